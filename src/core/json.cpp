@@ -1,0 +1,240 @@
+// Writers for the two textual forms of our JSON documents and the small
+// field accessors every page uses.
+#include "core/json.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+
+namespace vlx::core {
+namespace {
+
+void append_escaped(std::string& out, std::string_view s) {
+    out.push_back('"');
+    for (unsigned char c : s) {
+        switch (c) {
+            case '"': out += "\\\""; break;
+            case '\\': out += "\\\\"; break;
+            case '\n': out += "\\n"; break;
+            case '\r': out += "\\r"; break;
+            case '\t': out += "\\t"; break;
+            case '\b': out += "\\b"; break;
+            case '\f': out += "\\f"; break;
+            default:
+                if (c < 0x20) {
+                    char buf[8];
+                    std::snprintf(buf, sizeof buf, "\\u%04x", c);
+                    out += buf;
+                } else {
+                    out.push_back(static_cast<char>(c));
+                }
+        }
+    }
+    out.push_back('"');
+}
+
+template <class Int>
+void append_int(std::string& out, Int v) {
+    char buf[24];
+    auto [end, ec] = std::to_chars(buf, buf + sizeof buf, v);
+    (void)ec;
+    out.append(buf, end);
+}
+
+void append_float(std::string& out, double v) { out += format_float(v); }
+
+void write_compact(std::string& out, const Json& v) {
+    switch (v.type()) {
+        case Json::value_t::object: {
+            out.push_back('{');
+            bool first = true;
+            for (auto it = v.begin(); it != v.end(); ++it) {
+                if (!first) out += ", ";
+                first = false;
+                append_escaped(out, it.key());
+                out += ": ";
+                write_compact(out, it.value());
+            }
+            out.push_back('}');
+            break;
+        }
+        case Json::value_t::array: {
+            out.push_back('[');
+            bool first = true;
+            for (const auto& item : v) {
+                if (!first) out += ", ";
+                first = false;
+                write_compact(out, item);
+            }
+            out.push_back(']');
+            break;
+        }
+        case Json::value_t::string: append_escaped(out, v.get_ref<const std::string&>()); break;
+        case Json::value_t::boolean: out += v.get<bool>() ? "true" : "false"; break;
+        case Json::value_t::number_integer: append_int(out, v.get<std::int64_t>()); break;
+        case Json::value_t::number_unsigned: append_int(out, v.get<std::uint64_t>()); break;
+        case Json::value_t::number_float: append_float(out, v.get<double>()); break;
+        case Json::value_t::null:
+        case Json::value_t::discarded:
+        case Json::value_t::binary: out += "null"; break;
+    }
+}
+
+void write_indented(std::string& out, const Json& v, int depth) {
+    auto newline = [&](int d) {
+        out.push_back('\n');
+        out.append(static_cast<std::size_t>(d) * 2, ' ');
+    };
+    switch (v.type()) {
+        case Json::value_t::object: {
+            if (v.empty()) { out += "{}"; break; }
+            out.push_back('{');
+            bool first = true;
+            for (auto it = v.begin(); it != v.end(); ++it) {
+                if (!first) out.push_back(',');
+                first = false;
+                newline(depth + 1);
+                append_escaped(out, it.key());
+                out += ": ";
+                write_indented(out, it.value(), depth + 1);
+            }
+            newline(depth);
+            out.push_back('}');
+            break;
+        }
+        case Json::value_t::array: {
+            if (v.empty()) { out += "[]"; break; }
+            out.push_back('[');
+            bool first = true;
+            for (const auto& item : v) {
+                if (!first) out.push_back(',');
+                first = false;
+                newline(depth + 1);
+                write_indented(out, item, depth + 1);
+            }
+            newline(depth);
+            out.push_back(']');
+            break;
+        }
+        default: write_compact(out, v);
+    }
+}
+
+}  // namespace
+
+std::string format_float(double value) {
+    if (!std::isfinite(value)) return "null";
+    // Shortest round-trip digits in scientific form, then laid out as a
+    // decimal when the exponent is moderate.
+    char buf[40];
+    auto [end, ec] = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::scientific);
+    (void)ec;
+    std::string_view sci(buf, static_cast<std::size_t>(end - buf));
+    const auto epos = sci.find('e');
+    std::string_view mantissa = sci.substr(0, epos);
+    const int exponent = std::atoi(std::string(sci.substr(epos + 1)).c_str());
+    std::string out;
+    if (!mantissa.empty() && mantissa.front() == '-') {
+        out.push_back('-');
+        mantissa.remove_prefix(1);
+    }
+    std::string digits;
+    for (char c : mantissa)
+        if (c != '.') digits.push_back(c);
+
+    if (exponent < -4 || exponent >= 16) {
+        out.push_back(digits[0]);
+        if (digits.size() > 1) {
+            out.push_back('.');
+            out.append(digits, 1);
+        }
+        char ebuf[16];
+        std::snprintf(ebuf, sizeof ebuf, "e%c%02d", exponent < 0 ? '-' : '+', std::abs(exponent));
+        out += ebuf;
+        return out;
+    }
+    if (exponent < 0) {
+        out += "0.";
+        out.append(static_cast<std::size_t>(-exponent - 1), '0');
+        out += digits;
+        return out;
+    }
+    const auto int_len = static_cast<std::size_t>(exponent) + 1;
+    if (digits.size() <= int_len) {
+        out += digits;
+        out.append(int_len - digits.size(), '0');
+        out += ".0";
+    } else {
+        out.append(digits, 0, int_len);
+        out.push_back('.');
+        out.append(digits, int_len);
+    }
+    return out;
+}
+
+std::string to_stored_text(const Json& value) {
+    std::string out;
+    out.reserve(256);
+    write_compact(out, value);
+    return out;
+}
+
+std::string to_indented_text(const Json& value) {
+    std::string out;
+    out.reserve(256);
+    write_indented(out, value, 0);
+    return out;
+}
+
+std::optional<Json> parse_json(std::string_view text) {
+    Json parsed = Json::parse(text.begin(), text.end(), nullptr, /*allow_exceptions=*/false);
+    if (parsed.is_discarded()) return std::nullopt;
+    return parsed;
+}
+
+std::string text_of(const Json& record, std::string_view key, std::string_view fallback) {
+    if (!record.is_object()) return std::string(fallback);
+    auto it = record.find(key);
+    if (it == record.end() || it->is_null()) return std::string(fallback);
+    if (it->is_string()) return it->get<std::string>();
+    return to_stored_text(*it);
+}
+
+std::optional<double> number_of(const Json& value) {
+    double d = 0.0;
+    if (value.is_number()) {
+        d = value.get<double>();
+    } else if (value.is_string()) {
+        const auto& s = value.get_ref<const std::string&>();
+        auto b = s.find_first_not_of(" \t\r\n");
+        auto e = s.find_last_not_of(" \t\r\n");
+        if (b == std::string::npos) return std::nullopt;
+        std::string_view t(s.data() + b, e - b + 1);
+        if (!t.empty() && t.front() == '+') t.remove_prefix(1);
+        auto [ptr, ec] = std::from_chars(t.data(), t.data() + t.size(), d);
+        if (ec != std::errc() || ptr != t.data() + t.size()) return std::nullopt;
+    } else {
+        return std::nullopt;
+    }
+    if (!std::isfinite(d)) return std::nullopt;
+    return d;
+}
+
+double number_field(const Json& record, std::string_view key, double fallback) {
+    if (!record.is_object()) return fallback;
+    auto it = record.find(key);
+    if (it == record.end()) return fallback;
+    return number_of(*it).value_or(fallback);
+}
+
+const Json* first_present(const Json& record, std::initializer_list<std::string_view> keys) {
+    if (!record.is_object()) return nullptr;
+    for (auto key : keys) {
+        auto it = record.find(key);
+        if (it != record.end() && !it->is_null()) return &*it;
+    }
+    return nullptr;
+}
+
+}  // namespace vlx::core

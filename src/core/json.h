@@ -1,0 +1,49 @@
+// Records of every data set are ordered JSON documents: key order, integers
+// versus floats and non-ASCII text survive a round trip through the store.
+#pragma once
+
+#include <initializer_list>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include <nlohmann/json.hpp>
+
+namespace vlx {
+
+using Json = nlohmann::ordered_json;
+
+}  // namespace vlx
+
+namespace vlx::core {
+
+// The stored form of a database row: one line, keys in order, UTF-8 kept raw,
+// ", " between items and ": " after keys.
+std::string to_stored_text(const Json& value);
+
+// The form of the JSON data files: two-space indent, UTF-8 kept raw.
+std::string to_indented_text(const Json& value);
+
+// Shortest text that reads back as the same double, with ".0" kept on whole
+// numbers (12.0) and exponents only where a decimal would be unwieldy
+// (1e+16, 1e-05). Non-finite values have no JSON form and give "null".
+std::string format_float(double value);
+
+// Parses a document; nothing on malformed text (never throws).
+std::optional<Json> parse_json(std::string_view text);
+
+// Text of a field: strings as they stand, numbers and booleans in their JSON
+// form, the fallback when the field is absent, null, or the value is no record.
+std::string text_of(const Json& record, std::string_view key, std::string_view fallback = {});
+
+// A lenient number: a JSON number, or decimal text such as "12.5" or " 3 ".
+// Booleans, other text, and non-finite values give nothing.
+std::optional<double> number_of(const Json& value);
+
+// number_of applied to a field, the fallback when it gives nothing.
+double number_field(const Json& record, std::string_view key, double fallback = 0.0);
+
+// The first of several alias keys present (and not null) in a record.
+const Json* first_present(const Json& record, std::initializer_list<std::string_view> keys);
+
+}  // namespace vlx::core

@@ -1,0 +1,25 @@
+#include "core/utils.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QUuid>
+
+namespace vlx::core {
+
+std::string generate_transaction_id(std::string_view tip) {
+    const QString stamp = QDateTime::currentDateTime().toString("yyyyMMdd_HHmmss");
+    const QString hex = QUuid::createUuid().toString(QUuid::Id128).left(8).toLower();
+    std::string id(tip);
+    id += '_';
+    id += stamp.toStdString();
+    id += '_';
+    id += hex.toStdString();
+    return id;
+}
+
+std::string resource_path(std::string_view relative_path) {
+    const QString rel = QString::fromUtf8(relative_path.data(), static_cast<qsizetype>(relative_path.size()));
+    return QDir::current().absoluteFilePath(rel).toStdString();
+}
+
+}  // namespace vlx::core

@@ -1,0 +1,83 @@
+// The stored and indented forms, and the lenient field accessors.
+#include <cmath>
+#include <limits>
+
+#include <gtest/gtest.h>
+
+#include "core/json.h"
+
+using vlx::Json;
+using namespace vlx::core;
+
+TEST(JsonForms, StoredFormKeepsOrderTypesAndRawUtf8) {
+    Json rec = Json::parse(R"({"naziv": "Kutija štampana 中文", "cena": 12.0, "kolicina": 3,
+                               "a": [1, 2.5, "x"], "prazno": {}, "null": null, "ok": true})");
+    const std::string stored = to_stored_text(rec);
+    EXPECT_EQ(stored,
+              R"({"naziv": "Kutija štampana 中文", "cena": 12.0, "kolicina": 3, "a": [1, 2.5, "x"], )"
+              R"("prazno": {}, "null": null, "ok": true})");
+    const Json back = Json::parse(stored);
+    EXPECT_EQ(back, rec);
+    EXPECT_TRUE(back["cena"].is_number_float());
+    EXPECT_TRUE(back["kolicina"].is_number_integer());
+    EXPECT_EQ(back.begin().key(), "naziv");
+}
+
+TEST(JsonForms, IndentedFormUsesTwoSpaces) {
+    Json rec = Json::parse(R"({"a": [1, {"b": "č"}], "e": [], "o": {}})");
+    EXPECT_EQ(to_indented_text(rec),
+              "{\n  \"a\": [\n    1,\n    {\n      \"b\": \"č\"\n    }\n  ],\n  \"e\": [],\n  \"o\": {}\n}");
+}
+
+TEST(JsonForms, EscapesOnlyWhatJsonRequires) {
+    Json s = "quote \" back \\ nl \n tab \t ctl \x01 slash / ü";
+    EXPECT_EQ(to_stored_text(s), R"("quote \" back \\ nl \n tab \t ctl \u0001 slash / ü")");
+}
+
+TEST(JsonForms, FloatsPrintShortestWithPointZero) {
+    struct Case { double value; const char* text; };
+    const Case cases[] = {
+        {12.0, "12.0"},        {0.1, "0.1"},           {-2.5, "-2.5"},
+        {0.0, "0.0"},          {1.0 / 3.0, "0.3333333333333333"},
+        {1234567.89, "1234567.89"}, {1e16, "1e+16"},   {1e15, "1000000000000000.0"},
+        {0.0001, "0.0001"},    {0.00001, "1e-05"},     {123456789012.5, "123456789012.5"},
+        {2.5e-7, "2.5e-07"},   {1.7976931348623157e308, "1.7976931348623157e+308"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(format_float(c.value), c.text) << c.text;
+        EXPECT_EQ(std::stod(format_float(c.value)), c.value) << c.text;
+    }
+    EXPECT_EQ(format_float(std::numeric_limits<double>::infinity()), "null");
+}
+
+TEST(JsonForms, ParseRefusesMalformedText) {
+    EXPECT_FALSE(parse_json("{\"a\": ").has_value());
+    EXPECT_FALSE(parse_json("").has_value());
+    ASSERT_TRUE(parse_json("[1]").has_value());
+}
+
+TEST(JsonAccessors, LenientNumbers) {
+    struct Case { Json value; std::optional<double> expected; };
+    const Case cases[] = {
+        {12, 12.0}, {2.5, 2.5}, {"12.5", 12.5}, {" 3 ", 3.0}, {"-4", -4.0}, {"+1.5", 1.5},
+        {"12,5", std::nullopt}, {"abc", std::nullopt}, {"", std::nullopt}, {"nan", std::nullopt},
+        {"inf", std::nullopt}, {true, std::nullopt}, {nullptr, std::nullopt}, {Json::array(), std::nullopt},
+    };
+    for (const auto& c : cases) EXPECT_EQ(number_of(c.value), c.expected) << c.value.dump();
+}
+
+TEST(JsonAccessors, FieldsAndAliases) {
+    const Json rec = {{"naziv", "Kutija"}, {"cena", 10}, {"prazno", nullptr}, {"sifra", "000123"}};
+    EXPECT_EQ(text_of(rec, "naziv"), "Kutija");
+    EXPECT_EQ(text_of(rec, "cena"), "10");
+    EXPECT_EQ(text_of(rec, "prazno", "-"), "-");
+    EXPECT_EQ(text_of(rec, "nema", "x"), "x");
+    EXPECT_EQ(text_of(Json::array(), "naziv", "y"), "y");
+    EXPECT_DOUBLE_EQ(number_field(rec, "cena"), 10.0);
+    EXPECT_DOUBLE_EQ(number_field(rec, "naziv", -1.0), -1.0);
+
+    const Json* found = first_present(rec, {"prazno", "sifra_proizvoda", "sifra"});
+    ASSERT_NE(found, nullptr);
+    EXPECT_EQ(*found, "000123");
+    EXPECT_EQ(first_present(rec, {"x", "y"}), nullptr);
+}
