@@ -3,6 +3,7 @@
 #pragma once
 
 #include <initializer_list>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -12,6 +13,13 @@
 namespace vlx {
 
 using Json = nlohmann::ordered_json;
+
+// A data copy shared between the main window and the pages it was handed to:
+// the main window replaces its copies on a reload, while a page that keeps
+// its list (delivery notes, invoices) goes on holding the old object.
+using SharedJson = std::shared_ptr<Json>;
+
+inline SharedJson make_shared_json(Json value = Json()) { return std::make_shared<Json>(std::move(value)); }
 
 }  // namespace vlx
 

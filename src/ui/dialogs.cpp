@@ -1,0 +1,39 @@
+#include "ui/dialogs.h"
+
+#include <QFileDialog>
+#include <QInputDialog>
+#include <QLineEdit>
+#include <QMessageBox>
+
+namespace vlx::ui {
+
+void WidgetDialogs::info(const QString& title, const QString& text) { QMessageBox::information(parent_, title, text); }
+void WidgetDialogs::warning(const QString& title, const QString& text) { QMessageBox::warning(parent_, title, text); }
+void WidgetDialogs::error(const QString& title, const QString& text) { QMessageBox::critical(parent_, title, text); }
+
+bool WidgetDialogs::ask_yes_no(const QString& title, const QString& text) {
+    return QMessageBox::question(parent_, title, text, QMessageBox::Yes | QMessageBox::No, QMessageBox::No) ==
+           QMessageBox::Yes;
+}
+
+std::optional<QString> WidgetDialogs::ask_text(const QString& title, const QString& prompt, bool masked) {
+    bool ok = false;
+    const QString text = QInputDialog::getText(parent_, title, prompt, masked ? QLineEdit::Password : QLineEdit::Normal,
+                                               QString(), &ok);
+    if (!ok) return std::nullopt;
+    return text;
+}
+
+QString WidgetDialogs::choose_folder(const QString& title, const QString& start) {
+    return QFileDialog::getExistingDirectory(parent_, title, start);
+}
+
+QString WidgetDialogs::choose_open_file(const QString& title, const QString& filter) {
+    return QFileDialog::getOpenFileName(parent_, title, QString(), filter);
+}
+
+QString WidgetDialogs::choose_save_file(const QString& title, const QString& suggested_name, const QString& filter) {
+    return QFileDialog::getSaveFileName(parent_, title, suggested_name, filter);
+}
+
+}  // namespace vlx::ui

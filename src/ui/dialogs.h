@@ -1,0 +1,46 @@
+// Modal questions, messages and file choosers behind one small interface, so
+// page logic can be driven by tests without a window.
+#pragma once
+
+#include <optional>
+
+#include <QString>
+
+class QWidget;
+
+namespace vlx::ui {
+
+class Dialogs {
+public:
+    virtual ~Dialogs() = default;
+    virtual void info(const QString& title, const QString& text) = 0;
+    virtual void warning(const QString& title, const QString& text) = 0;
+    virtual void error(const QString& title, const QString& text) = 0;
+    virtual bool ask_yes_no(const QString& title, const QString& text) = 0;
+    // A line of text; nothing when the user cancels. `masked` hides what is typed.
+    virtual std::optional<QString> ask_text(const QString& title, const QString& prompt, bool masked = false) = 0;
+    // A folder; empty when the user cancels.
+    virtual QString choose_folder(const QString& title, const QString& start = {}) = 0;
+    virtual QString choose_open_file(const QString& title, const QString& filter = {}) = 0;
+    virtual QString choose_save_file(const QString& title, const QString& suggested_name = {},
+                                     const QString& filter = {}) = 0;
+};
+
+// The real dialogs, as Qt's modal boxes over a parent widget.
+class WidgetDialogs : public Dialogs {
+public:
+    explicit WidgetDialogs(QWidget* parent) : parent_(parent) {}
+    void info(const QString& title, const QString& text) override;
+    void warning(const QString& title, const QString& text) override;
+    void error(const QString& title, const QString& text) override;
+    bool ask_yes_no(const QString& title, const QString& text) override;
+    std::optional<QString> ask_text(const QString& title, const QString& prompt, bool masked) override;
+    QString choose_folder(const QString& title, const QString& start) override;
+    QString choose_open_file(const QString& title, const QString& filter) override;
+    QString choose_save_file(const QString& title, const QString& suggested_name, const QString& filter) override;
+
+private:
+    QWidget* parent_;
+};
+
+}  // namespace vlx::ui

@@ -1,0 +1,38 @@
+// Page containers for content taller than the window: a notebook page whose
+// whole content scrolls, and a page with a fixed header over a scrolling body.
+// Scrolling is vertical only; the content always spans the visible width.
+#pragma once
+
+#include <utility>
+
+#include <QWidget>
+
+class QScrollArea;
+class QTabWidget;
+
+namespace vlx::ui {
+
+class ScrollableTab {
+public:
+    // Adds a scrolling page as the notebook's last page; returns the outer
+    // frame (the page) and the content frame callers fill.
+    static std::pair<QWidget*, QWidget*> add_to(QTabWidget* notebook, const QString& title);
+};
+
+class ScrollPage {
+public:
+    // Builds the page inside `parent` and lays it out there.
+    explicit ScrollPage(QWidget* parent);
+
+    QWidget* root = nullptr;    // fills the parent
+    QWidget* header = nullptr;  // stays in view
+    QWidget* body = nullptr;    // scrolls
+    QScrollArea* area = nullptr;
+};
+
+// Wheel steps as the pages use them: minus delta / 120, truncated toward
+// zero (a notch away from the user is one unit up); one unit is a tenth of
+// the visible height.
+int wheel_units(int delta);
+
+}  // namespace vlx::ui
