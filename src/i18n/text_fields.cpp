@@ -1,0 +1,253 @@
+// Filling the replacement fields of a translated text: "{valuta}" takes a
+// parameter's value, "{iznos:,.2f}" formats it first, "{{" and "}}" are
+// single braces. Anything that cannot be filled gives nothing, so the caller
+// shows the key rather than a half-filled text.
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <limits>
+#include <optional>
+#include <stdexcept>
+#include <cstdio>
+#include <string>
+
+#include "core/json.h"
+#include "i18n/jezici.h"
+
+namespace vlx::i18n {
+namespace {
+
+struct Spec {
+    char fill = ' ';
+    char align = 0;  // '<', '>', '^', '=' or none
+    char sign = '-';
+    bool alternate = false;
+    std::size_t width = 0;
+    char grouping = 0;  // ',' or '_' or none
+    int precision = -1;
+    char type = 0;
+};
+
+std::optional<Spec> parse_spec(std::string_view text) {
+    Spec spec;
+    std::size_t i = 0;
+    auto is_align = [](char c) { return c == '<' || c == '>' || c == '^' || c == '='; };
+    if (text.size() >= 2 && is_align(text[1])) {
+        spec.fill = text[0];
+        spec.align = text[1];
+        i = 2;
+    } else if (!text.empty() && is_align(text[0])) {
+        spec.align = text[0];
+        i = 1;
+    }
+    if (i < text.size() && (text[i] == '+' || text[i] == '-' || text[i] == ' ')) spec.sign = text[i++];
+    if (i < text.size() && text[i] == '#') {
+        spec.alternate = true;
+        ++i;
+    }
+    if (i < text.size() && text[i] == '0') {
+        if (!spec.align) {
+            spec.fill = '0';
+            spec.align = '=';
+        }
+        ++i;
+    }
+    while (i < text.size() && std::isdigit(static_cast<unsigned char>(text[i]))) spec.width = spec.width * 10 + (text[i++] - '0');
+    if (i < text.size() && (text[i] == ',' || text[i] == '_')) spec.grouping = text[i++];
+    if (i < text.size() && text[i] == '.') {
+        ++i;
+        if (i >= text.size() || !std::isdigit(static_cast<unsigned char>(text[i]))) return std::nullopt;
+        spec.precision = 0;
+        while (i < text.size() && std::isdigit(static_cast<unsigned char>(text[i]))) spec.precision = spec.precision * 10 + (text[i++] - '0');
+    }
+    if (i < text.size()) spec.type = text[i++];
+    if (i != text.size()) return std::nullopt;
+    return spec;
+}
+
+std::size_t width_of(std::string_view text) {
+    std::size_t count = 0;
+    for (const char c : text) count += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+    return count;
+}
+
+std::string group_digits(std::string_view digits, char separator) {
+    std::string out;
+    const std::size_t n = digits.size();
+    for (std::size_t i = 0; i < n; ++i) {
+        if (i > 0 && (n - i) % 3 == 0) out += separator;
+        out += digits[i];
+    }
+    return out;
+}
+
+// Sign and body (digits, point, exponent) of a formatted number, padded.
+std::string finish_number(bool negative, std::string body, const Spec& spec) {
+    if (spec.grouping) {
+        std::size_t end = 0;
+        while (end < body.size() && std::isdigit(static_cast<unsigned char>(body[end]))) ++end;
+        body = group_digits(std::string_view(body).substr(0, end), spec.grouping) + body.substr(end);
+    }
+    std::string sign;
+    if (negative) sign = "-";
+    else if (spec.sign == '+') sign = "+";
+    else if (spec.sign == ' ') sign = " ";
+    const std::size_t length = sign.size() + body.size();
+    if (spec.width <= length) return sign + body;
+    const std::string pad(spec.width - length, spec.fill);
+    switch (spec.align ? spec.align : '>') {
+        case '<': return sign + body + pad;
+        case '^': {
+            const std::size_t left = pad.size() / 2;
+            return pad.substr(0, left) + sign + body + pad.substr(left);
+        }
+        case '=': return sign + pad + body;
+        default: return pad + sign + body;
+    }
+}
+
+std::string printf_double(const char* format, int precision, double value) {
+    char buffer[512];
+    const int n = std::snprintf(buffer, sizeof buffer, format, precision, value);
+    if (n < 0) throw std::runtime_error("number cannot be formatted");
+    if (static_cast<std::size_t>(n) < sizeof buffer) return std::string(buffer, static_cast<std::size_t>(n));
+    std::string big(static_cast<std::size_t>(n) + 1, '\0');
+    std::snprintf(big.data(), big.size(), format, precision, value);
+    big.resize(static_cast<std::size_t>(n));
+    return big;
+}
+
+std::optional<std::string> format_float_value(double value, const Spec& spec) {
+    const bool negative = std::signbit(value);
+    const double magnitude = std::fabs(value);
+    const int precision = spec.precision < 0 ? 6 : spec.precision;
+    std::string body;
+    switch (spec.type) {
+        case 'f': body = printf_double("%.*f", precision, magnitude); break;
+        case 'F': body = printf_double("%.*F", precision, magnitude); break;
+        case 'e': body = printf_double("%.*e", precision, magnitude); break;
+        case 'E': body = printf_double("%.*E", precision, magnitude); break;
+        case 'g': body = printf_double("%.*g", precision, magnitude); break;
+        case 'G': body = printf_double("%.*G", precision, magnitude); break;
+        case '%': body = printf_double("%.*f", precision, magnitude * 100.0) + "%"; break;
+        case 0:
+            if (spec.precision < 0) {
+                body = core::format_float(magnitude);
+            } else {
+                body = printf_double("%.*g", std::max(precision, 1), magnitude);
+            }
+            break;
+        default: return std::nullopt;
+    }
+    return finish_number(negative, std::move(body), spec);
+}
+
+std::optional<std::string> format_integer_value(long long value, const Spec& spec) {
+    if (spec.type == 0 || spec.type == 'd' || spec.type == 'n') {
+        if (spec.precision >= 0) return std::nullopt;  // integers take no precision
+        const unsigned long long magnitude = value < 0 ? 0ULL - static_cast<unsigned long long>(value) : static_cast<unsigned long long>(value);
+        return finish_number(value < 0, std::to_string(magnitude), spec);
+    }
+    // Float presentations also take integers.
+    return format_float_value(static_cast<double>(value), spec);
+}
+
+std::optional<std::string> format_text_value(const std::string& text, const Spec& spec) {
+    if (spec.type != 0 && spec.type != 's') return std::nullopt;
+    if (spec.grouping || spec.sign != '-' || spec.align == '=') return std::nullopt;
+    std::string shown = text;
+    if (spec.precision >= 0) {
+        // Cut after `precision` characters, not bytes.
+        std::size_t count = 0, cut = 0;
+        for (; cut < shown.size(); ++cut) {
+            if ((static_cast<unsigned char>(shown[cut]) & 0xC0) == 0x80) continue;
+            if (count == static_cast<std::size_t>(spec.precision)) break;
+            ++count;
+        }
+        shown.resize(cut);
+    }
+    const std::size_t length = width_of(shown);
+    if (spec.width <= length) return shown;
+    const std::string pad(spec.width - length, spec.fill);
+    switch (spec.align ? spec.align : '<') {
+        case '>': return pad + shown;
+        case '^': {
+            const std::size_t left = pad.size() / 2;
+            return pad.substr(0, left) + shown + pad.substr(left);
+        }
+        default: return shown + pad;
+    }
+}
+
+std::optional<std::string> format_value(const Json& value, std::string_view spec_text) {
+    const auto spec = parse_spec(spec_text);
+    if (!spec) return std::nullopt;
+    if (value.is_boolean()) {
+        // A truth value behaves as the numbers 1 and 0, but shows as a word.
+        if (spec->type == 0 && spec_text.empty()) return std::string(value.get<bool>() ? "True" : "False");
+        if (spec->type == 0 || spec->type == 's') return format_text_value(value.get<bool>() ? "True" : "False", *spec);
+        return format_integer_value(value.get<bool>() ? 1 : 0, *spec);
+    }
+    if (value.is_number_integer()) return format_integer_value(value.get<long long>(), *spec);
+    if (value.is_number_unsigned()) {
+        const auto n = value.get<unsigned long long>();
+        if (n > static_cast<unsigned long long>(std::numeric_limits<long long>::max())) return format_float_value(static_cast<double>(n), *spec);
+        return format_integer_value(static_cast<long long>(n), *spec);
+    }
+    if (value.is_number_float()) return format_float_value(value.get<double>(), *spec);
+    if (value.is_string()) return format_text_value(value.get_ref<const std::string&>(), *spec);
+    if (value.is_null()) return spec_text.empty() ? std::optional<std::string>("None") : std::nullopt;
+    if (!spec_text.empty()) return std::nullopt;
+    return value.dump();
+}
+
+}  // namespace
+
+std::optional<std::string> fill_fields(std::string_view text, const Json& params) {
+    std::string out;
+    out.reserve(text.size());
+    std::size_t i = 0;
+    while (i < text.size()) {
+        const char c = text[i];
+        if (c == '}') {
+            if (i + 1 < text.size() && text[i + 1] == '}') {
+                out += '}';
+                i += 2;
+                continue;
+            }
+            return std::nullopt;  // a lone closing brace
+        }
+        if (c != '{') {
+            out += c;
+            ++i;
+            continue;
+        }
+        if (i + 1 < text.size() && text[i + 1] == '{') {
+            out += '{';
+            i += 2;
+            continue;
+        }
+        const std::size_t close = text.find_first_of("{}", i + 1);
+        if (close == std::string_view::npos || text[close] != '}') return std::nullopt;
+        const std::string_view field = text.substr(i + 1, close - i - 1);
+        const std::size_t colon = field.find(':');
+        std::string_view name = field.substr(0, colon);
+        const std::string_view spec = colon == std::string_view::npos ? std::string_view() : field.substr(colon + 1);
+        if (const std::size_t bang = name.find('!'); bang != std::string_view::npos) {
+            if (name.substr(bang + 1) != "s") return std::nullopt;
+            name = name.substr(0, bang);
+        }
+        // No name ("{}") or a position ("{0}") names no parameter.
+        if (name.empty() || name.find_first_not_of("0123456789") == std::string_view::npos) return std::nullopt;
+        if (!params.is_object()) return std::nullopt;
+        const auto value = params.find(std::string(name));
+        if (value == params.end()) return std::nullopt;
+        auto formatted = format_value(*value, spec);
+        if (!formatted) return std::nullopt;
+        out += *formatted;
+        i = close + 1;
+    }
+    return out;
+}
+
+}  // namespace vlx::i18n

@@ -1,0 +1,79 @@
+// The money display: amounts are plain numbers in the company currency, shown
+// with its symbol and two decimals. The currency is read from the company
+// record at every call, so a newly saved currency shows at once.
+#include <cstdio>
+#include <string>
+
+#include <QString>
+
+#include "core/json.h"
+#include "i18n/jezici.h"
+
+namespace vlx::i18n {
+namespace {
+
+constexpr std::string_view kDefaultCurrency = "RSD";
+
+// CNY and JPY share the yen sign; CHF and RSD are written as the code and a
+// blank.
+const std::pair<std::string_view, std::string_view> kSymbols[] = {
+    {"USD", "$"},  {"EUR", "€"},  {"CNY", "¥"},  {"GBP", "£"},   {"JPY", "¥"},    {"CHF", "CHF "},
+    {"CAD", "C$"}, {"AUD", "A$"}, {"MXN", "MX$"}, {"BRL", "R$"}, {"RSD", "RSD "},
+};
+
+}  // namespace
+
+std::optional<std::string> currency_symbol(std::string_view code) {
+    for (const auto& [known, symbol] : kSymbols) {
+        if (known == code) return std::string(symbol);
+    }
+    return std::nullopt;
+}
+
+std::string get_trenutna_valuta() {
+    try {
+        const Json record = read_company_record();
+        if (!record.is_object()) return std::string(kDefaultCurrency);
+        const auto valuta = record.find("valuta");
+        if (valuta == record.end() || valuta->is_null()) return std::string(kDefaultCurrency);
+        if (!valuta->is_string()) return std::string(kDefaultCurrency);
+        const auto& code = valuta->get_ref<const std::string&>();
+        if (code.empty()) return std::string(kDefaultCurrency);
+        // Upper-cased as stored, nothing more: "eur" is the euro, " eur" is a
+        // code of its own.
+        return QString::fromStdString(code).toUpper().toStdString();
+    } catch (...) {
+        return std::string(kDefaultCurrency);
+    }
+}
+
+std::string format_amount_text(double iznos) {
+    // printf rounds the exact binary value, ties to even: 0.125 gives 0.12,
+    // and 2.675 (stored just below) gives 2.67.
+    char buffer[400];
+    const int n = std::snprintf(buffer, sizeof buffer, "%.2f", iznos);
+    std::string text(buffer, n > 0 ? static_cast<std::size_t>(n) : 0U);
+    std::string sign;
+    if (!text.empty() && text.front() == '-') {
+        sign = "-";  // kept also when the amount rounds to zero
+        text.erase(0, 1);
+    }
+    const std::size_t point = text.find('.');
+    if (point == std::string::npos) return sign + text;  // inf, nan
+    const std::string whole = text.substr(0, point);
+    std::string grouped;
+    for (std::size_t i = 0; i < whole.size(); ++i) {
+        if (i > 0 && (whole.size() - i) % 3 == 0) grouped += ',';
+        grouped += whole[i];
+    }
+    return sign + grouped + text.substr(point);
+}
+
+std::string format_valuta(double iznos) {
+    const std::string code = get_trenutna_valuta();
+    const std::string number = format_amount_text(iznos);
+    if (const auto symbol = currency_symbol(code)) return *symbol + number;
+    return number + " " + code;
+}
+
+}  // namespace vlx::i18n
