@@ -1,0 +1,147 @@
+// The workbook writer over libxlsxwriter. The library keeps everything in
+// memory and writes the file at workbook_close, so a failed export leaves
+// no half-written workbook behind unless the zip step itself fails.
+#include "core/xlsx_writer.h"
+
+#include <QString>
+
+#include <xlsxwriter.h>
+
+namespace vlx::core::xlsx {
+namespace {
+
+constexpr int kMaxSheetName = 31;
+
+std::string text_z(std::string_view text) { return std::string(text); }
+
+void check(lxw_error err, const char* what) {
+    if (err != LXW_NO_ERROR) throw XlsxError(std::string(what) + ": " + lxw_strerror(err));
+}
+
+}  // namespace
+
+Workbook::Workbook(const std::string& path) : path_(path) {
+    book_ = workbook_new(path_.c_str());
+    if (!book_) throw XlsxError("cannot start a workbook for " + path_);
+}
+
+Workbook::~Workbook() {
+    // Never closed (an exception while building): drop it without writing.
+    if (book_) lxw_workbook_free(book_);
+}
+
+void Workbook::check_open() const {
+    if (!book_) throw XlsxError("the workbook is already closed");
+}
+
+std::string Workbook::sheet_name(std::string_view wanted) {
+    QString name = QString::fromUtf8(wanted.data(), static_cast<qsizetype>(wanted.size()));
+    for (QChar& c : name) {
+        if (QStringLiteral("[]:*?/\\").contains(c)) c = QLatin1Char(' ');
+    }
+    QList<uint> points = name.toUcs4();
+    if (points.size() > kMaxSheetName) points.resize(kMaxSheetName);
+    name = QString::fromUcs4(reinterpret_cast<const char32_t*>(points.constData()), points.size());
+    while (name.startsWith(QLatin1Char('\''))) name.remove(0, 1);
+    while (name.endsWith(QLatin1Char('\''))) name.chop(1);
+    name = name.trimmed();
+    if (name.isEmpty()) name = QStringLiteral("Sheet1");
+    return name.toStdString();
+}
+
+Sheet Workbook::add_sheet(std::string_view name) {
+    check_open();
+    const std::string clean = sheet_name(name);
+    check(workbook_validate_sheet_name(book_, clean.c_str()), "sheet name");
+    lxw_worksheet* sheet = workbook_add_worksheet(book_, clean.c_str());
+    if (!sheet) throw XlsxError("cannot add the sheet " + clean);
+    return Sheet(this, sheet);
+}
+
+lxw_format* Workbook::format(const CellStyle* style) {
+    if (!style) return nullptr;
+    for (const auto& [known, fmt] : formats_) {
+        if (known == *style) return fmt;
+    }
+    lxw_format* fmt = workbook_add_format(book_);
+    if (!fmt) throw XlsxError("cannot add a cell format");
+    if (style->bold) format_set_bold(fmt);
+    if (style->italic) format_set_italic(fmt);
+    if (style->font_size) format_set_font_size(fmt, *style->font_size);
+    if (style->font_color) format_set_font_color(fmt, static_cast<lxw_color_t>(*style->font_color));
+    if (style->fill_color) {
+        format_set_pattern(fmt, LXW_PATTERN_SOLID);
+        format_set_bg_color(fmt, static_cast<lxw_color_t>(*style->fill_color));
+    }
+    switch (style->h_align) {
+        case HAlign::left: format_set_align(fmt, LXW_ALIGN_LEFT); break;
+        case HAlign::center: format_set_align(fmt, LXW_ALIGN_CENTER); break;
+        case HAlign::right: format_set_align(fmt, LXW_ALIGN_RIGHT); break;
+        case HAlign::none: break;
+    }
+    switch (style->v_align) {
+        case VAlign::top: format_set_align(fmt, LXW_ALIGN_VERTICAL_TOP); break;
+        case VAlign::center: format_set_align(fmt, LXW_ALIGN_VERTICAL_CENTER); break;
+        case VAlign::bottom: format_set_align(fmt, LXW_ALIGN_VERTICAL_BOTTOM); break;
+        case VAlign::none: break;
+    }
+    if (style->thin_border) format_set_border(fmt, LXW_BORDER_THIN);
+    if (style->wrap) format_set_text_wrap(fmt);
+    if (!style->number_format.empty()) format_set_num_format(fmt, style->number_format.c_str());
+    formats_.emplace_back(*style, fmt);
+    return fmt;
+}
+
+void Workbook::close() {
+    check_open();
+    lxw_workbook* book = book_;
+    book_ = nullptr;  // workbook_close frees it, whatever it returns
+    formats_.clear();
+    check(workbook_close(book), ("cannot write " + path_).c_str());
+}
+
+void Sheet::write_text(int row, int col, std::string_view text, const CellStyle* style) {
+    book_->check_open();
+    if (text.empty()) {
+        write_blank(row, col, style);
+        return;
+    }
+    const std::string z = text_z(text);
+    check(worksheet_write_string(sheet_, static_cast<lxw_row_t>(row), static_cast<lxw_col_t>(col), z.c_str(),
+                                 book_->format(style)),
+          "write text");
+}
+
+void Sheet::write_number(int row, int col, double value, const CellStyle* style) {
+    book_->check_open();
+    check(worksheet_write_number(sheet_, static_cast<lxw_row_t>(row), static_cast<lxw_col_t>(col), value,
+                                 book_->format(style)),
+          "write number");
+}
+
+void Sheet::write_blank(int row, int col, const CellStyle* style) {
+    book_->check_open();
+    // The library skips a blank without a format, which is what we want.
+    check(worksheet_write_blank(sheet_, static_cast<lxw_row_t>(row), static_cast<lxw_col_t>(col),
+                                book_->format(style)),
+          "write blank");
+}
+
+void Sheet::merge(int first_row, int first_col, int last_row, int last_col, std::string_view text,
+                  const CellStyle* style) {
+    book_->check_open();
+    const std::string z = text_z(text);
+    check(worksheet_merge_range(sheet_, static_cast<lxw_row_t>(first_row), static_cast<lxw_col_t>(first_col),
+                                static_cast<lxw_row_t>(last_row), static_cast<lxw_col_t>(last_col), z.c_str(),
+                                book_->format(style)),
+          "merge range");
+}
+
+void Sheet::set_column_width(int first_col, int last_col, double width) {
+    book_->check_open();
+    check(worksheet_set_column(sheet_, static_cast<lxw_col_t>(first_col), static_cast<lxw_col_t>(last_col), width,
+                               nullptr),
+          "column width");
+}
+
+}  // namespace vlx::core::xlsx
