@@ -4,6 +4,10 @@
 #include <QDir>
 #include <QUuid>
 
+#include <iostream>
+
+#include "core/utils_database.h"
+
 namespace vlx::core {
 
 std::string generate_transaction_id(std::string_view tip) {
@@ -20,6 +24,17 @@ std::string generate_transaction_id(std::string_view tip) {
 std::string resource_path(std::string_view relative_path) {
     const QString rel = QString::fromUtf8(relative_path.data(), static_cast<qsizetype>(relative_path.size()));
     return QDir::current().absoluteFilePath(rel).toStdString();
+}
+
+Json get_podaci_firme() {
+    try {
+        Json record = utils_database::load_data("podaci_firme.json");
+        if (!record.is_object()) return Json::object();
+        return record;
+    } catch (const std::exception& e) {
+        std::cout << "Error loading company data: " << e.what() << std::endl;
+        return Json::object();
+    }
 }
 
 }  // namespace vlx::core

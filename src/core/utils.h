@@ -18,4 +18,8 @@ std::string generate_transaction_id(std::string_view tip = {});
 // that the file exists.
 std::string resource_path(std::string_view relative_path);
 
+// The company record, read through the older database layer; an empty map
+// when none is stored or it cannot be read. Never throws.
+Json get_podaci_firme();
+
 }  // namespace vlx::core

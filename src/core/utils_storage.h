@@ -3,10 +3,19 @@
 // Nothing here throws to its callers.
 #pragma once
 
+#include <array>
+#include <cstddef>
+#include <functional>
+#include <optional>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 
 #include "core/json.h"
+
+namespace SQLite {
+class Database;
+}
 
 namespace vlx::core {
 
@@ -30,5 +39,131 @@ LoadResult load_data_checked(std::string_view name);
 // old rows stay.
 bool save_data(Json& data, std::string_view name);
 bool save_data(const Json& data, std::string_view name);
+
+// The data sets the store knows, in the order their tables are created. SQL
+// only ever names a table from this list.
+inline constexpr std::array<std::string_view, 26> DATA_SET_TABLES = {
+    "cenovnik", "zalihe", "gotovi_proizvodi", "bom", "palete", "otpremnice", "fakture",
+    "finansije", "work_orders", "kupci", "bankovni_racuni", "podaci_firme",
+    "accounting_settings", "accounting_knjizenja", "accounting_mapping",
+    "accounting_kontni_okvir", "accounting_subclasses", "accounting_subjects",
+    "accounting_cost_centers", "accounting_bilans", "accounting_uspeh", "migration_report",
+    "logovi", "stock_transactions", "prihodi_rashodi", "resolution_settings"};
+
+// How long a store connection waits for another workstation's lock.
+inline constexpr int STORE_BUSY_TIMEOUT_MS = 5000;
+
+// "  Zalihe.JSON " -> "zalihe.json", "inventory" -> "zalihe.json": trimmed,
+// lower-cased, one ".json" dropped, aliases replaced, ".json" put back.
+std::string normalize_filename(std::string_view name);
+
+// The table of a normalised name, taken from DATA_SET_TABLES; nothing when the
+// name is no known data set (a file path, a typo, anything from outside).
+std::optional<std::string_view> table_for(std::string_view normalized_name);
+
+// The value a set yields when it is empty or could not be read: an empty map
+// for the stock map, the single-record sets and the keyed accounting maps
+// (decided on the name, so "zalihe.json" and the like), else an empty list.
+Json empty_shape(std::string_view normalized_name);
+
+// One stored document parsed into our records (simdjson; nlohmann's reader
+// for the rare forms simdjson declines), giving exactly what nlohmann's
+// parser gives: key order, integer versus float, unsigned for non-negative
+// integers. Nothing when the text is no JSON.
+std::optional<Json> parse_stored_document(std::string_view text);
+
+// The documents of a table (a list, in row order) shaped as a load yields
+// them: the last record of the single-record sets, the `stavke` repair of
+// documents, the keyed accounting maps. Shape warnings go to the console.
+Json shape_documents(std::string_view table, Json documents);
+
+// Whether a value can be stored: floats that are not finite, and the binary
+// kind, have no JSON form (our writer would quietly turn them into null).
+bool has_json_form(const Json& value);
+bool is_valid_utf8(std::string_view text);
+
+// The top-level cena, cena_po_jedinici, ukupna_vrednost and kolicina of each
+// record of a list become floats where they read as numbers; other values
+// stay as they are. A non-list is left alone.
+void convert_numeric_fields(Json& data);
+
+// A failure of the store itself (no such table, a row without a document, a
+// value without a JSON form); database failures arrive as SQLite::Exception.
+class StorageError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// Row operations over an open connection, shared by the store and the older
+// database layer. They throw on failure; replace_rows rolls its own
+// transaction back first.
+namespace rows {
+
+// Creates the missing tables with their columns and indexes, and upgrades a
+// table of an older layout in place (json, created_at, updated_at added).
+void create_tables(SQLite::Database& db);
+
+// Every document of a table in ascending id order, as a list. A row whose
+// document is empty or no JSON fails the whole read.
+Json read_documents(SQLite::Database& db, std::string_view table);
+
+// Replaces every row of a table with the rows of `data` in one transaction:
+// one row per list element, per entry of a keyed accounting map, or one row
+// for any other value. The numeric conversion is made in `data` itself.
+void replace_rows(SQLite::Database& db, std::string_view table, Json& data);
+
+}  // namespace rows
+
+// The storage interface; its operations take the normalised name.
+class Storage {
+public:
+    virtual ~Storage() = default;
+    // Both fail as not implemented here.
+    virtual LoadResult load_checked(std::string_view name);
+    virtual bool save(std::string_view name, Json& data);
+    Json load(std::string_view name) { return load_checked(name).data; }
+};
+
+// The store over one SQLite file; one connection per operation.
+class SqlStorage : public Storage {
+public:
+    // Creates the missing tables (throws when it cannot). With
+    // rollback_journal every connection uses journal_mode=DELETE, since
+    // write-ahead logging is unsafe on a network share.
+    explicit SqlStorage(std::string db_path, bool rollback_journal = false,
+                        int busy_timeout_ms = STORE_BUSY_TIMEOUT_MS);
+
+    LoadResult load_checked(std::string_view name) override;
+    bool save(std::string_view name, Json& data) override;
+
+    // Creates every missing table and upgrades older ones; throws on failure.
+    void ensure_tables();
+
+    // Appends one record to a list data set inside one write transaction
+    // (BEGIN IMMEDIATE), so appends of two workstations cannot lose each
+    // other's entries. Every stored row is read and checked first: a set
+    // that cannot be read is left exactly as it is. make_record receives the
+    // number of records stored; only the newest keep_last rows stay. Returns
+    // whether the record was stored, with the reason in `error` when not.
+    bool append_record(std::string_view name, const std::function<Json(std::size_t count)>& make_record,
+                       std::size_t keep_last, std::string* error = nullptr);
+
+    const std::string& path() const { return path_; }
+
+private:
+    SQLite::Database get_conn() const;
+
+    std::string path_;
+    bool rollback_journal_;
+    int busy_timeout_ms_;
+};
+
+// The process's one store, built on first use: the path is
+// get_config().get_database_path() ("velmora.db" when empty), fixed until the
+// store is reset; the tables are created then. Throws when they cannot be
+// (start-up stops on that); load_data and save_data catch it.
+SqlStorage& storage();
+// Drops the store; the next use builds it again from the configuration.
+void reset_storage();
 
 }  // namespace vlx::core

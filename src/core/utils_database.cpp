@@ -1,0 +1,220 @@
+// The older database layer. Names, shapes and row replacement are the data
+// store's own (core/utils_storage.h); only the connections and the file mode
+// are this layer's.
+#include "core/utils_database.h"
+
+#include <iostream>
+#include <optional>
+
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <SQLiteCpp/SQLiteCpp.h>
+
+#include "core/config_manager.h"
+#include "core/process_state.h"
+#include "core/utils.h"
+
+namespace vlx::core::utils_database {
+namespace {
+
+struct LayerState {
+    std::string database_path;
+    bool use_database = false;
+    bool share_folder_mode = false;
+};
+
+std::unique_ptr<LayerState>& instance() {
+    static std::unique_ptr<LayerState> layer;
+    return layer;
+}
+
+LayerState& state() {
+    auto& layer = instance();
+    if (!layer) {
+        register_reset(&reset_database_layer);
+        auto fresh = std::make_unique<LayerState>();
+        auto& config = get_config();
+        fresh->database_path = config.get_database_path();
+        try {
+            fresh->use_database = config.is_database_mode();
+        } catch (const std::exception& e) {
+            std::cout << "[WARNING] use_database not readable, using JSON file mode: " << e.what() << std::endl;
+        }
+        try {
+            fresh->share_folder_mode = config.is_share_folder_mode();
+        } catch (const std::exception& e) {
+            std::cout << "[WARNING] share_folder_mode not readable: " << e.what() << std::endl;
+        }
+        layer = std::move(fresh);
+    }
+    return *layer;
+}
+
+bool in_database_mode() { return state().use_database && is_database_migrated(); }
+
+// The table named by a file name, "zalihe" for "Zalihe.json"; the base name
+// itself (for the error line) when it is no data set.
+std::string base_name(std::string_view filename) {
+    std::string normalized = normalize_filename(filename);
+    normalized.resize(normalized.size() - 5);  // ".json"
+    return normalized;
+}
+
+LoadResult read_from_database(std::string_view table_name) {
+    try {
+        const auto table = table_for(table_name);
+        if (!table) throw StorageError("no such table: " + std::string(table_name));
+        auto db = get_database_connection();
+        if (!db) throw StorageError("no database connection");
+        return {rows::read_documents(*db, *table), true, {}};
+    } catch (const std::exception& e) {
+        std::cout << "Error loading data from " << table_name << ": " << e.what() << std::endl;
+        return {Json::array(), false, e.what()};
+    }
+}
+
+LoadResult load_json_file(std::string_view filename) {
+    const QString path = QString::fromUtf8(filename.data(), static_cast<qsizetype>(filename.size()));
+    const Json empty = empty_shape(normalize_filename(filename));
+    if (!QFileInfo::exists(path)) {
+        std::cout << "Warning: " << filename << " does not exist, returning empty default" << std::endl;
+        return {empty, true, {}};
+    }
+    try {
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly)) throw StorageError(file.errorString().toStdString());
+        const QByteArray bytes = file.readAll();
+        Json value = Json::parse(bytes.constBegin(), bytes.constEnd());
+        if (value.is_null()) {
+            std::cout << "Warning: " << filename << " loaded as None, returning empty default" << std::endl;
+            return {empty, true, {}};
+        }
+        return {std::move(value), true, {}};
+    } catch (const std::exception& e) {
+        std::cout << "Error loading " << filename << ": " << e.what() << std::endl;
+        return {empty, false, e.what()};
+    }
+}
+
+}  // namespace
+
+const std::string& DATABASE_PATH() { return state().database_path; }
+
+bool USE_DATABASE() { return state().use_database; }
+
+void reset_database_layer() { instance().reset(); }
+
+bool is_database_migrated() {
+    const std::string& path = DATABASE_PATH();
+    if (path.empty() || !QFileInfo::exists(QString::fromStdString(path))) return false;
+    try {
+        // Read-write without create: a WAL file needs its shared-memory file,
+        // and the test must never make a database file.
+        SQLite::Database db(path, SQLite::OPEN_READWRITE, STORE_BUSY_TIMEOUT_MS);
+        SQLite::Statement lookup(db, "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?");
+        for (auto table : CORE_TABLES) {
+            lookup.bind(1, std::string(table));
+            if (lookup.executeStep()) return true;
+            lookup.reset();
+        }
+        return false;
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+void toggle_database_mode(bool use_db) {
+    auto& layer = state();
+    layer.use_database = use_db && is_database_migrated();
+    if (layer.use_database) {
+        get_config().enable_database_mode(layer.database_path);
+        std::cout << "Switched to SQLite database mode" << std::endl;
+    } else {
+        std::cout << "Using JSON file mode" << std::endl;
+    }
+}
+
+std::unique_ptr<SQLite::Database> get_database_connection(bool force_connection) {
+    const auto& layer = state();
+    if (!layer.use_database && !force_connection) return nullptr;
+    try {
+        if (layer.database_path.empty()) throw StorageError("no database path configured");
+        auto db = std::make_unique<SQLite::Database>(layer.database_path, SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE,
+                                                     LAYER_BUSY_TIMEOUT_MS);
+        // Write-ahead logging needs shared memory on one host; on a network
+        // share the rollback journal is the safe form.
+        db->exec(layer.share_folder_mode ? "PRAGMA journal_mode=DELETE" : "PRAGMA journal_mode=WAL");
+        db->exec("PRAGMA synchronous=NORMAL");
+        db->exec("PRAGMA cache_size=10000");
+        db->exec("PRAGMA temp_store=MEMORY");
+        db->exec("PRAGMA mmap_size=268435456");
+        db->exec("PRAGMA busy_timeout=60000");
+        db->exec("PRAGMA foreign_keys=ON");
+        return db;
+    } catch (const std::exception& e) {
+        std::cout << "Database connection error: " << e.what() << std::endl;
+        return nullptr;
+    }
+}
+
+Json load_data_from_database(std::string_view table_name) { return read_from_database(table_name).data; }
+
+bool save_data_to_database(std::string_view table_name, Json& data) {
+    try {
+        const auto table = table_for(table_name);
+        if (!table) throw StorageError("no such table: " + std::string(table_name));
+        auto db = get_database_connection();
+        if (!db) throw StorageError("no database connection");
+        rows::replace_rows(*db, *table, data);
+        return true;
+    } catch (const std::exception& e) {
+        std::cout << "Error saving data to " << table_name << ": " << e.what() << std::endl;
+        return false;
+    }
+}
+
+Json load_data_from_json(std::string_view filename) { return load_json_file(filename).data; }
+
+bool save_data_to_json(const Json& data, std::string_view filename) {
+    try {
+        if (!has_json_form(data)) throw StorageError("value without a JSON form (not a finite number)");
+        const std::string text = to_indented_text(data);
+        if (!is_valid_utf8(text)) throw StorageError("text that is not valid UTF-8");
+        // Written aside and renamed, so a failed write leaves the old file.
+        QSaveFile file(QString::fromUtf8(filename.data(), static_cast<qsizetype>(filename.size())));
+        if (!file.open(QIODevice::WriteOnly)) throw StorageError(file.errorString().toStdString());
+        if (file.write(text.data(), static_cast<qint64>(text.size())) != static_cast<qint64>(text.size()))
+            throw StorageError(file.errorString().toStdString());
+        if (!file.commit()) throw StorageError(file.errorString().toStdString());
+        return true;
+    } catch (const std::exception& e) {
+        std::cout << "Error saving " << filename << ": " << e.what() << std::endl;
+        return false;
+    }
+}
+
+LoadResult load_data_checked(std::string_view filename) {
+    if (!in_database_mode()) return load_json_file(filename);
+    const std::string table = base_name(filename);
+    auto read = read_from_database(table);
+    if (!read.ok) return {empty_shape(normalize_filename(filename)), false, read.error};
+    return {shape_documents(table, std::move(read.data)), true, {}};
+}
+
+Json load_data(std::string_view filename) { return load_data_checked(filename).data; }
+
+bool save_data(Json& data, std::string_view filename) {
+    if (in_database_mode()) return save_data_to_database(base_name(filename), data);
+    convert_numeric_fields(data);
+    return save_data_to_json(data, filename);
+}
+
+bool save_data(const Json& data, std::string_view filename) {
+    Json copy = data;
+    return save_data(copy, filename);
+}
+
+std::string resource_path(std::string_view relative_path) { return core::resource_path(relative_path); }
+
+}  // namespace vlx::core::utils_database

@@ -1,0 +1,670 @@
+// The data store over one SQLite file. Rows are parsed with simdjson straight
+// into our ordered records, which is what keeps a whole-set load cheap enough
+// to run on every page refresh.
+#include "core/utils_storage.h"
+
+#include <algorithm>
+#include <cmath>
+#include <iostream>
+#include <memory>
+#include <utility>
+#include <vector>
+
+#include <SQLiteCpp/SQLiteCpp.h>
+#include <simdjson.h>
+#include <sqlite3.h>
+
+#include "core/config_manager.h"
+#include "core/process_state.h"
+
+namespace vlx::core {
+namespace {
+
+constexpr std::string_view JSON_SUFFIX = ".json";
+
+constexpr std::array<std::pair<std::string_view, std::string_view>, 5> ALIASES = {{
+    {"inventory", "zalihe"},
+    {"finances", "finansije"},
+    {"delivery_notes", "otpremnice"},
+    {"invoices", "fakture"},
+    {"customers", "kupci"},
+}};
+
+// Names whose empty shape is a map; matched as pieces of the normalised name.
+constexpr std::array<std::string_view, 8> MAP_SHAPED = {
+    "zalihe", "podaci_firme", "accounting_knjizenja", "accounting_kontni_okvir",
+    "accounting_subclasses", "accounting_subjects", "accounting_cost_centers", "accounting_settings"};
+
+// The keyed accounting sets and the field that carries each entry's key.
+struct KeyedSet {
+    std::string_view table;
+    std::string_view key_field;
+};
+constexpr std::array<KeyedSet, 5> KEYED_SETS = {{
+    {"accounting_knjizenja", "transaction_id"},
+    {"accounting_kontni_okvir", "broj"},
+    {"accounting_subclasses", "id"},
+    {"accounting_subjects", "code"},
+    {"accounting_cost_centers", "name"},
+}};
+
+constexpr std::array<std::string_view, 4> NUMERIC_FIELDS = {"cena", "cena_po_jedinici", "ukupna_vrednost",
+                                                            "kolicina"};
+
+std::string ident(std::string_view table) {
+    std::string q = "\"";
+    q += table;
+    q += '"';
+    return q;
+}
+
+std::string trim_ascii(std::string_view s) {
+    const auto b = s.find_first_not_of(" \t\r\n\f\v");
+    if (b == std::string_view::npos) return {};
+    const auto e = s.find_last_not_of(" \t\r\n\f\v");
+    return std::string(s.substr(b, e - b + 1));
+}
+
+// ---- parsing --------------------------------------------------------------
+
+void fill(Json& out, simdjson::dom::element e) {
+    using T = simdjson::dom::element_type;
+    switch (e.type()) {
+        case T::OBJECT: {
+            const simdjson::dom::object obj = e.get_object().value_unsafe();
+            out = Json::object();
+            auto& map = out.get_ref<Json::object_t&>();
+            map.reserve(obj.size());
+            for (auto field : obj) {
+                // operator[] keeps the first position and the last value of a
+                // repeated key, as nlohmann's own parser does.
+                fill(out[std::string(field.key)], field.value);
+            }
+            break;
+        }
+        case T::ARRAY: {
+            const simdjson::dom::array arr = e.get_array().value_unsafe();
+            out = Json::array();
+            auto& list = out.get_ref<Json::array_t&>();
+            list.reserve(arr.size());
+            for (auto child : arr) {
+                list.emplace_back();
+                fill(list.back(), child);
+            }
+            break;
+        }
+        case T::INT64: {
+            const std::int64_t v = e.get_int64().value_unsafe();
+            // nlohmann reads every non-negative integer as unsigned.
+            if (v >= 0)
+                out = static_cast<std::uint64_t>(v);
+            else
+                out = v;
+            break;
+        }
+        case T::UINT64: out = e.get_uint64().value_unsafe(); break;
+        case T::DOUBLE: out = e.get_double().value_unsafe(); break;
+        case T::STRING: out = std::string(e.get_string().value_unsafe()); break;
+        case T::BOOL: out = e.get_bool().value_unsafe(); break;
+        case T::NULL_VALUE: out = nullptr; break;
+    }
+}
+
+// simdjson passes a lone surrogate escape (\udc00) as bytes that are no UTF-8,
+// where nlohmann refuses the document; such texts go to nlohmann.
+bool has_surrogate_escape(std::string_view text) {
+    for (auto pos = text.find("\\u"); pos != std::string_view::npos; pos = text.find("\\u", pos + 2)) {
+        if (pos + 3 < text.size() && (text[pos + 2] == 'd' || text[pos + 2] == 'D')) {
+            const char c = text[pos + 3];
+            if ((c >= '8' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F')) return true;
+        }
+    }
+    return false;
+}
+
+simdjson::dom::parser& thread_parser() {
+    thread_local simdjson::dom::parser parser;
+    return parser;
+}
+
+std::optional<Json> parse_with(simdjson::dom::parser& parser, std::string_view text) {
+    if (!has_surrogate_escape(text)) {
+        auto doc = parser.parse(text.data(), text.size());
+        if (!doc.error()) {
+            Json out;
+            fill(out, doc.value_unsafe());
+            return out;
+        }
+    }
+    // Numbers past 64 bits, very deep nesting and the escapes above: nlohmann
+    // decides, so both readers agree on every text.
+    return parse_json(text);
+}
+
+// Whether a stored document reads, without building our records.
+bool is_readable(simdjson::dom::parser& parser, std::string_view text) {
+    if (!has_surrogate_escape(text) && !parser.parse(text.data(), text.size()).error()) return true;
+    return parse_json(text).has_value();
+}
+
+// ---- writing --------------------------------------------------------------
+
+// The stored texts of a save, in one buffer.
+class RowTexts {
+public:
+    void add(const Json& value) {
+        if (!has_json_form(value)) throw StorageError("value without a JSON form (not a finite number)");
+        const std::string text = to_stored_text(value);
+        spans_.emplace_back(buffer_.size(), text.size());
+        buffer_ += text;
+    }
+    void check_utf8() const {
+        if (!is_valid_utf8(buffer_))
+            throw StorageError("text that is not valid UTF-8");
+    }
+    std::size_t size() const { return spans_.size(); }
+    std::string_view at(std::size_t i) const { return std::string_view(buffer_).substr(spans_[i].first, spans_[i].second); }
+
+private:
+    std::string buffer_;
+    std::vector<std::pair<std::size_t, std::size_t>> spans_;
+};
+
+const KeyedSet* keyed_set(std::string_view table) {
+    for (const auto& k : KEYED_SETS)
+        if (k.table == table) return &k;
+    return nullptr;
+}
+
+RowTexts build_rows(std::string_view table, Json& data) {
+    RowTexts rows;
+    const KeyedSet* keyed = keyed_set(table);
+    if (keyed && data.is_object()) {
+        for (auto it = data.begin(); it != data.end(); ++it) {
+            Json record = it.value().is_object() ? it.value() : Json{{"value", it.value()}};
+            const std::string key_field(keyed->key_field);
+            if (!record.contains(key_field)) record[key_field] = it.key();
+            rows.add(record);
+        }
+    } else if (data.is_array()) {
+        convert_numeric_fields(data);
+        for (const auto& element : data) rows.add(element);
+    } else {
+        rows.add(data);
+    }
+    rows.check_utf8();
+    return rows;
+}
+
+std::vector<std::string> column_names(SQLite::Database& db, std::string_view table) {
+    std::vector<std::string> names;
+    SQLite::Statement info(db, "PRAGMA table_info(" + ident(table) + ")");
+    while (info.executeStep()) names.emplace_back(info.getColumn(1).getText());
+    return names;
+}
+
+bool has_column(const std::vector<std::string>& names, std::string_view column) {
+    return std::find(names.begin(), names.end(), column) != names.end();
+}
+
+[[noreturn]] void throw_sqlite(sqlite3* handle, int rc) { throw SQLite::Exception(handle, rc); }
+
+// A prepared statement on the C interface, for the loops that touch every
+// row: text is bound and read without copies.
+class RawStatement {
+public:
+    RawStatement(SQLite::Database& db, const std::string& sql) : handle_(db.getHandle()) {
+        const int rc = sqlite3_prepare_v2(handle_, sql.c_str(), static_cast<int>(sql.size()), &stmt_, nullptr);
+        if (rc != SQLITE_OK) throw_sqlite(handle_, rc);
+    }
+    ~RawStatement() { sqlite3_finalize(stmt_); }
+    RawStatement(const RawStatement&) = delete;
+    RawStatement& operator=(const RawStatement&) = delete;
+
+    // The text must outlive the step.
+    void bind_text(int index, std::string_view text) {
+        const int rc = sqlite3_bind_text(stmt_, index, text.data(), static_cast<int>(text.size()), SQLITE_STATIC);
+        if (rc != SQLITE_OK) throw_sqlite(handle_, rc);
+    }
+    void bind_int64(int index, std::int64_t value) {
+        const int rc = sqlite3_bind_int64(stmt_, index, value);
+        if (rc != SQLITE_OK) throw_sqlite(handle_, rc);
+    }
+    // True while a row is there.
+    bool step() {
+        const int rc = sqlite3_step(stmt_);
+        if (rc == SQLITE_ROW) return true;
+        if (rc == SQLITE_DONE) return false;
+        throw_sqlite(handle_, rc);
+    }
+    // Runs a statement that returns no rows, ready to run again.
+    void run() {
+        step();
+        sqlite3_reset(stmt_);
+    }
+    bool is_null(int column) const { return sqlite3_column_type(stmt_, column) == SQLITE_NULL; }
+    std::string_view text(int column) const {
+        const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, column));
+        const auto n = static_cast<std::size_t>(sqlite3_column_bytes(stmt_, column));
+        return p ? std::string_view(p, n) : std::string_view();
+    }
+    std::int64_t int64(int column) const { return sqlite3_column_int64(stmt_, column); }
+
+private:
+    sqlite3* handle_;
+    sqlite3_stmt* stmt_ = nullptr;
+};
+
+// ---- shaping --------------------------------------------------------------
+
+bool truthy(const Json& v) {
+    switch (v.type()) {
+        case Json::value_t::null: return false;
+        case Json::value_t::boolean: return v.get<bool>();
+        case Json::value_t::string: return !v.get_ref<const std::string&>().empty();
+        case Json::value_t::number_integer: return v.get<std::int64_t>() != 0;
+        case Json::value_t::number_unsigned: return v.get<std::uint64_t>() != 0;
+        case Json::value_t::number_float: return std::fpclassify(v.get<double>()) != FP_ZERO;
+        case Json::value_t::object:
+        case Json::value_t::array: return !v.empty();
+        default: return false;
+    }
+}
+
+std::string key_text(const Json& v) { return v.is_string() ? v.get<std::string>() : to_stored_text(v); }
+
+// Key of the first of `fields` that is present and truthy, else the count.
+std::string fallback_key(const Json& doc, std::initializer_list<std::string_view> fields, std::size_t count) {
+    for (auto field : fields) {
+        auto it = doc.find(field);
+        if (it != doc.end() && truthy(*it)) return key_text(*it);
+    }
+    return std::to_string(count);
+}
+
+Json keyed_map(const Json& documents, std::initializer_list<std::string_view> fields) {
+    Json map = Json::object();
+    for (const auto& doc : documents) {
+        if (!doc.is_object()) continue;
+        map[fallback_key(doc, fields, map.size())] = doc;
+    }
+    return map;
+}
+
+Json last_record(std::string_view table, const Json& documents) {
+    for (auto it = documents.rbegin(); it != documents.rend(); ++it)
+        if (it->is_object()) return *it;
+    std::cout << "[WARNING] SqlStorage.load(" << table << "): expected dict, got " << documents.front().type_name()
+              << "; returning {}" << std::endl;
+    return Json::object();
+}
+
+void repair_stavke(std::string_view table, Json& documents) {
+    for (auto& doc : documents) {
+        if (!doc.is_object()) continue;
+        auto it = doc.find("stavke");
+        if (it == doc.end()) continue;
+        Json& stavke = *it;
+        if (stavke.is_string()) {
+            auto parsed = parse_json(stavke.get_ref<const std::string&>());
+            if (!parsed) {
+                std::cout << "[WARNING] Could not parse stavke as JSON for " << table << std::endl;
+                stavke = Json::array();
+            } else if (parsed->is_array()) {
+                stavke = std::move(*parsed);
+            } else {
+                std::cout << "[WARNING] Parsed stavke is not a list for " << table << ": " << parsed->type_name()
+                          << std::endl;
+                stavke = Json::array();
+            }
+        } else if (!stavke.is_array()) {
+            std::cout << "[WARNING] Invalid stavke type for " << table << ": " << stavke.type_name()
+                      << ", converting to []" << std::endl;
+            stavke = Json::array();
+        }
+    }
+}
+
+// ---- the process's store --------------------------------------------------
+
+std::unique_ptr<SqlStorage>& instance() {
+    static std::unique_ptr<SqlStorage> store;
+    return store;
+}
+
+std::string configured_path() {
+    try {
+        std::string path = get_config().get_database_path();
+        if (!path.empty()) return path;
+    } catch (const std::exception& e) {
+        std::cout << "[WARNING] Database path not readable from configuration: " << e.what() << std::endl;
+    }
+    return "velmora.db";
+}
+
+bool configured_share_mode() {
+    try {
+        return get_config().is_share_folder_mode();
+    } catch (const std::exception& e) {
+        std::cout << "[WARNING] Share folder mode not readable from configuration: " << e.what() << std::endl;
+        return false;
+    }
+}
+
+}  // namespace
+
+// ---- names and shapes -----------------------------------------------------
+
+std::string normalize_filename(std::string_view name) {
+    std::string base = trim_ascii(name);
+    std::transform(base.begin(), base.end(), base.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    if (base.size() >= JSON_SUFFIX.size() && std::string_view(base).substr(base.size() - JSON_SUFFIX.size()) == JSON_SUFFIX)
+        base.resize(base.size() - JSON_SUFFIX.size());
+    for (const auto& [alias, table] : ALIASES)
+        if (base == alias) base = table;
+    return base + std::string(JSON_SUFFIX);
+}
+
+std::optional<std::string_view> table_for(std::string_view normalized_name) {
+    std::string_view base = normalized_name;
+    if (base.size() >= JSON_SUFFIX.size() && base.substr(base.size() - JSON_SUFFIX.size()) == JSON_SUFFIX)
+        base.remove_suffix(JSON_SUFFIX.size());
+    for (auto table : DATA_SET_TABLES)
+        if (table == base) return table;
+    return std::nullopt;
+}
+
+Json empty_shape(std::string_view normalized_name) {
+    for (auto piece : MAP_SHAPED)
+        if (normalized_name.find(piece) != std::string_view::npos) return Json::object();
+    return Json::array();
+}
+
+std::optional<Json> parse_stored_document(std::string_view text) { return parse_with(thread_parser(), text); }
+
+bool has_json_form(const Json& value) {
+    switch (value.type()) {
+        case Json::value_t::object:
+        case Json::value_t::array:
+            for (const auto& child : value)
+                if (!has_json_form(child)) return false;
+            return true;
+        case Json::value_t::number_float: return std::isfinite(value.get<double>());
+        case Json::value_t::binary:
+        case Json::value_t::discarded: return false;
+        default: return true;
+    }
+}
+
+bool is_valid_utf8(std::string_view text) { return simdjson::validate_utf8(text.data(), text.size()); }
+
+void convert_numeric_fields(Json& data) {
+    if (!data.is_array()) return;
+    for (auto& record : data) {
+        if (!record.is_object()) continue;
+        for (auto field : NUMERIC_FIELDS) {
+            auto it = record.find(field);
+            if (it == record.end() || it->is_null() || it->is_number_float()) continue;
+            if (it->is_boolean()) continue;
+            if (auto number = number_of(*it)) *it = *number;
+        }
+    }
+}
+
+Json shape_documents(std::string_view table, Json documents) {
+    if (documents.empty()) return empty_shape(table);
+    if (table == "zalihe" || table == "podaci_firme") return last_record(table, documents);
+    if (table == "otpremnice" || table == "fakture") {
+        repair_stavke(table, documents);
+        return documents;
+    }
+    if (table == "accounting_settings") return documents.front().is_object() ? documents.front() : Json::object();
+    if (table == "accounting_knjizenja") {
+        // One row holding the whole map, as an older save stored it.
+        if (documents.size() == 1 && documents.front().is_object()) {
+            const Json& only = documents.front();
+            if (std::any_of(only.begin(), only.end(), [](const Json& v) { return v.is_object(); })) return only;
+        }
+        return keyed_map(documents, {"transaction_id", "id"});
+    }
+    if (table == "accounting_kontni_okvir") {
+        if (documents.size() == 1 && documents.front().is_object()) {
+            const Json& only = documents.front();
+            if (only.empty() || !only.begin()->is_string()) return only;
+        }
+        Json map = Json::object();
+        for (const auto& doc : documents) {
+            if (!doc.is_object()) continue;
+            std::string key = trim_ascii(text_of(doc, "broj"));
+            if (key.empty() && doc.contains("konto")) key = text_of(doc, "konto");
+            if (key.empty()) continue;
+            map[key] = doc;
+        }
+        return map;
+    }
+    if (table == "accounting_subclasses") return keyed_map(documents, {"id", "name", "code"});
+    if (table == "accounting_subjects") return keyed_map(documents, {"code", "type"});
+    if (table == "accounting_cost_centers") return keyed_map(documents, {"name", "code"});
+    return documents;
+}
+
+// ---- row operations -------------------------------------------------------
+
+namespace rows {
+
+void create_tables(SQLite::Database& db) {
+    SQLite::Transaction tx(db);
+    for (auto table : DATA_SET_TABLES) {
+        const std::string t = ident(table);
+        db.exec("CREATE TABLE IF NOT EXISTS " + t +
+                " (id INTEGER PRIMARY KEY AUTOINCREMENT, json TEXT NOT NULL,"
+                " created_at TEXT NOT NULL DEFAULT CURRENT_TIMESTAMP,"
+                " updated_at TEXT NOT NULL DEFAULT CURRENT_TIMESTAMP)");
+        const auto columns = column_names(db, table);
+        if (!has_column(columns, "json")) {
+            try {
+                db.exec("ALTER TABLE " + t + " ADD COLUMN json TEXT");
+                std::cout << "[INFO] Added 'json' column to " << table << " table" << std::endl;
+            } catch (const std::exception& e) {
+                std::cout << "[WARNING] Could not add 'json' column to " << table << ": " << e.what() << std::endl;
+            }
+        }
+        for (const char* stamp : {"created_at", "updated_at"}) {
+            if (has_column(columns, stamp)) continue;
+            db.exec("ALTER TABLE " + t + " ADD COLUMN " + stamp + " TEXT");
+            db.exec("UPDATE " + t + " SET " + stamp + " = CURRENT_TIMESTAMP");
+        }
+        for (const char* stamp : {"created_at", "updated_at"}) {
+            db.exec("CREATE INDEX IF NOT EXISTS " + ident("idx_" + std::string(table) + "_" + stamp) + " ON " + t +
+                    " (" + stamp + ")");
+        }
+    }
+    tx.commit();
+}
+
+Json read_documents(SQLite::Database& db, std::string_view table) {
+    RawStatement select(db, "SELECT json FROM " + ident(table) + " ORDER BY id");
+    auto& parser = thread_parser();
+    Json documents = Json::array();
+    auto& list = documents.get_ref<Json::array_t&>();
+    std::size_t row = 0;
+    while (select.step()) {
+        ++row;
+        if (select.is_null(0))
+            throw StorageError("row " + std::to_string(row) + " of " + std::string(table) + " has no document");
+        auto parsed = parse_with(parser, select.text(0));
+        if (!parsed)
+            throw StorageError("row " + std::to_string(row) + " of " + std::string(table) + " is not valid JSON");
+        list.push_back(std::move(*parsed));
+    }
+    return documents;
+}
+
+void replace_rows(SQLite::Database& db, std::string_view table, Json& data) {
+    const std::string t = ident(table);
+    if (!has_column(column_names(db, table), "json")) {
+        try {
+            db.exec("ALTER TABLE " + t + " ADD COLUMN json TEXT");
+            std::cout << "[INFO] Added 'json' column to " << table << " table in save() method" << std::endl;
+        } catch (const std::exception& e) {
+            std::cout << "[WARNING] Could not add 'json' column to " << table << " in save(): " << e.what()
+                      << std::endl;
+        }
+    }
+    // Texts are made before the write lock is taken, so another workstation
+    // waits only for the database work.
+    const RowTexts texts = build_rows(table, data);
+
+    SQLite::Transaction tx(db, SQLite::TransactionBehavior::IMMEDIATE);
+    db.exec("DELETE FROM " + t);
+    RawStatement insert(db, "INSERT INTO " + t + " (json) VALUES (?)");
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+        insert.bind_text(1, texts.at(i));
+        insert.run();
+    }
+    tx.commit();
+}
+
+}  // namespace rows
+
+// ---- Storage and SqlStorage -----------------------------------------------
+
+LoadResult Storage::load_checked(std::string_view) { throw std::logic_error("Storage.load is not implemented"); }
+
+bool Storage::save(std::string_view, Json&) { throw std::logic_error("Storage.save is not implemented"); }
+
+SqlStorage::SqlStorage(std::string db_path, bool rollback_journal, int busy_timeout_ms)
+    : path_(std::move(db_path)), rollback_journal_(rollback_journal), busy_timeout_ms_(busy_timeout_ms) {
+    ensure_tables();
+}
+
+SQLite::Database SqlStorage::get_conn() const {
+    SQLite::Database db(path_, SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE, busy_timeout_ms_);
+    if (rollback_journal_) {
+        // Leaves a file that another connection still holds in WAL as it is.
+        try {
+            db.exec("PRAGMA journal_mode=DELETE");
+        } catch (const SQLite::Exception&) {
+        }
+    }
+    return db;
+}
+
+void SqlStorage::ensure_tables() {
+    auto db = get_conn();
+    rows::create_tables(db);
+}
+
+LoadResult SqlStorage::load_checked(std::string_view name) {
+    try {
+        const auto table = table_for(name);
+        if (!table) throw StorageError("no such table: " + std::string(name));
+        auto db = get_conn();
+        return {shape_documents(*table, rows::read_documents(db, *table)), true, {}};
+    } catch (const std::exception& e) {
+        std::cout << "[ERROR] SqlStorage.load(" << name << "): " << e.what() << std::endl;
+        return {empty_shape(name), false, e.what()};
+    }
+}
+
+bool SqlStorage::save(std::string_view name, Json& data) {
+    try {
+        const auto table = table_for(name);
+        if (!table) throw StorageError("no such table: " + std::string(name));
+        auto db = get_conn();
+        rows::replace_rows(db, *table, data);
+        return true;
+    } catch (const std::exception& e) {
+        std::cout << "[ERROR] SqlStorage.save(" << name << "): " << e.what() << std::endl;
+        return false;
+    }
+}
+
+bool SqlStorage::append_record(std::string_view name, const std::function<Json(std::size_t)>& make_record,
+                               std::size_t keep_last, std::string* error) {
+    try {
+        const auto table = table_for(name);
+        if (!table) throw StorageError("no such table: " + std::string(name));
+        if (empty_shape(name).is_object()) throw StorageError(std::string(name) + " is not a list data set");
+        auto db = get_conn();
+        const std::string t = ident(*table);
+        SQLite::Transaction tx(db, SQLite::TransactionBehavior::IMMEDIATE);
+
+        // The checked read: every stored row must read before anything is
+        // written. The rows themselves stay as they are; only the new one is
+        // added and the oldest beyond keep_last removed, which leaves the set
+        // exactly as a rewrite of the whole list would.
+        std::vector<std::int64_t> ids;
+        {
+            RawStatement select(db, "SELECT id, json FROM " + t + " ORDER BY id");
+            auto& parser = thread_parser();
+            while (select.step()) {
+                auto row = [&] { return "row " + std::to_string(ids.size() + 1) + " of " + std::string(*table); };
+                if (select.is_null(1)) throw StorageError(row() + " has no document");
+                if (!is_readable(parser, select.text(1))) throw StorageError(row() + " is not valid JSON");
+                ids.push_back(select.int64(0));
+            }
+        }
+        Json list = Json::array({make_record(ids.size())});
+        const RowTexts text = build_rows(*table, list);
+        RawStatement insert(db, "INSERT INTO " + t + " (json) VALUES (?)");
+        insert.bind_text(1, text.at(0));
+        insert.run();
+        const std::size_t total = ids.size() + 1;
+        if (total > keep_last) {
+            const std::size_t drop = total - keep_last;
+            if (drop > ids.size()) throw StorageError("nothing would be kept");
+            RawStatement trim(db, "DELETE FROM " + t + " WHERE id <= ?");
+            trim.bind_int64(1, ids[drop - 1]);
+            trim.run();
+        }
+        tx.commit();
+        return true;
+    } catch (const std::exception& e) {
+        if (error) *error = e.what();
+        return false;
+    }
+}
+
+SqlStorage& storage() {
+    auto& store = instance();
+    if (!store) {
+        register_reset(&reset_storage);
+        store = std::make_unique<SqlStorage>(configured_path(), configured_share_mode());
+    }
+    return *store;
+}
+
+void reset_storage() { instance().reset(); }
+
+// ---- the facade -----------------------------------------------------------
+
+LoadResult load_data_checked(std::string_view name) {
+    const std::string normalized = normalize_filename(name);
+    try {
+        return storage().load_checked(normalized);
+    } catch (const std::exception& e) {
+        std::cout << "[ERROR] SqlStorage.load(" << normalized << "): " << e.what() << std::endl;
+        return {empty_shape(normalized), false, e.what()};
+    }
+}
+
+Json load_data(std::string_view name) { return load_data_checked(name).data; }
+
+bool save_data(Json& data, std::string_view name) {
+    const std::string normalized = normalize_filename(name);
+    try {
+        return storage().save(normalized, data);
+    } catch (const std::exception& e) {
+        std::cout << "[ERROR] SqlStorage.save(" << normalized << "): " << e.what() << std::endl;
+        return false;
+    }
+}
+
+bool save_data(const Json& data, std::string_view name) {
+    Json copy = data;
+    return save_data(copy, name);
+}
+
+}  // namespace vlx::core
