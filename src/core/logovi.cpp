@@ -9,6 +9,8 @@
 #include <QPasswordDigestor>
 #include <QRandomGenerator>
 
+#include "core/xlsx_writer.h"
+
 namespace vlx::core::logovi {
 namespace {
 
@@ -224,6 +226,52 @@ Statistika izracunaj_statistiku(const Json& lista, std::size_t prikazano, std::s
         ++s.tipovi[it->second].second;
     }
     return s;
+}
+
+RedTabele red_tabele(const Json& zapis) {
+    return {text_of(zapis, ID), text_of(zapis, DATUM_VREME), text_of(zapis, TIP_OPERACIJE), text_of(zapis, OPIS),
+            text_of(zapis, KORISNIK), has(zapis, DETALJI) ? format_detalji(zapis.at(DETALJI)) : std::string()};
+}
+
+void napisi_excel(const std::string& path, const ExcelIzvoz& izvoz, const Json& lista,
+                  const std::vector<std::size_t>& pozicije) {
+    namespace x = vlx::core::xlsx;
+    x::CellStyle naslov;
+    naslov.bold = true;
+    naslov.font_size = 16;
+    x::CellStyle kurziv;
+    kurziv.italic = true;
+    x::CellStyle zaglavlje;
+    zaglavlje.bold = true;
+    zaglavlje.font_color = 0xFFFFFF;
+    zaglavlje.fill_color = EXCEL_ZAGLAVLJE_BOJA;
+    zaglavlje.h_align = x::HAlign::center;
+    zaglavlje.v_align = x::VAlign::center;
+    zaglavlje.thin_border = true;
+    x::CellStyle celija;
+    celija.thin_border = true;
+
+    constexpr int last_col = static_cast<int>(BROJ_KOLONA) - 1;
+    x::Workbook book(path);
+    x::Sheet sheet = book.add_sheet(izvoz.sheet);
+    sheet.merge(0, 0, 0, last_col, izvoz.naslov, &naslov);
+    sheet.merge(1, 0, 1, last_col, izvoz.datum_red, &kurziv);
+    sheet.merge(2, 0, 2, last_col, izvoz.filteri_red, &kurziv);
+    for (int c = 0; c <= last_col; ++c) sheet.write_text(4, c, izvoz.kolone[static_cast<std::size_t>(c)], &zaglavlje);
+    int row = 5;
+    for (std::size_t pos : pozicije) {
+        const Json& zapis = lista.at(pos);
+        const RedTabele red = red_tabele(zapis);
+        const auto id = has(zapis, ID) ? number_of(zapis.at(ID)) : std::nullopt;
+        if (id)
+            sheet.write_number(row, 0, *id, &celija);
+        else
+            sheet.write_text(row, 0, red[0], &celija);
+        for (int c = 1; c <= last_col; ++c) sheet.write_text(row, c, red[static_cast<std::size_t>(c)], &celija);
+        ++row;
+    }
+    for (int c = 0; c <= last_col; ++c) sheet.set_column_width(c, c, EXCEL_SIRINE[static_cast<std::size_t>(c)]);
+    book.close();
 }
 
 Uklonjeno ukloni_izabrane(Json& lista, const std::vector<Izbor>& izbori) {

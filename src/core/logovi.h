@@ -4,7 +4,9 @@
 // in the list, and the deletion password (stored only as a salted hash).
 #pragma once
 
+#include <array>
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -72,6 +74,29 @@ struct Statistika {
 // Types counted over the whole list; an entry without a type counts under
 // `nepoznato`.
 Statistika izracunaj_statistiku(const Json& lista, std::size_t prikazano, std::string_view nepoznato);
+
+// The six cells of an entry's table row: id, date and time, type,
+// description, user, details text; a missing field is empty.
+inline constexpr std::size_t BROJ_KOLONA = 6;
+using RedTabele = std::array<std::string, BROJ_KOLONA>;
+RedTabele red_tabele(const Json& zapis);
+
+// The export workbook: one sheet; the title, export date and filter lines
+// merged across A to F in rows 1 to 3; row 5 the styled captions; the
+// entries from row 6 with the id as a number; widths and thin borders as
+// the page lays them out.
+struct ExcelIzvoz {
+    std::string sheet;
+    std::string naslov;
+    std::string datum_red;
+    std::string filteri_red;
+    RedTabele kolone;
+};
+inline constexpr std::array<double, BROJ_KOLONA> EXCEL_SIRINE = {8, 20, 15, 40, 12, 30};
+inline constexpr std::uint32_t EXCEL_ZAGLAVLJE_BOJA = 0x366092;
+// Throws xlsx::XlsxError when the workbook cannot be written.
+void napisi_excel(const std::string& path, const ExcelIzvoz& izvoz, const Json& lista,
+                  const std::vector<std::size_t>& pozicije);
 
 // One row the user chose: its place in the list the page showed, and the
 // entry as shown there.
