@@ -122,13 +122,30 @@ bool has_surrogate_escape(std::string_view text) {
     return false;
 }
 
+// "-0" reads as a signed integer in nlohmann and as the same zero as "0" in
+// simdjson; a document that may hold one goes to nlohmann. Inside text (a
+// date such as 2024-05-01) the minus follows a digit and does not count.
+bool has_negative_zero(std::string_view text) {
+    for (auto pos = text.find("-0"); pos != std::string_view::npos; pos = text.find("-0", pos + 2)) {
+        const char before = pos == 0 ? ' ' : text[pos - 1];
+        const char after = pos + 2 < text.size() ? text[pos + 2] : ' ';
+        const bool starts_value = before == ':' || before == ',' || before == '[' || before == ' ' ||
+                                  before == '\t' || before == '\n' || before == '\r';
+        if (starts_value && after != '.' && after != 'e' && after != 'E') return true;
+    }
+    return false;
+}
+
+// Texts simdjson would read differently from nlohmann.
+bool needs_nlohmann(std::string_view text) { return has_surrogate_escape(text) || has_negative_zero(text); }
+
 simdjson::dom::parser& thread_parser() {
     thread_local simdjson::dom::parser parser;
     return parser;
 }
 
 std::optional<Json> parse_with(simdjson::dom::parser& parser, std::string_view text) {
-    if (!has_surrogate_escape(text)) {
+    if (!needs_nlohmann(text)) {
         auto doc = parser.parse(text.data(), text.size());
         if (!doc.error()) {
             Json out;
