@@ -1,0 +1,72 @@
+// Scrolling pages: content spans the width, the header stays, the wheel
+// moves whole tenths of the view.
+#include <QApplication>
+#include <QLabel>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTabWidget>
+#include <QVBoxLayout>
+#include <gtest/gtest.h>
+
+#include "ui/notebook.h"
+#include "ui/responsive_utils.h"
+
+using namespace vlx::ui;
+
+TEST(ScrollPages, WheelSteps) {
+    struct Case { int delta; int units; };
+    for (const auto& c : {Case{240, -2}, Case{-120, 1}, Case{60, 0}, Case{-119, 0}, Case{360, -3}})
+        EXPECT_EQ(wheel_units(c.delta), c.units) << c.delta;
+}
+
+TEST(ScrollPages, ScrollableTabIsLastPageAndContentFollowsWidth) {
+    QTabWidget notebook;
+    notebook.addTab(new QWidget, "first");
+    auto [outer, content] = ScrollableTab::add_to(&notebook, "Cenovnik");
+    EXPECT_EQ(notebook.count(), 2);
+    EXPECT_EQ(notebook.widget(1), outer);
+    EXPECT_EQ(notebook.tabText(1), "Cenovnik");
+    auto* layout = new QVBoxLayout(content);
+    for (int i = 0; i < 60; ++i) layout->addWidget(new QLabel(QString("red %1").arg(i)));
+    notebook.setCurrentIndex(1);
+    notebook.resize(500, 300);
+    notebook.show();
+    auto* area = outer->findChild<QScrollArea*>();
+    ASSERT_NE(area, nullptr);
+    EXPECT_EQ(area->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+    QApplication::processEvents();
+    EXPECT_EQ(content->width(), area->viewport()->width());
+    notebook.resize(700, 300);
+    QApplication::processEvents();
+    EXPECT_EQ(content->width(), area->viewport()->width());
+    EXPECT_GT(area->verticalScrollBar()->maximum(), 0);
+}
+
+TEST(ScrollPages, HeaderStaysWhileBodyScrolls) {
+    QWidget frame;
+    ScrollPage page(&frame);
+    auto* title = new QLabel("Naslov", page.header);
+    (void)title;
+    auto* layout = new QVBoxLayout(page.body);
+    for (int i = 0; i < 80; ++i) layout->addWidget(new QLabel("x"));
+    frame.resize(400, 300);
+    frame.show();
+    QApplication::processEvents();
+    const QPoint header_pos = page.header->mapTo(&frame, QPoint(0, 0));
+    page.area->verticalScrollBar()->setValue(page.area->verticalScrollBar()->maximum());
+    QApplication::processEvents();
+    EXPECT_EQ(page.header->mapTo(&frame, QPoint(0, 0)), header_pos);
+    EXPECT_GT(page.area->verticalScrollBar()->value(), 0);
+}
+
+TEST(Notebook, ReactionsRunInOrderAndOneFailureDoesNotStopOthers) {
+    Notebook notebook;
+    notebook.addTab(new QWidget, "a");
+    notebook.addTab(new QWidget, "b");
+    std::vector<std::string> calls;
+    notebook.add_tab_change_reaction([&](int i) { calls.push_back("first " + std::to_string(i)); });
+    notebook.add_tab_change_reaction([&](int) { throw std::runtime_error("reaction failed"); });
+    notebook.add_tab_change_reaction([&](int) { calls.push_back("third " + notebook.selected_title().toStdString()); });
+    notebook.setCurrentIndex(1);
+    EXPECT_EQ(calls, (std::vector<std::string>{"first 1", "third b"}));
+}
