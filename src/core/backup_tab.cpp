@@ -3,6 +3,8 @@
 
 #include <QCheckBox>
 #include <QDialog>
+#include <QFileInfo>
+#include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -13,6 +15,11 @@
 #include <QTime>
 #include <QVBoxLayout>
 
+#include "core/app_logger.h"
+#include "core/config_manager.h"
+#include "core/multiuser.h"
+#include "core/reset_data.h"
+#include "core/utils_storage.h"
 #include "i18n/jezici.h"
 #include "ui/dialogs.h"
 #include "ui/notebook.h"
@@ -292,21 +299,324 @@ void BackupTab::inicijalizuj_auto_backup() {
     auto_backup_->inicijalizuj_auto_backup();
 }
 
-// The restore, deletion and shared-folder operations follow in the next step.
-void BackupTab::restore_iz_backup() {}
-void BackupTab::restore_iz_fajla() {}
-void BackupTab::restore_baze_podataka(const QString&) {}
-void BackupTab::restore_baze_podataka_iz_zip(const QString&) {}
-bool BackupTab::obrisi_sve_podatke() { return false; }
-void BackupTab::obrisi_podatke_iz_baze() {}
-void BackupTab::kreiraj_prazne_tabele_u_bazi() {}
-void BackupTab::resetuj_aplikaciju() {}
-void BackupTab::create_multiuser_section(QWidget*) {}
-void BackupTab::setup_share_folder() {}
-bool BackupTab::apply_network_path(const QString&, QDialog*) { return false; }
-void BackupTab::show_config_summary() {}
-void BackupTab::test_database_connection() {}
-bool BackupTab::obrisi_sve_podatke_bez_provere() { return false; }
-bool BackupTab::restore_posle_provere(const QString&, const QString&, bool) { return false; }
+restore::Hooks BackupTab::restore_hooks() {
+    restore::Hooks hooks;
+    hooks.empty_tables = [this] { obrisi_podatke_iz_baze(); };
+    hooks.ensure_store_tables = [] { storage().ensure_tables(); };
+    return hooks;
+}
+
+void BackupTab::restore_iz_backup() {
+    if (!dialogs_->ask_yes_no(QStringLiteral("Potvrda"),
+                              QStringLiteral("Da li ste sigurni da želite da vratite podatke iz backup-a?\n"
+                                             "Ova operacija će prepisati sve trenutne podatke!")))
+        return;
+    if (!QFileInfo(QString::fromUtf8(backup::BACKUP_DIR.data())).isDir()) {
+        dialogs_->error(prevod("greska"), prevod("backup_direktorijum_ne_postoji"));
+        return;
+    }
+    if (!begin_operation("restore")) return;
+    const restore::Result result = restore::restore_iz_backup(context(), restore_hooks());
+    if (result.ok) {
+        if (refresh_callback_) refresh_callback_();
+        dialogs_->info(prevod("uspeh"), prevod("restore_uspesno_zavrsen") + QStringLiteral("!\n") +
+                                            QString::number(result.count) + QStringLiteral(" ") + prevod("fajlova") +
+                                            QStringLiteral(" ") + prevod("vraceno"));
+    } else {
+        dialogs_->error(prevod("greska"),
+                        prevod("greska_pri_restore_u") + QStringLiteral(":\n") + qs(result.failure.text()));
+    }
+    end_operation();
+}
+
+void BackupTab::restore_iz_fajla() {
+    const QString zip = dialogs_->choose_open_file(QStringLiteral("Izaberite ZIP backup fajl"),
+                                                   QStringLiteral("ZIP files (*.zip);;All files (*.*)"));
+    if (zip.isEmpty()) return;
+    if (!dialogs_->ask_yes_no(QStringLiteral("Potvrda"),
+                              QStringLiteral("Da li ste sigurni da želite da vratite podatke iz ZIP fajla?\n"
+                                             "Ova operacija će prepisati sve trenutne podatke!")))
+        return;
+    if (!begin_operation("restore")) return;
+    const restore::Result result = restore::restore_iz_fajla(zip, context(), restore_hooks());
+    if (result.ok) {
+        if (refresh_callback_) refresh_callback_();
+        dialogs_->info(prevod("uspeh"), prevod("restore_iz_zip_uspesno_zavrsen") + QStringLiteral("!\n") +
+                                            QString::number(result.count) + QStringLiteral(" ") + prevod("fajlova") +
+                                            QStringLiteral(" ") + prevod("vraceno"));
+    } else {
+        dialogs_->error(prevod("greska"),
+                        prevod("greska_pri_restore_u_iz_zip") + QStringLiteral(":\n") + qs(result.failure.text()));
+    }
+    end_operation();
+}
+
+void BackupTab::restore_baze_podataka(const QString& backup_dir) {
+    std::string error;
+    restore::restore_baze_podataka(backup_dir, context(), error);
+}
+
+void BackupTab::restore_baze_podataka_iz_zip(const QString& temp_dir) {
+    std::string error;
+    restore::restore_baze_podataka_iz_zip(temp_dir, context(), error);
+}
+
+void BackupTab::obrisi_podatke_iz_baze() {
+    reset_data::obrisi_podatke_iz_baze(get_config().get_database_path(), context());
+}
+
+void BackupTab::kreiraj_prazne_tabele_u_bazi() {
+    reset_data::kreiraj_prazne_tabele_u_bazi(get_config().get_database_path(), context());
+}
+
+bool BackupTab::obrisi_sve_podatke() {
+    if (!begin_operation("delete")) return false;
+    const DeleteOutcome outcome = obrisi_sve_podatke_bez_provere();
+    end_operation();
+    return outcome != DeleteOutcome::declined;
+}
+
+BackupTab::DeleteOutcome BackupTab::obrisi_sve_podatke_bez_provere() {
+    if (!dialogs_->ask_yes_no(QStringLiteral("🚨 POTVRDA BRISANJA"),
+                              QStringLiteral("Da li ste SIGURNO sigurni da želite da obrišete SVE podatke?\n\n"
+                                             "Ova operacija će obrisati:\n• Cenovnik\n• Zalihe\n• Gotove proizvode\n"
+                                             "• Otpremnice\n• Fakture\n• Finansije\n• Kupce\n• BOM\n"
+                                             "• Sve ostale podatke\n\nOVA OPERACIJA JE NEPOVRATNA!")))
+        return DeleteOutcome::declined;
+    if (!dialogs_->ask_yes_no(QStringLiteral("🚨 FINALNA POTVRDA"),
+                              QStringLiteral("Ovo je poslednja šansa da odustanete!\n\n"
+                                             "Da li ste SIGURNO sigurni da želite da obrišete SVE podatke?")))
+        return DeleteOutcome::declined;
+    const reset_data::Result result =
+        reset_data::obrisi_sve_podatke(context(), [] { storage().ensure_tables(); });
+    if (!result.ok) {
+        dialogs_->error(prevod("greska"),
+                        prevod("greska_pri_brisanju_podataka") + QStringLiteral(":\n") + qs(result.failure.text()));
+        return DeleteOutcome::failed;
+    }
+    if (refresh_callback_) refresh_callback_();
+    dialogs_->info(prevod("uspeh"), prevod("svi_podaci_su_obrisani") + QStringLiteral("!\n") +
+                                        QString::number(result.count) + QStringLiteral(" ") + prevod("fajlova") +
+                                        QStringLiteral(" ") + prevod("obrisano"));
+    return DeleteOutcome::done;
+}
+
+void BackupTab::resetuj_aplikaciju() {
+    if (!dialogs_->ask_yes_no(QStringLiteral("[REFRESH] POTVRDA RESETOVANJA"),
+                              QStringLiteral("Da li ste sigurni da želite da resetujete aplikaciju?\n\n"
+                                             "Ova operacija će:\n• Obrisati sve podatke iz baze i fajlova\n"
+                                             "• Kreirati prazne JSON fajlove\n"
+                                             "• Resetovati aplikaciju na početno stanje\n\n"
+                                             "OVA OPERACIJA JE NEPOVRATNA!")))
+        return;
+    if (!begin_operation("reset")) return;
+    dodaj_status(QStringLiteral("[REFRESH] Započinjem resetovanje aplikacije..."));
+    const DeleteOutcome deleted = obrisi_sve_podatke_bez_provere();
+    if (deleted == DeleteOutcome::failed) {
+        // Empty files over data that is still there would hide what is left.
+        dodaj_status(QStringLiteral("[ERROR] Greška pri resetovanju: ") + prevod("reset_zaustavljen"));
+        dialogs_->error(prevod("greska"),
+                        prevod("greska_pri_resetovanju") + QStringLiteral(":\n") + prevod("reset_zaustavljen"));
+    }
+    if (deleted != DeleteOutcome::done) {
+        end_operation();
+        return;
+    }
+    const reset_data::Result files = reset_data::napravi_prazne_fajlove(context());
+    if (!files.ok) {
+        dialogs_->error(prevod("greska"),
+                        prevod("greska_pri_resetovanju") + QStringLiteral(":\n") + qs(files.failure.text()));
+        end_operation();
+        return;
+    }
+    kreiraj_prazne_tabele_u_bazi();
+    if (refresh_callback_) refresh_callback_();
+    dialogs_->info(prevod("uspeh"), prevod("aplikacija_je_resetovana") + QStringLiteral("!\n") +
+                                        QString::number(files.count) + QStringLiteral(" ") + prevod("praznih_fajlova") +
+                                        QStringLiteral(" ") + prevod("kreirano"));
+    end_operation();
+}
+
+void BackupTab::create_multiuser_section(QWidget* parent) {
+    try {
+        auto* panel = new QGroupBox(prevod("multi_user"), parent);
+        panel->setObjectName(QStringLiteral("multi_user"));
+        auto* inner = new QVBoxLayout(panel);
+        inner->setContentsMargins(10, 10, 10, 10);
+        parent->layout()->addWidget(panel);
+
+        QFont bold(QStringLiteral("Arial"), 10);
+        bold.setBold(true);
+        QWidget* row = add_row(panel);
+        auto* mode_label = new QLabel(QStringLiteral("Current Mode:"), row);
+        mode_label->setFont(bold);
+        row->layout()->addWidget(mode_label);
+        static_cast<QHBoxLayout*>(row->layout())->addSpacing(10);
+        const bool database = get_config().is_database_mode();
+        auto* mode = new QLabel(database ? QStringLiteral("🗄️ SQLite Database") : QStringLiteral("JSON Files"), row);
+        mode->setObjectName(QStringLiteral("current_mode"));
+        mode->setStyleSheet(database ? QStringLiteral("color: green;") : QStringLiteral("color: blue;"));
+        row->layout()->addWidget(mode);
+        if (get_config().is_share_folder_mode()) {
+            auto* shared = new QLabel(QStringLiteral("🌐 Network Shared"), row);
+            shared->setStyleSheet(QStringLiteral("color: green;"));
+            row->layout()->addWidget(shared);
+        }
+        finish_row(row);
+
+        row = add_row(panel);
+        auto* path_label = new QLabel(QStringLiteral("Database Path:"), row);
+        path_label->setFont(bold);
+        row->layout()->addWidget(path_label);
+        db_path_var_ = new QLineEdit(qs(get_config().get_database_path()), row);
+        db_path_var_->setObjectName(QStringLiteral("db_path"));
+        db_path_var_->setMinimumWidth(db_path_var_->fontMetrics().horizontalAdvance('0') * 50);
+        row->layout()->addWidget(db_path_var_);
+
+        row = add_row(panel);
+        auto add = [&](const char* name, const QString& text, std::function<void()> action) {
+            auto* button = new QPushButton(text, row);
+            button->setObjectName(QString::fromLatin1(name));
+            connect(button, &QPushButton::clicked, this, [action = std::move(action)] { action(); });
+            row->layout()->addWidget(button);
+        };
+        add("setup_share_folder", QStringLiteral("Setup Share Folder"), [this] { setup_share_folder(); });
+        add("show_config", QStringLiteral("Show Config"), [this] { show_config_summary(); });
+        add("test_connection", QStringLiteral("🧪 Test Connection"), [this] { test_database_connection(); });
+        finish_row(row);
+
+        auto* hint = new QLabel(QStringLiteral("[IDEA] For multi-user setup: 1) Migrate to database 2) Setup shared "
+                                               "folder 3) Update path above"),
+                                panel);
+        hint->setFont(QFont(QStringLiteral("Arial"), 9));
+        hint->setStyleSheet(QStringLiteral("color: gray;"));
+        hint->setWordWrap(true);
+        inner->addWidget(hint);
+    } catch (const std::exception& e) {
+        qCWarning(vlx_log) << "Error creating multi-user section:" << e.what();
+    }
+}
+
+void BackupTab::setup_share_folder() {
+    try {
+        QDialog dialog(parent_);
+        dialog.setObjectName(QStringLiteral("share_folder_setup"));
+        dialog.setWindowTitle(prevod("share_folder_setup", "🌐 Share Folder Setup"));
+        dialog.resize(600, 400);
+        dialog.setModal(true);
+        auto* layout = new QVBoxLayout(&dialog);
+        auto* heading = new QLabel(prevod("share_folder_setup_for_multiuser", "Share Folder Setup for Multi-User Access"));
+        QFont heading_font(QStringLiteral("Arial"), 14);
+        heading_font.setBold(true);
+        heading->setFont(heading_font);
+        layout->addWidget(heading);
+        auto* instructions = new QPlainTextEdit(qs(multiuser::sharing_instructions()));
+        instructions->setObjectName(QStringLiteral("instructions"));
+        instructions->setReadOnly(true);
+        instructions->setWordWrapMode(QTextOption::WordWrap);
+        layout->addWidget(instructions);
+
+        auto* path_row = new QHBoxLayout;
+        path_row->addWidget(new QLabel(prevod("network_database_path", "Network Database Path:")));
+        auto* entry = new QLineEdit(qs(std::string(multiuser::PRESET_NETWORK_PATH)));
+        entry->setObjectName(QStringLiteral("network_path"));
+        path_row->addWidget(entry, 1);
+        layout->addLayout(path_row);
+
+        auto* buttons = new QHBoxLayout;
+        auto* apply = new QPushButton(prevod("apply_network_path"));
+        apply->setObjectName(QStringLiteral("apply_network_path"));
+        auto* cancel = new QPushButton(prevod("otkazi"));
+        cancel->setObjectName(QStringLiteral("otkazi"));
+        buttons->addWidget(apply);
+        buttons->addWidget(cancel);
+        buttons->addStretch(1);
+        layout->addLayout(buttons);
+        connect(apply, &QPushButton::clicked, &dialog, [this, entry, &dialog] { apply_network_path(entry->text(), &dialog); });
+        connect(cancel, &QPushButton::clicked, &dialog, &QDialog::reject);
+        dialog_runner_(dialog);
+    } catch (const std::exception& e) {
+        dialogs_->error(prevod("greska", "Error"), prevod("setup_nije_uspeo", "Setup failed") + QStringLiteral(": ") +
+                                                      qs(e.what()));
+    }
+}
+
+bool BackupTab::apply_network_path(const QString& path, QDialog* dialog) {
+    const multiuser::Applied applied = multiuser::apply_network_path(path);
+    if (applied.path.isEmpty()) return false;  // nothing typed: the dialog stays open
+    if (!applied.ok) {
+        dialogs_->error(prevod("greska"), prevod("setup_nije_uspeo", "Setup failed") + QStringLiteral(": ") +
+                                              qs(applied.failure.text()));
+        return false;
+    }
+    if (db_path_var_) db_path_var_->setText(applied.path);
+    dialogs_->info(prevod("uspeh"),
+                   QStringLiteral("[OK] ") + prevod("share_folder_podesen") + QStringLiteral(":\n") + applied.path);
+    if (dialog) dialog->accept();
+    return true;
+}
+
+void BackupTab::show_config_summary() {
+    const multiuser::Summary summary = multiuser::config_summary();
+    if (!summary.ok) {
+        dialogs_->error(prevod("greska", "Error"), prevod("prikaz_konfiguracije_nije_uspeo", "Failed to show config") +
+                                                      QStringLiteral(": ") + qs(summary.failure.text()));
+        return;
+    }
+    QDialog dialog(parent_);
+    dialog.setObjectName(QStringLiteral("configuration_summary"));
+    dialog.setWindowTitle(prevod("configuration_summary", "[DATA] Configuration Summary"));
+    dialog.resize(500, 400);
+    dialog.setModal(true);
+    auto* layout = new QVBoxLayout(&dialog);
+    auto* heading = new QLabel(prevod("current_configuration"));
+    QFont heading_font(QStringLiteral("Arial"), 14);
+    heading_font.setBold(true);
+    heading->setFont(heading_font);
+    layout->addWidget(heading);
+    auto* grid = new QGridLayout;
+    QFont bold(QStringLiteral("Arial"), 10);
+    bold.setBold(true);
+    int line = 0;
+    for (const auto& [label, value] : summary.rows) {
+        auto* name = new QLabel(qs(label) + QStringLiteral(":"));
+        name->setFont(bold);
+        auto* shown = new QLabel(qs(value));
+        shown->setObjectName(qs(label));
+        grid->addWidget(name, line, 0);
+        grid->addWidget(shown, line, 1, Qt::AlignRight);
+        ++line;
+    }
+    layout->addLayout(grid);
+    auto* close = new QPushButton(prevod("close"));
+    close->setObjectName(QStringLiteral("close"));
+    connect(close, &QPushButton::clicked, &dialog, &QDialog::accept);
+    layout->addWidget(close);
+    dialog_runner_(dialog);
+}
+
+void BackupTab::test_database_connection() {
+    const multiuser::ConnectionTest test = multiuser::test_database_connection();
+    const QString title = prevod("test_konekcije");
+    switch (test.ishod) {
+        case multiuser::ConnectionTest::Ishod::not_migrated:
+            dialogs_->warning(prevod("upozorenje"), prevod("db_nije_migriran") + QStringLiteral("\n") +
+                                                        prevod("pokrenite_migraciju"));
+            break;
+        case multiuser::ConnectionTest::Ishod::connected:
+            dialogs_->info(title, QStringLiteral("[OK] Database connection successful!\n\n[DATA] Tables found: %1\n"
+                                                 "🗄️ Database: %2")
+                                      .arg(test.table_count)
+                                      .arg(db_path_var_ ? db_path_var_->text() : QString()));
+            break;
+        case multiuser::ConnectionTest::Ishod::no_connection:
+            dialogs_->error(title, QStringLiteral("[ERROR] Database connection failed!\n\n"
+                                                  "Please check the database path and permissions."));
+            break;
+        case multiuser::ConnectionTest::Ishod::failed:
+            dialogs_->error(title, QStringLiteral("[ERROR] Test failed: ") + qs(test.error));
+            break;
+    }
+}
 
 }  // namespace vlx::core

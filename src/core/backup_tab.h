@@ -12,6 +12,7 @@
 
 #include "core/auto_backup.h"
 #include "core/backup.h"
+#include "core/restore.h"
 
 class QCheckBox;
 class QDialog;
@@ -103,8 +104,11 @@ private:
     backup::Context context();
     void ensure_auto_backup();
     void add_button(QWidget* row, const char* key, std::function<void()> action, bool danger = false);
-    bool obrisi_sve_podatke_bez_provere();
-    bool restore_posle_provere(const QString& db_copy, const QString& files_dir, bool from_zip);
+    enum class DeleteOutcome { declined, failed, done };
+    // The deletion with its two questions, without the operation guard, so
+    // the reset can run it inside its own.
+    DeleteOutcome obrisi_sve_podatke_bez_provere();
+    restore::Hooks restore_hooks();
 
     QWidget* parent_;
     std::function<void()> refresh_callback_;
