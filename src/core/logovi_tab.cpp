@@ -184,10 +184,12 @@ void LogoviTab::create_tab(vlx::ui::Notebook* notebook) {
     auto* obrisi_izabrane = new QPushButton(QStringLiteral("🔒 ") + prevod("obrisi_izabrane_sifra"), kontrole);
     connect(obrisi_izabrane, &QPushButton::clicked, this, [this] { obrisi_izabrane_logove(); });
     row2->addWidget(obrisi_izabrane);
-    row2->addStretch(1);
     statistika_label_ = new QLabel(kontrole);
     statistika_label_->setStyleSheet(QStringLiteral("color: blue;"));
-    row2->addWidget(statistika_label_);
+    // A long list of types must not squeeze the buttons; the whole line is in the tooltip.
+    statistika_label_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    statistika_label_->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    row2->addWidget(statistika_label_, 1);
     auto* napomena = new QLabel(prevod("brisanje_logova_je_zasticeno_sifrom"), kontrole);
     napomena->setFont(QFont(QStringLiteral("Arial"), 9));
     napomena->setStyleSheet(QStringLiteral("color: blue;"));
@@ -245,6 +247,7 @@ void LogoviTab::update_statistika() {
         }
     }
     statistika_label_->setText(q(text));
+    statistika_label_->setToolTip(q(text));
 }
 
 void LogoviTab::add_log(std::string_view tip_operacije, std::string_view opis, const Json& detalji,
