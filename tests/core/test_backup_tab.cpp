@@ -2,6 +2,8 @@
 // each backup, the automatic-backup controls, and that a timer shot during
 // an open backup never starts a second one inside it.
 #include <QCheckBox>
+#include <QDialog>
+#include <QLabel>
 #include <QDir>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -11,6 +13,7 @@
 #include "backup_fixtures.h"
 #include "core/backup_tab.h"
 #include "core/config_manager.h"
+#include "core/utils_storage.h"
 #include "support/fake_dialogs.h"
 #include "support/workdir.h"
 #include "ui/notebook.h"
@@ -154,6 +157,133 @@ TEST_F(BackupTabTest, ATimerShotWhileABackupBoxIsOpenDoesNotStartASecondBackup) 
     bool skipped = false;
     for (const QString& line : log_lines()) skipped |= line.contains("[WARNING] Druga operacija je u toku");
     EXPECT_TRUE(skipped);
+}
+
+// Fails the removal of one named file, as a file held open elsewhere would.
+class FailingRemoval : public FileOps {
+public:
+    bool remove_file(const QString& path, QString& error) override {
+        if (QFileInfo(path).fileName() == "kupci.json") {
+            error = "file is in use";
+            return false;
+        }
+        return FileOps::remove_file(path, error);
+    }
+};
+
+TEST_F(BackupTabTest, DecliningEitherDeleteQuestionChangesNothing) {
+    workdir_->write("cenovnik.json", "[]");
+    build();
+    for (std::deque<bool> answers : {std::deque<bool>{false}, std::deque<bool>{true, false}}) {
+        const QString before = tab->status_text()->toPlainText();
+        dialogs.yes_no_answers = answers;
+        EXPECT_FALSE(tab->obrisi_sve_podatke());
+        EXPECT_EQ(tab->status_text()->toPlainText(), before);
+        EXPECT_TRUE(workdir_->exists("cenovnik.json"));
+        EXPECT_TRUE(QFileInfo("data_backup").isDir());
+    }
+    EXPECT_EQ(dialogs.count("info") + dialogs.count("error"), 0u);
+}
+
+TEST_F(BackupTabTest, ResetWritesItsFilesAfterTheDeletionAndStopsWhenTheDeletionFailed) {
+    build();
+    dialogs.yes_no_answers = {true, false};  // reset yes, the deletion's first question no
+    button("resetuj_aplikaciju")->click();
+    EXPECT_FALSE(QFileInfo::exists("data"));
+    EXPECT_EQ(dialogs.count("info"), 0u);
+
+    workdir_->write("kupci.json", "[]");
+    FailingRemoval failing;
+    tab->set_file_ops(&failing);
+    dialogs.yes_no_answers = {true, true, true};
+    button("resetuj_aplikaciju")->click();
+    EXPECT_FALSE(QFileInfo::exists("data"));
+    EXPECT_FALSE(workdir_->exists("cenovnik.json"));
+    ASSERT_GE(dialogs.count("error"), 2u);  // the deletion's box, then the reset's
+    EXPECT_TRUE(dialogs.shown.back().text.startsWith("Error during reset:\n"));
+    EXPECT_EQ(dialogs.count("info"), 0u);
+
+    tab->set_file_ops(nullptr);
+    refreshes = 0;
+    dialogs.yes_no_answers = {true, true, true};
+    button("resetuj_aplikaciju")->click();
+    EXPECT_EQ(workdir_->read("data/zalihe.json"), "{}");
+    EXPECT_EQ(dialogs.shown.back().text, "Application has been reset!\n41 empty files Created");
+    EXPECT_EQ(refreshes, 2);
+}
+
+TEST_F(BackupTabTest, RestoreFromTheBackupFolderBringsTheRowsBackAndRefreshesThePages) {
+    const Json before = Json::array({{{"naziv", "Alfa"}}});
+    ASSERT_TRUE(save_data(before, "kupci"));
+    build();
+    button("kreiraj_backup")->click();
+    ASSERT_TRUE(save_data(Json::array({{{"naziv", "Beta"}}}), "kupci"));
+
+    dialogs.yes_no_answers = {false};
+    button("restore_iz_backup")->click();
+    EXPECT_EQ(load_data("kupci")[0]["naziv"], "Beta");
+    EXPECT_EQ(refreshes, 0);
+
+    dialogs.yes_no_answers = {true};
+    button("restore_iz_backup")->click();
+    EXPECT_EQ(load_data("kupci"), before);
+    EXPECT_EQ(refreshes, 1);
+    EXPECT_EQ(dialogs.shown.back().kind, "info");
+    EXPECT_EQ(dialogs.shown.back().text, "Restore successfully completed!\n0 Files Returned");
+}
+
+TEST_F(BackupTabTest, AnUnsafeArchiveIsRefusedWithItsReason) {
+    ASSERT_TRUE(save_data(Json::array({{{"naziv", "Live"}}}), "kupci"));
+    build();
+    vlx::test::write_raw_zip("evil.zip", {{"../evil.json", "[]"}});
+    dialogs.open_file_answers = {"evil.zip"};
+    dialogs.yes_no_answers = {true};
+    button("restore_iz_fajla")->click();
+    ASSERT_EQ(dialogs.shown.back().kind, "error");
+    EXPECT_EQ(dialogs.shown.back().text, "Error during restore from ZIP:\nUnsafe path in ZIP (zip slip detected)");
+    EXPECT_EQ(load_data("kupci")[0]["naziv"], "Live");
+    EXPECT_EQ(refreshes, 0);
+}
+
+TEST_F(BackupTabTest, SharedFolderPanelRecordsAGoodPathAndShowsTheSummary) {
+    QDir().mkpath("share");
+    build();
+    ASSERT_NE(tab->frame()->findChild<QWidget*>("multi_user"), nullptr);
+    EXPECT_EQ(tab->db_path_entry()->text(), "velmora.db");
+
+    int result = -1;
+    tab->set_dialog_runner([&](QDialog& dialog) {
+        auto* entry = dialog.findChild<QLineEdit*>("network_path");
+        EXPECT_EQ(entry->text(), "\\\\COMPUTER-NAME\\VelmoraShared\\velmora.db");
+        entry->setText("   ");
+        dialog.findChild<QPushButton*>("apply_network_path")->click();  // blank: stays open
+        EXPECT_EQ(dialog.result(), 0);
+        EXPECT_TRUE(dialogs.shown.empty());
+        entry->setText("missing/velmora.db");
+        dialog.findChild<QPushButton*>("apply_network_path")->click();
+        EXPECT_EQ(dialogs.shown.back().kind, "error");
+        entry->setText(" share/velmora.db ");
+        dialog.findChild<QPushButton*>("apply_network_path")->click();
+        result = dialog.result();
+        return result;
+    });
+    button("setup_share_folder")->click();
+    EXPECT_EQ(result, QDialog::Accepted);
+    EXPECT_EQ(tab->db_path_entry()->text(), "share/velmora.db");
+    EXPECT_EQ(dialogs.shown.back().text, "[OK] Share folder configured:\nshare/velmora.db");
+    EXPECT_NE(workdir_->read("config.ini").find("database_path = share/velmora.db"), std::string::npos);
+
+    QString shared_mode;
+    tab->set_dialog_runner([&](QDialog& dialog) {
+        shared_mode = dialog.findChild<QLabel*>("Share Folder Mode")->text();
+        return 1;
+    });
+    button("show_config")->click();
+    EXPECT_EQ(shared_mode, "True");
+
+    button("test_connection")->click();  // velmora.db holds none of the core tables
+    EXPECT_EQ(dialogs.shown.back().kind, "warning");
+    EXPECT_EQ(dialogs.shown.back().text, "Database not migrated\nRun migration");
 }
 
 }  // namespace
