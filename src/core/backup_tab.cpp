@@ -78,7 +78,8 @@ void finish_row(QWidget* row) { static_cast<QHBoxLayout*>(row->layout())->addStr
 }  // namespace
 
 BackupTab::BackupTab(QWidget* parent, std::function<void()> refresh_callback)
-    : QObject(parent), parent_(parent), refresh_callback_(std::move(refresh_callback)) {
+    : parent_(parent), refresh_callback_(std::move(refresh_callback)) {
+    // No QObject parent: the main window owns the page object itself.
     own_dialogs_ = std::make_unique<vlx::ui::WidgetDialogs>(parent);
     dialogs_ = own_dialogs_.get();
     dialog_runner_ = [](QDialog& dialog) { return dialog.exec(); };
