@@ -14,6 +14,7 @@
 #include "core/app_logger.h"
 #include "core/process_state.h"
 #include "core/text_lookup.h"
+#include "core/utils.h"
 
 namespace vlx::i18n {
 namespace {
@@ -32,11 +33,7 @@ std::string lower(std::string_view text) {
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())).toLower().toStdString();
 }
 
-Json default_company_record() {
-    // The stored company record is not reachable from here yet; until it is,
-    // the program starts as on a first start: no record, English.
-    return Json::object();
-}
+Json default_company_record() { return core::get_podaci_firme(); }
 
 CompanyRecordSource& record_source() {
     static CompanyRecordSource source;

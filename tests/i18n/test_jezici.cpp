@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "core/text_lookup.h"
+#include "core/utils_database.h"
+#include "core/utils_storage.h"
 #include "i18n/jezici.h"
 #include "support/workdir.h"
 
@@ -180,6 +182,28 @@ TEST_F(Translations, LookupWhileBuildingGetsItsFallback) {
     });
     EXPECT_EQ(get_prevod("greska"), "Fehler");
     EXPECT_EQ(seen, "while building");
+}
+
+}  // namespace
+}  // namespace vlx::i18n
+
+namespace vlx::i18n {
+namespace {
+
+using StoredCompanyRecord = test::WorkdirTest;
+
+TEST_F(StoredCompanyRecord, LanguageAndCurrencyComeFromTheStoredRecord) {
+    // As start-up does: the store creates its tables, then database mode.
+    ASSERT_TRUE(core::load_data_checked("podaci_firme").ok);
+    core::utils_database::toggle_database_mode(true);
+    EXPECT_EQ(get_prevod("greska"), "Error") << "no record stored: English";
+    EXPECT_EQ(format_valuta(1), "RSD 1.00");
+
+    ASSERT_TRUE(core::save_data(Json{{"naziv", "Kutije d.o.o."}, {"jezik", "srpski"}, {"valuta", "EUR"}}, "podaci_firme"));
+    EXPECT_EQ(format_valuta(1), "€1.00") << "the currency is read at each call";
+    EXPECT_EQ(get_prevod("greska"), "Error") << "the language waits for a rebuild";
+    osvezi_jezik();
+    EXPECT_EQ(get_prevod("greska"), "Greška");
 }
 
 }  // namespace
