@@ -76,9 +76,16 @@ void fill(Json& out, simdjson::dom::element e) {
             auto& map = out.get_ref<Json::object_t&>();
             map.reserve(obj.size());
             for (auto field : obj) {
-                // operator[] keeps the first position and the last value of a
-                // repeated key, as nlohmann's own parser does.
-                fill(out[std::string(field.key)], field.value);
+                // A repeated key keeps its first position and its last value,
+                // as with nlohmann's own parser.
+                auto same = std::find_if(map.begin(), map.end(),
+                                         [&](const auto& entry) { return entry.first == field.key; });
+                if (same != map.end()) {
+                    fill(same->second, field.value);
+                } else {
+                    map.emplace_back(std::string(field.key), Json());
+                    fill(map.back().second, field.value);
+                }
             }
             break;
         }
@@ -166,25 +173,21 @@ bool is_readable(simdjson::dom::parser& parser, std::string_view text) {
 
 // ---- writing --------------------------------------------------------------
 
-// The stored texts of a save, in one buffer.
+// The stored texts of a save. One string per row: growing one big buffer
+// costs more in copies and page faults than the texts themselves.
 class RowTexts {
 public:
     void add(const Json& value) {
         if (!has_json_form(value)) throw StorageError("value without a JSON form (not a finite number)");
-        const std::string text = to_stored_text(value);
-        spans_.emplace_back(buffer_.size(), text.size());
-        buffer_ += text;
+        texts_.push_back(to_stored_text(value));
+        if (!is_valid_utf8(texts_.back())) throw StorageError("text that is not valid UTF-8");
     }
-    void check_utf8() const {
-        if (!is_valid_utf8(buffer_))
-            throw StorageError("text that is not valid UTF-8");
-    }
-    std::size_t size() const { return spans_.size(); }
-    std::string_view at(std::size_t i) const { return std::string_view(buffer_).substr(spans_[i].first, spans_[i].second); }
+    void reserve(std::size_t n) { texts_.reserve(n); }
+    std::size_t size() const { return texts_.size(); }
+    std::string_view at(std::size_t i) const { return texts_[i]; }
 
 private:
-    std::string buffer_;
-    std::vector<std::pair<std::size_t, std::size_t>> spans_;
+    std::vector<std::string> texts_;
 };
 
 const KeyedSet* keyed_set(std::string_view table) {
@@ -205,11 +208,11 @@ RowTexts build_rows(std::string_view table, Json& data) {
         }
     } else if (data.is_array()) {
         convert_numeric_fields(data);
+        rows.reserve(data.size());
         for (const auto& element : data) rows.add(element);
     } else {
         rows.add(data);
     }
-    rows.check_utf8();
     return rows;
 }
 
