@@ -177,7 +177,9 @@ JezikSistem::JezikSistem(const Json& podaci_firme, TableSet defined)
 }
 
 const Table* JezikSistem::current_table() const {
-    const std::string language = trenutni_jezik_.empty() ? std::string(kEnglish) : lower(trenutni_jezik_);
+    // The language was lower-cased when the object was built; a lookup is
+    // two map searches at most and converts nothing.
+    const std::string_view language = trenutni_jezik_.empty() ? kEnglish : std::string_view(trenutni_jezik_);
     const auto found = prevodi_.find(language);
     return found != prevodi_.end() ? &found->second : nullptr;
 }
