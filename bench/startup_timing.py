@@ -1,0 +1,116 @@
+#!/usr/bin/env python3
+"""Start-up time of velmora against a bare Qt window, offscreen.
+
+Each run starts the program in a folder and stops the clock when the program
+says its main window is built (the line printed right before it is shown),
+then ends the process. The bare window program prints its own line at the
+same point. Runs: an empty folder, and a folder holding a large data set.
+
+Usage: bench/startup_timing.py [build-folder] [runs]
+"""
+import json
+import os
+import shutil
+import sqlite3
+import statistics
+import subprocess
+import sys
+import tempfile
+import time
+
+BUILD = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else "build")
+RUNS = int(sys.argv[2]) if len(sys.argv) > 2 else 5
+VELMORA = os.path.join(BUILD, "bin", "velmora")
+BARE = os.path.join(BUILD, "bin", "bench_bare_window")
+ENV = dict(os.environ, QT_QPA_PLATFORM="offscreen")
+
+
+def time_until(cmd, marker, cwd):
+    start = time.perf_counter()
+    proc = subprocess.Popen([cmd], cwd=cwd, env=ENV, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+    elapsed = None
+    for raw in proc.stdout:
+        if marker in raw:
+            elapsed = time.perf_counter() - start
+            break
+    proc.kill()
+    proc.wait()
+    if elapsed is None:
+        raise SystemExit(f"{cmd} ended before printing {marker!r}")
+    return elapsed
+
+
+def median_time(cmd, marker, folder_factory):
+    times = []
+    for _ in range(RUNS):
+        folder = folder_factory()
+        try:
+            times.append(time_until(cmd, marker, folder))
+        finally:
+            shutil.rmtree(folder, ignore_errors=True)
+    return statistics.median(times)
+
+
+def empty_folder():
+    return tempfile.mkdtemp(prefix="velmora-bench-")
+
+
+def table(conn, name):
+    conn.execute(f"CREATE TABLE IF NOT EXISTS {name} (id INTEGER PRIMARY KEY AUTOINCREMENT, json TEXT NOT NULL,"
+                 " created_at TEXT NOT NULL DEFAULT CURRENT_TIMESTAMP, updated_at TEXT NOT NULL DEFAULT CURRENT_TIMESTAMP)")
+
+
+def dumps(value):
+    return json.dumps(value, ensure_ascii=False)
+
+
+LARGE_TEMPLATE = None
+
+
+def large_folder():
+    """20 000 price-list items, 5 000 stock entries with lots, 5 000 log entries."""
+    global LARGE_TEMPLATE
+    if LARGE_TEMPLATE is None:
+        LARGE_TEMPLATE = tempfile.mkdtemp(prefix="velmora-bench-template-")
+        conn = sqlite3.connect(os.path.join(LARGE_TEMPLATE, "velmora.db"))
+        for name in ("cenovnik", "zalihe", "logovi"):
+            table(conn, name)
+        conn.executemany("INSERT INTO cenovnik (json) VALUES (?)", (
+            (dumps({"sifra_proizvoda": f"{i:06d}", "naziv": f"Kutija štampana {i} – 3 sloja", "jedinica": "kom",
+                    "cena": 12.5 + i % 100, "tip_proizvoda": "Finished goods" if i % 3 else "Material",
+                    "transaction_id": f"CEN_20250101_120000_{i:08x}"}),) for i in range(20000)))
+        stock = {}
+        for i in range(5000):
+            code = f"{i:06d}"
+            lots = [{"id": f"MAT_20250101_120000_{i:04x}{j:04x}", "datum": "2025-01-0%d" % (j + 1), "kolicina": 10.0,
+                     "preostalo": 5.0, "cena": 3.25} for j in range(3)]
+            stock[code] = {"naziv": f"Karton {i}", "kolicina": 15.0, "jedinica": "kg", "cena": 3.25,
+                           "serije": lots, "istorija": lots}
+        conn.execute("INSERT INTO zalihe (json) VALUES (?)", (dumps(stock),))
+        conn.executemany("INSERT INTO logovi (json) VALUES (?)", (
+            (dumps({"id": i + 1, "datum_vreme": "2025-01-01 12:00:00", "tip_operacije": "Dodavanje",
+                    "opis": f"Dodat proizvod: Kutija {i}", "detalji": {"tab": "Cenovnik", "sifra_proizvoda": f"{i:06d}"},
+                    "korisnik": "Sistem"}),) for i in range(5000)))
+        conn.commit()
+        conn.close()
+    folder = tempfile.mkdtemp(prefix="velmora-bench-")
+    shutil.copy(os.path.join(LARGE_TEMPLATE, "velmora.db"), folder)
+    return folder
+
+
+def main():
+    for exe in (VELMORA, BARE):
+        if not os.path.exists(exe):
+            raise SystemExit(f"missing {exe}: build first (cmake --build {BUILD})")
+    bare = median_time(BARE, b"[READY]", empty_folder)
+    empty = median_time(VELMORA, b"[BLOCKED] NO POPUP WINDOWS", empty_folder)
+    large = median_time(VELMORA, b"[BLOCKED] NO POPUP WINDOWS", large_folder)
+    print(f"bare Qt window:          {bare * 1000:8.1f} ms")
+    print(f"velmora, empty folder:   {empty * 1000:8.1f} ms   ratio {empty / bare:5.2f}x")
+    print(f"velmora, large folder:   {large * 1000:8.1f} ms   ratio {large / bare:5.2f}x")
+    if LARGE_TEMPLATE:
+        shutil.rmtree(LARGE_TEMPLATE, ignore_errors=True)
+
+
+if __name__ == "__main__":
+    main()
