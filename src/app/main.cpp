@@ -1,17 +1,10 @@
-// Start-up of the program.
-#include <QApplication>
-#include <QWidget>
-
+// Entry of the program: no arguments, the working folder holds its data.
+#include "app/startup.h"
 #include "core/app_logger.h"
-#include "core/config_manager.h"
+#include "ui/application.h"
 
 int main(int argc, char** argv) {
     vlx::core::setup_logging();
-    QApplication app(argc, argv);
-    vlx::core::get_config();
-    QWidget window;
-    window.setWindowTitle(QStringLiteral("Velmora | Factory Management System (Kestrin) [FIXED]"));
-    window.resize(1000, 500);
-    window.show();
-    return app.exec();
+    vlx::ui::Application app(argc, argv);
+    return vlx::app::run_velmora(app);
 }

@@ -1,0 +1,36 @@
+// The start-up sequence: logger, configuration, data store, database mode,
+// event bus, translations, the themed root window and the main window.
+#pragma once
+
+#include <functional>
+#include <memory>
+
+#include <QString>
+
+#include "app/tarvid_app_no_popups_final.h"
+
+class QApplication;
+
+namespace vlx::app {
+
+// VLX_THEME when set and non-empty (taken as it stands), else the
+// configured theme trimmed, else "flatly".
+QString choose_theme();
+
+// A themed root window, or a plain one when the theme layer rejects the
+// theme; the "[UI]" line says which.
+std::unique_ptr<ui::RootWindow> create_root_window(const QString& theme);
+
+struct StartupOptions {
+    MainWindowHooks hooks;
+    bool run_event_loop = true;
+    // Called with the built main window before the event loop (tests).
+    std::function<void(VelmoraNoPopupsFinal&)> on_ready;
+};
+
+// Runs the whole start-up and, unless told not to, the event loop. An
+// exception that leaves start-up is logged as "Unhandled exception" and the
+// program ends with 1 before the loop runs.
+int run_velmora(QApplication& app, const StartupOptions& options = {});
+
+}  // namespace vlx::app

@@ -1,0 +1,200 @@
+// Start-up and the main window: the first start in an empty folder, the
+// page order, the refresh protocol, the exception guards and the theme choice.
+#include <QLabel>
+#include <QPushButton>
+#include <QStatusBar>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include "app/startup.h"
+#include "app/tarvid_app_no_popups_final.h"
+#include "core/config_manager.h"
+#include "core/user_manager.h"
+#include "core/utils_storage.h"
+#include "i18n/jezici.h"
+#include "stock/zalihe_tab.h"
+#include "support/workdir.h"
+#include "ui/notebook.h"
+#include "ui/theme.h"
+
+using vlx::Json;
+using namespace vlx::app;
+
+namespace {
+
+class MainWindowTest : public vlx::test::WorkdirTest {
+protected:
+    void TearDown() override {
+        qunsetenv("VLX_THEME");
+        WorkdirTest::TearDown();
+    }
+    // Starts the program without its event loop and hands the window to `check`.
+    int start(std::function<void(VelmoraNoPopupsFinal&)> check, MainWindowHooks hooks = {}) {
+        StartupOptions options;
+        options.run_event_loop = false;
+        options.hooks = std::move(hooks);
+        options.on_ready = std::move(check);
+        return run_velmora(*qApp, options);
+    }
+};
+
+const char* const kTitleKeys[17] = {"podaci_firme", "price_list", "zalihe", "gotovi_proizvodi", "palete", "otpremnice",
+                                    "fakture", "bankovni_racun_tab", "finansije", "clients_tab", "backup",
+                                    "work_orders", "statistika", "pregled_zaliha", "logovi", "bom", "accounting_tab"};
+
+}  // namespace
+
+TEST_F(MainWindowTest, FirstStartInEmptyFolder) {
+    bool ran = false;
+    const int rc = start([&](VelmoraNoPopupsFinal& w) {
+        ran = true;
+        EXPECT_EQ(w.root->windowTitle().toStdString(),
+                  "Velmora | Factory Management System (Kestrin) [FIXED] - User: " +
+                      vlx::core::UserManager::get_username());
+        EXPECT_EQ(w.root->size(), QSize(1000, 500));
+        EXPECT_EQ(w.root->minimumSize(), QSize(600, 400));
+        ASSERT_EQ(w.notebook->count(), 18);
+        for (int i = 0; i < 17; ++i)
+            EXPECT_EQ(w.notebook->tabText(i), vlx::i18n::prevod(kTitleKeys[i])) << kTitleKeys[i];
+        EXPECT_EQ(w.notebook->tabText(17), QStringLiteral("📖 ") + vlx::i18n::prevod("user_manual_tab_main", "User Manual"));
+        EXPECT_EQ(w.notebook->currentIndex(), 0);
+        EXPECT_EQ(w.status_label->text(), "Velmora | Factory Management System (Kestrin) | Fixed Layout");
+        auto* clock = w.status_bar->findChild<QLabel*>("time_label");
+        ASSERT_NE(clock, nullptr);
+        const QString before = clock->text();
+        QTest::qWait(1100);
+        EXPECT_NE(clock->text(), before);
+    });
+    EXPECT_EQ(rc, 0);
+    EXPECT_TRUE(ran);
+    EXPECT_TRUE(workdir_->exists("config.ini"));
+    EXPECT_TRUE(workdir_->exists("velmora.db"));
+    EXPECT_NE(workdir_->read("config.ini").find("use_database = true"), std::string::npos);
+    EXPECT_NE(workdir_->read("users.json").find(vlx::core::UserManager::get_username()), std::string::npos);
+    // The company-data page stored its default record.
+    EXPECT_EQ(vlx::core::load_data("podaci_firme")["jezik"], "srpski");
+}
+
+TEST_F(MainWindowTest, RefreshRunsPagesInProtocolOrderAndTakesOverStock) {
+    start([&](VelmoraNoPopupsFinal& w) {
+        std::vector<std::string> names;
+        for (const auto& step : w.refresh_steps()) names.push_back(step.name.toStdString());
+        const std::vector<std::string> expected = {
+            "podaci_firme_tab.refresh_tab", "cenovnik_tab.refresh_cenovnik", "zalihe_tab.refresh_zalihe",
+            "zalihe_data from zalihe_tab", "gotovi_proizvodi_tab.refresh_gotovi_proizvodi",
+            "gotovi_proizvodi_tab.refresh_dropdowns", "palete_tab.refresh_palete", "palete_tab.refresh_dropdowns",
+            "otpremnice_tab.refresh_otpremnice", "otpremnice_tab.refresh_kupci_proizvodi",
+            "fakture_tab.refresh_fakture", "fakture_tab.refresh_kupci_proizvodi", "finansije_tab.refresh_finansije",
+            "finansije_tab.refresh_dropdowns", "bankovni_racun_tab.refresh_bankovni_racun", "kupci_tab.refresh_kupci",
+            "backup_tab.refresh_backup", "statistika_tab.refresh_statistike",
+            "pregled_zaliha_tab.refresh_pregled_zaliha", "logovi_tab.refresh_logovi", "bom_tab.refresh_bom",
+            "accounting_tab.refresh_accounting", "work_orders_tab.refresh_work_orders",
+            "work_orders_tab.refresh_dropdowns"};
+        EXPECT_EQ(names, expected);
+
+        vlx::core::save_data(Json{{"000001", {{"naziv", "Karton"}, {"kolicina", 4.0}}}}, "zalihe");
+        w.refresh_all();
+        EXPECT_EQ(w.zalihe_data, w.zalihe_tab->zalihe_data);
+        EXPECT_EQ((*w.zalihe_data)["000001"]["naziv"], "Karton");
+
+        // The finances page hands its fresh lists to the main window.
+        vlx::core::save_data(Json::array({Json{{"naziv", "Kupac A"}}}), "kupci");
+        w.refresh_all();
+        EXPECT_EQ(w.kupci_data, w.finansije_tab->kupci_data);
+    });
+}
+
+TEST_F(MainWindowTest, FailingRefreshStepIsLoggedAndEndsTheRun) {
+    std::vector<std::string> ran;
+    std::vector<VelmoraNoPopupsFinal::RefreshStep> steps = {
+        {"one", [&] { ran.push_back("one"); }},
+        {"two", [&] { throw std::runtime_error("stock step failed"); }},
+        {"three", [&] { ran.push_back("three"); }},
+    };
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(VelmoraNoPopupsFinal::run_refresh_steps(steps), 1u);
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(ran, std::vector<std::string>{"one"});
+    EXPECT_NE(err.find("Refresh stopped at two: stock step failed"), std::string::npos) << err;
+}
+
+TEST_F(MainWindowTest, ThrowingButtonHandlerIsLoggedAndWindowStaysUsable) {
+    start([&](VelmoraNoPopupsFinal& w) {
+        auto* bad = new QPushButton("bad", w.root);
+        auto* good = new QPushButton("good", w.root);
+        bad->setGeometry(0, 0, 50, 20);
+        good->setGeometry(60, 0, 50, 20);
+        bad->show();
+        good->show();
+        int good_clicks = 0;
+        QObject::connect(bad, &QPushButton::clicked, [] { throw std::runtime_error("handler failed"); });
+        QObject::connect(good, &QPushButton::clicked, [&] { ++good_clicks; });
+        testing::internal::CaptureStderr();
+        QTest::mouseClick(bad, Qt::LeftButton);
+        const std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_NE(err.find("[ERROR] vlx: Qt callback exception"), std::string::npos) << err;
+        EXPECT_NE(err.find("handler failed"), std::string::npos);
+        QTest::mouseClick(good, Qt::LeftButton);
+        EXPECT_EQ(good_clicks, 1);
+    });
+}
+
+TEST_F(MainWindowTest, PageThatFailsToBuildEndsStartUp) {
+    MainWindowHooks hooks;
+    hooks.before_page = [](std::string_view field) {
+        if (field == "zalihe_tab") throw std::runtime_error("stock page could not be built");
+    };
+    bool reached_loop = false;
+    testing::internal::CaptureStderr();
+    const int rc = start([&](VelmoraNoPopupsFinal&) { reached_loop = true; }, hooks);
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(rc, 1);
+    EXPECT_FALSE(reached_loop);
+    EXPECT_NE(err.find("[ERROR] vlx: Unhandled exception"), std::string::npos) << err;
+    EXPECT_NE(err.find("stock page could not be built"), std::string::npos);
+}
+
+TEST_F(MainWindowTest, OneDataSetFailingLeavesTheOthersLoaded) {
+    vlx::core::save_data(Json::array({Json{{"naziv", "Kutija"}, {"cena", 10.0}}}), "cenovnik");
+    MainWindowHooks hooks;
+    hooks.load = [](std::string_view name) -> Json {
+        if (name == "kupci.json") throw std::runtime_error("unreadable");
+        return vlx::core::load_data(name);
+    };
+    start([&](VelmoraNoPopupsFinal& w) {
+        EXPECT_EQ(w.cenovnik_data->size(), 1u);
+        EXPECT_TRUE(w.podaci_firme_data->is_object());
+        EXPECT_TRUE(w.zalihe_data->is_object());
+    }, hooks);
+}
+
+TEST(OldStockForm, ListBecomesMapByName) {
+    const Json list = Json::parse(R"([
+        {"naziv": "Karton", "kolicina": 5, "sifra_proizvoda": "000001"},
+        {"naziv": "Karton", "kolicina": 7},
+        {"kolicina": 3},
+        "text"])");
+    const Json map = convert_old_stock_list(list);
+    EXPECT_EQ(map, Json::parse(R"({"Karton": {"kolicina": 7, "jedinica": "kom", "cena": 0, "serije": [], "istorija": []}})"));
+}
+
+TEST_F(MainWindowTest, ThemePrecedence) {
+    vlx::core::get_config().set("UI", "theme", "  cosmo ");
+    qputenv("VLX_THEME", "darkly");
+    EXPECT_EQ(choose_theme(), "darkly");
+    qputenv("VLX_THEME", "");
+    EXPECT_EQ(choose_theme(), "cosmo");
+    qunsetenv("VLX_THEME");
+    vlx::core::get_config().set("UI", "theme", "");
+    EXPECT_EQ(choose_theme(), "flatly");
+
+    testing::internal::CaptureStdout();
+    auto plain = create_root_window("no-such-theme");
+    auto themed = create_root_window("minty");
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(plain->style_object(), nullptr);
+    ASSERT_NE(themed->style_object(), nullptr);
+    EXPECT_EQ(themed->style_object()->current(), "minty");
+    EXPECT_NE(out.find("[UI] Plain Qt style"), std::string::npos);
+    EXPECT_NE(out.find("(theme=minty)"), std::string::npos);
+}
