@@ -9,7 +9,7 @@ PACKAGES=(
   libsqlitecpp-dev libsqlite3-dev sqlite3 nlohmann-json3-dev libsimdjson-dev
   libxlsxwriter-dev liborcus-dev libixion-dev libboost-dev libzip-dev unzip
   libgtest-dev libgmock-dev libbenchmark-dev
-  fonts-wqy-microhei fonts-dejavu-core poppler-utils
+  fonts-wqy-microhei fonts-dejavu-core fonts-noto-color-emoji poppler-utils
 )
 
 missing=()
