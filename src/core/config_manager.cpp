@@ -12,16 +12,10 @@
 #include <QSaveFile>
 
 #include "core/process_state.h"
+#include "core/text.h"
 
 namespace vlx::core {
 namespace {
-
-std::string trim(std::string_view s) {
-    const auto b = s.find_first_not_of(" \t\r\n\f\v");
-    if (b == std::string_view::npos) return {};
-    const auto e = s.find_last_not_of(" \t\r\n\f\v");
-    return std::string(s.substr(b, e - b + 1));
-}
 
 std::string lower_ascii(std::string s) {
     std::transform(s.begin(), s.end(), s.begin(),
@@ -75,7 +69,7 @@ std::optional<ConfigManager::Content> ConfigManager::parse(const std::string& te
     while (std::getline(in, raw)) {
         ++line_no;
         if (line_no == 1 && raw.rfind("\xEF\xBB\xBF", 0) == 0) raw.erase(0, 3);  // byte-order mark
-        const std::string line = trim(raw);
+        const std::string line = trim_ascii(raw);
         if (line.empty() || line[0] == '#' || line[0] == ';') continue;
         const std::string where = " (line " + std::to_string(line_no) + ")";
         if (line.front() == '[' && line.back() == ']' && line.size() > 2) {
@@ -88,9 +82,9 @@ std::optional<ConfigManager::Content> ConfigManager::parse(const std::string& te
         if (content.empty()) return fail("text before the first section header" + where);
         const auto sep = line.find_first_of("=:");
         if (sep == std::string::npos) return fail("a line without '=' or ':'" + where);
-        std::string key = lower_ascii(trim(std::string_view(line).substr(0, sep)));
+        std::string key = lower_ascii(trim_ascii(std::string_view(line).substr(0, sep)));
         if (key.empty()) return fail("a line without a key" + where);
-        std::string value = trim(std::string_view(line).substr(sep + 1));
+        std::string value = trim_ascii(std::string_view(line).substr(sep + 1));
         auto& keys = content.back().second;
         for (const auto& [existing, v] : keys)
             if (existing == key)

@@ -9,17 +9,11 @@
 #include <QPasswordDigestor>
 #include <QRandomGenerator>
 
+#include "core/text.h"
 #include "core/xlsx_writer.h"
 
 namespace vlx::core::logovi {
 namespace {
-
-std::string trim(std::string_view s) {
-    const auto b = s.find_first_not_of(" \t\r\n\f\v");
-    if (b == std::string_view::npos) return {};
-    const auto e = s.find_last_not_of(" \t\r\n\f\v");
-    return std::string(s.substr(b, e - b + 1));
-}
 
 bool has(const Json& record, std::string_view key) {
     return record.is_object() && record.contains(key);
@@ -147,9 +141,9 @@ Json normalizuj(const Json& stored, std::string_view nepoznato, std::string_view
 bool prolazi(const Json& zapis, const Filteri& filteri) {
     if (!filteri.svi_tipovi && text_of(zapis, TIP_OPERACIJE) != filteri.tip) return false;
     const std::string datum = text_of(zapis, DATUM_VREME);
-    const std::string od = trim(filteri.datum_od);
+    const std::string od = trim_ascii(filteri.datum_od);
     if (!od.empty() && datum < od) return false;
-    const std::string do_ = trim(filteri.datum_do);
+    const std::string do_ = trim_ascii(filteri.datum_do);
     if (!do_.empty() && datum > do_ + std::string(DAY_END)) return false;
     return true;
 }

@@ -16,6 +16,7 @@
 
 #include "core/config_manager.h"
 #include "core/process_state.h"
+#include "core/text.h"
 
 namespace vlx::core {
 namespace {
@@ -56,13 +57,6 @@ std::string ident(std::string_view table) {
     q += table;
     q += '"';
     return q;
-}
-
-std::string trim_ascii(std::string_view s) {
-    const auto b = s.find_first_not_of(" \t\r\n\f\v");
-    if (b == std::string_view::npos) return {};
-    const auto e = s.find_last_not_of(" \t\r\n\f\v");
-    return std::string(s.substr(b, e - b + 1));
 }
 
 // ---- parsing --------------------------------------------------------------

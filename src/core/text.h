@@ -1,0 +1,17 @@
+// Small text helpers shared by the core modules.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace vlx::core {
+
+// The text without ASCII white space at either end.
+inline std::string trim_ascii(std::string_view s) {
+    const auto b = s.find_first_not_of(" \t\r\n\f\v");
+    if (b == std::string_view::npos) return {};
+    const auto e = s.find_last_not_of(" \t\r\n\f\v");
+    return std::string(s.substr(b, e - b + 1));
+}
+
+}  // namespace vlx::core
