@@ -17,7 +17,7 @@
 namespace vlx::i18n {
 namespace {
 
-struct Spec {
+struct FormatSpec {
     char fill = ' ';
     char align = 0;  // '<', '>', '^', '=' or none
     char sign = '-';
@@ -28,41 +28,41 @@ struct Spec {
     char type = 0;
 };
 
-std::optional<Spec> parse_spec(std::string_view text) {
-    Spec spec;
+std::optional<FormatSpec> parse_spec(std::string_view text) {
+    FormatSpec fmt;
     std::size_t i = 0;
     auto is_align = [](char c) { return c == '<' || c == '>' || c == '^' || c == '='; };
     if (text.size() >= 2 && is_align(text[1])) {
-        spec.fill = text[0];
-        spec.align = text[1];
+        fmt.fill = text[0];
+        fmt.align = text[1];
         i = 2;
     } else if (!text.empty() && is_align(text[0])) {
-        spec.align = text[0];
+        fmt.align = text[0];
         i = 1;
     }
-    if (i < text.size() && (text[i] == '+' || text[i] == '-' || text[i] == ' ')) spec.sign = text[i++];
+    if (i < text.size() && (text[i] == '+' || text[i] == '-' || text[i] == ' ')) fmt.sign = text[i++];
     if (i < text.size() && text[i] == '#') {
-        spec.alternate = true;
+        fmt.alternate = true;
         ++i;
     }
     if (i < text.size() && text[i] == '0') {
-        if (!spec.align) {
-            spec.fill = '0';
-            spec.align = '=';
+        if (!fmt.align) {
+            fmt.fill = '0';
+            fmt.align = '=';
         }
         ++i;
     }
-    while (i < text.size() && std::isdigit(static_cast<unsigned char>(text[i]))) spec.width = spec.width * 10 + (text[i++] - '0');
-    if (i < text.size() && (text[i] == ',' || text[i] == '_')) spec.grouping = text[i++];
+    while (i < text.size() && std::isdigit(static_cast<unsigned char>(text[i]))) fmt.width = fmt.width * 10 + (text[i++] - '0');
+    if (i < text.size() && (text[i] == ',' || text[i] == '_')) fmt.grouping = text[i++];
     if (i < text.size() && text[i] == '.') {
         ++i;
         if (i >= text.size() || !std::isdigit(static_cast<unsigned char>(text[i]))) return std::nullopt;
-        spec.precision = 0;
-        while (i < text.size() && std::isdigit(static_cast<unsigned char>(text[i]))) spec.precision = spec.precision * 10 + (text[i++] - '0');
+        fmt.precision = 0;
+        while (i < text.size() && std::isdigit(static_cast<unsigned char>(text[i]))) fmt.precision = fmt.precision * 10 + (text[i++] - '0');
     }
-    if (i < text.size()) spec.type = text[i++];
+    if (i < text.size()) fmt.type = text[i++];
     if (i != text.size()) return std::nullopt;
-    return spec;
+    return fmt;
 }
 
 std::size_t width_of(std::string_view text) {
@@ -82,20 +82,20 @@ std::string group_digits(std::string_view digits, char separator) {
 }
 
 // Sign and body (digits, point, exponent) of a formatted number, padded.
-std::string finish_number(bool negative, std::string body, const Spec& spec) {
-    if (spec.grouping) {
+std::string finish_number(bool negative, std::string body, const FormatSpec& fmt) {
+    if (fmt.grouping) {
         std::size_t end = 0;
         while (end < body.size() && std::isdigit(static_cast<unsigned char>(body[end]))) ++end;
-        body = group_digits(std::string_view(body).substr(0, end), spec.grouping) + body.substr(end);
+        body = group_digits(std::string_view(body).substr(0, end), fmt.grouping) + body.substr(end);
     }
     std::string sign;
     if (negative) sign = "-";
-    else if (spec.sign == '+') sign = "+";
-    else if (spec.sign == ' ') sign = " ";
+    else if (fmt.sign == '+') sign = "+";
+    else if (fmt.sign == ' ') sign = " ";
     const std::size_t length = sign.size() + body.size();
-    if (spec.width <= length) return sign + body;
-    const std::string pad(spec.width - length, spec.fill);
-    switch (spec.align ? spec.align : '>') {
+    if (fmt.width <= length) return sign + body;
+    const std::string pad(fmt.width - length, fmt.fill);
+    switch (fmt.align ? fmt.align : '>') {
         case '<': return sign + body + pad;
         case '^': {
             const std::size_t left = pad.size() / 2;
@@ -117,12 +117,12 @@ std::string printf_double(const char* format, int precision, double value) {
     return big;
 }
 
-std::optional<std::string> format_float_value(double value, const Spec& spec) {
+std::optional<std::string> format_float_value(double value, const FormatSpec& fmt) {
     const bool negative = std::signbit(value);
     const double magnitude = std::fabs(value);
-    const int precision = spec.precision < 0 ? 6 : spec.precision;
+    const int precision = fmt.precision < 0 ? 6 : fmt.precision;
     std::string body;
-    switch (spec.type) {
+    switch (fmt.type) {
         case 'f': body = printf_double("%.*f", precision, magnitude); break;
         case 'F': body = printf_double("%.*F", precision, magnitude); break;
         case 'e': body = printf_double("%.*e", precision, magnitude); break;
@@ -131,7 +131,7 @@ std::optional<std::string> format_float_value(double value, const Spec& spec) {
         case 'G': body = printf_double("%.*G", precision, magnitude); break;
         case '%': body = printf_double("%.*f", precision, magnitude * 100.0) + "%"; break;
         case 0:
-            if (spec.precision < 0) {
+            if (fmt.precision < 0) {
                 body = core::format_float(magnitude);
             } else {
                 body = printf_double("%.*g", std::max(precision, 1), magnitude);
@@ -139,37 +139,37 @@ std::optional<std::string> format_float_value(double value, const Spec& spec) {
             break;
         default: return std::nullopt;
     }
-    return finish_number(negative, std::move(body), spec);
+    return finish_number(negative, std::move(body), fmt);
 }
 
-std::optional<std::string> format_integer_value(long long value, const Spec& spec) {
-    if (spec.type == 0 || spec.type == 'd' || spec.type == 'n') {
-        if (spec.precision >= 0) return std::nullopt;  // integers take no precision
+std::optional<std::string> format_integer_value(long long value, const FormatSpec& fmt) {
+    if (fmt.type == 0 || fmt.type == 'd' || fmt.type == 'n') {
+        if (fmt.precision >= 0) return std::nullopt;  // integers take no precision
         const unsigned long long magnitude = value < 0 ? 0ULL - static_cast<unsigned long long>(value) : static_cast<unsigned long long>(value);
-        return finish_number(value < 0, std::to_string(magnitude), spec);
+        return finish_number(value < 0, std::to_string(magnitude), fmt);
     }
     // Float presentations also take integers.
-    return format_float_value(static_cast<double>(value), spec);
+    return format_float_value(static_cast<double>(value), fmt);
 }
 
-std::optional<std::string> format_text_value(const std::string& text, const Spec& spec) {
-    if (spec.type != 0 && spec.type != 's') return std::nullopt;
-    if (spec.grouping || spec.sign != '-' || spec.align == '=') return std::nullopt;
+std::optional<std::string> format_text_value(const std::string& text, const FormatSpec& fmt) {
+    if (fmt.type != 0 && fmt.type != 's') return std::nullopt;
+    if (fmt.grouping || fmt.sign != '-' || fmt.align == '=') return std::nullopt;
     std::string shown = text;
-    if (spec.precision >= 0) {
+    if (fmt.precision >= 0) {
         // Cut after `precision` characters, not bytes.
         std::size_t count = 0, cut = 0;
         for (; cut < shown.size(); ++cut) {
             if ((static_cast<unsigned char>(shown[cut]) & 0xC0) == 0x80) continue;
-            if (count == static_cast<std::size_t>(spec.precision)) break;
+            if (count == static_cast<std::size_t>(fmt.precision)) break;
             ++count;
         }
         shown.resize(cut);
     }
     const std::size_t length = width_of(shown);
-    if (spec.width <= length) return shown;
-    const std::string pad(spec.width - length, spec.fill);
-    switch (spec.align ? spec.align : '<') {
+    if (fmt.width <= length) return shown;
+    const std::string pad(fmt.width - length, fmt.fill);
+    switch (fmt.align ? fmt.align : '<') {
         case '>': return pad + shown;
         case '^': {
             const std::size_t left = pad.size() / 2;
@@ -180,22 +180,22 @@ std::optional<std::string> format_text_value(const std::string& text, const Spec
 }
 
 std::optional<std::string> format_value(const Json& value, std::string_view spec_text) {
-    const auto spec = parse_spec(spec_text);
-    if (!spec) return std::nullopt;
+    const auto fmt = parse_spec(spec_text);
+    if (!fmt) return std::nullopt;
     if (value.is_boolean()) {
         // A truth value behaves as the numbers 1 and 0, but shows as a word.
-        if (spec->type == 0 && spec_text.empty()) return std::string(value.get<bool>() ? "True" : "False");
-        if (spec->type == 0 || spec->type == 's') return format_text_value(value.get<bool>() ? "True" : "False", *spec);
-        return format_integer_value(value.get<bool>() ? 1 : 0, *spec);
+        if (fmt->type == 0 && spec_text.empty()) return std::string(value.get<bool>() ? "True" : "False");
+        if (fmt->type == 0 || fmt->type == 's') return format_text_value(value.get<bool>() ? "True" : "False", *fmt);
+        return format_integer_value(value.get<bool>() ? 1 : 0, *fmt);
     }
-    if (value.is_number_integer()) return format_integer_value(value.get<long long>(), *spec);
+    if (value.is_number_integer()) return format_integer_value(value.get<long long>(), *fmt);
     if (value.is_number_unsigned()) {
         const auto n = value.get<unsigned long long>();
-        if (n > static_cast<unsigned long long>(std::numeric_limits<long long>::max())) return format_float_value(static_cast<double>(n), *spec);
-        return format_integer_value(static_cast<long long>(n), *spec);
+        if (n > static_cast<unsigned long long>(std::numeric_limits<long long>::max())) return format_float_value(static_cast<double>(n), *fmt);
+        return format_integer_value(static_cast<long long>(n), *fmt);
     }
-    if (value.is_number_float()) return format_float_value(value.get<double>(), *spec);
-    if (value.is_string()) return format_text_value(value.get_ref<const std::string&>(), *spec);
+    if (value.is_number_float()) return format_float_value(value.get<double>(), *fmt);
+    if (value.is_string()) return format_text_value(value.get_ref<const std::string&>(), *fmt);
     if (value.is_null()) return spec_text.empty() ? std::optional<std::string>("None") : std::nullopt;
     if (!spec_text.empty()) return std::nullopt;
     return value.dump();
@@ -232,7 +232,7 @@ std::optional<std::string> fill_fields(std::string_view text, const Json& params
         const std::string_view field = text.substr(i + 1, close - i - 1);
         const std::size_t colon = field.find(':');
         std::string_view name = field.substr(0, colon);
-        const std::string_view spec = colon == std::string_view::npos ? std::string_view() : field.substr(colon + 1);
+        const std::string_view fmt = colon == std::string_view::npos ? std::string_view() : field.substr(colon + 1);
         if (const std::size_t bang = name.find('!'); bang != std::string_view::npos) {
             if (name.substr(bang + 1) != "s") return std::nullopt;
             name = name.substr(0, bang);
@@ -242,7 +242,7 @@ std::optional<std::string> fill_fields(std::string_view text, const Json& params
         if (!params.is_object()) return std::nullopt;
         const auto value = params.find(std::string(name));
         if (value == params.end()) return std::nullopt;
-        auto formatted = format_value(*value, spec);
+        auto formatted = format_value(*value, fmt);
         if (!formatted) return std::nullopt;
         out += *formatted;
         i = close + 1;

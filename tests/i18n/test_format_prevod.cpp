@@ -31,9 +31,9 @@ TEST(FillFields, TableOfCases) {
         {"positional field", "Value: {0}", std::nullopt},
         {"unmatched opening", "Value: {valuta", std::nullopt},
         {"unmatched closing", "Value: valuta}", std::nullopt},
-        {"spec does not fit text", "{naziv:,.2f}", std::nullopt},
-        {"float with integer spec", "{iznos:d}", std::nullopt},
-        {"unknown spec", "{iznos:,.2q}", std::nullopt},
+        {"format does not fit text", "{naziv:,.2f}", std::nullopt},
+        {"float with integer format", "{iznos:d}", std::nullopt},
+        {"unknown format", "{iznos:,.2q}", std::nullopt},
     };
     for (const auto& c : cases) EXPECT_EQ(fill_fields(c.text, params), c.filled) << c.name;
 }
