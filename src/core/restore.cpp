@@ -247,14 +247,40 @@ bool restore_baze_podataka_iz_zip(const QString& temp_dir, const backup::Context
 
 namespace {
 
-// Shared by both restores once the backup has passed its checks.
+void remove_database_file(const QString& path) {
+    for (const char* suffix : {"", "-wal", "-shm"}) QFile::remove(path + QLatin1String(suffix));
+}
+
+// Shared by both restores once the backup has passed its checks. The live
+// tables are emptied before the copy lands; should the copy then fail, the
+// rows would be gone, so a copy of the live file is kept and put back.
 void replace_database(const QString& dir, bool from_zip, const backup::Context& ctx, const Hooks& hooks) {
+    const QString live = q(get_config().get_database_path());
+    const QString kept = live + QStringLiteral(".before-restore");
+    const bool keeping = QFileInfo(live).isFile();
+    if (keeping) {
+        remove_database_file(kept);
+        SQLite::Database from(s(live), SQLite::OPEN_READONLY, DB_BUSY_TIMEOUT_MS);
+        SQLite::Database to(s(kept), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE, DB_BUSY_TIMEOUT_MS);
+        copy_pages(to, from);  // a failure here ends the restore before anything changed
+    }
     if (hooks.empty_tables) hooks.empty_tables();
     std::string error;
     const bool ok = from_zip ? restore_baze_podataka_iz_zip(dir, ctx, error) : restore_baze_podataka(dir, ctx, error);
-    if (!ok)
+    if (!ok) {
+        if (keeping) {
+            std::string back_error;
+            if (replace_live_database(kept, live, back_error)) {
+                remove_database_file(kept);
+                ctx.log("[INFO] Prethodni podaci su vraćeni u bazu");
+            } else {
+                ctx.log("[ERROR] Prethodni podaci nisu vraćeni, sačuvani su u " + s(kept) + ": " + back_error);
+            }
+        }
         throw std::runtime_error(
             Failure{"restore_database_failed", Json{{"e", error}}, "The database could not be replaced: {e}"}.text());
+    }
+    if (keeping) remove_database_file(kept);
     if (hooks.ensure_store_tables) hooks.ensure_store_tables();
 }
 

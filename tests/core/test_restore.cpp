@@ -179,5 +179,24 @@ TEST_F(RestoreTest, ALiveFileSqliteCannotWriteIsReplacedWithoutItsOldJournal) {
     EXPECT_EQ(vlx::test::read_rows("live.db"), std::vector<std::string>{"restored"});
 }
 
+TEST_F(RestoreTest, ADatabaseReplacementThatFailsLeavesTheLiveRowsInPlace) {
+    ASSERT_TRUE(save_data(customers({"Alfa"}), "kupci"));
+    ASSERT_TRUE(backup::kreiraj_backup(ctx).ok);
+    ASSERT_TRUE(save_data(customers({"Beta", "Gama"}), "kupci"));
+    // The backup copy vanishes once the checks have passed (a removed
+    // stick, a dropped share): neither way of replacing the file can work.
+    const auto emptying = hooks.empty_tables;
+    hooks.empty_tables = [&] {
+        emptying();
+        QDir(QString::fromUtf8(backup::BACKUP_DIR.data(), static_cast<qsizetype>(backup::BACKUP_DIR.size()))).removeRecursively();
+    };
+
+    const Result result = restore_iz_backup(ctx, hooks);
+
+    EXPECT_FALSE(result.ok);
+    EXPECT_EQ(load_data("kupci"), customers({"Beta", "Gama"}));
+    EXPECT_FALSE(QFileInfo::exists("velmora.db.before-restore"));
+}
+
 }  // namespace
 }  // namespace vlx::core::restore
