@@ -19,6 +19,7 @@
 #include <zip.h>
 
 #include "core/config_manager.h"
+#include "core/text.h"
 #include "core/text_lookup.h"
 
 namespace vlx::core::backup {
@@ -30,10 +31,8 @@ constexpr auto BACKUP_BUSY_WAIT = std::chrono::milliseconds(100);
 
 std::string tr(std::string_view key, std::string_view english) { return lookup_text(key, english); }
 
-QString q(std::string_view s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
-std::string s(const QString& text) { return text.toStdString(); }
 
-QString backup_dir() { return q(BACKUP_DIR); }
+QString backup_dir() { return to_qstring(BACKUP_DIR); }
 
 // Database mode is read at each use; an unreadable flag counts as off.
 bool in_database_mode() {
@@ -99,9 +98,9 @@ bool copy_database(const QString& source, const QString& target, std::string& er
     const QString partial = target + QStringLiteral(".part");
     QFile::remove(partial);
     try {
-        SQLite::Database from(s(source), SQLite::OPEN_READONLY, DB_BUSY_TIMEOUT_MS);
+        SQLite::Database from(to_std_string(source), SQLite::OPEN_READONLY, DB_BUSY_TIMEOUT_MS);
         {
-            SQLite::Database to(s(partial), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE, DB_BUSY_TIMEOUT_MS);
+            SQLite::Database to(to_std_string(partial), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE, DB_BUSY_TIMEOUT_MS);
             SQLite::Backup copy(to, from);
             int retries = 0;
             for (;;) {
@@ -118,12 +117,12 @@ bool copy_database(const QString& source, const QString& target, std::string& er
         return false;
     }
     if (QFile::exists(target) && !QFile::remove(target)) {
-        error = "cannot replace " + s(target);
+        error = "cannot replace " + to_std_string(target);
         QFile::remove(partial);
         return false;
     }
     if (!QFile::rename(partial, target)) {
-        error = "cannot write " + s(target);
+        error = "cannot write " + to_std_string(target);
         QFile::remove(partial);
         return false;
     }
@@ -131,8 +130,8 @@ bool copy_database(const QString& source, const QString& target, std::string& er
 }
 
 bool is_database_copy_name(const QString& file_name) {
-    return file_name.startsWith(q(DB_COPY_PREFIX), Qt::CaseSensitive) &&
-           file_name.endsWith(q(DB_COPY_SUFFIX), Qt::CaseSensitive);
+    return file_name.startsWith(to_qstring(DB_COPY_PREFIX), Qt::CaseSensitive) &&
+           file_name.endsWith(to_qstring(DB_COPY_SUFFIX), Qt::CaseSensitive);
 }
 
 std::optional<QString> newest_database_copy(const QString& dir, bool recursive) {
@@ -159,20 +158,20 @@ std::optional<QString> newest_database_copy(const QString& dir, bool recursive) 
 DatabaseCopy backup_baze_podataka(const QString& backup_dir_path, const Context& ctx) {
     DatabaseCopy result;
     try {
-        const QString db_path = q(get_config().get_database_path());
+        const QString db_path = to_qstring(get_config().get_database_path());
         if (db_path.isEmpty() || !QFileInfo(db_path).isFile()) {
             ctx.log("[WARNING] Baza podataka ne postoji");
             result.ishod = DatabaseCopy::Ishod::no_database;
             return result;
         }
-        const QString stamp = q(file_time_stamp(ctx.clock->now()));
+        const QString stamp = to_qstring(file_time_stamp(ctx.clock->now()));
         const QDir dir(backup_dir_path);
-        QString name = q(DB_COPY_PREFIX) + stamp + q(DB_COPY_SUFFIX);
+        QString name = to_qstring(DB_COPY_PREFIX) + stamp + to_qstring(DB_COPY_SUFFIX);
         for (int counter = 1; QFileInfo::exists(dir.filePath(name)); ++counter)
-            name = q(DB_COPY_PREFIX) + stamp + QStringLiteral("_%1").arg(counter) + q(DB_COPY_SUFFIX);
+            name = to_qstring(DB_COPY_PREFIX) + stamp + QStringLiteral("_%1").arg(counter) + to_qstring(DB_COPY_SUFFIX);
         std::string error;
         if (!copy_database(db_path, dir.filePath(name), error)) throw std::runtime_error(error);
-        ctx.log("🗄️ Backup baze podataka: " + s(name));
+        ctx.log("🗄️ Backup baze podataka: " + to_std_string(name));
         result.ishod = DatabaseCopy::Ishod::copied;
         result.file = dir.filePath(name);
     } catch (const std::exception& e) {
@@ -204,18 +203,18 @@ LocalBackup kreiraj_backup(const Context& ctx) {
         ctx.log("[REFRESH] " + tr("starting_backup_creation", "Starting backup creation..."));
         const QString dir = backup_dir();
         if (!QFileInfo(dir).isDir()) {
-            if (!QDir().mkpath(dir)) throw std::runtime_error("cannot create folder " + s(dir));
-            ctx.log("[FOLDER] Kreiran direktorijum: " + s(dir));
+            if (!QDir().mkpath(dir)) throw std::runtime_error("cannot create folder " + to_std_string(dir));
+            ctx.log("[FOLDER] Kreiran direktorijum: " + to_std_string(dir));
         }
         const DatabaseCopy copy = backup_baze_podataka(dir, ctx);
 
         Json names = Json::array();
         for (const auto name : BACKUP_LIST) {
             names.push_back(std::string(name));
-            const QString file = q(name);
+            const QString file = to_qstring(name);
             if (QFileInfo(file).isFile()) {
                 QString error;
-                if (!ctx.fs->copy_file(file, QDir(dir).filePath(file), error)) throw std::runtime_error(s(error));
+                if (!ctx.fs->copy_file(file, QDir(dir).filePath(file), error)) throw std::runtime_error(to_std_string(error));
                 ++result.broj_fajlova;
                 ctx.log("[OK] Backup: " + std::string(name));
             } else {
@@ -230,9 +229,9 @@ LocalBackup kreiraj_backup(const Context& ctx) {
         info["fajlovi"] = names;
         info["velicina_backup"] = result.velicina;
         QString error;
-        if (!ctx.fs->write_file(QDir(dir).filePath(q(BACKUP_INFO_FILE)), QByteArray::fromStdString(to_indented_text(info)),
+        if (!ctx.fs->write_file(QDir(dir).filePath(to_qstring(BACKUP_INFO_FILE)), QByteArray::fromStdString(to_indented_text(info)),
                                 error))
-            throw std::runtime_error(s(error));
+            throw std::runtime_error(to_std_string(error));
 
         if (auto failure = database_copy_failure(copy)) {
             result.failure = *failure;
@@ -264,7 +263,7 @@ bool write_zip(const QString& folder, const QString& zip_path, std::string& erro
         QFile out(zip_path);
         const QByteArray end_record = QByteArray("PK\x05\x06", 4) + QByteArray(18, '\0');
         if (!out.open(QIODevice::WriteOnly) || out.write(end_record) != end_record.size()) {
-            error = s(out.errorString());
+            error = to_std_string(out.errorString());
             return false;
         }
         return true;
@@ -307,30 +306,30 @@ bool write_zip(const QString& folder, const QString& zip_path, std::string& erro
 FolderBackup backup_u_folder(const QString& folder, const Context& ctx) {
     FolderBackup result;
     try {
-        ctx.log("[REFRESH] Kreiranje backup-a u folder: " + s(folder));
-        const QString stamp = q(file_time_stamp(ctx.clock->now()));
-        const QString work = QDir(folder).filePath(q(FOLDER_BACKUP_PREFIX) + stamp);
-        if (QFileInfo::exists(work)) throw std::runtime_error("folder already exists: " + s(work));
-        if (!QDir().mkdir(work)) throw std::runtime_error("cannot create folder " + s(work));
+        ctx.log("[REFRESH] Kreiranje backup-a u folder: " + to_std_string(folder));
+        const QString stamp = to_qstring(file_time_stamp(ctx.clock->now()));
+        const QString work = QDir(folder).filePath(to_qstring(FOLDER_BACKUP_PREFIX) + stamp);
+        if (QFileInfo::exists(work)) throw std::runtime_error("folder already exists: " + to_std_string(work));
+        if (!QDir().mkdir(work)) throw std::runtime_error("cannot create folder " + to_std_string(work));
 
         const DatabaseCopy copy = backup_baze_podataka(work, ctx);
         if (auto failure = database_copy_failure(copy)) throw std::runtime_error(failure->text());
 
         for (std::size_t i = 0; i < FOLDER_BACKUP_FILES; ++i) {
-            const QString file = q(BACKUP_LIST[i]);
+            const QString file = to_qstring(BACKUP_LIST[i]);
             if (!QFileInfo(file).isFile()) continue;
             QString error;
-            if (!ctx.fs->copy_file(file, QDir(work).filePath(file), error)) throw std::runtime_error(s(error));
-            ctx.log("[OK] Backup: " + s(file));
+            if (!ctx.fs->copy_file(file, QDir(work).filePath(file), error)) throw std::runtime_error(to_std_string(error));
+            ctx.log("[OK] Backup: " + to_std_string(file));
         }
 
         const QString zip_path = QDir::cleanPath(QFileInfo(work).absoluteFilePath()) + QStringLiteral(".zip");
         std::string error;
         if (!write_zip(work, zip_path, error)) throw std::runtime_error(error);
         QString remove_error;
-        if (!ctx.fs->remove_tree(work, remove_error)) throw std::runtime_error(s(remove_error));
+        if (!ctx.fs->remove_tree(work, remove_error)) throw std::runtime_error(to_std_string(remove_error));
 
-        ctx.log("[OK] Backup ZIP kreiran: " + s(zip_path));
+        ctx.log("[OK] Backup ZIP kreiran: " + to_std_string(zip_path));
         result.ok = true;
         result.zip_path = zip_path;
     } catch (const std::exception& e) {
@@ -349,12 +348,12 @@ InfoText backup_info_text() {
             return result;
         }
         std::string text;
-        const QString info_path = QDir(dir).filePath(q(BACKUP_INFO_FILE));
+        const QString info_path = QDir(dir).filePath(to_qstring(BACKUP_INFO_FILE));
         if (QFileInfo(info_path).isFile()) {
             QFile file(info_path);
-            if (!file.open(QIODevice::ReadOnly)) throw std::runtime_error(s(file.errorString()));
+            if (!file.open(QIODevice::ReadOnly)) throw std::runtime_error(to_std_string(file.errorString()));
             const auto info = parse_json(file.readAll().toStdString());
-            if (!info || !info->is_object()) throw std::runtime_error(s(info_path) + " is not a valid JSON object");
+            if (!info || !info->is_object()) throw std::runtime_error(to_std_string(info_path) + " is not a valid JSON object");
             auto field = [&](const char* key) {
                 const auto it = info->find(key);
                 if (it == info->end() || it->is_null()) return std::string("N/A");
@@ -380,12 +379,12 @@ InfoText backup_info_text() {
             const QStringList names = json_names(dir);
             text = QString::fromStdString(tr("backup_informacije", "Backup Information")).toUpper().toStdString() +
                    ":\n\n";
-            text += tr("direktorijum", "Directory") + ": " + s(dir) + "\n";
+            text += tr("direktorijum", "Directory") + ": " + to_std_string(dir) + "\n";
             text += tr("broj_json_fajlova", "Number of JSON files") + ": " + std::to_string(names.size()) + "\n";
             text += tr("velicina", "Size") + ": " + izracunaj_velicinu_backup(dir) + "\n\n";
             text += tr("fajlovi", "Files") + ":";
             for (const QString& name : names)
-                text += "\n[FILE] " + s(name) + " (" + std::to_string(QFileInfo(QDir(dir).filePath(name)).size()) +
+                text += "\n[FILE] " + to_std_string(name) + " (" + std::to_string(QFileInfo(QDir(dir).filePath(name)).size()) +
                         " B)";
         }
         result.ok = true;
@@ -401,18 +400,18 @@ void refresh_backup(const Context& ctx) {
         ctx.log("[REFRESH] " + tr("refreshing_backup_status", "Refreshing backup status..."));
         const QString dir = backup_dir();
         if (!QFileInfo(dir).isDir()) {
-            if (!QDir().mkpath(dir)) throw std::runtime_error("cannot create folder " + s(dir));
-            ctx.log("[FOLDER] " + tr("created_backup_directory", "Created backup directory") + ": " + s(dir));
+            if (!QDir().mkpath(dir)) throw std::runtime_error("cannot create folder " + to_std_string(dir));
+            ctx.log("[FOLDER] " + tr("created_backup_directory", "Created backup directory") + ": " + to_std_string(dir));
         }
         const QStringList names = json_names(dir);
-        ctx.log("[FOLDER] " + tr("backup_directory", "Backup directory") + ": " + s(dir));
+        ctx.log("[FOLDER] " + tr("backup_directory", "Backup directory") + ": " + to_std_string(dir));
         ctx.log("[DATA] " + tr("number_of_files", "Number of files") + ": " + std::to_string(names.size()));
         ctx.log("[SAVE] " + tr("size", "Size") + ": " + izracunaj_velicinu_backup(dir));
         if (!names.isEmpty()) {
             ctx.log("[LIST] " + tr("latest_backup_files", "Latest backup files") + ":");
             for (qsizetype i = std::max<qsizetype>(0, names.size() - 5); i < names.size(); ++i) {
                 const QDateTime modified = QFileInfo(QDir(dir).filePath(names[i])).lastModified();
-                ctx.log("   [FILE] " + s(names[i]) + " (" + s(modified.toString(QStringLiteral("yyyy-MM-dd HH:mm"))) +
+                ctx.log("   [FILE] " + to_std_string(names[i]) + " (" + to_std_string(modified.toString(QStringLiteral("yyyy-MM-dd HH:mm"))) +
                         ")");
             }
         }

@@ -19,6 +19,7 @@
 #include "core/config_manager.h"
 #include "core/multiuser.h"
 #include "core/reset_data.h"
+#include "core/text.h"
 #include "core/utils_storage.h"
 #include "i18n/jezici.h"
 #include "ui/dialogs.h"
@@ -30,7 +31,6 @@ namespace {
 
 using vlx::i18n::prevod;
 
-QString qs(const std::string& text) { return QString::fromStdString(text); }
 
 // Forwards to whichever timer the page holds, so a test can swap the real
 // timer for a fake one after the automatic backup was built.
@@ -93,8 +93,8 @@ void BackupTab::ensure_auto_backup() {
     auto_backup_timer_ = std::make_unique<QtOneShotTimer>();
     AutoBackup::Hooks hooks;
     hooks.run_backup = [this] { kreiraj_backup(); };
-    hooks.status = [this](const std::string& line) { dodaj_status(qs(line)); };
-    hooks.show_interval_error = [this](const std::string& text) { dialogs_->error(prevod("greska"), qs(text)); };
+    hooks.status = [this](const std::string& line) { dodaj_status(to_qstring(line)); };
+    hooks.show_interval_error = [this](const std::string& text) { dialogs_->error(prevod("greska"), to_qstring(text)); };
     proxy_ = std::make_unique<TimerProxy>(auto_backup_timer_);
     auto_backup_ = std::make_unique<AutoBackup>(*proxy_, std::move(hooks), *clock_);
 }
@@ -110,7 +110,7 @@ void BackupTab::set_dialog_runner(std::function<int(QDialog&)> runner) { dialog_
 
 backup::Context BackupTab::context() {
     backup::Context ctx;
-    ctx.status = [this](const std::string& line) { dodaj_status(qs(line)); };
+    ctx.status = [this](const std::string& line) { dodaj_status(to_qstring(line)); };
     ctx.clock = clock_;
     ctx.fs = fs_;
     return ctx;
@@ -235,10 +235,10 @@ void BackupTab::kreiraj_backup() {
         dialogs_->info(prevod("uspeh"), prevod("backup_uspesno_kreiran") + QStringLiteral("!\n") +
                                             QString::number(result.broj_fajlova) + QStringLiteral(" ") +
                                             prevod("fajlova") + QStringLiteral("\n") + prevod("velicina") +
-                                            QStringLiteral(": ") + qs(result.velicina));
+                                            QStringLiteral(": ") + to_qstring(result.velicina));
     } else {
         dialogs_->error(prevod("greska"),
-                        prevod("greska_pri_kreiranju_backup_a") + QStringLiteral(":\n") + qs(result.failure.text()));
+                        prevod("greska_pri_kreiranju_backup_a") + QStringLiteral(":\n") + to_qstring(result.failure.text()));
     }
     end_operation();
 }
@@ -246,7 +246,7 @@ void BackupTab::kreiraj_backup() {
 void BackupTab::backup_baze_podataka(const QString& backup_dir) { backup::backup_baze_podataka(backup_dir, context()); }
 
 QString BackupTab::izracunaj_velicinu_backup(const QString& backup_dir) const {
-    return qs(backup::izracunaj_velicinu_backup(backup_dir));
+    return to_qstring(backup::izracunaj_velicinu_backup(backup_dir));
 }
 
 void BackupTab::backup_u_folder() {
@@ -259,7 +259,7 @@ void BackupTab::backup_u_folder() {
                                             QStringLiteral(": ") + result.zip_path);
     } else {
         dialogs_->error(prevod("greska"),
-                        prevod("greska_pri_backup_u") + QStringLiteral(":\n") + qs(result.failure.text()));
+                        prevod("greska_pri_backup_u") + QStringLiteral(":\n") + to_qstring(result.failure.text()));
     }
     end_operation();
 }
@@ -269,11 +269,11 @@ void BackupTab::prikazi_backup_info() {
     if (info.no_backup_dir) {
         dialogs_->info(prevod("info"), prevod("backup_direktorijum_ne_postoji"));
     } else if (info.ok) {
-        dialogs_->info(prevod("backup_info"), qs(info.text));
+        dialogs_->info(prevod("backup_info"), to_qstring(info.text));
     } else {
-        dodaj_status(QStringLiteral("[ERROR] Greška pri prikazivanju backup info: ") + qs(info.failure.text()));
+        dodaj_status(QStringLiteral("[ERROR] Greška pri prikazivanju backup info: ") + to_qstring(info.failure.text()));
         dialogs_->error(prevod("greska"), prevod("greska_pri_prikazivanju_backup_info") + QStringLiteral(":\n") +
-                                              qs(info.failure.text()));
+                                              to_qstring(info.failure.text()));
     }
 }
 
@@ -325,7 +325,7 @@ void BackupTab::restore_iz_backup() {
                                             QStringLiteral(" ") + prevod("vraceno"));
     } else {
         dialogs_->error(prevod("greska"),
-                        prevod("greska_pri_restore_u") + QStringLiteral(":\n") + qs(result.failure.text()));
+                        prevod("greska_pri_restore_u") + QStringLiteral(":\n") + to_qstring(result.failure.text()));
     }
     end_operation();
 }
@@ -347,7 +347,7 @@ void BackupTab::restore_iz_fajla() {
                                             QStringLiteral(" ") + prevod("vraceno"));
     } else {
         dialogs_->error(prevod("greska"),
-                        prevod("greska_pri_restore_u_iz_zip") + QStringLiteral(":\n") + qs(result.failure.text()));
+                        prevod("greska_pri_restore_u_iz_zip") + QStringLiteral(":\n") + to_qstring(result.failure.text()));
     }
     end_operation();
 }
@@ -392,7 +392,7 @@ BackupTab::DeleteOutcome BackupTab::obrisi_sve_podatke_bez_provere() {
         reset_data::obrisi_sve_podatke(context(), [] { storage().ensure_tables(); });
     if (!result.ok) {
         dialogs_->error(prevod("greska"),
-                        prevod("greska_pri_brisanju_podataka") + QStringLiteral(":\n") + qs(result.failure.text()));
+                        prevod("greska_pri_brisanju_podataka") + QStringLiteral(":\n") + to_qstring(result.failure.text()));
         return DeleteOutcome::failed;
     }
     if (refresh_callback_) refresh_callback_();
@@ -426,7 +426,7 @@ void BackupTab::resetuj_aplikaciju() {
     const reset_data::Result files = reset_data::napravi_prazne_fajlove(context());
     if (!files.ok) {
         dialogs_->error(prevod("greska"),
-                        prevod("greska_pri_resetovanju") + QStringLiteral(":\n") + qs(files.failure.text()));
+                        prevod("greska_pri_resetovanju") + QStringLiteral(":\n") + to_qstring(files.failure.text()));
         end_operation();
         return;
     }
@@ -469,7 +469,7 @@ void BackupTab::create_multiuser_section(QWidget* parent) {
         auto* path_label = new QLabel(QStringLiteral("Database Path:"), row);
         path_label->setFont(bold);
         row->layout()->addWidget(path_label);
-        db_path_var_ = new QLineEdit(qs(get_config().get_database_path()), row);
+        db_path_var_ = new QLineEdit(to_qstring(get_config().get_database_path()), row);
         db_path_var_->setObjectName(QStringLiteral("db_path"));
         db_path_var_->setMinimumWidth(db_path_var_->fontMetrics().horizontalAdvance('0') * 50);
         row->layout()->addWidget(db_path_var_);
@@ -511,7 +511,7 @@ void BackupTab::setup_share_folder() {
         heading_font.setBold(true);
         heading->setFont(heading_font);
         layout->addWidget(heading);
-        auto* instructions = new QPlainTextEdit(qs(multiuser::sharing_instructions()));
+        auto* instructions = new QPlainTextEdit(to_qstring(multiuser::sharing_instructions()));
         instructions->setObjectName(QStringLiteral("instructions"));
         instructions->setReadOnly(true);
         instructions->setWordWrapMode(QTextOption::WordWrap);
@@ -519,7 +519,7 @@ void BackupTab::setup_share_folder() {
 
         auto* path_row = new QHBoxLayout;
         path_row->addWidget(new QLabel(prevod("network_database_path", "Network Database Path:")));
-        auto* entry = new QLineEdit(qs(std::string(multiuser::PRESET_NETWORK_PATH)));
+        auto* entry = new QLineEdit(to_qstring(std::string(multiuser::PRESET_NETWORK_PATH)));
         entry->setObjectName(QStringLiteral("network_path"));
         path_row->addWidget(entry, 1);
         layout->addLayout(path_row);
@@ -538,7 +538,7 @@ void BackupTab::setup_share_folder() {
         dialog_runner_(dialog);
     } catch (const std::exception& e) {
         dialogs_->error(prevod("greska", "Error"), prevod("setup_nije_uspeo", "Setup failed") + QStringLiteral(": ") +
-                                                      qs(e.what()));
+                                                      to_qstring(e.what()));
     }
 }
 
@@ -547,7 +547,7 @@ bool BackupTab::apply_network_path(const QString& path, QDialog* dialog) {
     if (applied.path.isEmpty()) return false;  // nothing typed: the dialog stays open
     if (!applied.ok) {
         dialogs_->error(prevod("greska"), prevod("setup_nije_uspeo", "Setup failed") + QStringLiteral(": ") +
-                                              qs(applied.failure.text()));
+                                              to_qstring(applied.failure.text()));
         return false;
     }
     if (db_path_var_) db_path_var_->setText(applied.path);
@@ -561,7 +561,7 @@ void BackupTab::show_config_summary() {
     const multiuser::Summary summary = multiuser::config_summary();
     if (!summary.ok) {
         dialogs_->error(prevod("greska", "Error"), prevod("prikaz_konfiguracije_nije_uspeo", "Failed to show config") +
-                                                      QStringLiteral(": ") + qs(summary.failure.text()));
+                                                      QStringLiteral(": ") + to_qstring(summary.failure.text()));
         return;
     }
     QDialog dialog(parent_);
@@ -580,10 +580,10 @@ void BackupTab::show_config_summary() {
     bold.setBold(true);
     int line = 0;
     for (const auto& [label, value] : summary.rows) {
-        auto* name = new QLabel(qs(label) + QStringLiteral(":"));
+        auto* name = new QLabel(to_qstring(label) + QStringLiteral(":"));
         name->setFont(bold);
-        auto* shown = new QLabel(qs(value));
-        shown->setObjectName(qs(label));
+        auto* shown = new QLabel(to_qstring(value));
+        shown->setObjectName(to_qstring(label));
         grid->addWidget(name, line, 0);
         grid->addWidget(shown, line, 1, Qt::AlignRight);
         ++line;
@@ -615,7 +615,7 @@ void BackupTab::test_database_connection() {
                                                   "Please check the database path and permissions."));
             break;
         case multiuser::ConnectionTest::Ishod::failed:
-            dialogs_->error(title, QStringLiteral("[ERROR] Test failed: ") + qs(test.error));
+            dialogs_->error(title, QStringLiteral("[ERROR] Test failed: ") + to_qstring(test.error));
             break;
     }
 }

@@ -3,6 +3,7 @@
 #include <exception>
 
 #include "core/app_logger.h"
+#include "core/text.h"
 
 namespace vlx::core {
 
@@ -11,7 +12,7 @@ EventBus::Token EventBus::subscribe(std::string_view event_type, Callback callba
     if (it == subscribers_.end()) it = subscribers_.emplace(std::string(event_type), std::vector<Subscription>{}).first;
     const Token token = next_token_++;
     it->second.push_back({token, std::move(callback)});
-    qCDebug(vlx_log).noquote() << "Subscribed to" << QString::fromUtf8(event_type.data(), static_cast<qsizetype>(event_type.size()));
+    qCDebug(vlx_log).noquote() << "Subscribed to" << to_qstring(event_type);
     return token;
 }
 

@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include "core/text.h"
+
 namespace vlx::core {
 
 std::string normalize_product_type(std::string_view value) {
@@ -19,7 +21,7 @@ std::string normalize_product_type(std::string_view value) {
     };
     // Only outer white space goes; inner blanks must match exactly.
     const QString folded =
-        QString::fromUtf8(value.data(), static_cast<qsizetype>(value.size())).trimmed().toLower();
+        to_qstring(value).trimmed().toLower();
     if (folded.isEmpty()) return {};
     for (const auto& form : forms)
         if (folded == QString::fromUtf8(form.text)) return std::string(form.key);

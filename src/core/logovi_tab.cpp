@@ -22,6 +22,7 @@
 
 #include "core/activity_log.h"
 #include "core/config_manager.h"
+#include "core/text.h"
 #include "core/utils_storage.h"
 #include "i18n/jezici.h"
 #include "ui/dialogs.h"
@@ -46,10 +47,8 @@ constexpr std::array<const char*, logovi::BROJ_KOLONA> kColumnKeys = {"id", "dat
 constexpr std::array<const char*, 7> kTypeKeys = {"sve", "dodavanje", "brisanje", "izmena",
                                                   "pregled", "export", "backup"};
 
-QString q(const std::string& s) { return QString::fromStdString(s); }
-std::string s(const QString& text) { return text.toStdString(); }
 
-std::string now_text() { return s(QDateTime::currentDateTime().toString("yyyy-MM-dd HH:mm:ss")); }
+std::string now_text() { return to_std_string(QDateTime::currentDateTime().toString("yyyy-MM-dd HH:mm:ss")); }
 
 }  // namespace
 
@@ -64,7 +63,7 @@ void LogoviModel::postavi(const Json& lista, const std::vector<std::size_t>& poz
     for (std::size_t pos : pozicije) {
         const logovi::RedTabele red = logovi::red_tabele(lista.at(pos));
         Red r{pos, {}};
-        for (std::size_t c = 0; c < logovi::BROJ_KOLONA; ++c) r.celije[c] = q(red[c]);
+        for (std::size_t c = 0; c < logovi::BROJ_KOLONA; ++c) r.celije[c] = to_qstring(red[c]);
         redovi_.push_back(std::move(r));
     }
     endResetModel();
@@ -216,9 +215,9 @@ void LogoviTab::create_tab(vlx::ui::Notebook* notebook) {
 logovi::Filteri LogoviTab::filteri() const {
     logovi::Filteri f;
     f.svi_tipovi = !tip_filter_ || tip_filter_->currentIndex() <= 0;
-    f.tip = s(tip_izbor());
-    f.datum_od = s(datum_od_text());
-    f.datum_do = s(datum_do_text());
+    f.tip = to_std_string(tip_izbor());
+    f.datum_od = to_std_string(datum_od_text());
+    f.datum_do = to_std_string(datum_do_text());
     return f;
 }
 
@@ -246,8 +245,8 @@ void LogoviTab::update_statistika() {
             text += st.tipovi[i].first + "(" + std::to_string(st.tipovi[i].second) + ")";
         }
     }
-    statistika_label_->setText(q(text));
-    statistika_label_->setToolTip(q(text));
+    statistika_label_->setText(to_qstring(text));
+    statistika_label_->setToolTip(to_qstring(text));
 }
 
 void LogoviTab::add_log(std::string_view tip_operacije, std::string_view opis, const Json& detalji,
@@ -280,19 +279,19 @@ bool LogoviTab::postavi_sifru() {
     const QString title = prevod("postavljanje_sifre_za_brisanje");
     const auto prva = dialogs_->ask_text(title, prevod("sifra_za_brisanje_nije_postavljena"), true);
     if (!prva) return false;
-    if (!logovi::lozinka::ispravan_oblik(s(*prva))) {
+    if (!logovi::lozinka::ispravan_oblik(to_std_string(*prva))) {
         dialogs_->error(prevod("greska"), prevod("sifra_mora_imati_cetiri_cifre"));
         return false;
     }
     const auto druga = dialogs_->ask_text(title, prevod("ponovite_sifru_za_brisanje"), true);
     if (!druga) return false;
-    if (!logovi::lozinka::isto_u_konstantnom_vremenu(s(*prva), s(*druga))) {
+    if (!logovi::lozinka::isto_u_konstantnom_vremenu(to_std_string(*prva), to_std_string(*druga))) {
         dialogs_->error(prevod("greska"), prevod("sifre_se_ne_poklapaju"));
         return false;
     }
     ConfigManager& config = get_config();
     const std::string previous = config.get(kSection, kPasswordKey).value_or("");
-    config.set(kSection, kPasswordKey, logovi::lozinka::napravi_hes(s(*prva)));
+    config.set(kSection, kPasswordKey, logovi::lozinka::napravi_hes(to_std_string(*prva)));
     if (!config.save_config()) {
         config.set(kSection, kPasswordKey, previous);
         dialogs_->error(prevod("greska"), prevod("sifra_nije_sacuvana"));
@@ -309,13 +308,13 @@ bool LogoviTab::potvrdi_sifru(const QString& prompt) {
 
     const auto unos = dialogs_->ask_text(prevod("sifra_za_brisanje"), prompt, true);
     if (!unos) return false;
-    if (!logovi::lozinka::proveri(s(*unos), stored)) {
+    if (!logovi::lozinka::proveri(to_std_string(*unos), stored)) {
         dialogs_->error(prevod("greska"), prevod("pogresna_sifra") + "! " + prevod("logovi_nisu_obrisani") + ".");
         return false;
     }
     if (stanje == logovi::lozinka::Stanje::cist_tekst) {
         // Digits left in the clear by an older configuration: keep only a hash from now on.
-        config.set(kSection, kPasswordKey, logovi::lozinka::napravi_hes(s(*unos)));
+        config.set(kSection, kPasswordKey, logovi::lozinka::napravi_hes(to_std_string(*unos)));
         if (!config.save_config()) config.set(kSection, kPasswordKey, stored);
     }
     return true;
@@ -332,9 +331,9 @@ void LogoviTab::export_excel() {
         dialogs_->warning(prevod("upozorenje"), prevod("nema_logova_za_export"));
         return;
     }
-    const std::string tip = s(tip_izbor());
-    const std::string od = s(datum_od_text());
-    const std::string do_ = s(datum_do_text());
+    const std::string tip = to_std_string(tip_izbor());
+    const std::string od = to_std_string(datum_od_text());
+    const std::string do_ = to_std_string(datum_do_text());
     try {
         logovi::ExcelIzvoz izvoz;
         izvoz.sheet = get_prevod("logovi_transakcija");
@@ -344,12 +343,12 @@ void LogoviTab::export_excel() {
                             get_prevod("datum_od") + "=" + (od.empty() ? get_prevod("sve") : od) + ", " +
                             get_prevod("datum_do") + "=" + (do_.empty() ? get_prevod("sve") : do_);
         for (std::size_t c = 0; c < logovi::BROJ_KOLONA; ++c) izvoz.kolone[c] = get_prevod(kColumnKeys[c]);
-        logovi::napisi_excel(s(path), izvoz, logovi_data_, pozicije);
+        logovi::napisi_excel(to_std_string(path), izvoz, logovi_data_, pozicije);
     } catch (const std::exception& e) {
         dialogs_->error(prevod("greska"), prevod("greska_pri_exportu") + ": " + QString::fromUtf8(e.what()));
         return;
     }
-    add_log(get_prevod("export"), get_prevod("export_logova_u_excel") + ": " + s(path),
+    add_log(get_prevod("export"), get_prevod("export_logova_u_excel") + ": " + to_std_string(path),
             Json{{"broj_zapisa", pozicije.size()}, {"filteri", {{"tip", tip}, {"datum_od", od}, {"datum_do", do_}}}});
     dialogs_->info(prevod("uspeh"), prevod("logovi_su_uspesno_exportovani_u") + ":\n" + path + "\n\n" +
                                         prevod("broj_zapisa") + ": " + QString::number(pozicije.size()));
@@ -405,7 +404,7 @@ void LogoviTab::obrisi_izabrane_logove() {
     // time stamp compare equal to the rows the user saw.
     LoadResult r = load_data_checked(logovi::DATA_SET);
     if (!r.ok) {
-        dialogs_->error(prevod("greska"), prevod("greska_pri_ucitavanju_logova") + ": " + q(r.error));
+        dialogs_->error(prevod("greska"), prevod("greska_pri_ucitavanju_logova") + ": " + to_qstring(r.error));
         return;
     }
     Json lista = logovi::normalizuj(r.data, get_prevod("nepoznato"), ucitano_u_);
@@ -420,7 +419,7 @@ void LogoviTab::obrisi_izabrane_logove() {
                  {"korisnik", logovi::SISTEM},
                  {"razlog", get_prevod("rucno_brisanje_sa_sifrom")}});
     refresh_logovi();
-    dialogs_->info(prevod("uspeh"), prevod("obrisano") + " " + q(k) + " " + prevod("logova") + "!");
+    dialogs_->info(prevod("uspeh"), prevod("obrisano") + " " + to_qstring(k) + " " + prevod("logova") + "!");
 }
 
 }  // namespace vlx::core

@@ -18,6 +18,7 @@
 #include <zip.h>
 
 #include "core/config_manager.h"
+#include "core/text.h"
 
 namespace vlx::core::restore {
 namespace {
@@ -27,8 +28,6 @@ constexpr int BACKUP_BUSY_RETRIES = 50;
 constexpr std::uint32_t UNIX_FILE_TYPE_MASK = 0170000;
 constexpr std::uint32_t UNIX_SYMLINK = 0120000;
 
-QString q(std::string_view s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
-std::string s(const QString& text) { return text.toStdString(); }
 
 Failure no_copy_failure() {
     return Failure{"backup_no_database_copy", Json::object(), "The backup holds no database copy; nothing was changed"};
@@ -38,7 +37,7 @@ Failure zip_slip() { return Failure{"zip_slip_detected", Json::object(), "Unsafe
 
 bool in_restore_list(const QString& file_name) {
     for (std::size_t i = 0; i < backup::RESTORE_FILES; ++i)
-        if (file_name == q(backup::BACKUP_LIST[i])) return true;
+        if (file_name == to_qstring(backup::BACKUP_LIST[i])) return true;
     return false;
 }
 
@@ -68,11 +67,11 @@ bool extract(zip_t* archive, const ZipMember& member, const QString& base, std::
     const QString path = QDir(base).filePath(QString(member.name).replace(QLatin1Char('\\'), QLatin1Char('/')));
     if (member.is_folder) {
         if (QDir().mkpath(path)) return true;
-        error = "cannot create " + s(path);
+        error = "cannot create " + to_std_string(path);
         return false;
     }
     if (!QDir().mkpath(QFileInfo(path).absolutePath())) {
-        error = "cannot create " + s(QFileInfo(path).absolutePath());
+        error = "cannot create " + to_std_string(QFileInfo(path).absolutePath());
         return false;
     }
     zip_file_t* in = zip_fopen_index(archive, member.index, 0);
@@ -83,7 +82,7 @@ bool extract(zip_t* archive, const ZipMember& member, const QString& base, std::
     QFile out(path);
     if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
         zip_fclose(in);
-        error = s(out.errorString());
+        error = to_std_string(out.errorString());
         return false;
     }
     char buffer[64 * 1024];
@@ -99,7 +98,7 @@ bool extract(zip_t* archive, const ZipMember& member, const QString& base, std::
         written += static_cast<std::uint64_t>(n);
         // Never more than the archive declared and the check allowed.
         if (written > member.size || out.write(buffer, n) != n) {
-            error = "cannot extract " + s(member.name);
+            error = "cannot extract " + to_std_string(member.name);
             zip_fclose(in);
             return false;
         }
@@ -111,13 +110,13 @@ bool extract(zip_t* archive, const ZipMember& member, const QString& base, std::
 }  // namespace
 
 std::optional<Failure> check_database_copy(const QString& path) {
-    const std::string name = s(QFileInfo(path).fileName());
+    const std::string name = to_std_string(QFileInfo(path).fileName());
     auto corrupt = [&](const std::string& why) {
         return Failure{"backup_database_corrupt", Json{{"name", name}, {"e", why}},
                        "The database copy {name} fails the integrity check ({e}); nothing was changed"};
     };
     try {
-        SQLite::Database db(s(path), SQLite::OPEN_READONLY);
+        SQLite::Database db(to_std_string(path), SQLite::OPEN_READONLY);
         SQLite::Statement check(db, "PRAGMA integrity_check");
         std::vector<std::string> problems;
         while (check.executeStep()) problems.push_back(check.getColumn(0).getString());
@@ -142,7 +141,7 @@ ZipCheck check_zip(const QString& zip_path, std::uint64_t max_bytes) {
         zip_error_fini(&ze);
         return result;
     }
-    const QString base = QDir(q(TEMP_RESTORE)).absolutePath();
+    const QString base = QDir(to_qstring(TEMP_RESTORE)).absolutePath();
     std::uint64_t total = 0;
     const zip_int64_t count = zip_get_num_entries(archive, 0);
     for (zip_int64_t i = 0; i < count; ++i) {
@@ -164,7 +163,7 @@ ZipCheck check_zip(const QString& zip_path, std::uint64_t max_bytes) {
         zip_uint32_t attributes = 0;
         if (zip_file_get_external_attributes(archive, index, 0, &opsys, &attributes) == 0 && opsys == ZIP_OPSYS_UNIX &&
             ((attributes >> 16) & UNIX_FILE_TYPE_MASK) == UNIX_SYMLINK) {
-            result.failure = Failure{"zip_link_member", Json{{"name", s(name)}},
+            result.failure = Failure{"zip_link_member", Json{{"name", to_std_string(name)}},
                                      "The ZIP holds a link, which a backup never does: {name}"};
             zip_close(archive);
             return result;
@@ -187,8 +186,8 @@ ZipCheck check_zip(const QString& zip_path, std::uint64_t max_bytes) {
 bool replace_live_database(const QString& copy, const QString& target, std::string& error) {
     if (QFileInfo(target).isFile()) {
         try {
-            SQLite::Database from(s(copy), SQLite::OPEN_READONLY, DB_BUSY_TIMEOUT_MS);
-            SQLite::Database to(s(target), SQLite::OPEN_READWRITE, DB_BUSY_TIMEOUT_MS);
+            SQLite::Database from(to_std_string(copy), SQLite::OPEN_READONLY, DB_BUSY_TIMEOUT_MS);
+            SQLite::Database to(to_std_string(target), SQLite::OPEN_READWRITE, DB_BUSY_TIMEOUT_MS);
             copy_pages(to, from);
             return true;
         } catch (const std::exception& e) {
@@ -201,14 +200,14 @@ bool replace_live_database(const QString& copy, const QString& target, std::stri
     QFile::remove(partial);
     QString copy_error;
     if (!real_file_ops().copy_file(copy, partial, copy_error)) {
-        error = s(copy_error);
+        error = to_std_string(copy_error);
         return false;
     }
     // The journal of the old file must not be replayed into the new one.
     for (const char* companion : {"-wal", "-shm"}) QFile::remove(target + QLatin1String(companion));
     if ((QFileInfo::exists(target) && !QFile::remove(target)) || !QFile::rename(partial, target)) {
         QFile::remove(partial);
-        error = "cannot replace " + s(target);
+        error = "cannot replace " + to_std_string(target);
         return false;
     }
     error.clear();
@@ -222,11 +221,11 @@ bool restore_baze_podataka(const QString& backup_dir, const backup::Context& ctx
         error = no_copy_failure().text();
         return false;
     }
-    if (!replace_live_database(*newest, q(get_config().get_database_path()), error)) {
+    if (!replace_live_database(*newest, to_qstring(get_config().get_database_path()), error)) {
         ctx.log("[ERROR] Greška pri restore-u baze podataka: " + error);
         return false;
     }
-    ctx.log("🗄️ Restore baze podataka: " + s(QFileInfo(*newest).fileName()));
+    ctx.log("🗄️ Restore baze podataka: " + to_std_string(QFileInfo(*newest).fileName()));
     return true;
 }
 
@@ -237,11 +236,11 @@ bool restore_baze_podataka_iz_zip(const QString& temp_dir, const backup::Context
         error = no_copy_failure().text();
         return false;
     }
-    if (!replace_live_database(*newest, q(get_config().get_database_path()), error)) {
+    if (!replace_live_database(*newest, to_qstring(get_config().get_database_path()), error)) {
         ctx.log("[ERROR] Greška pri restore-u baze podataka iz ZIP-a: " + error);
         return false;
     }
-    ctx.log("🗄️ Restore baze podataka iz ZIP-a: " + s(QFileInfo(*newest).fileName()));
+    ctx.log("🗄️ Restore baze podataka iz ZIP-a: " + to_std_string(QFileInfo(*newest).fileName()));
     return true;
 }
 
@@ -255,13 +254,13 @@ void remove_database_file(const QString& path) {
 // tables are emptied before the copy lands; should the copy then fail, the
 // rows would be gone, so a copy of the live file is kept and put back.
 void replace_database(const QString& dir, bool from_zip, const backup::Context& ctx, const Hooks& hooks) {
-    const QString live = q(get_config().get_database_path());
+    const QString live = to_qstring(get_config().get_database_path());
     const QString kept = live + QStringLiteral(".before-restore");
     const bool keeping = QFileInfo(live).isFile();
     if (keeping) {
         remove_database_file(kept);
-        SQLite::Database from(s(live), SQLite::OPEN_READONLY, DB_BUSY_TIMEOUT_MS);
-        SQLite::Database to(s(kept), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE, DB_BUSY_TIMEOUT_MS);
+        SQLite::Database from(to_std_string(live), SQLite::OPEN_READONLY, DB_BUSY_TIMEOUT_MS);
+        SQLite::Database to(to_std_string(kept), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE, DB_BUSY_TIMEOUT_MS);
         copy_pages(to, from);  // a failure here ends the restore before anything changed
     }
     if (hooks.empty_tables) hooks.empty_tables();
@@ -274,7 +273,7 @@ void replace_database(const QString& dir, bool from_zip, const backup::Context& 
                 remove_database_file(kept);
                 ctx.log("[INFO] Prethodni podaci su vraćeni u bazu");
             } else {
-                ctx.log("[ERROR] Prethodni podaci nisu vraćeni, sačuvani su u " + s(kept) + ": " + back_error);
+                ctx.log("[ERROR] Prethodni podaci nisu vraćeni, sačuvani su u " + to_std_string(kept) + ": " + back_error);
             }
         }
         throw std::runtime_error(
@@ -290,7 +289,7 @@ Result restore_iz_backup(const backup::Context& ctx, const Hooks& hooks) {
     Result result;
     try {
         ctx.log("[REFRESH] Započinjem restore iz backup-a...");
-        const QString dir = q(backup::BACKUP_DIR);
+        const QString dir = to_qstring(backup::BACKUP_DIR);
         const auto newest = backup::newest_database_copy(dir, false);
         if (!newest) {
             ctx.log("[WARNING] Nema backup-a baze podataka");
@@ -301,16 +300,16 @@ Result restore_iz_backup(const backup::Context& ctx, const Hooks& hooks) {
         replace_database(dir, false, ctx, hooks);
 
         for (std::size_t i = 0; i < backup::RESTORE_FILES; ++i) {
-            const QString name = q(backup::BACKUP_LIST[i]);
+            const QString name = to_qstring(backup::BACKUP_LIST[i]);
             const QString source = QDir(dir).filePath(name);
             if (!QFileInfo(source).isFile()) {
-                ctx.log("[WARNING] Backup fajl ne postoji: " + s(name));
+                ctx.log("[WARNING] Backup fajl ne postoji: " + to_std_string(name));
                 continue;
             }
             QString error;
-            if (!ctx.fs->copy_file(source, name, error)) throw std::runtime_error(s(error));
+            if (!ctx.fs->copy_file(source, name, error)) throw std::runtime_error(to_std_string(error));
             ++result.count;
-            ctx.log("[OK] Restore: " + s(name));
+            ctx.log("[OK] Restore: " + to_std_string(name));
         }
         ctx.log("[OK] Restore završen! " + std::to_string(result.count) + " fajlova");
         result.ok = true;
@@ -323,21 +322,21 @@ Result restore_iz_backup(const backup::Context& ctx, const Hooks& hooks) {
 
 Result restore_iz_fajla(const QString& zip_path, const backup::Context& ctx, const Hooks& hooks) {
     Result result;
-    const QString temp = q(TEMP_RESTORE);
+    const QString temp = to_qstring(TEMP_RESTORE);
     bool temp_made = false;
     try {
-        ctx.log("[REFRESH] Restore iz ZIP fajla: " + s(zip_path));
+        ctx.log("[REFRESH] Restore iz ZIP fajla: " + to_std_string(zip_path));
         const ZipCheck check = check_zip(zip_path);
         if (!check.ok) throw std::runtime_error(check.failure.text());
 
         QString error;
-        if (QFileInfo::exists(temp) && !ctx.fs->remove_tree(temp, error)) throw std::runtime_error(s(error));
-        if (!QDir().mkpath(temp)) throw std::runtime_error("cannot create folder " + s(temp));
+        if (QFileInfo::exists(temp) && !ctx.fs->remove_tree(temp, error)) throw std::runtime_error(to_std_string(error));
+        if (!QDir().mkpath(temp)) throw std::runtime_error("cannot create folder " + to_std_string(temp));
         temp_made = true;
 
         int code = 0;
         zip_t* archive = zip_open(zip_path.toLocal8Bit().constData(), ZIP_RDONLY, &code);
-        if (!archive) throw std::runtime_error("cannot open " + s(zip_path));
+        if (!archive) throw std::runtime_error("cannot open " + to_std_string(zip_path));
         const QString base = QDir(temp).absolutePath();
         for (const ZipMember& member : check.members) {
             std::string extract_error;
@@ -367,9 +366,9 @@ Result restore_iz_fajla(const QString& zip_path, const backup::Context& ctx, con
             // "backup_settings.json" and anything else stay out.
             if (!in_restore_list(name)) continue;
             QString copy_error;
-            if (!ctx.fs->copy_file(path, name, copy_error)) throw std::runtime_error(s(copy_error));
+            if (!ctx.fs->copy_file(path, name, copy_error)) throw std::runtime_error(to_std_string(copy_error));
             ++result.count;
-            ctx.log("[OK] Restore: " + s(name));
+            ctx.log("[OK] Restore: " + to_std_string(name));
         }
         ctx.fs->remove_tree(temp, error);
         ctx.log("[OK] Restore iz ZIP završen! " + std::to_string(result.count) + " fajlova");

@@ -4,6 +4,8 @@
 #include <string>
 #include <string_view>
 
+#include <QString>
+
 namespace vlx::core {
 
 // The text without ASCII white space at either end.
@@ -13,5 +15,11 @@ inline std::string trim_ascii(std::string_view s) {
     const auto e = s.find_last_not_of(" \t\r\n\f\v");
     return std::string(s.substr(b, e - b + 1));
 }
+
+// UTF-8 text as a QString, and back.
+inline QString to_qstring(std::string_view text) {
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+inline std::string to_std_string(const QString& text) { return text.toStdString(); }
 
 }  // namespace vlx::core

@@ -6,6 +6,7 @@
 
 #include <iostream>
 
+#include "core/text.h"
 #include "core/utils_database.h"
 
 namespace vlx::core {
@@ -22,7 +23,7 @@ std::string generate_transaction_id(std::string_view tip) {
 }
 
 std::string resource_path(std::string_view relative_path) {
-    const QString rel = QString::fromUtf8(relative_path.data(), static_cast<qsizetype>(relative_path.size()));
+    const QString rel = to_qstring(relative_path);
     return QDir::current().absoluteFilePath(rel).toStdString();
 }
 

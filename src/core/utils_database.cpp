@@ -13,6 +13,7 @@
 
 #include "core/config_manager.h"
 #include "core/process_state.h"
+#include "core/text.h"
 #include "core/utils.h"
 
 namespace vlx::core::utils_database {
@@ -75,7 +76,7 @@ LoadResult read_from_database(std::string_view table_name) {
 }
 
 LoadResult load_json_file(std::string_view filename) {
-    const QString path = QString::fromUtf8(filename.data(), static_cast<qsizetype>(filename.size()));
+    const QString path = to_qstring(filename);
     const Json empty = empty_shape(normalize_filename(filename));
     if (!QFileInfo::exists(path)) {
         std::cout << "Warning: " << filename << " does not exist, returning empty default" << std::endl;
@@ -182,7 +183,7 @@ bool save_data_to_json(const Json& data, std::string_view filename) {
         const std::string text = to_indented_text(data);
         if (!is_valid_utf8(text)) throw StorageError("text that is not valid UTF-8");
         // Written aside and renamed, so a failed write leaves the old file.
-        QSaveFile file(QString::fromUtf8(filename.data(), static_cast<qsizetype>(filename.size())));
+        QSaveFile file(to_qstring(filename));
         if (!file.open(QIODevice::WriteOnly)) throw StorageError(file.errorString().toStdString());
         if (file.write(text.data(), static_cast<qint64>(text.size())) != static_cast<qint64>(text.size()))
             throw StorageError(file.errorString().toStdString());

@@ -7,6 +7,8 @@
 
 #include <xlsxwriter.h>
 
+#include "core/text.h"
+
 namespace vlx::core::xlsx {
 namespace {
 
@@ -35,7 +37,7 @@ void Workbook::check_open() const {
 }
 
 std::string Workbook::sheet_name(std::string_view wanted) {
-    QString name = QString::fromUtf8(wanted.data(), static_cast<qsizetype>(wanted.size()));
+    QString name = to_qstring(wanted);
     for (QChar& c : name) {
         if (QStringLiteral("[]:*?/\\").contains(c)) c = QLatin1Char(' ');
     }
