@@ -17,7 +17,7 @@
 #include <simdjson.h>
 #include <sqlite3.h>
 
-#include "core/activity_log.h"
+#include "system/activity_log.h"
 #include "core/json.h"
 #include "core/utils_storage.h"
 
@@ -181,16 +181,16 @@ void BM_load_nlohmann(benchmark::State& state) {
 }
 
 void BM_log_append(benchmark::State& state) {
-    vlx::core::save_data(log_entries(vlx::core::MAX_LOG_ENTRIES), "logovi");
+    vlx::core::save_data(log_entries(vlx::system::MAX_LOG_ENTRIES), "logovi");
     checkpoint();
     for (auto _ : state)
-        if (!vlx::core::add_log_to_system("Dodavanje", "Nova otpremnica: OTP-0001", Json{{"tab", "Otpremnice"}}))
+        if (!vlx::system::add_log_to_system("Dodavanje", "Nova otpremnica: OTP-0001", Json{{"tab", "Otpremnice"}}))
             state.SkipWithError("append failed");
 }
 
 void BM_log_floor(benchmark::State& state) {
-    vlx::core::save_data(log_entries(vlx::core::MAX_LOG_ENTRIES), "logovi");
-    const auto texts = texts_of(log_entries(vlx::core::MAX_LOG_ENTRIES));
+    vlx::core::save_data(log_entries(vlx::system::MAX_LOG_ENTRIES), "logovi");
+    const auto texts = texts_of(log_entries(vlx::system::MAX_LOG_ENTRIES));
     checkpoint();
     for (auto _ : state) {
         benchmark::DoNotOptimize(raw_load("logovi"));

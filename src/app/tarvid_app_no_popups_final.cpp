@@ -10,8 +10,8 @@
 
 #include "accounting/accounting_tab.h"
 #include "core/app_logger.h"
-#include "core/backup_tab.h"
-#include "core/logovi_tab.h"
+#include "system/backup_tab.h"
+#include "system/logovi_tab.h"
 #include "core/user_manager.h"
 #include "core/utils_database.h"
 #include "documents/fakture_tab.h"
@@ -189,7 +189,7 @@ void VelmoraNoPopupsFinal::create_all_tabs() {
     kupci_tab->create_tab(notebook);
 
     before_page("backup_tab");
-    backup_tab = std::make_unique<core::BackupTab>(parent, refresh);
+    backup_tab = std::make_unique<system::BackupTab>(parent, refresh);
     backup_tab->create_tab(notebook);
 
     before_page("work_orders_tab");
@@ -206,7 +206,7 @@ void VelmoraNoPopupsFinal::create_all_tabs() {
     pregled_zaliha_tab->create_tab(notebook);
 
     before_page("logovi_tab");
-    logovi_tab = std::make_unique<core::LogoviTab>(parent, refresh);
+    logovi_tab = std::make_unique<system::LogoviTab>(parent, refresh);
     logovi_tab->create_tab(notebook);
 
     before_page("bom_tab");

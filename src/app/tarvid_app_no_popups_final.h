@@ -19,9 +19,11 @@ class QStatusBar;
 
 namespace vlx::core {
 class UserManager;
+}
+namespace vlx::system {
 class BackupTab;
 class LogoviTab;
-}  // namespace vlx::core
+}  // namespace vlx::system
 namespace vlx::ui {
 class Notebook;
 class RootWindow;
@@ -118,11 +120,11 @@ public:
     std::unique_ptr<finance::BankovniRacunTab> bankovni_racun_tab;
     std::unique_ptr<finance::FinansijeTab> finansije_tab;
     std::unique_ptr<masterdata::KupciTab> kupci_tab;
-    std::unique_ptr<core::BackupTab> backup_tab;
+    std::unique_ptr<system::BackupTab> backup_tab;
     std::unique_ptr<production::WorkOrdersTab> work_orders_tab;
     std::unique_ptr<finance::StatistikaTab> statistika_tab;
     std::unique_ptr<stock::PregledZalihaTab> pregled_zaliha_tab;
-    std::unique_ptr<core::LogoviTab> logovi_tab;
+    std::unique_ptr<system::LogoviTab> logovi_tab;
     std::unique_ptr<production::BOMTab> bom_tab;
     std::unique_ptr<accounting::AccountingTab> accounting_tab;
     std::unique_ptr<i18n::KorisnickoUputstvoTab> uputstvo_tab;

@@ -1,0 +1,426 @@
+// Local and folder backups. The database copy goes through SQLite's online
+// backup API rather than a byte copy, so a file another workstation is
+// writing to still yields a consistent copy.
+#include "system/backup.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <thread>
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+
+#include <SQLiteCpp/Backup.h>
+#include <SQLiteCpp/Database.h>
+#include <sqlite3.h>
+#include <zip.h>
+
+#include "core/config_manager.h"
+#include "core/text.h"
+#include "core/text_lookup.h"
+
+using namespace vlx::core;
+
+namespace vlx::system::backup {
+namespace {
+
+constexpr int DB_BUSY_TIMEOUT_MS = 5000;
+constexpr int BACKUP_BUSY_RETRIES = 50;
+constexpr auto BACKUP_BUSY_WAIT = std::chrono::milliseconds(100);
+
+std::string tr(std::string_view key, std::string_view english) { return lookup_text(key, english); }
+
+
+QString backup_dir() { return to_qstring(BACKUP_DIR); }
+
+// Database mode is read at each use; an unreadable flag counts as off.
+bool in_database_mode() {
+    try {
+        return get_config().is_database_mode();
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+// The ".json" names directly in a folder, in listing order.
+QStringList json_names(const QString& dir) {
+    return QDir(dir).entryList({QStringLiteral("*.json")}, QDir::Files | QDir::Hidden, QDir::Name);
+}
+
+// The same-second counter of a copy's name: "<stamp>.db" is 0, "<stamp>_3.db" 3.
+std::pair<QString, int> copy_order_key(const QString& name) {
+    const QString core = name.chopped(static_cast<qsizetype>(DB_COPY_SUFFIX.size()));
+    const qsizetype stamp_end = static_cast<qsizetype>(DB_COPY_PREFIX.size()) + 15;
+    if (core.size() > stamp_end + 1 && core[stamp_end] == QLatin1Char('_')) {
+        bool ok = false;
+        const int counter = core.mid(stamp_end + 1).toInt(&ok);
+        if (ok) return {core.left(stamp_end), counter};
+    }
+    return {core, 0};
+}
+
+}  // namespace
+
+std::string size_text(std::uint64_t bytes) {
+    constexpr std::uint64_t KB = 1024;
+    constexpr std::uint64_t MB = 1024 * 1024;
+    char buf[64];
+    if (bytes < KB) {
+        std::snprintf(buf, sizeof buf, "%llu B", static_cast<unsigned long long>(bytes));
+    } else if (bytes < MB) {
+        std::snprintf(buf, sizeof buf, "%.1f KB", static_cast<double>(bytes) / static_cast<double>(KB));
+    } else {
+        std::snprintf(buf, sizeof buf, "%.1f MB", static_cast<double>(bytes) / static_cast<double>(MB));
+    }
+    return buf;
+}
+
+std::optional<std::uint64_t> folder_size(const QString& dir) {
+    if (!QFileInfo(dir).isDir()) return 0;
+    std::uint64_t total = 0;
+    QDirIterator it(dir, QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QFileInfo info(it.next());
+        if (!info.exists()) return std::nullopt;  // a dangling link, or gone while we walked
+        total += static_cast<std::uint64_t>(info.size());
+    }
+    return total;
+}
+
+std::string izracunaj_velicinu_backup(const QString& dir) {
+    const auto size = folder_size(dir);
+    return size ? size_text(*size) : std::string("N/A");
+}
+
+bool copy_database(const QString& source, const QString& target, std::string& error) {
+    const QString partial = target + QStringLiteral(".part");
+    QFile::remove(partial);
+    try {
+        SQLite::Database from(to_std_string(source), SQLite::OPEN_READONLY, DB_BUSY_TIMEOUT_MS);
+        {
+            SQLite::Database to(to_std_string(partial), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE, DB_BUSY_TIMEOUT_MS);
+            SQLite::Backup copy(to, from);
+            int retries = 0;
+            for (;;) {
+                const int rc = copy.executeStep(-1);
+                if (rc == SQLITE_DONE) break;
+                if (rc != SQLITE_OK && ++retries > BACKUP_BUSY_RETRIES)
+                    throw std::runtime_error("database is busy");
+                if (rc != SQLITE_OK) std::this_thread::sleep_for(BACKUP_BUSY_WAIT);
+            }
+        }
+    } catch (const std::exception& e) {
+        error = e.what();
+        QFile::remove(partial);
+        return false;
+    }
+    if (QFile::exists(target) && !QFile::remove(target)) {
+        error = "cannot replace " + to_std_string(target);
+        QFile::remove(partial);
+        return false;
+    }
+    if (!QFile::rename(partial, target)) {
+        error = "cannot write " + to_std_string(target);
+        QFile::remove(partial);
+        return false;
+    }
+    return true;
+}
+
+bool is_database_copy_name(const QString& file_name) {
+    return file_name.startsWith(to_qstring(DB_COPY_PREFIX), Qt::CaseSensitive) &&
+           file_name.endsWith(to_qstring(DB_COPY_SUFFIX), Qt::CaseSensitive);
+}
+
+std::optional<QString> newest_database_copy(const QString& dir, bool recursive) {
+    std::optional<QString> best;
+    std::pair<QString, int> best_key;
+    QDirIterator it(dir, QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot,
+                    recursive ? QDirIterator::Subdirectories : QDirIterator::NoIteratorFlags);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        const QString name = QFileInfo(path).fileName();
+        if (!is_database_copy_name(name)) continue;
+        // Within a tree the full path decides, as for the names in one folder.
+        const QString rel_folder = QFileInfo(QDir(dir).relativeFilePath(path)).path();
+        auto [stem, counter] = copy_order_key(name);
+        std::pair<QString, int> key{rel_folder + QLatin1Char('/') + stem, counter};
+        if (!best || key > best_key) {
+            best = path;
+            best_key = std::move(key);
+        }
+    }
+    return best;
+}
+
+DatabaseCopy backup_baze_podataka(const QString& backup_dir_path, const Context& ctx) {
+    DatabaseCopy result;
+    try {
+        const QString db_path = to_qstring(get_config().get_database_path());
+        if (db_path.isEmpty() || !QFileInfo(db_path).isFile()) {
+            ctx.log("[WARNING] Baza podataka ne postoji");
+            result.ishod = DatabaseCopy::Ishod::no_database;
+            return result;
+        }
+        const QString stamp = to_qstring(file_time_stamp(ctx.clock->now()));
+        const QDir dir(backup_dir_path);
+        QString name = to_qstring(DB_COPY_PREFIX) + stamp + to_qstring(DB_COPY_SUFFIX);
+        for (int counter = 1; QFileInfo::exists(dir.filePath(name)); ++counter)
+            name = to_qstring(DB_COPY_PREFIX) + stamp + QStringLiteral("_%1").arg(counter) + to_qstring(DB_COPY_SUFFIX);
+        std::string error;
+        if (!copy_database(db_path, dir.filePath(name), error)) throw std::runtime_error(error);
+        ctx.log("🗄️ Backup baze podataka: " + to_std_string(name));
+        result.ishod = DatabaseCopy::Ishod::copied;
+        result.file = dir.filePath(name);
+    } catch (const std::exception& e) {
+        result.ishod = DatabaseCopy::Ishod::failed;
+        result.error = e.what();
+        ctx.log("[ERROR] " + tr("database_backup_error", "Database backup error") + ": " + result.error);
+    }
+    return result;
+}
+
+namespace {
+
+// The database copy is the one real backup in database mode: a backup
+// without it must not end as a success.
+std::optional<Failure> database_copy_failure(const DatabaseCopy& copy) {
+    if (copy.ishod == DatabaseCopy::Ishod::failed)
+        return Failure{"database_backup_error_detail", Json{{"e", copy.error}},
+                       "Database backup error: {e}"};
+    if (copy.ishod == DatabaseCopy::Ishod::no_database && in_database_mode())
+        return Failure{"baza_podataka_ne_postoji", Json::object(), "The database file does not exist"};
+    return std::nullopt;
+}
+
+}  // namespace
+
+LocalBackup kreiraj_backup(const Context& ctx) {
+    LocalBackup result;
+    try {
+        ctx.log("[REFRESH] " + tr("starting_backup_creation", "Starting backup creation..."));
+        const QString dir = backup_dir();
+        if (!QFileInfo(dir).isDir()) {
+            if (!QDir().mkpath(dir)) throw std::runtime_error("cannot create folder " + to_std_string(dir));
+            ctx.log("[FOLDER] Kreiran direktorijum: " + to_std_string(dir));
+        }
+        const DatabaseCopy copy = backup_baze_podataka(dir, ctx);
+
+        Json names = Json::array();
+        for (const auto name : BACKUP_LIST) {
+            names.push_back(std::string(name));
+            const QString file = to_qstring(name);
+            if (QFileInfo(file).isFile()) {
+                QString error;
+                if (!ctx.fs->copy_file(file, QDir(dir).filePath(file), error)) throw std::runtime_error(to_std_string(error));
+                ++result.broj_fajlova;
+                ctx.log("[OK] Backup: " + std::string(name));
+            } else {
+                ctx.log("[WARNING] " + tr("file_not_exists", "File does not exist") + ": " + std::string(name));
+            }
+        }
+
+        result.velicina = izracunaj_velicinu_backup(dir);
+        Json info = Json::object();
+        info["datum_kreiranja"] = readable_time(ctx.clock->now());
+        info["broj_fajlova"] = result.broj_fajlova;
+        info["fajlovi"] = names;
+        info["velicina_backup"] = result.velicina;
+        QString error;
+        if (!ctx.fs->write_file(QDir(dir).filePath(to_qstring(BACKUP_INFO_FILE)), QByteArray::fromStdString(to_indented_text(info)),
+                                error))
+            throw std::runtime_error(to_std_string(error));
+
+        if (auto failure = database_copy_failure(copy)) {
+            result.failure = *failure;
+            ctx.log("[ERROR] Greška pri kreiranju backup-a: " + failure->text());
+            return result;
+        }
+        ctx.log("[OK] " + tr("backup_successfully_created", "Backup successfully created") + "! " +
+                std::to_string(result.broj_fajlova) + " fajlova");
+        ctx.log("[DATA] " + tr("backup_size", "Backup size") + ": " + result.velicina);
+        result.ok = true;
+    } catch (const std::exception& e) {
+        result.ok = false;
+        result.failure = plain_failure(e.what());
+        ctx.log("[ERROR] Greška pri kreiranju backup-a: " + std::string(e.what()));
+    }
+    return result;
+}
+
+bool write_zip(const QString& folder, const QString& zip_path, std::string& error) {
+    QStringList members;
+    QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+    while (it.hasNext()) members << QDir(folder).relativeFilePath(it.next());
+    members.sort();
+
+    QFile::remove(zip_path);
+    if (members.isEmpty()) {
+        // libzip writes no file for an archive without members; an empty ZIP
+        // is only its end record.
+        QFile out(zip_path);
+        const QByteArray end_record = QByteArray("PK\x05\x06", 4) + QByteArray(18, '\0');
+        if (!out.open(QIODevice::WriteOnly) || out.write(end_record) != end_record.size()) {
+            error = to_std_string(out.errorString());
+            return false;
+        }
+        return true;
+    }
+
+    int code = 0;
+    zip_t* archive = zip_open(zip_path.toLocal8Bit().constData(), ZIP_CREATE | ZIP_TRUNCATE, &code);
+    if (!archive) {
+        zip_error_t ze;
+        zip_error_init_with_code(&ze, code);
+        error = zip_error_strerror(&ze);
+        zip_error_fini(&ze);
+        return false;
+    }
+    auto fail = [&](const std::string& why) {
+        error = why;
+        zip_discard(archive);
+        QFile::remove(zip_path);
+        return false;
+    };
+    for (const QString& member : members) {
+        const QString path = QDir(folder).filePath(member);
+        zip_source_t* source = zip_source_file(archive, path.toLocal8Bit().constData(), 0, -1);
+        if (!source) return fail(zip_strerror(archive));
+        const zip_int64_t index = zip_file_add(archive, member.toUtf8().constData(), source,
+                                               ZIP_FL_ENC_UTF_8 | ZIP_FL_OVERWRITE);
+        if (index < 0) {
+            zip_source_free(source);
+            return fail(zip_strerror(archive));
+        }
+        const auto mtime = static_cast<time_t>(QFileInfo(path).lastModified().toSecsSinceEpoch());
+        if (zip_set_file_compression(archive, static_cast<zip_uint64_t>(index), ZIP_CM_DEFLATE, 0) != 0 ||
+            zip_file_set_mtime(archive, static_cast<zip_uint64_t>(index), mtime, 0) != 0)
+            return fail(zip_strerror(archive));
+    }
+    if (zip_close(archive) != 0) return fail(zip_strerror(archive));
+    return true;
+}
+
+FolderBackup backup_u_folder(const QString& folder, const Context& ctx) {
+    FolderBackup result;
+    try {
+        ctx.log("[REFRESH] Kreiranje backup-a u folder: " + to_std_string(folder));
+        const QString stamp = to_qstring(file_time_stamp(ctx.clock->now()));
+        const QString work = QDir(folder).filePath(to_qstring(FOLDER_BACKUP_PREFIX) + stamp);
+        if (QFileInfo::exists(work)) throw std::runtime_error("folder already exists: " + to_std_string(work));
+        if (!QDir().mkdir(work)) throw std::runtime_error("cannot create folder " + to_std_string(work));
+
+        const DatabaseCopy copy = backup_baze_podataka(work, ctx);
+        if (auto failure = database_copy_failure(copy)) throw std::runtime_error(failure->text());
+
+        for (std::size_t i = 0; i < FOLDER_BACKUP_FILES; ++i) {
+            const QString file = to_qstring(BACKUP_LIST[i]);
+            if (!QFileInfo(file).isFile()) continue;
+            QString error;
+            if (!ctx.fs->copy_file(file, QDir(work).filePath(file), error)) throw std::runtime_error(to_std_string(error));
+            ctx.log("[OK] Backup: " + to_std_string(file));
+        }
+
+        const QString zip_path = QDir::cleanPath(QFileInfo(work).absoluteFilePath()) + QStringLiteral(".zip");
+        std::string error;
+        if (!write_zip(work, zip_path, error)) throw std::runtime_error(error);
+        QString remove_error;
+        if (!ctx.fs->remove_tree(work, remove_error)) throw std::runtime_error(to_std_string(remove_error));
+
+        ctx.log("[OK] Backup ZIP kreiran: " + to_std_string(zip_path));
+        result.ok = true;
+        result.zip_path = zip_path;
+    } catch (const std::exception& e) {
+        result.failure = plain_failure(e.what());
+        ctx.log("[ERROR] Greška pri backup-u u folder: " + std::string(e.what()));
+    }
+    return result;
+}
+
+InfoText backup_info_text() {
+    InfoText result;
+    try {
+        const QString dir = backup_dir();
+        if (!QFileInfo(dir).isDir()) {
+            result.no_backup_dir = true;
+            return result;
+        }
+        std::string text;
+        const QString info_path = QDir(dir).filePath(to_qstring(BACKUP_INFO_FILE));
+        if (QFileInfo(info_path).isFile()) {
+            QFile file(info_path);
+            if (!file.open(QIODevice::ReadOnly)) throw std::runtime_error(to_std_string(file.errorString()));
+            const auto info = parse_json(file.readAll().toStdString());
+            if (!info || !info->is_object()) throw std::runtime_error(to_std_string(info_path) + " is not a valid JSON object");
+            auto field = [&](const char* key) {
+                const auto it = info->find(key);
+                if (it == info->end() || it->is_null()) return std::string("N/A");
+                return it->is_string() ? it->get<std::string>() : it->dump();
+            };
+            text = "BACKUP INFORMACIJE:\n\n";
+            text += "Datum kreiranja: " + field("datum_kreiranja") + "\n";
+            text += tr("number_of_files", "Number of files") + ": " + field("broj_fajlova") + "\n";
+            text += tr("size", "Size") + ": " + field("velicina_backup") + "\n\n";
+            text += "Fajlovi u backup-u:";
+            const auto files = info->find("fajlovi");
+            if (files != info->end() && files->is_array()) {
+                for (const auto& entry : *files) {
+                    const std::string name = entry.is_string() ? entry.get<std::string>() : entry.dump();
+                    const QFileInfo copy(QDir(dir).filePath(QString::fromStdString(name)));
+                    if (copy.isFile())
+                        text += "\n[OK] " + name + " (" + std::to_string(copy.size()) + " B)";
+                    else
+                        text += "\n[ERROR] " + name + " (ne postoji)";
+                }
+            }
+        } else {
+            const QStringList names = json_names(dir);
+            text = QString::fromStdString(tr("backup_informacije", "Backup Information")).toUpper().toStdString() +
+                   ":\n\n";
+            text += tr("direktorijum", "Directory") + ": " + to_std_string(dir) + "\n";
+            text += tr("broj_json_fajlova", "Number of JSON files") + ": " + std::to_string(names.size()) + "\n";
+            text += tr("velicina", "Size") + ": " + izracunaj_velicinu_backup(dir) + "\n\n";
+            text += tr("fajlovi", "Files") + ":";
+            for (const QString& name : names)
+                text += "\n[FILE] " + to_std_string(name) + " (" + std::to_string(QFileInfo(QDir(dir).filePath(name)).size()) +
+                        " B)";
+        }
+        result.ok = true;
+        result.text = std::move(text);
+    } catch (const std::exception& e) {
+        result.failure = plain_failure(e.what());
+    }
+    return result;
+}
+
+void refresh_backup(const Context& ctx) {
+    try {
+        ctx.log("[REFRESH] " + tr("refreshing_backup_status", "Refreshing backup status..."));
+        const QString dir = backup_dir();
+        if (!QFileInfo(dir).isDir()) {
+            if (!QDir().mkpath(dir)) throw std::runtime_error("cannot create folder " + to_std_string(dir));
+            ctx.log("[FOLDER] " + tr("created_backup_directory", "Created backup directory") + ": " + to_std_string(dir));
+        }
+        const QStringList names = json_names(dir);
+        ctx.log("[FOLDER] " + tr("backup_directory", "Backup directory") + ": " + to_std_string(dir));
+        ctx.log("[DATA] " + tr("number_of_files", "Number of files") + ": " + std::to_string(names.size()));
+        ctx.log("[SAVE] " + tr("size", "Size") + ": " + izracunaj_velicinu_backup(dir));
+        if (!names.isEmpty()) {
+            ctx.log("[LIST] " + tr("latest_backup_files", "Latest backup files") + ":");
+            for (qsizetype i = std::max<qsizetype>(0, names.size() - 5); i < names.size(); ++i) {
+                const QDateTime modified = QFileInfo(QDir(dir).filePath(names[i])).lastModified();
+                ctx.log("   [FILE] " + to_std_string(names[i]) + " (" + to_std_string(modified.toString(QStringLiteral("yyyy-MM-dd HH:mm"))) +
+                        ")");
+            }
+        }
+        ctx.log("[OK] " + tr("backup_status_refreshed", "Backup status refreshed"));
+    } catch (const std::exception& e) {
+        ctx.log("[ERROR] Greška pri osvežavanju statusa: " + std::string(e.what()));
+    }
+}
+
+}  // namespace vlx::system::backup

@@ -1,0 +1,113 @@
+// Backups of the data: the local backup folder "data_backup", the ZIP archive
+// in a folder of the user's choice, what the last backup holds, and the size
+// text. Every step reports through the page's status log; the page shows the
+// closing message box from the result.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include <QString>
+
+#include "system/backup_env.h"
+
+namespace vlx::system::backup {
+
+inline constexpr std::string_view BACKUP_DIR = "data_backup";
+inline constexpr std::string_view BACKUP_INFO_FILE = "backup_info.json";
+inline constexpr std::string_view DB_COPY_PREFIX = "tarvid_pro_backup_";
+inline constexpr std::string_view DB_COPY_SUFFIX = ".db";
+inline constexpr std::string_view FOLDER_BACKUP_PREFIX = "velmora_backup_";
+
+// The data-set files of the older file form that backups carry beside the
+// database copy. The local backup takes all of them, the folder backup the
+// first FOLDER_BACKUP_FILES, a restore brings back the first RESTORE_FILES.
+inline constexpr std::array<std::string_view, 19> BACKUP_LIST = {
+    "cenovnik.json",           "zalihe.json",       "gotovi_proizvodi.json",     "otpremnice.json",
+    "fakture.json",            "finansije.json",    "kupci.json",                "bom.json",
+    "palete.json",             "work_orders.json",  "podaci_firme.json",         "bankovni_racuni.json",
+    "logovi.json",             "accounting_knjizenja.json", "accounting_kontni_okvir.json",
+    "accounting_mapping.json", "accounting_bilans.json",    "accounting_uspeh.json",
+    "accounting_settings.json"};
+inline constexpr std::size_t FOLDER_BACKUP_FILES = 13;
+inline constexpr std::size_t RESTORE_FILES = 12;
+
+// "1023 B", "1.0 KB", "1024.0 KB", "1.0 MB", ... (no unit above MB).
+std::string size_text(std::uint64_t bytes);
+// Total bytes of every file under `dir`; 0 for a folder that does not exist,
+// nothing when a file cannot be measured.
+std::optional<std::uint64_t> folder_size(const QString& dir);
+// size_text of the folder tree, or "N/A".
+std::string izracunaj_velicinu_backup(const QString& dir);
+
+struct Context {
+    StatusSink status;
+    const Clock* clock = &system_clock();
+    FileOps* fs = &real_file_ops();
+
+    void log(const std::string& line) const {
+        if (status) status(line);
+    }
+};
+
+// Copies the SQLite file at `source` into `target` through SQLite's online
+// backup API, so the copy is consistent while another connection writes.
+// The copy appears under its name only once complete.
+bool copy_database(const QString& source, const QString& target, std::string& error);
+
+struct DatabaseCopy {
+    enum class Ishod { copied, no_database, failed };
+    Ishod ishod = Ishod::no_database;
+    QString file;       // the copy's path when copied
+    std::string error;  // why, when failed
+};
+// Writes one copy of the configured database into `backup_dir` as
+// "tarvid_pro_backup_" + stamp + ".db"; a second copy within the same second
+// gets "_1", "_2", ... after the stamp instead of replacing the first.
+DatabaseCopy backup_baze_podataka(const QString& backup_dir, const Context& ctx);
+
+struct LocalBackup {
+    bool ok = false;
+    int broj_fajlova = 0;
+    std::string velicina;
+    Failure failure;  // when !ok
+};
+// The local backup into "data_backup". Succeeds only when the database copy
+// did (or, outside database mode, when there is no database file to copy).
+LocalBackup kreiraj_backup(const Context& ctx);
+
+struct FolderBackup {
+    bool ok = false;
+    QString zip_path;
+    Failure failure;
+};
+// The ZIP archive "velmora_backup_" + stamp + ".zip" inside `folder`, with
+// the same rule for the database copy as the local backup.
+FolderBackup backup_u_folder(const QString& folder, const Context& ctx);
+
+// Writes every file under `folder` into a new ZIP at `zip_path` (deflate,
+// top-level names relative to the folder, modification times kept).
+bool write_zip(const QString& folder, const QString& zip_path, std::string& error);
+
+struct InfoText {
+    bool ok = false;
+    bool no_backup_dir = false;
+    std::string text;
+    Failure failure;
+};
+// The text of the backup information box.
+InfoText backup_info_text();
+
+// The status refresh: creates "data_backup" when missing and lists what it
+// holds. Failures become one status line.
+void refresh_backup(const Context& ctx);
+
+// The database copies directly in `dir` (or anywhere below it), newest
+// first by name: a later stamp, then a higher same-second counter.
+std::optional<QString> newest_database_copy(const QString& dir, bool recursive);
+bool is_database_copy_name(const QString& file_name);
+
+}  // namespace vlx::system::backup

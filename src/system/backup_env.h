@@ -1,0 +1,61 @@
+// What the backup page's logic needs from the outside world: the clock, the
+// file operations that can fail, and the page's status log. Each sits behind
+// a small seam so tests can fix the time or make one removal fail.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QString>
+
+#include "core/json.h"
+
+namespace vlx::system {
+
+// One line for the page's status log, without its time stamp.
+using StatusSink = std::function<void(const std::string& line)>;
+
+class Clock {
+public:
+    virtual ~Clock() = default;
+    virtual QDateTime now() const { return QDateTime::currentDateTime(); }
+};
+const Clock& system_clock();
+
+// File operations whose failure the user must hear about. Each returns
+// whether it worked and puts the reason into `error` when it did not.
+class FileOps {
+public:
+    virtual ~FileOps() = default;
+    // Replaces `to`; keeps the modification time and permission bits.
+    virtual bool copy_file(const QString& from, const QString& to, QString& error);
+    virtual bool remove_file(const QString& path, QString& error);
+    // Removes a folder with everything in it.
+    virtual bool remove_tree(const QString& path, QString& error);
+    // Writes the whole file, replacing it, creating missing parent folders.
+    virtual bool write_file(const QString& path, const QByteArray& bytes, QString& error);
+};
+FileOps& real_file_ops();
+
+// Why an operation stopped: a translation key with its parameters, and the
+// English text behind it for when no translation is installed.
+struct Failure {
+    std::string key;
+    Json params = Json::object();
+    std::string fallback;
+
+    // The text in the current language, with "{name}" fields filled in.
+    std::string text() const;
+};
+// A failure that carries only a message of the system (a file error, say).
+Failure plain_failure(std::string message);
+
+// Local time as "%Y%m%d_%H%M%S", the stamp in backup file names.
+std::string file_time_stamp(const QDateTime& t);
+// Local time as "%Y-%m-%d %H:%M:%S".
+std::string readable_time(const QDateTime& t);
+
+}  // namespace vlx::system

@@ -1,0 +1,132 @@
+// The backup page: backups, restore, deleting and resetting data, automatic
+// backup and the shared-folder database, all reporting through one status
+// log. The page only wires widgets to the logic in backup.h, auto_backup.h,
+// restore.h, reset_data.h and multiuser.h.
+#pragma once
+
+#include <functional>
+#include <memory>
+
+#include <QObject>
+#include <QString>
+
+#include "system/auto_backup.h"
+#include "system/backup.h"
+#include "system/restore.h"
+
+class QCheckBox;
+class QDialog;
+class QLineEdit;
+class QPlainTextEdit;
+class QVBoxLayout;
+class QWidget;
+
+namespace vlx::ui {
+class Dialogs;
+class Notebook;
+}  // namespace vlx::ui
+
+namespace vlx::system {
+
+class BackupTab : public QObject {
+    Q_OBJECT
+public:
+    BackupTab(QWidget* parent, std::function<void()> refresh_callback);
+    ~BackupTab() override;
+
+    // Seams for tests, set before create_tab: the dialogs (not owned), the
+    // automatic-backup timer, the clock and the file operations (not owned),
+    // and how a modal window of the page is run.
+    void set_dialogs(vlx::ui::Dialogs* dialogs);
+    void set_timer(std::unique_ptr<OneShotTimer> timer);
+    void set_clock(const Clock* clock);
+    void set_file_ops(FileOps* fs);
+    void set_dialog_runner(std::function<int(QDialog&)> runner);
+
+    void create_tab(vlx::ui::Notebook* notebook);
+
+    // Status log.
+    void dodaj_status(const QString& poruka);
+    void ocisti_status();
+
+    // Backups.
+    void kreiraj_backup();
+    void backup_baze_podataka(const QString& backup_dir);
+    QString izracunaj_velicinu_backup(const QString& backup_dir) const;
+    void backup_u_folder();
+    void prikazi_backup_info();
+    void refresh_backup();
+
+    // Restore.
+    void restore_iz_backup();
+    void restore_iz_fajla();
+    void restore_baze_podataka(const QString& backup_dir);
+    void restore_baze_podataka_iz_zip(const QString& temp_dir);
+
+    // Deleting and resetting.
+    bool obrisi_sve_podatke();
+    void obrisi_podatke_iz_baze();
+    void kreiraj_prazne_tabele_u_bazi();
+    void resetuj_aplikaciju();
+
+    // Automatic backup.
+    void ucitaj_auto_backup_podesavanja();
+    void sacuvaj_auto_backup_podesavanja();
+    void toggle_auto_backup();
+    void pokreni_auto_backup();
+    void zaustavi_auto_backup();
+    void pauziraj_auto_backup();
+    void nastavi_auto_backup();
+    void inicijalizuj_auto_backup();
+
+    // Shared-folder database.
+    void create_multiuser_section(QWidget* parent);
+    void setup_share_folder();
+    // Records `path` (trimmed) as the shared database path; false when it was
+    // refused or could not be written. `dialog` closes on success.
+    bool apply_network_path(const QString& path, QDialog* dialog = nullptr);
+    void show_config_summary();
+    void test_database_connection();
+
+    // For tests and the main window.
+    QWidget* frame() const { return frame_; }
+    QPlainTextEdit* status_text() const { return status_text_; }
+    QCheckBox* auto_backup_check() const { return auto_backup_var_; }
+    QLineEdit* auto_backup_interval_entry() const { return auto_backup_interval_var_; }
+    QLineEdit* db_path_entry() const { return db_path_var_; }
+    const AutoBackup& auto_backup() const { return *auto_backup_; }
+
+private:
+    // Runs one long operation unless another is still open (its message
+    // box included), so a timer shot never starts a backup inside another.
+    bool begin_operation(const char* what);
+    void end_operation();
+    backup::Context context();
+    void ensure_auto_backup();
+    void add_button(QWidget* row, const char* key, std::function<void()> action, bool danger = false);
+    enum class DeleteOutcome { declined, failed, done };
+    // The deletion with its two questions, without the operation guard, so
+    // the reset can run it inside its own.
+    DeleteOutcome obrisi_sve_podatke_bez_provere();
+    restore::Hooks restore_hooks();
+
+    QWidget* parent_;
+    std::function<void()> refresh_callback_;
+    QWidget* frame_ = nullptr;
+    QPlainTextEdit* status_text_ = nullptr;
+    QCheckBox* auto_backup_var_ = nullptr;
+    QLineEdit* auto_backup_interval_var_ = nullptr;
+    QLineEdit* db_path_var_ = nullptr;
+
+    std::unique_ptr<vlx::ui::Dialogs> own_dialogs_;
+    vlx::ui::Dialogs* dialogs_ = nullptr;
+    std::unique_ptr<OneShotTimer> auto_backup_timer_;
+    std::unique_ptr<OneShotTimer> proxy_;  // what the automatic backup holds
+    std::unique_ptr<AutoBackup> auto_backup_;
+    const Clock* clock_ = &system_clock();
+    FileOps* fs_ = &real_file_ops();
+    std::function<int(QDialog&)> dialog_runner_;
+    bool busy_ = false;
+};
+
+}  // namespace vlx::system

@@ -1,0 +1,427 @@
+// The log page. It reads the log through the checked load, so a log it could
+// not read is shown empty and never written over; its own entries go
+// through the activity log's append.
+#include "system/logovi_tab.h"
+
+#include <algorithm>
+#include <iostream>
+
+#include <QComboBox>
+#include <QDateTime>
+#include <QFileInfo>
+#include <QFont>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QItemSelectionModel>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableView>
+#include <QVBoxLayout>
+
+#include "system/activity_log.h"
+#include "core/config_manager.h"
+#include "core/text.h"
+#include "core/utils_storage.h"
+#include "i18n/jezici.h"
+#include "ui/dialogs.h"
+#include "ui/notebook.h"
+
+using namespace vlx::core;
+
+namespace vlx::system {
+namespace {
+
+using vlx::i18n::get_prevod;
+using vlx::i18n::prevod;
+
+constexpr const char* kSection = "LOGGING";
+constexpr const char* kPasswordKey = "log_delete_password";
+
+constexpr int kEntryChars = 12;
+constexpr int kChoiceChars = 15;
+constexpr int kTableRows = 15;
+constexpr std::array<int, logovi::BROJ_KOLONA> kColumnWidths = {50, 150, 120, 300, 100, 200};
+constexpr std::array<const char*, logovi::BROJ_KOLONA> kColumnKeys = {"id", "datum_vreme", "tip_operacije",
+                                                                       "opis", "korisnik", "detalji"};
+// The type choices, the first meaning no type filter.
+constexpr std::array<const char*, 7> kTypeKeys = {"sve", "dodavanje", "brisanje", "izmena",
+                                                  "pregled", "export", "backup"};
+
+
+std::string now_text() { return to_std_string(QDateTime::currentDateTime().toString("yyyy-MM-dd HH:mm:ss")); }
+
+}  // namespace
+
+LogoviModel::LogoviModel(QObject* parent) : QAbstractTableModel(parent) {
+    for (std::size_t c = 0; c < logovi::BROJ_KOLONA; ++c) naslovi_[c] = prevod(kColumnKeys[c]);
+}
+
+void LogoviModel::postavi(const Json& lista, const std::vector<std::size_t>& pozicije) {
+    beginResetModel();
+    redovi_.clear();
+    redovi_.reserve(pozicije.size());
+    for (std::size_t pos : pozicije) {
+        const logovi::RedTabele red = logovi::red_tabele(lista.at(pos));
+        Red r{pos, {}};
+        for (std::size_t c = 0; c < logovi::BROJ_KOLONA; ++c) r.celije[c] = to_qstring(red[c]);
+        redovi_.push_back(std::move(r));
+    }
+    endResetModel();
+}
+
+int LogoviModel::rowCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : static_cast<int>(redovi_.size());
+}
+
+int LogoviModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : broj_kolona; }
+
+QVariant LogoviModel::data(const QModelIndex& index, int role) const {
+    if (!index.isValid() || index.row() >= rowCount() || index.column() >= broj_kolona) return {};
+    const Red& r = redovi_[static_cast<std::size_t>(index.row())];
+    if (role == Qt::DisplayRole || role == Qt::ToolTipRole) return r.celije[static_cast<std::size_t>(index.column())];
+    if (role == Qt::UserRole) return QVariant::fromValue<qulonglong>(r.pozicija);
+    return {};
+}
+
+QVariant LogoviModel::headerData(int section, Qt::Orientation orientation, int role) const {
+    if (orientation != Qt::Horizontal || role != Qt::DisplayRole || section < 0 || section >= broj_kolona) return {};
+    return naslovi_[static_cast<std::size_t>(section)];
+}
+
+LogoviTab::LogoviTab(QWidget* parent, std::function<void()> refresh_callback)
+    : parent_(parent),
+      refresh_callback_(std::move(refresh_callback)),
+      own_dialogs_(std::make_unique<vlx::ui::WidgetDialogs>(parent)),
+      dialogs_(own_dialogs_.get()) {
+    logovi_data_ = load_logovi();
+}
+
+LogoviTab::~LogoviTab() = default;
+
+Json LogoviTab::load_logovi() {
+    ucitano_u_ = now_text();
+    try {
+        LoadResult r = load_data_checked(logovi::DATA_SET);
+        if (!r.ok) {
+            ucitano_ok_ = false;
+            std::cout << get_prevod("greska_pri_ucitavanju_logova") << ": " << r.error << std::endl;
+            return Json::array();
+        }
+        ucitano_ok_ = true;
+        return logovi::normalizuj(r.data, get_prevod("nepoznato"), ucitano_u_);
+    } catch (const std::exception& e) {
+        ucitano_ok_ = false;
+        std::cout << get_prevod("greska_pri_ucitavanju_logova") << ": " << e.what() << std::endl;
+        return Json::array();
+    }
+}
+
+bool LogoviTab::save_logovi() {
+    if (!ucitano_ok_) {
+        std::cout << get_prevod("greska_pri_cuvanju_logova") << ": "
+                  << "the stored log could not be read, so it is not written over" << std::endl;
+        return false;
+    }
+    try {
+        if (save_data(logovi_data_, logovi::DATA_SET)) return true;
+        std::cout << get_prevod("greska_pri_cuvanju_logova") << std::endl;
+    } catch (const std::exception& e) {
+        std::cout << get_prevod("greska_pri_cuvanju_logova") << ": " << e.what() << std::endl;
+    }
+    return false;
+}
+
+void LogoviTab::create_tab(vlx::ui::Notebook* notebook) {
+    page_ = new QWidget();
+    notebook->addTab(page_, prevod("logovi"));
+    auto* main = new QVBoxLayout(page_);
+    main->setContentsMargins(10, 10, 10, 10);
+
+    auto* kontrole = new QGroupBox(prevod("kontrole"), page_);
+    auto* kontrole_layout = new QVBoxLayout(kontrole);
+    kontrole_layout->setContentsMargins(10, 10, 10, 10);
+    main->addWidget(kontrole);
+    main->addSpacing(10);
+
+    auto* row1 = new QHBoxLayout();
+    kontrole_layout->addLayout(row1);
+    row1->addWidget(new QLabel(prevod("tip_operacije") + ":", kontrole));
+    tip_filter_ = new QComboBox(kontrole);
+    tip_filter_->setEditable(false);
+    for (const char* key : kTypeKeys) tip_filter_->addItem(prevod(key));
+    tip_filter_->setCurrentIndex(0);
+    tip_filter_->setMinimumContentsLength(kChoiceChars);
+    tip_filter_->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    row1->addWidget(tip_filter_);
+    connect(tip_filter_, &QComboBox::activated, this, [this] { apply_filters(); });
+
+    const int entry_width = page_->fontMetrics().horizontalAdvance(QLatin1Char('0')) * kEntryChars + 12;
+    row1->addWidget(new QLabel(prevod("datum_od") + ":", kontrole));
+    datum_od_ = new QLineEdit(kontrole);
+    datum_od_->setFixedWidth(entry_width);
+    row1->addWidget(datum_od_);
+    row1->addWidget(new QLabel(prevod("datum_do") + ":", kontrole));
+    datum_do_ = new QLineEdit(kontrole);
+    datum_do_->setFixedWidth(entry_width);
+    row1->addWidget(datum_do_);
+    auto* filtriraj = new QPushButton(prevod("filtriraj"), kontrole);
+    connect(filtriraj, &QPushButton::clicked, this, [this] { apply_filters(); });
+    row1->addWidget(filtriraj);
+    auto* osvezi = new QPushButton(prevod("osvezi"), kontrole);
+    connect(osvezi, &QPushButton::clicked, this, [this] { refresh_logovi(); });
+    row1->addWidget(osvezi);
+    row1->addStretch(1);
+
+    auto* row2 = new QHBoxLayout();
+    kontrole_layout->addLayout(row2);
+    auto* export_btn = new QPushButton(prevod("export_excel"), kontrole);
+    connect(export_btn, &QPushButton::clicked, this, [this] { export_excel(); });
+    row2->addWidget(export_btn);
+    auto* obrisi_sve = new QPushButton(QStringLiteral("🔒 ") + prevod("obrisi_sve_logove_sifra"), kontrole);
+    connect(obrisi_sve, &QPushButton::clicked, this, [this] { obrisi_sve_logove(); });
+    row2->addWidget(obrisi_sve);
+    auto* obrisi_izabrane = new QPushButton(QStringLiteral("🔒 ") + prevod("obrisi_izabrane_sifra"), kontrole);
+    connect(obrisi_izabrane, &QPushButton::clicked, this, [this] { obrisi_izabrane_logove(); });
+    row2->addWidget(obrisi_izabrane);
+    statistika_label_ = new QLabel(kontrole);
+    statistika_label_->setStyleSheet(QStringLiteral("color: blue;"));
+    // A long list of types must not squeeze the buttons; the whole line is in the tooltip.
+    statistika_label_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    statistika_label_->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    row2->addWidget(statistika_label_, 1);
+    auto* napomena = new QLabel(prevod("brisanje_logova_je_zasticeno_sifrom"), kontrole);
+    napomena->setFont(QFont(QStringLiteral("Arial"), 9));
+    napomena->setStyleSheet(QStringLiteral("color: blue;"));
+    row2->addWidget(napomena);
+
+    logovi_tree_ = new QTableView(page_);
+    model_ = new LogoviModel(logovi_tree_);
+    logovi_tree_->setModel(model_);
+    logovi_tree_->setSelectionBehavior(QAbstractItemView::SelectRows);
+    logovi_tree_->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    logovi_tree_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    logovi_tree_->verticalHeader()->setVisible(false);
+    logovi_tree_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    for (std::size_t c = 0; c < logovi::BROJ_KOLONA; ++c)
+        logovi_tree_->setColumnWidth(static_cast<int>(c), kColumnWidths[c]);
+    logovi_tree_->setMinimumHeight(logovi_tree_->verticalHeader()->defaultSectionSize() * kTableRows);
+    main->addWidget(logovi_tree_, 1);
+
+    refresh_logovi();
+    add_log(get_prevod("pregled"), get_prevod("tab_logova_otvoren"),
+            Json{{"tab", get_prevod("logovi_transakcija")}});
+}
+
+logovi::Filteri LogoviTab::filteri() const {
+    logovi::Filteri f;
+    f.svi_tipovi = !tip_filter_ || tip_filter_->currentIndex() <= 0;
+    f.tip = to_std_string(tip_izbor());
+    f.datum_od = to_std_string(datum_od_text());
+    f.datum_do = to_std_string(datum_do_text());
+    return f;
+}
+
+QString LogoviTab::tip_izbor() const { return tip_filter_ ? tip_filter_->currentText() : prevod("sve"); }
+QString LogoviTab::datum_od_text() const { return datum_od_ ? datum_od_->text().trimmed() : QString(); }
+QString LogoviTab::datum_do_text() const { return datum_do_ ? datum_do_->text().trimmed() : QString(); }
+
+std::vector<std::size_t> LogoviTab::filter_logovi() const { return logovi::filtriraj(logovi_data_, filteri()); }
+
+void LogoviTab::refresh_logovi() {
+    logovi_data_ = load_logovi();
+    if (model_) model_->postavi(logovi_data_, filter_logovi());
+    update_statistika();
+}
+
+void LogoviTab::update_statistika() {
+    if (!statistika_label_) return;
+    const auto st = logovi::izracunaj_statistiku(logovi_data_, filter_logovi().size(), get_prevod("nepoznato"));
+    std::string text = get_prevod("total") + ": " + std::to_string(st.ukupno) + " | " + get_prevod("prikazano") +
+                       ": " + std::to_string(st.prikazano);
+    if (st.ukupno > 0) {
+        text += " | " + get_prevod("tipovi") + ": ";
+        for (std::size_t i = 0; i < st.tipovi.size(); ++i) {
+            if (i) text += ", ";
+            text += st.tipovi[i].first + "(" + std::to_string(st.tipovi[i].second) + ")";
+        }
+    }
+    statistika_label_->setText(to_qstring(text));
+    statistika_label_->setToolTip(to_qstring(text));
+}
+
+void LogoviTab::add_log(std::string_view tip_operacije, std::string_view opis, const Json& detalji,
+                        std::string_view korisnik) {
+    try {
+        // Older shapes are stored in the current one before the entry joins.
+        LoadResult r = load_data_checked(logovi::DATA_SET);
+        if (r.ok && r.data.is_array()) {
+            Json lista = logovi::normalizuj(r.data, get_prevod("nepoznato"), now_text());
+            if (lista != r.data && !save_data(lista, logovi::DATA_SET))
+                std::cout << get_prevod("greska_pri_cuvanju_logova") << std::endl;
+        }
+    } catch (const std::exception& e) {
+        std::cout << get_prevod("greska_pri_cuvanju_logova") << ": " << e.what() << std::endl;
+    }
+    add_log_to_system(tip_operacije, opis, detalji, korisnik);
+    if (logovi_tree_) refresh_logovi();
+}
+
+std::vector<std::size_t> LogoviTab::izabrane_pozicije() const {
+    std::vector<std::size_t> out;
+    if (!logovi_tree_ || !logovi_tree_->selectionModel()) return out;
+    for (const QModelIndex& index : logovi_tree_->selectionModel()->selectedRows())
+        out.push_back(static_cast<std::size_t>(index.data(Qt::UserRole).toULongLong()));
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+bool LogoviTab::postavi_sifru() {
+    const QString title = prevod("postavljanje_sifre_za_brisanje");
+    const auto prva = dialogs_->ask_text(title, prevod("sifra_za_brisanje_nije_postavljena"), true);
+    if (!prva) return false;
+    if (!logovi::lozinka::ispravan_oblik(to_std_string(*prva))) {
+        dialogs_->error(prevod("greska"), prevod("sifra_mora_imati_cetiri_cifre"));
+        return false;
+    }
+    const auto druga = dialogs_->ask_text(title, prevod("ponovite_sifru_za_brisanje"), true);
+    if (!druga) return false;
+    if (!logovi::lozinka::isto_u_konstantnom_vremenu(to_std_string(*prva), to_std_string(*druga))) {
+        dialogs_->error(prevod("greska"), prevod("sifre_se_ne_poklapaju"));
+        return false;
+    }
+    ConfigManager& config = get_config();
+    const std::string previous = config.get(kSection, kPasswordKey).value_or("");
+    config.set(kSection, kPasswordKey, logovi::lozinka::napravi_hes(to_std_string(*prva)));
+    if (!config.save_config()) {
+        config.set(kSection, kPasswordKey, previous);
+        dialogs_->error(prevod("greska"), prevod("sifra_nije_sacuvana"));
+        return false;
+    }
+    return true;
+}
+
+bool LogoviTab::potvrdi_sifru(const QString& prompt) {
+    ConfigManager& config = get_config();
+    const std::string stored = config.get(kSection, kPasswordKey).value_or("");
+    const auto stanje = logovi::lozinka::stanje(stored);
+    if (stanje == logovi::lozinka::Stanje::nije_postavljena) return postavi_sifru();
+
+    const auto unos = dialogs_->ask_text(prevod("sifra_za_brisanje"), prompt, true);
+    if (!unos) return false;
+    if (!logovi::lozinka::proveri(to_std_string(*unos), stored)) {
+        dialogs_->error(prevod("greska"), prevod("pogresna_sifra") + "! " + prevod("logovi_nisu_obrisani") + ".");
+        return false;
+    }
+    if (stanje == logovi::lozinka::Stanje::cist_tekst) {
+        // Digits left in the clear by an older configuration: keep only a hash from now on.
+        config.set(kSection, kPasswordKey, logovi::lozinka::napravi_hes(to_std_string(*unos)));
+        if (!config.save_config()) config.set(kSection, kPasswordKey, stored);
+    }
+    return true;
+}
+
+void LogoviTab::export_excel() {
+    QString path = dialogs_->choose_save_file(prevod("sacuvaj_logove_kao_excel"), QString(),
+                                              QStringLiteral("Excel files (*.xlsx);;All files (*.*)"));
+    if (path.isEmpty()) return;
+    if (QFileInfo(path).suffix().isEmpty()) path += QStringLiteral(".xlsx");
+
+    const std::vector<std::size_t> pozicije = filter_logovi();
+    if (pozicije.empty()) {
+        dialogs_->warning(prevod("upozorenje"), prevod("nema_logova_za_export"));
+        return;
+    }
+    const std::string tip = to_std_string(tip_izbor());
+    const std::string od = to_std_string(datum_od_text());
+    const std::string do_ = to_std_string(datum_do_text());
+    try {
+        logovi::ExcelIzvoz izvoz;
+        izvoz.sheet = get_prevod("logovi_transakcija");
+        izvoz.naslov = get_prevod("logovi_transakcija") + " - " + get_prevod("velmora_kestrin");
+        izvoz.datum_red = get_prevod("datum_exporta") + ": " + now_text();
+        izvoz.filteri_red = get_prevod("filteri") + ": " + get_prevod("tip") + "=" + tip + ", " +
+                            get_prevod("datum_od") + "=" + (od.empty() ? get_prevod("sve") : od) + ", " +
+                            get_prevod("datum_do") + "=" + (do_.empty() ? get_prevod("sve") : do_);
+        for (std::size_t c = 0; c < logovi::BROJ_KOLONA; ++c) izvoz.kolone[c] = get_prevod(kColumnKeys[c]);
+        logovi::napisi_excel(to_std_string(path), izvoz, logovi_data_, pozicije);
+    } catch (const std::exception& e) {
+        dialogs_->error(prevod("greska"), prevod("greska_pri_exportu") + ": " + QString::fromUtf8(e.what()));
+        return;
+    }
+    add_log(get_prevod("export"), get_prevod("export_logova_u_excel") + ": " + to_std_string(path),
+            Json{{"broj_zapisa", pozicije.size()}, {"filteri", {{"tip", tip}, {"datum_od", od}, {"datum_do", do_}}}});
+    dialogs_->info(prevod("uspeh"), prevod("logovi_su_uspesno_exportovani_u") + ":\n" + path + "\n\n" +
+                                        prevod("broj_zapisa") + ": " + QString::number(pozicije.size()));
+}
+
+void LogoviTab::obrisi_sve_logove() {
+    if (logovi_data_.empty()) {
+        dialogs_->info(prevod("info"), prevod("nema_logova_za_brisanje"));
+        return;
+    }
+    const QString prompt = prevod("unesite_sifru_za_brisanje_svih_logova") + ":\n(" +
+                           prevod("ova_operacija_je_zasticena_sifrom") + ")";
+    if (!potvrdi_sifru(prompt)) return;
+    const std::size_t n = logovi_data_.size();
+    const QString pitanje = prevod("da_li_ste_sigurni_da_zelite_da_obrisete_sve_logove") + "?\n\n" +
+                            prevod("broj_logova") + ": " + QString::number(n) + "\n" +
+                            prevod("ova_operacija_se_ne_moze_ponistiti") + "!\n" + prevod("ovo_je_finalna_operacija") +
+                            "!";
+    if (!dialogs_->ask_yes_no(prevod("potvrda_brisanja"), pitanje)) return;
+
+    if (!save_data(Json::array(), logovi::DATA_SET)) {
+        dialogs_->error(prevod("greska"), prevod("greska_pri_cuvanju_logova"));
+        return;
+    }
+    add_log(get_prevod("brisanje"),
+            get_prevod("obrisani_svi_logovi") + " (" + std::to_string(n) + " " + get_prevod("zapisa") + ")",
+            Json{{"korisnik", logovi::SISTEM},
+                 {"razlog", get_prevod("rucno_brisanje_sa_sifrom")},
+                 {"sifra_korisnika", get_prevod("potvrdjena")}});
+    refresh_logovi();
+    dialogs_->info(prevod("uspeh"), prevod("svi_logovi_su_obrisani"));
+}
+
+void LogoviTab::obrisi_izabrane_logove() {
+    const std::vector<std::size_t> pozicije = izabrane_pozicije();
+    if (pozicije.empty()) {
+        dialogs_->warning(prevod("upozorenje"), prevod("molimo_izaberite_logove_za_brisanje"));
+        return;
+    }
+    const QString n = QString::number(pozicije.size());
+    const QString prompt = prevod("unesite_sifru_za_brisanje_izabranih_logova") + " " + n + " " +
+                           prevod("izabranih_logova") + ":\n(" + prevod("ova_operacija_je_zasticena_sifrom") + ")";
+    if (!potvrdi_sifru(prompt)) return;
+    const QString pitanje = prevod("da_li_ste_sigurni_da_zelite_da_obrisete") + " " + n + " " +
+                            prevod("izabranih_logova") + "?\n" + prevod("ova_operacija_se_ne_moze_ponistiti") + "!";
+    if (!dialogs_->ask_yes_no(prevod("potvrda_brisanja"), pitanje)) return;
+
+    std::vector<logovi::Izbor> izbori;
+    for (std::size_t pos : pozicije) {
+        if (pos < logovi_data_.size()) izbori.push_back({pos, logovi_data_[pos]});
+    }
+    // Reloaded with the time of the shown load, so older entries without a
+    // time stamp compare equal to the rows the user saw.
+    LoadResult r = load_data_checked(logovi::DATA_SET);
+    if (!r.ok) {
+        dialogs_->error(prevod("greska"), prevod("greska_pri_ucitavanju_logova") + ": " + to_qstring(r.error));
+        return;
+    }
+    Json lista = logovi::normalizuj(r.data, get_prevod("nepoznato"), ucitano_u_);
+    const logovi::Uklonjeno uklonjeno = logovi::ukloni_izabrane(lista, izbori);
+    if (!save_data(lista, logovi::DATA_SET)) {
+        dialogs_->error(prevod("greska"), prevod("greska_pri_cuvanju_logova"));
+        return;
+    }
+    const std::string k = std::to_string(uklonjeno.broj);
+    add_log(get_prevod("brisanje"), get_prevod("obrisano") + " " + k + " " + get_prevod("izabranih_logova"),
+            Json{{"obrisani_ids", uklonjeno.ids},
+                 {"korisnik", logovi::SISTEM},
+                 {"razlog", get_prevod("rucno_brisanje_sa_sifrom")}});
+    refresh_logovi();
+    dialogs_->info(prevod("uspeh"), prevod("obrisano") + " " + to_qstring(k) + " " + prevod("logova") + "!");
+}
+
+}  // namespace vlx::system

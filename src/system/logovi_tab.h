@@ -1,0 +1,135 @@
+// The log page: the activity log as a table with type and day filters, a
+// statistics line, an Excel export of the shown entries, and deletion of
+// all or the chosen entries behind the deletion password.
+#pragma once
+
+#include <array>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <QAbstractTableModel>
+#include <QObject>
+#include <QString>
+
+#include "core/json.h"
+#include "system/logovi.h"
+
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QTableView;
+class QWidget;
+
+namespace vlx::ui {
+class Dialogs;
+class Notebook;
+}  // namespace vlx::ui
+
+namespace vlx::system {
+
+// The shown entries; Qt::UserRole of any cell gives the entry's place in the
+// page's list (logovi_data), so a selection maps back to data even where
+// ids repeat.
+class LogoviModel : public QAbstractTableModel {
+    Q_OBJECT
+public:
+    enum Kolona { id = 0, datum_vreme, tip_operacije, opis, korisnik, detalji, broj_kolona };
+
+    explicit LogoviModel(QObject* parent = nullptr);
+
+    void postavi(const Json& lista, const std::vector<std::size_t>& pozicije);
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    int columnCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+
+private:
+    struct Red {
+        std::size_t pozicija;
+        std::array<QString, logovi::BROJ_KOLONA> celije;
+    };
+    std::vector<Red> redovi_;
+    std::array<QString, logovi::BROJ_KOLONA> naslovi_;
+};
+
+// Owned by the main window, not by a Qt parent; its page widget belongs to
+// the notebook.
+class LogoviTab : public QObject {
+    Q_OBJECT
+public:
+    // Keeps both and loads the log; builds no widgets.
+    LogoviTab(QWidget* parent, std::function<void()> refresh_callback);
+    ~LogoviTab() override;
+
+    // Builds the page, fills it and records that it was opened.
+    void create_tab(vlx::ui::Notebook* notebook);
+    // Reloads, filters and refills the table and the statistics line.
+    void refresh_logovi();
+    void apply_filters() { refresh_logovi(); }
+
+    // Records one of the page's own entries (as add_log_to_system), first
+    // storing older entry shapes in the current one.
+    void add_log(std::string_view tip_operacije, std::string_view opis, const Json& detalji = Json::object(),
+                 std::string_view korisnik = logovi::SISTEM);
+
+    // The stored log, normalised; empty (and remembered as unread) when the
+    // read failed.
+    Json load_logovi();
+    // Writes logovi_data whole; never after a failed read.
+    bool save_logovi();
+    // The places in logovi_data of the entries that pass the filters.
+    std::vector<std::size_t> filter_logovi() const;
+    std::string format_detalji(const Json& detalji) const { return logovi::format_detalji(detalji); }
+    void update_statistika();
+
+    void export_excel();
+    void obrisi_sve_logove();
+    void obrisi_izabrane_logove();
+
+    // Tests put scripted dialogs here; the page does not own them.
+    void set_dialogs(vlx::ui::Dialogs* dialogs) { dialogs_ = dialogs; }
+
+    const Json& logovi_data() const { return logovi_data_; }
+    QWidget* page() const { return page_; }
+    QTableView* logovi_tree() const { return logovi_tree_; }
+    LogoviModel* model() const { return model_; }
+    QComboBox* tip_filter() const { return tip_filter_; }
+    QLineEdit* datum_od() const { return datum_od_; }
+    QLineEdit* datum_do() const { return datum_do_; }
+    QLabel* statistika_label() const { return statistika_label_; }
+
+private:
+    logovi::Filteri filteri() const;
+    // Asks for the password (or, while none is set, has one chosen); true
+    // when the deletion may go on. Messages as the page shows them.
+    bool potvrdi_sifru(const QString& prompt);
+    bool postavi_sifru();
+    std::vector<std::size_t> izabrane_pozicije() const;
+    QString tip_izbor() const;
+    QString datum_od_text() const;
+    QString datum_do_text() const;
+
+    QWidget* parent_;
+    std::function<void()> refresh_callback_;  // kept, never called: nothing here changes other pages
+    std::unique_ptr<vlx::ui::Dialogs> own_dialogs_;
+    vlx::ui::Dialogs* dialogs_ = nullptr;
+
+    Json logovi_data_ = Json::array();
+    bool ucitano_ok_ = false;
+    std::string ucitano_u_;  // time of the last load, for older entries without one
+
+    QWidget* page_ = nullptr;
+    QComboBox* tip_filter_ = nullptr;
+    QLineEdit* datum_od_ = nullptr;
+    QLineEdit* datum_do_ = nullptr;
+    QTableView* logovi_tree_ = nullptr;
+    LogoviModel* model_ = nullptr;
+    QLabel* statistika_label_ = nullptr;
+};
+
+}  // namespace vlx::system

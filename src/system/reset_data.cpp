@@ -1,0 +1,206 @@
+// Deleting and resetting the data of the working folder and the database.
+#include "system/reset_data.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+#include <SQLiteCpp/Database.h>
+#include <SQLiteCpp/Transaction.h>
+
+#include "core/config_manager.h"
+
+using namespace vlx::core;
+
+namespace vlx::system::reset_data {
+namespace {
+
+constexpr int DB_BUSY_TIMEOUT_MS = 5000;
+
+// The 24 data-set files of the older file form the deletion removes.
+constexpr std::array<std::string_view, 24> DATA_FILES = {
+    "cenovnik", "zalihe", "gotovi_proizvodi", "otpremnice", "fakture", "finansije", "kupci", "bom",
+    "palete", "work_orders", "podaci_firme", "bankovni_racuni", "logovi", "accounting_knjizenja",
+    "accounting_kontni_okvir", "accounting_mapping", "accounting_bilans", "accounting_uspeh",
+    "accounting_settings", "accounting_cost_centers", "accounting_subjects", "accounting_subclasses",
+    "prihodi_rashodi", "stock_transactions"};
+
+// The reset's empty files and their empty shapes.
+constexpr std::array<std::pair<std::string_view, std::string_view>, 21> EMPTY_FILES = {{
+    {"cenovnik", "[]"}, {"zalihe", "{}"}, {"gotovi_proizvodi", "[]"}, {"otpremnice", "[]"}, {"fakture", "[]"},
+    {"finansije", "[]"}, {"kupci", "[]"}, {"bom", "[]"}, {"palete", "[]"}, {"work_orders", "[]"},
+    {"podaci_firme", "{}"}, {"bankovni_racuni", "[]"}, {"logovi", "[]"}, {"accounting_knjizenja", "[]"},
+    {"accounting_kontni_okvir", "[]"}, {"accounting_mapping", "{}"}, {"accounting_bilans", "[]"},
+    {"accounting_uspeh", "[]"}, {"accounting_settings", "{}"}, {"prihodi_rashodi", "[]"},
+    {"stock_transactions", "[]"}}};
+
+// The reset table layout: created only where no table of the name exists.
+constexpr std::array<std::string_view, 23> RESET_LAYOUT = {
+    "podaci_firme (id INTEGER PRIMARY KEY AUTOINCREMENT, naziv_firme TEXT, adresa TEXT, telefon TEXT, email TEXT, "
+    "pib TEXT, maticni_broj TEXT, datum_kreiranja TEXT)",
+    "cenovnik (id INTEGER PRIMARY KEY AUTOINCREMENT, sifra_proizvoda TEXT, naziv_proizvoda TEXT, cena REAL, "
+    "jedinica TEXT, datum_dodavanja TEXT, tip_proizvoda TEXT, napomena TEXT, transaction_id TEXT)",
+    "zalihe (id INTEGER PRIMARY KEY AUTOINCREMENT, sifra_proizvoda TEXT, naziv_proizvoda TEXT, kolicina REAL, "
+    "jedinica TEXT, cena_po_jedinici REAL, datum TEXT, napomena TEXT, preostala_kolicina REAL, transaction_id TEXT)",
+    "gotovi_proizvodi (id INTEGER PRIMARY KEY AUTOINCREMENT, sifra_proizvoda TEXT, naziv_proizvoda TEXT, opis TEXT, "
+    "jedinica TEXT, datum_kreiranja TEXT)",
+    "bom (id TEXT PRIMARY KEY, product TEXT, sifra TEXT, version TEXT, qty REAL, materials TEXT, created TEXT)",
+    "kupci (id INTEGER PRIMARY KEY AUTOINCREMENT, naziv TEXT, adresa TEXT, telefon TEXT, email TEXT, pib TEXT, "
+    "datum_kreiranja TEXT)",
+    "otpremnice (id INTEGER PRIMARY KEY AUTOINCREMENT, broj_otpremnice TEXT, datum TEXT, kupac TEXT, proizvodi TEXT, "
+    "ukupno REAL, status TEXT)",
+    "fakture (id INTEGER PRIMARY KEY AUTOINCREMENT, broj_fakture TEXT, datum TEXT, kupac TEXT, proizvodi TEXT, "
+    "ukupno REAL, status TEXT)",
+    "finansije (id INTEGER PRIMARY KEY AUTOINCREMENT, datum TEXT, opis TEXT, iznos REAL, tip TEXT, kategorija TEXT)",
+    "bankovni_racuni (id INTEGER PRIMARY KEY AUTOINCREMENT, broj TEXT, banka TEXT, naziv TEXT, stanje REAL, "
+    "valuta TEXT)",
+    "palete (id INTEGER PRIMARY KEY AUTOINCREMENT, broj_palete TEXT, datum TEXT, proizvodi TEXT, status TEXT)",
+    "work_orders (id INTEGER PRIMARY KEY AUTOINCREMENT, broj_naloga TEXT, datum TEXT, proizvod TEXT, kolicina REAL, "
+    "status TEXT)",
+    "prihodi_rashodi (id INTEGER PRIMARY KEY AUTOINCREMENT, datum TEXT, opis TEXT, iznos REAL, tip TEXT)",
+    "stock_transactions (id INTEGER PRIMARY KEY AUTOINCREMENT, datum TEXT, sifra_proizvoda TEXT, kolicina REAL, "
+    "tip TEXT, napomena TEXT)",
+    "audit_log (id INTEGER PRIMARY KEY AUTOINCREMENT, datum TEXT, korisnik TEXT, akcija TEXT, detalji TEXT)",
+    "accounting_settings (id INTEGER PRIMARY KEY AUTOINCREMENT, naziv_settinga TEXT, vrednost TEXT, opis TEXT)",
+    "accounting_kontni_okvir (id INTEGER PRIMARY KEY AUTOINCREMENT, broj TEXT, naziv TEXT, tip TEXT, opis TEXT)",
+    "accounting_knjizenja (id INTEGER PRIMARY KEY AUTOINCREMENT, datum TEXT, broj_naloga TEXT, opis TEXT, "
+    "duguje TEXT, potrazuje TEXT, iznos REAL, status TEXT)",
+    "accounting_bilans (id INTEGER PRIMARY KEY AUTOINCREMENT, datum TEXT, broj_konta TEXT, naziv_konta TEXT, "
+    "duguje REAL, potrazuje REAL, saldo REAL)",
+    "accounting_uspeh (id INTEGER PRIMARY KEY AUTOINCREMENT, datum TEXT, kategorija TEXT, prihodi REAL, "
+    "rashodi REAL, rezultat REAL)",
+    "accounting_mapping (id INTEGER PRIMARY KEY AUTOINCREMENT, tip_transakcije TEXT, broj_konta TEXT, opis TEXT)",
+    "accounting_cost_centers (id INTEGER PRIMARY KEY AUTOINCREMENT, sifra TEXT, naziv TEXT, opis TEXT)",
+    "accounting_subjects (id INTEGER PRIMARY KEY AUTOINCREMENT, sifra TEXT, naziv TEXT, opis TEXT)"};
+
+bool is_database_file(const std::string& name) {
+    return name.size() >= 3 && (name.ends_with(".db") || name.ends_with(".sqlite"));
+}
+
+}  // namespace
+
+std::vector<std::string> deleted_files() {
+    std::vector<std::string> files;
+    for (const auto name : DATA_FILES) files.push_back(std::string(name) + ".json");
+    files.insert(files.end(), {"backup_settings.json", "velmora.db", "vlx.sqlite"});
+    for (const auto name : DATA_FILES)
+        if (name != "logovi") files.push_back("data/" + std::string(name) + ".json");
+    files.insert(files.end(), {"data/backup_config.json", "data/velmora.db", "data/vlx.sqlite"});
+    return files;
+}
+
+std::vector<std::pair<std::string, std::string>> reset_files() {
+    std::vector<std::pair<std::string, std::string>> files;
+    for (const auto& [name, content] : EMPTY_FILES) files.emplace_back(std::string(name) + ".json", content);
+    for (const auto& [name, content] : EMPTY_FILES)
+        if (name != "logovi") files.emplace_back("data/" + std::string(name) + ".json", content);
+    return files;
+}
+
+void obrisi_podatke_iz_baze(const std::string& db_path, const backup::Context& ctx) {
+    ctx.log("🗄️ Brisanje podataka iz baze podataka...");
+    try {
+        SQLite::Database db(db_path, SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE, DB_BUSY_TIMEOUT_MS);
+        SQLite::Transaction transaction(db);
+        int cleared = 0;
+        for (const auto table : CLEARED_TABLES) {
+            try {
+                db.exec("DELETE FROM \"" + std::string(table) + "\"");
+                ++cleared;
+                ctx.log("🗑️ Obrisana tabela: " + std::string(table));
+            } catch (const std::exception& e) {
+                ctx.log("[WARNING] Greška pri brisanju tabele " + std::string(table) + ": " + e.what());
+            }
+        }
+        transaction.commit();
+        ctx.log("[OK] Brisanje iz baze završeno! " + std::to_string(cleared) + " tabela očišćeno");
+    } catch (const std::exception& e) {
+        ctx.log("[ERROR] Greška pri brisanju iz baze: " + std::string(e.what()));
+    }
+}
+
+void kreiraj_prazne_tabele_u_bazi(const std::string& db_path, const backup::Context& ctx) {
+    ctx.log("🗄️ Kreiranje praznih tabela u bazi podataka...");
+    try {
+        SQLite::Database db(db_path, SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE, DB_BUSY_TIMEOUT_MS);
+        SQLite::Transaction transaction(db);
+        for (const auto definition : RESET_LAYOUT) db.exec("CREATE TABLE IF NOT EXISTS " + std::string(definition));
+        transaction.commit();
+        ctx.log("[OK] Prazne tabele u bazi kreirane");
+    } catch (const std::exception& e) {
+        ctx.log("[ERROR] Greška pri kreiranju tabela u bazi: " + std::string(e.what()));
+    }
+}
+
+Result obrisi_sve_podatke(const backup::Context& ctx, const std::function<void()>& ensure_store_tables) {
+    Result result;
+    try {
+        ctx.log("🗑️ Započinjem brisanje svih podataka...");
+        obrisi_podatke_iz_baze(get_config().get_database_path(), ctx);
+
+        auto remove = [&](const std::string& name) {
+            QString error;
+            if (!ctx.fs->remove_file(QString::fromStdString(name), error))
+                throw std::runtime_error(name + ": " + error.toStdString());
+            ++result.count;
+            ctx.log("🗑️ Obrisan: " + name);
+        };
+        for (const std::string& name : deleted_files()) {
+            if (!QFileInfo(QString::fromStdString(name)).isFile()) {
+                ctx.log("[WARNING] Ne postoji: " + name);
+                continue;
+            }
+            remove(name);
+            // A database leaves its journal beside it; a stale "-wal" next
+            // to a new file of the same name would be replayed into it.
+            if (is_database_file(name))
+                for (const char* companion : {"-wal", "-shm"})
+                    if (QFileInfo(QString::fromStdString(name + companion)).isFile()) remove(name + companion);
+        }
+
+        auto remove_folder = [&](const QString& folder, const char* line) {
+            QString error;
+            if (!ctx.fs->remove_tree(folder, error)) throw std::runtime_error(error.toStdString());
+            ++result.count;
+            ctx.log(line + folder.toStdString());
+        };
+        if (QFileInfo(QString::fromUtf8(backup::BACKUP_DIR.data())).isDir())
+            remove_folder(QString::fromUtf8(backup::BACKUP_DIR.data()), "🗑️ Obrisan backup direktorijum: ");
+        for (const QString& folder : QDir().entryList({QStringLiteral("backup_json_*")}, QDir::Dirs | QDir::NoDotAndDotDot))
+            remove_folder(folder, "🗑️ Obrisan backup direktorijum: ");
+        for (const QString& folder : {QStringLiteral("excel_izvestaji"), QStringLiteral("PDF_izvestaji")})
+            if (QFileInfo(folder).isDir()) remove_folder(folder, "🗑️ Obrisan izveštaj direktorijum: ");
+
+        if (ensure_store_tables) ensure_store_tables();
+        ctx.log("[OK] Brisanje završeno! " + std::to_string(result.count) + " fajlova/direktorijuma obrisano");
+        result.ok = true;
+    } catch (const std::exception& e) {
+        result.failure = plain_failure(e.what());
+        ctx.log("[ERROR] Greška pri brisanju podataka: " + std::string(e.what()));
+    }
+    return result;
+}
+
+Result napravi_prazne_fajlove(const backup::Context& ctx) {
+    Result result;
+    try {
+        if (!QFileInfo(QStringLiteral("data")).isDir()) {
+            if (!QDir().mkpath(QStringLiteral("data"))) throw std::runtime_error("cannot create folder data");
+            ctx.log("[FOLDER] Kreiran data direktorijum");
+        }
+        for (const auto& [name, content] : reset_files()) {
+            QString error;
+            if (!ctx.fs->write_file(QString::fromStdString(name), QByteArray::fromStdString(content), error))
+                throw std::runtime_error(name + ": " + error.toStdString());
+            ++result.count;
+            ctx.log("[FILE] Kreiran: " + name);
+        }
+        ctx.log("[OK] Resetovanje završeno! " + std::to_string(result.count) + " fajlova kreirano");
+        result.ok = true;
+    } catch (const std::exception& e) {
+        result.failure = plain_failure(e.what());
+        ctx.log("[ERROR] Greška pri resetovanju: " + std::string(e.what()));
+    }
+    return result;
+}
+
+}  // namespace vlx::system::reset_data

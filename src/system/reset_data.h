@@ -1,0 +1,49 @@
+// Deleting all data and resetting the program to empty files and tables.
+// Every table, file and folder named here comes from the fixed lists below;
+// nothing from outside reaches an SQL statement or a removal.
+#pragma once
+
+#include <array>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "system/backup.h"
+
+namespace vlx::system::reset_data {
+
+// Tables emptied by the deletion and by both restores, in order.
+inline constexpr std::array<std::string_view, 23> CLEARED_TABLES = {
+    "podaci_firme", "cenovnik", "zalihe", "gotovi_proizvodi", "bom", "work_orders", "finansije",
+    "bankovni_racuni", "kupci", "otpremnice", "fakture", "palete", "prihodi_rashodi", "stock_transactions",
+    "audit_log", "accounting_settings", "accounting_kontni_okvir", "accounting_knjizenja", "accounting_bilans",
+    "accounting_uspeh", "accounting_mapping", "accounting_cost_centers", "accounting_subjects"};
+
+// Files removed by the deletion, in order: 27 in the working folder, then
+// 26 under "data/".
+std::vector<std::string> deleted_files();
+// Empty data files written by the reset with their content ("[]" or "{}"):
+// 21 in the working folder, then 20 under "data/".
+std::vector<std::pair<std::string, std::string>> reset_files();
+
+// Deletes every row of the cleared tables in the database at `db_path`;
+// a table that fails (none of that name) is a warning line. Never throws.
+void obrisi_podatke_iz_baze(const std::string& db_path, const backup::Context& ctx);
+// Creates the missing tables of the reset layout at `db_path`. Never throws.
+void kreiraj_prazne_tabele_u_bazi(const std::string& db_path, const backup::Context& ctx);
+
+struct Result {
+    bool ok = false;
+    int count = 0;  // files and folders removed, or files written
+    Failure failure;
+};
+
+// The deletion after its two confirmations: the stored tables emptied, the
+// listed files (a database file with its "-wal" and "-shm") and folders
+// removed, then `ensure_store_tables` so the store has its tables again.
+Result obrisi_sve_podatke(const backup::Context& ctx, const std::function<void()>& ensure_store_tables);
+// The reset's files: "data" created when missing, then every empty file.
+Result napravi_prazne_fajlove(const backup::Context& ctx);
+
+}  // namespace vlx::system::reset_data

@@ -1,0 +1,138 @@
+// The activity log: the record it appends, the 5000-entry cap, a log that
+// could not be read left alone, and appends from two workstations at once.
+#include "system/activity_log.h"
+
+#include <cmath>
+#include <regex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <SQLiteCpp/SQLiteCpp.h>
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "core/text_lookup.h"
+#include "core/utils_storage.h"
+#include "support/workdir.h"
+
+using namespace vlx::core;
+
+namespace vlx::system {
+namespace {
+
+using ::testing::HasSubstr;
+using ::testing::internal::CaptureStdout;
+using ::testing::internal::GetCapturedStdout;
+
+class ActivityLogTest : public vlx::test::WorkdirTest {
+protected:
+    static std::vector<std::string> stored_rows() {
+        SQLite::Database db("velmora.db");
+        SQLite::Statement q(db, "SELECT json FROM logovi ORDER BY id");
+        std::vector<std::string> rows;
+        while (q.executeStep()) rows.emplace_back(q.getColumn(0).getText());
+        return rows;
+    }
+    static Json entries(std::size_t n) {
+        Json log = Json::array();
+        for (std::size_t i = 1; i <= n; ++i)
+            log.push_back({{"id", i}, {"datum_vreme", "2025-01-01 08:00:00"}, {"tip_operacije", "Dodavanje"},
+                           {"opis", "e" + std::to_string(i)}, {"detalji", {{"tab", "Kupci"}}}, {"korisnik", "Sistem"}});
+        return log;
+    }
+};
+
+TEST_F(ActivityLogTest, EntryHasItsSixFieldsInOrder) {
+    struct Case {
+        const char* behaviour;
+        Json detalji;
+        Json stored;
+    };
+    const Case cases[] = {
+        {"details as given", Json{{"tab", "Otpremnice"}, {"broj_otpremnice", "OTP-0001"}},
+         Json{{"tab", "Otpremnice"}, {"broj_otpremnice", "OTP-0001"}}},
+        {"no details", Json(), Json::object()},
+        {"empty details", Json::object(), Json::object()},
+    };
+    std::size_t n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.behaviour);
+        ASSERT_TRUE(add_log_to_system("Dodavanje", "Nova otpremnica: OTP-0001", c.detalji));
+        const Json log = load_data("logovi");
+        ASSERT_EQ(log.size(), ++n);
+        const Json& entry = log.back();
+        std::vector<std::string> keys;
+        for (auto it = entry.begin(); it != entry.end(); ++it) keys.push_back(it.key());
+        EXPECT_EQ(keys, (std::vector<std::string>{"id", "datum_vreme", "tip_operacije", "opis", "detalji", "korisnik"}));
+        EXPECT_EQ(entry["id"], n);
+        EXPECT_TRUE(std::regex_match(entry["datum_vreme"].get<std::string>(),
+                                     std::regex(R"(\d{4}-\d{2}-\d{2} \d{2}:\d{2}:\d{2})")));
+        EXPECT_EQ(entry["tip_operacije"], "Dodavanje");
+        EXPECT_EQ(entry["opis"], "Nova otpremnica: OTP-0001");
+        EXPECT_EQ(entry["detalji"], c.stored);
+        EXPECT_EQ(entry["korisnik"], "Sistem");
+    }
+    ASSERT_TRUE(add_log_to_system("Izmena", "Kupac: Đorđe", Json::object(), "Marko"));
+    EXPECT_EQ(load_data("logovi").back()["korisnik"], "Marko");
+}
+
+TEST_F(ActivityLogTest, FullLogDropsItsOldestEntry) {
+    ASSERT_TRUE(save_data(entries(MAX_LOG_ENTRIES), "logovi"));
+    for (int round = 1; round <= 2; ++round) {
+        SCOPED_TRACE(round);
+        ASSERT_TRUE(add_log_to_system("Brisanje", "Kupac obrisan"));
+        const Json log = load_data("logovi");
+        ASSERT_EQ(log.size(), MAX_LOG_ENTRIES);
+        EXPECT_EQ(log.front()["opis"], "e" + std::to_string(round + 1));
+        EXPECT_EQ(log.back()["id"], MAX_LOG_ENTRIES + 1);
+        EXPECT_EQ(log.back()["opis"], "Kupac obrisan");
+        EXPECT_EQ(log[MAX_LOG_ENTRIES - 2]["opis"], round == 1 ? "e5000" : "Kupac obrisan");
+    }
+}
+
+TEST_F(ActivityLogTest, LogThatCannotBeReadIsLeftAsItIs) {
+    ASSERT_TRUE(save_data(entries(2), "logovi"));
+    {
+        SQLite::Database db("velmora.db", SQLite::OPEN_READWRITE);
+        db.exec("INSERT INTO logovi (json) VALUES ('{\"id\": 3, \"opis\": ')");
+    }
+    const auto before = stored_rows();
+    install_text_lookup([](std::string_view key, std::string_view fallback) {
+        return key == "greska_pri_dodavanju_loga" ? std::string("Greška pri dodavanju loga") : std::string(fallback);
+    });
+    CaptureStdout();
+    EXPECT_FALSE(add_log_to_system("Dodavanje", "Novi kupac"));
+    const std::string out = GetCapturedStdout();
+    install_text_lookup(nullptr);
+    EXPECT_THAT(out, HasSubstr("Greška pri dodavanju loga: row 3 of logovi is not valid JSON"));
+    EXPECT_EQ(stored_rows(), before);
+}
+
+TEST_F(ActivityLogTest, DetailsThatCannotBeStoredLeaveTheLog) {
+    ASSERT_TRUE(save_data(entries(3), "logovi"));
+    const auto before = stored_rows();
+    CaptureStdout();
+    EXPECT_FALSE(add_log_to_system("Dodavanje", "Uplata", Json{{"iznos", std::nan("")}}));
+    EXPECT_THAT(GetCapturedStdout(), HasSubstr("Error adding log: value without a JSON form"));
+    EXPECT_EQ(stored_rows(), before);
+}
+
+TEST_F(ActivityLogTest, TwoWorkstationsAppendingAtOnceLoseNoEntry) {
+    storage();
+    constexpr int PER_STATION = 40;
+    auto station = [](const std::string& name) {
+        for (int i = 0; i < PER_STATION; ++i)
+            ASSERT_TRUE(add_log_to_system("Dodavanje", name + " " + std::to_string(i)));
+    };
+    std::thread a(station, "A");
+    std::thread b(station, "B");
+    a.join();
+    b.join();
+    const Json log = load_data("logovi");
+    ASSERT_EQ(log.size(), 2u * PER_STATION);
+    for (std::size_t i = 0; i < log.size(); ++i) EXPECT_EQ(log[i]["id"], i + 1);
+}
+
+}  // namespace
+}  // namespace vlx::system

@@ -1,0 +1,274 @@
+// Local and folder backups, the size text, the information box and the
+// status refresh, over real files in a throw-away working folder.
+#include <cstdlib>
+
+#include <QDir>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include "backup_fixtures.h"
+#include "system/backup.h"
+#include "core/config_manager.h"
+#include "support/workdir.h"
+
+using namespace vlx::core;
+
+namespace vlx::system::backup {
+namespace {
+
+using vlx::test::FixedClock;
+using vlx::test::fixed_time;
+
+class BackupTest : public vlx::test::WorkdirTest {
+protected:
+    void SetUp() override {
+        WorkdirTest::SetUp();
+        get_config();  // "config.ini" with the default path velmora.db
+        ctx.status = [this](const std::string& line) { lines.push_back(line); };
+        ctx.clock = &clock;
+    }
+    int count_lines_starting(const std::string& prefix) const {
+        int n = 0;
+        for (const auto& l : lines) n += l.rfind(prefix, 0) == 0;
+        return n;
+    }
+    bool has_line(const std::string& line) const {
+        return std::find(lines.begin(), lines.end(), line) != lines.end();
+    }
+
+    FixedClock clock{fixed_time()};
+    Context ctx;
+    std::vector<std::string> lines;
+};
+
+TEST(SizeText, BoundsOfEachUnit) {
+    const struct {
+        std::uint64_t bytes;
+        const char* text;
+    } cases[] = {
+        {0, "0 B"},
+        {1023, "1023 B"},
+        {1024, "1.0 KB"},
+        {1048575, "1024.0 KB"},
+        {1048576, "1.0 MB"},
+        {5ULL * 1024 * 1024 * 1024, "5120.0 MB"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(size_text(c.bytes), c.text) << c.bytes;
+}
+
+TEST_F(BackupTest, FolderSizeWalksSubfoldersAndAMissingFolderIsZero) {
+    EXPECT_EQ(izracunaj_velicinu_backup("nowhere"), "0 B");
+    QDir().mkpath("tree/sub");
+    workdir_->write("tree/a.bin", std::string(1000, 'a'));
+    workdir_->write("tree/sub/b.bin", std::string(24, 'b'));
+    EXPECT_EQ(folder_size("tree"), 1024u);
+    EXPECT_EQ(izracunaj_velicinu_backup("tree"), "1.0 KB");
+}
+
+// A byte copy of the main file would miss rows still in the write-ahead
+// log; the online backup sees them.
+TEST_F(BackupTest, LocalBackupCopiesTheDatabaseWithRowsStillInTheWal) {
+    SQLite::Database writer("velmora.db", SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
+    writer.exec("PRAGMA journal_mode=WAL");
+    writer.exec("PRAGMA wal_autocheckpoint=0");
+    writer.exec("CREATE TABLE cenovnik (id INTEGER PRIMARY KEY AUTOINCREMENT, json TEXT NOT NULL)");
+    writer.exec("INSERT INTO cenovnik (json) VALUES ('{\"naziv\": \"Kutija A\"}'), ('{\"naziv\": \"Kutija B\"}')");
+    workdir_->write("cenovnik.json", "[]");
+    workdir_->write("kupci.json", "[{\"naziv\": \"Čačak d.o.o.\"}]");
+
+    const LocalBackup result = kreiraj_backup(ctx);
+
+    ASSERT_TRUE(result.ok) << result.failure.text();
+    EXPECT_EQ(result.broj_fajlova, 2);
+    const QString copy = "data_backup/tarvid_pro_backup_20250314_093005.db";
+    ASSERT_TRUE(QFileInfo::exists(copy));
+    EXPECT_EQ(vlx::test::read_rows(copy.toStdString()),
+              (std::vector<std::string>{"{\"naziv\": \"Kutija A\"}", "{\"naziv\": \"Kutija B\"}"}));
+    EXPECT_EQ(workdir_->read("data_backup/kupci.json"), "[{\"naziv\": \"Čačak d.o.o.\"}]");
+
+    const auto info = parse_json(workdir_->read("data_backup/backup_info.json"));
+    ASSERT_TRUE(info);
+    std::vector<std::string> keys;
+    for (const auto& [k, v] : info->items()) keys.push_back(k);
+    EXPECT_EQ(keys, (std::vector<std::string>{"datum_kreiranja", "broj_fajlova", "fajlovi", "velicina_backup"}));
+    EXPECT_EQ((*info)["datum_kreiranja"], "2025-03-14 09:30:05");
+    EXPECT_EQ((*info)["broj_fajlova"], 2);
+    ASSERT_EQ((*info)["fajlovi"].size(), 19u);
+    EXPECT_EQ((*info)["fajlovi"][18], "accounting_settings.json");
+    EXPECT_NE((*info)["velicina_backup"].get<std::string>().find("KB"), std::string::npos);
+
+    EXPECT_TRUE(has_line("🗄️ Backup baze podataka: tarvid_pro_backup_20250314_093005.db"));
+    EXPECT_TRUE(has_line("[OK] Backup: kupci.json"));
+    EXPECT_EQ(count_lines_starting("[WARNING] File does not exist: "), 17);
+    EXPECT_TRUE(has_line("[OK] Backup successfully created! 2 fajlova"));
+}
+
+TEST_F(BackupTest, TwoBackupsInOneSecondKeepBothDatabaseCopies) {
+    vlx::test::make_database("velmora.db", {"first"});
+    ASSERT_TRUE(kreiraj_backup(ctx).ok);
+    vlx::test::make_database("velmora.db", {"second"});
+    ASSERT_TRUE(kreiraj_backup(ctx).ok);
+
+    const QString first = "data_backup/tarvid_pro_backup_20250314_093005.db";
+    const QString second = "data_backup/tarvid_pro_backup_20250314_093005_1.db";
+    EXPECT_EQ(vlx::test::read_rows(first.toStdString()), std::vector<std::string>{"first"});
+    EXPECT_EQ(vlx::test::read_rows(second.toStdString()), (std::vector<std::string>{"first", "second"}));
+    EXPECT_EQ(newest_database_copy("data_backup", false), QDir("data_backup").filePath(
+                                                              "tarvid_pro_backup_20250314_093005_1.db"));
+}
+
+TEST_F(BackupTest, NewestCopyComparesTheSameSecondCounterAsANumber) {
+    QDir().mkpath("copies");
+    for (const char* name : {"tarvid_pro_backup_20250314_093005_9.db", "tarvid_pro_backup_20250314_093005_10.db",
+                             "tarvid_pro_backup_20250101_000000.db", "TARVID_PRO_BACKUP_20991231_000000.db",
+                             "tarvid_pro_backup_20991231_000000.DB"})
+        workdir_->write(std::string("copies/") + name, "x");
+    EXPECT_EQ(newest_database_copy("copies", false),
+              QDir("copies").filePath("tarvid_pro_backup_20250314_093005_10.db"));
+}
+
+// The database copy is the one real backup: when it fails, the user must
+// not see the success box.
+TEST_F(BackupTest, AFailedDatabaseCopyIsAFailedBackup) {
+    workdir_->write("velmora.db", "this is no database, only text long enough to be read as one");
+    workdir_->write("kupci.json", "[]");
+
+    const LocalBackup result = kreiraj_backup(ctx);
+
+    EXPECT_FALSE(result.ok);
+    EXPECT_NE(result.failure.text().find("Database backup error"), std::string::npos);
+    EXPECT_EQ(count_lines_starting("[ERROR] Database backup error: "), 1);
+    EXPECT_EQ(count_lines_starting("[ERROR] Greška pri kreiranju backup-a: "), 1);
+    EXPECT_TRUE(workdir_->exists("data_backup/kupci.json"));  // copies made stay
+    EXPECT_FALSE(newest_database_copy("data_backup", false).has_value());
+    EXPECT_EQ(QDir("data_backup").entryList({"*.part"}, QDir::Files).size(), 0);
+}
+
+TEST_F(BackupTest, AMissingDatabaseIsAWarningOutsideDatabaseModeAndAFailureInIt) {
+    LocalBackup result = kreiraj_backup(ctx);
+    EXPECT_TRUE(result.ok);
+    EXPECT_TRUE(has_line("[WARNING] Baza podataka ne postoji"));
+    EXPECT_EQ(result.broj_fajlova, 0);
+
+    get_config().enable_database_mode("velmora.db");
+    result = kreiraj_backup(ctx);
+    EXPECT_FALSE(result.ok);
+}
+
+class FolderBackupTest : public BackupTest {
+protected:
+    QTemporaryDir target;
+};
+
+TEST_F(FolderBackupTest, WritesADeflatedArchiveOfTopLevelMembersWithTheirTimes) {
+    vlx::test::make_database("velmora.db", {"row"});
+    workdir_->write("cenovnik.json", "[{\"naziv\": \"Kutija\"}]");
+    workdir_->write("logovi.json", "[]");                 // 13th: in the archive
+    workdir_->write("accounting_settings.json", "{}");    // 19th: only in local backups
+    const QDateTime old_time(QDate(2024, 5, 1), QTime(8, 0, 0));
+    {
+        QFile f("cenovnik.json");
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(f.setFileTime(old_time, QFileDevice::FileModificationTime));
+    }
+
+    const FolderBackup result = backup_u_folder(target.path(), ctx);
+
+    ASSERT_TRUE(result.ok) << result.failure.text();
+    const QString zip_path = QDir(target.path()).filePath("velmora_backup_20250314_093005.zip");
+    EXPECT_EQ(result.zip_path, zip_path);
+    EXPECT_FALSE(QFileInfo::exists(QDir(target.path()).filePath("velmora_backup_20250314_093005")));
+    EXPECT_TRUE(has_line("[OK] Backup ZIP kreiran: " + zip_path.toStdString()));
+
+    int err = 0;
+    zip_t* za = zip_open(zip_path.toLocal8Bit().constData(), ZIP_RDONLY | ZIP_CHECKCONS, &err);
+    ASSERT_NE(za, nullptr);
+    std::map<std::string, zip_stat_t> members;
+    for (zip_int64_t i = 0; i < zip_get_num_entries(za, 0); ++i) {
+        zip_stat_t st;
+        ASSERT_EQ(zip_stat_index(za, static_cast<zip_uint64_t>(i), 0, &st), 0);
+        members[st.name] = st;
+    }
+    std::vector<std::string> names;
+    for (const auto& [n, st] : members) names.push_back(n);
+    EXPECT_EQ(names, (std::vector<std::string>{"cenovnik.json", "logovi.json", "tarvid_pro_backup_20250314_093005.db"}));
+    for (const auto& [n, st] : members) EXPECT_EQ(st.comp_method, ZIP_CM_DEFLATE) << n;
+    // ZIP times have a resolution of two seconds.
+    EXPECT_LE(std::llabs(static_cast<long long>(members["cenovnik.json"].mtime) - old_time.toSecsSinceEpoch()), 2);
+    zip_close(za);
+
+    QProcess unzip;
+    unzip.start("unzip", {"-t", zip_path});
+    ASSERT_TRUE(unzip.waitForFinished(30000));
+    EXPECT_EQ(unzip.exitCode(), 0) << unzip.readAll().toStdString();
+
+    QProcess extract;
+    extract.start("unzip", {"-o", "-q", zip_path, "-d", "unpacked"});
+    ASSERT_TRUE(extract.waitForFinished(30000));
+    EXPECT_EQ(vlx::test::read_rows("unpacked/tarvid_pro_backup_20250314_093005.db"), std::vector<std::string>{"row"});
+}
+
+TEST_F(FolderBackupTest, NothingToCarryGivesAnEmptyArchive) {
+    const FolderBackup result = backup_u_folder(target.path(), ctx);
+    ASSERT_TRUE(result.ok) << result.failure.text();
+    int err = 0;
+    zip_t* za = zip_open(result.zip_path.toLocal8Bit().constData(), ZIP_RDONLY, &err);
+    ASSERT_NE(za, nullptr) << err;
+    EXPECT_EQ(zip_get_num_entries(za, 0), 0);
+    zip_close(za);
+}
+
+TEST_F(FolderBackupTest, ASecondBackupInTheSameSecondFailsInsteadOfOverwriting) {
+    vlx::test::make_database("velmora.db", {"row"});
+    ASSERT_TRUE(backup_u_folder(target.path(), ctx).ok);
+    QDir().mkpath(QDir(target.path()).filePath("velmora_backup_20250314_093005"));  // a leftover working folder
+    const FolderBackup second = backup_u_folder(target.path(), ctx);
+    EXPECT_FALSE(second.ok);
+    EXPECT_EQ(count_lines_starting("[ERROR] Greška pri backup-u u folder: "), 1);
+}
+
+TEST_F(BackupTest, InfoTextFromBackupInfoMarksMissingFieldsAndCopies) {
+    EXPECT_TRUE(backup_info_text().no_backup_dir);
+    QDir().mkpath("data_backup");
+    workdir_->write("data_backup/kupci.json", "[1]");
+    workdir_->write("data_backup/backup_info.json",
+                    R"({"datum_kreiranja": "2025-03-14 09:30:05", "fajlovi": ["kupci.json", "bom.json"]})");
+    const InfoText info = backup_info_text();
+    ASSERT_TRUE(info.ok);
+    EXPECT_EQ(info.text,
+              "BACKUP INFORMACIJE:\n\nDatum kreiranja: 2025-03-14 09:30:05\nNumber of files: N/A\nSize: N/A\n\n"
+              "Fajlovi u backup-u:\n[OK] kupci.json (3 B)\n[ERROR] bom.json (ne postoji)");
+
+    workdir_->write("data_backup/backup_info.json", "{not json");
+    EXPECT_FALSE(backup_info_text().ok);
+}
+
+TEST_F(BackupTest, InfoTextWithoutBackupInfoListsTheJsonFiles) {
+    QDir().mkpath("data_backup");
+    workdir_->write("data_backup/kupci.json", "[1]");
+    workdir_->write("data_backup/tarvid_pro_backup_20250314_093005.db", "xx");
+    const InfoText info = backup_info_text();
+    ASSERT_TRUE(info.ok);
+    EXPECT_EQ(info.text,
+              "BACKUP INFORMATION:\n\nDirectory: data_backup\nNumber of JSON files: 1\nSize: 5 B\n\nFiles:\n"
+              "[FILE] kupci.json (3 B)");
+}
+
+TEST_F(BackupTest, RefreshCreatesTheFolderAndListsTheLastFiveJsonFiles) {
+    refresh_backup(ctx);
+    EXPECT_TRUE(QFileInfo("data_backup").isDir());
+    EXPECT_TRUE(has_line("[FOLDER] Created backup directory: data_backup"));
+
+    lines.clear();
+    for (int i = 1; i <= 8; ++i) workdir_->write("data_backup/f" + std::to_string(i) + ".json", "[]");
+    refresh_backup(ctx);
+    EXPECT_TRUE(has_line("[DATA] Number of files: 8"));
+    EXPECT_EQ(count_lines_starting("   [FILE] "), 5);
+    EXPECT_EQ(count_lines_starting("   [FILE] f4.json ("), 1);
+    EXPECT_EQ(count_lines_starting("   [FILE] f3.json ("), 0);
+    EXPECT_EQ(lines.back(), "[OK] Backup status refreshed");
+}
+
+}  // namespace
+}  // namespace vlx::system::backup

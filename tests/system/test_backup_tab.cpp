@@ -1,0 +1,292 @@
+// The backup page offscreen: its build, the status log, the boxes that close
+// each backup, the automatic-backup controls, and that a timer shot during
+// an open backup never starts a second one inside it.
+#include <QCheckBox>
+#include <QDialog>
+#include <QLabel>
+#include <QDir>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRegularExpression>
+
+#include "backup_fixtures.h"
+#include "system/backup_tab.h"
+#include "core/config_manager.h"
+#include "core/utils_storage.h"
+#include "support/fake_dialogs.h"
+#include "support/workdir.h"
+#include "ui/notebook.h"
+
+using namespace vlx::core;
+
+namespace vlx::system {
+namespace {
+
+// Dialogs whose information box can run something while it is open, as the
+// GUI loop of a modal box would run a timer shot.
+class OpenBoxDialogs : public vlx::test::FakeDialogs {
+public:
+    std::function<void()> while_info_open;
+    void info(const QString& t, const QString& x) override {
+        FakeDialogs::info(t, x);
+        if (while_info_open) {
+            auto run = std::move(while_info_open);
+            run();
+        }
+    }
+};
+
+class BackupTabTest : public vlx::test::WorkdirTest {
+protected:
+    void SetUp() override {
+        WorkdirTest::SetUp();
+        get_config();
+    }
+    void build() {
+        tab = std::make_unique<BackupTab>(&window, [this] { ++refreshes; });
+        tab->set_dialogs(&dialogs);
+        auto fake = std::make_unique<vlx::test::FakeTimer>();
+        timer = fake.get();
+        tab->set_timer(std::move(fake));
+        tab->create_tab(&notebook);
+    }
+    QPushButton* button(const char* name) const {
+        auto* b = tab->frame()->findChild<QPushButton*>(name);
+        EXPECT_NE(b, nullptr) << name;
+        return b;
+    }
+    QStringList log_lines() const { return tab->status_text()->toPlainText().split('\n'); }
+    int database_copies() const {
+        return static_cast<int>(QDir("data_backup").entryList({"tarvid_pro_backup_*.db"}, QDir::Files).size());
+    }
+
+    QWidget window;
+    vlx::ui::Notebook notebook;
+    OpenBoxDialogs dialogs;
+    vlx::test::FakeTimer* timer = nullptr;
+    std::unique_ptr<BackupTab> tab;
+    int refreshes = 0;
+};
+
+TEST_F(BackupTabTest, BuildAddsThePageRefreshesAndStampsEveryLine) {
+    build();
+    ASSERT_EQ(notebook.count(), 1);
+    EXPECT_EQ(notebook.tabText(0), "Backup");
+    EXPECT_TRUE(QFileInfo("data_backup").isDir());
+    const QStringList lines = log_lines();
+    ASSERT_FALSE(lines.isEmpty());
+    const QRegularExpression stamped(R"(^\[\d\d:\d\d:\d\d\] )");
+    for (const QString& line : lines) EXPECT_TRUE(stamped.match(line).hasMatch()) << line.toStdString();
+    EXPECT_TRUE(lines.first().endsWith("[REFRESH] Refreshing backup status..."));
+    EXPECT_TRUE(lines.last().endsWith("[OK] Backup status refreshed"));
+    EXPECT_EQ(tab->auto_backup_interval_entry()->text(), "60");
+    EXPECT_FALSE(tab->auto_backup_check()->isChecked());
+    EXPECT_FALSE(timer->pending());
+    for (const char* name : {"kreiraj_backup", "backup_u_folder", "prikazi_backup_info", "restore_iz_backup",
+                             "restore_iz_fajla", "obrisi_sve_podatke", "resetuj_aplikaciju", "kreiraj_backup_sada",
+                             "pauziraj_auto_backup", "nastavi_auto_backup", "osvezi_status", "ocisti_status"})
+        button(name);
+
+    button("ocisti_status")->click();
+    ASSERT_EQ(log_lines().size(), 1);
+    EXPECT_TRUE(log_lines().first().endsWith("🗑️ Status očišćen"));
+}
+
+TEST_F(BackupTabTest, CreateBackupEndsWithTheSuccessBoxOnlyWhenTheDatabaseWasCopied) {
+    vlx::test::make_database("velmora.db", {"row"});
+    workdir_->write("kupci.json", "[]");
+    build();
+    button("kreiraj_backup")->click();
+    ASSERT_EQ(dialogs.count("info"), 1u);
+    EXPECT_EQ(dialogs.shown.back().title, "Success");
+    EXPECT_TRUE(dialogs.shown.back().text.startsWith("Backup successfully created!!\n1 Files\nSize: "))
+        << dialogs.shown.back().text.toStdString();
+    EXPECT_EQ(database_copies(), 1);
+
+    workdir_->write("velmora.db", "no database here, just some text to fill the first page of a file");
+    button("kreiraj_backup")->click();
+    ASSERT_EQ(dialogs.count("error"), 1u);
+    EXPECT_EQ(dialogs.shown.back().title, "Error");
+    EXPECT_TRUE(dialogs.shown.back().text.startsWith("Error creating backup:\nDatabase backup error: "));
+    EXPECT_EQ(dialogs.count("info"), 1u);
+}
+
+TEST_F(BackupTabTest, CancelledFolderChooserWritesNothing) {
+    build();
+    const int before = static_cast<int>(log_lines().size());
+    button("backup_u_folder")->click();
+    EXPECT_EQ(static_cast<int>(log_lines().size()), before);
+    EXPECT_TRUE(dialogs.shown.empty());
+}
+
+TEST_F(BackupTabTest, CheckBoxRefusesABadIntervalAndStartsTheCycleWithAGoodOne) {
+    vlx::test::make_database("velmora.db", {"row"});
+    build();
+    tab->auto_backup_interval_entry()->setText("0");
+    tab->auto_backup_check()->click();
+    EXPECT_FALSE(tab->auto_backup_check()->isChecked());
+    ASSERT_EQ(dialogs.count("error"), 1u);
+    EXPECT_EQ(dialogs.shown.back().text, "Invalid interval: Interval mora biti veći od 0");
+    EXPECT_FALSE(workdir_->exists("backup_settings.json"));
+
+    tab->auto_backup_interval_entry()->setText("5");
+    tab->auto_backup_check()->click();
+    EXPECT_TRUE(tab->auto_backup_check()->isChecked());
+    EXPECT_EQ(dialogs.count("info"), 1u);
+    EXPECT_TRUE(timer->pending());
+    EXPECT_EQ(timer->armed_ms, 5 * 60 * 1000);
+    EXPECT_TRUE(log_lines().last().endsWith("🤖 Automatski backup uključen (interval: 5 min)"));
+    EXPECT_TRUE(workdir_->exists("backup_settings.json"));
+}
+
+TEST_F(BackupTabTest, ATimerShotWhileABackupBoxIsOpenDoesNotStartASecondBackup) {
+    vlx::test::make_database("velmora.db", {"row"});
+    workdir_->write("backup_settings.json", R"({"auto_backup_enabled": true, "auto_backup_interval": 1,
+                                                "auto_backup_paused": false})");
+    build();  // the page build runs one automatic backup
+    EXPECT_EQ(database_copies(), 1);
+    ASSERT_TRUE(timer->pending());
+    EXPECT_TRUE(tab->auto_backup_check()->isChecked());
+    EXPECT_TRUE(log_lines().last().endsWith("🤖 Automatic backup initialized"));
+
+    dialogs.while_info_open = [this] { timer->fire(); };
+    button("kreiraj_backup_sada")->click();
+
+    EXPECT_EQ(database_copies(), 2);  // the manual one; the shot inside its box was skipped
+    EXPECT_EQ(dialogs.count("info"), 2u);
+    EXPECT_TRUE(timer->pending());  // and the cycle goes on
+    bool skipped = false;
+    for (const QString& line : log_lines()) skipped |= line.contains("[WARNING] Druga operacija je u toku");
+    EXPECT_TRUE(skipped);
+}
+
+// Fails the removal of one named file, as a file held open elsewhere would.
+class FailingRemoval : public FileOps {
+public:
+    bool remove_file(const QString& path, QString& error) override {
+        if (QFileInfo(path).fileName() == "kupci.json") {
+            error = "file is in use";
+            return false;
+        }
+        return FileOps::remove_file(path, error);
+    }
+};
+
+TEST_F(BackupTabTest, DecliningEitherDeleteQuestionChangesNothing) {
+    workdir_->write("cenovnik.json", "[]");
+    build();
+    for (std::deque<bool> answers : {std::deque<bool>{false}, std::deque<bool>{true, false}}) {
+        const QString before = tab->status_text()->toPlainText();
+        dialogs.yes_no_answers = answers;
+        EXPECT_FALSE(tab->obrisi_sve_podatke());
+        EXPECT_EQ(tab->status_text()->toPlainText(), before);
+        EXPECT_TRUE(workdir_->exists("cenovnik.json"));
+        EXPECT_TRUE(QFileInfo("data_backup").isDir());
+    }
+    EXPECT_EQ(dialogs.count("info") + dialogs.count("error"), 0u);
+}
+
+TEST_F(BackupTabTest, ResetWritesItsFilesAfterTheDeletionAndStopsWhenTheDeletionFailed) {
+    build();
+    dialogs.yes_no_answers = {true, false};  // reset yes, the deletion's first question no
+    button("resetuj_aplikaciju")->click();
+    EXPECT_FALSE(QFileInfo::exists("data"));
+    EXPECT_EQ(dialogs.count("info"), 0u);
+
+    workdir_->write("kupci.json", "[]");
+    FailingRemoval failing;
+    tab->set_file_ops(&failing);
+    dialogs.yes_no_answers = {true, true, true};
+    button("resetuj_aplikaciju")->click();
+    EXPECT_FALSE(QFileInfo::exists("data"));
+    EXPECT_FALSE(workdir_->exists("cenovnik.json"));
+    ASSERT_GE(dialogs.count("error"), 2u);  // the deletion's box, then the reset's
+    EXPECT_TRUE(dialogs.shown.back().text.startsWith("Error during reset:\n"));
+    EXPECT_EQ(dialogs.count("info"), 0u);
+
+    tab->set_file_ops(nullptr);
+    refreshes = 0;
+    dialogs.yes_no_answers = {true, true, true};
+    button("resetuj_aplikaciju")->click();
+    EXPECT_EQ(workdir_->read("data/zalihe.json"), "{}");
+    EXPECT_EQ(dialogs.shown.back().text, "Application has been reset!\n41 empty files Created");
+    EXPECT_EQ(refreshes, 2);
+}
+
+TEST_F(BackupTabTest, RestoreFromTheBackupFolderBringsTheRowsBackAndRefreshesThePages) {
+    const Json before = Json::array({{{"naziv", "Alfa"}}});
+    ASSERT_TRUE(save_data(before, "kupci"));
+    build();
+    button("kreiraj_backup")->click();
+    ASSERT_TRUE(save_data(Json::array({{{"naziv", "Beta"}}}), "kupci"));
+
+    dialogs.yes_no_answers = {false};
+    button("restore_iz_backup")->click();
+    EXPECT_EQ(load_data("kupci")[0]["naziv"], "Beta");
+    EXPECT_EQ(refreshes, 0);
+
+    dialogs.yes_no_answers = {true};
+    button("restore_iz_backup")->click();
+    EXPECT_EQ(load_data("kupci"), before);
+    EXPECT_EQ(refreshes, 1);
+    EXPECT_EQ(dialogs.shown.back().kind, "info");
+    EXPECT_EQ(dialogs.shown.back().text, "Restore successfully completed!\n0 Files Returned");
+}
+
+TEST_F(BackupTabTest, AnUnsafeArchiveIsRefusedWithItsReason) {
+    ASSERT_TRUE(save_data(Json::array({{{"naziv", "Live"}}}), "kupci"));
+    build();
+    vlx::test::write_raw_zip("evil.zip", {{"../evil.json", "[]"}});
+    dialogs.open_file_answers = {"evil.zip"};
+    dialogs.yes_no_answers = {true};
+    button("restore_iz_fajla")->click();
+    ASSERT_EQ(dialogs.shown.back().kind, "error");
+    EXPECT_EQ(dialogs.shown.back().text, "Error during restore from ZIP:\nUnsafe path in ZIP (zip slip detected)");
+    EXPECT_EQ(load_data("kupci")[0]["naziv"], "Live");
+    EXPECT_EQ(refreshes, 0);
+}
+
+TEST_F(BackupTabTest, SharedFolderPanelRecordsAGoodPathAndShowsTheSummary) {
+    QDir().mkpath("share");
+    build();
+    ASSERT_NE(tab->frame()->findChild<QWidget*>("multi_user"), nullptr);
+    EXPECT_EQ(tab->db_path_entry()->text(), "velmora.db");
+
+    int result = -1;
+    tab->set_dialog_runner([&](QDialog& dialog) {
+        auto* entry = dialog.findChild<QLineEdit*>("network_path");
+        EXPECT_EQ(entry->text(), "\\\\COMPUTER-NAME\\VelmoraShared\\velmora.db");
+        entry->setText("   ");
+        dialog.findChild<QPushButton*>("apply_network_path")->click();  // blank: stays open
+        EXPECT_EQ(dialog.result(), 0);
+        EXPECT_TRUE(dialogs.shown.empty());
+        entry->setText("missing/velmora.db");
+        dialog.findChild<QPushButton*>("apply_network_path")->click();
+        EXPECT_EQ(dialogs.shown.back().kind, "error");
+        entry->setText(" share/velmora.db ");
+        dialog.findChild<QPushButton*>("apply_network_path")->click();
+        result = dialog.result();
+        return result;
+    });
+    button("setup_share_folder")->click();
+    EXPECT_EQ(result, QDialog::Accepted);
+    EXPECT_EQ(tab->db_path_entry()->text(), "share/velmora.db");
+    EXPECT_EQ(dialogs.shown.back().text, "[OK] Share folder configured:\nshare/velmora.db");
+    EXPECT_NE(workdir_->read("config.ini").find("database_path = share/velmora.db"), std::string::npos);
+
+    QString shared_mode;
+    tab->set_dialog_runner([&](QDialog& dialog) {
+        shared_mode = dialog.findChild<QLabel*>("Share Folder Mode")->text();
+        return 1;
+    });
+    button("show_config")->click();
+    EXPECT_EQ(shared_mode, "True");
+
+    button("test_connection")->click();  // velmora.db holds none of the core tables
+    EXPECT_EQ(dialogs.shown.back().kind, "warning");
+    EXPECT_EQ(dialogs.shown.back().text, "Database not migrated\nRun migration");
+}
+
+}  // namespace
+}  // namespace vlx::system
