@@ -80,19 +80,6 @@ FileOps& real_file_ops() {
     return ops;
 }
 
-std::string Failure::text() const {
-    std::string out = key.empty() ? fallback : lookup_text(key, fallback);
-    if (!params.is_object()) return out;
-    for (const auto& [name, value] : params.items()) {
-        const std::string field = "{" + name + "}";
-        const std::string replacement = value.is_string() ? value.get<std::string>() : value.dump();
-        for (auto pos = out.find(field); pos != std::string::npos; pos = out.find(field, pos + replacement.size()))
-            out.replace(pos, field.size(), replacement);
-    }
-    return out;
-}
-
-Failure plain_failure(std::string message) { return Failure{{}, Json::object(), std::move(message)}; }
 
 std::string file_time_stamp(const QDateTime& t) {
     return t.toString(QStringLiteral("yyyyMMdd_HHmmss")).toStdString();

@@ -12,6 +12,7 @@
 #include <QString>
 
 #include "core/json.h"
+#include "core/result.h"
 
 namespace vlx::system {
 
@@ -40,18 +41,8 @@ public:
 };
 FileOps& real_file_ops();
 
-// Why an operation stopped: a translation key with its parameters, and the
-// English text behind it for when no translation is installed.
-struct Failure {
-    std::string key;
-    Json params = Json::object();
-    std::string fallback;
-
-    // The text in the current language, with "{name}" fields filled in.
-    std::string text() const;
-};
-// A failure that carries only a message of the system (a file error, say).
-Failure plain_failure(std::string message);
+using core::Failure;
+using core::plain_failure;
 
 // Local time as "%Y%m%d_%H%M%S", the stamp in backup file names.
 std::string file_time_stamp(const QDateTime& t);

@@ -1,0 +1,63 @@
+// Numbers as people type them and amounts as the program compares and rounds
+// them. Amounts are doubles, as the stored data are; the discipline is here:
+// named tolerances, equality and zero tests, rounding at named points only.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace vlx::core {
+
+// Two amounts within a cent are the same amount.
+inline constexpr double AMOUNT_TOLERANCE = 0.01;
+// Quantities compared after arithmetic (lot remainders, stock on hand).
+inline constexpr double QUANTITY_TOLERANCE = 1e-9;
+
+// |x| below the tolerance.
+bool je_nula(double x, double tolerance = AMOUNT_TOLERANCE);
+// |a - b| below the tolerance.
+bool isti_iznos(double a, double b, double tolerance = AMOUNT_TOLERANCE);
+// a greater than b by at least the tolerance.
+bool vece_od(double a, double b, double tolerance = AMOUNT_TOLERANCE);
+
+// What a typed number field holds.
+struct DecimalInput {
+    enum class Kind { empty, number, invalid };
+    Kind kind = Kind::empty;
+    double value = 0.0;
+
+    bool is_number() const { return kind == Kind::number; }
+    bool is_empty() const { return kind == Kind::empty; }
+    bool is_invalid() const { return kind == Kind::invalid; }
+};
+
+// Reads a typed decimal number, blanks around it ignored, with an optional
+// sign. Accepted forms:
+//   "12.5", "12", ".5"          a plain decimal point
+//   "1,234" "1,234.50"          comma thousands groups ([1-9]\d{0,2}(,\d{3})+),
+//                               so "1,250" is 1250
+//   "12,50" "0,500"             a comma that cannot be a thousands separator is
+//                               the decimal separator
+//   "1.234,50" "1,234,567.5"    with both marks the last one is the decimal
+//                               separator and the other groups thousands
+// Anything else ("abc", "1.234.567", "1e3", "inf", "nan", "12,5,0") is invalid,
+// never 0.0; blank text is empty.
+DecimalInput read_decimal(std::string_view text);
+
+// read_decimal's number; nothing for blank or invalid text.
+std::optional<double> parse_decimal(std::string_view text);
+
+// The strict reader for fields that take a decimal point only: "12.5", "-3",
+// ".5"; a comma, exponent or any other mark is refused.
+std::optional<double> parse_point_decimal(std::string_view text);
+
+// Two decimals as the money display writes them: the exact binary value
+// rounded, ties to even (0.125 gives "0.12", 2.675 gives "2.67" since it is
+// stored as 2.67499...). "-0.00" keeps its sign, as printf writes it.
+std::string format_two_decimals(double x);
+
+// The amount rounded to cents the same way (format_two_decimals read back).
+double round_cents(double x);
+
+}  // namespace vlx::core

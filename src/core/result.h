@@ -1,0 +1,70 @@
+// Refusals as data: an operation that the user's input or the stored data can
+// refuse returns a value or a Failure, a translation key with named
+// parameters that the page turns into text where it shows it.
+#pragma once
+
+#include <string>
+#include <utility>
+#include <variant>
+
+#include "core/json.h"
+
+namespace vlx::core {
+
+// Why an operation stopped: a translation key with its parameters, and the
+// English text behind it for when no translation is installed.
+struct Failure {
+    std::string key;
+    Json params = Json::object();
+    std::string fallback;
+
+    // The text in the current language, with "{name}" fields filled in.
+    std::string text() const;
+};
+
+// A failure that carries only a message of the system (a file error, say).
+Failure plain_failure(std::string message);
+
+// A value, or the Failure that refused it.
+template <class T>
+class Result {
+public:
+    Result(T value) : state_(std::move(value)) {}        // NOLINT(google-explicit-constructor)
+    Result(Failure failure) : state_(std::move(failure)) {}  // NOLINT(google-explicit-constructor)
+
+    bool ok() const { return std::holds_alternative<T>(state_); }
+    explicit operator bool() const { return ok(); }
+
+    T& value() & { return std::get<T>(state_); }
+    const T& value() const& { return std::get<T>(state_); }
+    T&& value() && { return std::get<T>(std::move(state_)); }
+    T& operator*() & { return value(); }
+    const T& operator*() const& { return value(); }
+    T* operator->() { return &value(); }
+    const T* operator->() const { return &value(); }
+
+    const Failure& error() const { return std::get<Failure>(state_); }
+
+private:
+    std::variant<T, Failure> state_;
+};
+
+// Done, or refused.
+template <>
+class Result<void> {
+public:
+    Result() = default;
+    Result(Failure failure) : failure_(std::move(failure)), ok_(false) {}  // NOLINT(google-explicit-constructor)
+
+    bool ok() const { return ok_; }
+    explicit operator bool() const { return ok_; }
+    const Failure& error() const { return failure_; }
+
+private:
+    Failure failure_;
+    bool ok_ = true;
+};
+
+using Status = Result<void>;
+
+}  // namespace vlx::core

@@ -1,0 +1,100 @@
+#include "core/numbers.h"
+
+#include <cmath>
+#include <optional>
+#include <string>
+
+#include <gtest/gtest.h>
+
+namespace vlx::core {
+namespace {
+
+struct DecimalCase {
+    const char* name;
+    const char* text;
+    std::optional<double> expected;  // nothing: refused
+};
+
+class DecimalInputTest : public ::testing::TestWithParam<DecimalCase> {};
+
+TEST_P(DecimalInputTest, ReadsAsMeant) {
+    const auto& c = GetParam();
+    const DecimalInput in = read_decimal(c.text);
+    if (c.expected) {
+        ASSERT_TRUE(in.is_number()) << c.text;
+        EXPECT_DOUBLE_EQ(in.value, *c.expected) << c.text;
+    } else {
+        EXPECT_TRUE(in.is_invalid()) << c.text;
+        EXPECT_FALSE(parse_decimal(c.text).has_value()) << c.text;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, DecimalInputTest,
+    ::testing::Values(DecimalCase{"plain_point", "12.5", 12.5}, DecimalCase{"whole", "12", 12.0},
+                      DecimalCase{"leading_point", ".5", 0.5}, DecimalCase{"blanks_around", "  7.25 ", 7.25},
+                      DecimalCase{"thousands_group", "1,234", 1234.0},
+                      DecimalCase{"three_digits_after_comma_is_thousands", "1,250", 1250.0},
+                      DecimalCase{"thousands_with_decimals", "1,234.50", 1234.5},
+                      DecimalCase{"two_groups", "1,234,567", 1234567.0},
+                      DecimalCase{"comma_decimal", "12,50", 12.5},
+                      DecimalCase{"leading_zero_comma_is_decimal", "0,500", 0.5},
+                      DecimalCase{"four_digits_after_comma_is_decimal", "1,2345", 1.2345},
+                      DecimalCase{"point_groups_comma_decimal", "1.234,50", 1234.5},
+                      DecimalCase{"two_point_groups_comma_decimal", "1.234.567,5", 1234567.5},
+                      DecimalCase{"plus_sign", "+3.5", 3.5}, DecimalCase{"minus_sign", "-12,50", -12.5},
+                      DecimalCase{"letters", "abc", std::nullopt},
+                      DecimalCase{"several_points", "1.234.567", std::nullopt},
+                      DecimalCase{"infinity", "inf", std::nullopt}, DecimalCase{"not_a_number", "nan", std::nullopt},
+                      DecimalCase{"exponent", "1e3", std::nullopt},
+                      DecimalCase{"several_decimal_commas", "12,5,0", std::nullopt},
+                      DecimalCase{"bad_grouping_before_decimal", "12.34,5", std::nullopt},
+                      DecimalCase{"decimal_before_group", "1.5,234", std::nullopt},
+                      DecimalCase{"lone_sign", "-", std::nullopt}, DecimalCase{"lone_point", ".", std::nullopt},
+                      DecimalCase{"trailing_comma", "12,", std::nullopt},
+                      DecimalCase{"number_then_text", "12.5 kg", std::nullopt}),
+    [](const ::testing::TestParamInfo<DecimalCase>& param_info) { return std::string(param_info.param.name); });
+
+TEST(DecimalInput, BlankIsEmptyNotZero) {
+    EXPECT_TRUE(read_decimal("").is_empty());
+    EXPECT_TRUE(read_decimal("   ").is_empty());
+    EXPECT_FALSE(parse_decimal(" ").has_value());
+}
+
+TEST(DecimalInput, PointOnlyReaderRefusesCommas) {
+    EXPECT_EQ(parse_point_decimal("12.5"), 12.5);
+    EXPECT_EQ(parse_point_decimal(" -3 "), -3.0);
+    EXPECT_FALSE(parse_point_decimal("12,5").has_value());
+    EXPECT_FALSE(parse_point_decimal("1,234").has_value());
+    EXPECT_FALSE(parse_point_decimal("1e3").has_value());
+    EXPECT_FALSE(parse_point_decimal("").has_value());
+}
+
+TEST(Money, TwoDecimalsRoundTheExactBinaryValue) {
+    struct Case {
+        double value;
+        const char* text;
+    };
+    for (const Case& c : {Case{0.125, "0.12"}, Case{0.375, "0.38"}, Case{2.675, "2.67"}, Case{1.005, "1.00"},
+                          Case{1234.5, "1234.50"}, Case{-0.001, "-0.00"}, Case{0.0, "0.00"}}) {
+        EXPECT_EQ(format_two_decimals(c.value), c.text) << c.value;
+    }
+    EXPECT_DOUBLE_EQ(round_cents(2.675), 2.67);
+    EXPECT_DOUBLE_EQ(round_cents(0.125), 0.12);
+    EXPECT_DOUBLE_EQ(round_cents(10.0 / 3.0), 3.33);
+}
+
+TEST(Money, ToleranceNamesTheComparison) {
+    EXPECT_TRUE(isti_iznos(0.1 + 0.2, 0.3));
+    EXPECT_TRUE(isti_iznos(10.004, 10.0));
+    EXPECT_FALSE(isti_iznos(10.02, 10.0));
+    EXPECT_TRUE(je_nula(0.009));
+    EXPECT_FALSE(je_nula(-0.01));
+    EXPECT_TRUE(je_nula(1e-10, QUANTITY_TOLERANCE));
+    EXPECT_FALSE(je_nula(1e-8, QUANTITY_TOLERANCE));
+    EXPECT_TRUE(vece_od(10.02, 10.0));
+    EXPECT_FALSE(vece_od(10.005, 10.0));
+}
+
+}  // namespace
+}  // namespace vlx::core
