@@ -582,7 +582,9 @@ LoadResult SqlStorage::load_checked(std::string_view name) {
     }
 }
 
-bool SqlStorage::save(std::string_view name, Json& data) {
+bool SqlStorage::save(std::string_view name, Json& data) { return save(name, data, nullptr); }
+
+bool SqlStorage::save(std::string_view name, Json& data, std::string* error) {
     try {
         const auto table = table_for(name);
         if (!table) throw StorageError("no such table: " + std::string(name));
@@ -591,6 +593,7 @@ bool SqlStorage::save(std::string_view name, Json& data) {
         return true;
     } catch (const std::exception& e) {
         std::cout << "[ERROR] SqlStorage.save(" << name << "): " << e.what() << std::endl;
+        if (error) *error = e.what();
         return false;
     }
 }
@@ -679,6 +682,20 @@ bool save_data(Json& data, std::string_view name) {
 bool save_data(const Json& data, std::string_view name) {
     Json copy = data;
     return save_data(copy, name);
+}
+
+LoadResult load_set(DataSetId id) { return load_data_checked(table_name(id)); }
+
+Status save_set(DataSetId id, Json& data) {
+    const std::string_view table = table_name(id);
+    try {
+        std::string error;
+        if (storage().save(json_file_name(id), data, &error)) return {};
+        return plain_failure("SqlStorage.save(" + std::string(table) + "): " + error);
+    } catch (const std::exception& e) {
+        std::cout << "[ERROR] SqlStorage.save(" << table << ".json): " << e.what() << std::endl;
+        return plain_failure("SqlStorage.save(" + std::string(table) + "): " + e.what());
+    }
 }
 
 }  // namespace vlx::core

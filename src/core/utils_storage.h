@@ -11,7 +11,9 @@
 #include <string>
 #include <string_view>
 
+#include "core/data_sets.h"
 #include "core/json.h"
+#include "core/result.h"
 
 namespace SQLite {
 class Database;
@@ -40,15 +42,18 @@ LoadResult load_data_checked(std::string_view name);
 bool save_data(Json& data, std::string_view name);
 bool save_data(const Json& data, std::string_view name);
 
+// The same by the set's id, the way pages reach the store: the load says
+// whether it read; the save gives its failure back (the old rows stay).
+LoadResult load_set(DataSetId id);
+Status save_set(DataSetId id, Json& data);
+
 // The data sets the store knows, in the order their tables are created. SQL
 // only ever names a table from this list.
-inline constexpr std::array<std::string_view, 26> DATA_SET_TABLES = {
-    "cenovnik", "zalihe", "gotovi_proizvodi", "bom", "palete", "otpremnice", "fakture",
-    "finansije", "work_orders", "kupci", "bankovni_racuni", "podaci_firme",
-    "accounting_settings", "accounting_knjizenja", "accounting_mapping",
-    "accounting_kontni_okvir", "accounting_subclasses", "accounting_subjects",
-    "accounting_cost_centers", "accounting_bilans", "accounting_uspeh", "migration_report",
-    "logovi", "stock_transactions", "prihodi_rashodi", "resolution_settings"};
+inline constexpr auto DATA_SET_TABLES = [] {
+    std::array<std::string_view, DATA_SETS.size()> tables{};
+    for (std::size_t i = 0; i < DATA_SETS.size(); ++i) tables[i] = DATA_SETS[i].table;
+    return tables;
+}();
 
 // How long a store connection waits for another workstation's lock.
 inline constexpr int STORE_BUSY_TIMEOUT_MS = 5000;
@@ -135,6 +140,8 @@ public:
 
     LoadResult load_checked(std::string_view name) override;
     bool save(std::string_view name, Json& data) override;
+    // The same, with the reason in `error` when it fails.
+    bool save(std::string_view name, Json& data, std::string* error);
 
     // Creates every missing table and upgrades older ones; throws on failure.
     void ensure_tables();
