@@ -4,6 +4,7 @@
 #include "core/utils_storage.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <iostream>
 #include <memory>
@@ -515,7 +516,7 @@ Json read_documents(SQLite::Database& db, std::string_view table) {
     return documents;
 }
 
-void replace_rows(SQLite::Database& db, std::string_view table, Json& data) {
+void replace_rows(SQLite::Database& db, std::string_view table, Json& data, SetMark* mark_after) {
     const std::string t = ident(table);
     if (!has_column(column_names(db, table), "json")) {
         try {
@@ -537,7 +538,27 @@ void replace_rows(SQLite::Database& db, std::string_view table, Json& data) {
         insert.bind_text(1, texts.at(i));
         insert.run();
     }
+    if (mark_after) *mark_after = read_mark(db, table);
     tx.commit();
+}
+
+SetMark read_mark(SQLite::Database& db, std::string_view table) {
+    SetMark mark;
+    {
+        RawStatement seq(db, "SELECT seq FROM sqlite_sequence WHERE name = ?");
+        const std::string name(table);
+        seq.bind_text(1, name);
+        mark.sequence = seq.step() ? seq.int64(0) : 0;
+    }
+    {
+        RawStatement count(db, "SELECT count(*) FROM " + ident(table));
+        mark.rows = count.step() ? count.int64(0) : 0;
+    }
+    {
+        RawStatement schema(db, "PRAGMA schema_version");
+        mark.schema = schema.step() ? schema.int64(0) : 0;
+    }
+    return mark;
 }
 
 }  // namespace rows
@@ -584,18 +605,48 @@ LoadResult SqlStorage::load_checked(std::string_view name) {
 
 bool SqlStorage::save(std::string_view name, Json& data) { return save(name, data, nullptr); }
 
-bool SqlStorage::save(std::string_view name, Json& data, std::string* error) {
+bool SqlStorage::save(std::string_view name, Json& data, std::string* error, SetMark* mark_after) {
     try {
         const auto table = table_for(name);
         if (!table) throw StorageError("no such table: " + std::string(name));
         auto db = get_conn();
-        rows::replace_rows(db, *table, data);
+        rows::replace_rows(db, *table, data, mark_after);
         return true;
     } catch (const std::exception& e) {
         std::cout << "[ERROR] SqlStorage.save(" << name << "): " << e.what() << std::endl;
         if (error) *error = e.what();
         return false;
     }
+}
+
+std::vector<SqlStorage::MarkedRead> SqlStorage::read_changed(const std::vector<DataSetId>& ids,
+                                                             const std::vector<std::optional<SetMark>>& known) {
+    std::vector<MarkedRead> out(ids.size());
+    try {
+        auto db = get_conn();
+        SQLite::Transaction tx(db, SQLite::TransactionBehavior::DEFERRED);
+        for (std::size_t i = 0; i < ids.size(); ++i) {
+            const std::string_view table = table_name(ids[i]);
+            auto& slot = out[i];
+            try {
+                slot.mark = rows::read_mark(db, table);
+                if (i < known.size() && known[i] && *known[i] == slot.mark) continue;
+                slot.read = true;
+                slot.result = {shape_documents(table, rows::read_documents(db, table)), true, {}};
+            } catch (const std::exception& e) {
+                std::cout << "[ERROR] SqlStorage.load(" << table << ".json): " << e.what() << std::endl;
+                slot = MarkedRead{true, {empty_value(ids[i]), false, e.what()}, SetMark{}};
+            }
+        }
+        tx.commit();
+    } catch (const std::exception& e) {
+        for (std::size_t i = 0; i < ids.size(); ++i) {
+            if (out[i].read && out[i].result.ok) continue;
+            std::cout << "[ERROR] SqlStorage.load(" << table_name(ids[i]) << ".json): " << e.what() << std::endl;
+            out[i] = MarkedRead{true, {empty_value(ids[i]), false, e.what()}, SetMark{}};
+        }
+    }
+    return out;
 }
 
 bool SqlStorage::append_record(std::string_view name, const std::function<Json(std::size_t)>& make_record,
@@ -686,16 +737,44 @@ bool save_data(const Json& data, std::string_view name) {
 
 LoadResult load_set(DataSetId id) { return load_data_checked(table_name(id)); }
 
-Status save_set(DataSetId id, Json& data) {
+Status save_set(DataSetId id, Json& data, SetMark* mark_after) {
     const std::string_view table = table_name(id);
     try {
         std::string error;
-        if (storage().save(json_file_name(id), data, &error)) return {};
+        if (storage().save(json_file_name(id), data, &error, mark_after)) return {};
         return plain_failure("SqlStorage.save(" + std::string(table) + "): " + error);
     } catch (const std::exception& e) {
         std::cout << "[ERROR] SqlStorage.save(" << table << ".json): " << e.what() << std::endl;
         return plain_failure("SqlStorage.save(" + std::string(table) + "): " + e.what());
     }
 }
+
+Json stored_form(DataSetId id, Json& data) {
+    const std::string_view table = table_name(id);
+    Json documents = Json::array();
+    const KeyedSet* keyed = keyed_set(table);
+    if (keyed && data.is_object()) {
+        for (auto it = data.begin(); it != data.end(); ++it) {
+            Json record = it.value().is_object() ? it.value() : Json{{"value", it.value()}};
+            const std::string key_field(keyed->key_field);
+            if (!record.contains(key_field)) record[key_field] = it.key();
+            documents.push_back(std::move(record));
+        }
+    } else if (data.is_array()) {
+        convert_numeric_fields(data);
+        documents = data;
+    } else {
+        documents.push_back(data);
+    }
+    return shape_documents(table, std::move(documents));
+}
+
+namespace {
+std::atomic<std::uint64_t> marks_epoch{0};
+}
+
+void drop_set_marks() { ++marks_epoch; }
+
+std::uint64_t set_marks_epoch() { return marks_epoch.load(); }
 
 }  // namespace vlx::core

@@ -5,11 +5,13 @@
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/data_sets.h"
 #include "core/json.h"
@@ -20,6 +22,23 @@ class Database;
 }
 
 namespace vlx::core {
+
+// What tells whether a set was written since it was read, on this or any
+// other workstation: every save replaces all rows, so new AUTOINCREMENT ids
+// appear (the table's sequence), and the row count and the schema version
+// cover deletions and table changes. Read in the same read transaction as
+// the rows it describes.
+struct SetMark {
+    std::int64_t sequence = -1;
+    std::int64_t rows = -1;
+    std::int64_t schema = -1;
+    bool operator==(const SetMark&) const = default;
+};
+
+// Our own restore, reset and delete-all change files under every reader's
+// feet; they drop every mark taken so far, and holders compare epochs.
+void drop_set_marks();
+std::uint64_t set_marks_epoch();
 
 // A load that says whether the read succeeded, so code that reads, changes
 // and writes back a whole set never writes over data it could not read.
@@ -45,7 +64,12 @@ bool save_data(const Json& data, std::string_view name);
 // The same by the set's id, the way pages reach the store: the load says
 // whether it read; the save gives its failure back (the old rows stay).
 LoadResult load_set(DataSetId id);
-Status save_set(DataSetId id, Json& data);
+Status save_set(DataSetId id, Json& data, SetMark* mark_after = nullptr);
+
+// What a load of `table` returns after `data` was saved there: the store's
+// row split and numeric conversion, then the shaping of a load. `data` is
+// converted in place as a save would.
+Json stored_form(DataSetId id, Json& data);
 
 // The data sets the store knows, in the order their tables are created. SQL
 // only ever names a table from this list.
@@ -92,6 +116,7 @@ bool is_valid_utf8(std::string_view text);
 // stay as they are. A non-list is left alone.
 void convert_numeric_fields(Json& data);
 
+
 // A failure of the store itself (no such table, a row without a document, a
 // value without a JSON form); database failures arrive as SQLite::Exception.
 class StorageError : public std::runtime_error {
@@ -115,7 +140,10 @@ Json read_documents(SQLite::Database& db, std::string_view table);
 // Replaces every row of a table with the rows of `data` in one transaction:
 // one row per list element, per entry of a keyed accounting map, or one row
 // for any other value. The numeric conversion is made in `data` itself.
-void replace_rows(SQLite::Database& db, std::string_view table, Json& data);
+void replace_rows(SQLite::Database& db, std::string_view table, Json& data, SetMark* mark_after = nullptr);
+
+// The mark of one table on this connection (inside the caller's transaction).
+SetMark read_mark(SQLite::Database& db, std::string_view table);
 
 }  // namespace rows
 
@@ -140,8 +168,19 @@ public:
 
     LoadResult load_checked(std::string_view name) override;
     bool save(std::string_view name, Json& data) override;
-    // The same, with the reason in `error` when it fails.
-    bool save(std::string_view name, Json& data, std::string* error);
+    // The same, with the reason in `error` when it fails and the set's mark
+    // right after the write, taken inside its transaction.
+    bool save(std::string_view name, Json& data, std::string* error, SetMark* mark_after = nullptr);
+
+    // One read transaction: the mark of each set, and the rows of each set
+    // whose mark differs from the one known (none known: always read).
+    struct MarkedRead {
+        bool read = false;  // the rows were read (or their read failed)
+        LoadResult result;  // when read
+        SetMark mark;       // the mark now; unknown (-1) after a failure
+    };
+    std::vector<MarkedRead> read_changed(const std::vector<DataSetId>& ids,
+                                         const std::vector<std::optional<SetMark>>& known);
 
     // Creates every missing table and upgrades older ones; throws on failure.
     void ensure_tables();

@@ -1,0 +1,104 @@
+#include "core/loaded_sets.h"
+
+#include <iostream>
+
+namespace vlx::core {
+
+LoadedSets::LoadedSets() {
+    for (const auto& set : DATA_SETS) slot(set.id).value = empty_value(set.id);
+}
+
+LoadedSets::LoadedSets(Loader loader) : LoadedSets() { loader_ = std::move(loader); }
+
+const Json& LoadedSets::get(DataSetId id) const { return slot(id).value; }
+
+std::uint64_t LoadedSets::version(DataSetId id) const { return slot(id).version; }
+
+bool LoadedSets::read_ok(DataSetId id) const { return slot(id).ok; }
+
+void LoadedSets::hold(DataSetId id, Json value, bool ok, std::optional<SetMark> mark) {
+    Slot& s = slot(id);
+    s.value = std::move(value);
+    s.held = true;
+    s.ok = ok;
+    s.mark = mark;
+    s.epoch = set_marks_epoch();
+    ++s.version;
+}
+
+void LoadedSets::replace(DataSetId id, Json value) { hold(id, std::move(value), true, std::nullopt); }
+
+Status LoadedSets::save(DataSetId id, Json value) {
+    SetMark mark;
+    Status saved = save_set(id, value, &mark);
+    if (!saved) return saved;
+    // Converted in place by the save; shaped as a load shapes it.
+    hold(id, stored_form(id, value), true, loader_ ? std::nullopt : std::optional<SetMark>(mark));
+    return saved;
+}
+
+Status LoadedSets::save_if_changed(DataSetId id, Json value) {
+    const Slot& s = slot(id);
+    if (s.held && s.ok) {
+        Json probe = value;
+        if (stored_form(id, probe) == s.value) return {};
+    }
+    return save(id, std::move(value));
+}
+
+void LoadedSets::load(const std::vector<DataSetId>& ids) {
+    read(ids.empty() ? std::vector<DataSetId>(BUSINESS_SETS.begin(), BUSINESS_SETS.end()) : ids, false);
+}
+
+std::size_t LoadedSets::reload_changed() {
+    std::vector<DataSetId> held;
+    for (const auto& set : DATA_SETS)
+        if (slot(set.id).held) held.push_back(set.id);
+    return read(held, true);
+}
+
+std::size_t LoadedSets::read(const std::vector<DataSetId>& ids, bool only_changed) {
+    if (ids.empty()) return 0;
+    if (loader_) {
+        for (DataSetId id : ids) {
+            try {
+                Json loaded = loader_(id);
+                hold(id, loaded.is_null() ? empty_value(id) : std::move(loaded), true, std::nullopt);
+            } catch (const std::exception& e) {
+                std::cout << "[ERROR] Error loading " << json_file_name(id) << ": " << e.what() << std::endl;
+                hold(id, empty_value(id), false, std::nullopt);
+            }
+        }
+        return ids.size();
+    }
+    const std::uint64_t epoch = set_marks_epoch();
+    std::vector<std::optional<SetMark>> known;
+    known.reserve(ids.size());
+    for (DataSetId id : ids) {
+        const Slot& s = slot(id);
+        known.push_back(only_changed && s.ok && s.epoch == epoch ? s.mark : std::nullopt);
+    }
+    std::vector<SqlStorage::MarkedRead> reads;
+    try {
+        reads = storage().read_changed(ids, known);
+    } catch (const std::exception& e) {
+        // The store itself could not be made (start-up refuses that earlier).
+        std::cout << "[ERROR] SqlStorage.load: " << e.what() << std::endl;
+        for (DataSetId id : ids) hold(id, empty_value(id), false, std::nullopt);
+        return ids.size();
+    }
+    std::size_t count = 0;
+    for (std::size_t i = 0; i < ids.size(); ++i) {
+        auto& r = reads[i];
+        if (!r.read) {
+            slot(ids[i]).mark = r.mark;
+            continue;
+        }
+        ++count;
+        const bool ok = r.result.ok;
+        hold(ids[i], std::move(r.result.data), ok, ok ? std::optional<SetMark>(r.mark) : std::nullopt);
+    }
+    return count;
+}
+
+}  // namespace vlx::core

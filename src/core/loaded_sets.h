@@ -1,0 +1,74 @@
+// The one owner of the business data sets while the program runs: the main
+// window makes it, pages read through it, and every save goes through the
+// store and leaves here what a load would return. A refresh reads again only
+// the sets someone wrote since they were read, on any workstation.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <vector>
+
+#include "core/data_sets.h"
+#include "core/json.h"
+#include "core/result.h"
+#include "core/utils_storage.h"
+
+namespace vlx::core {
+
+class LoadedSets {
+public:
+    // How a set is read when not through the store's marked reads (tests,
+    // the older layer's file mode); such reads carry no mark, so every
+    // refresh reads again.
+    using Loader = std::function<Json(DataSetId id)>;
+
+    // Reads through the store.
+    LoadedSets();
+    explicit LoadedSets(Loader loader);
+
+    // The set as last read or saved; its empty shape before any read.
+    const Json& get(DataSetId id) const;
+    // Grows by one each time the held value is replaced, so a page can tell
+    // whether what it shows is still current.
+    std::uint64_t version(DataSetId id) const;
+
+    // Holds `value` as the set (a page that re-read or built it itself).
+    void replace(DataSetId id, Json value);
+
+    // Saves the set through the store. On success the held value is what a
+    // load would return; on failure the held value and the stored rows stay.
+    Status save(DataSetId id, Json value);
+    // The same, but nothing is written when the store would get exactly what
+    // it holds (a refresh's write-back that changed nothing).
+    Status save_if_changed(DataSetId id, Json value);
+
+    // Reads every set of `ids` (all business sets when empty).
+    void load(const std::vector<DataSetId>& ids = {});
+    // Reads again the held sets whose stored mark moved; returns how many
+    // were read. A set that could not be read is held as its empty shape and
+    // read again next time.
+    std::size_t reload_changed();
+    // Whether the last read of the set succeeded.
+    bool read_ok(DataSetId id) const;
+
+private:
+    struct Slot {
+        Json value;
+        std::uint64_t version = 0;
+        bool held = false;
+        bool ok = true;
+        std::optional<SetMark> mark;
+        std::uint64_t epoch = 0;
+    };
+    Slot& slot(DataSetId id) { return slots_[static_cast<std::size_t>(id)]; }
+    const Slot& slot(DataSetId id) const { return slots_[static_cast<std::size_t>(id)]; }
+    void hold(DataSetId id, Json value, bool ok, std::optional<SetMark> mark);
+    std::size_t read(const std::vector<DataSetId>& ids, bool only_changed);
+
+    Loader loader_;
+    std::array<Slot, DATA_SETS.size()> slots_;
+};
+
+}  // namespace vlx::core

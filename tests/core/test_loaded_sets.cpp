@@ -1,0 +1,113 @@
+// The owner of the loaded sets: what a save leaves behind, and which sets a
+// refresh reads again after writes on this or another connection.
+#include "core/loaded_sets.h"
+
+#include <cmath>
+#include <limits>
+
+#include <SQLiteCpp/SQLiteCpp.h>
+#include <gtest/gtest.h>
+
+#include "support/workdir.h"
+
+namespace vlx::core {
+namespace {
+
+class LoadedSetsTest : public vlx::test::WorkdirTest {
+protected:
+    void SetUp() override {
+        WorkdirTest::SetUp();
+        storage();  // tables exist, as after start-up
+    }
+    // Another workstation writes straight into the file.
+    static void exec_elsewhere(const std::string& sql) {
+        SQLite::Database db("velmora.db", SQLite::OPEN_READWRITE);
+        db.exec(sql);
+    }
+};
+
+TEST_F(LoadedSetsTest, SaveHoldsWhatALoadReturns) {
+    LoadedSets sets;
+    sets.load();
+    ASSERT_TRUE(sets.save(DataSetId::cenovnik, Json::array({Json{{"naziv", "Kutija"}, {"cena", "12.5"}, {"kolicina", 3}}})));
+    EXPECT_EQ(sets.get(DataSetId::cenovnik), load_data("cenovnik"));
+    EXPECT_TRUE(sets.get(DataSetId::cenovnik)[0]["cena"].is_number_float());
+
+    ASSERT_TRUE(sets.save(DataSetId::zalihe, Json{{"000123", {{"kolicina", 4.0}}}}));
+    EXPECT_EQ(sets.get(DataSetId::zalihe), load_data("zalihe"));
+
+    // Our own saves carry their mark: nothing is read again.
+    EXPECT_EQ(sets.reload_changed(), 0u);
+}
+
+TEST_F(LoadedSetsTest, RefreshReadsOnlyWhatAnotherConnectionWrote) {
+    LoadedSets sets;
+    sets.load();
+    const auto kupci_version = sets.version(DataSetId::kupci);
+    const auto cenovnik_version = sets.version(DataSetId::cenovnik);
+    EXPECT_EQ(sets.reload_changed(), 0u);
+
+    exec_elsewhere(R"(INSERT INTO kupci (json) VALUES ('{"naziv": "Kupac A"}'))");
+    EXPECT_EQ(sets.reload_changed(), 1u);
+    EXPECT_EQ(sets.get(DataSetId::kupci), Json::array({Json{{"naziv", "Kupac A"}}}));
+    EXPECT_GT(sets.version(DataSetId::kupci), kupci_version);
+    EXPECT_EQ(sets.version(DataSetId::cenovnik), cenovnik_version);
+
+    // A deletion adds no id; the row count tells.
+    exec_elsewhere("DELETE FROM kupci");
+    EXPECT_EQ(sets.reload_changed(), 1u);
+    EXPECT_EQ(sets.get(DataSetId::kupci), Json::array());
+
+    // A whole-set save elsewhere of the same number of rows: new ids.
+    ASSERT_TRUE(save_data(Json::array({Json{{"naziv", "B"}}}), "kupci"));
+    ASSERT_TRUE(save_data(Json::array({Json{{"naziv", "C"}}}), "kupci"));
+    EXPECT_EQ(sets.reload_changed(), 1u);
+    EXPECT_EQ(sets.get(DataSetId::kupci)[0]["naziv"], "C");
+}
+
+TEST_F(LoadedSetsTest, DroppedMarksMakeEverySetReadAgain) {
+    LoadedSets sets;
+    sets.load();
+    drop_set_marks();
+    EXPECT_EQ(sets.reload_changed(), BUSINESS_SETS.size());
+    EXPECT_EQ(sets.reload_changed(), 0u);
+}
+
+TEST_F(LoadedSetsTest, FailedSaveIsAFailureAndKeepsWhatWasHeld) {
+    LoadedSets sets;
+    sets.load();
+    ASSERT_TRUE(sets.save(DataSetId::kupci, Json::array({Json{{"naziv", "Kupac A"}}})));
+    const Status failed =
+        sets.save(DataSetId::kupci, Json::array({Json{{"naziv", "X"}, {"saldo", std::numeric_limits<double>::quiet_NaN()}}}));
+    ASSERT_FALSE(failed);
+    EXPECT_FALSE(failed.error().text().empty());
+    EXPECT_EQ(sets.get(DataSetId::kupci)[0]["naziv"], "Kupac A");
+    EXPECT_EQ(load_data("kupci")[0]["naziv"], "Kupac A");
+}
+
+TEST_F(LoadedSetsTest, WriteBackOfTheSameValueSavesNothing) {
+    LoadedSets sets;
+    sets.load();
+    ASSERT_TRUE(sets.save(DataSetId::zalihe, Json{{"000001", {{"kolicina", 2.0}}}}));
+    SQLite::Database db("velmora.db", SQLite::OPEN_READONLY);
+    const auto seq = [&] { return db.execAndGet("SELECT seq FROM sqlite_sequence WHERE name = 'zalihe'").getInt64(); };
+    const auto before = seq();
+    ASSERT_TRUE(sets.save_if_changed(DataSetId::zalihe, Json{{"000001", {{"kolicina", 2.0}}}}));
+    EXPECT_EQ(seq(), before);
+    ASSERT_TRUE(sets.save_if_changed(DataSetId::zalihe, Json{{"000001", {{"kolicina", 3.0}}}}));
+    EXPECT_GT(seq(), before);
+}
+
+TEST_F(LoadedSetsTest, UnreadableSetIsHeldEmptyAndReadAgain) {
+    exec_elsewhere(R"(INSERT INTO kupci (json) VALUES ('{not json'))");
+    LoadedSets sets;
+    sets.load();
+    EXPECT_FALSE(sets.read_ok(DataSetId::kupci));
+    EXPECT_EQ(sets.get(DataSetId::kupci), Json::array());
+    exec_elsewhere("DELETE FROM kupci");
+    EXPECT_GE(sets.reload_changed(), 1u);
+    EXPECT_TRUE(sets.read_ok(DataSetId::kupci));
+}
+
+}  // namespace
+}  // namespace vlx::core
