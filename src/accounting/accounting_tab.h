@@ -1,40 +1,18 @@
-// The double-entry accounting page.
-// The page's place, title and refresh operations are wired; its body comes
-// with a later version.
+// The accounting page: chart of accounts, journal and statements.
+// The page's place, title and refresh steps are wired; its body comes with a
+// later version.
 #pragma once
 
-#include <functional>
-
-#include <QObject>
-#include <QString>
-
-#include "core/json.h"
-
-class QWidget;
-
-namespace vlx::ui {
-class Notebook;
-}
+#include "ui/pending_page.h"
 
 namespace vlx::accounting {
 
-class AccountingTab : public QObject {
-    Q_OBJECT
+class AccountingTab : public vlx::ui::PendingPage {
 public:
-    AccountingTab(QWidget* parent, std::function<void()> refresh_callback = {});
+    explicit AccountingTab(const vlx::ui::PageContext& context);
 
-    void create_tab(vlx::ui::Notebook* notebook);
+    std::vector<vlx::ui::RefreshStep> refresh_steps() override;
     void refresh_accounting();
-
-    QWidget* parent_widget() const { return parent_; }
-    QWidget* page() const { return page_; }
-    QString title() const;
-
-
-private:
-    QWidget* parent_;
-    std::function<void()> refresh_callback_;
-    QWidget* page_ = nullptr;
 };
 
 }  // namespace vlx::accounting

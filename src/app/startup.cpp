@@ -73,9 +73,9 @@ int run_velmora(QApplication& app, const StartupOptions& options) {
             ui::apply_active_tab_style(root->style_object());
         } catch (...) {
         }
-        std::cout << "[DEBUG] Creating VelmoraNoPopupsFinal instance..." << std::endl;
-        VelmoraNoPopupsFinal window(root.get(), options.hooks);
-        std::cout << "[DEBUG] VelmoraNoPopupsFinal instance created\n"
+        std::cout << "[DEBUG] Creating MainWindow instance..." << std::endl;
+        MainWindow window(root.get(), options.hooks);
+        std::cout << "[DEBUG] MainWindow instance created\n"
                   << "[SUCCESS] NO POPUPS FINAL application started successfully!\n"
                   << "[BLOCKED] NO POPUP WINDOWS - ALL TABS WORKING!" << std::endl;
         root->show();

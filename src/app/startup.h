@@ -7,7 +7,7 @@
 
 #include <QString>
 
-#include "app/tarvid_app_no_popups_final.h"
+#include "app/main_window.h"
 
 class QApplication;
 
@@ -25,7 +25,7 @@ struct StartupOptions {
     MainWindowHooks hooks;
     bool run_event_loop = true;
     // Called with the built main window before the event loop (tests).
-    std::function<void(VelmoraNoPopupsFinal&)> on_ready;
+    std::function<void(MainWindow&)> on_ready;
 };
 
 // Runs the whole start-up and, unless told not to, the event loop. An

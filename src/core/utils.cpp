@@ -27,15 +27,4 @@ std::string resource_path(std::string_view relative_path) {
     return QDir::current().absoluteFilePath(rel).toStdString();
 }
 
-Json get_podaci_firme() {
-    try {
-        Json record = utils_database::load_data("podaci_firme.json");
-        if (!record.is_object()) return Json::object();
-        return record;
-    } catch (const std::exception& e) {
-        std::cout << "Error loading company data: " << e.what() << std::endl;
-        return Json::object();
-    }
-}
-
 }  // namespace vlx::core

@@ -1,5 +1,4 @@
-// Small services every page uses: transaction ids, resource paths and the
-// company record.
+// Small services every page uses: transaction ids and resource paths.
 #pragma once
 
 #include <string>
@@ -18,8 +17,5 @@ std::string generate_transaction_id(std::string_view tip = {});
 // that the file exists.
 std::string resource_path(std::string_view relative_path);
 
-// The company record, read through the older database layer; an empty map
-// when none is stored or it cannot be read. Never throws.
-Json get_podaci_firme();
 
 }  // namespace vlx::core

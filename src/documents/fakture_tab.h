@@ -1,46 +1,22 @@
 // The pro-forma invoices page.
-// The page's place, title and refresh operations are wired; its body comes
-// with a later version.
+// The page's place, title and refresh steps are wired; its body comes with a
+// later version.
 #pragma once
 
-#include <functional>
-
-#include <QObject>
-#include <QString>
-
-#include "core/json.h"
-
-class QWidget;
-
-namespace vlx::ui {
-class Notebook;
-}
+#include "ui/pending_page.h"
 
 namespace vlx::documents {
 
-class FaktureTab : public QObject {
-    Q_OBJECT
+class FaktureTab : public vlx::ui::PendingPage {
 public:
-    FaktureTab(QWidget* parent, SharedJson fakture_data_in, SharedJson gotovi_proizvodi_data_in, SharedJson kupci_data_in, SharedJson cenovnik_data_in, SharedJson zalihe_data_in, std::function<void()> refresh_callback = {});
+    explicit FaktureTab(const vlx::ui::PageContext& context);
 
-    void create_tab(vlx::ui::Notebook* notebook);
-    void refresh_fakture(const QString& search_term = {});
+    std::vector<vlx::ui::RefreshStep> refresh_steps() override;
+    void refresh_fakture();
     void refresh_kupci_proizvodi();
 
-    QWidget* parent_widget() const { return parent_; }
-    QWidget* page() const { return page_; }
-    QString title() const;
-
-    SharedJson fakture_data;
-    SharedJson gotovi_proizvodi_data;
-    SharedJson kupci_data;
-    SharedJson cenovnik_data;
-    SharedJson zalihe_data;
-
-private:
-    QWidget* parent_;
-    std::function<void()> refresh_callback_;
-    QWidget* page_ = nullptr;
+protected:
+    void on_created(vlx::ui::Notebook* notebook) override;
 };
 
 }  // namespace vlx::documents

@@ -1,46 +1,22 @@
-// The delivery-notes page: notes that draw finished goods and stock.
-// The page's place, title and refresh operations are wired; its body comes
-// with a later version.
+// The delivery-notes page: notes that deduct stock, printed as PDF.
+// The page's place, title and refresh steps are wired; its body comes with a
+// later version.
 #pragma once
 
-#include <functional>
-
-#include <QObject>
-#include <QString>
-
-#include "core/json.h"
-
-class QWidget;
-
-namespace vlx::ui {
-class Notebook;
-}
+#include "ui/pending_page.h"
 
 namespace vlx::documents {
 
-class OtpremniceTab : public QObject {
-    Q_OBJECT
+class OtpremniceTab : public vlx::ui::PendingPage {
 public:
-    OtpremniceTab(QWidget* parent, SharedJson otpremnice_data_in, SharedJson gotovi_proizvodi_data_in, SharedJson kupci_data_in, SharedJson cenovnik_data_in, SharedJson zalihe_data_in, std::function<void()> refresh_callback = {});
+    explicit OtpremniceTab(const vlx::ui::PageContext& context);
 
-    void create_tab(vlx::ui::Notebook* notebook);
+    std::vector<vlx::ui::RefreshStep> refresh_steps() override;
     void refresh_otpremnice();
     void refresh_kupci_proizvodi();
 
-    QWidget* parent_widget() const { return parent_; }
-    QWidget* page() const { return page_; }
-    QString title() const;
-
-    SharedJson otpremnice_data;
-    SharedJson gotovi_proizvodi_data;
-    SharedJson kupci_data;
-    SharedJson cenovnik_data;
-    SharedJson zalihe_data;
-
-private:
-    QWidget* parent_;
-    std::function<void()> refresh_callback_;
-    QWidget* page_ = nullptr;
+protected:
+    void on_created(vlx::ui::Notebook* notebook) override;
 };
 
 }  // namespace vlx::documents

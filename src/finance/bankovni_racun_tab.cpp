@@ -1,20 +1,15 @@
 #include "finance/bankovni_racun_tab.h"
 
-#include "i18n/jezici.h"
 #include "ui/notebook.h"
-#include "ui/pending_page.h"
 
 namespace vlx::finance {
 
-BankovniRacunTab::BankovniRacunTab(QWidget* parent, SharedJson bankovni_racuni_data_in, std::function<void()> refresh_callback)
-    : bankovni_racuni_data(std::move(bankovni_racuni_data_in)), parent_(parent), refresh_callback_(std::move(refresh_callback)) {
-}
+BankovniRacunTab::BankovniRacunTab(const vlx::ui::PageContext& context)
+    : PendingPage(context, "bankovni_racun_tab", "", vlx::ui::PageKind::plain) {}
 
-QString BankovniRacunTab::title() const { return i18n::prevod("bankovni_racun_tab"); }
-
-void BankovniRacunTab::create_tab(vlx::ui::Notebook* notebook) {
-    page_ = vlx::ui::add_pending_page(notebook, title(), vlx::ui::PageKind::plain);
-    refresh_bankovni_racun();
+std::vector<vlx::ui::RefreshStep> BankovniRacunTab::refresh_steps() {
+    return {
+            {"refresh_bankovni_racun", [this] { refresh_bankovni_racun(); }}};
 }
 
 void BankovniRacunTab::refresh_bankovni_racun() {}

@@ -1,41 +1,18 @@
-// The bank-accounts page: accounts, deposits and withdrawals.
-// The page's place, title and refresh operations are wired; its body comes
-// with a later version.
+// The bank-accounts page: accounts, deposits, withdrawals and their transactions.
+// The page's place, title and refresh steps are wired; its body comes with a
+// later version.
 #pragma once
 
-#include <functional>
-
-#include <QObject>
-#include <QString>
-
-#include "core/json.h"
-
-class QWidget;
-
-namespace vlx::ui {
-class Notebook;
-}
+#include "ui/pending_page.h"
 
 namespace vlx::finance {
 
-class BankovniRacunTab : public QObject {
-    Q_OBJECT
+class BankovniRacunTab : public vlx::ui::PendingPage {
 public:
-    BankovniRacunTab(QWidget* parent, SharedJson bankovni_racuni_data_in, std::function<void()> refresh_callback = {});
+    explicit BankovniRacunTab(const vlx::ui::PageContext& context);
 
-    void create_tab(vlx::ui::Notebook* notebook);
+    std::vector<vlx::ui::RefreshStep> refresh_steps() override;
     void refresh_bankovni_racun();
-
-    QWidget* parent_widget() const { return parent_; }
-    QWidget* page() const { return page_; }
-    QString title() const;
-
-    SharedJson bankovni_racuni_data;
-
-private:
-    QWidget* parent_;
-    std::function<void()> refresh_callback_;
-    QWidget* page_ = nullptr;
 };
 
 }  // namespace vlx::finance

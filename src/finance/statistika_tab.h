@@ -1,40 +1,18 @@
-// The statistics page: text statistics over the main data sets.
-// The page's place, title and refresh operations are wired; its body comes
-// with a later version.
+// The statistics page: figures over the main data sets, with PDF and workbook exports.
+// The page's place, title and refresh steps are wired; its body comes with a
+// later version.
 #pragma once
 
-#include <functional>
-
-#include <QObject>
-#include <QString>
-
-#include "core/json.h"
-
-class QWidget;
-
-namespace vlx::ui {
-class Notebook;
-}
+#include "ui/pending_page.h"
 
 namespace vlx::finance {
 
-class StatistikaTab : public QObject {
-    Q_OBJECT
+class StatistikaTab : public vlx::ui::PendingPage {
 public:
-    StatistikaTab(QWidget* parent, std::function<void()> refresh_callback = {});
+    explicit StatistikaTab(const vlx::ui::PageContext& context);
 
-    void create_tab(vlx::ui::Notebook* notebook);
+    std::vector<vlx::ui::RefreshStep> refresh_steps() override;
     void refresh_statistike();
-
-    QWidget* parent_widget() const { return parent_; }
-    QWidget* page() const { return page_; }
-    QString title() const;
-
-
-private:
-    QWidget* parent_;
-    std::function<void()> refresh_callback_;
-    QWidget* page_ = nullptr;
 };
 
 }  // namespace vlx::finance

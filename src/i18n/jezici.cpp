@@ -14,6 +14,7 @@
 #include "core/app_logger.h"
 #include "core/process_state.h"
 #include "core/text_lookup.h"
+#include "core/company_record.h"
 #include "core/utils.h"
 
 namespace vlx::i18n {

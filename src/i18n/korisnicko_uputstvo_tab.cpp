@@ -25,9 +25,13 @@ QString underlined(const QString& title, QChar rule) {
 
 KorisnickoUputstvoTab::KorisnickoUputstvoTab(QWidget* parent) : root_(parent) {}
 
+QString KorisnickoUputstvoTab::title() const {
+    return QStringLiteral("📖 ") + prevod("user_manual_tab_main", "User Manual");
+}
+
 void KorisnickoUputstvoTab::create_tab(vlx::ui::Notebook* notebook) {
     frame_ = new QWidget;
-    notebook->addTab(frame_, QStringLiteral("📖 ") + prevod("user_manual_tab_main", "User Manual"));
+    notebook->addTab(frame_, title());
     auto* layout = new QVBoxLayout(frame_);
     layout->setContentsMargins(20, 0, 20, 20);
     layout->setSpacing(0);

@@ -5,6 +5,8 @@
 #include <QObject>
 #include <QString>
 
+#include "ui/page.h"
+
 class QTabWidget;
 class QWidget;
 
@@ -14,14 +16,16 @@ class Notebook;
 
 namespace vlx::i18n {
 
-class KorisnickoUputstvoTab : public QObject {
+class KorisnickoUputstvoTab : public QObject, public vlx::ui::Page {
     Q_OBJECT
 public:
     // Keeps the parent window; the page takes no data and has no refresh.
     explicit KorisnickoUputstvoTab(QWidget* parent);
 
     // Adds the page, titled "📖 " + the manual's caption, and its nine pages.
-    void create_tab(vlx::ui::Notebook* notebook);
+    QString title() const override;
+    void create_tab(vlx::ui::Notebook* notebook) override;
+    QWidget* page() const override { return frame_; }
 
     // The text without tag marks such as "[OK] " (a bracket of capitals and
     // blanks and the white space after it) and without blanks before line

@@ -1,41 +1,18 @@
 // The price-list page: products with their codes, units, prices and types.
-// The page's place, title and refresh operations are wired; its body comes
-// with a later version.
+// The page's place, title and refresh steps are wired; its body comes with a
+// later version.
 #pragma once
 
-#include <functional>
-
-#include <QObject>
-#include <QString>
-
-#include "core/json.h"
-
-class QWidget;
-
-namespace vlx::ui {
-class Notebook;
-}
+#include "ui/pending_page.h"
 
 namespace vlx::masterdata {
 
-class CenovnikTab : public QObject {
-    Q_OBJECT
+class CenovnikTab : public vlx::ui::PendingPage {
 public:
-    CenovnikTab(QWidget* parent, SharedJson cenovnik_data_in, std::function<void()> refresh_callback = {});
+    explicit CenovnikTab(const vlx::ui::PageContext& context);
 
-    void create_tab(vlx::ui::Notebook* notebook);
+    std::vector<vlx::ui::RefreshStep> refresh_steps() override;
     void refresh_cenovnik();
-
-    QWidget* parent_widget() const { return parent_; }
-    QWidget* page() const { return page_; }
-    QString title() const;
-
-    SharedJson cenovnik_data;
-
-private:
-    QWidget* parent_;
-    std::function<void()> refresh_callback_;
-    QWidget* page_ = nullptr;
 };
 
 }  // namespace vlx::masterdata

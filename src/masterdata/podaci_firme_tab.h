@@ -1,42 +1,18 @@
-// The company-data page: the company record with its language, currency and theme.
-// The page's place, title and refresh operations are wired; its body comes
-// with a later version.
+// The company-data page: the company record, its language, currency and theme.
+// The page's place, title and refresh steps are wired; its body comes with a
+// later version.
 #pragma once
 
-#include <functional>
-
-#include <QObject>
-#include <QString>
-
-#include "core/json.h"
-
-class QWidget;
-
-namespace vlx::ui {
-class Notebook;
-}
+#include "ui/pending_page.h"
 
 namespace vlx::masterdata {
 
-class PodaciFirmeTab : public QObject {
-    Q_OBJECT
+class PodaciFirmeTab : public vlx::ui::PendingPage {
 public:
-    PodaciFirmeTab(QWidget* parent, SharedJson podaci_firme_data_in, std::function<void()> refresh_callback = {});
+    explicit PodaciFirmeTab(const vlx::ui::PageContext& context);
 
-    void create_tab(vlx::ui::Notebook* notebook);
+    std::vector<vlx::ui::RefreshStep> refresh_steps() override;
     void refresh_tab();
-
-    QWidget* parent_widget() const { return parent_; }
-    QWidget* page() const { return page_; }
-    QString title() const;
-
-    SharedJson podaci_firme_data;
-
-private:
-    QWidget* parent_;
-    Json company_record_;
-    std::function<void()> refresh_callback_;
-    QWidget* page_ = nullptr;
 };
 
 }  // namespace vlx::masterdata

@@ -1,26 +1,23 @@
 #include "production/bom_tab.h"
 
-#include "i18n/jezici.h"
 #include "ui/notebook.h"
-#include "ui/pending_page.h"
 
 namespace vlx::production {
 
-BOMTab::BOMTab(QWidget* parent, std::function<void()> refresh_callback)
-    : parent_(parent), refresh_callback_(std::move(refresh_callback)) {
-}
+BOMTab::BOMTab(const vlx::ui::PageContext& context)
+    : PendingPage(context, "bom", "", vlx::ui::PageKind::plain) {}
 
-QString BOMTab::title() const { return i18n::prevod("bom"); }
-
-void BOMTab::create_tab(vlx::ui::Notebook* notebook) {
-    page_ = vlx::ui::add_pending_page(notebook, title(), vlx::ui::PageKind::plain);
-    refresh_bom();
-    notebook->add_tab_change_reaction([this, notebook](int) {
-        if (notebook->currentWidget() != page_) return;
-        refresh_bom();
-    });
+std::vector<vlx::ui::RefreshStep> BOMTab::refresh_steps() {
+    return {
+            {"refresh_bom", [this] { refresh_bom(); }}};
 }
 
 void BOMTab::refresh_bom() {}
+
+void BOMTab::on_created(vlx::ui::Notebook* notebook) {
+    notebook->add_page_shown_reaction(page(), [this] {
+        refresh_bom();
+    });
+}
 
 }  // namespace vlx::production

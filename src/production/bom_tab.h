@@ -1,40 +1,21 @@
 // The bills-of-materials page.
-// The page's place, title and refresh operations are wired; its body comes
-// with a later version.
+// The page's place, title and refresh steps are wired; its body comes with a
+// later version.
 #pragma once
 
-#include <functional>
-
-#include <QObject>
-#include <QString>
-
-#include "core/json.h"
-
-class QWidget;
-
-namespace vlx::ui {
-class Notebook;
-}
+#include "ui/pending_page.h"
 
 namespace vlx::production {
 
-class BOMTab : public QObject {
-    Q_OBJECT
+class BOMTab : public vlx::ui::PendingPage {
 public:
-    BOMTab(QWidget* parent, std::function<void()> refresh_callback = {});
+    explicit BOMTab(const vlx::ui::PageContext& context);
 
-    void create_tab(vlx::ui::Notebook* notebook);
+    std::vector<vlx::ui::RefreshStep> refresh_steps() override;
     void refresh_bom();
 
-    QWidget* parent_widget() const { return parent_; }
-    QWidget* page() const { return page_; }
-    QString title() const;
-
-
-private:
-    QWidget* parent_;
-    std::function<void()> refresh_callback_;
-    QWidget* page_ = nullptr;
+protected:
+    void on_created(vlx::ui::Notebook* notebook) override;
 };
 
 }  // namespace vlx::production

@@ -1,46 +1,19 @@
 // The pallets page: numbered pallets of finished goods and their labels.
-// The page's place, title and refresh operations are wired; its body comes
-// with a later version.
+// The page's place, title and refresh steps are wired; its body comes with a
+// later version.
 #pragma once
 
-#include <functional>
-
-#include <QObject>
-#include <QString>
-
-#include "core/json.h"
-
-class QWidget;
-
-namespace vlx::ui {
-class Notebook;
-}
+#include "ui/pending_page.h"
 
 namespace vlx::production {
 
-class PaleteTab : public QObject {
-    Q_OBJECT
+class PaleteTab : public vlx::ui::PendingPage {
 public:
-    PaleteTab(QWidget* parent, SharedJson palete_data_in, SharedJson cenovnik_data_in, SharedJson gotovi_proizvodi_data_in, SharedJson zalihe_data_in, SharedJson kupci_data_in, std::function<void()> refresh_callback = {});
+    explicit PaleteTab(const vlx::ui::PageContext& context);
 
-    void create_tab(vlx::ui::Notebook* notebook);
+    std::vector<vlx::ui::RefreshStep> refresh_steps() override;
     void refresh_palete();
     void refresh_dropdowns();
-
-    QWidget* parent_widget() const { return parent_; }
-    QWidget* page() const { return page_; }
-    QString title() const;
-
-    SharedJson palete_data;
-    SharedJson cenovnik_data;
-    SharedJson gotovi_proizvodi_data;
-    SharedJson zalihe_data;
-    SharedJson kupci_data;
-
-private:
-    QWidget* parent_;
-    std::function<void()> refresh_callback_;
-    QWidget* page_ = nullptr;
 };
 
 }  // namespace vlx::production

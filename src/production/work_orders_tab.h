@@ -1,44 +1,19 @@
-// The work-orders page: production runs that consume materials by FIFO.
-// The page's place, title and refresh operations are wired; its body comes
-// with a later version.
+// The work-orders page: orders whose run consumes materials and receives finished goods.
+// The page's place, title and refresh steps are wired; its body comes with a
+// later version.
 #pragma once
 
-#include <functional>
-
-#include <QObject>
-#include <QString>
-
-#include "core/json.h"
-
-class QWidget;
-
-namespace vlx::ui {
-class Notebook;
-}
+#include "ui/pending_page.h"
 
 namespace vlx::production {
 
-class WorkOrdersTab : public QObject {
-    Q_OBJECT
+class WorkOrdersTab : public vlx::ui::PendingPage {
 public:
-    WorkOrdersTab(QWidget* parent, SharedJson work_orders_data_in, SharedJson bom_data_in, SharedJson gotovi_proizvodi_data_in, std::function<void()> refresh_callback = {});
+    explicit WorkOrdersTab(const vlx::ui::PageContext& context);
 
-    void create_tab(vlx::ui::Notebook* notebook);
+    std::vector<vlx::ui::RefreshStep> refresh_steps() override;
     void refresh_work_orders();
     void refresh_dropdowns();
-
-    QWidget* parent_widget() const { return parent_; }
-    QWidget* page() const { return page_; }
-    QString title() const;
-
-    SharedJson work_orders_data;
-    SharedJson bom_data;
-    SharedJson gotovi_proizvodi_data;
-
-private:
-    QWidget* parent_;
-    std::function<void()> refresh_callback_;
-    QWidget* page_ = nullptr;
 };
 
 }  // namespace vlx::production

@@ -1,42 +1,18 @@
-// The stock-overview page with its reports.
-// The page's place, title and refresh operations are wired; its body comes
-// with a later version.
+// The stock-overview page and its reports.
+// The page's place, title and refresh steps are wired; its body comes with a
+// later version.
 #pragma once
 
-#include <functional>
-
-#include <QObject>
-#include <QString>
-
-#include "core/json.h"
-
-class QWidget;
-
-namespace vlx::ui {
-class Notebook;
-}
+#include "ui/pending_page.h"
 
 namespace vlx::stock {
 
-class PregledZalihaTab : public QObject {
-    Q_OBJECT
+class PregledZalihaTab : public vlx::ui::PendingPage {
 public:
-    PregledZalihaTab(QWidget* parent, SharedJson zalihe_data_in, SharedJson gotovi_proizvodi_data_in, std::function<void()> refresh_callback = {});
+    explicit PregledZalihaTab(const vlx::ui::PageContext& context);
 
-    void create_tab(vlx::ui::Notebook* notebook);
+    std::vector<vlx::ui::RefreshStep> refresh_steps() override;
     void refresh_pregled_zaliha();
-
-    QWidget* parent_widget() const { return parent_; }
-    QWidget* page() const { return page_; }
-    QString title() const;
-
-    SharedJson zalihe_data;
-    SharedJson gotovi_proizvodi_data;
-
-private:
-    QWidget* parent_;
-    std::function<void()> refresh_callback_;
-    QWidget* page_ = nullptr;
 };
 
 }  // namespace vlx::stock

@@ -1,42 +1,18 @@
-// The material-stock page: receipts, issues and adjustments with FIFO lots.
-// The page's place, title and refresh operations are wired; its body comes
-// with a later version.
+// The material-stock page: receipts, issues and corrections with FIFO lots.
+// The page's place, title and refresh steps are wired; its body comes with a
+// later version.
 #pragma once
 
-#include <functional>
-
-#include <QObject>
-#include <QString>
-
-#include "core/json.h"
-
-class QWidget;
-
-namespace vlx::ui {
-class Notebook;
-}
+#include "ui/pending_page.h"
 
 namespace vlx::stock {
 
-class ZaliheTab : public QObject {
-    Q_OBJECT
+class ZaliheTab : public vlx::ui::PendingPage {
 public:
-    ZaliheTab(QWidget* parent, SharedJson zalihe_data_in, SharedJson cenovnik_data_in, std::function<void()> refresh_callback = {});
+    explicit ZaliheTab(const vlx::ui::PageContext& context);
 
-    void create_tab(vlx::ui::Notebook* notebook);
+    std::vector<vlx::ui::RefreshStep> refresh_steps() override;
     void refresh_zalihe();
-
-    QWidget* parent_widget() const { return parent_; }
-    QWidget* page() const { return page_; }
-    QString title() const;
-
-    SharedJson zalihe_data;
-    SharedJson cenovnik_data;
-
-private:
-    QWidget* parent_;
-    std::function<void()> refresh_callback_;
-    QWidget* page_ = nullptr;
 };
 
 }  // namespace vlx::stock

@@ -137,10 +137,12 @@ void BackupTab::add_button(QWidget* row, const char* key, std::function<void()> 
     row->layout()->addWidget(button);
 }
 
+QString BackupTab::title() const { return prevod("backup"); }
+
 void BackupTab::create_tab(vlx::ui::Notebook* notebook) {
     frame_ = new QWidget;
     frame_->setObjectName(QStringLiteral("backup_tab"));
-    notebook->addTab(frame_, prevod("backup"));
+    notebook->addTab(frame_, title());
     auto* page = new vlx::ui::ScrollPage(frame_);
     page->header->hide();
     auto* layout = new QVBoxLayout(page->body);

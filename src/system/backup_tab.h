@@ -13,6 +13,7 @@
 #include "system/auto_backup.h"
 #include "system/backup.h"
 #include "system/restore.h"
+#include "ui/page.h"
 
 class QCheckBox;
 class QDialog;
@@ -28,7 +29,7 @@ class Notebook;
 
 namespace vlx::system {
 
-class BackupTab : public QObject {
+class BackupTab : public QObject, public vlx::ui::Page {
     Q_OBJECT
 public:
     BackupTab(QWidget* parent, std::function<void()> refresh_callback);
@@ -43,7 +44,12 @@ public:
     void set_file_ops(FileOps* fs);
     void set_dialog_runner(std::function<int(QDialog&)> runner);
 
-    void create_tab(vlx::ui::Notebook* notebook);
+    QString title() const override;
+    void create_tab(vlx::ui::Notebook* notebook) override;
+    QWidget* page() const override { return frame_; }
+    std::vector<vlx::ui::RefreshStep> refresh_steps() override {
+        return {{"refresh_backup", [this] { refresh_backup(); }}};
+    }
 
     // Status log.
     void dodaj_status(const QString& poruka);

@@ -133,9 +133,11 @@ bool LogoviTab::save_logovi() {
     return false;
 }
 
+QString LogoviTab::title() const { return prevod("logovi"); }
+
 void LogoviTab::create_tab(vlx::ui::Notebook* notebook) {
     page_ = new QWidget();
-    notebook->addTab(page_, prevod("logovi"));
+    notebook->addTab(page_, title());
     auto* main = new QVBoxLayout(page_);
     main->setContentsMargins(10, 10, 10, 10);
 

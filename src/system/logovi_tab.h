@@ -16,6 +16,7 @@
 
 #include "core/json.h"
 #include "system/logovi.h"
+#include "ui/page.h"
 
 class QComboBox;
 class QLabel;
@@ -59,7 +60,7 @@ private:
 
 // Owned by the main window, not by a Qt parent; its page widget belongs to
 // the notebook.
-class LogoviTab : public QObject {
+class LogoviTab : public QObject, public vlx::ui::Page {
     Q_OBJECT
 public:
     // Keeps both and loads the log; builds no widgets.
@@ -67,7 +68,11 @@ public:
     ~LogoviTab() override;
 
     // Builds the page, fills it and records that it was opened.
-    void create_tab(vlx::ui::Notebook* notebook);
+    QString title() const override;
+    void create_tab(vlx::ui::Notebook* notebook) override;
+    std::vector<vlx::ui::RefreshStep> refresh_steps() override {
+        return {{"refresh_logovi", [this] { refresh_logovi(); }}};
+    }
     // Reloads, filters and refills the table and the statistics line.
     void refresh_logovi();
     void apply_filters() { refresh_logovi(); }
@@ -95,7 +100,7 @@ public:
     void set_dialogs(vlx::ui::Dialogs* dialogs) { dialogs_ = dialogs; }
 
     const Json& logovi_data() const { return logovi_data_; }
-    QWidget* page() const { return page_; }
+    QWidget* page() const override { return page_; }
     QTableView* logovi_tree() const { return logovi_tree_; }
     LogoviModel* model() const { return model_; }
     QComboBox* tip_filter() const { return tip_filter_; }

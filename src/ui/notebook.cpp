@@ -2,6 +2,8 @@
 
 #include <exception>
 
+#include <QPointer>
+
 #include "core/app_logger.h"
 
 namespace vlx::ui {
@@ -11,6 +13,18 @@ Notebook::Notebook(QWidget* parent) : QTabWidget(parent) {
 }
 
 void Notebook::add_tab_change_reaction(Reaction reaction) { reactions_.push_back(std::move(reaction)); }
+
+void Notebook::add_page_shown_reaction(QWidget* page, std::function<void()> reaction) {
+    QPointer<QWidget> guarded(page);
+    reactions_.push_back([this, guarded, reaction = std::move(reaction)](int) {
+        if (guarded && is_selected(guarded)) reaction();
+    });
+}
+
+bool Notebook::is_selected(const QWidget* widget) const {
+    const QWidget* selected = currentWidget();
+    return selected && widget && (selected == widget || selected->isAncestorOf(widget));
+}
 
 QString Notebook::selected_title() const {
     const int index = currentIndex();

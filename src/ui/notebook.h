@@ -21,6 +21,13 @@ public:
 
     // Reactions are never removed; one that throws does not stop the others.
     void add_tab_change_reaction(Reaction reaction);
+    // A reaction to `page` becoming the selected page: `page` is the widget
+    // the notebook holds for it, or any widget inside that one (the content
+    // frame of a scrollable page). Runs among the others in the order added,
+    // whatever the tab's text says.
+    void add_page_shown_reaction(QWidget* page, std::function<void()> reaction);
+    // Whether `widget` is, or lies inside, the selected page.
+    bool is_selected(const QWidget* widget) const;
     // The title of the selected page (empty when none).
     QString selected_title() const;
 

@@ -1,20 +1,24 @@
 #include "ui/pending_page.h"
 
+#include <tuple>
+
 #include <QLabel>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
 #include "i18n/jezici.h"
+#include "ui/notebook.h"
 #include "ui/responsive_utils.h"
 
 namespace vlx::ui {
 
 QWidget* add_pending_page(QTabWidget* notebook, const QString& title, PageKind kind) {
+    QWidget* page = nullptr;
     QWidget* content = nullptr;
     if (kind == PageKind::scrollable) {
-        content = ScrollableTab::add_to(notebook, title).second;
+        std::tie(page, content) = ScrollableTab::add_to(notebook, title);
     } else {
-        content = new QWidget;
+        page = content = new QWidget;
         notebook->addTab(content, title);
     }
     auto* layout = new QVBoxLayout(content);
@@ -25,7 +29,20 @@ QWidget* add_pending_page(QTabWidget* notebook, const QString& title, PageKind k
     label->setWordWrap(true);
     layout->addWidget(label);
     layout->addStretch(1);
-    return content;
+    return page;
+}
+
+PendingPage::PendingPage(const PageContext& context, std::string title_key, std::string title_fallback, PageKind kind)
+    : context_(context), title_key_(std::move(title_key)), title_fallback_(std::move(title_fallback)), kind_(kind) {}
+
+QString PendingPage::title() const {
+    return title_fallback_.empty() ? i18n::prevod(title_key_) : i18n::prevod(title_key_, title_fallback_);
+}
+
+void PendingPage::create_tab(Notebook* notebook) {
+    page_ = add_pending_page(notebook, title(), kind_);
+    for (const auto& step : refresh_steps()) step.run();
+    on_created(notebook);
 }
 
 }  // namespace vlx::ui

@@ -7,12 +7,13 @@
 #include <gtest/gtest.h>
 
 #include "app/startup.h"
-#include "app/tarvid_app_no_popups_final.h"
+#include "app/main_window.h"
 #include "core/config_manager.h"
 #include "core/user_manager.h"
 #include "core/utils_storage.h"
 #include "i18n/jezici.h"
-#include "stock/zalihe_tab.h"
+#include "core/loaded_sets.h"
+#include <SQLiteCpp/SQLiteCpp.h>
 #include "support/workdir.h"
 #include "ui/notebook.h"
 #include "ui/theme.h"
@@ -29,7 +30,7 @@ protected:
         WorkdirTest::TearDown();
     }
     // Starts the program without its event loop and hands the window to `check`.
-    int start(std::function<void(VelmoraNoPopupsFinal&)> check, MainWindowHooks hooks = {}) {
+    int start(std::function<void(MainWindow&)> check, MainWindowHooks hooks = {}) {
         StartupOptions options;
         options.run_event_loop = false;
         options.hooks = std::move(hooks);
@@ -42,11 +43,18 @@ const char* const kTitleKeys[17] = {"podaci_firme", "price_list", "zalihe", "got
                                     "fakture", "bankovni_racun_tab", "finansije", "clients_tab", "backup",
                                     "work_orders", "statistika", "pregled_zaliha", "logovi", "bom", "accounting_tab"};
 
+// Selects the page built under `field`, as a click on its tab would.
+void ui_select(MainWindow& w, std::string_view field) {
+    auto* page = w.page(field);
+    ASSERT_NE(page, nullptr);
+    w.notebook->setCurrentWidget(page->page());
+}
+
 }  // namespace
 
 TEST_F(MainWindowTest, FirstStartInEmptyFolder) {
     bool ran = false;
-    const int rc = start([&](VelmoraNoPopupsFinal& w) {
+    const int rc = start([&](MainWindow& w) {
         ran = true;
         EXPECT_EQ(w.root->windowTitle().toStdString(),
                   "Velmora | Factory Management System (Kestrin) [FIXED] - User: " +
@@ -75,51 +83,77 @@ TEST_F(MainWindowTest, FirstStartInEmptyFolder) {
     EXPECT_EQ(vlx::core::load_data("podaci_firme")["jezik"], "srpski");
 }
 
-TEST_F(MainWindowTest, RefreshRunsPagesInProtocolOrderAndTakesOverStock) {
-    start([&](VelmoraNoPopupsFinal& w) {
+TEST_F(MainWindowTest, RefreshRunsPagesInProtocolOrder) {
+    start([&](MainWindow& w) {
         std::vector<std::string> names;
         for (const auto& step : w.refresh_steps()) names.push_back(step.name.toStdString());
         const std::vector<std::string> expected = {
             "podaci_firme_tab.refresh_tab", "cenovnik_tab.refresh_cenovnik", "zalihe_tab.refresh_zalihe",
-            "zalihe_data from zalihe_tab", "gotovi_proizvodi_tab.refresh_gotovi_proizvodi",
-            "gotovi_proizvodi_tab.refresh_dropdowns", "palete_tab.refresh_palete", "palete_tab.refresh_dropdowns",
-            "otpremnice_tab.refresh_otpremnice", "otpremnice_tab.refresh_kupci_proizvodi",
-            "fakture_tab.refresh_fakture", "fakture_tab.refresh_kupci_proizvodi", "finansije_tab.refresh_finansije",
+            "gotovi_proizvodi_tab.refresh_gotovi_proizvodi", "gotovi_proizvodi_tab.refresh_dropdowns",
+            "palete_tab.refresh_palete", "palete_tab.refresh_dropdowns", "otpremnice_tab.refresh_otpremnice",
+            "otpremnice_tab.refresh_kupci_proizvodi", "fakture_tab.refresh_fakture",
+            "fakture_tab.refresh_kupci_proizvodi", "finansije_tab.refresh_finansije",
             "finansije_tab.refresh_dropdowns", "bankovni_racun_tab.refresh_bankovni_racun", "kupci_tab.refresh_kupci",
             "backup_tab.refresh_backup", "statistika_tab.refresh_statistike",
             "pregled_zaliha_tab.refresh_pregled_zaliha", "logovi_tab.refresh_logovi", "bom_tab.refresh_bom",
             "accounting_tab.refresh_accounting", "work_orders_tab.refresh_work_orders",
             "work_orders_tab.refresh_dropdowns"};
         EXPECT_EQ(names, expected);
+    });
+}
 
-        vlx::core::save_data(Json{{"000001", {{"naziv", "Karton"}, {"kolicina", 4.0}}}}, "zalihe");
+TEST_F(MainWindowTest, RefreshShowsWritesOfThisAndOtherWorkstations) {
+    using vlx::core::DataSetId;
+    start([&](MainWindow& w) {
+        // A page saves through the owner: every page reads the saved list.
+        ASSERT_TRUE(w.sets().save(DataSetId::kupci, Json::array({Json{{"naziv", "Kupac A"}}})));
         w.refresh_all();
-        EXPECT_EQ(w.zalihe_data, w.zalihe_tab->zalihe_data);
-        EXPECT_EQ((*w.zalihe_data)["000001"]["naziv"], "Karton");
+        EXPECT_EQ(w.sets().get(DataSetId::kupci), vlx::core::load_data("kupci"));
 
-        // The finances page hands its fresh lists to the main window.
-        vlx::core::save_data(Json::array({Json{{"naziv", "Kupac A"}}}), "kupci");
+        // Another workstation writes the stock map straight into the file.
+        {
+            SQLite::Database other("velmora.db", SQLite::OPEN_READWRITE);
+            other.exec("DELETE FROM zalihe");
+            other.exec(R"(INSERT INTO zalihe (json) VALUES ('{"000001": {"naziv": "Karton", "kolicina": 4.0}}'))");
+        }
+        const auto cenovnik_version = w.sets().version(DataSetId::cenovnik);
         w.refresh_all();
-        EXPECT_EQ(w.kupci_data, w.finansije_tab->kupci_data);
+        EXPECT_EQ(w.sets().get(DataSetId::zalihe)["000001"]["naziv"], "Karton");
+        EXPECT_EQ(w.sets().version(DataSetId::cenovnik), cenovnik_version);  // nobody wrote it
+    });
+}
+
+TEST_F(MainWindowTest, PageShownReactionRunsAfterALanguageChange) {
+    using vlx::core::DataSetId;
+    start([&](MainWindow& w) {
+        ASSERT_TRUE(w.sets().save(DataSetId::podaci_firme, Json{{"naziv", "Firma"}, {"jezik", "english"}}));
+        w.refresh_all();  // the language is now English; the tab titles stay as built
+        {
+            SQLite::Database other("velmora.db", SQLite::OPEN_READWRITE);
+            other.exec(R"(INSERT INTO otpremnice (json) VALUES ('{"broj_otpremnice": "OTP-0001"}'))");
+        }
+        ui_select(w, "otpremnice_tab");
+        ASSERT_EQ(w.sets().get(DataSetId::otpremnice).size(), 1u);
+        EXPECT_EQ(w.sets().get(DataSetId::otpremnice)[0]["broj_otpremnice"], "OTP-0001");
     });
 }
 
 TEST_F(MainWindowTest, FailingRefreshStepIsLoggedAndEndsTheRun) {
     std::vector<std::string> ran;
-    std::vector<VelmoraNoPopupsFinal::RefreshStep> steps = {
+    std::vector<vlx::ui::RefreshStep> steps = {
         {"one", [&] { ran.push_back("one"); }},
         {"two", [&] { throw std::runtime_error("stock step failed"); }},
         {"three", [&] { ran.push_back("three"); }},
     };
     testing::internal::CaptureStderr();
-    EXPECT_EQ(VelmoraNoPopupsFinal::run_refresh_steps(steps), 1u);
+    EXPECT_EQ(MainWindow::run_refresh_steps(steps), 1u);
     const std::string err = testing::internal::GetCapturedStderr();
     EXPECT_EQ(ran, std::vector<std::string>{"one"});
     EXPECT_NE(err.find("Refresh stopped at two: stock step failed"), std::string::npos) << err;
 }
 
 TEST_F(MainWindowTest, ThrowingButtonHandlerIsLoggedAndWindowStaysUsable) {
-    start([&](VelmoraNoPopupsFinal& w) {
+    start([&](MainWindow& w) {
         auto* bad = new QPushButton("bad", w.root);
         auto* good = new QPushButton("good", w.root);
         bad->setGeometry(0, 0, 50, 20);
@@ -146,7 +180,7 @@ TEST_F(MainWindowTest, PageThatFailsToBuildEndsStartUp) {
     };
     bool reached_loop = false;
     testing::internal::CaptureStderr();
-    const int rc = start([&](VelmoraNoPopupsFinal&) { reached_loop = true; }, hooks);
+    const int rc = start([&](MainWindow&) { reached_loop = true; }, hooks);
     const std::string err = testing::internal::GetCapturedStderr();
     EXPECT_EQ(rc, 1);
     EXPECT_FALSE(reached_loop);
@@ -157,14 +191,16 @@ TEST_F(MainWindowTest, PageThatFailsToBuildEndsStartUp) {
 TEST_F(MainWindowTest, OneDataSetFailingLeavesTheOthersLoaded) {
     vlx::core::save_data(Json::array({Json{{"naziv", "Kutija"}, {"cena", 10.0}}}), "cenovnik");
     MainWindowHooks hooks;
-    hooks.load = [](std::string_view name) -> Json {
-        if (name == "kupci.json") throw std::runtime_error("unreadable");
-        return vlx::core::load_data(name);
+    hooks.load = [](vlx::core::DataSetId id) -> Json {
+        if (id == vlx::core::DataSetId::kupci) throw std::runtime_error("unreadable");
+        return vlx::core::load_set(id).data;
     };
-    start([&](VelmoraNoPopupsFinal& w) {
-        EXPECT_EQ(w.cenovnik_data->size(), 1u);
-        EXPECT_TRUE(w.podaci_firme_data->is_object());
-        EXPECT_TRUE(w.zalihe_data->is_object());
+    start([&](MainWindow& w) {
+        using vlx::core::DataSetId;
+        EXPECT_EQ(w.sets().get(DataSetId::cenovnik).size(), 1u);
+        EXPECT_FALSE(w.sets().read_ok(DataSetId::kupci));
+        EXPECT_TRUE(w.sets().get(DataSetId::podaci_firme).is_object());
+        EXPECT_TRUE(w.sets().get(DataSetId::zalihe).is_object());
     }, hooks);
 }
 

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "core/process_state.h"
+#include "core/company_record.h"
 #include "core/utils.h"
 #include "core/utils_storage.h"
 #include "support/workdir.h"

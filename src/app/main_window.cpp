@@ -1,0 +1,278 @@
+#include "app/main_window.h"
+
+#include <algorithm>
+#include <exception>
+#include <iostream>
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QStatusBar>
+#include <QVBoxLayout>
+
+#include "accounting/accounting_tab.h"
+#include "core/app_logger.h"
+#include "core/user_manager.h"
+#include "core/utils_database.h"
+#include "documents/fakture_tab.h"
+#include "documents/otpremnice_tab.h"
+#include "finance/bankovni_racun_tab.h"
+#include "finance/finansije_tab.h"
+#include "finance/statistika_tab.h"
+#include "i18n/jezici.h"
+#include "i18n/korisnicko_uputstvo_tab.h"
+#include "masterdata/cenovnik_tab.h"
+#include "masterdata/kupci_tab.h"
+#include "masterdata/podaci_firme_tab.h"
+#include "production/bom_tab.h"
+#include "production/gotovi_proizvodi_tab.h"
+#include "production/palete_tab.h"
+#include "production/work_orders_tab.h"
+#include "stock/pregled_zaliha_tab.h"
+#include "stock/zalihe_tab.h"
+#include "system/backup_tab.h"
+#include "system/logovi_tab.h"
+#include "ui/notebook.h"
+#include "ui/status_indicators.h"
+#include "ui/theme.h"
+
+namespace vlx::app {
+namespace {
+
+using core::DataSetId;
+
+// Stock stored before product codes keyed the map is a list; nothing else
+// that may be missing from an old element survives.
+void migrate_old_inventory() {}
+
+template <class T>
+std::unique_ptr<ui::Page> make(const ui::PageContext& context) {
+    return std::make_unique<T>(context);
+}
+
+// The pages in notebook order, each with its place in the refresh protocol
+// (0: not refreshed). A new page is one line here.
+struct PageRow {
+    std::string_view field;
+    int refresh_position;
+    std::unique_ptr<ui::Page> (*make)(const ui::PageContext&);
+};
+const PageRow PAGE_TABLE[] = {
+    {"podaci_firme_tab", 1, make<masterdata::PodaciFirmeTab>},
+    {"cenovnik_tab", 2, make<masterdata::CenovnikTab>},
+    {"zalihe_tab", 3, make<stock::ZaliheTab>},
+    {"gotovi_proizvodi_tab", 4, make<production::GotoviProizvodiTab>},
+    {"palete_tab", 5, make<production::PaleteTab>},
+    {"otpremnice_tab", 6, make<documents::OtpremniceTab>},
+    {"fakture_tab", 7, make<documents::FaktureTab>},
+    {"bankovni_racun_tab", 9, make<finance::BankovniRacunTab>},
+    {"finansije_tab", 8, make<finance::FinansijeTab>},
+    {"kupci_tab", 10, make<masterdata::KupciTab>},
+    {"backup_tab", 11,
+     [](const ui::PageContext& c) -> std::unique_ptr<ui::Page> {
+         return std::make_unique<system::BackupTab>(c.root, c.refresh_all);
+     }},
+    {"work_orders_tab", 17, make<production::WorkOrdersTab>},
+    {"statistika_tab", 12, make<finance::StatistikaTab>},
+    {"pregled_zaliha_tab", 13, make<stock::PregledZalihaTab>},
+    {"logovi_tab", 14,
+     [](const ui::PageContext& c) -> std::unique_ptr<ui::Page> {
+         return std::make_unique<system::LogoviTab>(c.root, c.refresh_all);
+     }},
+    {"bom_tab", 15, make<production::BOMTab>},
+    {"accounting_tab", 16, make<accounting::AccountingTab>},
+    {"uputstvo_tab", 0,
+     [](const ui::PageContext& c) -> std::unique_ptr<ui::Page> {
+         return std::make_unique<i18n::KorisnickoUputstvoTab>(c.root);
+     }},
+};
+
+// Reads the sets the way start-up left the older layer: in database mode
+// through the store's marked reads (the layer's own connection set-up run
+// once first, which puts a local file in write-ahead logging); in file mode
+// from the layer's JSON files.
+std::unique_ptr<core::LoadedSets> make_sets(const MainWindowHooks& hooks) {
+    if (hooks.load) return std::make_unique<core::LoadedSets>(hooks.load);
+    if (core::utils_database::USE_DATABASE() && core::utils_database::is_database_migrated()) {
+        core::utils_database::get_database_connection();
+        return std::make_unique<core::LoadedSets>();
+    }
+    return std::make_unique<core::LoadedSets>(
+        [](DataSetId id) { return core::utils_database::load_data(core::json_file_name(id)); });
+}
+
+}  // namespace
+
+Json convert_old_stock_list(const Json& list) {
+    Json map = Json::object();
+    for (const auto& item : list) {
+        if (!item.is_object() || !item.contains("naziv")) continue;
+        const std::string name = item["naziv"].is_string() ? item["naziv"].get<std::string>() : item["naziv"].dump();
+        map[name] = Json{{"kolicina", item.value("kolicina", Json(0))},
+                         {"jedinica", item.value("jedinica", Json("kom"))},
+                         {"cena", item.value("cena", Json(0))},
+                         {"serije", item.value("serije", Json::array())},
+                         {"istorija", item.value("istorija", Json::array())}};
+    }
+    return map;
+}
+
+MainWindow::MainWindow(ui::RootWindow* root_window_in, MainWindowHooks hooks)
+    : root(root_window_in), hooks_(std::move(hooks)) {
+    std::cout << "[DEBUG] ===== VELMORA INIT STARTED =====" << std::endl;
+    try {
+        migrate_old_inventory();
+        qCInfo(vlx_log) << "Old inventory migration completed";
+    } catch (const std::exception& e) {
+        qCCritical(vlx_log).noquote() << "Old inventory migration failed: " + QString::fromUtf8(e.what());
+    }
+    user_manager = std::make_unique<core::UserManager>();
+    sets_ = make_sets(hooks_);
+    load_all_data();
+    create_gui();
+    login_current_user();
+    std::cout << "[OK] NO POPUPS FINAL application initialized!" << std::endl;
+}
+
+MainWindow::~MainWindow() = default;
+
+void MainWindow::load_all_data() {
+    if (sets_->version(DataSetId::cenovnik) == 0)
+        sets_->load();
+    else
+        sets_->reload_changed();
+    try {
+        const Json& stock = sets_->get(DataSetId::zalihe);
+        if (stock.is_array())
+            sets_->replace(DataSetId::zalihe, convert_old_stock_list(stock));
+        else if (!stock.is_object())
+            sets_->replace(DataSetId::zalihe, Json::object());
+    } catch (const std::exception& e) {
+        std::cout << "[ERROR] Error processing zalihe_data: " << e.what() << std::endl;
+        sets_->replace(DataSetId::zalihe, Json::object());
+    }
+}
+
+void MainWindow::create_gui() {
+    std::cout << "[FONT] Error applying global font scaling: no responsive layout layer in this build" << std::endl;
+    root->resize(1000, 500);
+    root->setWindowTitle(i18n::prevod("velmora_kestrin") + " [FIXED]");
+    root->setMinimumSize(600, 400);
+
+    auto* central = new QWidget(root);
+    central->setObjectName("central");
+    auto* layout = new QVBoxLayout(central);
+    layout->setContentsMargins(5, 5, 5, 5);
+    notebook = new ui::Notebook(central);
+    notebook->setObjectName("notebook");
+    layout->addWidget(notebook);
+    root->setCentralWidget(central);
+
+    create_all_tabs();
+    try {
+        ui::sanitize_widget_texts(root);
+    } catch (...) {
+    }
+    create_responsive_status_bar();
+}
+
+ui::PageContext MainWindow::page_context() {
+    ui::PageContext context;
+    context.root = root;
+    context.sets = sets_.get();
+    context.refresh_all = [this] { refresh_all(); };
+    context.refresh_page = [this](std::string_view field) { refresh_page(field); };
+    return context;
+}
+
+void MainWindow::create_all_tabs() {
+    const ui::PageContext context = page_context();
+    for (const PageRow& row : PAGE_TABLE) {
+        if (hooks_.before_page) hooks_.before_page(row.field);
+        pages_.push_back({row.field, row.refresh_position, row.make(context)});
+        pages_.back().page->create_tab(notebook);
+    }
+    notebook->setCurrentIndex(0);
+}
+
+ui::Page* MainWindow::page(std::string_view field) const {
+    for (const auto& built : pages_)
+        if (built.field == field) return built.page.get();
+    return nullptr;
+}
+
+void MainWindow::refresh_page(std::string_view field) {
+    if (ui::Page* p = page(field)) run_refresh_steps(p->refresh_steps());
+}
+
+void MainWindow::create_responsive_status_bar() {
+    status_bar = root->statusBar();
+    status_bar->setObjectName("status_bar");
+    status_bar->setMinimumHeight(25);
+    status_bar->setSizeGripEnabled(false);
+    status_bar->setStyleSheet("QStatusBar { background: lightgray; } QStatusBar::item { border: 0; }");
+    status_label = new QLabel(i18n::prevod("velmora_kestrin") + " | Fixed Layout", status_bar);
+    status_label->setObjectName("status_label");
+    QFont font("Arial", 9);
+    status_label->setFont(font);
+    status_label->setStyleSheet("color: black; background: lightgray; padding: 2px 5px;");
+    status_bar->addWidget(status_label, 1);
+    ui::create_status_indicators(status_bar);
+}
+
+void MainWindow::login_current_user() {
+    try {
+        if (!user_manager) return;
+        current_user = user_manager->login_user();
+        if (current_user.is_object()) {
+            const std::string username = core::text_of(current_user, "username");
+            std::cout << "[USER] User logged in: " << username << " on " << core::text_of(current_user, "computer_name")
+                      << std::endl;
+            root->setWindowTitle(root->windowTitle() + " - User: " + QString::fromStdString(username));
+        } else {
+            std::cout << "[ERROR] Failed to login user" << std::endl;
+        }
+    } catch (const std::exception& e) {
+        std::cout << "[ERROR] Error logging in user: " << e.what() << std::endl;
+    }
+}
+
+std::vector<ui::RefreshStep> MainWindow::refresh_steps() {
+    std::vector<const BuiltPage*> order;
+    for (const auto& built : pages_)
+        if (built.refresh_position > 0) order.push_back(&built);
+    std::stable_sort(order.begin(), order.end(),
+                     [](const BuiltPage* a, const BuiltPage* b) { return a->refresh_position < b->refresh_position; });
+    std::vector<ui::RefreshStep> steps;
+    for (const BuiltPage* built : order) {
+        const QString prefix = QString::fromUtf8(built->field.data(), static_cast<qsizetype>(built->field.size())) + ".";
+        for (auto& step : built->page->refresh_steps()) steps.push_back({prefix + step.name, std::move(step.run)});
+    }
+    return steps;
+}
+
+std::size_t MainWindow::run_refresh_steps(const std::vector<ui::RefreshStep>& steps) {
+    std::size_t done = 0;
+    for (const auto& step : steps) {
+        try {
+            step.run();
+        } catch (const std::exception& e) {
+            qCWarning(vlx_log).noquote() << "Refresh stopped at " + step.name + ": " + QString::fromUtf8(e.what());
+            return done;
+        } catch (...) {
+            qCWarning(vlx_log).noquote() << "Refresh stopped at " + step.name;
+            return done;
+        }
+        ++done;
+    }
+    return done;
+}
+
+void MainWindow::refresh_all() {
+    std::vector<ui::RefreshStep> steps;
+    steps.push_back({"osvezi_jezik", [] { i18n::osvezi_jezik(); }});
+    steps.push_back({"load_all_data", [this] { load_all_data(); }});
+    for (auto& step : refresh_steps()) steps.push_back(std::move(step));
+    run_refresh_steps(steps);
+}
+
+}  // namespace vlx::app

@@ -1,0 +1,50 @@
+// What every page of the notebook is to the main window: a title, its
+// widget built into the notebook, and the named steps its refresh runs. What
+// a page is given to work with is its context: the root window, the loaded
+// data sets, the refresh of all pages and the refresh of one other page.
+#pragma once
+
+#include <functional>
+#include <string_view>
+#include <vector>
+
+#include <QString>
+
+class QWidget;
+
+namespace vlx::core {
+class LoadedSets;
+}
+
+namespace vlx::ui {
+
+class Notebook;
+
+struct RefreshStep {
+    QString name;
+    std::function<void()> run;
+};
+
+struct PageContext {
+    QWidget* root = nullptr;
+    core::LoadedSets* sets = nullptr;
+    std::function<void()> refresh_all;
+    // Runs the refresh steps of the page of that field ("bankovni_racun_tab"),
+    // for the one page that asks another to redraw after it moved money.
+    std::function<void(std::string_view page_field)> refresh_page;
+};
+
+class Page {
+public:
+    virtual ~Page() = default;
+    virtual QString title() const = 0;
+    // Adds the page to the notebook under its title, builds its widgets and
+    // ends with its first fill.
+    virtual void create_tab(Notebook* notebook) = 0;
+    // The widget the notebook holds for the page (nothing before create_tab).
+    virtual QWidget* page() const = 0;
+    // The page's refresh operations, in the order they run.
+    virtual std::vector<RefreshStep> refresh_steps() { return {}; }
+};
+
+}  // namespace vlx::ui
