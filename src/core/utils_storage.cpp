@@ -8,6 +8,7 @@
 #include <cmath>
 #include <iostream>
 #include <memory>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -70,17 +71,25 @@ void fill(Json& out, simdjson::dom::element e) {
             out = Json::object();
             auto& map = out.get_ref<Json::object_t&>();
             map.reserve(obj.size());
+            // A repeated key keeps its first position and its last value, as
+            // with nlohmann's own parser. Small records are searched in
+            // place; a large map (the stock map keyed by product code) by a
+            // hash of its keys, so its read stays linear.
+            constexpr std::size_t LINEAR_SEARCH_LIMIT = 32;
+            std::unordered_map<std::string_view, std::size_t> places;
+            if (obj.size() > LINEAR_SEARCH_LIMIT) places.reserve(obj.size());
             for (auto field : obj) {
-                // A repeated key keeps its first position and its last value,
-                // as with nlohmann's own parser.
-                auto same = std::find_if(map.begin(), map.end(),
-                                         [&](const auto& entry) { return entry.first == field.key; });
-                if (same != map.end()) {
-                    fill(same->second, field.value);
+                std::size_t at = map.size();
+                if (obj.size() > LINEAR_SEARCH_LIMIT) {
+                    const auto [it, added] = places.emplace(field.key, map.size());
+                    if (!added) at = it->second;
                 } else {
-                    map.emplace_back(std::string(field.key), Json());
-                    fill(map.back().second, field.value);
+                    auto same = std::find_if(map.begin(), map.end(),
+                                             [&](const auto& entry) { return entry.first == field.key; });
+                    at = static_cast<std::size_t>(same - map.begin());
                 }
+                if (at == map.size()) map.emplace_back(std::string(field.key), Json());
+                fill((map.begin() + static_cast<std::ptrdiff_t>(at))->second, field.value);
             }
             break;
         }

@@ -70,3 +70,19 @@ TEST(Notebook, ReactionsRunInOrderAndOneFailureDoesNotStopOthers) {
     notebook.setCurrentIndex(1);
     EXPECT_EQ(calls, (std::vector<std::string>{"first 1", "third b"}));
 }
+
+TEST(Notebook, PageShownReactionFollowsThePageNotItsTitle) {
+    Notebook notebook;
+    notebook.addTab(new QWidget, "a");
+    auto [outer, content] = ScrollableTab::add_to(&notebook, "Otpremnice");
+    std::vector<std::string> calls;
+    notebook.add_page_shown_reaction(content, [&] { calls.push_back("shown"); });
+    notebook.add_tab_change_reaction([&](int i) { calls.push_back("any " + std::to_string(i)); });
+    // A language change renames the tab; the reaction still knows its page.
+    notebook.setTabText(1, "Delivery notes");
+    notebook.setCurrentIndex(1);
+    notebook.setCurrentIndex(0);
+    EXPECT_EQ(calls, (std::vector<std::string>{"shown", "any 1", "any 0"}));
+    EXPECT_TRUE(notebook.is_selected(notebook.widget(0)));
+    EXPECT_FALSE(notebook.is_selected(outer));
+}
