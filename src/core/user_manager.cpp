@@ -6,8 +6,9 @@
 #include <iostream>
 
 #include <QFile>
-#include <QSaveFile>
 #include <QSysInfo>
+
+#include "core/atomic_file.h"
 
 #if defined(Q_OS_UNIX)
 #include <pwd.h>
@@ -40,12 +41,8 @@ void UserManager::load_users() {
 }
 
 bool UserManager::save_users() {
-    QSaveFile file(QString::fromStdString(users_file_));
-    const std::string text = to_indented_text(users_);
-    if (!file.open(QIODevice::WriteOnly) ||
-        file.write(text.data(), static_cast<qint64>(text.size())) != static_cast<qint64>(text.size()) ||
-        !file.commit()) {
-        std::cout << "Greška pri čuvanju korisnika: " << file.errorString().toStdString() << std::endl;
+    if (const auto error = write_file_atomically(QString::fromStdString(users_file_), to_indented_text(users_))) {
+        std::cout << "Greška pri čuvanju korisnika: " << *error << std::endl;
         return false;
     }
     return true;

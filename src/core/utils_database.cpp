@@ -8,9 +8,9 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <SQLiteCpp/SQLiteCpp.h>
 
+#include "core/atomic_file.h"
 #include "core/config_manager.h"
 #include "core/process_state.h"
 #include "core/text.h"
@@ -182,12 +182,7 @@ bool save_data_to_json(const Json& data, std::string_view filename) {
         if (!has_json_form(data)) throw StorageError("value without a JSON form (not a finite number)");
         const std::string text = to_indented_text(data);
         if (!is_valid_utf8(text)) throw StorageError("text that is not valid UTF-8");
-        // Written aside and renamed, so a failed write leaves the old file.
-        QSaveFile file(to_qstring(filename));
-        if (!file.open(QIODevice::WriteOnly)) throw StorageError(file.errorString().toStdString());
-        if (file.write(text.data(), static_cast<qint64>(text.size())) != static_cast<qint64>(text.size()))
-            throw StorageError(file.errorString().toStdString());
-        if (!file.commit()) throw StorageError(file.errorString().toStdString());
+        if (const auto error = write_file_atomically(to_qstring(filename), text)) throw StorageError(*error);
         return true;
     } catch (const std::exception& e) {
         std::cout << "Error saving " << filename << ": " << e.what() << std::endl;
