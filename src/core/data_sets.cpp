@@ -18,4 +18,10 @@ std::optional<DataSetId> data_set_of_table(std::string_view table) {
     return std::nullopt;
 }
 
+std::string_view reset_file_content(DataSetId id) {
+    if (id == DataSetId::accounting_knjizenja || id == DataSetId::accounting_kontni_okvir) return "[]";
+    if (id == DataSetId::accounting_mapping) return "{}";
+    return info(id).empty == EmptyShape::map ? "{}" : "[]";
+}
+
 }  // namespace vlx::core

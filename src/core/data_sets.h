@@ -94,4 +94,78 @@ inline constexpr std::array<DataSetId, 12> BUSINESS_SETS = {
     DataSetId::otpremnice, DataSetId::fakture,     DataSetId::finansije,        DataSetId::bankovni_racuni,
     DataSetId::kupci,      DataSetId::bom,         DataSetId::work_orders,      DataSetId::podaci_firme};
 
+// ---- What the housekeeping operations touch --------------------------------
+
+// A table of the database that is no data set: the reset's table layout makes
+// it and the deletion empties it.
+inline constexpr std::string_view AUDIT_LOG_TABLE = "audit_log";
+
+// The data-set files of the older file form that backups carry beside the
+// database copy, in their order: the local backup takes all, the folder
+// backup the first FOLDER_BACKUP_SETS, a restore brings back the first
+// RESTORE_SETS.
+inline constexpr std::array<DataSetId, 19> BACKUP_SETS = {
+    DataSetId::cenovnik,         DataSetId::zalihe,
+    DataSetId::gotovi_proizvodi, DataSetId::otpremnice,
+    DataSetId::fakture,          DataSetId::finansije,
+    DataSetId::kupci,            DataSetId::bom,
+    DataSetId::palete,           DataSetId::work_orders,
+    DataSetId::podaci_firme,     DataSetId::bankovni_racuni,
+    DataSetId::logovi,           DataSetId::accounting_knjizenja,
+    DataSetId::accounting_kontni_okvir, DataSetId::accounting_mapping,
+    DataSetId::accounting_bilans, DataSetId::accounting_uspeh,
+    DataSetId::accounting_settings};
+inline constexpr std::size_t FOLDER_BACKUP_SETS = 13;
+inline constexpr std::size_t RESTORE_SETS = 12;
+
+// The tables the deletion empties (and a restore replaces), in order; the
+// audit log stands among them.
+inline constexpr std::array<std::string_view, 23> CLEARED_TABLES = {
+    table_name(DataSetId::podaci_firme),        table_name(DataSetId::cenovnik),
+    table_name(DataSetId::zalihe),              table_name(DataSetId::gotovi_proizvodi),
+    table_name(DataSetId::bom),                 table_name(DataSetId::work_orders),
+    table_name(DataSetId::finansije),           table_name(DataSetId::bankovni_racuni),
+    table_name(DataSetId::kupci),               table_name(DataSetId::otpremnice),
+    table_name(DataSetId::fakture),             table_name(DataSetId::palete),
+    table_name(DataSetId::prihodi_rashodi),     table_name(DataSetId::stock_transactions),
+    AUDIT_LOG_TABLE,                            table_name(DataSetId::accounting_settings),
+    table_name(DataSetId::accounting_kontni_okvir), table_name(DataSetId::accounting_knjizenja),
+    table_name(DataSetId::accounting_bilans),   table_name(DataSetId::accounting_uspeh),
+    table_name(DataSetId::accounting_mapping),  table_name(DataSetId::accounting_cost_centers),
+    table_name(DataSetId::accounting_subjects)};
+
+// The data-set files of the file form that the deletion removes, in order.
+inline constexpr std::array<DataSetId, 24> DELETED_SET_FILES = {
+    DataSetId::cenovnik,   DataSetId::zalihe,   DataSetId::gotovi_proizvodi, DataSetId::otpremnice,
+    DataSetId::fakture,    DataSetId::finansije, DataSetId::kupci,          DataSetId::bom,
+    DataSetId::palete,     DataSetId::work_orders, DataSetId::podaci_firme, DataSetId::bankovni_racuni,
+    DataSetId::logovi,     DataSetId::accounting_knjizenja, DataSetId::accounting_kontni_okvir,
+    DataSetId::accounting_mapping, DataSetId::accounting_bilans, DataSetId::accounting_uspeh,
+    DataSetId::accounting_settings, DataSetId::accounting_cost_centers, DataSetId::accounting_subjects,
+    DataSetId::accounting_subclasses, DataSetId::prihodi_rashodi, DataSetId::stock_transactions};
+
+// The empty files the reset writes, in order.
+inline constexpr std::array<DataSetId, 21> RESET_SET_FILES = {
+    DataSetId::cenovnik,   DataSetId::zalihe,    DataSetId::gotovi_proizvodi, DataSetId::otpremnice,
+    DataSetId::fakture,    DataSetId::finansije, DataSetId::kupci,            DataSetId::bom,
+    DataSetId::palete,     DataSetId::work_orders, DataSetId::podaci_firme,   DataSetId::bankovni_racuni,
+    DataSetId::logovi,     DataSetId::accounting_knjizenja, DataSetId::accounting_kontni_okvir,
+    DataSetId::accounting_mapping, DataSetId::accounting_bilans, DataSetId::accounting_uspeh,
+    DataSetId::accounting_settings, DataSetId::prihodi_rashodi, DataSetId::stock_transactions};
+// The text of a reset file: the set's empty shape, except where the reset's
+// files have always held another ("[]" for the journal and the chart of
+// accounts, "{}" for the mapping list).
+std::string_view reset_file_content(DataSetId id);
+// The set stays in the working folder only: no copy under "data/".
+inline constexpr DataSetId WORKING_FOLDER_ONLY = DataSetId::logovi;
+
+// Files and folders the deletion names besides the data sets.
+inline constexpr std::string_view DEFAULT_DATABASE_FILE = "velmora.db";
+inline constexpr std::string_view OLDER_DATABASE_FILE = "vlx.sqlite";
+inline constexpr std::string_view BACKUP_SETTINGS_FILE = "backup_settings.json";
+inline constexpr std::string_view DATA_FOLDER = "data";
+inline constexpr std::string_view DATA_BACKUP_CONFIG_FILE = "backup_config.json";
+inline constexpr std::string_view JSON_BACKUP_FOLDERS = "backup_json_*";
+inline constexpr std::array<std::string_view, 2> REPORT_FOLDERS = {"excel_izvestaji", "PDF_izvestaji"};
+
 }  // namespace vlx::core
