@@ -5,11 +5,13 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPointer>
 #include <QStatusBar>
 #include <QVBoxLayout>
 
 #include "accounting/accounting_tab.h"
 #include "core/app_logger.h"
+#include "system/activity_log.h"
 #include "system/backup_tab.h"
 #include "system/logovi_tab.h"
 #include "core/user_manager.h"
@@ -237,6 +239,10 @@ void VelmoraNoPopupsFinal::create_responsive_status_bar() {
     status_label->setStyleSheet("color: black; background: lightgray; padding: 2px 5px;");
     status_bar->addWidget(status_label, 1);
     ui::create_status_indicators(status_bar);
+    // Failed activity-log appends, those held while the pages were built first.
+    system::set_append_failure_sink([bar = QPointer<QStatusBar>(status_bar)](const std::string& notice) {
+        if (bar) bar->showMessage(QString::fromStdString(notice), 5000);
+    });
 }
 
 void VelmoraNoPopupsFinal::login_current_user() {
