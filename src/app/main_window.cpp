@@ -6,6 +6,7 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPointer>
 #include <QStatusBar>
 #include <QVBoxLayout>
 
@@ -29,6 +30,7 @@
 #include "production/work_orders_tab.h"
 #include "stock/pregled_zaliha_tab.h"
 #include "stock/zalihe_tab.h"
+#include "system/activity_log.h"
 #include "system/backup_tab.h"
 #include "system/logovi_tab.h"
 #include "ui/notebook.h"
@@ -217,6 +219,10 @@ void MainWindow::create_responsive_status_bar() {
     status_label->setStyleSheet("color: black; background: lightgray; padding: 2px 5px;");
     status_bar->addWidget(status_label, 1);
     ui::create_status_indicators(status_bar);
+    // Failed activity-log appends, those held while the pages were built first.
+    system::set_append_failure_sink([bar = QPointer<QStatusBar>(status_bar)](const std::string& notice) {
+        if (bar) bar->showMessage(QString::fromStdString(notice), 5000);
+    });
 }
 
 void MainWindow::login_current_user() {

@@ -169,12 +169,6 @@ std::optional<Json> parse_with(simdjson::dom::parser& parser, std::string_view t
     return parse_json(text);
 }
 
-// Whether a stored document reads, without building our records.
-bool is_readable(simdjson::dom::parser& parser, std::string_view text) {
-    if (!has_surrogate_escape(text) && !parser.parse(text.data(), text.size()).error()) return true;
-    return parse_json(text).has_value();
-}
-
 // ---- writing --------------------------------------------------------------
 
 // The stored texts of a save. One string per row: growing one big buffer
@@ -347,6 +341,14 @@ void repair_stavke(std::string_view table, Json& documents) {
             stavke = Json::array();
         }
     }
+}
+
+// The table of a list data set, for the row-level operations.
+std::string_view list_table(std::string_view name) {
+    const auto table = table_for(name);
+    if (!table) throw StorageError("no such table: " + std::string(name));
+    if (empty_shape(name).is_object()) throw StorageError(std::string(name) + " is not a list data set");
+    return *table;
 }
 
 // ---- the process's store --------------------------------------------------
@@ -661,47 +663,74 @@ std::vector<SqlStorage::MarkedRead> SqlStorage::read_changed(const std::vector<D
 bool SqlStorage::append_record(std::string_view name, const std::function<Json(std::size_t)>& make_record,
                                std::size_t keep_last, std::string* error) {
     try {
-        const auto table = table_for(name);
-        if (!table) throw StorageError("no such table: " + std::string(name));
-        if (empty_shape(name).is_object()) throw StorageError(std::string(name) + " is not a list data set");
+        const std::string_view table = list_table(name);
+        if (keep_last == 0) throw StorageError("nothing would be kept");
         auto db = get_conn();
-        const std::string t = ident(*table);
+        const std::string t = ident(table);
         SQLite::Transaction tx(db, SQLite::TransactionBehavior::IMMEDIATE);
-
-        // The checked read: every stored row must read before anything is
-        // written. The rows themselves stay as they are; only the new one is
-        // added and the oldest beyond keep_last removed, which leaves the set
-        // exactly as a rewrite of the whole list would.
-        std::vector<std::int64_t> ids;
-        {
-            RawStatement select(db, "SELECT id, json FROM " + t + " ORDER BY id");
-            auto& parser = thread_parser();
-            while (select.step()) {
-                auto row = [&] { return "row " + std::to_string(ids.size() + 1) + " of " + std::string(*table); };
-                if (select.is_null(1)) throw StorageError(row() + " has no document");
-                if (!is_readable(parser, select.text(1))) throw StorageError(row() + " is not valid JSON");
-                ids.push_back(select.int64(0));
-            }
-        }
-        Json list = Json::array({make_record(ids.size())});
-        const RowTexts text = build_rows(*table, list);
+        const auto count = static_cast<std::size_t>(db.execAndGet("SELECT COUNT(*) FROM " + t).getInt64());
+        Json list = Json::array({make_record(count)});
+        const RowTexts text = build_rows(table, list);
         RawStatement insert(db, "INSERT INTO " + t + " (json) VALUES (?)");
         insert.bind_text(1, text.at(0));
         insert.run();
-        const std::size_t total = ids.size() + 1;
-        if (total > keep_last) {
-            const std::size_t drop = total - keep_last;
-            if (drop > ids.size()) throw StorageError("nothing would be kept");
-            RawStatement trim(db, "DELETE FROM " + t + " WHERE id <= ?");
-            trim.bind_int64(1, ids[drop - 1]);
-            trim.run();
-        }
+        // Row ids grow with every insert: everything at or below the id of
+        // the newest row past the kept ones goes.
+        RawStatement trim(db, "DELETE FROM " + t + " WHERE id <= (SELECT id FROM " + t +
+                                  " ORDER BY id DESC LIMIT 1 OFFSET ?)");
+        trim.bind_int64(1, static_cast<std::int64_t>(keep_last));
+        trim.run();
         tx.commit();
         return true;
     } catch (const std::exception& e) {
         if (error) *error = e.what();
         return false;
     }
+}
+
+RowsResult SqlStorage::load_rows(std::string_view name) {
+    RowsResult result;
+    try {
+        const std::string_view table = list_table(name);
+        auto db = get_conn();
+        RawStatement select(db, "SELECT id, json FROM " + ident(table) + " ORDER BY id");
+        auto& parser = thread_parser();
+        while (select.step()) {
+            std::optional<Json> parsed;
+            if (!select.is_null(1)) parsed = parse_with(parser, select.text(1));
+            if (!parsed) {
+                ++result.unreadable;
+                continue;
+            }
+            result.rows.push_back({select.int64(0), std::move(*parsed)});
+        }
+        result.ok = true;
+    } catch (const std::exception& e) {
+        result = RowsResult{};
+        result.error = e.what();
+    }
+    return result;
+}
+
+DeleteResult SqlStorage::delete_rows(std::string_view name, const std::vector<std::int64_t>& row_ids) {
+    DeleteResult result;
+    try {
+        const std::string_view table = list_table(name);
+        auto db = get_conn();
+        SQLite::Transaction tx(db, SQLite::TransactionBehavior::IMMEDIATE);
+        RawStatement remove(db, "DELETE FROM " + ident(table) + " WHERE id = ?");
+        for (const std::int64_t id : row_ids) {
+            remove.bind_int64(1, id);
+            remove.run();
+            if (sqlite3_changes(db.getHandle()) > 0) result.deleted.push_back(id);
+        }
+        tx.commit();
+        result.ok = true;
+    } catch (const std::exception& e) {
+        result = DeleteResult{};
+        result.error = e.what();
+    }
+    return result;
 }
 
 SqlStorage& storage() {
@@ -728,6 +757,28 @@ LoadResult load_data_checked(std::string_view name) {
 }
 
 Json load_data(std::string_view name) { return load_data_checked(name).data; }
+
+RowsResult load_rows(std::string_view name) {
+    const std::string normalized = normalize_filename(name);
+    try {
+        return storage().load_rows(normalized);
+    } catch (const std::exception& e) {
+        RowsResult failed;
+        failed.error = e.what();
+        return failed;
+    }
+}
+
+DeleteResult delete_rows(std::string_view name, const std::vector<std::int64_t>& row_ids) {
+    const std::string normalized = normalize_filename(name);
+    try {
+        return storage().delete_rows(normalized, row_ids);
+    } catch (const std::exception& e) {
+        DeleteResult failed;
+        failed.error = e.what();
+        return failed;
+    }
+}
 
 bool save_data(Json& data, std::string_view name) {
     const std::string normalized = normalize_filename(name);

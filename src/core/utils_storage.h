@@ -48,6 +48,30 @@ struct LoadResult {
     std::string error;  // why, when !ok
 };
 
+// One stored row of a list data set: the table's row id (unique, never
+// reused) and the document it holds.
+struct StoredRow {
+    std::int64_t row_id = 0;
+    Json document;
+};
+
+// The rows of a list data set with their row ids, for code that changes
+// single rows rather than the whole set. A row whose document does not read
+// is counted, not returned; it stays stored as it is.
+struct RowsResult {
+    std::vector<StoredRow> rows;  // the readable rows, oldest first
+    std::size_t unreadable = 0;   // rows left out because they do not read
+    bool ok = false;              // false: the table could not be read at all
+    std::string error;            // why, when !ok
+};
+
+// Deletes rows of a list data set by row id, in one transaction.
+struct DeleteResult {
+    std::vector<std::int64_t> deleted;  // the ids that were there and are gone, in the order given
+    bool ok = false;                    // false: nothing was deleted
+    std::string error;
+};
+
 // Reads a data set by name (any case, with or without ".json" and blanks, or
 // an English alias such as "inventory"). A failed read yields the set's empty
 // shape, with the error line on the console.
@@ -70,6 +94,12 @@ Status save_set(DataSetId id, Json& data, SetMark* mark_after = nullptr);
 // row split and numeric conversion, then the shaping of a load. `data` is
 // converted in place as a save would.
 Json stored_form(DataSetId id, Json& data);
+
+// Row-level access to a list data set (the activity log, say): nothing is
+// rewritten, so rows that do not read are never lost. Map-shaped sets are
+// refused.
+RowsResult load_rows(std::string_view name);
+DeleteResult delete_rows(std::string_view name, const std::vector<std::int64_t>& row_ids);
 
 // The data sets the store knows, in the order their tables are created. SQL
 // only ever names a table from this list.
@@ -187,12 +217,15 @@ public:
 
     // Appends one record to a list data set inside one write transaction
     // (BEGIN IMMEDIATE), so appends of two workstations cannot lose each
-    // other's entries. Every stored row is read and checked first: a set
-    // that cannot be read is left exactly as it is. make_record receives the
-    // number of records stored; only the newest keep_last rows stay. Returns
+    // other's entries. Only inserts and trims by row id: a stored row that
+    // does not read stays and does not stop the append. make_record receives
+    // the number of rows stored; only the newest keep_last rows stay. Returns
     // whether the record was stored, with the reason in `error` when not.
     bool append_record(std::string_view name, const std::function<Json(std::size_t count)>& make_record,
                        std::size_t keep_last, std::string* error = nullptr);
+
+    RowsResult load_rows(std::string_view name);
+    DeleteResult delete_rows(std::string_view name, const std::vector<std::int64_t>& row_ids);
 
     const std::string& path() const { return path_; }
 

@@ -50,6 +50,9 @@ void KorisnickoUputstvoTab::create_tab(vlx::ui::Notebook* notebook) {
     subtitle->setContentsMargins(0, 5, 0, 5);
     layout->addWidget(subtitle);
 
+    // 20 pixels on every side of the inner notebook: above it here, the
+    // frame's margins at the sides and below.
+    layout->addSpacing(20);
     manual_notebook_ = new QTabWidget(frame_);
     manual_notebook_->setObjectName("manual_notebook");
     layout->addWidget(manual_notebook_, 1);
@@ -72,7 +75,7 @@ void KorisnickoUputstvoTab::add_text_page(const QString& title, const QString& t
     layout->setContentsMargins(10, 10, 10, 10);
     auto* area = new QPlainTextEdit(page);
     area->setLineWrapMode(QPlainTextEdit::WidgetWidth);
-    area->setFont(QFont("Consolas", 10));
+    area->setFont(QFont("Arial", 10));  // Qt substitutes where Arial is missing
     area->setPlainText(clean ? _clean(text) : text);
     // Scrolling and selecting still work; typing does not.
     area->setReadOnly(true);

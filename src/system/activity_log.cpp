@@ -1,12 +1,19 @@
-// The activity log. An append is one write transaction over the stored log,
-// so two workstations appending at once both keep their entries, and a log
-// that cannot be read is never replaced by one holding only the new entry.
+// The activity log. An append is one write transaction that inserts a row
+// and trims the oldest by row id, so two workstations appending at once both
+// keep their entries, and no stored row is ever rewritten.
 #include "system/activity_log.h"
 
+#include <deque>
 #include <iostream>
+#include <mutex>
+#include <utility>
+#include <vector>
 
 #include <QDateTime>
+#include <QString>
 
+#include "core/app_logger.h"
+#include "core/process_state.h"
 #include "core/text_lookup.h"
 #include "core/utils_storage.h"
 
@@ -20,7 +27,56 @@ bool is_empty_details(const Json& detalji) {
            (detalji.is_string() && detalji.get_ref<const std::string&>().empty());
 }
 
+struct FailureNotices {
+    std::mutex mutex;
+    AppendFailureSink sink;
+    std::deque<std::string> held;
+};
+
+FailureNotices& notices() {
+    static FailureNotices n;
+    return n;
+}
+
+void reset_notices() {
+    auto& n = notices();
+    const std::lock_guard lock(n.mutex);
+    n.sink = nullptr;
+    n.held.clear();
+}
+
+// The sink runs outside the lock, so it may itself append to the log.
+void report_failure(const std::string& notice) {
+    auto& n = notices();
+    AppendFailureSink sink;
+    {
+        const std::lock_guard lock(n.mutex);
+        register_reset(&reset_notices);
+        if (!n.sink) {
+            if (n.held.size() == MAX_HELD_NOTICES) n.held.pop_front();
+            n.held.push_back(notice);
+            return;
+        }
+        sink = n.sink;
+    }
+    sink(notice);
+}
+
 }  // namespace
+
+void set_append_failure_sink(AppendFailureSink sink) {
+    auto& n = notices();
+    std::vector<std::string> pending;
+    {
+        const std::lock_guard lock(n.mutex);
+        register_reset(&reset_notices);
+        n.sink = sink;
+        if (!sink) return;
+        pending.assign(n.held.begin(), n.held.end());
+        n.held.clear();
+    }
+    for (const auto& notice : pending) sink(notice);
+}
 
 bool add_log_to_system(std::string_view tip_operacije, std::string_view opis, const Json& detalji,
                        std::string_view korisnik) {
@@ -42,6 +98,9 @@ bool add_log_to_system(std::string_view tip_operacije, std::string_view opis, co
         error = e.what();
     }
     std::cout << lookup_text("greska_pri_dodavanju_loga", "Error adding log") << ": " << error << std::endl;
+    const std::string what = std::string(opis) + " (" + error + ")";
+    qCCritical(vlx_log).noquote() << QString::fromStdString("Activity log entry not saved: " + what);
+    report_failure(lookup_text("unos_u_log_nije_sacuvan", "Activity log entry not saved") + ": " + what);
     return false;
 }
 

@@ -1,6 +1,8 @@
 // The activity log: the data set "logovi", oldest first, newest 5000 kept.
 #pragma once
 
+#include <functional>
+#include <string>
 #include <string_view>
 
 #include "core/json.h"
@@ -10,8 +12,20 @@ namespace vlx::system {
 inline constexpr std::size_t MAX_LOG_ENTRIES = 5000;
 
 // Appends one entry; never throws and never interrupts the caller. Returns
-// whether the entry was stored. A log that could not be read is left as it is.
+// whether the entry was stored. Stored rows are never rewritten, so one that
+// does not read stays as it is. A failed append goes to the console, to the
+// application log at ERROR and, as a translated notice, to the failure sink.
 bool add_log_to_system(std::string_view tip_operacije, std::string_view opis,
                        const Json& detalji = Json::object(), std::string_view korisnik = "Sistem");
+
+// Where the user hears of a failed append: the main window installs its
+// status bar here once it exists. Notices of failures before that are held
+// and handed to the sink, oldest first, as it is installed. An empty sink
+// uninstalls (notices are held again). Called on the thread of the append.
+using AppendFailureSink = std::function<void(const std::string& notice)>;
+void set_append_failure_sink(AppendFailureSink sink);
+
+// At most this many notices wait for a sink; older ones are dropped.
+inline constexpr std::size_t MAX_HELD_NOTICES = 100;
 
 }  // namespace vlx::system

@@ -55,10 +55,51 @@ bool FileOps::remove_file(const QString& path, QString& error) {
     return false;
 }
 
-bool FileOps::remove_tree(const QString& path, QString& error) {
-    if (QDir(path).removeRecursively()) return true;
+namespace {
+
+// A symbolic link, or a junction on Windows: it stands for a folder
+// elsewhere, so only the link itself may go.
+bool is_link(const QFileInfo& info) { return info.isSymbolicLink() || info.isJunction(); }
+
+// A link to a folder is a directory entry on Windows, a file on others.
+bool remove_link(const QString& path) { return QFile::remove(path) || QDir().rmdir(path); }
+
+bool remove_plain_file(const QString& path) {
+    if (QFile::remove(path)) return true;
+    // A read-only file on Windows, as QDir::removeRecursively handles it.
+    QFile file(path);
+    file.setPermissions(file.permissions() | QFileDevice::WriteUser);
+    return file.remove();
+}
+
+bool remove_entry(const QFileInfo& info, QString& error) {
+    const QString path = info.filePath();
+    if (is_link(info)) {
+        if (remove_link(path)) return true;
+        error = QStringLiteral("cannot remove link %1").arg(path);
+        return false;
+    }
+    if (!info.isDir()) {
+        if (remove_plain_file(path)) return true;
+        error = QStringLiteral("cannot remove file %1").arg(path);
+        return false;
+    }
+    // System: broken links too; Hidden: dot files.
+    const QFileInfoList entries =
+        QDir(path).entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    for (const QFileInfo& entry : entries)
+        if (!remove_entry(entry, error)) return false;
+    if (QDir().rmdir(path)) return true;
     error = QStringLiteral("cannot remove folder %1").arg(path);
     return false;
+}
+
+}  // namespace
+
+bool FileOps::remove_tree(const QString& path, QString& error) {
+    const QFileInfo info(path);
+    if (!info.exists() && !is_link(info)) return true;
+    return remove_entry(info, error);
 }
 
 bool FileOps::write_file(const QString& path, const QByteArray& bytes, QString& error) {

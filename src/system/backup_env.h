@@ -34,7 +34,9 @@ public:
     // Replaces `to`; keeps the modification time and permission bits.
     virtual bool copy_file(const QString& from, const QString& to, QString& error);
     virtual bool remove_file(const QString& path, QString& error);
-    // Removes a folder with everything in it.
+    // Removes a folder with everything in it. A link (symbolic link or
+    // junction) is removed as the link, whether it is `path` itself or
+    // found inside: what it points at is never entered nor touched.
     virtual bool remove_tree(const QString& path, QString& error);
     // Writes the whole file, replacing it, creating missing parent folders.
     virtual bool write_file(const QString& path, const QByteArray& bytes, QString& error);

@@ -458,7 +458,7 @@ void BackupTab::create_multiuser_section(QWidget* parent) {
         row->layout()->addWidget(mode_label);
         static_cast<QHBoxLayout*>(row->layout())->addSpacing(10);
         const bool database = get_config().is_database_mode();
-        auto* mode = new QLabel(database ? QStringLiteral("🗄️ SQLite Database") : QStringLiteral("JSON Files"), row);
+        auto* mode = new QLabel(database ? QStringLiteral("🗄️ SQLite Database") : QStringLiteral("[FILE] JSON Files"), row);
         mode->setObjectName(QStringLiteral("current_mode"));
         mode->setStyleSheet(database ? QStringLiteral("color: green;") : QStringLiteral("color: blue;"));
         row->layout()->addWidget(mode);
@@ -485,8 +485,8 @@ void BackupTab::create_multiuser_section(QWidget* parent) {
             connect(button, &QPushButton::clicked, this, [action = std::move(action)] { action(); });
             row->layout()->addWidget(button);
         };
-        add("setup_share_folder", QStringLiteral("Setup Share Folder"), [this] { setup_share_folder(); });
-        add("show_config", QStringLiteral("Show Config"), [this] { show_config_summary(); });
+        add("setup_share_folder", QStringLiteral("[REFRESH] Setup Share Folder"), [this] { setup_share_folder(); });
+        add("show_config", QStringLiteral("[DATA] Show Config"), [this] { show_config_summary(); });
         add("test_connection", QStringLiteral("🧪 Test Connection"), [this] { test_database_connection(); });
         finish_row(row);
 

@@ -114,28 +114,42 @@ std::string prvih_znakova(std::string_view text, std::size_t n) {
     return std::string(text.substr(0, std::min(i, text.size())));
 }
 
+std::optional<Json> normalizuj_zapis(const Json& r, std::size_t pozicija, std::string_view nepoznato,
+                                     std::string_view sada) {
+    if (!r.is_object()) return std::nullopt;
+    if (r.contains(ID) && r.contains(DATUM_VREME)) return r;
+    if (!r.contains(ACTION)) return std::nullopt;
+    const bool with_time = r.contains(TIMESTAMP);
+    Json n = Json::object();
+    n[ID] = pozicija + 1;
+    n[DATUM_VREME] = with_time ? r.at(TIMESTAMP) : Json(std::string(sada));
+    n[TIP_OPERACIJE] = std::string(nepoznato);
+    n[OPIS] = r.at(ACTION);
+    Json detalji = Json::object();
+    if (with_time) detalji[TRANSACTION_ID] = field_or(r, TRANSACTION_ID, "");
+    n[DETALJI] = std::move(detalji);
+    n[KORISNIK] = field_or(r, USER, std::string(SISTEM));
+    return n;
+}
+
 Json normalizuj(const Json& stored, std::string_view nepoznato, std::string_view sada) {
     Json out = Json::array();
     if (!stored.is_array()) return out;
     for (std::size_t pos = 0; pos < stored.size(); ++pos) {
-        const Json& r = stored[pos];
-        if (!r.is_object()) continue;
-        if (r.contains(ID) && r.contains(DATUM_VREME)) {
-            out.push_back(r);
-            continue;
+        if (auto n = normalizuj_zapis(stored[pos], pos, nepoznato, sada)) out.push_back(std::move(*n));
+    }
+    return out;
+}
+
+UcitaniLog normalizuj_redove(const core::RowsResult& redovi, std::string_view nepoznato, std::string_view sada) {
+    UcitaniLog out;
+    out.neprocitano = redovi.unreadable;
+    for (std::size_t pos = 0; pos < redovi.rows.size(); ++pos) {
+        const core::StoredRow& red = redovi.rows[pos];
+        if (auto n = normalizuj_zapis(red.document, pos, nepoznato, sada)) {
+            out.lista.push_back(std::move(*n));
+            out.row_ids.push_back(red.row_id);
         }
-        if (!r.contains(ACTION)) continue;
-        const bool with_time = r.contains(TIMESTAMP);
-        Json n = Json::object();
-        n[ID] = pos + 1;
-        n[DATUM_VREME] = with_time ? r.at(TIMESTAMP) : Json(std::string(sada));
-        n[TIP_OPERACIJE] = std::string(nepoznato);
-        n[OPIS] = r.at(ACTION);
-        Json detalji = Json::object();
-        if (with_time) detalji[TRANSACTION_ID] = field_or(r, TRANSACTION_ID, "");
-        n[DETALJI] = std::move(detalji);
-        n[KORISNIK] = field_or(r, USER, std::string(SISTEM));
-        out.push_back(std::move(n));
     }
     return out;
 }
@@ -268,35 +282,6 @@ void napisi_excel(const std::string& path, const ExcelIzvoz& izvoz, const Json& 
     }
     for (int c = 0; c <= last_col; ++c) sheet.set_column_width(c, c, EXCEL_SIRINE[static_cast<std::size_t>(c)]);
     book.close();
-}
-
-Uklonjeno ukloni_izabrane(Json& lista, const std::vector<Izbor>& izbori) {
-    Uklonjeno out;
-    if (!lista.is_array()) return out;
-    std::vector<bool> taken(lista.size(), false);
-    for (const auto& izbor : izbori) {
-        std::optional<std::size_t> at;
-        if (izbor.pozicija < lista.size() && !taken[izbor.pozicija] && lista[izbor.pozicija] == izbor.zapis) {
-            at = izbor.pozicija;
-        } else {
-            for (std::size_t i = 0; i < lista.size(); ++i) {
-                if (!taken[i] && lista[i] == izbor.zapis) {
-                    at = i;
-                    break;
-                }
-            }
-        }
-        if (!at) continue;
-        taken[*at] = true;
-        ++out.broj;
-        out.ids.push_back(text_of(izbor.zapis, ID));
-    }
-    Json kept = Json::array();
-    for (std::size_t i = 0; i < lista.size(); ++i) {
-        if (!taken[i]) kept.push_back(std::move(lista[i]));
-    }
-    lista = std::move(kept);
-    return out;
 }
 
 namespace lozinka {

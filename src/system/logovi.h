@@ -1,18 +1,20 @@
 // What the log page does with the activity log, without widgets: bringing
 // older entry shapes into the current one, the type and date filters, the
-// details text, the statistics line, deleting chosen entries by their place
-// in the list, and the deletion password (stored only as a salted hash).
+// details text, the statistics line, and the deletion password (stored only
+// as a salted hash). Chosen entries are deleted by their row id in the store.
 #pragma once
 
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
 
 #include "core/json.h"
+#include "core/utils_storage.h"
 
 namespace vlx::system::logovi {
 
@@ -44,6 +46,19 @@ inline constexpr std::size_t DETALJI_TEXT_LIMIT = 100;
 // ids of older entries are their place in the stored list plus 1. Anything
 // but a list gives an empty list.
 Json normalizuj(const Json& stored, std::string_view nepoznato, std::string_view sada);
+// One stored record in the current shape, `pozicija` its place in the
+// stored list; nothing for a shape that is left out.
+std::optional<Json> normalizuj_zapis(const Json& zapis, std::size_t pozicija, std::string_view nepoznato,
+                                     std::string_view sada);
+
+// The log as the page holds it: the normalised entries, beside each the row
+// id of the stored row it came from, and how many rows did not read.
+struct UcitaniLog {
+    Json lista = Json::array();
+    std::vector<std::int64_t> row_ids;  // row_ids[i] is the row of lista[i]
+    std::size_t neprocitano = 0;
+};
+UcitaniLog normalizuj_redove(const core::RowsResult& redovi, std::string_view nepoznato, std::string_view sada);
 
 struct Filteri {
     bool svi_tipovi = true;  // the first choice ("All") is on
@@ -97,24 +112,6 @@ inline constexpr std::uint32_t EXCEL_ZAGLAVLJE_BOJA = 0x366092;
 // Throws xlsx::XlsxError when the workbook cannot be written.
 void napisi_excel(const std::string& path, const ExcelIzvoz& izvoz, const Json& lista,
                   const std::vector<std::size_t>& pozicije);
-
-// One row the user chose: its place in the list the page showed, and the
-// entry as shown there.
-struct Izbor {
-    std::size_t pozicija = 0;
-    Json zapis;
-};
-
-struct Uklonjeno {
-    std::size_t broj = 0;
-    std::vector<std::string> ids;  // the shown ids of the removed entries, as text
-};
-
-// Removes exactly the chosen entries from `lista` (reloaded since they were
-// shown). Ids repeat, so an entry is found by its place, and where the list
-// has moved since, by the first equal entry not yet taken; a chosen entry
-// that is gone is skipped.
-Uklonjeno ukloni_izabrane(Json& lista, const std::vector<Izbor>& izbori);
 
 // The first n characters (code points) of UTF-8 text.
 std::string prvih_znakova(std::string_view text, std::size_t n);

@@ -1,6 +1,7 @@
-// The log page. It reads the log through the checked load, so a log it could
-// not read is shown empty and never written over; its own entries go
-// through the activity log's append.
+// The log page. It reads the log row by row with the rows' ids, so a log it
+// could not read is shown empty and never written over, a row that does not
+// read is counted and kept, and a deletion removes exactly the chosen rows.
+// Its own entries go through the activity log's append.
 #include "system/logovi_tab.h"
 
 #include <algorithm>
@@ -58,13 +59,14 @@ LogoviModel::LogoviModel(QObject* parent) : QAbstractTableModel(parent) {
     for (std::size_t c = 0; c < logovi::BROJ_KOLONA; ++c) naslovi_[c] = prevod(kColumnKeys[c]);
 }
 
-void LogoviModel::postavi(const Json& lista, const std::vector<std::size_t>& pozicije) {
+void LogoviModel::postavi(const Json& lista, const std::vector<std::int64_t>& row_ids,
+                          const std::vector<std::size_t>& pozicije) {
     beginResetModel();
     redovi_.clear();
     redovi_.reserve(pozicije.size());
     for (std::size_t pos : pozicije) {
         const logovi::RedTabele red = logovi::red_tabele(lista.at(pos));
-        Red r{pos, {}};
+        Red r{row_ids.at(pos), {}};
         for (std::size_t c = 0; c < logovi::BROJ_KOLONA; ++c) r.celije[c] = to_qstring(red[c]);
         redovi_.push_back(std::move(r));
     }
@@ -81,7 +83,7 @@ QVariant LogoviModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid() || index.row() >= rowCount() || index.column() >= broj_kolona) return {};
     const Red& r = redovi_[static_cast<std::size_t>(index.row())];
     if (role == Qt::DisplayRole || role == Qt::ToolTipRole) return r.celije[static_cast<std::size_t>(index.column())];
-    if (role == Qt::UserRole) return QVariant::fromValue<qulonglong>(r.pozicija);
+    if (role == Qt::UserRole) return QVariant::fromValue<qlonglong>(r.row_id);
     return {};
 }
 
@@ -95,33 +97,40 @@ LogoviTab::LogoviTab(QWidget* parent, std::function<void()> refresh_callback)
       refresh_callback_(std::move(refresh_callback)),
       own_dialogs_(std::make_unique<vlx::ui::WidgetDialogs>(parent)),
       dialogs_(own_dialogs_.get()) {
-    logovi_data_ = load_logovi();
+    load_logovi();
 }
 
 LogoviTab::~LogoviTab() = default;
 
 Json LogoviTab::load_logovi() {
     ucitano_u_ = now_text();
+    logovi_data_ = Json::array();
+    row_ids_.clear();
+    neprocitano_ = 0;
+    ucitano_ok_ = false;
     try {
-        LoadResult r = load_data_checked(logovi::DATA_SET);
+        const RowsResult r = load_rows(logovi::DATA_SET);
         if (!r.ok) {
-            ucitano_ok_ = false;
             std::cout << get_prevod("greska_pri_ucitavanju_logova") << ": " << r.error << std::endl;
-            return Json::array();
+            return logovi_data_;
         }
+        logovi::UcitaniLog u = logovi::normalizuj_redove(r, get_prevod("nepoznato"), ucitano_u_);
+        logovi_data_ = std::move(u.lista);
+        row_ids_ = std::move(u.row_ids);
+        neprocitano_ = u.neprocitano;
         ucitano_ok_ = true;
-        return logovi::normalizuj(r.data, get_prevod("nepoznato"), ucitano_u_);
     } catch (const std::exception& e) {
-        ucitano_ok_ = false;
+        logovi_data_ = Json::array();
+        row_ids_.clear();
         std::cout << get_prevod("greska_pri_ucitavanju_logova") << ": " << e.what() << std::endl;
-        return Json::array();
     }
+    return logovi_data_;
 }
 
 bool LogoviTab::save_logovi() {
-    if (!ucitano_ok_) {
+    if (!ucitano_ok_ || neprocitano_ > 0) {
         std::cout << get_prevod("greska_pri_cuvanju_logova") << ": "
-                  << "the stored log could not be read, so it is not written over" << std::endl;
+                  << "stored rows could not be read, so the log is not written over" << std::endl;
         return false;
     }
     try {
@@ -146,6 +155,13 @@ void LogoviTab::create_tab(vlx::ui::Notebook* notebook) {
     kontrole_layout->setContentsMargins(10, 10, 10, 10);
     main->addWidget(kontrole);
     main->addSpacing(10);
+
+    neprocitano_label_ = new QLabel(page_);
+    neprocitano_label_->setObjectName(QStringLiteral("neprocitano"));
+    neprocitano_label_->setStyleSheet(QStringLiteral("color: red;"));
+    neprocitano_label_->setWordWrap(true);
+    neprocitano_label_->hide();
+    main->addWidget(neprocitano_label_);
 
     auto* row1 = new QHBoxLayout();
     kontrole_layout->addLayout(row1);
@@ -232,9 +248,18 @@ QString LogoviTab::datum_do_text() const { return datum_do_ ? datum_do_->text().
 std::vector<std::size_t> LogoviTab::filter_logovi() const { return logovi::filtriraj(logovi_data_, filteri()); }
 
 void LogoviTab::refresh_logovi() {
-    logovi_data_ = load_logovi();
-    if (model_) model_->postavi(logovi_data_, filter_logovi());
+    load_logovi();
+    if (model_) model_->postavi(logovi_data_, row_ids_, filter_logovi());
     update_statistika();
+    update_neprocitano();
+}
+
+void LogoviTab::update_neprocitano() {
+    if (!neprocitano_label_) return;
+    neprocitano_label_->setVisible(neprocitano_ > 0);
+    neprocitano_label_->setText(
+        neprocitano_ > 0 ? to_qstring(vlx::i18n::format_prevod("logovi_neprocitani_redovi", Json{{"n", neprocitano_}}))
+                         : QString());
 }
 
 void LogoviTab::update_statistika() {
@@ -256,11 +281,14 @@ void LogoviTab::update_statistika() {
 void LogoviTab::add_log(std::string_view tip_operacije, std::string_view opis, const Json& detalji,
                         std::string_view korisnik) {
     try {
-        // Older shapes are stored in the current one before the entry joins.
-        LoadResult r = load_data_checked(logovi::DATA_SET);
-        if (r.ok && r.data.is_array()) {
-            Json lista = logovi::normalizuj(r.data, get_prevod("nepoznato"), now_text());
-            if (lista != r.data && !save_data(lista, logovi::DATA_SET))
+        // Older shapes are stored in the current one before the entry joins;
+        // never while a row does not read, since the rewrite would drop it.
+        const RowsResult r = load_rows(logovi::DATA_SET);
+        if (r.ok && r.unreadable == 0) {
+            Json stored = Json::array();
+            for (const auto& red : r.rows) stored.push_back(red.document);
+            Json lista = logovi::normalizuj(stored, get_prevod("nepoznato"), now_text());
+            if (lista != stored && !save_data(lista, logovi::DATA_SET))
                 std::cout << get_prevod("greska_pri_cuvanju_logova") << std::endl;
         }
     } catch (const std::exception& e) {
@@ -270,12 +298,13 @@ void LogoviTab::add_log(std::string_view tip_operacije, std::string_view opis, c
     if (logovi_tree_) refresh_logovi();
 }
 
-std::vector<std::size_t> LogoviTab::izabrane_pozicije() const {
-    std::vector<std::size_t> out;
+std::vector<LogoviTab::Izabran> LogoviTab::izabrani() const {
+    std::vector<Izabran> out;
     if (!logovi_tree_ || !logovi_tree_->selectionModel()) return out;
     for (const QModelIndex& index : logovi_tree_->selectionModel()->selectedRows())
-        out.push_back(static_cast<std::size_t>(index.data(Qt::UserRole).toULongLong()));
-    std::sort(out.begin(), out.end());
+        out.push_back({index.data(Qt::UserRole).toLongLong(),
+                       to_std_string(index.siblingAtColumn(LogoviModel::id).data().toString())});
+    std::sort(out.begin(), out.end(), [](const Izabran& a, const Izabran& b) { return a.row_id < b.row_id; });
     return out;
 }
 
@@ -359,14 +388,15 @@ void LogoviTab::export_excel() {
 }
 
 void LogoviTab::obrisi_sve_logove() {
-    if (logovi_data_.empty()) {
+    // Rows that do not read are part of the log and go too.
+    const std::size_t n = logovi_data_.size() + neprocitano_;
+    if (n == 0) {
         dialogs_->info(prevod("info"), prevod("nema_logova_za_brisanje"));
         return;
     }
     const QString prompt = prevod("unesite_sifru_za_brisanje_svih_logova") + ":\n(" +
                            prevod("ova_operacija_je_zasticena_sifrom") + ")";
     if (!potvrdi_sifru(prompt)) return;
-    const std::size_t n = logovi_data_.size();
     const QString pitanje = prevod("da_li_ste_sigurni_da_zelite_da_obrisete_sve_logove") + "?\n\n" +
                             prevod("broj_logova") + ": " + QString::number(n) + "\n" +
                             prevod("ova_operacija_se_ne_moze_ponistiti") + "!\n" + prevod("ovo_je_finalna_operacija") +
@@ -387,12 +417,12 @@ void LogoviTab::obrisi_sve_logove() {
 }
 
 void LogoviTab::obrisi_izabrane_logove() {
-    const std::vector<std::size_t> pozicije = izabrane_pozicije();
-    if (pozicije.empty()) {
+    const std::vector<Izabran> izabrani_redovi = izabrani();
+    if (izabrani_redovi.empty()) {
         dialogs_->warning(prevod("upozorenje"), prevod("molimo_izaberite_logove_za_brisanje"));
         return;
     }
-    const QString n = QString::number(pozicije.size());
+    const QString n = QString::number(izabrani_redovi.size());
     const QString prompt = prevod("unesite_sifru_za_brisanje_izabranih_logova") + " " + n + " " +
                            prevod("izabranih_logova") + ":\n(" + prevod("ova_operacija_je_zasticena_sifrom") + ")";
     if (!potvrdi_sifru(prompt)) return;
@@ -400,26 +430,22 @@ void LogoviTab::obrisi_izabrane_logove() {
                             prevod("izabranih_logova") + "?\n" + prevod("ova_operacija_se_ne_moze_ponistiti") + "!";
     if (!dialogs_->ask_yes_no(prevod("potvrda_brisanja"), pitanje)) return;
 
-    std::vector<logovi::Izbor> izbori;
-    for (std::size_t pos : pozicije) {
-        if (pos < logovi_data_.size()) izbori.push_back({pos, logovi_data_[pos]});
-    }
-    // Reloaded with the time of the shown load, so older entries without a
-    // time stamp compare equal to the rows the user saw.
-    LoadResult r = load_data_checked(logovi::DATA_SET);
-    if (!r.ok) {
-        dialogs_->error(prevod("greska"), prevod("greska_pri_ucitavanju_logova") + ": " + to_qstring(r.error));
+    // By row id: every other row, one that does not read included, stays as
+    // it is; a row another workstation removed meanwhile is simply not counted.
+    std::vector<std::int64_t> ids;
+    for (const auto& izabran : izabrani_redovi) ids.push_back(izabran.row_id);
+    const DeleteResult obrisano = delete_rows(logovi::DATA_SET, ids);
+    if (!obrisano.ok) {
+        dialogs_->error(prevod("greska"), prevod("greska_pri_cuvanju_logova") + ": " + to_qstring(obrisano.error));
         return;
     }
-    Json lista = logovi::normalizuj(r.data, get_prevod("nepoznato"), ucitano_u_);
-    const logovi::Uklonjeno uklonjeno = logovi::ukloni_izabrane(lista, izbori);
-    if (!save_data(lista, logovi::DATA_SET)) {
-        dialogs_->error(prevod("greska"), prevod("greska_pri_cuvanju_logova"));
-        return;
-    }
-    const std::string k = std::to_string(uklonjeno.broj);
+    Json shown_ids = Json::array();
+    for (const auto& izabran : izabrani_redovi)
+        if (std::find(obrisano.deleted.begin(), obrisano.deleted.end(), izabran.row_id) != obrisano.deleted.end())
+            shown_ids.push_back(izabran.shown_id);
+    const std::string k = std::to_string(obrisano.deleted.size());
     add_log(get_prevod("brisanje"), get_prevod("obrisano") + " " + k + " " + get_prevod("izabranih_logova"),
-            Json{{"obrisani_ids", uklonjeno.ids},
+            Json{{"obrisani_ids", shown_ids},
                  {"korisnik", logovi::SISTEM},
                  {"razlog", get_prevod("rucno_brisanje_sa_sifrom")}});
     refresh_logovi();

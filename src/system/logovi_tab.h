@@ -4,6 +4,7 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -32,9 +33,9 @@ class Notebook;
 
 namespace vlx::system {
 
-// The shown entries; Qt::UserRole of any cell gives the entry's place in the
-// page's list (logovi_data), so a selection maps back to data even where
-// ids repeat.
+// The shown entries; Qt::UserRole of any cell gives the row id of the
+// entry's stored row, so a selection maps back to exactly those rows even
+// where the shown ids repeat.
 class LogoviModel : public QAbstractTableModel {
     Q_OBJECT
 public:
@@ -42,7 +43,9 @@ public:
 
     explicit LogoviModel(QObject* parent = nullptr);
 
-    void postavi(const Json& lista, const std::vector<std::size_t>& pozicije);
+    // row_ids[i] is the stored row of lista[i]; pozicije the entries shown.
+    void postavi(const Json& lista, const std::vector<std::int64_t>& row_ids,
+                 const std::vector<std::size_t>& pozicije);
 
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;
@@ -51,7 +54,7 @@ public:
 
 private:
     struct Red {
-        std::size_t pozicija;
+        std::int64_t row_id;
         std::array<QString, logovi::BROJ_KOLONA> celije;
     };
     std::vector<Red> redovi_;
@@ -82,10 +85,12 @@ public:
     void add_log(std::string_view tip_operacije, std::string_view opis, const Json& detalji = Json::object(),
                  std::string_view korisnik = logovi::SISTEM);
 
-    // The stored log, normalised; empty (and remembered as unread) when the
-    // read failed.
+    // Loads the stored log into the page and returns it normalised; empty
+    // (and remembered as unread) when the read failed. Rows that do not
+    // read are left out and counted.
     Json load_logovi();
-    // Writes logovi_data whole; never after a failed read.
+    // Writes logovi_data whole; never after a failed read, nor while rows
+    // that did not read are stored (the rewrite would drop them).
     bool save_logovi();
     // The places in logovi_data of the entries that pass the filters.
     std::vector<std::size_t> filter_logovi() const;
@@ -100,6 +105,8 @@ public:
     void set_dialogs(vlx::ui::Dialogs* dialogs) { dialogs_ = dialogs; }
 
     const Json& logovi_data() const { return logovi_data_; }
+    // Stored rows of the log that did not read at the last load.
+    std::size_t neprocitano() const { return neprocitano_; }
     QWidget* page() const override { return page_; }
     QTableView* logovi_tree() const { return logovi_tree_; }
     LogoviModel* model() const { return model_; }
@@ -107,6 +114,7 @@ public:
     QLineEdit* datum_od() const { return datum_od_; }
     QLineEdit* datum_do() const { return datum_do_; }
     QLabel* statistika_label() const { return statistika_label_; }
+    QLabel* neprocitano_label() const { return neprocitano_label_; }
 
 private:
     logovi::Filteri filteri() const;
@@ -114,7 +122,12 @@ private:
     // when the deletion may go on. Messages as the page shows them.
     bool potvrdi_sifru(const QString& prompt);
     bool postavi_sifru();
-    std::vector<std::size_t> izabrane_pozicije() const;
+    struct Izabran {
+        std::int64_t row_id;
+        std::string shown_id;
+    };
+    std::vector<Izabran> izabrani() const;
+    void update_neprocitano();
     QString tip_izbor() const;
     QString datum_od_text() const;
     QString datum_do_text() const;
@@ -125,6 +138,8 @@ private:
     vlx::ui::Dialogs* dialogs_ = nullptr;
 
     Json logovi_data_ = Json::array();
+    std::vector<std::int64_t> row_ids_;  // row_ids_[i] is the stored row of logovi_data_[i]
+    std::size_t neprocitano_ = 0;
     bool ucitano_ok_ = false;
     std::string ucitano_u_;  // time of the last load, for older entries without one
 
@@ -135,6 +150,7 @@ private:
     QTableView* logovi_tree_ = nullptr;
     LogoviModel* model_ = nullptr;
     QLabel* statistika_label_ = nullptr;
+    QLabel* neprocitano_label_ = nullptr;
 };
 
 }  // namespace vlx::system

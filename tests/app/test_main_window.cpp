@@ -1,5 +1,7 @@
 // Start-up and the main window: the first start in an empty folder, the
 // page order, the refresh protocol, the exception guards and the theme choice.
+#include <cmath>
+
 #include <QLabel>
 #include <QPushButton>
 #include <QStatusBar>
@@ -14,6 +16,7 @@
 #include "i18n/jezici.h"
 #include "core/loaded_sets.h"
 #include <SQLiteCpp/SQLiteCpp.h>
+#include "system/activity_log.h"
 #include "support/workdir.h"
 #include "ui/notebook.h"
 #include "ui/theme.h"
@@ -186,6 +189,27 @@ TEST_F(MainWindowTest, PageThatFailsToBuildEndsStartUp) {
     EXPECT_FALSE(reached_loop);
     EXPECT_NE(err.find("[ERROR] vlx: Unhandled exception"), std::string::npos) << err;
     EXPECT_NE(err.find("stock page could not be built"), std::string::npos);
+}
+
+TEST_F(MainWindowTest, AnActivityLogFailureDuringTheBuildShowsInTheStatusBarForFiveSeconds) {
+    MainWindowHooks hooks;
+    hooks.before_page = [](std::string_view field) {
+        // An entry whose details have no stored form: its append fails.
+        if (field == "kupci_tab") vlx::system::add_log_to_system("Dodavanje", "Kupac", Json{{"iznos", std::nan("")}});
+    };
+    QString shown;
+    QString after_four;
+    QString after_six;
+    start([&](MainWindow& w) {
+        shown = w.status_bar->currentMessage();
+        QTest::qWait(4000);
+        after_four = w.status_bar->currentMessage();
+        QTest::qWait(1500);
+        after_six = w.status_bar->currentMessage();
+    }, hooks);
+    EXPECT_TRUE(shown.startsWith("Activity log entry not saved: Kupac (value without a JSON form")) << shown.toStdString();
+    EXPECT_EQ(after_four, shown);
+    EXPECT_TRUE(after_six.isEmpty()) << after_six.toStdString();
 }
 
 TEST_F(MainWindowTest, OneDataSetFailingLeavesTheOthersLoaded) {

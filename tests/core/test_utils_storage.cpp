@@ -359,6 +359,44 @@ TEST_F(StorageTest, CorruptRowMakesTheCheckedLoadFail) {
     EXPECT_EQ(load_data("kupci"), Json::array());
 }
 
+TEST_F(StorageTest, RowsReadWithTheirIdsAndDeleteByIdLeavingTheRest) {
+    ASSERT_TRUE(save_data(Json::array({{{"opis", "a"}}, {{"opis", "b"}}, {{"opis", "c"}}}), "logovi"));
+    raw().exec("INSERT INTO logovi (json) VALUES ('{\"opis\": ')");
+    raw().exec("INSERT INTO logovi (json) VALUES ('{\"opis\": \"d\"}')");
+    const std::vector<std::string> unreadable_before = {row_texts("logovi")[3]};
+
+    RowsResult r = load_rows("Logovi.json");
+    ASSERT_TRUE(r.ok) << r.error;
+    EXPECT_EQ(r.unreadable, 1u);
+    ASSERT_EQ(r.rows.size(), 4u);
+    std::vector<std::int64_t> ids;
+    for (const auto& row : r.rows) ids.push_back(row.row_id);
+    EXPECT_EQ(ids, (std::vector<std::int64_t>{1, 2, 3, 5}));
+    EXPECT_EQ(r.rows[3].document, (Json{{"opis", "d"}}));
+
+    // One id is gone already: only the rows that were there count.
+    const DeleteResult d = delete_rows("logovi", {5, 42, 1});
+    ASSERT_TRUE(d.ok) << d.error;
+    EXPECT_EQ(d.deleted, (std::vector<std::int64_t>{5, 1}));
+    EXPECT_EQ(row_texts("logovi"), (std::vector<std::string>{"{\"opis\": \"b\"}", "{\"opis\": \"c\"}",
+                                                              unreadable_before[0]}));
+
+    // A map-shaped set and an unknown name are refused without a statement.
+    EXPECT_FALSE(load_rows("zalihe").ok);
+    EXPECT_FALSE(delete_rows("zalihe", {1}).ok);
+    EXPECT_THAT(load_rows("no_such_set").error, HasSubstr("no such table"));
+
+    // Another workstation's lock: nothing deleted.
+    SqlStorage store("velmora.db", false, /*busy_timeout_ms=*/100);
+    auto other = raw();
+    other.exec("BEGIN IMMEDIATE");
+    const DeleteResult locked = store.delete_rows("logovi.json", {2, 3});
+    other.exec("ROLLBACK");
+    EXPECT_FALSE(locked.ok);
+    EXPECT_TRUE(locked.deleted.empty());
+    EXPECT_EQ(row_texts("logovi").size(), 3u);
+}
+
 TEST_F(StorageTest, PathComesFromTheConfigurationOnce) {
     struct Case {
         const char* config;

@@ -1,6 +1,7 @@
 // The user-manual page: nine read-only pages in the start-up language, tag
 // marks cleaned from the first seven.
 #include <QLabel>
+#include <QLayout>
 #include <QPlainTextEdit>
 #include <QTabWidget>
 #include <QTest>
@@ -118,6 +119,23 @@ TEST_F(ManualPage, ShowsTheStartUpLanguage) {
     }
     seen.removeDuplicates();
     EXPECT_EQ(seen.size(), 5) << "each language has its own manual";
+}
+
+TEST_F(ManualPage, TextInArialTenWithTwentyPixelsAroundTheInnerNotebook) {
+    build("english");
+    for (int i = 0; i < 9; ++i) {
+        const QFont font = page_->manual_notebook()->widget(i)->findChild<QPlainTextEdit*>()->font();
+        EXPECT_EQ(font.family().toStdString(), "Arial") << i;
+        EXPECT_EQ(font.pointSize(), 10) << i;
+    }
+    const QRect frame(0, 0, 900, 700);
+    page_->frame()->layout()->setGeometry(frame);
+    const QRect inner = page_->manual_notebook()->geometry();
+    const QRect subtitle = page_->frame()->findChild<QLabel*>("manual_subtitle")->geometry();
+    EXPECT_EQ(inner.left() - frame.left(), 20);
+    EXPECT_EQ(frame.right() - inner.right(), 20);
+    EXPECT_EQ(frame.bottom() - inner.bottom(), 20);
+    EXPECT_EQ(inner.top() - subtitle.bottom() - 1, 20);
 }
 
 TEST_F(ManualPage, TypingChangesNothing) {

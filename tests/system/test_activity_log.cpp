@@ -1,13 +1,18 @@
-// The activity log: the record it appends, the 5000-entry cap, a log that
-// could not be read left alone, and appends from two workstations at once.
+// The activity log: the record it appends, the 5000-entry cap, a row that
+// cannot be read left alone, failed appends told to the application log and
+// the user, and appends from two workstations at once.
 #include "system/activity_log.h"
 
+#include <algorithm>
 #include <cmath>
 #include <regex>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
+#include <QString>
+#include <QtGlobal>
 #include <SQLiteCpp/SQLiteCpp.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -91,22 +96,24 @@ TEST_F(ActivityLogTest, FullLogDropsItsOldestEntry) {
     }
 }
 
-TEST_F(ActivityLogTest, LogThatCannotBeReadIsLeftAsItIs) {
+TEST_F(ActivityLogTest, RowThatCannotBeReadStaysAndDoesNotStopAppends) {
     ASSERT_TRUE(save_data(entries(2), "logovi"));
+    const std::string broken = "{\"id\": 3, \"opis\": ";
     {
         SQLite::Database db("velmora.db", SQLite::OPEN_READWRITE);
-        db.exec("INSERT INTO logovi (json) VALUES ('{\"id\": 3, \"opis\": ')");
+        db.exec("INSERT INTO logovi (json) VALUES ('" + broken + "')");
     }
     const auto before = stored_rows();
-    install_text_lookup([](std::string_view key, std::string_view fallback) {
-        return key == "greska_pri_dodavanju_loga" ? std::string("Greška pri dodavanju loga") : std::string(fallback);
-    });
-    CaptureStdout();
-    EXPECT_FALSE(add_log_to_system("Dodavanje", "Novi kupac"));
-    const std::string out = GetCapturedStdout();
-    install_text_lookup(nullptr);
-    EXPECT_THAT(out, HasSubstr("Greška pri dodavanju loga: row 3 of logovi is not valid JSON"));
-    EXPECT_EQ(stored_rows(), before);
+    ASSERT_TRUE(add_log_to_system("Dodavanje", "Novi kupac"));
+    ASSERT_TRUE(add_log_to_system("Izmena", "Kupac izmenjen"));
+    const auto after = stored_rows();
+    ASSERT_EQ(after.size(), before.size() + 2);
+    EXPECT_TRUE(std::equal(before.begin(), before.end(), after.begin()));  // every old row as it was
+    EXPECT_EQ(after[2], broken);
+    const auto newest = parse_stored_document(after.back());
+    ASSERT_TRUE(newest);
+    EXPECT_EQ((*newest)["opis"], "Kupac izmenjen");
+    EXPECT_EQ((*newest)["id"], 5);  // rows stored before it, the unreadable one counted, plus 1
 }
 
 TEST_F(ActivityLogTest, DetailsThatCannotBeStoredLeaveTheLog) {
@@ -116,6 +123,68 @@ TEST_F(ActivityLogTest, DetailsThatCannotBeStoredLeaveTheLog) {
     EXPECT_FALSE(add_log_to_system("Dodavanje", "Uplata", Json{{"iznos", std::nan("")}}));
     EXPECT_THAT(GetCapturedStdout(), HasSubstr("Error adding log: value without a JSON form"));
     EXPECT_EQ(stored_rows(), before);
+}
+
+// Every line the "vlx" logger writes while it lives.
+class AppLogCapture {
+public:
+    AppLogCapture() { previous_ = qInstallMessageHandler(&AppLogCapture::handle); }
+    ~AppLogCapture() {
+        qInstallMessageHandler(previous_);
+        lines().clear();
+    }
+    static std::vector<std::pair<QtMsgType, std::string>>& lines() {
+        static std::vector<std::pair<QtMsgType, std::string>> l;
+        return l;
+    }
+
+private:
+    static void handle(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+        if (context.category && std::string(context.category) == "vlx") lines().emplace_back(type, message.toStdString());
+    }
+    QtMessageHandler previous_ = nullptr;
+};
+
+TEST_F(ActivityLogTest, FailedAppendIsLoggedAsAnErrorAndReachesTheSinkOnceThereIsOne) {
+    storage();
+    AppLogCapture log;
+    std::vector<std::string> notices;
+    {
+        // Another workstation holds the write lock past the busy timeout.
+        SQLite::Database other("velmora.db", SQLite::OPEN_READWRITE);
+        other.exec("BEGIN EXCLUSIVE");
+        CaptureStdout();
+        EXPECT_FALSE(add_log_to_system("Dodavanje", "Novi kupac"));
+        GetCapturedStdout();
+        other.exec("ROLLBACK");
+    }
+    ASSERT_EQ(AppLogCapture::lines().size(), 1u);
+    EXPECT_EQ(AppLogCapture::lines()[0].first, QtCriticalMsg);
+    EXPECT_EQ(AppLogCapture::lines()[0].second, "Activity log entry not saved: Novi kupac (database is locked)");
+
+    // Held until the sink is there, then handed over at once, in order.
+    CaptureStdout();
+    EXPECT_FALSE(add_log_to_system("Dodavanje", "Uplata", Json{{"iznos", std::nan("")}}));
+    GetCapturedStdout();
+    EXPECT_TRUE(notices.empty());
+    set_append_failure_sink([&](const std::string& notice) { notices.push_back(notice); });
+    EXPECT_EQ(notices, (std::vector<std::string>{
+                           "Activity log entry not saved: Novi kupac (database is locked)",
+                           "Activity log entry not saved: Uplata (value without a JSON form (not a finite number))"}));
+
+    // With the sink in place a failure reaches it straight away; a stored
+    // entry says nothing.
+    install_text_lookup([](std::string_view key, std::string_view fallback) {
+        return key == "unos_u_log_nije_sacuvan" ? std::string("Unos u log nije sačuvan") : std::string(fallback);
+    });
+    CaptureStdout();
+    EXPECT_FALSE(add_log_to_system("Brisanje", "Kupac", Json{{"x", std::nan("")}}));
+    EXPECT_TRUE(add_log_to_system("Brisanje", "Kupac"));
+    GetCapturedStdout();
+    install_text_lookup(nullptr);
+    ASSERT_EQ(notices.size(), 3u);
+    EXPECT_THAT(notices.back(), ::testing::StartsWith("Unos u log nije sačuvan: Kupac ("));
+    set_append_failure_sink(nullptr);
 }
 
 TEST_F(ActivityLogTest, TwoWorkstationsAppendingAtOnceLoseNoEntry) {

@@ -1,6 +1,7 @@
 // The backup page offscreen: its build, the status log, the boxes that close
 // each backup, the automatic-backup controls, and that a timer shot during
-// an open backup never starts a second one inside it.
+// an open backup never starts a second one inside it, and the shared-folder
+// panel's tags under the text cleaning.
 #include <QCheckBox>
 #include <QDialog>
 #include <QLabel>
@@ -17,6 +18,7 @@
 #include "support/fake_dialogs.h"
 #include "support/workdir.h"
 #include "ui/notebook.h"
+#include "ui/status_indicators.h"
 
 using namespace vlx::core;
 
@@ -286,6 +288,36 @@ TEST_F(BackupTabTest, SharedFolderPanelRecordsAGoodPathAndShowsTheSummary) {
     button("test_connection")->click();  // velmora.db holds none of the core tables
     EXPECT_EQ(dialogs.shown.back().kind, "warning");
     EXPECT_EQ(dialogs.shown.back().text, "Database not migrated\nRun migration");
+}
+
+TEST_F(BackupTabTest, SharedFolderPanelTagsGoWithTheCleaningWalkAndStayWithDebugUi) {
+    get_config().set("DATABASE", "use_database", "false");  // the mode row then names the files
+    struct Case {
+        const char* behaviour;
+        const char* debug_ui;
+        const char* setup;
+        const char* config;
+        const char* mode;
+    };
+    const Case cases[] = {
+        {"cleaned", nullptr, "Setup Share Folder", "Show Config", "JSON Files"},
+        {"DEBUG_UI keeps the tags", "TRUE", "[REFRESH] Setup Share Folder", "[DATA] Show Config", "[FILE] JSON Files"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.behaviour);
+        if (c.debug_ui)
+            qputenv("DEBUG_UI", c.debug_ui);
+        else
+            qunsetenv("DEBUG_UI");
+        build();
+        vlx::ui::sanitize_widget_texts(&notebook);
+        qunsetenv("DEBUG_UI");
+        EXPECT_EQ(button("setup_share_folder")->text().toStdString(), c.setup);
+        EXPECT_EQ(button("show_config")->text().toStdString(), c.config);
+        EXPECT_EQ(tab->frame()->findChild<QLabel*>("current_mode")->text().toStdString(), c.mode);
+        tab.reset();
+        while (notebook.count() > 0) delete notebook.widget(0);
+    }
 }
 
 }  // namespace

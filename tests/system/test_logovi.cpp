@@ -1,5 +1,5 @@
 // The log page's logic: older entry shapes, filters, the details text, the
-// statistics, deleting chosen rows when ids repeat, and the password hash.
+// statistics, the row ids beside the entries, and the password hash.
 #include <gtest/gtest.h>
 
 #include "system/logovi.h"
@@ -122,31 +122,22 @@ TEST(LogoviStatistika, CountsTypesInOrderOfFirstAppearance) {
     EXPECT_TRUE(izracunaj_statistiku(Json::array(), 0, "Unknown").tipovi.empty());
 }
 
-TEST(LogoviBrisanje, RemovesExactlyTheChosenRowsWhenIdsRepeat) {
-    // A trimmed log: every new entry got the id 5001.
-    const Json shown = Json::array({entry(5001, "2025-01-01 10:00:00", "A", "prvi"),
-                                    entry(5001, "2025-01-01 10:00:00", "A", "drugi"),
-                                    entry(5001, "2025-01-01 10:00:00", "A", "treci"),
-                                    entry(5001, "2025-01-01 10:00:00", "A", "drugi")});
-
-    Json lista = shown;
-    auto r = ukloni_izabrane(lista, {{1, shown[1]}, {2, shown[2]}});
-    EXPECT_EQ(r.broj, 2u);
-    EXPECT_EQ(r.ids, (std::vector<std::string>{"5001", "5001"}));
-    EXPECT_EQ(lista, Json::array({shown[0], shown[3]}));
-
-    // The stored list moved since it was shown (oldest dropped, one added):
-    // the same entries are found again by content.
-    lista = Json::array({shown[1], shown[2], shown[3], entry(5001, "2025-01-02 08:00:00", "B")});
-    r = ukloni_izabrane(lista, {{2, shown[2]}, {3, shown[3]}});
-    EXPECT_EQ(r.broj, 2u);
-    EXPECT_EQ(lista, Json::array({shown[1], entry(5001, "2025-01-02 08:00:00", "B")}));
-
-    // Two equal entries chosen both go; an entry already gone is skipped.
-    lista = shown;
-    r = ukloni_izabrane(lista, {{1, shown[1]}, {3, shown[3]}, {9, entry(1, "z", "gone")}});
-    EXPECT_EQ(r.broj, 2u);
-    EXPECT_EQ(lista, Json::array({shown[0], shown[2]}));
+TEST(LogoviRedovi, EachEntryKeepsTheRowIdOfItsStoredRow) {
+    // Row ids with gaps (rows deleted or trimmed), one shape left out, and
+    // two rows the store could not read.
+    vlx::core::RowsResult stored;
+    stored.ok = true;
+    stored.unreadable = 2;
+    stored.rows = {{12, entry(5001, "2025-01-01 10:00:00", "A", "prvi")},
+                   {15, Json("not a record")},
+                   {16, Json{{"timestamp", "2024-12-31 09:00:00"}, {"action", "Staro"}}},
+                   {40, entry(5001, "2025-01-01 10:00:00", "A", "prvi")}};
+    const UcitaniLog u = normalizuj_redove(stored, "Unknown", kNow);
+    ASSERT_EQ(u.lista.size(), 3u);
+    EXPECT_EQ(u.row_ids, (std::vector<std::int64_t>{12, 16, 40}));
+    EXPECT_EQ(u.lista[1]["opis"], "Staro");
+    EXPECT_EQ(u.lista[1]["id"], 3);  // its place among the stored rows
+    EXPECT_EQ(u.neprocitano, 2u);
 }
 
 TEST(LogoviLozinka, FourDigitsOnly) {

@@ -46,6 +46,12 @@ class LogoviTabTest : public vlx::test::WorkdirTest {
 protected:
     void seed(const Json& lista) { ASSERT_TRUE(save_data(lista, "logovi")); }
     Json stored() { return load_data("logovi"); }
+    // The documents of the rows that read, oldest first.
+    Json stored_readable() {
+        Json out = Json::array();
+        for (const auto& row : load_rows("logovi").rows) out.push_back(row.document);
+        return out;
+    }
 
     void set_password(const std::string& value) {
         get_config().set("LOGGING", "log_delete_password", value);
@@ -63,6 +69,17 @@ protected:
         auto* sel = tab_->logovi_tree()->selectionModel();
         for (int r : rows)
             sel->select(tab_->model()->index(r, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    }
+
+    std::int64_t row_id_of(const std::string& opis) const {
+        SQLite::Database db(workdir_->file("velmora.db"), SQLite::OPEN_READONLY);
+        SQLite::Statement q(db, "SELECT id FROM logovi WHERE json_extract(json, '$.opis') = ?");
+        q.bind(1, opis);
+        return q.executeStep() ? q.getColumn(0).getInt64() : -1;
+    }
+    int unreadable_rows() const {
+        SQLite::Database db(workdir_->file("velmora.db"), SQLite::OPEN_READONLY);
+        return db.execAndGet("SELECT COUNT(*) FROM logovi WHERE json_valid(json) = 0").getInt();
     }
 
     std::vector<std::string> shown_descriptions() const {
@@ -129,7 +146,8 @@ TEST_F(LogoviTabTest, OpeningShowsTheLogAndRecordsItself) {
     tab_->datum_do()->setText(" 2025-03-01 ");
     tab_->apply_filters();
     EXPECT_EQ(shown_descriptions(), (std::vector<std::string>{"drugi", "treci"}));
-    EXPECT_EQ(tab_->model()->index(1, 0).data(Qt::UserRole).toULongLong(), 2u);
+    // The key of a row is its stored row id.
+    EXPECT_EQ(tab_->model()->index(1, 0).data(Qt::UserRole).toLongLong(), row_id_of("treci"));
     EXPECT_EQ(tab_->statistika_label()->text().left(25), "TOTAL: 6 | Displayed: 2 |");
 }
 
@@ -372,20 +390,53 @@ TEST_F(LogoviTabTest, DigitsLeftInTheClearStillWorkAndBecomeAHash) {
     EXPECT_NE(ini.find("log_delete_password = pbkdf2_sha256$"), std::string::npos) << ini;
 }
 
-TEST_F(LogoviTabTest, ALogThatCannotBeReadIsNeverWrittenOver) {
+TEST_F(LogoviTabTest, ARowThatCannotBeReadIsCountedAndOutlivesADeletion) {
+    set_password(logovi::lozinka::napravi_hes(kPin));
     seed(four_entries());
     {
         SQLite::Database db(workdir_->file("velmora.db"), SQLite::OPEN_READWRITE);
         db.exec("INSERT INTO logovi (json) VALUES ('{not json')");
     }
-    set_password(logovi::lozinka::napravi_hes(kPin));
-    open();  // records its opening: refused by the append
+    open();  // its opening entry is stored all the same
+    EXPECT_EQ(shown_descriptions(),
+              (std::vector<std::string>{"prvi", "drugi", "treci", "cetvrti", "Logs tab opened"}));
+    EXPECT_EQ(tab_->neprocitano(), 1u);
+    EXPECT_FALSE(tab_->neprocitano_label()->isHidden());
+    EXPECT_EQ(tab_->neprocitano_label()->text(),
+              "Stored log rows that could not be read: 1. They are kept as they are.");
+    EXPECT_FALSE(tab_->save_logovi());  // a rewrite would drop the row
+
+    select_rows({0, 3});
+    dialogs_.text_answers = {QString(kPin)};
+    dialogs_.yes_no_answers = {true};
+    tab_->obrisi_izabrane_logove();
+    EXPECT_EQ(dialogs_.shown.back().text, "Deleted 2 logs!");
+    EXPECT_EQ(unreadable_rows(), 1);
+    const Json now = stored_readable();
+    ASSERT_EQ(now.size(), 4u);
+    EXPECT_EQ(now[0]["opis"], "drugi");
+    EXPECT_EQ(now[1]["opis"], "treci");
+    EXPECT_EQ(now[2]["opis"], "Logs tab opened");
+    EXPECT_EQ(now[3]["detalji"]["obrisani_ids"], Json::array({"1", "4"}));
+    EXPECT_EQ(tab_->model()->rowCount(), 4);
+    EXPECT_EQ(tab_->neprocitano(), 1u);
+}
+
+TEST_F(LogoviTabTest, ALogThatCannotBeReadAtAllIsNeverWrittenOver) {
+    seed(four_entries());
+    open();
+    {
+        SQLite::Database db(workdir_->file("velmora.db"), SQLite::OPEN_READWRITE);
+        db.exec("ALTER TABLE logovi RENAME TO logovi_aside");
+    }
+    tab_->refresh_logovi();
     EXPECT_EQ(tab_->model()->rowCount(), 0);
     EXPECT_EQ(tab_->statistika_label()->text(), "TOTAL: 0 | Displayed: 0");
+    EXPECT_TRUE(tab_->neprocitano_label()->isHidden());
     tab_->obrisi_sve_logove();
     EXPECT_EQ(dialogs_.shown.back().text, "No logs to delete");
     EXPECT_FALSE(tab_->save_logovi());
 
     SQLite::Database db(workdir_->file("velmora.db"), SQLite::OPEN_READONLY);
-    EXPECT_EQ(db.execAndGet("SELECT COUNT(*) FROM logovi").getInt(), 5);
+    EXPECT_EQ(db.execAndGet("SELECT COUNT(*) FROM logovi_aside").getInt(), 5);
 }

@@ -1,6 +1,8 @@
 // Deleting all data and the reset's empty files and tables.
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
+#include <QTemporaryDir>
 
 #include "backup_fixtures.h"
 #include "core/config_manager.h"
@@ -125,6 +127,39 @@ TEST_F(ResetDataTest, AFileThatCannotBeRemovedStopsTheDeletionWithItsReason) {
     EXPECT_TRUE(workdir_->exists("palete.json"));     // after it: untouched
     EXPECT_FALSE(ensured);
     EXPECT_EQ(lines.back().rfind("[ERROR] Greška pri brisanju podataka: ", 0), 0u);
+}
+
+TEST_F(ResetDataTest, LinkedFoldersGoAsLinksAndWhatTheyPointAtStays) {
+    // Folders outside the working folder, reached only through links.
+    QTemporaryDir outside;
+    ASSERT_TRUE(outside.isValid());
+    const QDir out(outside.path());
+    ASSERT_TRUE(out.mkpath("backups") && out.mkpath("archive/deep"));
+    auto write_outside = [&](const QString& name) {
+        QFile f(out.filePath(name));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("keep");
+    };
+    for (const char* name : {"backups/copy.db", "backups/.hidden", "archive/deep/report.xlsx", "single.pdf"})
+        write_outside(name);
+
+    // data_backup is itself a link; inside the report folders a folder link,
+    // a file link and a link that points nowhere.
+    ASSERT_TRUE(QFile::link(out.filePath("backups"), "data_backup"));
+    QDir().mkpath("excel_izvestaji/own");
+    workdir_->write("excel_izvestaji/own/a.xlsx", "x");
+    ASSERT_TRUE(QFile::link(out.filePath("archive"), "excel_izvestaji/own/archive"));
+    QDir().mkpath("PDF_izvestaji");
+    ASSERT_TRUE(QFile::link(out.filePath("single.pdf"), "PDF_izvestaji/single.pdf"));
+    ASSERT_TRUE(QFile::link(out.filePath("missing"), "PDF_izvestaji/dangling"));
+
+    const Result result = obrisi_sve_podatke(ctx, [] {});
+    ASSERT_TRUE(result.ok) << result.failure.text();
+    for (const char* gone : {"data_backup", "excel_izvestaji", "PDF_izvestaji"})
+        EXPECT_FALSE(QFileInfo(gone).exists() || QFileInfo(gone).isSymLink()) << gone;
+    for (const char* kept : {"backups/copy.db", "backups/.hidden", "archive/deep/report.xlsx", "single.pdf"})
+        EXPECT_TRUE(QFileInfo::exists(out.filePath(kept))) << kept;
+    EXPECT_EQ(count_prefix("🗑️ Obrisan backup direktorijum: data_backup"), 1);
 }
 
 TEST_F(ResetDataTest, ResetWritesTheFortyOneEmptyFiles) {
