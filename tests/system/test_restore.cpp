@@ -1,8 +1,10 @@
 // Restores from "data_backup" and from ZIP archives: a round trip brings back
 // exactly the backed-up rows, a backup that fails any check changes nothing
 // at all, and a restore that dies or waits half-way leaves the old rows.
+#ifndef _WIN32
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <QDir>
 #include <QFileInfo>
@@ -269,6 +271,9 @@ TEST_F(RestoreTest, OurOwnBackupsStillRestoreAfterAReset) {
 // handler, destructor or rollback of ours running: the next connection
 // finds the rows from before.
 TEST_F(RestoreTest, ARestoreKilledAfterTheDeletionsLeavesTheOldRows) {
+#ifdef _WIN32
+    GTEST_SKIP() << "needs fork";
+#else
     ASSERT_TRUE(save_data(customers({"Alfa"}), "kupci"));
     ASSERT_TRUE(backup::kreiraj_backup(ctx).ok);
     ASSERT_TRUE(save_data(customers({"Beta", "Gama"}), "kupci"));
@@ -291,6 +296,7 @@ TEST_F(RestoreTest, ARestoreKilledAfterTheDeletionsLeavesTheOldRows) {
     const Result again = restore_iz_backup(ctx);
     ASSERT_TRUE(again.ok) << again.failure.text();
     EXPECT_EQ(load_data("kupci"), customers({"Alfa"}));
+#endif
 }
 
 TEST_F(RestoreTest, AFileKeptByAnEarlierVersionBeforeARestoreIsFoundAndKept) {
