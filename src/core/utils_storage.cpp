@@ -481,6 +481,11 @@ namespace rows {
 
 void create_tables(SQLite::Database& db) {
     SQLite::Transaction tx(db);
+    create_tables_in_transaction(db);
+    tx.commit();
+}
+
+void create_tables_in_transaction(SQLite::Database& db) {
     for (auto table : DATA_SET_TABLES) {
         const std::string t = ident(table);
         db.exec("CREATE TABLE IF NOT EXISTS " + t +
@@ -506,7 +511,6 @@ void create_tables(SQLite::Database& db) {
                     " (" + stamp + ")");
         }
     }
-    tx.commit();
 }
 
 Json read_documents(SQLite::Database& db, std::string_view table) {

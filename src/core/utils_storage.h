@@ -162,6 +162,10 @@ namespace rows {
 // Creates the missing tables with their columns and indexes, and upgrades a
 // table of an older layout in place (json, created_at, updated_at added).
 void create_tables(SQLite::Database& db);
+// The same inside a write transaction the caller holds. With a database
+// attached the tables are still main's: a table created without a schema
+// goes there, and a name without one finds main's table first.
+void create_tables_in_transaction(SQLite::Database& db);
 
 // Every document of a table in ascending id order, as a list. A row whose
 // document is empty or no JSON fails the whole read.

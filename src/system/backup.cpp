@@ -96,9 +96,10 @@ std::string izracunaj_velicinu_backup(const QString& dir) {
     return size ? size_text(*size) : std::string("N/A");
 }
 
-bool copy_database(const QString& source, const QString& target, std::string& error) {
+bool copy_database(const QString& source, const QString& target, std::string& error, bool* damaged) {
     const QString partial = target + QStringLiteral(".part");
     QFile::remove(partial);
+    if (damaged) *damaged = false;
     try {
         SQLite::Database from(to_std_string(source), SQLite::OPEN_READONLY, DB_BUSY_TIMEOUT_MS);
         {
@@ -111,6 +112,21 @@ bool copy_database(const QString& source, const QString& target, std::string& er
                 if (rc != SQLITE_OK && ++retries > BACKUP_BUSY_RETRIES)
                     throw std::runtime_error("database is busy");
                 if (rc != SQLITE_OK) std::this_thread::sleep_for(BACKUP_BUSY_WAIT);
+            }
+            // The pages keep the source's header: a live file in WAL mode
+            // would give a copy that leaves "-wal" and "-shm" wherever it is read.
+            to.exec("PRAGMA journal_mode=DELETE");
+            std::string problem;
+            try {
+                SQLite::Statement check(to, "PRAGMA quick_check");
+                if (!check.executeStep()) problem = "no answer";
+                else if (check.getColumn(0).getString() != "ok") problem = check.getColumn(0).getString();
+            } catch (const SQLite::Exception& e) {
+                problem = e.what();  // a page too broken to walk
+            }
+            if (!problem.empty()) {
+                if (damaged) *damaged = true;
+                throw std::runtime_error("quick_check: " + problem);
             }
         }
     } catch (const std::exception& e) {
@@ -136,9 +152,8 @@ bool is_database_copy_name(const QString& file_name) {
            file_name.endsWith(to_qstring(DB_COPY_SUFFIX), Qt::CaseSensitive);
 }
 
-std::optional<QString> newest_database_copy(const QString& dir, bool recursive) {
-    std::optional<QString> best;
-    std::pair<QString, int> best_key;
+std::vector<QString> database_copies(const QString& dir, bool recursive) {
+    std::vector<std::pair<std::pair<QString, int>, QString>> found;
     QDirIterator it(dir, QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot,
                     recursive ? QDirIterator::Subdirectories : QDirIterator::NoIteratorFlags);
     while (it.hasNext()) {
@@ -148,17 +163,23 @@ std::optional<QString> newest_database_copy(const QString& dir, bool recursive) 
         // Within a tree the full path decides, as for the names in one folder.
         const QString rel_folder = QFileInfo(QDir(dir).relativeFilePath(path)).path();
         auto [stem, counter] = copy_order_key(name);
-        std::pair<QString, int> key{rel_folder + QLatin1Char('/') + stem, counter};
-        if (!best || key > best_key) {
-            best = path;
-            best_key = std::move(key);
-        }
+        found.push_back({{rel_folder + QLatin1Char('/') + stem, counter}, path});
     }
-    return best;
+    std::sort(found.begin(), found.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+    std::vector<QString> copies;
+    for (auto& entry : found) copies.push_back(std::move(entry.second));
+    return copies;
+}
+
+std::optional<QString> newest_database_copy(const QString& dir, bool recursive) {
+    auto copies = database_copies(dir, recursive);
+    if (copies.empty()) return std::nullopt;
+    return std::move(copies.front());
 }
 
 DatabaseCopy backup_baze_podataka(const QString& backup_dir_path, const Context& ctx) {
     DatabaseCopy result;
+    bool damaged = false;
     try {
         const QString db_path = to_qstring(get_config().get_database_path());
         if (db_path.isEmpty() || !QFileInfo(db_path).isFile()) {
@@ -172,12 +193,12 @@ DatabaseCopy backup_baze_podataka(const QString& backup_dir_path, const Context&
         for (int counter = 1; QFileInfo::exists(dir.filePath(name)); ++counter)
             name = to_qstring(DB_COPY_PREFIX) + stamp + QStringLiteral("_%1").arg(counter) + to_qstring(DB_COPY_SUFFIX);
         std::string error;
-        if (!copy_database(db_path, dir.filePath(name), error)) throw std::runtime_error(error);
+        if (!copy_database(db_path, dir.filePath(name), error, &damaged)) throw std::runtime_error(error);
         ctx.log("🗄️ Backup baze podataka: " + to_std_string(name));
         result.ishod = DatabaseCopy::Ishod::copied;
         result.file = dir.filePath(name);
     } catch (const std::exception& e) {
-        result.ishod = DatabaseCopy::Ishod::failed;
+        result.ishod = damaged ? DatabaseCopy::Ishod::damaged : DatabaseCopy::Ishod::failed;
         result.error = e.what();
         ctx.log("[ERROR] " + tr("database_backup_error", "Database backup error") + ": " + result.error);
     }
@@ -189,6 +210,9 @@ namespace {
 // The database copy is the one real backup in database mode: a backup
 // without it must not end as a success.
 std::optional<Failure> database_copy_failure(const DatabaseCopy& copy) {
+    if (copy.ishod == DatabaseCopy::Ishod::damaged)
+        return Failure{"database_copy_damaged", Json{{"e", copy.error}},
+                       "The copy of the database fails the check ({e}): the live database is damaged"};
     if (copy.ishod == DatabaseCopy::Ishod::failed)
         return Failure{"database_backup_error_detail", Json{{"e", copy.error}},
                        "Database backup error: {e}"};
@@ -315,7 +339,11 @@ FolderBackup backup_u_folder(const QString& folder, const Context& ctx) {
         if (!QDir().mkdir(work)) throw std::runtime_error("cannot create folder " + to_std_string(work));
 
         const DatabaseCopy copy = backup_baze_podataka(work, ctx);
-        if (auto failure = database_copy_failure(copy)) throw std::runtime_error(failure->text());
+        if (auto failure = database_copy_failure(copy)) {
+            result.failure = *failure;
+            ctx.log("[ERROR] Greška pri backup-u u folder: " + failure->text());
+            return result;
+        }
 
         for (std::size_t i = 0; i < FOLDER_BACKUP_FILES; ++i) {
             const QString file = to_qstring(BACKUP_LIST[i]);

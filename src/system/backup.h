@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include <QString>
 
@@ -55,11 +56,13 @@ struct Context {
 
 // Copies the SQLite file at `source` into `target` through SQLite's online
 // backup API, so the copy is consistent while another connection writes.
-// The copy appears under its name only once complete.
-bool copy_database(const QString& source, const QString& target, std::string& error);
+// The copy is left in rollback-journal mode and appears under its name only
+// once it passes SQLite's quick check; a copy that fails it is removed and
+// `damaged` set, since the pages came from the live file as they are.
+bool copy_database(const QString& source, const QString& target, std::string& error, bool* damaged = nullptr);
 
 struct DatabaseCopy {
-    enum class Ishod { copied, no_database, failed };
+    enum class Ishod { copied, no_database, failed, damaged };
     Ishod ishod = Ishod::no_database;
     QString file;       // the copy's path when copied
     std::string error;  // why, when failed
@@ -107,6 +110,7 @@ void refresh_backup(const Context& ctx);
 
 // The database copies directly in `dir` (or anywhere below it), newest
 // first by name: a later stamp, then a higher same-second counter.
+std::vector<QString> database_copies(const QString& dir, bool recursive);
 std::optional<QString> newest_database_copy(const QString& dir, bool recursive);
 bool is_database_copy_name(const QString& file_name);
 

@@ -3,6 +3,7 @@
 
 #include <QCheckBox>
 #include <QDialog>
+#include <QEventLoop>
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -13,6 +14,7 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTime>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include "core/app_logger.h"
@@ -304,11 +306,19 @@ void BackupTab::inicijalizuj_auto_backup() {
     auto_backup_->inicijalizuj_auto_backup();
 }
 
-restore::Hooks BackupTab::restore_hooks() {
-    restore::Hooks hooks;
-    hooks.empty_tables = [this] { obrisi_podatke_iz_baze(); };
-    hooks.ensure_store_tables = [] { storage().ensure_tables(); };
-    return hooks;
+void BackupTab::set_restore_lock_limit(std::chrono::milliseconds limit) { restore_lock_limit_ = limit; }
+
+restore::Options BackupTab::restore_options() const {
+    restore::Options options;
+    options.lock_limit = restore_lock_limit_;
+    // While another workstation holds the lock the window keeps painting and
+    // its timers run; clicks wait, so nothing starts inside the restore.
+    options.pause = [](std::chrono::milliseconds ms) {
+        QEventLoop loop;
+        QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+        loop.exec(QEventLoop::ExcludeUserInputEvents);
+    };
+    return options;
 }
 
 void BackupTab::restore_iz_backup() {
@@ -321,12 +331,13 @@ void BackupTab::restore_iz_backup() {
         return;
     }
     if (!begin_operation("restore")) return;
-    const restore::Result result = restore::restore_iz_backup(context(), restore_hooks());
+    const restore::Result result = restore::restore_iz_backup(context(), restore_options());
     if (result.ok) {
         if (refresh_callback_) refresh_callback_();
-        dialogs_->info(prevod("uspeh"), prevod("restore_uspesno_zavrsen") + QStringLiteral("!\n") +
-                                            QString::number(result.count) + QStringLiteral(" ") + prevod("fajlova") +
-                                            QStringLiteral(" ") + prevod("vraceno"));
+        QString text = prevod("restore_uspesno_zavrsen") + QStringLiteral("!\n") + QString::number(result.count) +
+                       QStringLiteral(" ") + prevod("fajlova") + QStringLiteral(" ") + prevod("vraceno");
+        if (result.note) text += QStringLiteral("\n") + to_qstring(result.note->text());
+        dialogs_->info(prevod("uspeh"), text);
     } else {
         dialogs_->error(prevod("greska"),
                         prevod("greska_pri_restore_u") + QStringLiteral(":\n") + to_qstring(result.failure.text()));
@@ -343,7 +354,7 @@ void BackupTab::restore_iz_fajla() {
                                              "Ova operacija će prepisati sve trenutne podatke!")))
         return;
     if (!begin_operation("restore")) return;
-    const restore::Result result = restore::restore_iz_fajla(zip, context(), restore_hooks());
+    const restore::Result result = restore::restore_iz_fajla(zip, context(), restore_options());
     if (result.ok) {
         if (refresh_callback_) refresh_callback_();
         dialogs_->info(prevod("uspeh"), prevod("restore_iz_zip_uspesno_zavrsen") + QStringLiteral("!\n") +
@@ -358,12 +369,12 @@ void BackupTab::restore_iz_fajla() {
 
 void BackupTab::restore_baze_podataka(const QString& backup_dir) {
     std::string error;
-    restore::restore_baze_podataka(backup_dir, context(), error);
+    restore::restore_baze_podataka(backup_dir, context(), restore_options(), error);
 }
 
 void BackupTab::restore_baze_podataka_iz_zip(const QString& temp_dir) {
     std::string error;
-    restore::restore_baze_podataka_iz_zip(temp_dir, context(), error);
+    restore::restore_baze_podataka_iz_zip(temp_dir, context(), restore_options(), error);
 }
 
 void BackupTab::obrisi_podatke_iz_baze() {

@@ -4,6 +4,7 @@
 // restore.h, reset_data.h and multiuser.h.
 #pragma once
 
+#include <chrono>
 #include <functional>
 #include <memory>
 
@@ -43,6 +44,8 @@ public:
     void set_clock(const Clock* clock);
     void set_file_ops(FileOps* fs);
     void set_dialog_runner(std::function<int(QDialog&)> runner);
+    // How long a restore waits for another workstation's write lock.
+    void set_restore_lock_limit(std::chrono::milliseconds limit);
 
     QString title() const override;
     void create_tab(vlx::ui::Notebook* notebook) override;
@@ -114,7 +117,7 @@ private:
     // The deletion with its two questions, without the operation guard, so
     // the reset can run it inside its own.
     DeleteOutcome obrisi_sve_podatke_bez_provere();
-    restore::Hooks restore_hooks();
+    restore::Options restore_options() const;
 
     QWidget* parent_;
     std::function<void()> refresh_callback_;
@@ -133,6 +136,7 @@ private:
     FileOps* fs_ = &real_file_ops();
     std::function<int(QDialog&)> dialog_runner_;
     bool busy_ = false;
+    std::chrono::milliseconds restore_lock_limit_ = restore::LOCK_WAIT_LIMIT;
 };
 
 }  // namespace vlx::system

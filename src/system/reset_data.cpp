@@ -78,6 +78,12 @@ bool is_database_file(const std::string& name) {
 
 }  // namespace
 
+std::optional<std::string_view> reset_layout_of(std::string_view table) {
+    for (const auto definition : RESET_LAYOUT)
+        if (definition.substr(0, definition.find(' ')) == table) return definition;
+    return std::nullopt;
+}
+
 std::vector<std::string> deleted_files() {
     std::vector<std::string> files;
     for (const auto name : DATA_FILES) files.push_back(std::string(name) + ".json");

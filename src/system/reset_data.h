@@ -5,6 +5,7 @@
 
 #include <array>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -19,6 +20,10 @@ inline constexpr std::array<std::string_view, 23> CLEARED_TABLES = {
     "bankovni_racuni", "kupci", "otpremnice", "fakture", "palete", "prihodi_rashodi", "stock_transactions",
     "audit_log", "accounting_settings", "accounting_kontni_okvir", "accounting_knjizenja", "accounting_bilans",
     "accounting_uspeh", "accounting_mapping", "accounting_cost_centers", "accounting_subjects"};
+
+// The reset layout's definition of `table`, as "audit_log (id INTEGER ...)";
+// nothing for a table outside the layout.
+std::optional<std::string_view> reset_layout_of(std::string_view table);
 
 // Files removed by the deletion, in order: 27 in the working folder, then
 // 26 under "data/".

@@ -1,17 +1,23 @@
 // Restores from "data_backup" and from ZIP archives. The order is always:
-// find and check the database copy (and the whole archive), then empty and
-// replace; a refused backup has changed nothing.
+// find and check the database copy (and the whole archive), then, on one
+// connection with the copy attached read-only, replace the live rows inside
+// one write transaction. A refused backup has changed nothing, and a restore
+// that stops anywhere leaves either the old rows or the new ones.
 #include "system/restore.h"
 
-#include <chrono>
+#include <algorithm>
+#include <array>
+#include <set>
 #include <thread>
 
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QStorageInfo>
+#include <QTemporaryDir>
+#include <QUrl>
 
-#include <SQLiteCpp/Backup.h>
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>
 #include <sqlite3.h>
@@ -19,17 +25,28 @@
 
 #include "core/config_manager.h"
 #include "core/text.h"
+#include "core/utils_storage.h"
+#include "system/reset_data.h"
 
 using namespace vlx::core;
 
 namespace vlx::system::restore {
 namespace {
 
-constexpr int DB_BUSY_TIMEOUT_MS = 5000;
-constexpr int BACKUP_BUSY_RETRIES = 50;
 constexpr std::uint32_t UNIX_FILE_TYPE_MASK = 0170000;
 constexpr std::uint32_t UNIX_SYMLINK = 0120000;
+constexpr std::string_view AUDIT_LOG = "audit_log";
+// The columns every store table has, and those of the reset layout's
+// `audit_log`: what a restore reads from a copy and writes back.
+constexpr std::array<std::string_view, 4> STORE_COLUMNS = {"id", "json", "created_at", "updated_at"};
+constexpr std::array<std::string_view, 5> AUDIT_LOG_COLUMNS = {"id", "datum", "korisnik", "akcija", "detalji"};
+constexpr std::string_view COPY_SCHEMA = "backup_copy";
 
+// A backup the restore will not bring back, or a restore that could not
+// be made; the live data is as it was.
+struct Refused {
+    Failure failure;
+};
 
 Failure no_copy_failure() {
     return Failure{"backup_no_database_copy", Json::object(), "The backup holds no database copy; nothing was changed"};
@@ -37,10 +54,35 @@ Failure no_copy_failure() {
 
 Failure zip_slip() { return Failure{"zip_slip_detected", Json::object(), "Unsafe path in ZIP (zip slip detected)"}; }
 
+Failure corrupt(const QString& name, const std::string& why) {
+    return Failure{"backup_database_corrupt", Json{{"name", to_std_string(name)}, {"e", why}},
+                   "The database copy {name} fails the integrity check ({e}); nothing was changed"};
+}
+
+Failure not_ours(const QString& name, const std::string& why) {
+    return Failure{"backup_copy_not_ours", Json{{"name", to_std_string(name)}, {"e", why}},
+                   "The database copy {name} is not one of this program's ({e}); nothing was changed"};
+}
+
+Failure in_use() {
+    return Failure{"restore_database_in_use", Json::object(),
+                   "The database is in use on another workstation; nothing was changed"};
+}
+
+Failure replace_failed(const std::string& why) {
+    return Failure{"restore_database_failed", Json{{"e", why}}, "The database could not be replaced: {e}"};
+}
+
+std::string ident(std::string_view name) { return "\"" + std::string(name) + "\""; }
+
 bool in_restore_list(const QString& file_name) {
     for (std::size_t i = 0; i < backup::RESTORE_FILES; ++i)
         if (file_name == to_qstring(backup::BACKUP_LIST[i])) return true;
     return false;
+}
+
+bool is_store_table(std::string_view name) {
+    return std::find(DATA_SET_TABLES.begin(), DATA_SET_TABLES.end(), name) != DATA_SET_TABLES.end();
 }
 
 // A member name is safe when it names a place inside the extraction folder
@@ -53,16 +95,6 @@ bool safe_member_name(QString name, const QString& base) {
         if (part == QStringLiteral("..")) return false;
     const QString resolved = QDir::cleanPath(base + QLatin1Char('/') + name);
     return resolved == base || resolved.startsWith(base + QLatin1Char('/'));
-}
-
-void copy_pages(SQLite::Database& to, SQLite::Database& from) {
-    SQLite::Backup copy(to, from);
-    for (int retries = 0;;) {
-        const int rc = copy.executeStep(-1);
-        if (rc == SQLITE_DONE) return;
-        if (rc != SQLITE_OK && ++retries > BACKUP_BUSY_RETRIES) throw std::runtime_error("database is busy");
-        if (rc != SQLITE_OK) std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
 }
 
 bool extract(zip_t* archive, const ZipMember& member, const QString& base, std::string& error) {
@@ -109,30 +141,308 @@ bool extract(zip_t* archive, const ZipMember& member, const QString& base, std::
     return true;
 }
 
-}  // namespace
+std::optional<std::uint64_t> disk_free_space(const QString& dir) {
+    const QStorageInfo disk(dir);
+    if (!disk.isValid() || !disk.isReady() || disk.bytesAvailable() < 0) return std::nullopt;
+    return static_cast<std::uint64_t>(disk.bytesAvailable());
+}
 
-std::optional<Failure> check_database_copy(const QString& path) {
-    const std::string name = to_std_string(QFileInfo(path).fileName());
-    auto corrupt = [&](const std::string& why) {
-        return Failure{"backup_database_corrupt", Json{{"name", name}, {"e", why}},
-                       "The database copy {name} fails the integrity check ({e}); nothing was changed"};
+// Whether the file's header marks it as a database in WAL mode: reading
+// one, even read-only, leaves "-wal" and "-shm" beside it.
+bool in_wal_mode(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return false;
+    const QByteArray header = file.read(20);
+    return header.size() == 20 && header.startsWith(QByteArray("SQLite format 3\0", 16)) &&
+           (header[18] == 2 || header[19] == 2);
+}
+
+// A database copy as it can be read: the file itself, or for a copy in WAL
+// mode (made by an older version) a temporary copy of it in rollback-journal
+// mode, so the backup folder gains no journal files.
+class ReadableCopy {
+public:
+    explicit ReadableCopy(const QString& path) : path_(path) {
+        if (!in_wal_mode(path)) return;
+        temp_ = std::make_unique<QTemporaryDir>();
+        const QString copy = temp_->filePath(QStringLiteral("copy.db"));
+        if (!temp_->isValid() || !QFile::copy(path, copy)) {
+            error = "cannot make a temporary copy of " + to_std_string(path);
+            return;
+        }
+        QFile::setPermissions(copy, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        try {
+            SQLite::Database db(to_std_string(copy), SQLite::OPEN_READWRITE);
+            db.exec("PRAGMA journal_mode=DELETE");
+        } catch (const std::exception& e) {
+            error = e.what();
+            return;
+        }
+        path_ = copy;
+    }
+    const QString& path() const { return path_; }
+
+    std::string error;  // when the temporary copy could not be made
+
+private:
+    QString path_;
+    std::unique_ptr<QTemporaryDir> temp_;
+};
+
+std::vector<std::string> column_names(SQLite::Database& db, std::string_view table) {
+    std::vector<std::string> names;
+    SQLite::Statement info(db, "PRAGMA table_info(" + ident(table) + ")");
+    while (info.executeStep()) names.emplace_back(info.getColumn(1).getString());
+    return names;
+}
+
+// The first reason the database is not a copy of ours, or nothing.
+std::optional<std::string> foreign_part(SQLite::Database& db) {
+    std::set<std::string> tables;
+    SQLite::Statement schema(db, "SELECT type, name, coalesce(sql, '') FROM sqlite_master ORDER BY rowid");
+    while (schema.executeStep()) {
+        const std::string type = schema.getColumn(0).getString();
+        const std::string name = schema.getColumn(1).getString();
+        const std::string sql = schema.getColumn(2).getString();
+        if (type == "table") {
+            if (name.starts_with("sqlite_")) continue;
+            if (!is_store_table(name) && name != AUDIT_LOG) return "a table " + name + " of another program";
+            if (sql.size() >= 14 && QString::fromStdString(sql.substr(0, 14)).compare("CREATE VIRTUAL", Qt::CaseInsensitive) == 0)
+                return "a virtual table " + name;
+            tables.insert(name);
+        } else if (type == "index") {
+            if (!name.starts_with("idx_") && !name.starts_with("sqlite_autoindex_")) return "an index " + name + " of another program";
+        } else {
+            return "a " + type + " " + name;  // a trigger or a view runs code of its own
+        }
+    }
+    if (tables.empty()) return "no tables";
+
+    auto lacks = [&](std::string_view table, const auto& required) -> std::optional<std::string> {
+        const auto columns = column_names(db, table);
+        for (const auto column : required)
+            if (std::find(columns.begin(), columns.end(), column) == columns.end())
+                return "the table " + std::string(table) + " has no column " + std::string(column);
+        return std::nullopt;
     };
+    for (const auto table : DATA_SET_TABLES) {
+        if (!tables.count(std::string(table))) continue;
+        if (auto missing = lacks(table, STORE_COLUMNS)) return missing;
+        SQLite::Statement rows(db, "SELECT json FROM " + ident(table) + " ORDER BY id");
+        for (std::size_t row = 1; rows.executeStep(); ++row) {
+            const auto where = [&] { return "row " + std::to_string(row) + " of " + std::string(table); };
+            if (rows.getColumn(0).isNull()) return where() + " has no document";
+            if (!parse_stored_document(rows.getColumn(0).getString())) return where() + " is not JSON";
+        }
+    }
+    if (tables.count(std::string(AUDIT_LOG)))
+        if (auto missing = lacks(AUDIT_LOG, AUDIT_LOG_COLUMNS)) return missing;
+    return std::nullopt;
+}
+
+// The checks of check_database_copy over a file that can be read as it is;
+// `name` is the backup's own file name.
+std::optional<Failure> check_readable(const QString& path, const QString& name) {
     try {
         SQLite::Database db(to_std_string(path), SQLite::OPEN_READONLY);
-        SQLite::Statement check(db, "PRAGMA integrity_check");
-        std::vector<std::string> problems;
-        while (check.executeStep()) problems.push_back(check.getColumn(0).getString());
-        if (problems != std::vector<std::string>{"ok"}) return corrupt(problems.empty() ? "no answer" : problems.front());
-        // An empty file passes the check but holds no data at all.
-        SQLite::Statement tables(db, "SELECT count(*) FROM sqlite_master WHERE type = 'table'");
-        if (!tables.executeStep() || tables.getColumn(0).getInt() == 0) return corrupt("no tables");
+        {
+            SQLite::Statement check(db, "PRAGMA integrity_check");
+            std::vector<std::string> problems;
+            while (check.executeStep()) problems.push_back(check.getColumn(0).getString());
+            if (problems != std::vector<std::string>{"ok"})
+                return corrupt(name, problems.empty() ? "no answer" : problems.front());
+        }
+        if (auto problem = foreign_part(db)) return *problem == "no tables" ? corrupt(name, *problem) : not_ours(name, *problem);
     } catch (const std::exception& e) {
-        return corrupt(e.what());
+        return corrupt(name, e.what());
     }
     return std::nullopt;
 }
 
-ZipCheck check_zip(const QString& zip_path, std::uint64_t max_bytes) {
+// The copy as a read-only URI, so ATTACH can never write into it.
+std::string read_only_uri(const QString& path) {
+    const QString url = QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath()).toString(QUrl::FullyEncoded);
+    return to_std_string(url) + "?mode=ro";
+}
+
+std::set<std::string> tables_in(SQLite::Database& db, std::string_view schema) {
+    std::set<std::string> names;
+    SQLite::Statement list(db, "SELECT name FROM " + std::string(schema) + ".sqlite_master WHERE type = 'table'");
+    while (list.executeStep()) names.insert(list.getColumn(0).getString());
+    return names;
+}
+
+// BEGIN IMMEDIATE, tried until the wait reaches the limit. Each attempt
+// returns at once; the waiting is the pause between attempts, so the page
+// can keep its window alive while another workstation writes.
+bool begin_write(SQLite::Database& db, const Options& options, const backup::Context& ctx) {
+    const auto step = std::max(options.lock_step, std::chrono::milliseconds(1));
+    std::chrono::milliseconds waited{0};
+    db.setBusyTimeout(0);
+    for (;;) {
+        const int rc = sqlite3_exec(db.getHandle(), "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+        if (rc == SQLITE_OK) return true;
+        if ((rc & 0xff) != SQLITE_BUSY && (rc & 0xff) != SQLITE_LOCKED) throw SQLite::Exception(db.getHandle(), rc);
+        if (waited >= options.lock_limit) return false;
+        if (waited.count() == 0) ctx.log("[WARNING] Baza podataka je zauzeta na drugoj radnoj stanici, čekam...");
+        const auto pause = std::min(step, options.lock_limit - waited);
+        if (options.pause)
+            options.pause(pause);
+        else
+            std::this_thread::sleep_for(pause);
+        waited += pause;
+    }
+}
+
+std::string joined(std::string_view schema, std::string_view table) {
+    return std::string(schema) + "." + ident(table);
+}
+
+// Replaces every live row with the rows of the checked copy at `copy`, in
+// one write transaction on one connection. Table names come from our own
+// lists, never from the copy. Throws Refused when the lock is not had.
+void copy_rows_back(const QString& copy, const Options& options, const backup::Context& ctx) {
+    const std::string live_path = get_config().get_database_path();
+    int flags = SQLite::OPEN_READWRITE | SQLite::OPEN_URI;
+    // A shared database that is not there is an unmounted share, never a
+    // place to start new books.
+    if (!get_config().is_share_folder_mode()) flags |= SQLite::OPEN_CREATE;
+    SQLite::Database db(live_path, flags, 0);
+    {
+        SQLite::Statement attach(db, "ATTACH DATABASE ? AS " + std::string(COPY_SCHEMA));
+        attach.bind(1, read_only_uri(copy));
+        attach.exec();
+    }
+    if (!begin_write(db, options, ctx)) throw Refused{in_use()};
+    db.setBusyTimeout(STORE_BUSY_TIMEOUT_MS);
+    try {
+        rows::create_tables_in_transaction(db);
+        const auto in_copy = tables_in(db, COPY_SCHEMA);
+        const bool copy_has_audit_log = in_copy.count(std::string(AUDIT_LOG)) > 0;
+        if (copy_has_audit_log) db.exec("CREATE TABLE IF NOT EXISTS main." + std::string(*reset_data::reset_layout_of(AUDIT_LOG)));
+        const bool live_has_audit_log = tables_in(db, "main").count(std::string(AUDIT_LOG)) > 0;
+
+        for (const auto table : DATA_SET_TABLES) db.exec("DELETE FROM " + joined("main", table));
+        if (live_has_audit_log) db.exec("DELETE FROM " + joined("main", AUDIT_LOG));
+        if (options.after_delete) options.after_delete();
+
+        // The store's own columns; extra columns of an upgraded table carry
+        // nothing the store reads and stay empty.
+        for (const auto table : DATA_SET_TABLES) {
+            if (!in_copy.count(std::string(table))) continue;
+            db.exec("INSERT INTO " + joined("main", table) +
+                    " (id, json, created_at, updated_at) SELECT id, json, coalesce(created_at, CURRENT_TIMESTAMP),"
+                    " coalesce(updated_at, CURRENT_TIMESTAMP) FROM " +
+                    joined(COPY_SCHEMA, table) + " ORDER BY id");
+        }
+        if (copy_has_audit_log) {
+            std::string columns;
+            for (const auto column : AUDIT_LOG_COLUMNS) columns += (columns.empty() ? "" : ", ") + std::string(column);
+            db.exec("INSERT INTO " + joined("main", AUDIT_LOG) + " (" + columns + ") SELECT " + columns + " FROM " +
+                    joined(COPY_SCHEMA, AUDIT_LOG) + " ORDER BY id");
+        }
+        db.exec("COMMIT");
+    } catch (...) {
+        sqlite3_exec(db.getHandle(), "ROLLBACK", nullptr, nullptr, nullptr);
+        throw;
+    }
+}
+
+struct Restored {
+    QString name;          // the copy brought back
+    QStringList skipped;   // newer copies that failed the check
+};
+
+// The newest copy in `dir` that passes the check, brought back. From the
+// local folder an older copy stands in for a damaged newer one; an archive
+// is restored as it was made or not at all.
+Restored restore_database(const QString& dir, bool from_zip, const backup::Context& ctx, const Options& options) {
+    std::vector<QString> copies = backup::database_copies(dir, from_zip);
+    if (copies.empty()) {
+        ctx.log(from_zip ? "[WARNING] Nema backup-a baze podataka u ZIP-u" : "[WARNING] Nema backup-a baze podataka");
+        throw Refused{no_copy_failure()};
+    }
+    if (from_zip) copies.resize(1);
+    std::optional<Failure> first_failure;
+    Restored restored;
+    for (const QString& path : copies) {
+        const QString name = QFileInfo(path).fileName();
+        const ReadableCopy readable(path);
+        const auto failure = readable.error.empty() ? check_readable(readable.path(), name) : corrupt(name, readable.error);
+        if (failure) {
+            ctx.log("[WARNING] " + failure->text());
+            if (!first_failure) first_failure = failure;
+            restored.skipped << name;
+            continue;
+        }
+        const std::string error_line =
+            from_zip ? "[ERROR] Greška pri restore-u baze podataka iz ZIP-a: " : "[ERROR] Greška pri restore-u baze podataka: ";
+        try {
+            copy_rows_back(readable.path(), options, ctx);
+        } catch (const Refused& refused) {
+            ctx.log(error_line + refused.failure.text());
+            throw;
+        } catch (const std::exception& e) {
+            ctx.log(error_line + e.what());
+            throw Refused{replace_failed(e.what())};
+        }
+        ctx.log((from_zip ? "🗄️ Restore baze podataka iz ZIP-a: " : "🗄️ Restore baze podataka: ") + to_std_string(name));
+        restored.name = name;
+        return restored;
+    }
+    throw Refused{*first_failure};
+}
+
+bool restore_database_reporting(const QString& dir, bool from_zip, const backup::Context& ctx, const Options& options,
+                                std::string& error) {
+    try {
+        restore_database(dir, from_zip, ctx, options);
+        return true;
+    } catch (const Refused& refused) {
+        error = refused.failure.text();
+    } catch (const std::exception& e) {
+        error = e.what();
+    }
+    return false;
+}
+
+}  // namespace
+
+std::optional<QString> stale_before_restore_copy(const QString& db_path) {
+    const QString kept = db_path + QStringLiteral(".before-restore");
+    if (QFileInfo::exists(kept)) return kept;
+    return std::nullopt;
+}
+
+std::optional<Failure> check_database_copy(const QString& path) {
+    const QString name = QFileInfo(path).fileName();
+    const ReadableCopy readable(path);
+    if (!readable.error.empty()) return corrupt(name, readable.error);
+    return check_readable(readable.path(), name);
+}
+
+std::optional<Failure> check_data_file(const QString& path) {
+    const QString name = QFileInfo(path).fileName();
+    auto refuse = [&](const std::string& why) {
+        return Failure{"backup_file_wrong_shape", Json{{"name", to_std_string(name)}, {"e", why}},
+                       "The file {name} in the backup does not read as its data set ({e}); nothing was changed"};
+    };
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return refuse(to_std_string(file.errorString()));
+    const auto data = parse_json(file.readAll().toStdString());
+    if (!data) return refuse("not JSON");
+    if (data->is_null()) return std::nullopt;
+    const std::string normalized = normalize_filename(to_std_string(name));
+    if (empty_shape(normalized).is_object()) {
+        // The stock map was a list of lots in older versions.
+        if (data->is_object() || (normalized == "zalihe.json" && data->is_array())) return std::nullopt;
+        return refuse("a map was expected");
+    }
+    if (data->is_array()) return std::nullopt;
+    return refuse("a list was expected");
+}
+
+ZipCheck check_zip(const QString& zip_path, std::uint64_t max_bytes, std::optional<std::uint64_t> free_bytes) {
     ZipCheck result;
     int code = 0;
     zip_t* archive = zip_open(zip_path.toLocal8Bit().constData(), ZIP_RDONLY | ZIP_CHECKCONS, &code);
@@ -181,125 +491,37 @@ ZipCheck check_zip(const QString& zip_path, std::uint64_t max_bytes) {
         result.members.push_back({index, name, name.endsWith(QLatin1Char('/')), size});
     }
     zip_close(archive);
+    if (free_bytes && total > *free_bytes) {
+        result.failure = Failure{"zip_no_space", Json{{"need", backup::size_text(total)}, {"free", backup::size_text(*free_bytes)}},
+                                 "Not enough free space to unpack the ZIP: {need} needed, {free} free"};
+        return result;
+    }
     result.ok = true;
     return result;
 }
 
-bool replace_live_database(const QString& copy, const QString& target, std::string& error) {
-    if (QFileInfo(target).isFile()) {
-        try {
-            SQLite::Database from(to_std_string(copy), SQLite::OPEN_READONLY, DB_BUSY_TIMEOUT_MS);
-            SQLite::Database to(to_std_string(target), SQLite::OPEN_READWRITE, DB_BUSY_TIMEOUT_MS);
-            copy_pages(to, from);
-            return true;
-        } catch (const std::exception& e) {
-            // A live file SQLite cannot write into (damaged, another page
-            // size under WAL) is replaced as a file below.
-            error = e.what();
-        }
-    }
-    const QString partial = target + QStringLiteral(".restore-part");
-    QFile::remove(partial);
-    QString copy_error;
-    if (!real_file_ops().copy_file(copy, partial, copy_error)) {
-        error = to_std_string(copy_error);
-        return false;
-    }
-    // The journal of the old file must not be replayed into the new one.
-    for (const char* companion : {"-wal", "-shm"}) QFile::remove(target + QLatin1String(companion));
-    if ((QFileInfo::exists(target) && !QFile::remove(target)) || !QFile::rename(partial, target)) {
-        QFile::remove(partial);
-        error = "cannot replace " + to_std_string(target);
-        return false;
-    }
-    error.clear();
-    return true;
+bool restore_baze_podataka(const QString& backup_dir, const backup::Context& ctx, const Options& options,
+                           std::string& error) {
+    return restore_database_reporting(backup_dir, false, ctx, options, error);
 }
 
-bool restore_baze_podataka(const QString& backup_dir, const backup::Context& ctx, std::string& error) {
-    const auto newest = backup::newest_database_copy(backup_dir, false);
-    if (!newest) {
-        ctx.log("[WARNING] Nema backup-a baze podataka");
-        error = no_copy_failure().text();
-        return false;
-    }
-    if (!replace_live_database(*newest, to_qstring(get_config().get_database_path()), error)) {
-        ctx.log("[ERROR] Greška pri restore-u baze podataka: " + error);
-        return false;
-    }
-    ctx.log("🗄️ Restore baze podataka: " + to_std_string(QFileInfo(*newest).fileName()));
-    return true;
+bool restore_baze_podataka_iz_zip(const QString& temp_dir, const backup::Context& ctx, const Options& options,
+                                  std::string& error) {
+    return restore_database_reporting(temp_dir, true, ctx, options, error);
 }
 
-bool restore_baze_podataka_iz_zip(const QString& temp_dir, const backup::Context& ctx, std::string& error) {
-    const auto newest = backup::newest_database_copy(temp_dir, true);
-    if (!newest) {
-        ctx.log("[WARNING] Nema backup-a baze podataka u ZIP-u");
-        error = no_copy_failure().text();
-        return false;
-    }
-    if (!replace_live_database(*newest, to_qstring(get_config().get_database_path()), error)) {
-        ctx.log("[ERROR] Greška pri restore-u baze podataka iz ZIP-a: " + error);
-        return false;
-    }
-    ctx.log("🗄️ Restore baze podataka iz ZIP-a: " + to_std_string(QFileInfo(*newest).fileName()));
-    return true;
-}
-
-namespace {
-
-void remove_database_file(const QString& path) {
-    for (const char* suffix : {"", "-wal", "-shm"}) QFile::remove(path + QLatin1String(suffix));
-}
-
-// Shared by both restores once the backup has passed its checks. The live
-// tables are emptied before the copy lands; should the copy then fail, the
-// rows would be gone, so a copy of the live file is kept and put back.
-void replace_database(const QString& dir, bool from_zip, const backup::Context& ctx, const Hooks& hooks) {
-    const QString live = to_qstring(get_config().get_database_path());
-    const QString kept = live + QStringLiteral(".before-restore");
-    const bool keeping = QFileInfo(live).isFile();
-    if (keeping) {
-        remove_database_file(kept);
-        SQLite::Database from(to_std_string(live), SQLite::OPEN_READONLY, DB_BUSY_TIMEOUT_MS);
-        SQLite::Database to(to_std_string(kept), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE, DB_BUSY_TIMEOUT_MS);
-        copy_pages(to, from);  // a failure here ends the restore before anything changed
-    }
-    if (hooks.empty_tables) hooks.empty_tables();
-    std::string error;
-    const bool ok = from_zip ? restore_baze_podataka_iz_zip(dir, ctx, error) : restore_baze_podataka(dir, ctx, error);
-    if (!ok) {
-        if (keeping) {
-            std::string back_error;
-            if (replace_live_database(kept, live, back_error)) {
-                remove_database_file(kept);
-                ctx.log("[INFO] Prethodni podaci su vraćeni u bazu");
-            } else {
-                ctx.log("[ERROR] Prethodni podaci nisu vraćeni, sačuvani su u " + to_std_string(kept) + ": " + back_error);
-            }
-        }
-        throw std::runtime_error(
-            Failure{"restore_database_failed", Json{{"e", error}}, "The database could not be replaced: {e}"}.text());
-    }
-    if (keeping) remove_database_file(kept);
-    if (hooks.ensure_store_tables) hooks.ensure_store_tables();
-}
-
-}  // namespace
-
-Result restore_iz_backup(const backup::Context& ctx, const Hooks& hooks) {
+Result restore_iz_backup(const backup::Context& ctx, const Options& options) {
     Result result;
     try {
         ctx.log("[REFRESH] Započinjem restore iz backup-a...");
         const QString dir = to_qstring(backup::BACKUP_DIR);
-        const auto newest = backup::newest_database_copy(dir, false);
-        if (!newest) {
-            ctx.log("[WARNING] Nema backup-a baze podataka");
-            throw std::runtime_error(no_copy_failure().text());
-        }
-        if (auto failure = check_database_copy(*newest)) throw std::runtime_error(failure->text());
-
-        replace_database(dir, false, ctx, hooks);
+        const Restored restored = restore_database(dir, false, ctx, options);
+        result.restored_copy = restored.name;
+        if (!restored.skipped.isEmpty())
+            result.note = Failure{"restore_skipped_newer",
+                                  Json{{"restored", to_std_string(restored.name)},
+                                       {"skipped", to_std_string(restored.skipped.join(QStringLiteral(", ")))}},
+                                  "Restored from {restored}; newer copies that failed the check were skipped: {skipped}"};
 
         for (std::size_t i = 0; i < backup::RESTORE_FILES; ++i) {
             const QString name = to_qstring(backup::BACKUP_LIST[i]);
@@ -315,21 +537,25 @@ Result restore_iz_backup(const backup::Context& ctx, const Hooks& hooks) {
         }
         ctx.log("[OK] Restore završen! " + std::to_string(result.count) + " fajlova");
         result.ok = true;
+    } catch (const Refused& refused) {
+        result.failure = refused.failure;
     } catch (const std::exception& e) {
         result.failure = plain_failure(e.what());
-        ctx.log("[ERROR] Greška pri restore-u: " + std::string(e.what()));
     }
+    if (!result.ok) ctx.log("[ERROR] Greška pri restore-u: " + result.failure.text());
     return result;
 }
 
-Result restore_iz_fajla(const QString& zip_path, const backup::Context& ctx, const Hooks& hooks) {
+Result restore_iz_fajla(const QString& zip_path, const backup::Context& ctx, const Options& options) {
     Result result;
     const QString temp = to_qstring(TEMP_RESTORE);
     bool temp_made = false;
     try {
         ctx.log("[REFRESH] Restore iz ZIP fajla: " + to_std_string(zip_path));
-        const ZipCheck check = check_zip(zip_path);
-        if (!check.ok) throw std::runtime_error(check.failure.text());
+        const QString here = QDir::currentPath();
+        const ZipCheck check =
+            check_zip(zip_path, MAX_RESTORE_BYTES, options.free_space ? options.free_space(here) : disk_free_space(here));
+        if (!check.ok) throw Refused{check.failure};
 
         QString error;
         if (QFileInfo::exists(temp) && !ctx.fs->remove_tree(temp, error)) throw std::runtime_error(to_std_string(error));
@@ -349,24 +575,22 @@ Result restore_iz_fajla(const QString& zip_path, const backup::Context& ctx, con
         }
         zip_close(archive);
 
-        const auto newest = backup::newest_database_copy(temp, true);
-        if (!newest) {
-            ctx.log("[WARNING] Nema backup-a baze podataka u ZIP-u");
-            throw std::runtime_error(no_copy_failure().text());
-        }
-        if (auto failure = check_database_copy(*newest)) throw std::runtime_error(failure->text());
-
-        replace_database(temp, true, ctx, hooks);
-
+        // Only the data sets of the restore list; "users.json",
+        // "backup_settings.json" and anything else stay out.
         QStringList files;
         QDirIterator it(temp, QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
-        while (it.hasNext()) files << it.next();
+        while (it.hasNext()) {
+            const QString path = it.next();
+            if (in_restore_list(QFileInfo(path).fileName())) files << path;
+        }
         files.sort();
+        for (const QString& path : files)
+            if (auto failure = check_data_file(path)) throw Refused{*failure};
+
+        result.restored_copy = restore_database(temp, true, ctx, options).name;
+
         for (const QString& path : files) {
             const QString name = QFileInfo(path).fileName();
-            // Only the data sets of the restore list; "users.json",
-            // "backup_settings.json" and anything else stay out.
-            if (!in_restore_list(name)) continue;
             QString copy_error;
             if (!ctx.fs->copy_file(path, name, copy_error)) throw std::runtime_error(to_std_string(copy_error));
             ++result.count;
@@ -375,13 +599,17 @@ Result restore_iz_fajla(const QString& zip_path, const backup::Context& ctx, con
         ctx.fs->remove_tree(temp, error);
         ctx.log("[OK] Restore iz ZIP završen! " + std::to_string(result.count) + " fajlova");
         result.ok = true;
+    } catch (const Refused& refused) {
+        result.failure = refused.failure;
     } catch (const std::exception& e) {
+        result.failure = plain_failure(e.what());
+    }
+    if (!result.ok) {
         if (temp_made) {
             QString ignored;
             ctx.fs->remove_tree(temp, ignored);
         }
-        result.failure = plain_failure(e.what());
-        ctx.log("[ERROR] Greška pri restore-u iz ZIP: " + std::string(e.what()));
+        ctx.log("[ERROR] Greška pri restore-u iz ZIP: " + result.failure.text());
     }
     return result;
 }

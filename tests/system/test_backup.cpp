@@ -85,6 +85,11 @@ TEST_F(BackupTest, LocalBackupCopiesTheDatabaseWithRowsStillInTheWal) {
     ASSERT_TRUE(QFileInfo::exists(copy));
     EXPECT_EQ(vlx::test::read_rows(copy.toStdString()),
               (std::vector<std::string>{"{\"naziv\": \"Kutija A\"}", "{\"naziv\": \"Kutija B\"}"}));
+    // The copy is in rollback-journal mode: reading it leaves nothing beside it.
+    const std::string header = vlx::test::read_file(copy).substr(0, 20);
+    EXPECT_EQ(header[18], 1);
+    EXPECT_EQ(header[19], 1);
+    EXPECT_TRUE(QDir("data_backup").entryList({"*-wal", "*-shm"}, QDir::Files).isEmpty());
     EXPECT_EQ(workdir_->read("data_backup/kupci.json"), "[{\"naziv\": \"Čačak d.o.o.\"}]");
 
     const auto info = parse_json(workdir_->read("data_backup/backup_info.json"));
@@ -143,6 +148,34 @@ TEST_F(BackupTest, AFailedDatabaseCopyIsAFailedBackup) {
     EXPECT_TRUE(workdir_->exists("data_backup/kupci.json"));  // copies made stay
     EXPECT_FALSE(newest_database_copy("data_backup", false).has_value());
     EXPECT_EQ(QDir("data_backup").entryList({"*.part"}, QDir::Files).size(), 0);
+}
+
+// The online backup copies pages as they are, so a damaged live file gives
+// a damaged copy; the check on the copy is what tells.
+TEST_F(BackupTest, ADamagedLiveDatabaseIsAFailedBackupWithoutACopy) {
+    {
+        SQLite::Database db("velmora.db", SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
+        db.exec("PRAGMA page_size=4096");
+        db.exec("CREATE TABLE cenovnik (id INTEGER PRIMARY KEY AUTOINCREMENT, json TEXT NOT NULL)");
+        db.exec("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 200) "
+                "INSERT INTO cenovnik (json) SELECT printf('\"%1000d\"', i) FROM n");
+    }
+    {
+        // The header of a page in the middle of the table's tree.
+        QFile file("velmora.db");
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(file.seek(4096 * 3));
+        file.write(QByteArray(12, '\xff'));
+    }
+    QTemporaryDir target;
+    for (const bool local : {true, false}) {
+        SCOPED_TRACE(local ? "local backup" : "folder backup");
+        const Failure failure = local ? kreiraj_backup(ctx).failure : backup_u_folder(target.path(), ctx).failure;
+        EXPECT_EQ(failure.key, "database_copy_damaged");
+        EXPECT_NE(failure.text().find("the live database is damaged"), std::string::npos) << failure.text();
+    }
+    EXPECT_TRUE(database_copies("data_backup", false).empty());
+    EXPECT_TRUE(QDir("data_backup").entryList({"*.part"}, QDir::Files).isEmpty());
 }
 
 TEST_F(BackupTest, AMissingDatabaseIsAWarningOutsideDatabaseModeAndAFailureInIt) {

@@ -10,6 +10,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QTimer>
 
 #include "backup_fixtures.h"
 #include "system/backup_tab.h"
@@ -234,6 +235,42 @@ TEST_F(BackupTabTest, RestoreFromTheBackupFolderBringsTheRowsBackAndRefreshesThe
     EXPECT_EQ(refreshes, 1);
     EXPECT_EQ(dialogs.shown.back().kind, "info");
     EXPECT_EQ(dialogs.shown.back().text, "Restore successfully completed!\n0 Files Returned");
+
+    // A damaged newer copy is passed over, and the box says so.
+    workdir_->write("data_backup/tarvid_pro_backup_20991231_000000.db", std::string(4096, 'x'));
+    ASSERT_TRUE(save_data(Json::array({{{"naziv", "Beta"}}}), "kupci"));
+    dialogs.yes_no_answers = {true};
+    button("restore_iz_backup")->click();
+    EXPECT_EQ(load_data("kupci"), before);
+    ASSERT_EQ(dialogs.shown.back().kind, "info");
+    EXPECT_TRUE(dialogs.shown.back().text.startsWith("Restore successfully completed!\n0 Files Returned\nRestored from "));
+    EXPECT_TRUE(dialogs.shown.back().text.endsWith("skipped: tarvid_pro_backup_20991231_000000.db"))
+        << dialogs.shown.back().text.toStdString();
+}
+
+// While another workstation holds the write lock the page keeps its event
+// loop running (a timer fires during the wait), then shows the refusal.
+TEST_F(BackupTabTest, ARestoreUnderAnotherWorkstationsLockIsRefusedWithoutFreezingThePage) {
+    ASSERT_TRUE(save_data(Json::array({{{"naziv", "Alfa"}}}), "kupci"));
+    build();
+    button("kreiraj_backup")->click();
+    ASSERT_TRUE(save_data(Json::array({{{"naziv", "Beta"}}}), "kupci"));
+    SQLite::Database other("velmora.db", SQLite::OPEN_READWRITE);
+    other.exec("BEGIN IMMEDIATE");
+    tab->set_restore_lock_limit(std::chrono::milliseconds(400));
+    bool timer_ran = false;
+    QTimer::singleShot(50, [&] { timer_ran = true; });
+
+    dialogs.yes_no_answers = {true};
+    button("restore_iz_backup")->click();
+
+    EXPECT_TRUE(timer_ran);
+    ASSERT_EQ(dialogs.shown.back().kind, "error");
+    EXPECT_EQ(dialogs.shown.back().text,
+              "Error during restore:\nThe database is in use on another workstation; nothing was changed");
+    other.exec("ROLLBACK");
+    EXPECT_EQ(load_data("kupci")[0]["naziv"], "Beta");
+    EXPECT_EQ(refreshes, 0);
 }
 
 TEST_F(BackupTabTest, AnUnsafeArchiveIsRefusedWithItsReason) {

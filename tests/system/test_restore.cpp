@@ -1,18 +1,24 @@
 // Restores from "data_backup" and from ZIP archives: a round trip brings back
-// exactly the backed-up rows, and a backup that fails any check changes
-// nothing at all.
+// exactly the backed-up rows, a backup that fails any check changes nothing
+// at all, and a restore that dies or waits half-way leaves the old rows.
+#ifndef _WIN32
+#include <sys/wait.h>
+#include <unistd.h>
+#endif
+
 #include <QDir>
 #include <QFileInfo>
 #include <QTemporaryDir>
 
 #include "backup_fixtures.h"
 #include "core/config_manager.h"
-#include "system/reset_data.h"
-#include "system/restore.h"
 #include "core/utils_storage.h"
 #include "support/workdir.h"
+#include "system/reset_data.h"
+#include "system/restore.h"
 
 using namespace vlx::core;
+using namespace std::chrono_literals;
 
 namespace vlx::system::restore {
 namespace {
@@ -23,22 +29,24 @@ protected:
         WorkdirTest::SetUp();
         get_config();
         ctx.status = [this](const std::string& line) { lines.push_back(line); };
-        hooks.empty_tables = [this] {
-            ++emptied;
-            reset_data::obrisi_podatke_iz_baze(get_config().get_database_path(), ctx);
-        };
-        hooks.ensure_store_tables = [] { storage().ensure_tables(); };
     }
     static Json customers(std::initializer_list<const char*> names) {
         Json list = Json::array();
         for (const char* n : names) list.push_back({{"naziv", n}});
         return list;
     }
+    // A database copy as the store writes one: every table, these customers.
+    static void make_copy(const std::string& path, const Json& kupci) {
+        SqlStorage copy(path);
+        Json data = kupci;
+        ASSERT_TRUE(copy.save("kupci.json", data));
+    }
     bool has_line(const std::string& line) const { return std::find(lines.begin(), lines.end(), line) != lines.end(); }
+    static QStringList journal_files(const QString& dir) {
+        return QDir(dir).entryList({"*-wal", "*-shm", "*-journal"}, QDir::Files | QDir::Hidden);
+    }
 
     backup::Context ctx;
-    Hooks hooks;
-    int emptied = 0;
     std::vector<std::string> lines;
 };
 
@@ -55,7 +63,7 @@ TEST_F(RestoreTest, FolderRoundTripBringsBackExactlyTheBackedUpRows) {
     // workstation's would; it must see the restored rows.
     SQLite::Database other("velmora.db", SQLite::OPEN_READONLY);
 
-    const Result result = restore_iz_backup(ctx, hooks);
+    const Result result = restore_iz_backup(ctx);
 
     ASSERT_TRUE(result.ok) << result.failure.text();
     EXPECT_EQ(load_data("kupci"), customers({"Alfa", "Beta"}));
@@ -63,10 +71,11 @@ TEST_F(RestoreTest, FolderRoundTripBringsBackExactlyTheBackedUpRows) {
     ASSERT_TRUE(count.executeStep());
     EXPECT_EQ(count.getColumn(0).getInt(), 2);
     EXPECT_EQ(result.count, 1);
+    EXPECT_FALSE(result.note.has_value());
     EXPECT_EQ(workdir_->read("kupci.json"), "[\"file form\"]");
     EXPECT_EQ(workdir_->read("logovi.json"), "[]");  // not in the restore list
-    EXPECT_EQ(emptied, 1);
     EXPECT_TRUE(has_line("[OK] Restore završen! 1 fajlova"));
+    EXPECT_TRUE(journal_files("data_backup").isEmpty());
 }
 
 TEST_F(RestoreTest, ZipRoundTripWritesOnlyTheFilesOfTheRestoreList) {
@@ -76,7 +85,7 @@ TEST_F(RestoreTest, ZipRoundTripWritesOnlyTheFilesOfTheRestoreList) {
     ASSERT_TRUE(made.ok) << made.failure.text();
     ASSERT_TRUE(save_data(customers({"Beta", "Gama"}), "kupci"));
 
-    Result result = restore_iz_fajla(made.zip_path, ctx, hooks);
+    Result result = restore_iz_fajla(made.zip_path, ctx);
     ASSERT_TRUE(result.ok) << result.failure.text();
     EXPECT_EQ(load_data("kupci"), customers({"Alfa"}));
     EXPECT_FALSE(QFileInfo::exists("temp_restore"));
@@ -86,11 +95,12 @@ TEST_F(RestoreTest, ZipRoundTripWritesOnlyTheFilesOfTheRestoreList) {
     workdir_->write("users.json", "{\"kept\": true}");
     vlx::test::write_raw_zip("mixed.zip", {{"tarvid_pro_backup_20250314_093005.db", db},
                                            {"sub/cenovnik.json", "[1]"},
+                                           {"zalihe.json", "[{\"sifra_proizvoda\": \"000123\"}]"},  // the older list form
                                            {"users.json", "{}"},
                                            {"backup_settings.json", "{}"}});
-    result = restore_iz_fajla("mixed.zip", ctx, hooks);
+    result = restore_iz_fajla("mixed.zip", ctx);
     ASSERT_TRUE(result.ok) << result.failure.text();
-    EXPECT_EQ(result.count, 1);
+    EXPECT_EQ(result.count, 2);
     EXPECT_EQ(workdir_->read("cenovnik.json"), "[1]");
     EXPECT_EQ(workdir_->read("users.json"), "{\"kept\": true}");
     EXPECT_FALSE(workdir_->exists("backup_settings.json"));
@@ -99,7 +109,7 @@ TEST_F(RestoreTest, ZipRoundTripWritesOnlyTheFilesOfTheRestoreList) {
 // Each of these archives is refused before anything live is touched.
 TEST_F(RestoreTest, AnUnsafeOrIncompleteArchiveChangesNothing) {
     ASSERT_TRUE(save_data(customers({"Live"}), "kupci"));
-    vlx::test::make_database("good_copy.db", {"backed up"});
+    make_copy("good_copy.db", customers({"backed up"}));
     const std::string good = vlx::test::read_file("good_copy.db");
     const std::string copy = "tarvid_pro_backup_20250314_093005.db";
     const struct {
@@ -115,89 +125,275 @@ TEST_F(RestoreTest, AnUnsafeOrIncompleteArchiveChangesNothing) {
         {"corrupt database copy", {{copy, std::string(4096, 'x')}, {"cenovnik.json", "[]"}}, "integrity check"},
         {"empty database copy", {{copy, ""}}, "integrity check"},
         {"no database copy", {{"cenovnik.json", "[]"}}, "no database copy"},
+        {"list set given a map", {{copy, good}, {"cenovnik.json", "{}"}}, "cenovnik.json in the backup does not read"},
+        {"map set given a list", {{copy, good}, {"podaci_firme.json", "[]"}}, "a map was expected"},
+        {"data file that is no JSON", {{copy, good}, {"sub/kupci.json", "[1,"}}, "kupci.json in the backup does not read"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         lines.clear();
-        emptied = 0;
         vlx::test::write_raw_zip("bad.zip", c.members);
-        const Result result = restore_iz_fajla("bad.zip", ctx, hooks);
+        const Result result = restore_iz_fajla("bad.zip", ctx);
         EXPECT_FALSE(result.ok);
         EXPECT_NE(result.failure.text().find(c.reason), std::string::npos) << result.failure.text();
-        EXPECT_EQ(emptied, 0);
         EXPECT_EQ(load_data("kupci"), customers({"Live"}));
-        EXPECT_FALSE(workdir_->exists("evil.json"));
-        EXPECT_FALSE(workdir_->exists("cenovnik.json"));
+        for (const char* file : {"evil.json", "cenovnik.json", "kupci.json", "podaci_firme.json"})
+            EXPECT_FALSE(workdir_->exists(file)) << file;
         EXPECT_FALSE(QFileInfo::exists("temp_restore"));
         ASSERT_FALSE(lines.empty());
         EXPECT_EQ(lines.back().rfind("[ERROR] Greška pri restore-u iz ZIP: ", 0), 0u) << lines.back();
     }
 
     workdir_->write("not_a.zip", "plain text");
-    EXPECT_NE(restore_iz_fajla("not_a.zip", ctx, hooks).failure.text().find("Not a readable ZIP"), std::string::npos);
+    EXPECT_NE(restore_iz_fajla("not_a.zip", ctx).failure.text().find("Not a readable ZIP"), std::string::npos);
     EXPECT_EQ(load_data("kupci"), customers({"Live"}));
 }
 
-TEST_F(RestoreTest, AnArchiveThatWouldUnpackTooLargeIsRefused) {
+TEST_F(RestoreTest, AnArchiveLargerThanTheLimitOrTheFreeSpaceIsRefused) {
     vlx::test::write_raw_zip("big.zip", {{"a.json", std::string(3000, 'a')}, {"b.json", std::string(3000, 'b')}});
     EXPECT_TRUE(check_zip("big.zip").ok);
-    const ZipCheck check = check_zip("big.zip", 5000);
+    ZipCheck check = check_zip("big.zip", 5000);
     EXPECT_FALSE(check.ok);
     EXPECT_NE(check.failure.text().find("would unpack to more than"), std::string::npos);
-}
+    check = check_zip("big.zip", MAX_RESTORE_BYTES, 5000);
+    EXPECT_FALSE(check.ok);
+    EXPECT_EQ(check.failure.key, "zip_no_space");
+    EXPECT_TRUE(check_zip("big.zip", MAX_RESTORE_BYTES, 6000).ok);
 
-TEST_F(RestoreTest, FolderRestoreRefusesABadNewestCopyAndTakesTheNewestGoodOne) {
+    // The whole restore asks the disk of the working folder before unpacking.
     ASSERT_TRUE(save_data(customers({"Live"}), "kupci"));
-    QDir().mkpath("data_backup");
-    Result result = restore_iz_backup(ctx, hooks);
+    make_copy("copy.db", customers({"backed up"}));
+    vlx::test::write_raw_zip("backup.zip", {{"tarvid_pro_backup_20250314_093005.db", vlx::test::read_file("copy.db")}});
+    Options options;
+    QString asked;
+    options.free_space = [&](const QString& dir) -> std::optional<std::uint64_t> {
+        asked = dir;
+        return 100;
+    };
+    const Result result = restore_iz_fajla("backup.zip", ctx, options);
     EXPECT_FALSE(result.ok);
-    EXPECT_NE(result.failure.text().find("no database copy"), std::string::npos);
-
-    vlx::test::make_database("data_backup/tarvid_pro_backup_20250101_000000.db", {"old"});
-    workdir_->write("data_backup/tarvid_pro_backup_20250314_093005.db", std::string(4096, 'x'));
-    result = restore_iz_backup(ctx, hooks);
-    EXPECT_FALSE(result.ok);
-    EXPECT_NE(result.failure.text().find("tarvid_pro_backup_20250314_093005.db"), std::string::npos);
-    EXPECT_EQ(emptied, 0);
+    EXPECT_EQ(result.failure.key, "zip_no_space");
+    EXPECT_EQ(asked, QDir::currentPath());
+    EXPECT_FALSE(QFileInfo::exists("temp_restore"));
     EXPECT_EQ(load_data("kupci"), customers({"Live"}));
+}
 
-    QFile::remove("data_backup/tarvid_pro_backup_20250314_093005.db");
-    vlx::test::make_database("data_backup/tarvid_pro_backup_20250314_093005_1.db", {"newest"});
-    result = restore_iz_backup(ctx, hooks);
+// A copy from elsewhere is never taken for ours: each is refused by name
+// and the live rows stay as they are.
+TEST_F(RestoreTest, ACopyThatIsNotOneOfOursIsRefusedAndChangesNothing) {
+    ASSERT_TRUE(save_data(customers({"Live"}), "kupci"));
+    const std::string name = "tarvid_pro_backup_20250314_093005.db";
+    const std::string path = "data_backup/" + name;
+    const struct {
+        const char* name;
+        std::vector<const char*> sql;
+        const char* problem;
+    } cases[] = {
+        {"foreign table", {"CREATE TABLE users (id INTEGER PRIMARY KEY, name TEXT)"}, "a table users of another program"},
+        {"store table without a column",
+         {"DROP TABLE kupci", "CREATE TABLE kupci (id INTEGER PRIMARY KEY, json TEXT, created_at TEXT)"},
+         "the table kupci has no column updated_at"},
+        {"row of bad JSON", {"INSERT INTO kupci (json) VALUES ('{\"naziv\": ')"}, "row 2 of kupci is not JSON"},
+        {"row without a document",
+         {"DROP TABLE cenovnik",
+          "CREATE TABLE cenovnik (id INTEGER PRIMARY KEY, json TEXT, created_at TEXT, updated_at TEXT)",
+          "INSERT INTO cenovnik (json) VALUES (NULL)"},
+         "row 1 of cenovnik has no document"},
+        {"trigger", {"CREATE TRIGGER wipe AFTER INSERT ON kupci BEGIN DELETE FROM cenovnik; END"}, "a trigger wipe"},
+        {"view", {"CREATE VIEW everyone AS SELECT json FROM kupci"}, "a view everyone"},
+        {"foreign index", {"CREATE INDEX by_text ON kupci (json)"}, "an index by_text of another program"},
+        {"audit_log of another shape", {"CREATE TABLE audit_log (id INTEGER PRIMARY KEY, what TEXT)"},
+         "the table audit_log has no column datum"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QDir("data_backup").removeRecursively();
+        QDir().mkpath("data_backup");
+        make_copy(path, customers({"backed up"}));
+        {
+            SQLite::Database db(path, SQLite::OPEN_READWRITE);
+            for (const char* statement : c.sql) db.exec(statement);
+        }
+        const auto checked = check_database_copy(QString::fromStdString(path));
+        ASSERT_TRUE(checked.has_value());
+        EXPECT_EQ(checked->key, "backup_copy_not_ours");
+
+        const Result result = restore_iz_backup(ctx);
+        EXPECT_FALSE(result.ok);
+        EXPECT_EQ(result.failure.key, "backup_copy_not_ours");
+        EXPECT_NE(result.failure.text().find(c.problem), std::string::npos) << result.failure.text();
+        EXPECT_NE(result.failure.text().find(name), std::string::npos) << result.failure.text();
+        EXPECT_EQ(load_data("kupci"), customers({"Live"}));
+    }
+}
+
+// Tables of the reset layout that the store upgraded (extra columns, the
+// text id of bom), and the reset's audit_log, come back whole.
+TEST_F(RestoreTest, OurOwnBackupsStillRestoreAfterAReset) {
+    reset_data::kreiraj_prazne_tabele_u_bazi("velmora.db", ctx);
+    const Json bom = Json::array({{{"sifra", "BOM-1"}, {"materials", Json::array()}}});
+    ASSERT_TRUE(save_data(customers({"Alfa"}), "kupci"));
+    ASSERT_TRUE(save_data(bom, "bom"));
+    auto audit_rows = [] {
+        SQLite::Database db("velmora.db", SQLite::OPEN_READONLY);
+        return db.execAndGet("SELECT count(*) FROM audit_log").getInt();
+    };
+    {
+        SQLite::Database db("velmora.db", SQLite::OPEN_READWRITE);
+        db.exec("INSERT INTO audit_log (datum, korisnik, akcija, detalji) VALUES ('2025-03-14', 'ana', 'save', 'kupci')");
+    }
+    QTemporaryDir target;
+    const backup::FolderBackup archive = backup::backup_u_folder(target.path(), ctx);
+    ASSERT_TRUE(archive.ok) << archive.failure.text();
+
+    // The whole reset: "velmora.db" and "data_backup" go, new empty tables come.
+    ASSERT_TRUE(reset_data::obrisi_sve_podatke(ctx, [] { storage().ensure_tables(); }).ok);
+    reset_data::kreiraj_prazne_tabele_u_bazi("velmora.db", ctx);
+    ASSERT_TRUE(load_data("kupci").empty());
+
+    Result result = restore_iz_fajla(archive.zip_path, ctx);
     ASSERT_TRUE(result.ok) << result.failure.text();
-    EXPECT_EQ(vlx::test::read_rows("velmora.db"), std::vector<std::string>{"newest"});
-    EXPECT_TRUE(has_line("🗄️ Restore baze podataka: tarvid_pro_backup_20250314_093005_1.db"));
+    EXPECT_EQ(load_data("kupci"), customers({"Alfa"}));
+    EXPECT_EQ(load_data("bom"), bom);
+    EXPECT_EQ(audit_rows(), 1);
+
+    ASSERT_TRUE(backup::kreiraj_backup(ctx).ok);
+    ASSERT_TRUE(save_data(customers({"Beta"}), "kupci"));
+    ASSERT_TRUE(save_data(Json::array(), "bom"));
+    result = restore_iz_backup(ctx);
+    ASSERT_TRUE(result.ok) << result.failure.text();
+    EXPECT_EQ(load_data("kupci"), customers({"Alfa"}));
+    EXPECT_EQ(load_data("bom"), bom);
+    EXPECT_EQ(audit_rows(), 1);
 }
 
-TEST_F(RestoreTest, ALiveFileSqliteCannotWriteIsReplacedWithoutItsOldJournal) {
-    vlx::test::make_database("copy.db", {"restored"});
-    workdir_->write("live.db", std::string(4096, 'x'));
-    workdir_->write("live.db-wal", "stale journal");
-    workdir_->write("live.db-shm", "stale index");
-    std::string error;
-    ASSERT_TRUE(replace_live_database("copy.db", "live.db", error)) << error;
-    EXPECT_FALSE(workdir_->exists("live.db-wal"));
-    EXPECT_FALSE(workdir_->exists("live.db-shm"));
-    EXPECT_EQ(vlx::test::read_rows("live.db"), std::vector<std::string>{"restored"});
-}
-
-TEST_F(RestoreTest, ADatabaseReplacementThatFailsLeavesTheLiveRowsInPlace) {
+// The process ends itself between the deletions and the commit, with no
+// handler, destructor or rollback of ours running: the next connection
+// finds the rows from before.
+TEST_F(RestoreTest, ARestoreKilledAfterTheDeletionsLeavesTheOldRows) {
+#ifdef _WIN32
+    GTEST_SKIP() << "needs fork";
+#else
     ASSERT_TRUE(save_data(customers({"Alfa"}), "kupci"));
     ASSERT_TRUE(backup::kreiraj_backup(ctx).ok);
     ASSERT_TRUE(save_data(customers({"Beta", "Gama"}), "kupci"));
-    // The backup copy vanishes once the checks have passed (a removed
-    // stick, a dropped share): neither way of replacing the file can work.
-    const auto emptying = hooks.empty_tables;
-    hooks.empty_tables = [&] {
-        emptying();
-        QDir(QString::fromUtf8(backup::BACKUP_DIR.data(), static_cast<qsizetype>(backup::BACKUP_DIR.size()))).removeRecursively();
-    };
 
-    const Result result = restore_iz_backup(ctx, hooks);
+    constexpr int killed = 42;
+    Options options;
+    options.after_delete = [] { _exit(killed); };
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        restore_iz_backup(ctx, options);
+        _exit(0);  // the seam never ran
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    ASSERT_EQ(WEXITSTATUS(status), killed);
 
-    EXPECT_FALSE(result.ok);
     EXPECT_EQ(load_data("kupci"), customers({"Beta", "Gama"}));
-    EXPECT_FALSE(QFileInfo::exists("velmora.db.before-restore"));
+    const Result again = restore_iz_backup(ctx);
+    ASSERT_TRUE(again.ok) << again.failure.text();
+    EXPECT_EQ(load_data("kupci"), customers({"Alfa"}));
+#endif
+}
+
+TEST_F(RestoreTest, AFileKeptByAnEarlierVersionBeforeARestoreIsFoundAndKept) {
+    EXPECT_FALSE(stale_before_restore_copy("velmora.db").has_value());
+    ASSERT_TRUE(save_data(customers({"Alfa"}), "kupci"));
+    ASSERT_TRUE(backup::kreiraj_backup(ctx).ok);
+    workdir_->write("velmora.db.before-restore", "rows from before");
+    EXPECT_EQ(stale_before_restore_copy("velmora.db"), QString("velmora.db.before-restore"));
+
+    ASSERT_TRUE(restore_iz_backup(ctx).ok);
+    EXPECT_EQ(workdir_->read("velmora.db.before-restore"), "rows from before");
+}
+
+// Another workstation holds the write lock: the restore waits in pauses
+// up to its limit, then refuses; released in time, the restore goes on.
+TEST_F(RestoreTest, ARestoreWaitsForAnotherWorkstationsWriteLock) {
+    ASSERT_TRUE(save_data(customers({"Alfa"}), "kupci"));
+    ASSERT_TRUE(backup::kreiraj_backup(ctx).ok);
+    ASSERT_TRUE(save_data(customers({"Beta"}), "kupci"));
+    SQLite::Database other("velmora.db", SQLite::OPEN_READWRITE);
+    other.exec("BEGIN IMMEDIATE");
+
+    Options options;
+    options.lock_limit = 300ms;
+    options.lock_step = 100ms;
+    std::vector<std::chrono::milliseconds> pauses;
+    options.pause = [&](std::chrono::milliseconds ms) { pauses.push_back(ms); };
+    Result result = restore_iz_backup(ctx, options);
+    EXPECT_FALSE(result.ok);
+    EXPECT_EQ(result.failure.key, "restore_database_in_use");
+    EXPECT_EQ(result.failure.text(), "The database is in use on another workstation; nothing was changed");
+    EXPECT_EQ(pauses, (std::vector<std::chrono::milliseconds>{100ms, 100ms, 100ms}));
+    EXPECT_EQ(load_data("kupci"), customers({"Beta"}));
+
+    pauses.clear();
+    options.pause = [&](std::chrono::milliseconds ms) {
+        pauses.push_back(ms);
+        if (pauses.size() == 2) other.exec("ROLLBACK");
+    };
+    result = restore_iz_backup(ctx, options);
+    ASSERT_TRUE(result.ok) << result.failure.text();
+    EXPECT_EQ(pauses.size(), 2u);
+    EXPECT_EQ(load_data("kupci"), customers({"Alfa"}));
+}
+
+TEST_F(RestoreTest, FolderRestoreTakesTheNewestCopyThatPassesTheCheck) {
+    ASSERT_TRUE(save_data(customers({"Live"}), "kupci"));
+    QDir().mkpath("data_backup");
+    Result result = restore_iz_backup(ctx);
+    EXPECT_FALSE(result.ok);
+    EXPECT_NE(result.failure.text().find("no database copy"), std::string::npos);
+
+    const std::string damaged = "tarvid_pro_backup_20250314_093005.db";
+    workdir_->write("data_backup/" + damaged, std::string(4096, 'x'));
+    result = restore_iz_backup(ctx);
+    EXPECT_FALSE(result.ok);
+    EXPECT_NE(result.failure.text().find(damaged), std::string::npos);
+    EXPECT_EQ(load_data("kupci"), customers({"Live"}));
+
+    make_copy("data_backup/tarvid_pro_backup_20250101_000000.db", customers({"old"}));
+    result = restore_iz_backup(ctx);
+    ASSERT_TRUE(result.ok) << result.failure.text();
+    EXPECT_EQ(load_data("kupci"), customers({"old"}));
+    EXPECT_EQ(result.restored_copy, "tarvid_pro_backup_20250101_000000.db");
+    ASSERT_TRUE(result.note.has_value());
+    EXPECT_EQ(result.note->text(), "Restored from tarvid_pro_backup_20250101_000000.db; newer copies that failed the "
+                                   "check were skipped: " + damaged);
+
+    make_copy("data_backup/tarvid_pro_backup_20250314_093005_1.db", customers({"newest"}));
+    result = restore_iz_backup(ctx);
+    ASSERT_TRUE(result.ok) << result.failure.text();
+    EXPECT_EQ(load_data("kupci"), customers({"newest"}));
+    EXPECT_FALSE(result.note.has_value());
+    EXPECT_TRUE(has_line("🗄️ Restore baze podataka: tarvid_pro_backup_20250314_093005_1.db"));
+}
+
+// Copies of earlier versions kept the live file's WAL mark; reading one in
+// place would leave "-wal" and "-shm" in the backup folder.
+TEST_F(RestoreTest, ACopyInWalModeIsReadWithoutJournalFilesBesideIt) {
+    ASSERT_TRUE(save_data(customers({"Live"}), "kupci"));
+    const QString copy = "data_backup/tarvid_pro_backup_20250314_093005.db";
+    QDir().mkpath("data_backup");
+    make_copy(copy.toStdString(), customers({"from WAL"}));
+    {
+        SQLite::Database db(copy.toStdString(), SQLite::OPEN_READWRITE);
+        db.exec("PRAGMA journal_mode=WAL");
+    }
+    ASSERT_TRUE(journal_files("data_backup").isEmpty());
+    const std::string before = vlx::test::read_file(copy);
+
+    EXPECT_FALSE(check_database_copy(copy).has_value());
+    const Result result = restore_iz_backup(ctx);
+
+    ASSERT_TRUE(result.ok) << result.failure.text();
+    EXPECT_EQ(load_data("kupci"), customers({"from WAL"}));
+    EXPECT_TRUE(journal_files("data_backup").isEmpty()) << journal_files("data_backup").join(", ").toStdString();
+    EXPECT_EQ(vlx::test::read_file(copy), before);
 }
 
 }  // namespace
