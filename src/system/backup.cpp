@@ -25,6 +25,15 @@
 using namespace vlx::core;
 
 namespace vlx::system::backup {
+
+const std::array<std::string, core::BACKUP_SETS.size()>& backup_list() {
+    static const auto files = [] {
+        std::array<std::string, core::BACKUP_SETS.size()> names;
+        for (std::size_t i = 0; i < names.size(); ++i) names[i] = core::json_file_name(core::BACKUP_SETS[i]);
+        return names;
+    }();
+    return files;
+}
 namespace {
 
 constexpr int DB_BUSY_TIMEOUT_MS = 5000;
@@ -235,7 +244,7 @@ LocalBackup kreiraj_backup(const Context& ctx) {
         const DatabaseCopy copy = backup_baze_podataka(dir, ctx);
 
         Json names = Json::array();
-        for (const auto name : BACKUP_LIST) {
+        for (const auto& name : backup_list()) {
             names.push_back(std::string(name));
             const QString file = to_qstring(name);
             if (QFileInfo(file).isFile()) {
@@ -346,7 +355,7 @@ FolderBackup backup_u_folder(const QString& folder, const Context& ctx) {
         }
 
         for (std::size_t i = 0; i < FOLDER_BACKUP_FILES; ++i) {
-            const QString file = to_qstring(BACKUP_LIST[i]);
+            const QString file = to_qstring(backup_list()[i]);
             if (!QFileInfo(file).isFile()) continue;
             QString error;
             if (!ctx.fs->copy_file(file, QDir(work).filePath(file), error)) throw std::runtime_error(to_std_string(error));

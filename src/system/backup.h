@@ -13,6 +13,7 @@
 
 #include <QString>
 
+#include "core/data_sets.h"
 #include "system/backup_env.h"
 
 namespace vlx::system::backup {
@@ -24,17 +25,12 @@ inline constexpr std::string_view DB_COPY_SUFFIX = ".db";
 inline constexpr std::string_view FOLDER_BACKUP_PREFIX = "velmora_backup_";
 
 // The data-set files of the older file form that backups carry beside the
-// database copy. The local backup takes all of them, the folder backup the
-// first FOLDER_BACKUP_FILES, a restore brings back the first RESTORE_FILES.
-inline constexpr std::array<std::string_view, 19> BACKUP_LIST = {
-    "cenovnik.json",           "zalihe.json",       "gotovi_proizvodi.json",     "otpremnice.json",
-    "fakture.json",            "finansije.json",    "kupci.json",                "bom.json",
-    "palete.json",             "work_orders.json",  "podaci_firme.json",         "bankovni_racuni.json",
-    "logovi.json",             "accounting_knjizenja.json", "accounting_kontni_okvir.json",
-    "accounting_mapping.json", "accounting_bilans.json",    "accounting_uspeh.json",
-    "accounting_settings.json"};
-inline constexpr std::size_t FOLDER_BACKUP_FILES = 13;
-inline constexpr std::size_t RESTORE_FILES = 12;
+// database copy ("cenovnik.json", ...), in the registry's order. The local
+// backup takes all of them, the folder backup the first FOLDER_BACKUP_FILES,
+// a restore brings back the first RESTORE_FILES.
+inline constexpr std::size_t FOLDER_BACKUP_FILES = core::FOLDER_BACKUP_SETS;
+inline constexpr std::size_t RESTORE_FILES = core::RESTORE_SETS;
+const std::array<std::string, core::BACKUP_SETS.size()>& backup_list();
 
 // "1023 B", "1.0 KB", "1024.0 KB", "1.0 MB", ... (no unit above MB).
 std::string size_text(std::uint64_t bytes);

@@ -8,6 +8,8 @@
 #include <SQLiteCpp/Transaction.h>
 
 #include "core/config_manager.h"
+#include "core/text.h"
+#include "core/utils_storage.h"
 
 using namespace vlx::core;
 
@@ -15,23 +17,6 @@ namespace vlx::system::reset_data {
 namespace {
 
 constexpr int DB_BUSY_TIMEOUT_MS = 5000;
-
-// The 24 data-set files of the older file form the deletion removes.
-constexpr std::array<std::string_view, 24> DATA_FILES = {
-    "cenovnik", "zalihe", "gotovi_proizvodi", "otpremnice", "fakture", "finansije", "kupci", "bom",
-    "palete", "work_orders", "podaci_firme", "bankovni_racuni", "logovi", "accounting_knjizenja",
-    "accounting_kontni_okvir", "accounting_mapping", "accounting_bilans", "accounting_uspeh",
-    "accounting_settings", "accounting_cost_centers", "accounting_subjects", "accounting_subclasses",
-    "prihodi_rashodi", "stock_transactions"};
-
-// The reset's empty files and their empty shapes.
-constexpr std::array<std::pair<std::string_view, std::string_view>, 21> EMPTY_FILES = {{
-    {"cenovnik", "[]"}, {"zalihe", "{}"}, {"gotovi_proizvodi", "[]"}, {"otpremnice", "[]"}, {"fakture", "[]"},
-    {"finansije", "[]"}, {"kupci", "[]"}, {"bom", "[]"}, {"palete", "[]"}, {"work_orders", "[]"},
-    {"podaci_firme", "{}"}, {"bankovni_racuni", "[]"}, {"logovi", "[]"}, {"accounting_knjizenja", "[]"},
-    {"accounting_kontni_okvir", "[]"}, {"accounting_mapping", "{}"}, {"accounting_bilans", "[]"},
-    {"accounting_uspeh", "[]"}, {"accounting_settings", "{}"}, {"prihodi_rashodi", "[]"},
-    {"stock_transactions", "[]"}}};
 
 // The reset table layout: created only where no table of the name exists.
 constexpr std::array<std::string_view, 23> RESET_LAYOUT = {
@@ -85,20 +70,26 @@ std::optional<std::string_view> reset_layout_of(std::string_view table) {
 }
 
 std::vector<std::string> deleted_files() {
+    const std::string data_folder = std::string(core::DATA_FOLDER) + "/";
     std::vector<std::string> files;
-    for (const auto name : DATA_FILES) files.push_back(std::string(name) + ".json");
-    files.insert(files.end(), {"backup_settings.json", "velmora.db", "vlx.sqlite"});
-    for (const auto name : DATA_FILES)
-        if (name != "logovi") files.push_back("data/" + std::string(name) + ".json");
-    files.insert(files.end(), {"data/backup_config.json", "data/velmora.db", "data/vlx.sqlite"});
+    for (const auto id : core::DELETED_SET_FILES) files.push_back(core::json_file_name(id));
+    for (const auto name : {core::BACKUP_SETTINGS_FILE, core::DEFAULT_DATABASE_FILE, core::OLDER_DATABASE_FILE})
+        files.emplace_back(name);
+    for (const auto id : core::DELETED_SET_FILES)
+        if (id != core::WORKING_FOLDER_ONLY) files.push_back(data_folder + core::json_file_name(id));
+    for (const auto name : {core::DATA_BACKUP_CONFIG_FILE, core::DEFAULT_DATABASE_FILE, core::OLDER_DATABASE_FILE})
+        files.push_back(data_folder + std::string(name));
     return files;
 }
 
 std::vector<std::pair<std::string, std::string>> reset_files() {
+    const std::string data_folder = std::string(core::DATA_FOLDER) + "/";
     std::vector<std::pair<std::string, std::string>> files;
-    for (const auto& [name, content] : EMPTY_FILES) files.emplace_back(std::string(name) + ".json", content);
-    for (const auto& [name, content] : EMPTY_FILES)
-        if (name != "logovi") files.emplace_back("data/" + std::string(name) + ".json", content);
+    for (const auto id : core::RESET_SET_FILES)
+        files.emplace_back(core::json_file_name(id), core::reset_file_content(id));
+    for (const auto id : core::RESET_SET_FILES)
+        if (id != core::WORKING_FOLDER_ONLY)
+            files.emplace_back(data_folder + core::json_file_name(id), core::reset_file_content(id));
     return files;
 }
 
@@ -118,6 +109,7 @@ void obrisi_podatke_iz_baze(const std::string& db_path, const backup::Context& c
             }
         }
         transaction.commit();
+        core::drop_set_marks();
         ctx.log("[OK] Brisanje iz baze završeno! " + std::to_string(cleared) + " tabela očišćeno");
     } catch (const std::exception& e) {
         ctx.log("[ERROR] Greška pri brisanju iz baze: " + std::string(e.what()));
@@ -131,6 +123,7 @@ void kreiraj_prazne_tabele_u_bazi(const std::string& db_path, const backup::Cont
         SQLite::Transaction transaction(db);
         for (const auto definition : RESET_LAYOUT) db.exec("CREATE TABLE IF NOT EXISTS " + std::string(definition));
         transaction.commit();
+        core::drop_set_marks();
         ctx.log("[OK] Prazne tabele u bazi kreirane");
     } catch (const std::exception& e) {
         ctx.log("[ERROR] Greška pri kreiranju tabela u bazi: " + std::string(e.what()));
@@ -171,12 +164,16 @@ Result obrisi_sve_podatke(const backup::Context& ctx, const std::function<void()
         };
         if (QFileInfo(QString::fromUtf8(backup::BACKUP_DIR.data())).isDir())
             remove_folder(QString::fromUtf8(backup::BACKUP_DIR.data()), "🗑️ Obrisan backup direktorijum: ");
-        for (const QString& folder : QDir().entryList({QStringLiteral("backup_json_*")}, QDir::Dirs | QDir::NoDotAndDotDot))
+        for (const QString& folder :
+             QDir().entryList({to_qstring(core::JSON_BACKUP_FOLDERS)}, QDir::Dirs | QDir::NoDotAndDotDot))
             remove_folder(folder, "🗑️ Obrisan backup direktorijum: ");
-        for (const QString& folder : {QStringLiteral("excel_izvestaji"), QStringLiteral("PDF_izvestaji")})
+        for (const auto name : core::REPORT_FOLDERS) {
+            const QString folder = to_qstring(name);
             if (QFileInfo(folder).isDir()) remove_folder(folder, "🗑️ Obrisan izveštaj direktorijum: ");
+        }
 
         if (ensure_store_tables) ensure_store_tables();
+        core::drop_set_marks();
         ctx.log("[OK] Brisanje završeno! " + std::to_string(result.count) + " fajlova/direktorijuma obrisano");
         result.ok = true;
     } catch (const std::exception& e) {
@@ -189,8 +186,8 @@ Result obrisi_sve_podatke(const backup::Context& ctx, const std::function<void()
 Result napravi_prazne_fajlove(const backup::Context& ctx) {
     Result result;
     try {
-        if (!QFileInfo(QStringLiteral("data")).isDir()) {
-            if (!QDir().mkpath(QStringLiteral("data"))) throw std::runtime_error("cannot create folder data");
+        if (!QFileInfo(to_qstring(core::DATA_FOLDER)).isDir()) {
+            if (!QDir().mkpath(to_qstring(core::DATA_FOLDER))) throw std::runtime_error("cannot create folder data");
             ctx.log("[FOLDER] Kreiran data direktorijum");
         }
         for (const auto& [name, content] : reset_files()) {

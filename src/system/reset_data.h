@@ -10,16 +10,13 @@
 #include <string_view>
 #include <vector>
 
+#include "core/data_sets.h"
 #include "system/backup.h"
 
 namespace vlx::system::reset_data {
 
-// Tables emptied by the deletion and by both restores, in order.
-inline constexpr std::array<std::string_view, 23> CLEARED_TABLES = {
-    "podaci_firme", "cenovnik", "zalihe", "gotovi_proizvodi", "bom", "work_orders", "finansije",
-    "bankovni_racuni", "kupci", "otpremnice", "fakture", "palete", "prihodi_rashodi", "stock_transactions",
-    "audit_log", "accounting_settings", "accounting_kontni_okvir", "accounting_knjizenja", "accounting_bilans",
-    "accounting_uspeh", "accounting_mapping", "accounting_cost_centers", "accounting_subjects"};
+// Tables emptied by the deletion, in order.
+using core::CLEARED_TABLES;
 
 // The reset layout's definition of `table`, as "audit_log (id INTEGER ...)";
 // nothing for a table outside the layout.

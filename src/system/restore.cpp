@@ -35,7 +35,7 @@ namespace {
 
 constexpr std::uint32_t UNIX_FILE_TYPE_MASK = 0170000;
 constexpr std::uint32_t UNIX_SYMLINK = 0120000;
-constexpr std::string_view AUDIT_LOG = "audit_log";
+constexpr std::string_view AUDIT_LOG = core::AUDIT_LOG_TABLE;
 // The columns every store table has, and those of the reset layout's
 // `audit_log`: what a restore reads from a copy and writes back.
 constexpr std::array<std::string_view, 4> STORE_COLUMNS = {"id", "json", "created_at", "updated_at"};
@@ -77,7 +77,7 @@ std::string ident(std::string_view name) { return "\"" + std::string(name) + "\"
 
 bool in_restore_list(const QString& file_name) {
     for (std::size_t i = 0; i < backup::RESTORE_FILES; ++i)
-        if (file_name == to_qstring(backup::BACKUP_LIST[i])) return true;
+        if (file_name == to_qstring(backup::backup_list()[i])) return true;
     return false;
 }
 
@@ -342,6 +342,8 @@ void copy_rows_back(const QString& copy, const Options& options, const backup::C
                     joined(COPY_SCHEMA, AUDIT_LOG) + " ORDER BY id");
         }
         db.exec("COMMIT");
+        // The rows came back with their own ids: no stored mark can tell.
+        core::drop_set_marks();
     } catch (...) {
         sqlite3_exec(db.getHandle(), "ROLLBACK", nullptr, nullptr, nullptr);
         throw;
@@ -524,7 +526,7 @@ Result restore_iz_backup(const backup::Context& ctx, const Options& options) {
                                   "Restored from {restored}; newer copies that failed the check were skipped: {skipped}"};
 
         for (std::size_t i = 0; i < backup::RESTORE_FILES; ++i) {
-            const QString name = to_qstring(backup::BACKUP_LIST[i]);
+            const QString name = to_qstring(backup::backup_list()[i]);
             const QString source = QDir(dir).filePath(name);
             if (!QFileInfo(source).isFile()) {
                 ctx.log("[WARNING] Backup fajl ne postoji: " + to_std_string(name));

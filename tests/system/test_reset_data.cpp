@@ -67,6 +67,8 @@ TEST(ResetLists, HoldTheDocumentedNamesAndShapes) {
     const auto empty = reset_files();
     ASSERT_EQ(empty.size(), 41u);
     EXPECT_EQ(empty[1], (std::pair<std::string, std::string>{"zalihe.json", "{}"}));
+    EXPECT_EQ(empty[13], (std::pair<std::string, std::string>{"accounting_knjizenja.json", "[]"}));
+    EXPECT_EQ(empty[14], (std::pair<std::string, std::string>{"accounting_kontni_okvir.json", "[]"}));
     EXPECT_EQ(empty[15], (std::pair<std::string, std::string>{"accounting_mapping.json", "{}"}));
     EXPECT_EQ(empty[21].first, "data/cenovnik.json");
 }

@@ -11,6 +11,7 @@
 #include <QTemporaryDir>
 
 #include "backup_fixtures.h"
+#include "core/loaded_sets.h"
 #include "core/config_manager.h"
 #include "core/utils_storage.h"
 #include "support/workdir.h"
@@ -260,9 +261,14 @@ TEST_F(RestoreTest, OurOwnBackupsStillRestoreAfterAReset) {
     ASSERT_TRUE(backup::kreiraj_backup(ctx).ok);
     ASSERT_TRUE(save_data(customers({"Beta"}), "kupci"));
     ASSERT_TRUE(save_data(Json::array(), "bom"));
+    LoadedSets held;
+    held.load({DataSetId::kupci});
     result = restore_iz_backup(ctx);
     ASSERT_TRUE(result.ok) << result.failure.text();
     EXPECT_EQ(load_data("kupci"), customers({"Alfa"}));
+    // Same row count, older ids: only the dropped marks tell the holder.
+    held.reload_changed();
+    EXPECT_EQ(held.get(DataSetId::kupci), customers({"Alfa"}));
     EXPECT_EQ(load_data("bom"), bom);
     EXPECT_EQ(audit_rows(), 1);
 }
