@@ -84,8 +84,9 @@ std::string sifra_kupca(const Json& kupci) {
 }
 
 core::Result<CustomerChange> dodaj_kupca(const Json& kupci, const CustomerForm& form, std::string_view datum) {
-    CustomerForm trimmed{core::trim_ascii(form.naziv),  core::trim_ascii(form.adresa), core::trim_ascii(form.telefon),
-                         core::trim_ascii(form.email),  core::trim_ascii(form.pib),    core::trim_ascii(form.maticni_broj)};
+    const CustomerForm trimmed{core::trim_ascii(form.naziv), core::trim_ascii(form.adresa),
+                               core::trim_ascii(form.telefon), core::trim_ascii(form.email),
+                               core::trim_ascii(form.pib), core::trim_ascii(form.maticni_broj)};
     if (trimmed.naziv.empty())
         return core::Failure{"unesite_naziv_kupca", Json::object(), "Please enter customer name!"};
     Json list = as_list(kupci);
@@ -132,7 +133,8 @@ CustomerChange obrisi_kupca(const Json& kupci, std::string_view naziv) {
         for (const auto& record : kupci)
             if (record.is_object() && !named(record, naziv)) deleted.kupci.push_back(record);
     const std::string name(naziv);
-    deleted.log = LogEntry{"Brisanje", "Obrisan kupac: " + name, Json{{fields::NAZIV_KUPCA, name}, {fields::TAB, fields::TAB_KUPCI}}};
+    deleted.log = LogEntry{"Brisanje", "Obrisan kupac: " + name,
+                           Json{{fields::NAZIV_KUPCA, name}, {fields::TAB, fields::TAB_KUPCI}}};
     deleted.message = "Kupac '" + name + "' je uspešno obrisan!";
     return deleted;
 }
