@@ -44,7 +44,7 @@ const std::map<std::string, std::set<std::string>> kLeftToEnglish = {
 const std::set<std::string, std::less<>> kWithoutEnglish = {
     "complete_system_overview", "date_from", "enter_material_name", "errors_lower", "found_errors", "items",
     "material_no_fifo_series", "material_not_used_in_boms", "material_selection", "nema_bankovnih_racuna",
-    "no_validation_errors", "page", "upozorenje_valuta",
+    "no_validation_errors", "page",
 };
 
 QString source_dir() {

@@ -1,0 +1,360 @@
+#include "masterdata/cenovnik.h"
+
+#include <iostream>
+#include <set>
+
+#include <QDate>
+
+#include "core/data_sets.h"
+#include "core/numbers.h"
+#include "core/text.h"
+#include "core/text_lookup.h"
+#include "core/utils.h"
+#include "core/utils_storage.h"
+#include "masterdata/masterdata_fields.h"
+#include "masterdata/product_refs.h"
+#include "masterdata/record_helpers.h"
+
+namespace vlx::masterdata {
+namespace {
+
+using detail::all_digits;
+using detail::has_field;
+using detail::lowered;
+
+std::string material_label() { return core::lookup_text("material", "Material"); }
+std::string finished_label() { return core::lookup_text("finished_product", "Finished Product"); }
+std::string page_name() { return core::lookup_text("price_list", "Price List"); }
+
+// "{material} '{NAME}' {done}"
+std::string material_message(std::string_view name, const std::string& done) {
+    return material_label() + " '" + std::string(name) + "' " + done;
+}
+
+// An item with a code that loosely matches `code`; an item without a code
+// matches nothing.
+bool has_code_like(const Json& item, std::string_view code) {
+    return has_field(item, fields::SIFRA_PROIZVODA) && codes_match_loose(code_field(item, fields::SIFRA_PROIZVODA), code);
+}
+
+struct CheckedFields {
+    std::string naziv;
+    double cena = 0.0;
+    std::string jedinica;
+};
+
+// The fields the add and the edit both require, trimmed, and the price read.
+// `price_refusal` words the refusal of a price.
+core::Result<CheckedFields> check_fields(const MaterialForm& form,
+                                         const std::function<core::Failure(const core::Failure&)>& price_refusal) {
+    CheckedFields out{core::trim_ascii(form.naziv), 0.0, core::trim_ascii(form.jedinica)};
+    const std::string cena = core::trim_ascii(form.cena);
+    if (out.naziv.empty() || cena.empty() || out.jedinica.empty())
+        return core::Failure{"error_fill_required_fields", Json::object(), "Please fill all required fields"};
+    auto price = safe_float_convert(cena);
+    if (!price) return price_refusal(price.error());
+    if (*price < 0.0)
+        return price_refusal(
+            core::Failure{"error_price_must_be_positive", Json::object(), "Price must be positive"});
+    out.cena = *price;
+    return out;
+}
+
+std::string today() { return core::to_std_string(QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"))); }
+
+StatusMessage tool_error(CodeTool tool, const std::string& error) {
+    switch (tool) {
+        case CodeTool::azuriraj_sifre_proizvoda:
+            return {core::lookup_text("error_updating_codes", "Error updating codes") + ": " + error, MessageKind::error};
+        case CodeTool::ocisti_duplikate:
+            return {"Error cleaning duplicates: " + error, MessageKind::error};
+        case CodeTool::formatiraj_sifre:
+            break;
+    }
+    return {"Error formatting codes: " + error, MessageKind::error};
+}
+
+}  // namespace
+
+core::Result<double> safe_float_convert(std::string_view price_str) {
+    const auto input = core::read_decimal(price_str);
+    if (input.is_empty()) return 0.0;
+    if (input.is_invalid())
+        return core::Failure{"error_price_must_be_number", Json{{"value", std::string(price_str)}},
+                             "Price must be a number"};
+    return input.value;
+}
+
+std::string stored_type(std::string_view label) {
+    const std::string text = core::trim_ascii(label);
+    if (text == finished_label()) return std::string(fields::TIP_FINISHED_GOODS);
+    return std::string(fields::TIP_MATERIAL);
+}
+
+std::string type_label(const Json& item) {
+    const std::string tip = core::text_of(item, fields::TIP_PROIZVODA, fields::TIP_MATERIAL);
+    if (tip == fields::TIP_MATERIAL) return material_label();
+    if (tip == fields::TIP_FINISHED_GOODS) return finished_label();
+    return tip;
+}
+
+MaterialRow material_row(const Json& item, bool pad_code_text) {
+    MaterialRow row;
+    if (has_field(item, fields::SIFRA_PROIZVODA)) {
+        row.sifra = code_field(item, fields::SIFRA_PROIZVODA);
+        if (pad_code_text && all_digits(row.sifra)) row.sifra = pad_code(row.sifra);
+    } else {
+        row.sifra = "N/A";
+    }
+    row.naziv = core::text_of(item, fields::NAZIV);
+    const Json* cena = core::first_present(item, {fields::CENA});
+    if (!cena || cena->is_number()) {
+        row.cena = core::format_two_decimals(cena ? cena->get<double>() : 0.0);
+    } else {
+        row.cena = core::text_of(item, fields::CENA);
+    }
+    row.jedinica = core::text_of(item, fields::JEDINICA);
+    row.tip = type_label(item);
+    row.datum = core::text_of(item, fields::DATUM_DODAVANJA);
+    return row;
+}
+
+std::vector<std::size_t> filter_table(const Json& cenovnik, std::string_view search) {
+    std::vector<std::size_t> shown;
+    if (!cenovnik.is_array()) return shown;
+    const std::string term = lowered(core::trim_ascii(search));
+    for (std::size_t i = 0; i < cenovnik.size(); ++i) {
+        const Json& item = cenovnik[i];
+        if (!item.is_object()) continue;
+        if (term.empty()) {
+            shown.push_back(i);
+            continue;
+        }
+        const Json* cena = core::first_present(item, {fields::CENA});
+        const std::string price = cena && cena->is_number() ? core::format_float(cena->get<double>())
+                                                            : core::text_of(item, fields::CENA);
+        for (const std::string& text : {code_field(item, fields::SIFRA_PROIZVODA), core::text_of(item, fields::NAZIV),
+                                        price, core::text_of(item, fields::JEDINICA), type_label(item)}) {
+            if (lowered(text).find(term) != std::string::npos) {
+                shown.push_back(i);
+                break;
+            }
+        }
+    }
+    return shown;
+}
+
+MaterialCheck validate_material_before_add(std::string_view naziv, double cena, std::string_view jedinica,
+                                           const Json& cenovnik) {
+    if (naziv.empty() || jedinica.empty())
+        return {false, core::lookup_text("error_all_fields_are_required", "All fields are required")};
+    if (!(cena > 0.0)) return {false, core::lookup_text("error_price_must_be_positive", "Price must be positive")};
+    if (cenovnik.is_array()) {
+        const std::string wanted = lowered(naziv);
+        for (const auto& item : cenovnik) {
+            if (item.is_object() && lowered(core::text_of(item, fields::NAZIV)) == wanted)
+                return {false, core::lookup_text("error_material", "Material") + " '" + std::string(naziv) + "' " +
+                                   core::lookup_text("already_exists_in_price_list", "already exists in the price list")};
+        }
+    }
+    return {true, core::lookup_text("validation_successful", "Validation successful")};
+}
+
+core::Result<NewMaterial> dodaj_materijal(const MaterialForm& form, const Json& cenovnik, const CodeSource& next_code,
+                                          std::string_view datum, std::string_view transaction_id) {
+    auto checked = check_fields(form, [](const core::Failure& why) {
+        return core::plain_failure(core::lookup_text("error_invalid_price", "Invalid price") + ": " + why.text());
+    });
+    if (!checked) return checked.error();
+    const std::string tip = stored_type(form.tip);
+
+    std::string sifra = core::trim_ascii(form.sifra);
+    if (sifra.empty()) sifra = next_code();
+    sifra = pad_code(sifra);
+    if (cenovnik.is_array()) {
+        for (const auto& item : cenovnik) {
+            if (has_code_like(item, sifra))
+                return core::plain_failure(core::lookup_text("error_product_code", "Product code") + " '" + sifra +
+                                           "' " + core::lookup_text("already_exists", "already exists"));
+        }
+    }
+
+    NewMaterial added;
+    const auto check = validate_material_before_add(checked->naziv, checked->cena, checked->jedinica, cenovnik);
+    if (!check.valid) added.warning = check.message;
+    added.item = Json{{fields::SIFRA_PROIZVODA, sifra},
+                      {fields::NAZIV, checked->naziv},
+                      {fields::CENA, checked->cena},
+                      {fields::JEDINICA, checked->jedinica},
+                      {fields::TIP_PROIZVODA, tip},
+                      {fields::DATUM_DODAVANJA, datum},
+                      {fields::TRANSACTION_ID, transaction_id}};
+    added.cenovnik = cenovnik.is_array() ? cenovnik : Json::array();
+    added.cenovnik.push_back(added.item);
+    added.log = LogEntry{core::lookup_text("add", "Add"),
+                         core::lookup_text("material_added_to_price_list", "Material added to price list") + ": " +
+                             checked->naziv,
+                         Json{{fields::SIFRA_PROIZVODA, sifra},
+                              {fields::NAZIV, checked->naziv},
+                              {fields::CENA, checked->cena},
+                              {fields::JEDINICA, checked->jedinica},
+                              {fields::TIP_PROIZVODA, tip},
+                              {fields::TRANSACTION_ID, transaction_id},
+                              {fields::TAB, page_name()}}};
+    added.message = material_message(checked->naziv, core::lookup_text("successfully_added", "successfully added"));
+    return added;
+}
+
+core::Result<NewMaterial> dodaj_materijal(const MaterialForm& form, const Json& cenovnik) {
+    return dodaj_materijal(form, cenovnik, [] { return _generate_unique_code_local(); }, today(),
+                           core::generate_transaction_id("CEN"));
+}
+
+core::Result<EditedMaterial> izmeni_materijal(const Json& cenovnik, const MaterialRow& row, const MaterialForm& form) {
+    auto checked = check_fields(form, [](const core::Failure& why) { return why; });
+    if (!checked) return checked.error();
+
+    EditedMaterial edited{cenovnik.is_array() ? cenovnik : Json::array(), {}, {}};
+    Json* item = nullptr;
+    for (auto& candidate : edited.cenovnik) {
+        if (has_code_like(candidate, row.sifra)) {
+            item = &candidate;
+            break;
+        }
+    }
+    if (!item)
+        return core::plain_failure(core::lookup_text("error_material_not_found", "Material not found") + ": " +
+                                   row.sifra);
+
+    // A type the list does not offer ("Gotov proizvod", "Usluga") shows as
+    // stored; saving the dialog without touching it keeps it.
+    const bool type_untouched = core::trim_ascii(form.tip) == core::trim_ascii(row.tip);
+    const std::string tip = type_untouched && has_field(*item, fields::TIP_PROIZVODA)
+                                ? core::text_of(*item, fields::TIP_PROIZVODA)
+                                : stored_type(form.tip);
+    (*item)[std::string(fields::NAZIV)] = checked->naziv;
+    (*item)[std::string(fields::CENA)] = checked->cena;
+    (*item)[std::string(fields::JEDINICA)] = checked->jedinica;
+    (*item)[std::string(fields::TIP_PROIZVODA)] = tip;
+
+    edited.log = LogEntry{core::lookup_text("edit", "Edit"),
+                          core::lookup_text("material_updated", "Material updated") + ": " + checked->naziv,
+                          Json{{fields::SIFRA_PROIZVODA, row.sifra},
+                               {fields::NAZIV, checked->naziv},
+                               {fields::CENA, checked->cena},
+                               {fields::JEDINICA, checked->jedinica},
+                               {fields::TIP_PROIZVODA, tip},
+                               {fields::TAB, page_name()}}};
+    edited.message = material_message(checked->naziv, core::lookup_text("successfully_updated", "successfully updated"));
+    return edited;
+}
+
+DeletedMaterial obrisi_materijal(const Json& cenovnik, const MaterialRow& row) {
+    DeletedMaterial deleted;
+    deleted.cenovnik = Json::array();
+    if (cenovnik.is_array()) {
+        for (const auto& item : cenovnik) {
+            if (has_code_like(item, row.sifra)) {
+                ++deleted.removed;
+            } else {
+                deleted.cenovnik.push_back(item);
+            }
+        }
+    }
+    deleted.log = LogEntry{core::lookup_text("delete", "Delete"),
+                           core::lookup_text("material_deleted_from_price_list", "Material deleted from price list") +
+                               ": " + row.naziv,
+                           Json{{fields::SIFRA_PROIZVODA, row.sifra},
+                                {fields::NAZIV, row.naziv},
+                                {fields::CENA, row.cena},
+                                {fields::JEDINICA, row.jedinica},
+                                {fields::TIP_PROIZVODA, row.tip},
+                                {fields::TAB, page_name()}}};
+    deleted.message = material_message(row.naziv, core::lookup_text("successfully_deleted", "successfully deleted"));
+    return deleted;
+}
+
+ToolOutcome azuriraj_sifre_proizvoda(const Json& stored) {
+    auto update = update_product_codes_in_cenovnik(stored);
+    if (!update) return {std::nullopt, tool_error(CodeTool::azuriraj_sifre_proizvoda, update.error().text())};
+    if (update->assigned == 0)
+        return {std::nullopt, {core::lookup_text("all_products_have_codes", "All products already have codes")}};
+    return {std::move(update->cenovnik), {core::lookup_text("product_codes_updated", "Product codes updated")}};
+}
+
+ToolOutcome ocisti_duplikate(const Json& stored) {
+    const Json list = stored.is_array() ? stored : Json::array();
+    Json kept = Json::array();
+    std::set<std::string> seen;
+    for (const auto& item : list) {
+        const Json* code = core::first_present(item, {fields::SIFRA_PROIZVODA});
+        if (code && code->is_string() && code->get_ref<const std::string&>().empty()) code = nullptr;
+        if (!code) code = core::first_present(item, {fields::SIFRA});
+        if (code && code->is_string() && code->get_ref<const std::string&>().empty()) code = nullptr;
+        // Exactly as stored: "123", "000123" and the number 123 are three codes.
+        if (code && !seen.insert(core::to_stored_text(*code)).second) continue;
+        kept.push_back(item);
+    }
+    const std::size_t removed = list.size() - kept.size();
+    if (removed == 0) return {std::nullopt, {"No duplicates found."}};
+    StatusMessage message{"Cleaned " + std::to_string(removed) + " duplicate(s). Before: " + std::to_string(list.size()) +
+                              ", After: " + std::to_string(kept.size()),
+                          MessageKind::success};
+    return {std::move(kept), std::move(message)};
+}
+
+ToolOutcome formatiraj_sifre(const Json& stored) {
+    Json list = stored.is_array() ? stored : Json::array();
+    std::size_t formatted = 0;
+    for (auto& item : list) {
+        if (!has_field(item, fields::SIFRA_PROIZVODA)) continue;
+        Json& code = item[std::string(fields::SIFRA_PROIZVODA)];
+        const std::string text = code_text(code);
+        if (!all_digits(text)) continue;
+        const std::string padded = pad_code(text);
+        if (code.is_string() && padded == text) continue;
+        std::cout << "[TOOL] Formatirana šifra: " << text << " → " << padded << std::endl;
+        code = padded;
+        ++formatted;
+    }
+    if (formatted == 0) return {std::nullopt, {"All product codes are already in correct format."}};
+    return {std::move(list),
+            {"Formatted " + std::to_string(formatted) + " product code(s) to 6-digit format.", MessageKind::success}};
+}
+
+ToolOutcome apply_code_tool(CodeTool tool, const Json& stored) {
+    switch (tool) {
+        case CodeTool::azuriraj_sifre_proizvoda:
+            return azuriraj_sifre_proizvoda(stored);
+        case CodeTool::ocisti_duplikate:
+            return ocisti_duplikate(stored);
+        case CodeTool::formatiraj_sifre:
+            break;
+    }
+    return formatiraj_sifre(stored);
+}
+
+ToolOutcome run_code_tool(CodeTool tool) {
+    const auto loaded = core::load_set(core::DataSetId::cenovnik);
+    if (!loaded.ok) return {std::nullopt, tool_error(tool, loaded.error)};
+    ToolOutcome outcome = apply_code_tool(tool, loaded.data);
+    if (outcome.cenovnik) {
+        if (auto saved = core::save_set(core::DataSetId::cenovnik, *outcome.cenovnik); !saved)
+            return {std::nullopt, tool_error(tool, saved.error().text())};
+    }
+    return outcome;
+}
+
+core::Result<GeneratedCode> generate_product_code_auto(std::string_view naziv, const CodeSource& next_code) {
+    if (core::trim_ascii(naziv).empty())
+        return core::Failure{"warning_enter_product_name", Json::object(), "Please enter product name"};
+    GeneratedCode generated{next_code(), {}};
+    generated.message = core::lookup_text("generated_unique_code", "Generated unique code") + ": " + generated.code;
+    return generated;
+}
+
+core::Result<GeneratedCode> generate_product_code_auto(std::string_view naziv) {
+    return generate_product_code_auto(naziv, [] { return _generate_unique_code_local(); });
+}
+
+}  // namespace vlx::masterdata

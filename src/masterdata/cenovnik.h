@@ -1,0 +1,149 @@
+// What the price-list page does, without widgets: reading a typed price,
+// the add with its checks, the rows as the table shows them, the search,
+// the edit and the delete, the three code tools, and the activity-log
+// entries. Each operation takes the page's copy of the list and returns the
+// new list with what to log and show, or the Failure that refused it; the
+// page saves, logs and redraws.
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/json.h"
+#include "core/result.h"
+#include "masterdata/messages.h"
+
+namespace vlx::masterdata {
+
+// A typed price. Blank text gives 0.0; a number is read by the decimal rule
+// of the program ("12,50" is 12.5, "1,250" is 1250.0); any other text is
+// refused with `error_price_must_be_number`, never read as 0.0.
+core::Result<double> safe_float_convert(std::string_view price_str);
+
+// --- Types and rows -------------------------------------------------------
+
+// The stored type of a label in the type field: the text of `material` is
+// "Material", that of `finished_product` "Finished goods", any other text
+// "Material".
+std::string stored_type(std::string_view label);
+// The text the table shows for an item's type: the label of "Material" (also
+// for an item without a type) and of "Finished goods", any other value as
+// stored.
+std::string type_label(const Json& item);
+
+// An item as a table row shows it.
+struct MaterialRow {
+    std::string sifra;     // "N/A" without a code; an all-digit code padded to six unless asked not to
+    std::string naziv;
+    std::string cena;      // two decimals; a stored value that is no number as it stands
+    std::string jedinica;
+    std::string tip;       // type_label
+    std::string datum;
+};
+MaterialRow material_row(const Json& item, bool pad_code = true);
+
+// Places in `cenovnik` of the items the search shows: those where the term,
+// trimmed and lower-cased, is part of the code as stored, the name, the
+// price in its shortest form ("12.5", "1200.0"), the unit or the shown type,
+// all lower-cased. An empty term shows every item.
+std::vector<std::size_t> filter_table(const Json& cenovnik, std::string_view search);
+
+// --- Add ------------------------------------------------------------------
+
+// The form of the page or of the edit dialog, as typed.
+struct MaterialForm {
+    std::string naziv;
+    std::string sifra;  // not read by the edit
+    std::string cena;
+    std::string jedinica;
+    std::string tip;    // the text of the type field
+};
+
+struct MaterialCheck {
+    bool valid = true;
+    std::string message;
+};
+// The advisory check of the add: an empty name or unit, a price not above 0,
+// or a name already in `cenovnik` in any letter case is not valid.
+MaterialCheck validate_material_before_add(std::string_view naziv, double cena, std::string_view jedinica,
+                                           const Json& cenovnik);
+
+// The next code for an add without one (_generate_unique_code_local).
+using CodeSource = std::function<std::string()>;
+
+struct NewMaterial {
+    Json cenovnik;                       // the page's copy with the item at its end
+    Json item;
+    std::optional<std::string> warning;  // the advisory check's message when it failed
+    LogEntry log;
+    std::string message;                 // "{material} '{NAME}' {successfully_added}"
+};
+// Refused: a missing name, price or unit; a price that does not read or is
+// negative; a code that loosely matches an item's code.
+core::Result<NewMaterial> dodaj_materijal(const MaterialForm& form, const Json& cenovnik, const CodeSource& next_code,
+                                          std::string_view datum, std::string_view transaction_id);
+// The code from the store, today's date and a new "CEN" transaction id.
+core::Result<NewMaterial> dodaj_materijal(const MaterialForm& form, const Json& cenovnik);
+
+// --- Edit and delete ------------------------------------------------------
+
+struct EditedMaterial {
+    Json cenovnik;
+    LogEntry log;
+    std::string message;  // "{material} '{NAME}' {successfully_updated}"
+};
+// Changes the first item whose code loosely matches the row's: name, price,
+// unit and type. While the type field still shows the row's type the stored
+// type stays ("Gotov proizvod" stays a finished product); a label chosen
+// from the list gives its stored type, other text "Material". Refused: a
+// missing name, price or unit; a price that does not read or is negative;
+// no item with the row's code.
+core::Result<EditedMaterial> izmeni_materijal(const Json& cenovnik, const MaterialRow& row, const MaterialForm& form);
+
+struct DeletedMaterial {
+    Json cenovnik;
+    std::size_t removed = 0;
+    LogEntry log;
+    std::string message;  // "{material} '{NAME}' {successfully_deleted}"
+};
+// Removes every item whose code loosely matches the row's.
+DeletedMaterial obrisi_materijal(const Json& cenovnik, const MaterialRow& row);
+
+// --- Code tools -----------------------------------------------------------
+
+// A tool's result over the stored list: the list to store and show when it
+// changed anything, and the status-line message.
+struct ToolOutcome {
+    std::optional<Json> cenovnik;
+    StatusMessage message;
+};
+// Gives every item without a code the lowest free one.
+ToolOutcome azuriraj_sifre_proizvoda(const Json& stored);
+// Keeps the first item of each code (sifra_proizvoda, else sifra, compared
+// exactly as stored) and every item without one.
+ToolOutcome ocisti_duplikate(const Json& stored);
+// Pads every all-digit sifra_proizvoda to six, as text.
+ToolOutcome formatiraj_sifre(const Json& stored);
+
+enum class CodeTool { azuriraj_sifre_proizvoda, ocisti_duplikate, formatiraj_sifre };
+ToolOutcome apply_code_tool(CodeTool tool, const Json& stored);
+// Rereads the stored list, applies the tool and stores the list when it
+// changed. A list that cannot be read is left alone; a read or save that
+// fails gives the tool's error message and no list.
+ToolOutcome run_code_tool(CodeTool tool);
+
+// --- Generate code --------------------------------------------------------
+
+struct GeneratedCode {
+    std::string code;
+    std::string message;  // "{generated_unique_code}: {CODE}"
+};
+// Refused with `warning_enter_product_name` while the name is blank.
+core::Result<GeneratedCode> generate_product_code_auto(std::string_view naziv, const CodeSource& next_code);
+core::Result<GeneratedCode> generate_product_code_auto(std::string_view naziv);
+
+}  // namespace vlx::masterdata

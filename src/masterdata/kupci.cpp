@@ -1,0 +1,142 @@
+#include "masterdata/kupci.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+
+#include <QDate>
+
+#include "core/text.h"
+#include "core/text_lookup.h"
+#include "masterdata/masterdata_fields.h"
+
+namespace vlx::masterdata {
+namespace {
+
+constexpr std::size_t CUSTOMER_CODE_WIDTH = 6;
+
+// A stored customer code as a whole number: an integer, a float, or
+// text of an optional sign and digits with blanks around.
+std::optional<long long> whole_number(const Json& value) {
+    if (value.is_number_integer()) return value.get<long long>();
+    if (value.is_number_float()) {
+        // Read as a whole number the way int() reads a float: truncated.
+        const double d = std::trunc(value.get<double>());
+        if (!std::isfinite(d) || std::fabs(d) > 9e18) return std::nullopt;
+        return static_cast<long long>(d);
+    }
+    if (!value.is_string()) return std::nullopt;
+    std::string text = core::trim_ascii(value.get_ref<const std::string&>());
+    if (!text.empty() && text.front() == '+') text.erase(0, 1);
+    long long n = 0;
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), n);
+    if (ec != std::errc() || end != text.data() + text.size() || text.empty()) return std::nullopt;
+    return n;
+}
+
+std::string padded(long long n) {
+    std::string digits = std::to_string(n < 0 ? -n : n);
+    if (digits.size() + (n < 0 ? 1 : 0) < CUSTOMER_CODE_WIDTH)
+        digits.insert(0, CUSTOMER_CODE_WIDTH - digits.size() - (n < 0 ? 1 : 0), '0');
+    return n < 0 ? "-" + digits : digits;
+}
+
+bool named(const Json& record, std::string_view naziv) {
+    return record.is_object() && core::text_of(record, fields::NAZIV) == naziv;
+}
+
+std::string today() { return core::to_std_string(QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"))); }
+
+Json as_list(const Json& kupci) { return kupci.is_array() ? kupci : Json::array(); }
+
+Json customer_record(std::string_view sifra, const CustomerForm& f, std::string_view datum) {
+    return Json{{fields::SIFRA_KUPCA, sifra},
+                {fields::NAZIV, core::trim_ascii(f.naziv)},
+                {fields::ADRESA, core::trim_ascii(f.adresa)},
+                {fields::TELEFON, core::trim_ascii(f.telefon)},
+                {fields::EMAIL, core::trim_ascii(f.email)},
+                {fields::PIB, core::trim_ascii(f.pib)},
+                {fields::MATICNI_BROJ, core::trim_ascii(f.maticni_broj)},
+                {fields::DATUM_DODAVANJA, datum}};
+}
+
+Json log_details(const CustomerForm& f) {
+    return Json{{fields::KUPAC, f.naziv}, {fields::ADRESA, f.adresa}, {fields::TELEFON, f.telefon},
+                {fields::EMAIL, f.email},  {fields::PIB, f.pib},       {fields::MATICNI_BROJ, f.maticni_broj},
+                {fields::TAB, fields::TAB_KUPCI}};
+}
+
+core::Failure not_found() { return core::Failure{"kupac_nije_pronadjen", Json::object(), "Customer not found"}; }
+
+}  // namespace
+
+std::string sifra_kupca(const Json& kupci) {
+    long long largest = 0;
+    if (kupci.is_array()) {
+        for (const auto& record : kupci) {
+            if (!record.is_object()) continue;
+            const Json* code = core::first_present(record, {fields::SIFRA_KUPCA});
+            if (!code) continue;  // counts as 0
+            if (const auto n = whole_number(*code)) largest = std::max(largest, *n);
+        }
+    }
+    return padded(largest + 1);
+}
+
+core::Result<CustomerChange> dodaj_kupca(const Json& kupci, const CustomerForm& form, std::string_view datum) {
+    const CustomerForm trimmed{core::trim_ascii(form.naziv), core::trim_ascii(form.adresa),
+                               core::trim_ascii(form.telefon), core::trim_ascii(form.email),
+                               core::trim_ascii(form.pib), core::trim_ascii(form.maticni_broj)};
+    if (trimmed.naziv.empty())
+        return core::Failure{"unesite_naziv_kupca", Json::object(), "Please enter customer name!"};
+    Json list = as_list(kupci);
+    if (std::any_of(list.begin(), list.end(), [&](const Json& r) { return named(r, trimmed.naziv); }))
+        return core::Failure{"kupac_vec_postoji", Json::object(), "Customer already exists!"};
+
+    CustomerChange added;
+    list.push_back(customer_record(sifra_kupca(list), trimmed, datum));
+    added.kupci = std::move(list);
+    added.log = LogEntry{"Dodavanje", "Dodat kupac: " + trimmed.naziv, log_details(trimmed)};
+    added.message = core::lookup_text("kupac", "Customer") + " '" + trimmed.naziv + "' " +
+                    core::lookup_text("je_uspešno_dodat", "has been successfully added!") + "!";
+    return added;
+}
+
+core::Result<CustomerChange> dodaj_kupca(const Json& kupci, const CustomerForm& form) {
+    return dodaj_kupca(kupci, form, today());
+}
+
+core::Result<Json> pronadji_kupca(const Json& kupci, std::string_view naziv) {
+    if (kupci.is_array())
+        for (const auto& record : kupci)
+            if (named(record, naziv)) return record;
+    return not_found();
+}
+
+core::Result<CustomerChange> izmeni_kupca(const Json& kupci, std::string_view stari_naziv, const CustomerForm& form) {
+    CustomerChange edited{as_list(kupci), {}, {}};
+    const auto it = std::find_if(edited.kupci.begin(), edited.kupci.end(),
+                                 [&](const Json& r) { return named(r, stari_naziv); });
+    if (it == edited.kupci.end()) return not_found();
+    *it = customer_record(core::text_of(*it, fields::SIFRA_KUPCA), form, core::text_of(*it, fields::DATUM_DODAVANJA));
+
+    // The log and the message carry the fields as typed.
+    edited.log = LogEntry{"Izmena", "Izmenjen kupac: " + form.naziv, log_details(form)};
+    edited.message = core::lookup_text("kupac", "Customer") + " '" + form.naziv + "' " +
+                     core::lookup_text("je_uspešno_izmenjen", "has been successfully modified") + "!";
+    return edited;
+}
+
+CustomerChange obrisi_kupca(const Json& kupci, std::string_view naziv) {
+    CustomerChange deleted{Json::array(), {}, {}};
+    if (kupci.is_array())
+        for (const auto& record : kupci)
+            if (record.is_object() && !named(record, naziv)) deleted.kupci.push_back(record);
+    const std::string name(naziv);
+    deleted.log = LogEntry{"Brisanje", "Obrisan kupac: " + name,
+                           Json{{fields::NAZIV_KUPCA, name}, {fields::TAB, fields::TAB_KUPCI}}};
+    deleted.message = "Kupac '" + name + "' je uspešno obrisan!";
+    return deleted;
+}
+
+}  // namespace vlx::masterdata

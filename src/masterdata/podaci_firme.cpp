@@ -1,0 +1,112 @@
+#include "masterdata/podaci_firme.h"
+
+#include <iostream>
+
+#include "core/constants.h"
+#include "core/data_sets.h"
+#include "core/text.h"
+#include "core/utils_storage.h"
+#include "masterdata/masterdata_fields.h"
+
+namespace vlx::masterdata {
+namespace {
+
+constexpr std::string_view kDefaultLanguage = "srpski";
+
+core::Failure save_failure(const std::string& error) {
+    return core::Failure{"greska_cuvanje", Json{{"e", error}}, "Error saving data!"};
+}
+
+}  // namespace
+
+Json default_podaci_firme() {
+    return Json{{fields::NAZIV, "Moja Firma d.o.o."},
+                {fields::ADRESA, "Adresa bb, Grad"},
+                {fields::PIB, "000000000"},
+                {fields::MATICNI, "00000000"},
+                {fields::EMAIL, "info@example.com"},
+                {fields::TELEFON, ""},
+                {fields::WEBSITE, "www.example.com"},
+                {fields::VALUTA, core::DEFAULT_CURRENCY},
+                {fields::JEZIK, kDefaultLanguage}};
+}
+
+Json load_podaci_firme() {
+    const auto loaded = core::load_set(core::DataSetId::podaci_firme);
+    if (!loaded.ok) {
+        std::cout << "Error učitavanju podataka firme: " << loaded.error << std::endl;
+        return default_podaci_firme();
+    }
+    if (loaded.data.is_object() && !loaded.data.empty()) return loaded.data;
+    Json record = default_podaci_firme();
+    (void)save_podaci_firme(record);
+    return record;
+}
+
+core::Status save_podaci_firme(Json& podaci) {
+    auto saved = core::save_set(core::DataSetId::podaci_firme, podaci);
+    if (saved) return saved;
+    const std::string error = saved.error().text();
+    std::cout << "Error čuvanju podataka firme: " << error << std::endl;
+    return save_failure(error);
+}
+
+core::Result<Json> merge_company_form(const Json& stored, const CompanyForm& form) {
+    struct Required {
+        std::string_view field;
+        const std::string& value;
+        const char* fallback;
+    };
+    const Required required[] = {
+        {fields::NAZIV, form.naziv, "Naziv firme je obavezan!"},
+        {fields::ADRESA, form.adresa, "Adresa firme je obavezna!"},
+        {fields::PIB, form.pib, "PIB je obavezan!"},
+        {fields::MATICNI, form.maticni, "Matični broj je obavezan!"},
+    };
+    for (const auto& r : required)
+        if (core::trim_ascii(r.value).empty())
+            return core::Failure{"obavezno_polje", Json{{"polje", r.field}}, r.fallback};
+
+    Json record = stored.is_object() ? stored : Json::object();
+    const auto put = [&](std::string_view field, const std::string& value) { record[std::string(field)] = value; };
+    put(fields::NAZIV, core::trim_ascii(form.naziv));
+    put(fields::ADRESA, core::trim_ascii(form.adresa));
+    put(fields::PIB, core::trim_ascii(form.pib));
+    put(fields::MATICNI, core::trim_ascii(form.maticni));
+    put(fields::EMAIL, core::trim_ascii(form.email));
+    put(fields::TELEFON, core::trim_ascii(form.telefon));
+    put(fields::WEBSITE, core::trim_ascii(form.website));
+    put(fields::VALUTA, form.valuta);
+    put(fields::JEZIK, form.jezik);
+    put(fields::JEZIK_APLIKACIJE, form.jezik);
+    return record;
+}
+
+SaveWarnings save_warnings(const Json& podaci) {
+    SaveWarnings warnings;
+    warnings.jezik = core::text_of(podaci, fields::JEZIK) != kDefaultLanguage;
+    const std::string valuta = core::text_of(podaci, fields::VALUTA);
+    if (valuta != core::DEFAULT_CURRENCY) warnings.valuta = valuta;
+    return warnings;
+}
+
+core::Result<SavedCompany> sacuvaj_podatke(const CompanyForm& form) {
+    // Checked before the read, so a refused form touches nothing.
+    if (auto refused = merge_company_form(Json::object(), form); !refused) return refused.error();
+    const auto loaded = core::load_set(core::DataSetId::podaci_firme);
+    if (!loaded.ok) return save_failure(loaded.error);
+    auto merged = merge_company_form(loaded.data, form);
+    if (!merged) return merged.error();
+    if (auto saved = save_podaci_firme(*merged); !saved) return saved.error();
+    SavedCompany result{std::move(*merged), {}};
+    result.warnings = save_warnings(result.podaci);
+    return result;
+}
+
+core::Result<Json> resetuj_podatke() {
+    Json record = default_podaci_firme();
+    if (auto saved = save_podaci_firme(record); !saved) return saved.error();
+    return record;
+}
+
+}  // namespace vlx::masterdata

@@ -1,0 +1,378 @@
+#include "masterdata/product_refs.h"
+
+#include <algorithm>
+#include <iostream>
+
+#include <QByteArray>
+#include <QCryptographicHash>
+#include <QRandomGenerator>
+#include <QString>
+
+#include "core/data_sets.h"
+#include "core/text.h"
+#include "core/utils_storage.h"
+#include "masterdata/masterdata_fields.h"
+#include "masterdata/product_types.h"
+#include "masterdata/record_helpers.h"
+
+namespace vlx::masterdata {
+namespace {
+
+constexpr std::string_view kAllCodesUsed = "All product codes are used!";
+
+std::size_t code_points(std::string_view text) {
+    return static_cast<std::size_t>(
+        std::count_if(text.begin(), text.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
+}
+
+std::string_view without_leading_zeros(std::string_view code) {
+    const auto first = code.find_first_not_of('0');
+    return first == std::string_view::npos ? std::string_view{} : code.substr(first);
+}
+
+using detail::all_digits;
+using detail::lowered;
+constexpr auto has = detail::has_field;
+
+Json stored(core::DataSetId id) { return core::load_set(id).data; }
+
+// The codes of [lo, hi] that `taken` holds exactly: only a number's own
+// decimal text names it, so "0123456" or " 123456" take nothing.
+class TakenRange {
+public:
+    TakenRange(int lo, int hi) : lo_(lo), taken_(static_cast<std::size_t>(hi - lo + 1), false) {}
+
+    template <class Codes>
+    void mark_all(const Codes& codes) {
+        for (const auto& code : codes) mark_text(code);
+    }
+    void mark_text(std::string_view code) {
+        if (code.size() != PRODUCT_CODE_WIDTH || !all_digits(code) || code.front() == '0') return;
+        mark(std::stoi(std::string(code)));
+    }
+    void mark(int n) {
+        if (!in_range(n) || taken_[slot(n)]) return;
+        taken_[slot(n)] = true;
+        ++count_;
+    }
+    bool taken(int n) const { return taken_[slot(n)]; }
+    bool in_range(int n) const { return n >= lo_ && slot(n) < taken_.size(); }
+    bool full() const { return count_ == taken_.size(); }
+    int lo() const { return lo_; }
+    int hi() const { return lo_ + static_cast<int>(taken_.size()) - 1; }
+
+private:
+    std::size_t slot(int n) const { return static_cast<std::size_t>(n - lo_); }
+    int lo_;
+    std::vector<bool> taken_;
+    std::size_t count_ = 0;
+};
+
+// The lowest free code from `from` upward, or nothing.
+std::optional<int> lowest_free(const TakenRange& range, int from) {
+    for (int n = from; n <= range.hi(); ++n)
+        if (!range.taken(n)) return n;
+    return std::nullopt;
+}
+
+std::string probe_from_base(std::string_view product_name, const TakenRange& range) {
+    if (range.full()) throw ProductCodesExhausted();
+    int code = product_code_base(product_name);
+    while (range.taken(code)) code = code == LAST_PRODUCT_CODE ? FIRST_PRODUCT_CODE : code + 1;
+    return std::to_string(code);
+}
+
+// The code an item is known by where the older field stands in for it.
+std::string code_or_legacy(const Json& item) {
+    std::string code = core::trim_ascii(code_field(item, fields::SIFRA_PROIZVODA));
+    if (code.empty()) code = core::trim_ascii(code_field(item, fields::SIFRA));
+    return code;
+}
+
+Json field_or(const Json& item, std::string_view key, Json fallback) {
+    return has(item, key) ? item.at(std::string(key)) : std::move(fallback);
+}
+
+// "{name} ({code})" split where the text ends in a parenthesised digit group.
+std::optional<std::pair<std::string, std::string>> trailing_code(std::string_view text) {
+    if (text.empty() || text.back() != ')') return std::nullopt;
+    const auto open = text.rfind('(');
+    if (open == std::string_view::npos) return std::nullopt;
+    const std::string_view digits = text.substr(open + 1, text.size() - open - 2);
+    if (!all_digits(digits)) return std::nullopt;
+    return std::pair{core::trim_ascii(text.substr(0, open)), std::string(digits)};
+}
+
+}  // namespace
+
+ProductCodesExhausted::ProductCodesExhausted() : std::runtime_error(std::string(kAllCodesUsed)) {}
+
+core::Failure ProductCodesExhausted::failure() const {
+    return core::Failure{"all_product_codes_used", Json::object(), std::string(kAllCodesUsed)};
+}
+
+std::string pad_code(std::string_view code) {
+    const std::size_t length = code_points(code);
+    if (length >= PRODUCT_CODE_WIDTH) return std::string(code);
+    std::string out;
+    if (!code.empty() && (code.front() == '+' || code.front() == '-')) {
+        out.push_back(code.front());
+        code.remove_prefix(1);
+    }
+    out.append(PRODUCT_CODE_WIDTH - length, '0');
+    out.append(code);
+    return out;
+}
+
+bool codes_match_exact(std::string_view a, std::string_view b) { return a == b; }
+
+bool codes_match_loose(std::string_view a, std::string_view b) {
+    return a == b || without_leading_zeros(a) == without_leading_zeros(b);
+}
+
+std::string code_text(const Json& value) {
+    if (value.is_null()) return {};
+    if (value.is_string()) return value.get<std::string>();
+    return core::to_stored_text(value);
+}
+
+std::string code_field(const Json& record, std::string_view key) {
+    return has(record, key) ? code_text(record.at(std::string(key))) : std::string();
+}
+
+int draw_uniform(int lo, int hi) { return static_cast<int>(QRandomGenerator::global()->bounded(lo, hi + 1)); }
+
+std::string generate_product_code(const std::vector<std::string>& taken, const RandomDraw& draw) {
+    TakenRange range(FIRST_PRODUCT_CODE, LAST_PRODUCT_CODE);
+    range.mark_all(taken);
+    if (range.full()) throw ProductCodesExhausted();
+    for (;;) {
+        const int n = draw(FIRST_PRODUCT_CODE, LAST_PRODUCT_CODE);
+        if (range.in_range(n) && !range.taken(n)) return std::to_string(n);
+    }
+}
+
+std::string generate_product_code() { return generate_product_code(get_all_product_codes()); }
+
+std::string generate_unique_product_code(const std::vector<std::string>& taken) {
+    TakenRange range(FIRST_PRODUCT_CODE, LAST_PRODUCT_CODE - 1);
+    range.mark_all(taken);
+    const auto code = lowest_free(range, range.lo());
+    if (!code) throw ProductCodesExhausted();
+    return std::to_string(*code);
+}
+
+std::string generate_unique_product_code() { return generate_unique_product_code(get_all_product_codes()); }
+
+int product_code_base(std::string_view product_name) {
+    const QByteArray digest = QCryptographicHash::hash(
+        QByteArray(product_name.data(), static_cast<qsizetype>(product_name.size())), QCryptographicHash::Md5);
+    const auto byte = [&](int i) { return static_cast<int>(static_cast<unsigned char>(digest[i])); };
+    const int h = (byte(0) << 16) | (byte(1) << 8) | byte(2);
+    // 899999, not 900000: the base never reaches 999999.
+    return FIRST_PRODUCT_CODE + h % 899999;
+}
+
+std::string get_or_create_product_code(std::string_view product_name, const std::vector<std::string>& existing_codes) {
+    TakenRange range(FIRST_PRODUCT_CODE, LAST_PRODUCT_CODE);
+    range.mark_all(existing_codes);
+    return probe_from_base(product_name, range);
+}
+
+std::string get_or_create_product_code(std::string_view product_name, const std::set<std::string>& existing_codes) {
+    TakenRange range(FIRST_PRODUCT_CODE, LAST_PRODUCT_CODE);
+    range.mark_all(existing_codes);
+    return probe_from_base(product_name, range);
+}
+
+std::string _generate_unique_code_local(const Json& cenovnik, const Json& gotovi_proizvodi) {
+    std::set<std::string, std::less<>> taken;
+    for (const Json* list : {&cenovnik, &gotovi_proizvodi}) {
+        if (!list->is_array()) continue;
+        for (const auto& item : *list) {
+            const std::string code = code_or_legacy(item);
+            if (!code.empty()) taken.insert(pad_code(code));
+        }
+    }
+    for (long long n = FIRST_PRODUCT_CODE + 1;; ++n)
+        if (!taken.count(std::to_string(n))) return std::to_string(n);
+}
+
+std::string _generate_unique_code_local() {
+    return _generate_unique_code_local(stored(core::DataSetId::cenovnik), stored(core::DataSetId::gotovi_proizvodi));
+}
+
+core::Result<CodeUpdate> update_product_codes_in_cenovnik(const Json& cenovnik) {
+    CodeUpdate update{cenovnik, 0};
+    if (!update.cenovnik.is_array()) return update;
+    TakenRange range(FIRST_PRODUCT_CODE, LAST_PRODUCT_CODE - 1);
+    range.mark_all(get_all_product_codes(update.cenovnik));
+    int next = range.lo();
+    for (auto& item : update.cenovnik) {
+        if (!item.is_object() || !code_field(item, fields::SIFRA_PROIZVODA).empty()) continue;
+        const auto code = lowest_free(range, next);
+        if (!code) return ProductCodesExhausted().failure();
+        item[std::string(fields::SIFRA_PROIZVODA)] = std::to_string(*code);
+        range.mark(*code);
+        next = *code + 1;
+        ++update.assigned;
+    }
+    return update;
+}
+
+core::Result<CodeUpdate> update_product_codes_in_cenovnik() {
+    const auto fail = [](const core::Failure& why) {
+        std::cout << "❌ Error updating product codes: " << why.text() << std::endl;
+        return why;
+    };
+    const auto loaded = core::load_set(core::DataSetId::cenovnik);
+    if (!loaded.ok) return fail(core::plain_failure(loaded.error));
+    auto update = update_product_codes_in_cenovnik(loaded.data);
+    if (!update) return fail(update.error());
+    if (update->assigned == 0) return update;
+    if (auto saved = core::save_set(core::DataSetId::cenovnik, update->cenovnik); !saved) return fail(saved.error());
+    std::cout << "✅ Product codes updated in cenovnik" << std::endl;
+    return update;
+}
+
+std::vector<std::string> get_all_product_codes(const Json& cenovnik) {
+    std::vector<std::string> codes;
+    if (!cenovnik.is_array()) return codes;
+    for (const auto& item : cenovnik) {
+        std::string code = code_field(item, fields::SIFRA_PROIZVODA);
+        if (!code.empty()) codes.push_back(std::move(code));
+    }
+    return codes;
+}
+
+std::vector<std::string> get_all_product_codes() { return get_all_product_codes(stored(core::DataSetId::cenovnik)); }
+
+std::optional<Json> get_product_by_code(std::string_view sifra, const Json& cenovnik) {
+    if (!cenovnik.is_array()) return std::nullopt;
+    for (const auto& item : cenovnik)
+        if (has(item, fields::SIFRA_PROIZVODA) && code_field(item, fields::SIFRA_PROIZVODA) == sifra) return item;
+    return std::nullopt;
+}
+
+std::optional<Json> get_product_by_code(std::string_view sifra) {
+    return get_product_by_code(sifra, stored(core::DataSetId::cenovnik));
+}
+
+std::optional<Json> resolve_product(std::string_view reference, const Json& cenovnik) {
+    const std::string wanted = core::trim_ascii(reference);
+    if (wanted.empty() || !cenovnik.is_array()) return std::nullopt;
+    const auto resolved = [](const Json& item) {
+        Json code = field_or(item, fields::SIFRA_PROIZVODA, field_or(item, fields::SIFRA, ""));
+        return Json{{fields::SIFRA_PROIZVODA, std::move(code)},
+                    {fields::NAZIV, field_or(item, fields::NAZIV, "")},
+                    {fields::CENA, field_or(item, fields::CENA, 0)},
+                    {fields::JEDINICA, field_or(item, fields::JEDINICA, "kom")},
+                    {fields::TIP_PROIZVODA, field_or(item, fields::TIP_PROIZVODA, fields::TIP_MATERIJAL)}};
+    };
+    // Codes first over the whole list, so a name equal to another item's
+    // code finds the item with that code.
+    for (const auto& item : cenovnik) {
+        if (!item.is_object()) continue;
+        const auto key = has(item, fields::SIFRA_PROIZVODA) ? fields::SIFRA_PROIZVODA : fields::SIFRA;
+        if (core::trim_ascii(code_field(item, key)) == wanted) return resolved(item);
+    }
+    const std::string wanted_name = lowered(wanted);
+    for (const auto& item : cenovnik) {
+        if (item.is_object() && lowered(core::trim_ascii(core::text_of(item, fields::NAZIV))) == wanted_name)
+            return resolved(item);
+    }
+    return std::nullopt;
+}
+
+std::optional<Json> resolve_product(std::string_view reference) {
+    if (core::trim_ascii(reference).empty()) return std::nullopt;
+    return resolve_product(reference, stored(core::DataSetId::cenovnik));
+}
+
+std::optional<std::string> get_canonical_product_code(std::string_view reference, const Json& cenovnik) {
+    const auto product = resolve_product(reference, cenovnik);
+    if (!product) return std::nullopt;
+    return code_field(*product, fields::SIFRA_PROIZVODA);
+}
+
+std::optional<std::string> get_canonical_product_code(std::string_view reference) {
+    return get_canonical_product_code(reference, stored(core::DataSetId::cenovnik));
+}
+
+std::string get_product_display_name(std::string_view reference, const Json& cenovnik) {
+    const auto product = resolve_product(reference, cenovnik);
+    if (!product) return std::string(reference);
+    return core::text_of(*product, fields::NAZIV) + " (" + code_field(*product, fields::SIFRA_PROIZVODA) + ")";
+}
+
+std::string get_product_display_name(std::string_view reference) {
+    return get_product_display_name(reference, stored(core::DataSetId::cenovnik));
+}
+
+FieldMapping default_field_mapping() { return {{std::string(fields::SIFRA), std::string(fields::SIFRA_PROIZVODA)}}; }
+
+std::size_t standardize_product_references(Json& data_list, const FieldMapping& field_mapping, const Json& cenovnik) {
+    if (!data_list.is_array()) return 0;
+    std::size_t changed = 0;
+    for (auto& record : data_list) {
+        if (!record.is_object()) continue;
+        bool touched = false;
+        for (const auto& [old_field, new_field] : field_mapping) {
+            if (!record.contains(old_field)) continue;
+            if (record.contains(new_field)) {
+                record.erase(old_field);
+            } else {
+                record[new_field] = record[old_field];
+            }
+            touched = true;
+        }
+        if (has(record, fields::SIFRA_PROIZVODA)) {
+            const std::string current = code_field(record, fields::SIFRA_PROIZVODA);
+            const auto canonical = get_canonical_product_code(current, cenovnik);
+            if (canonical && !canonical->empty() && *canonical != current) {
+                record[std::string(fields::SIFRA_PROIZVODA)] = *canonical;
+                touched = true;
+            }
+        }
+        if (touched) ++changed;
+    }
+    return changed;
+}
+
+std::size_t standardize_product_references(Json& data_list, const FieldMapping& field_mapping) {
+    return standardize_product_references(data_list, field_mapping, stored(core::DataSetId::cenovnik));
+}
+
+std::pair<std::string, std::string> split_display(std::string_view s) {
+    const std::string text = core::trim_ascii(s);
+    if (auto split = trailing_code(text)) return *split;
+    return {text, {}};
+}
+
+std::string normalize_name(std::string_view n) {
+    const std::string text = core::trim_ascii(n);
+    if (auto split = trailing_code(text)) return split->first;
+    return text;
+}
+
+std::vector<std::string> build_product_values(const Json& cenovnik_list, const Json& gotovi_list) {
+    std::set<std::string, std::less<>> seen;
+    std::vector<std::string> values;
+    const auto add = [&](const Json& record) {
+        const std::string name = normalize_name(core::text_of(record, fields::NAZIV));
+        const std::string code = core::trim_ascii(code_field(record, fields::SIFRA_PROIZVODA));
+        if (name.empty() || code.empty() || !seen.insert(code).second) return;
+        values.push_back(name + " (" + code + ")");
+    };
+    if (gotovi_list.is_array())
+        for (const auto& record : gotovi_list)
+            if (record.is_object()) add(record);
+    if (cenovnik_list.is_array())
+        for (const auto& item : cenovnik_list)
+            if (item.is_object() && lists_as_finished_product(core::text_of(item, fields::TIP_PROIZVODA))) add(item);
+    // Byte order of UTF-8 is code-point order.
+    std::sort(values.begin(), values.end());
+    return values;
+}
+
+}  // namespace vlx::masterdata

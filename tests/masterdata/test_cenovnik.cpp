@@ -1,0 +1,415 @@
+// The price-list page's logic: typed prices, the add and its refusals, rows
+// and search, the edit that keeps a type it does not offer, the delete, the
+// three code tools over the stored list, and the log entries.
+#include "masterdata/cenovnik.h"
+
+#include <string>
+#include <vector>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "core/text_lookup.h"
+#include "core/utils_storage.h"
+#include "masterdata/product_refs.h"
+#include "support/masterdata_builders.h"
+#include "support/workdir.h"
+
+namespace vlx::masterdata {
+namespace {
+
+using core::DataSetId;
+using test::make_item;
+using ::testing::internal::CaptureStdout;
+using ::testing::internal::GetCapturedStdout;
+
+MaterialForm form(std::string naziv, std::string sifra, std::string cena, std::string tip = "Material",
+                  std::string jedinica = "kom") {
+    return MaterialForm{std::move(naziv), std::move(sifra), std::move(cena), std::move(jedinica), std::move(tip)};
+}
+
+CodeSource fixed_code(std::string code) {
+    return [code] { return code; };
+}
+
+core::Result<NewMaterial> add(const MaterialForm& f, const Json& cenovnik, const CodeSource& next = fixed_code("100001")) {
+    return dodaj_materijal(f, cenovnik, next, "2025-03-14", "CEN_20250314_093005_0a1b2c3d");
+}
+
+TEST(SafeFloatConvert, ReadsTypedPricesAndRefusesText) {
+    struct Case {
+        const char* text;
+        bool reads;
+        double value;
+    };
+    const Case cases[] = {
+        {"12,50", true, 12.5},     {"1,250", true, 1250.0}, {"1,234.50", true, 1234.5}, {"1.234,50", true, 1234.5},
+        {"0,500", true, 0.5},      {" 12.5 ", true, 12.5},  {"-3", true, -3.0},         {"", true, 0.0},
+        {"   ", true, 0.0},        {"abc", false, 0.0},     {"12,5,0", false, 0.0},     {"1e3", false, 0.0},
+        {"12 kom", false, 0.0},
+    };
+    for (const auto& c : cases) {
+        const auto price = safe_float_convert(c.text);
+        ASSERT_EQ(price.ok(), c.reads) << '"' << c.text << '"';
+        if (c.reads) {
+            EXPECT_DOUBLE_EQ(*price, c.value) << c.text;
+        } else {
+            EXPECT_EQ(price.error().key, "error_price_must_be_number") << c.text;
+        }
+    }
+}
+
+TEST(DodajMaterijal, StoresTheItemAsTyped) {
+    const Json cenovnik = Json::array({make_item("100000", "Karton")});
+    const auto added = add(form("  Folija  ", " 123 ", "12,50", "Finished Product", " m2 "), cenovnik);
+    ASSERT_TRUE(added.ok()) << added.error().text();
+    EXPECT_EQ(added->item, (Json{{"sifra_proizvoda", "000123"},
+                                 {"naziv", "Folija"},
+                                 {"cena", 12.5},
+                                 {"jedinica", "m2"},
+                                 {"tip_proizvoda", "Finished goods"},
+                                 {"datum_dodavanja", "2025-03-14"},
+                                 {"transaction_id", "CEN_20250314_093005_0a1b2c3d"}}));
+    ASSERT_EQ(added->cenovnik.size(), 2U);
+    EXPECT_EQ(added->cenovnik[1], added->item);
+    EXPECT_FALSE(added->warning);
+    EXPECT_EQ(added->message, "Material 'Folija' successfully added");
+    EXPECT_EQ(added->log.tip_operacije, "Add");
+    EXPECT_EQ(added->log.opis, "Material added to price list: Folija");
+    EXPECT_EQ(added->log.detalji, (Json{{"sifra_proizvoda", "000123"},
+                                        {"naziv", "Folija"},
+                                        {"cena", 12.5},
+                                        {"jedinica", "m2"},
+                                        {"tip_proizvoda", "Finished goods"},
+                                        {"transaction_id", "CEN_20250314_093005_0a1b2c3d"},
+                                        {"tab", "Price List"}}));
+}
+
+TEST(DodajMaterijal, TypeAndCodeChoices) {
+    struct Case {
+        const char* behaviour;
+        const char* tip;
+        const char* sifra;
+        const char* stored_tip;
+        const char* stored_code;
+    };
+    const Case cases[] = {
+        {"material label", "Material", "5", "Material", "000005"},
+        {"finished label", "Finished Product", "100200", "Finished goods", "100200"},
+        {"freely typed type", "Gotov", "100200", "Material", "100200"},
+        {"no code: the next free one", "Material", "", "Material", "100001"},
+        {"a long code stays", "Material", "1234567", "Material", "1234567"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.behaviour);
+        const auto added = add(form("Traka", c.sifra, "3", c.tip), Json::array());
+        ASSERT_TRUE(added.ok()) << added.error().text();
+        EXPECT_EQ(added->item["tip_proizvoda"], c.stored_tip);
+        EXPECT_EQ(added->item["sifra_proizvoda"], c.stored_code);
+    }
+}
+
+TEST(DodajMaterijal, Refusals) {
+    const Json cenovnik = Json::array({make_item("000123", "Karton"), {{"naziv", "Bez sifre"}}});
+    struct Case {
+        const char* behaviour;
+        MaterialForm form;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"no name", form("  ", "1", "3"), "Please fill all required fields"},
+        {"no price", form("Traka", "1", " "), "Please fill all required fields"},
+        {"no unit", form("Traka", "1", "3", "Material", ""), "Please fill all required fields"},
+        {"negative price", form("Traka", "1", "-0,50"), "Invalid price: Price must be positive"},
+        {"price that does not read", form("Traka", "1", "abc"), "Invalid price: Price must be a number"},
+        {"loosely equal code", form("Traka", "0123", "3"), "Product code '000123' already exists"},
+        {"equal after padding", form("Traka", "123", "3"), "Product code '000123' already exists"},
+        {"generated code in use", form("Traka", "", "3"), "Product code '000123' already exists"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.behaviour);
+        const auto added = add(c.form, cenovnik, fixed_code("123"));
+        ASSERT_FALSE(added.ok());
+        EXPECT_EQ(added.error().text(), c.message);
+    }
+}
+
+TEST(DodajMaterijal, AdvisoryCheckWarnsAndTheAddGoesOn) {
+    const Json cenovnik = Json::array({make_item("100000", "Karton")});
+    struct Case {
+        const char* behaviour;
+        MaterialForm form;
+        const char* warning;
+    };
+    const Case cases[] = {
+        {"name in another case", form("KARTON", "100005", "3"), "Material 'KARTON' already exists in the price list"},
+        {"price of 0", form("Folija", "100005", "0,00"), "Price must be positive"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.behaviour);
+        const auto added = add(c.form, cenovnik);
+        ASSERT_TRUE(added.ok());
+        ASSERT_TRUE(added->warning);
+        EXPECT_EQ(*added->warning, c.warning);
+        EXPECT_EQ(added->cenovnik.size(), 2U);
+    }
+    const auto check = validate_material_before_add("Folija", 2.0, "kom", cenovnik);
+    EXPECT_TRUE(check.valid);
+    EXPECT_EQ(check.message, "Validation successful");
+    EXPECT_FALSE(validate_material_before_add("Folija", 2.0, "", cenovnik).valid);
+}
+
+TEST(DodajMaterijal, LogTypeFollowsTheLanguage) {
+    core::install_text_lookup([](std::string_view key, std::string_view fallback) {
+        if (key == "add") return std::string("Dodaj");
+        if (key == "price_list") return std::string("Cenovnik");
+        return std::string(fallback);
+    });
+    const auto added = add(form("Traka", "1", "3"), Json::array());
+    core::install_text_lookup({});
+    ASSERT_TRUE(added.ok());
+    EXPECT_EQ(added->log.tip_operacije, "Dodaj");
+    EXPECT_EQ(added->log.detalji["tab"], "Cenovnik");
+}
+
+TEST(MaterialRows, RowsAndSearch) {
+    const Json cenovnik = Json::array({
+        make_item("123", "Karton", 12.5),
+        {{"naziv", "Bez sifre"}, {"cena", 1200.0}, {"jedinica", "kg"}},
+        make_item("100002", "Kutija", 3.0, "Finished goods"),
+        make_item("AB12", "Traka", 0.125, "Gotov proizvod"),
+        "no record",
+    });
+    const auto row = material_row(cenovnik[0]);
+    EXPECT_EQ(row.sifra, "000123");
+    EXPECT_EQ(row.cena, "12.50");
+    EXPECT_EQ(row.tip, "Material");
+    EXPECT_EQ(row.datum, "2025-03-01");
+    EXPECT_EQ(material_row(cenovnik[0], false).sifra, "123") << "a search shows the code as stored";
+    EXPECT_EQ(material_row(cenovnik[1]).sifra, "N/A");
+    EXPECT_EQ(material_row(cenovnik[1]).tip, "Material") << "no type counts as Material";
+    EXPECT_EQ(material_row(cenovnik[2]).tip, "Finished Product");
+    EXPECT_EQ(material_row(cenovnik[3]).tip, "Gotov proizvod") << "an older type as stored";
+    EXPECT_EQ(material_row(cenovnik[3]).cena, "0.12");
+
+    struct Case {
+        const char* term;
+        std::vector<std::size_t> shown;
+    };
+    const Case cases[] = {
+        {"", {0, 1, 2, 3}},        {"12.5", {0}},          {"12.50", {}},          {"1200.0", {1}},
+        {"123", {0}},              {"000123", {}},         {" KUTIJA ", {2}},      {"finished", {2}},
+        {"gotov", {3}},            {"material", {0, 1}},   {"kg", {1}},            {"n/a", {}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(filter_table(cenovnik, c.term), c.shown) << '"' << c.term << '"';
+}
+
+TEST(IzmeniMaterijal, PriceEditKeepsATypeTheListDoesNotOffer) {
+    const Json cenovnik = Json::array({make_item("100003", "Kutija 3 sloja", 10.0, "Gotov proizvod")});
+    const auto row = material_row(cenovnik[0]);
+    const auto edited = izmeni_materijal(cenovnik, row, form(row.naziv, row.sifra, "15,00", row.tip, row.jedinica));
+    ASSERT_TRUE(edited.ok()) << edited.error().text();
+    const Json& item = edited->cenovnik[0];
+    EXPECT_EQ(item["tip_proizvoda"], "Gotov proizvod");
+    EXPECT_DOUBLE_EQ(item["cena"].get<double>(), 15.0);
+    EXPECT_EQ(item["datum_dodavanja"], "2025-03-01");
+    EXPECT_EQ(item["transaction_id"], cenovnik[0]["transaction_id"]);
+    EXPECT_EQ(edited->log.detalji["tip_proizvoda"], "Gotov proizvod");
+}
+
+TEST(IzmeniMaterijal, TypeChosenOrTyped) {
+    const Json cenovnik = Json::array({make_item("100003", "Kutija", 10.0, "Usluga")});
+    const auto row = material_row(cenovnik[0]);
+    struct Case {
+        const char* behaviour;
+        const char* tip;
+        const char* stored;
+    };
+    const Case cases[] = {
+        {"unchanged", "Usluga", "Usluga"},
+        {"material chosen", "Material", "Material"},
+        {"finished chosen", "Finished Product", "Finished goods"},
+        {"other text typed", "Gotov", "Material"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.behaviour);
+        const auto edited = izmeni_materijal(cenovnik, row, form("Kutija", "", "10", c.tip));
+        ASSERT_TRUE(edited.ok());
+        EXPECT_EQ(edited->cenovnik[0]["tip_proizvoda"], c.stored);
+    }
+}
+
+TEST(IzmeniMaterijal, ChangesTheFirstItemOfTheCode) {
+    const Json cenovnik = Json::array({make_item("100005", "Prvi"), make_item("100005", "Drugi"), make_item("123", "Stari")});
+    const auto edited = izmeni_materijal(cenovnik, material_row(cenovnik[1]), form(" Novi ", "", "7.5", "Material", "kg"));
+    ASSERT_TRUE(edited.ok());
+    EXPECT_EQ(edited->cenovnik[0]["naziv"], "Novi");
+    EXPECT_EQ(edited->cenovnik[0]["jedinica"], "kg");
+    EXPECT_EQ(edited->cenovnik[1], cenovnik[1]);
+    EXPECT_EQ(edited->message, "Material 'Novi' successfully updated");
+    EXPECT_EQ(edited->log.tip_operacije, "Edit");
+    EXPECT_EQ(edited->log.opis, "Material updated: Novi");
+    EXPECT_EQ(edited->log.detalji, (Json{{"sifra_proizvoda", "100005"},
+                                         {"naziv", "Novi"},
+                                         {"cena", 7.5},
+                                         {"jedinica", "kg"},
+                                         {"tip_proizvoda", "Material"},
+                                         {"tab", "Price List"}}));
+
+    const auto legacy = izmeni_materijal(cenovnik, material_row(cenovnik[2]), form("Stari", "", "1"));
+    ASSERT_TRUE(legacy.ok()) << "the padded row code finds the item stored as 123";
+    EXPECT_EQ(legacy->cenovnik[2]["sifra_proizvoda"], "123");
+}
+
+TEST(IzmeniMaterijal, Refusals) {
+    const Json cenovnik = Json::array({make_item("100005", "Prvi"), {{"naziv", "Bez sifre"}}});
+    const auto row = material_row(cenovnik[0]);
+    struct Case {
+        const char* behaviour;
+        MaterialRow row;
+        MaterialForm form;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"empty unit", row, form("Prvi", "", "3", "Material", " "), "Please fill all required fields"},
+        {"negative price", row, form("Prvi", "", "-1"), "Price must be positive"},
+        {"price that does not read", row, form("Prvi", "", "deset"), "Price must be a number"},
+        {"item without a code", material_row(cenovnik[1]), form("Bez sifre", "", "3"), "Material not found: N/A"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.behaviour);
+        const auto edited = izmeni_materijal(cenovnik, c.row, c.form);
+        ASSERT_FALSE(edited.ok());
+        EXPECT_EQ(edited.error().text(), c.message);
+    }
+}
+
+TEST(ObrisiMaterijal, RemovesEveryItemOfTheCode) {
+    const Json cenovnik = Json::array({make_item("100005", "Prvi", 12.5), {{"naziv", "Bez sifre"}},
+                                       make_item("100005", "Drugi"), make_item("0100005", "Treci"), make_item("123", "Stari")});
+    const auto row = material_row(cenovnik[0]);
+    const auto deleted = obrisi_materijal(cenovnik, row);
+    EXPECT_EQ(deleted.removed, 3U);
+    EXPECT_EQ(deleted.cenovnik, (Json::array({cenovnik[1], cenovnik[4]})));
+    EXPECT_EQ(deleted.message, "Material 'Prvi' successfully deleted");
+    EXPECT_EQ(deleted.log.tip_operacije, "Delete");
+    EXPECT_EQ(deleted.log.opis, "Material deleted from price list: Prvi");
+    EXPECT_EQ(deleted.log.detalji, (Json{{"sifra_proizvoda", "100005"},
+                                         {"naziv", "Prvi"},
+                                         {"cena", "12.50"},
+                                         {"jedinica", "kom"},
+                                         {"tip_proizvoda", "Material"},
+                                         {"tab", "Price List"}}));
+
+    EXPECT_EQ(obrisi_materijal(cenovnik, material_row(cenovnik[1])).removed, 0U) << "an item without a code";
+    EXPECT_EQ(obrisi_materijal(cenovnik, material_row(cenovnik[4])).removed, 1U) << "legacy code shown padded";
+}
+
+TEST(CodeTools, TransformsOfTheStoredList) {
+    const Json list = Json::array({
+        make_item("123", "A"),
+        make_item("000123", "B"),
+        make_item("100001", "C"),
+        make_item("100001", "D"),
+        {{"naziv", "E"}},
+        {{"naziv", "F"}, {"sifra", "100001"}},
+        {{"naziv", "G"}, {"sifra_proizvoda", 123}},
+        {{"naziv", "H"}, {"sifra_proizvoda", "1234567"}},
+        {{"naziv", "I"}, {"sifra_proizvoda", "AB12"}},
+    });
+
+    const auto cleaned = ocisti_duplikate(list);
+    ASSERT_TRUE(cleaned.cenovnik);
+    std::vector<std::string> kept;
+    for (const auto& item : *cleaned.cenovnik) kept.push_back(item["naziv"]);
+    EXPECT_EQ(kept, (std::vector<std::string>{"A", "B", "C", "E", "G", "H", "I"}));
+    EXPECT_EQ(cleaned.message.text, "Cleaned 2 duplicate(s). Before: 9, After: 7");
+    EXPECT_EQ(cleaned.message.kind, MessageKind::success);
+    const auto clean_again = ocisti_duplikate(*cleaned.cenovnik);
+    EXPECT_FALSE(clean_again.cenovnik);
+    EXPECT_EQ(clean_again.message.text, "No duplicates found.");
+
+    CaptureStdout();
+    const auto formatted = formatiraj_sifre(list);
+    EXPECT_THAT(GetCapturedStdout(), ::testing::HasSubstr("[TOOL] Formatirana šifra: 123 → 000123"));
+    ASSERT_TRUE(formatted.cenovnik);
+    EXPECT_EQ((*formatted.cenovnik)[0]["sifra_proizvoda"], "000123");
+    EXPECT_EQ((*formatted.cenovnik)[6]["sifra_proizvoda"], "000123") << "a number becomes padded text";
+    EXPECT_EQ((*formatted.cenovnik)[7]["sifra_proizvoda"], "1234567");
+    EXPECT_EQ((*formatted.cenovnik)[8]["sifra_proizvoda"], "AB12");
+    EXPECT_EQ((*formatted.cenovnik)[5], list[5]) << "sifra is not touched";
+    EXPECT_EQ(formatted.message.text, "Formatted 2 product code(s) to 6-digit format.");
+    const auto format_again = formatiraj_sifre(*formatted.cenovnik);
+    EXPECT_FALSE(format_again.cenovnik);
+    EXPECT_EQ(format_again.message.text, "All product codes are already in correct format.");
+
+    const auto updated = azuriraj_sifre_proizvoda(list);
+    ASSERT_TRUE(updated.cenovnik);
+    EXPECT_EQ((*updated.cenovnik)[4]["sifra_proizvoda"], "100000");
+    EXPECT_EQ((*updated.cenovnik)[5]["sifra_proizvoda"], "100002");
+    EXPECT_EQ(updated.message.text, "Product codes updated");
+    const auto update_again = azuriraj_sifre_proizvoda(*updated.cenovnik);
+    EXPECT_FALSE(update_again.cenovnik);
+    EXPECT_EQ(update_again.message.text, "All products already have codes");
+}
+
+TEST(GenerateCode, NeedsAName) {
+    const auto refused = generate_product_code_auto("  ", fixed_code("100001"));
+    ASSERT_FALSE(refused.ok());
+    EXPECT_EQ(refused.error().key, "warning_enter_product_name");
+    const auto generated = generate_product_code_auto("Traka", fixed_code("100004"));
+    ASSERT_TRUE(generated.ok());
+    EXPECT_EQ(generated->code, "100004");
+    EXPECT_EQ(generated->message, "Generated unique code: 100004");
+}
+
+class StoredCenovnikTest : public test::WorkdirTest {};
+
+TEST_F(StoredCenovnikTest, AddedPriceIsStoredAsTyped) {
+    test::store_set(DataSetId::gotovi_proizvodi, Json::array({{{"sifra_proizvoda", "100001"}}}));
+    auto added = dodaj_materijal(form("Folija", "", "12,50"), Json::array());
+    ASSERT_TRUE(added.ok());
+    EXPECT_EQ(added->item["sifra_proizvoda"], "100002") << "past the code of a finished-goods record";
+    EXPECT_THAT(added->item["transaction_id"].get<std::string>(), ::testing::StartsWith("CEN_"));
+    ASSERT_TRUE(core::save_set(DataSetId::cenovnik, added->cenovnik).ok());
+    const Json stored = core::load_set(DataSetId::cenovnik).data;
+    ASSERT_EQ(stored.size(), 1U);
+    EXPECT_DOUBLE_EQ(stored[0]["cena"].get<double>(), 12.5);
+}
+
+TEST_F(StoredCenovnikTest, ToolsRereadAndStoreTheList) {
+    test::store_set(DataSetId::cenovnik, Json::array({make_item("100001", "A"), make_item("100001", "B"),
+                                                      {{"naziv", "C"}, {"sifra_proizvoda", 42}}}));
+    const auto cleaned = run_code_tool(CodeTool::ocisti_duplikate);
+    ASSERT_TRUE(cleaned.cenovnik);
+    EXPECT_EQ(core::load_set(DataSetId::cenovnik).data, *cleaned.cenovnik);
+    const auto formatted = run_code_tool(CodeTool::formatiraj_sifre);
+    ASSERT_TRUE(formatted.cenovnik);
+    EXPECT_EQ(core::load_set(DataSetId::cenovnik).data[1]["sifra_proizvoda"], "000042");
+    const auto nothing = run_code_tool(CodeTool::azuriraj_sifre_proizvoda);
+    EXPECT_FALSE(nothing.cenovnik);
+    EXPECT_EQ(nothing.message.text, "All products already have codes");
+}
+
+TEST_F(StoredCenovnikTest, ToolsReportAFailedSave) {
+    test::store_set(DataSetId::cenovnik, Json::array({make_item("100001", "A"), make_item("100001", "B")}));
+    test::refuse_saves(DataSetId::cenovnik);
+    const auto refused = run_code_tool(CodeTool::ocisti_duplikate);
+    EXPECT_FALSE(refused.cenovnik) << "no list to show when it was not stored";
+    EXPECT_EQ(refused.message.kind, MessageKind::error);
+    EXPECT_THAT(refused.message.text, ::testing::StartsWith("Error cleaning duplicates: "));
+    EXPECT_EQ(core::load_set(DataSetId::cenovnik).data.size(), 2U);
+}
+
+TEST_F(StoredCenovnikTest, ToolsLeaveAListThatCannotBeRead) {
+    test::store_set(DataSetId::cenovnik, Json::array({make_item("100001", "A"), {{"naziv", "B"}}}));
+    test::corrupt_set(DataSetId::cenovnik);
+    const auto unread = run_code_tool(CodeTool::azuriraj_sifre_proizvoda);
+    EXPECT_FALSE(unread.cenovnik);
+    EXPECT_EQ(unread.message.kind, MessageKind::error);
+    EXPECT_THAT(unread.message.text, ::testing::StartsWith("Error updating codes: "));
+    EXPECT_EQ(test::row_count(DataSetId::cenovnik), 3);
+}
+
+}  // namespace
+}  // namespace vlx::masterdata

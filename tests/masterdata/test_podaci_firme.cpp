@@ -1,0 +1,176 @@
+// The company record: the default stored only into an empty store, a save
+// that keeps the fields the page does not show, the required fields, reset,
+// failures reported as failures, and the warnings a save brings.
+#include "masterdata/podaci_firme.h"
+
+#include <string>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "core/utils_storage.h"
+#include "support/masterdata_builders.h"
+#include "support/workdir.h"
+
+namespace vlx::masterdata {
+namespace {
+
+using core::DataSetId;
+using ::testing::internal::CaptureStdout;
+using ::testing::internal::GetCapturedStdout;
+
+CompanyForm filled(std::string jezik = "srpski", std::string valuta = "RSD") {
+    return CompanyForm{" Kartonaža Sever ", "Industrijska 4", "100200300", "20304050", "office@example.com",
+                       "021 400", "", std::move(valuta), std::move(jezik)};
+}
+
+Json stored_record() { return core::load_set(DataSetId::podaci_firme).data; }
+
+class PodaciFirmeTest : public test::WorkdirTest {};
+
+TEST_F(PodaciFirmeTest, DefaultIsStoredOnlyIntoAnEmptyStore) {
+    const Json first = load_podaci_firme();
+    EXPECT_EQ(first, default_podaci_firme());
+    EXPECT_EQ(stored_record(), default_podaci_firme());
+    EXPECT_EQ(first["valuta"], "RSD");
+    EXPECT_EQ(first["jezik"], "srpski");
+    EXPECT_FALSE(first.contains("jezik_aplikacije"));
+
+    Json own = Json{{"naziv", "Kartonaža Sever"}, {"grad", "Novi Sad"}};
+    test::store_set(DataSetId::podaci_firme, own);
+    EXPECT_EQ(load_podaci_firme(), own);
+    EXPECT_EQ(stored_record(), own) << "a stored record is left as it is";
+}
+
+TEST_F(PodaciFirmeTest, DefaultIsNeverWrittenAfterAFailedRead) {
+    test::store_set(DataSetId::podaci_firme, Json{{"naziv", "Kartonaža Sever"}});
+    test::corrupt_set(DataSetId::podaci_firme);
+    CaptureStdout();
+    EXPECT_EQ(load_podaci_firme(), default_podaci_firme());
+    EXPECT_THAT(GetCapturedStdout(), ::testing::HasSubstr("Error učitavanju podataka firme: "));
+    EXPECT_EQ(test::row_count(DataSetId::podaci_firme), 2) << "both stored rows are still there";
+    EXPECT_FALSE(core::load_set(DataSetId::podaci_firme).ok);
+}
+
+TEST_F(PodaciFirmeTest, SaveKeepsFieldsTheFormDoesNotShow) {
+    test::store_set(DataSetId::podaci_firme,
+                    Json{{"naziv", "Stari naziv"}, {"grad", "Novi Sad"}, {"postanski_broj", "21000"}, {"drzava", "Srbija"},
+                         {"default_valuta", "EUR"}, {"website", "www.stari.example"}});
+    const auto saved = sacuvaj_podatke(filled("english", "EUR"));
+    ASSERT_TRUE(saved.ok()) << saved.error().text();
+    const Json expected = Json{{"naziv", "Kartonaža Sever"},
+                               {"grad", "Novi Sad"},
+                               {"postanski_broj", "21000"},
+                               {"drzava", "Srbija"},
+                               {"default_valuta", "EUR"},
+                               {"website", ""},
+                               {"adresa", "Industrijska 4"},
+                               {"pib", "100200300"},
+                               {"maticni", "20304050"},
+                               {"email", "office@example.com"},
+                               {"telefon", "021 400"},
+                               {"valuta", "EUR"},
+                               {"jezik", "english"},
+                               {"jezik_aplikacije", "english"}};
+    EXPECT_EQ(saved->podaci, expected);
+    EXPECT_EQ(stored_record(), expected);
+}
+
+TEST_F(PodaciFirmeTest, RequiredFieldsInOrder) {
+    const Json before = Json{{"naziv", "Stari naziv"}};
+    test::store_set(DataSetId::podaci_firme, before);
+    struct Case {
+        const char* behaviour;
+        std::string CompanyForm::*field;
+        const char* fallback;
+    };
+    const Case cases[] = {
+        {"name", &CompanyForm::naziv, "Naziv firme je obavezan!"},
+        {"address", &CompanyForm::adresa, "Adresa firme je obavezna!"},
+        {"tax number of blanks", &CompanyForm::pib, "PIB je obavezan!"},
+        {"registration number", &CompanyForm::maticni, "Matični broj je obavezan!"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.behaviour);
+        CompanyForm form = filled();
+        form.*c.field = "   ";
+        const auto saved = sacuvaj_podatke(form);
+        ASSERT_FALSE(saved.ok());
+        EXPECT_EQ(saved.error().key, "obavezno_polje");
+        EXPECT_EQ(saved.error().fallback, c.fallback);
+        EXPECT_EQ(stored_record(), before) << "nothing stored";
+    }
+    CompanyForm two_missing = filled();
+    two_missing.adresa.clear();
+    two_missing.maticni.clear();
+    EXPECT_EQ(merge_company_form(before, two_missing).error().fallback, "Adresa firme je obavezna!");
+}
+
+TEST_F(PodaciFirmeTest, FailedSavesAreReported) {
+    test::store_set(DataSetId::podaci_firme, Json{{"naziv", "Stari naziv"}});
+    test::refuse_saves(DataSetId::podaci_firme);
+    const auto saved = sacuvaj_podatke(filled());
+    ASSERT_FALSE(saved.ok());
+    EXPECT_EQ(saved.error().key, "greska_cuvanje");
+    const auto reset = resetuj_podatke();
+    ASSERT_FALSE(reset.ok());
+    EXPECT_EQ(reset.error().key, "greska_cuvanje");
+    EXPECT_EQ(stored_record(), (Json{{"naziv", "Stari naziv"}}));
+}
+
+TEST_F(PodaciFirmeTest, ARecordThatCannotBeReadIsNotWrittenOver) {
+    test::store_set(DataSetId::podaci_firme, Json{{"naziv", "Stari naziv"}, {"grad", "Novi Sad"}});
+    test::corrupt_set(DataSetId::podaci_firme);
+    const auto saved = sacuvaj_podatke(filled());
+    ASSERT_FALSE(saved.ok());
+    EXPECT_EQ(saved.error().key, "greska_cuvanje");
+    EXPECT_EQ(test::row_count(DataSetId::podaci_firme), 2);
+}
+
+TEST_F(PodaciFirmeTest, ResetStoresTheDefaultRecord) {
+    test::store_set(DataSetId::podaci_firme, Json{{"naziv", "Kartonaža Sever"}, {"grad", "Novi Sad"},
+                                                  {"jezik", "english"}, {"jezik_aplikacije", "english"}});
+    const auto reset = resetuj_podatke();
+    ASSERT_TRUE(reset.ok());
+    EXPECT_EQ(*reset, default_podaci_firme());
+    EXPECT_EQ(stored_record(), default_podaci_firme()) << "no jezik_aplikacije, so the language is jezik again";
+}
+
+TEST(SaveWarnings, LanguageAndCurrency) {
+    struct Case {
+        const char* jezik;
+        const char* valuta;
+        bool language_warning;
+        const char* currency_warning;  // nullptr: none
+    };
+    const Case cases[] = {
+        {"english", "EUR", true, "EUR"},
+        {"srpski", "RSD", false, nullptr},
+        {"srpski", "USD", false, "USD"},
+        {"zh_cn", "RSD", true, nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.jezik) + " " + c.valuta);
+        const auto merged = merge_company_form(Json::object(), filled(c.jezik, c.valuta));
+        ASSERT_TRUE(merged.ok());
+        const auto warnings = save_warnings(*merged);
+        EXPECT_EQ(warnings.jezik, c.language_warning);
+        if (c.currency_warning) {
+            EXPECT_EQ(warnings.valuta, c.currency_warning);
+        } else {
+            EXPECT_FALSE(warnings.valuta);
+        }
+    }
+}
+
+TEST_F(PodaciFirmeTest, EverySaveBringsItsWarnings) {
+    for (int i = 0; i < 2; ++i) {
+        const auto saved = sacuvaj_podatke(filled("english", "EUR"));
+        ASSERT_TRUE(saved.ok());
+        EXPECT_TRUE(saved->warnings.jezik);
+        EXPECT_EQ(saved->warnings.valuta, "EUR");
+    }
+}
+
+}  // namespace
+}  // namespace vlx::masterdata
