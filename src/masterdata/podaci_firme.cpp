@@ -2,6 +2,7 @@
 
 #include <iostream>
 
+#include "core/company_record.h"
 #include "core/constants.h"
 #include "core/data_sets.h"
 #include "core/text.h"
@@ -19,17 +20,7 @@ core::Failure save_failure(const std::string& error) {
 
 }  // namespace
 
-Json default_podaci_firme() {
-    return Json{{fields::NAZIV, "Moja Firma d.o.o."},
-                {fields::ADRESA, "Adresa bb, Grad"},
-                {fields::PIB, "000000000"},
-                {fields::MATICNI, "00000000"},
-                {fields::EMAIL, "info@example.com"},
-                {fields::TELEFON, ""},
-                {fields::WEBSITE, "www.example.com"},
-                {fields::VALUTA, core::DEFAULT_CURRENCY},
-                {fields::JEZIK, kDefaultLanguage}};
-}
+Json default_podaci_firme() { return core::default_company_record(); }
 
 Json load_podaci_firme() {
     const auto loaded = core::load_set(core::DataSetId::podaci_firme);

@@ -1,6 +1,7 @@
 #include "masterdata/podaci_firme_tab.h"
 
-#include "core/company_record.h"
+#include "core/loaded_sets.h"
+#include "masterdata/podaci_firme.h"
 #include "ui/notebook.h"
 
 namespace vlx::masterdata {
@@ -8,7 +9,7 @@ namespace vlx::masterdata {
 PodaciFirmeTab::PodaciFirmeTab(const vlx::ui::PageContext& context)
     : PendingPage(context, "podaci_firme", "[OFFICE] Podaci Firme", vlx::ui::PageKind::scrollable) {
     // A first start stores the default record before any page is shown.
-    core::ensure_company_record(*context.sets);
+    context.sets->replace(core::DataSetId::podaci_firme, load_podaci_firme());
 }
 
 std::vector<vlx::ui::RefreshStep> PodaciFirmeTab::refresh_steps() {
@@ -16,6 +17,6 @@ std::vector<vlx::ui::RefreshStep> PodaciFirmeTab::refresh_steps() {
             {"refresh_tab", [this] { refresh_tab(); }}};
 }
 
-void PodaciFirmeTab::refresh_tab() { core::ensure_company_record(*context().sets); }
+void PodaciFirmeTab::refresh_tab() { context().sets->replace(core::DataSetId::podaci_firme, load_podaci_firme()); }
 
 }  // namespace vlx::masterdata
