@@ -697,17 +697,22 @@ RowsResult SqlStorage::load_rows(std::string_view name) {
     try {
         const std::string_view table = list_table(name);
         auto db = get_conn();
-        RawStatement select(db, "SELECT id, json FROM " + ident(table) + " ORDER BY id");
-        auto& parser = thread_parser();
-        while (select.step()) {
-            std::optional<Json> parsed;
-            if (!select.is_null(1)) parsed = parse_with(parser, select.text(1));
-            if (!parsed) {
-                ++result.unreadable;
-                continue;
+        SQLite::Transaction tx(db, SQLite::TransactionBehavior::DEFERRED);
+        result.mark = rows::read_mark(db, table);
+        {
+            RawStatement select(db, "SELECT id, json FROM " + ident(table) + " ORDER BY id");
+            auto& parser = thread_parser();
+            while (select.step()) {
+                std::optional<Json> parsed;
+                if (!select.is_null(1)) parsed = parse_with(parser, select.text(1));
+                if (!parsed) {
+                    ++result.unreadable;
+                    continue;
+                }
+                result.rows.push_back({select.int64(0), std::move(*parsed)});
             }
-            result.rows.push_back({select.int64(0), std::move(*parsed)});
         }
+        tx.commit();
         result.ok = true;
     } catch (const std::exception& e) {
         result = RowsResult{};
@@ -810,6 +815,15 @@ Status save_set(DataSetId id, Json& data, SetMark* mark_after) {
     } catch (const std::exception& e) {
         std::cout << "[ERROR] SqlStorage.save(" << table << ".json): " << e.what() << std::endl;
         return plain_failure("SqlStorage.save(" + std::string(table) + "): " + e.what());
+    }
+}
+
+std::optional<SetMark> read_set_mark(DataSetId id) {
+    try {
+        SQLite::Database db(storage().path(), SQLite::OPEN_READONLY, STORE_BUSY_TIMEOUT_MS);
+        return rows::read_mark(db, table_name(id));
+    } catch (const std::exception&) {
+        return std::nullopt;
     }
 }
 

@@ -61,6 +61,7 @@ struct StoredRow {
 struct RowsResult {
     std::vector<StoredRow> rows;  // the readable rows, oldest first
     std::size_t unreadable = 0;   // rows left out because they do not read
+    SetMark mark;                 // the set's mark, read with the rows
     bool ok = false;              // false: the table could not be read at all
     std::string error;            // why, when !ok
 };
@@ -100,6 +101,9 @@ Json stored_form(DataSetId id, Json& data);
 // refused.
 RowsResult load_rows(std::string_view name);
 DeleteResult delete_rows(std::string_view name, const std::vector<std::int64_t>& row_ids);
+
+// The set's mark as stored now; nothing when it cannot be read.
+std::optional<SetMark> read_set_mark(DataSetId id);
 
 // The data sets the store knows, in the order their tables are created. SQL
 // only ever names a table from this list.

@@ -93,7 +93,7 @@ bool add_log_to_system(std::string_view tip_operacije, std::string_view opis, co
             record["korisnik"] = std::string(korisnik);
             return record;
         };
-        if (storage().append_record("logovi.json", make_record, MAX_LOG_ENTRIES, &error)) return true;
+        if (storage().append_record(json_file_name(DataSetId::logovi), make_record, MAX_LOG_ENTRIES, &error)) return true;
     } catch (const std::exception& e) {
         error = e.what();
     }

@@ -13,12 +13,13 @@
 #include <utility>
 #include <vector>
 
+#include "core/data_sets.h"
 #include "core/json.h"
 #include "core/utils_storage.h"
 
 namespace vlx::system::logovi {
 
-inline constexpr std::string_view DATA_SET = "logovi";
+inline constexpr std::string_view DATA_SET = core::table_name(core::DataSetId::logovi);
 
 inline constexpr std::string_view ID = "id";
 inline constexpr std::string_view DATUM_VREME = "datum_vreme";

@@ -108,6 +108,8 @@ Json LogoviTab::load_logovi() {
     row_ids_.clear();
     neprocitano_ = 0;
     ucitano_ok_ = false;
+    ucitano_mark_.reset();
+    ucitano_epoch_ = set_marks_epoch();
     try {
         const RowsResult r = load_rows(logovi::DATA_SET);
         if (!r.ok) {
@@ -119,6 +121,7 @@ Json LogoviTab::load_logovi() {
         row_ids_ = std::move(u.row_ids);
         neprocitano_ = u.neprocitano;
         ucitano_ok_ = true;
+        ucitano_mark_ = r.mark;
     } catch (const std::exception& e) {
         logovi_data_ = Json::array();
         row_ids_.clear();
@@ -248,8 +251,12 @@ QString LogoviTab::datum_do_text() const { return datum_do_ ? datum_do_->text().
 std::vector<std::size_t> LogoviTab::filter_logovi() const { return logovi::filtriraj(logovi_data_, filteri()); }
 
 void LogoviTab::refresh_logovi() {
-    load_logovi();
-    if (model_) model_->postavi(logovi_data_, row_ids_, filter_logovi());
+    const bool isto = ucitano_ok_ && ucitano_mark_ && ucitano_epoch_ == set_marks_epoch() &&
+                      read_set_mark(DataSetId::logovi) == ucitano_mark_;
+    if (!isto) load_logovi();
+    std::vector<std::size_t> prikazani = filter_logovi();
+    if (model_ && (!isto || prikazani != prikazani_)) model_->postavi(logovi_data_, row_ids_, prikazani);
+    prikazani_ = std::move(prikazani);
     update_statistika();
     update_neprocitano();
 }

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -16,6 +17,7 @@
 #include <QString>
 
 #include "core/json.h"
+#include "core/utils_storage.h"
 #include "system/logovi.h"
 #include "ui/page.h"
 
@@ -142,6 +144,11 @@ private:
     std::size_t neprocitano_ = 0;
     bool ucitano_ok_ = false;
     std::string ucitano_u_;  // time of the last load, for older entries without one
+    // What the table shows was read under this mark; a refresh that finds
+    // the same mark and the same filter result leaves the table as it is.
+    std::optional<core::SetMark> ucitano_mark_;
+    std::uint64_t ucitano_epoch_ = 0;
+    std::vector<std::size_t> prikazani_;
 
     QWidget* page_ = nullptr;
     QComboBox* tip_filter_ = nullptr;

@@ -8,6 +8,7 @@
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QLineEdit>
+#include <QSignalSpy>
 #include <QTableView>
 #include <QWidget>
 
@@ -439,4 +440,30 @@ TEST_F(LogoviTabTest, ALogThatCannotBeReadAtAllIsNeverWrittenOver) {
 
     SQLite::Database db(workdir_->file("velmora.db"), SQLite::OPEN_READONLY);
     EXPECT_EQ(db.execAndGet("SELECT COUNT(*) FROM logovi_aside").getInt(), 5);
+}
+
+TEST_F(LogoviTabTest, ARefreshRebuildsTheTableOnlyWhenTheLogOrTheFilterChanged) {
+    Json lista = Json::array();
+    for (int i = 1; i <= 300; ++i) lista.push_back(entry(i, "2025-03-14 09:30:05", "Dodavanje", "stavka " + std::to_string(i)));
+    seed(lista);
+    open();
+    QSignalSpy resets(tab_->model(), &QAbstractItemModel::modelReset);
+    tab_->refresh_logovi();
+    EXPECT_EQ(resets.count(), 0);  // nobody wrote the log since it was read
+
+    // Another workstation appends: the table shows it.
+    {
+        SQLite::Database db(workdir_->file("velmora.db"), SQLite::OPEN_READWRITE);
+        db.exec(R"(INSERT INTO logovi (json) VALUES ('{"id": 302, "datum_vreme": "2025-03-15 10:00:00", "tip_operacije": "Backup", "opis": "sa druge stanice", "detalji": {}, "korisnik": "Sistem"}'))");
+    }
+    tab_->refresh_logovi();
+    EXPECT_EQ(resets.count(), 1);
+    const auto shown = shown_descriptions();
+    EXPECT_NE(std::find(shown.begin(), shown.end(), "sa druge stanice"), shown.end());
+
+    // A new filter redraws from what is held.
+    tab_->tip_filter()->setCurrentIndex(6);  // Backup
+    tab_->apply_filters();
+    EXPECT_GE(resets.count(), 2);
+    EXPECT_EQ(tab_->model()->rowCount(), 1);
 }
