@@ -2,12 +2,20 @@
 
 #include <exception>
 #include <iostream>
+#include <optional>
+#include <string>
 
 #include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 
 #include "core/app_logger.h"
 #include "core/bus.h"
 #include "core/config_manager.h"
+#include "core/database_check.h"
+#include "core/text.h"
+#include "core/text_lookup.h"
 #include "core/utils_database.h"
 #include "core/utils_storage.h"
 #include "i18n/jezici.h"
@@ -38,10 +46,118 @@ std::unique_ptr<ui::RootWindow> create_root_window(const QString& theme) {
     return std::make_unique<ui::RootWindow>(nullptr);
 }
 
+namespace {
+
+std::string shown_path(const std::string& path) {
+    return QDir::toNativeSeparators(QFileInfo(core::to_qstring(path)).absoluteFilePath()).toStdString();
+}
+
+// Shows and logs why the program cannot start; the exit status.
+int refuse(ui::Dialogs& dialogs, const core::FileProblem& problem) {
+    const QString text = core::to_qstring(problem.text());
+    qCCritical(vlx_log).noquote() << QStringLiteral("Start-up refused: ") + text;
+    dialogs.error(core::to_qstring(core::lookup_text("pokretanje_nije_moguce", "Velmora cannot start")), text);
+    return 1;
+}
+
+// Asks whether a database file that should have been there may be made.
+bool may_create(ui::Dialogs& dialogs, const core::ConfigManager& config, const std::string& path) {
+    std::string text;
+    const auto& outcome = config.read_outcome();
+    if (outcome.state == core::ConfigReadOutcome::State::unreadable)
+        text = core::FileProblem{"config_nije_procitan",
+                                 {{"file", config.config_file()}, {"reason", outcome.error}},
+                                 "{file} could not be read ({reason}); the database below is the one it still "
+                                 "names, or the default one."}
+                   .text() +
+               "\n\n";
+    text += core::FileProblem{"baza_ne_postoji_pitanje",
+                              {{"path", shown_path(path)}},
+                              "The database {path} does not exist.\n\nIf it is in a shared folder, the share may "
+                              "not be connected: a share that is not connected looks like an empty folder.\n\n"
+                              "Create a new, empty database there? No ends the program and changes nothing."}
+                .text();
+    return dialogs.ask_yes_no(core::to_qstring(core::lookup_text("baza_ne_postoji_naslov", "Database not found")),
+                              core::to_qstring(text));
+}
+
+// Checks the working folder and the database file, asks before making a
+// database file that should have been there, opens the store and only then
+// writes the configuration. The exit status when start-up must stop; nothing
+// has been written then.
+std::optional<int> open_books(core::ConfigManager& config, ui::Dialogs& dialogs) {
+    if (auto problem = core::check_writable_folder(QDir::currentPath())) return refuse(dialogs, *problem);
+    const std::string path = core::configured_path();
+    const auto check = core::check_database_file(path);
+    if (check.state == core::DatabaseFileState::refused) return refuse(dialogs, *check.problem);
+
+    const bool missing = check.state == core::DatabaseFileState::missing;
+    const bool should_exist = core::configured_share_mode() ||
+                              config.read_outcome().state == core::ConfigReadOutcome::State::unreadable;
+    if (missing && should_exist) {
+        if (!may_create(dialogs, config, path)) {
+            qCWarning(vlx_log).noquote()
+                << QStringLiteral("Start-up ended: the database %1 does not exist and was not created")
+                       .arg(core::to_qstring(shown_path(path)));
+            return 1;
+        }
+        if (auto problem = core::create_database_file(path)) return refuse(dialogs, *problem);
+    }
+    try {
+        core::storage();
+    } catch (const std::exception& e) {
+        if (missing) QFile::remove(core::to_qstring(path));
+        return refuse(dialogs, core::FileProblem{"database_cannot_be_opened",
+                                                 {{"path", shown_path(path)}, {"reason", e.what()}},
+                                                 "The database {path} cannot be opened ({reason})."});
+    }
+    config.write_pending();
+    return std::nullopt;
+}
+
+// Tells what became of a settings file that could not be read, and which
+// database is open.
+void tell_about_unreadable_config(ui::Dialogs& dialogs, const core::ConfigManager& config) {
+    const auto& outcome = config.read_outcome();
+    if (outcome.state != core::ConfigReadOutcome::State::unreadable) return;
+    std::string recovered;
+    for (const auto& key : outcome.recovered) recovered += (recovered.empty() ? "" : ", ") + key;
+    if (recovered.empty()) recovered = core::lookup_text("config_nista_nije_preuzeto", "nothing");
+    const Json params{{"file", config.config_file()},
+                      {"kept_as", outcome.kept_as},
+                      {"reason", outcome.error},
+                      {"recovered", recovered},
+                      {"database", shown_path(core::storage().path())}};
+    std::string text =
+        outcome.kept_as.empty()
+            ? core::FileProblem{"config_nije_sklonjen", params,
+                                "{file} could not be read ({reason}) and could not be kept aside, so it is left as "
+                                "it is and the settings of this session are not saved. In use: the default settings "
+                                "and what could still be read from it: {recovered}.\n\nThe open database is "
+                                "{database}."}
+                  .text()
+            : core::FileProblem{"config_sklonjen", params,
+                                "{file} could not be read ({reason}). It was kept as {kept_as}, and a new {file} "
+                                "was written with the default settings and what could still be read from the old "
+                                "one: {recovered}.\n\nThe open database is {database}."}
+                  .text();
+    if (outcome.password_lost)
+        text += "\n\n" + core::lookup_text("config_sifra_nije_preuzeta",
+                                            "The log deletion password could not be taken over, so logs cannot "
+                                            "be deleted until the administrator puts it back in config.ini.");
+    qCWarning(vlx_log).noquote() << core::to_qstring(text);
+    dialogs.warning(core::to_qstring(core::lookup_text("config_nije_procitan_naslov", "Settings file not readable")),
+                    core::to_qstring(text));
+}
+
+}  // namespace
+
 int run_velmora(QApplication& app, const StartupOptions& options) {
+    ui::WidgetDialogs message_boxes(nullptr);
+    ui::Dialogs& dialogs = options.dialogs ? *options.dialogs : message_boxes;
     core::setup_logging();
-    core::get_config();
-    core::storage();
+    auto& config = core::read_config_for_startup();
+    if (const auto stop = open_books(config, dialogs)) return *stop;
     core::events();
     std::cout << "Database utilities loaded" << std::endl;
     if (core::utils_database::is_database_migrated()) {
@@ -52,6 +168,7 @@ int run_velmora(QApplication& app, const StartupOptions& options) {
         i18n::get_prevod("velmora_kestrin");  // builds the translation singleton
     } catch (...) {
     }
+    tell_about_unreadable_config(dialogs, config);
     std::cout << "[WARNING]  Responsive Design System not available: no responsive layout layer in this build\n"
               << "   Application will run with fixed sizes" << std::endl;
     std::cout << "=== VELMORA | KESTRIN - NO POPUPS FINAL VERSION ===\n[START] Loading modules..." << std::endl;

@@ -39,6 +39,37 @@ const ConfigManager::Content& default_content() {
 
 std::string bool_text(bool b) { return b ? "True" : "False"; }
 
+constexpr QFileDevice::Permissions OWNER_ONLY = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+
+// The RECOVERED_KEYS a text that breaks the read form still holds, taken line
+// by line as far as lines read: a header names the section, a key line in it
+// counts, anything else is passed over. Of a key given twice the last value
+// wins, as a hand-edited file usually means its later line.
+std::array<std::optional<std::string>, RECOVERED_KEYS.size()> recover_values(const std::string& text) {
+    std::array<std::optional<std::string>, RECOVERED_KEYS.size()> found;
+    std::istringstream in(text);
+    std::string raw;
+    std::string section;
+    bool first = true;
+    while (std::getline(in, raw)) {
+        if (first && raw.rfind("\xEF\xBB\xBF", 0) == 0) raw.erase(0, 3);
+        first = false;
+        const std::string line = trim_ascii(raw);
+        if (line.empty() || line[0] == '#' || line[0] == ';') continue;
+        if (line.front() == '[' && line.back() == ']' && line.size() > 2) {
+            section = line.substr(1, line.size() - 2);
+            continue;
+        }
+        const auto sep = line.find_first_of("=:");
+        if (sep == std::string::npos) continue;
+        const std::string key = lower_ascii(trim_ascii(std::string_view(line).substr(0, sep)));
+        for (std::size_t i = 0; i < RECOVERED_KEYS.size(); ++i)
+            if (RECOVERED_KEYS[i].first == section && RECOVERED_KEYS[i].second == key)
+                found[i] = trim_ascii(std::string_view(line).substr(sep + 1));
+    }
+    return found;
+}
+
 std::unique_ptr<ConfigManager>& instance() {
     static std::unique_ptr<ConfigManager> config;
     return config;
@@ -53,7 +84,8 @@ std::optional<bool> parse_bool_word(const std::string& text) {
     return std::nullopt;
 }
 
-ConfigManager::ConfigManager(std::string config_file) : config_file_(std::move(config_file)) {
+ConfigManager::ConfigManager(std::string config_file, ConfigWrites writes)
+    : config_file_(std::move(config_file)), writes_(writes) {
     load_config();
 }
 
@@ -105,17 +137,25 @@ std::string ConfigManager::serialize(const Content& content) {
 }
 
 void ConfigManager::load_config() {
+    outcome_ = {};
+    pending_ = false;
+    unreadable_not_kept_ = false;
     QFile file(QString::fromStdString(config_file_));
     if (!file.exists()) {
-        create_default_config();
+        outcome_.state = ConfigReadOutcome::State::absent;
+        content_ = default_content();
+        pending_ = true;
+        if (writes_ == ConfigWrites::at_once) write_pending();
         return;
     }
     std::string error;
     std::optional<Content> parsed;
+    std::optional<std::string> text;
     if (file.open(QIODevice::ReadOnly)) {
         const QByteArray bytes = file.readAll();
         file.close();
-        parsed = parse(bytes.toStdString(), &error);
+        text = bytes.toStdString();
+        parsed = parse(*text, &error);
     } else {
         error = file.errorString().toStdString();
     }
@@ -124,15 +164,49 @@ void ConfigManager::load_config() {
         return;
     }
     std::cout << "Error loading config: " << error << std::endl;
-    // Keep the unreadable file so a hand-edited database path is not lost.
-    const QString aside = QString::fromStdString(config_file_ + ".unreadable");
-    QFile::remove(aside);
-    if (QFile::rename(QString::fromStdString(config_file_), aside))
-        std::cout << "[WARNING] Unreadable " << config_file_ << " kept as " << aside.toStdString()
+    outcome_.state = ConfigReadOutcome::State::unreadable;
+    outcome_.error = error;
+    content_ = default_content();
+    bool password_found = false;
+    if (text) {
+        const auto found = recover_values(*text);
+        for (std::size_t i = 0; i < RECOVERED_KEYS.size(); ++i) {
+            if (!found[i]) continue;
+            const auto [section, key] = RECOVERED_KEYS[i];
+            set(std::string(section), std::string(key), *found[i]);
+            outcome_.recovered.emplace_back(key);
+            if (key == "log_delete_password") password_found = true;
+        }
+    }
+    // A file that could not be read at all may have held a password; one
+    // that names the key in a line that did not read did hold one.
+    outcome_.password_lost =
+        !password_found && (!text || lower_ascii(*text).find("log_delete_password") != std::string::npos);
+    if (outcome_.password_lost) set("LOGGING", "log_delete_password", std::string(UNRECOVERED_PASSWORD));
+    pending_ = true;
+    if (writes_ == ConfigWrites::at_once) write_pending();
+}
+
+bool ConfigManager::write_pending() {
+    if (!pending_) return true;
+    pending_ = false;
+    if (outcome_.state == ConfigReadOutcome::State::unreadable) {
+        // Keep the unreadable file so a hand-edited database path is not lost.
+        const QString original = QString::fromStdString(config_file_);
+        const QString aside = QString::fromStdString(config_file_ + ".unreadable");
+        QFile::remove(aside);
+        if (!QFile::rename(original, aside)) {
+            std::cout << "[WARNING] Unreadable " << config_file_ << " could not be kept aside; it is left as it is"
+                      << std::endl;
+            unreadable_not_kept_ = true;
+            return false;
+        }
+        QFile::setPermissions(aside, OWNER_ONLY);
+        outcome_.kept_as = aside.toStdString();
+        std::cout << "[WARNING] Unreadable " << config_file_ << " kept as " << outcome_.kept_as
                   << "; default settings written" << std::endl;
-    else
-        std::cout << "[WARNING] Unreadable " << config_file_ << " could not be kept aside" << std::endl;
-    create_default_config();
+    }
+    return save_config();
 }
 
 bool ConfigManager::create_default_config() {
@@ -141,9 +215,13 @@ bool ConfigManager::create_default_config() {
 }
 
 bool ConfigManager::save_config() {
+    if (unreadable_not_kept_) {
+        std::cout << "Error saving config: the unreadable " << config_file_ << " could not be kept aside" << std::endl;
+        return false;
+    }
     QSaveFile file(QString::fromStdString(config_file_));
     const std::string text = serialize(content_);
-    if (!file.open(QIODevice::WriteOnly) ||
+    if (!file.open(QIODevice::WriteOnly) || !file.setPermissions(OWNER_ONLY) ||
         file.write(text.data(), static_cast<qint64>(text.size())) != static_cast<qint64>(text.size()) ||
         !file.commit()) {
         std::cout << "Error saving config: " << file.errorString().toStdString() << std::endl;
@@ -202,6 +280,18 @@ void ConfigManager::set(const std::string& section, const std::string& key, cons
     it->second.emplace_back(k, value);
 }
 
+bool ConfigManager::remove(const std::string& section, const std::string& key) {
+    const std::string k = lower_ascii(key);
+    for (auto& [name, keys] : content_) {
+        if (name != section) continue;
+        const auto it = std::find_if(keys.begin(), keys.end(), [&](const auto& entry) { return entry.first == k; });
+        if (it == keys.end()) return false;
+        keys.erase(it);
+        return true;
+    }
+    return false;
+}
+
 bool ConfigManager::enable_database_mode(const std::string& database_path) {
     set("DATABASE", "use_database", "true");
     if (!database_path.empty()) set("DATABASE", "database_path", database_path);
@@ -253,6 +343,15 @@ ConfigManager& get_config() {
     if (!config) {
         register_reset(&reset_config);
         config = std::make_unique<ConfigManager>();
+    }
+    return *config;
+}
+
+ConfigManager& read_config_for_startup() {
+    auto& config = instance();
+    if (!config) {
+        register_reset(&reset_config);
+        config = std::make_unique<ConfigManager>("config.ini", ConfigWrites::deferred);
     }
     return *config;
 }

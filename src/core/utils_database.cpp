@@ -141,8 +141,11 @@ std::unique_ptr<SQLite::Database> get_database_connection(bool force_connection)
     if (!layer.use_database && !force_connection) return nullptr;
     try {
         if (layer.database_path.empty()) throw StorageError("no database path configured");
-        auto db = std::make_unique<SQLite::Database>(layer.database_path, SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE,
-                                                     LAYER_BUSY_TIMEOUT_MS);
+        // A missing shared file is left missing (an unmounted share looks
+        // like an empty folder); start-up asks before one is made.
+        const int flags =
+            layer.share_folder_mode ? SQLite::OPEN_READWRITE : SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE;
+        auto db = std::make_unique<SQLite::Database>(layer.database_path, flags, LAYER_BUSY_TIMEOUT_MS);
         // Write-ahead logging needs shared memory on one host; on a network
         // share the rollback journal is the safe form.
         db->exec(layer.share_folder_mode ? "PRAGMA journal_mode=DELETE" : "PRAGMA journal_mode=WAL");

@@ -40,7 +40,8 @@ void toggle_database_mode(bool use_db = true);
 
 // A connection with this layer's settings (WAL, or the rollback journal in
 // share-folder mode, and the cache, memory-map and timeout PRAGMAs); nothing
-// when the flag is off and not forced, or when it cannot be opened.
+// when the flag is off and not forced, or when it cannot be opened. In
+// share-folder mode a missing file is not created.
 std::unique_ptr<SQLite::Database> get_database_connection(bool force_connection = false);
 
 // A data set by file name ("cenovnik.json"). Database mode (flag on and the

@@ -358,6 +358,8 @@ std::unique_ptr<SqlStorage>& instance() {
     return store;
 }
 
+}  // namespace
+
 std::string configured_path() {
     try {
         std::string path = get_config().get_database_path();
@@ -376,8 +378,6 @@ bool configured_share_mode() {
         return false;
     }
 }
-
-}  // namespace
 
 // ---- names and shapes -----------------------------------------------------
 
@@ -584,13 +584,17 @@ LoadResult Storage::load_checked(std::string_view) { throw std::logic_error("Sto
 
 bool Storage::save(std::string_view, Json&) { throw std::logic_error("Storage.save is not implemented"); }
 
-SqlStorage::SqlStorage(std::string db_path, bool rollback_journal, int busy_timeout_ms)
-    : path_(std::move(db_path)), rollback_journal_(rollback_journal), busy_timeout_ms_(busy_timeout_ms) {
+SqlStorage::SqlStorage(std::string db_path, bool rollback_journal, int busy_timeout_ms, bool create_missing)
+    : path_(std::move(db_path)),
+      rollback_journal_(rollback_journal),
+      busy_timeout_ms_(busy_timeout_ms),
+      create_missing_(create_missing) {
     ensure_tables();
 }
 
 SQLite::Database SqlStorage::get_conn() const {
-    SQLite::Database db(path_, SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE, busy_timeout_ms_);
+    const int flags = create_missing_ ? SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE : SQLite::OPEN_READWRITE;
+    SQLite::Database db(path_, flags, busy_timeout_ms_);
     if (rollback_journal_) {
         // Leaves a file that another connection still holds in WAL as it is.
         try {
@@ -746,7 +750,10 @@ SqlStorage& storage() {
     auto& store = instance();
     if (!store) {
         register_reset(&reset_storage);
-        store = std::make_unique<SqlStorage>(configured_path(), configured_share_mode());
+        // A shared file that has gone missing is an unmounted share far more
+        // often than a deleted database: never make a new, empty one there.
+        const bool share = configured_share_mode();
+        store = std::make_unique<SqlStorage>(configured_path(), share, STORE_BUSY_TIMEOUT_MS, !share);
     }
     return *store;
 }

@@ -200,9 +200,10 @@ class SqlStorage : public Storage {
 public:
     // Creates the missing tables (throws when it cannot). With
     // rollback_journal every connection uses journal_mode=DELETE, since
-    // write-ahead logging is unsafe on a network share.
+    // write-ahead logging is unsafe on a network share. Without
+    // create_missing no connection creates the file when it is absent.
     explicit SqlStorage(std::string db_path, bool rollback_journal = false,
-                        int busy_timeout_ms = STORE_BUSY_TIMEOUT_MS);
+                        int busy_timeout_ms = STORE_BUSY_TIMEOUT_MS, bool create_missing = true);
 
     LoadResult load_checked(std::string_view name) override;
     bool save(std::string_view name, Json& data) override;
@@ -243,12 +244,21 @@ private:
     std::string path_;
     bool rollback_journal_;
     int busy_timeout_ms_;
+    bool create_missing_;
 };
 
-// The process's one store, built on first use: the path is
-// get_config().get_database_path() ("velmora.db" when empty), fixed until the
-// store is reset; the tables are created then. Throws when they cannot be
-// (start-up stops on that); load_data and save_data catch it.
+// The file the store opens: get_config().get_database_path(), "velmora.db"
+// when empty or unreadable.
+std::string configured_path();
+// Whether the configuration puts the file in a shared folder (false when the
+// value is unreadable).
+bool configured_share_mode();
+
+// The process's one store, built on first use: the path is configured_path(),
+// fixed until the store is reset; the tables are created then. In
+// shared-folder mode no connection creates a missing file. Throws when the
+// tables cannot be made (start-up reports that); load_data and save_data
+// catch it.
 SqlStorage& storage();
 // Drops the store; the next use builds it again from the configuration.
 void reset_storage();

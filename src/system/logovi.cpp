@@ -294,10 +294,11 @@ bool ispravan_oblik(std::string_view pin) {
     return true;
 }
 
-Stanje stanje(std::string_view stored) {
-    if (parse_hash(stored)) return Stanje::hes;
-    if (ispravan_oblik(stored)) return Stanje::cist_tekst;
-    return Stanje::nije_postavljena;
+Stanje stanje(std::optional<std::string_view> stored) {
+    if (!stored) return Stanje::nije_postavljena;
+    if (parse_hash(*stored)) return Stanje::hes;
+    if (ispravan_oblik(*stored)) return Stanje::cist_tekst;
+    return Stanje::necitljiva;
 }
 
 std::string napravi_hes(std::string_view pin, const std::string& salt, int iterations) {

@@ -129,13 +129,17 @@ inline constexpr int KEY_BYTES = 32;
 inline constexpr long long MAX_ITERATIONS = 10000000;
 
 enum class Stanje {
-    nije_postavljena,  // empty, or nothing we can read: a new one must be chosen
+    nije_postavljena,  // no value stored: a new one must be chosen
     hes,               // a hash of ours
     cist_tekst,        // four digits in the clear, from an older configuration
+    necitljiva,        // a value that is neither (damaged, empty, or lost with an
+                       // unreadable configuration): deletion stays refused
 };
 
 bool ispravan_oblik(std::string_view pin);
-Stanje stanje(std::string_view stored);
+// `stored` is nothing when the configuration holds no value at all; any value
+// that is there but reads as no password fails closed.
+Stanje stanje(std::optional<std::string_view> stored);
 // A fresh random salt each call.
 std::string napravi_hes(std::string_view pin);
 std::string napravi_hes(std::string_view pin, const std::string& salt, int iterations);

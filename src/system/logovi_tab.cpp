@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <iostream>
+#include <optional>
+#include <string>
 
 #include <QComboBox>
 #include <QDateTime>
@@ -330,10 +332,9 @@ bool LogoviTab::postavi_sifru() {
         return false;
     }
     ConfigManager& config = get_config();
-    const std::string previous = config.get(kSection, kPasswordKey).value_or("");
     config.set(kSection, kPasswordKey, logovi::lozinka::napravi_hes(to_std_string(*prva)));
     if (!config.save_config()) {
-        config.set(kSection, kPasswordKey, previous);
+        config.remove(kSection, kPasswordKey);  // none was stored before
         dialogs_->error(prevod("greska"), prevod("sifra_nije_sacuvana"));
         return false;
     }
@@ -342,9 +343,16 @@ bool LogoviTab::postavi_sifru() {
 
 bool LogoviTab::potvrdi_sifru(const QString& prompt) {
     ConfigManager& config = get_config();
-    const std::string stored = config.get(kSection, kPasswordKey).value_or("");
-    const auto stanje = logovi::lozinka::stanje(stored);
+    const std::optional<std::string> kept = config.get(kSection, kPasswordKey);
+    const auto stanje = logovi::lozinka::stanje(kept);
     if (stanje == logovi::lozinka::Stanje::nije_postavljena) return postavi_sifru();
+    if (stanje == logovi::lozinka::Stanje::necitljiva) {
+        // Never offer a new password over one we cannot read: whoever could
+        // then delete the log without knowing the old one.
+        dialogs_->error(prevod("greska"), prevod("sifra_za_brisanje_necitljiva"));
+        return false;
+    }
+    const std::string& stored = *kept;
 
     const auto unos = dialogs_->ask_text(prevod("sifra_za_brisanje"), prompt, true);
     if (!unos) return false;

@@ -121,7 +121,8 @@ public:
 private:
     logovi::Filteri filteri() const;
     // Asks for the password (or, while none is set, has one chosen); true
-    // when the deletion may go on. Messages as the page shows them.
+    // when the deletion may go on. A stored value that reads as no password
+    // refuses the deletion. Messages as the page shows them.
     bool potvrdi_sifru(const QString& prompt);
     bool postavi_sifru();
     struct Izabran {

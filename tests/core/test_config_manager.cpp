@@ -1,5 +1,11 @@
 // "config.ini": the defaults, the read and written forms, typed getters and
 // what happens to a file the program cannot read.
+#include <map>
+#include <string>
+#include <vector>
+
+#include <QDir>
+#include <QFile>
 #include <gtest/gtest.h>
 
 #include "core/config_manager.h"
@@ -82,19 +88,110 @@ TEST_F(ConfigTest, BooleanWordsAndIntegers) {
     EXPECT_EQ(config.get("T", "missing", "fb"), "fb");
 }
 
-TEST_F(ConfigTest, UnreadableFileIsKeptAsideBeforeDefaults) {
-    const std::vector<std::string> broken = {
-        "[DATABASE]\ndatabase_path = x.db\ndatabase_path = y.db\n",   // a key twice
-        "[A]\nk = 1\n[A]\nj = 2\n",                                   // a section twice
-        "orphan = 1\n[A]\n",                                          // text before a header
-        "[A]\njust words\n",                                          // no separator
+TEST_F(ConfigTest, UnreadableFileIsKeptAsideWithWhatStillReads) {
+    struct Case {
+        const char* name;
+        std::string text;
+        std::string database_lines;  // the DATABASE section written in its place
+        std::string logging_extra;   // after the LOGGING defaults
+        std::vector<std::string> recovered;
+        bool password_lost;
     };
-    for (const auto& text : broken) {
-        workdir_->write("config.ini", text);
+    const std::string defaults_db = "database_path = velmora.db\nshare_folder_mode = false\nuse_database = false\n";
+    const Case cases[] = {
+        {"a key twice: the later line wins",
+         "[DATABASE]\ndatabase_path = x.db\nDatabase_Path = books.db\nshare_folder_mode = true\n"
+         "[LOGGING]\nlog_delete_password = 1234\nlog_delete_password = pbkdf2_sha256$1$00$ab\n",
+         "database_path = books.db\nshare_folder_mode = true\nuse_database = false\n",
+         "log_delete_password = pbkdf2_sha256$1$00$ab\n",
+         {"database_path", "share_folder_mode", "log_delete_password"}, false},
+        {"a section twice",
+         "[DATABASE]\nuse_database = true\n[UI]\ntheme = darkly\n[DATABASE]\ndatabase_path = /share/v.db\n",
+         "database_path = /share/v.db\nshare_folder_mode = false\nuse_database = true\n", "",
+         {"database_path", "use_database"}, false},
+        {"keys count only in their own section",
+         "orphan = 1\ndatabase_path = lost.db\n[UI]\nuse_database = true\n[DATABASE]\njust words\n", defaults_db, "",
+         {}, false},
+        {"a password line that does not read is a lost password",
+         "[LOGGING]\nlog_delete_password\n[DATABASE]\ndatabase_path = a.db\n",
+         "database_path = a.db\nshare_folder_mode = false\nuse_database = false\n",
+         "log_delete_password = unrecoverable\n", {"database_path"}, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove("config.ini.unreadable");
+        workdir_->write("config.ini", c.text);
         ConfigManager config;
-        EXPECT_EQ(workdir_->read("config.ini.unreadable"), text);
+        EXPECT_EQ(workdir_->read("config.ini.unreadable"), c.text);
+        std::string expected = kDefaultFile;
+        expected.replace(expected.find(defaults_db), defaults_db.size(), c.database_lines);
+        const std::string logging_end = "audit_retention_days = 365\n";
+        expected.insert(expected.find(logging_end) + logging_end.size(), c.logging_extra);
+        EXPECT_EQ(workdir_->read("config.ini"), expected);
+
+        const auto& outcome = config.read_outcome();
+        EXPECT_EQ(outcome.state, ConfigReadOutcome::State::unreadable);
+        EXPECT_FALSE(outcome.error.empty());
+        EXPECT_EQ(outcome.recovered, c.recovered);
+        EXPECT_EQ(outcome.password_lost, c.password_lost);
+        EXPECT_EQ(outcome.kept_as, "config.ini.unreadable");
+    }
+}
+
+TEST_F(ConfigTest, DeferredReadWritesNothingUntilAsked) {
+    {
+        ConfigManager config("config.ini", ConfigWrites::deferred);
+        EXPECT_EQ(config.read_outcome().state, ConfigReadOutcome::State::absent);
+        EXPECT_TRUE(config.has_pending_write());
+        EXPECT_EQ(config.get_database_path(), "velmora.db");
+        EXPECT_TRUE(workdir_->snapshot().empty());
+        EXPECT_TRUE(config.write_pending());
         EXPECT_EQ(workdir_->read("config.ini"), kDefaultFile);
     }
+    const std::string broken = "[DATABASE]\ndatabase_path = a.db\ndatabase_path = b.db\n";
+    workdir_->write("config.ini", broken);
+    ConfigManager config("config.ini", ConfigWrites::deferred);
+    EXPECT_EQ(config.get_database_path(), "b.db");
+    EXPECT_EQ(workdir_->snapshot(), (std::map<std::string, std::string>{{"config.ini", broken}}));
+    EXPECT_TRUE(config.write_pending());
+    EXPECT_EQ(workdir_->read("config.ini.unreadable"), broken);
+    EXPECT_NE(workdir_->read("config.ini").find("database_path = b.db"), std::string::npos);
+    EXPECT_FALSE(config.has_pending_write());
+}
+
+TEST_F(ConfigTest, FileAndItsUnreadableCopyAreForTheOwnerOnly) {
+    const auto owner_only = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+    const auto bits = [](const char* name) {
+        // Only the Unix bits: Qt adds the *User flags for the current user.
+        return QFile::permissions(name) & (QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner |
+                                           QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup |
+                                           QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther);
+    };
+    ConfigManager fresh;
+    EXPECT_EQ(bits("config.ini"), owner_only);
+
+    // A file others could read keeps that only until the next save.
+    QFile::setPermissions("config.ini", owner_only | QFileDevice::ReadGroup | QFileDevice::ReadOther);
+    EXPECT_TRUE(fresh.set_ui_theme("minty"));
+    EXPECT_EQ(bits("config.ini"), owner_only);
+
+    workdir_->write("config.ini", "[LOGGING]\nlog_delete_password = 1\nlog_delete_password = 2\n");
+    QFile::setPermissions("config.ini", owner_only | QFileDevice::ReadGroup | QFileDevice::ReadOther);
+    ConfigManager unreadable;
+    EXPECT_EQ(bits("config.ini.unreadable"), owner_only);
+    EXPECT_EQ(bits("config.ini"), owner_only);
+}
+
+TEST_F(ConfigTest, UnreadableFileThatCannotBeKeptAsideIsNeverWrittenOver) {
+    const std::string broken = "[DATABASE]\ndatabase_path = a.db\ndatabase_path = b.db\n";
+    workdir_->write("config.ini", broken);
+    QDir().mkdir("config.ini.unreadable");  // a folder in the way of the copy
+    workdir_->write("config.ini.unreadable/keep", "x");
+    ConfigManager config;
+    EXPECT_EQ(config.read_outcome().kept_as, "");
+    EXPECT_FALSE(config.enable_database_mode("b.db"));
+    EXPECT_EQ(workdir_->read("config.ini"), broken);
+    EXPECT_EQ(config.get_database_path(), "b.db");  // memory holds what was recovered
 }
 
 TEST_F(ConfigTest, SettersKeepPlacesAndAppendNewKeys) {

@@ -107,6 +107,14 @@ TEST_F(DatabaseLayerTest, ShareFolderModeKeepsTheRollbackJournal) {
     EXPECT_EQ(pragma(*conn, "journal_mode"), "delete");
 }
 
+TEST_F(DatabaseLayerTest, ShareFolderModeNeverCreatesAMissingFile) {
+    workdir_->write("config.ini", "[DATABASE]\ndatabase_path = velmora.db\nshare_folder_mode = true\nuse_database = true\n");
+    CaptureStdout();
+    EXPECT_EQ(db::get_database_connection(/*force_connection=*/true), nullptr);
+    EXPECT_THAT(GetCapturedStdout(), HasSubstr("Database connection error: "));
+    EXPECT_FALSE(workdir_->exists("velmora.db"));
+}
+
 TEST_F(DatabaseLayerTest, DatabaseModeYieldsAndStoresWhatTheStoreDoes) {
     start_in_database_mode();
     Json items = Json::parse(R"([{"sifra_proizvoda": "000123", "naziv": "Kutija Čačak", "cena": "12", "kolicina": 3}])");

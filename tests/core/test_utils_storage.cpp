@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include <QDir>
 #include <QFile>
 #include <SQLiteCpp/SQLiteCpp.h>
 #include <gmock/gmock.h>
@@ -423,6 +424,27 @@ TEST_F(StorageTest, ShareFolderModeUsesTheRollbackJournal) {
         ASSERT_TRUE(save_data(Json::array({1}), "kupci"));
         EXPECT_EQ(raw().execAndGet("PRAGMA journal_mode").getString(), share ? "delete" : "wal");
     }
+}
+
+TEST_F(StorageTest, ShareFolderModeNeverCreatesAMissingFile) {
+    QDir().mkdir("share");  // an unmounted share looks like an empty folder
+    workdir_->write("config.ini", "[DATABASE]\ndatabase_path = share/velmora.db\nshare_folder_mode = true\n");
+    EXPECT_THROW(storage(), std::exception);
+    CaptureStdout();
+    EXPECT_FALSE(save_data(Json::array({1}), "kupci"));
+    EXPECT_FALSE(load_data_checked("kupci").ok);
+    GetCapturedStdout();
+    EXPECT_FALSE(workdir_->exists("share/velmora.db"));
+
+    // Once the file is there it is used; when it goes again, it stays gone.
+    { SQLite::Database made("share/velmora.db", SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE); }
+    reset_process_state();
+    ASSERT_TRUE(save_data(Json::array({1}), "kupci"));
+    QFile::remove("share/velmora.db");
+    CaptureStdout();
+    EXPECT_FALSE(save_data(Json::array({2}), "kupci"));
+    GetCapturedStdout();
+    EXPECT_FALSE(workdir_->exists("share/velmora.db"));
 }
 
 TEST(ParseStoredDocument, AgreesWithNlohmannOnTrickyDocuments) {

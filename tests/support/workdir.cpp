@@ -4,6 +4,7 @@
 #include <sstream>
 #include <vector>
 
+#include <QDirIterator>
 #include <QFile>
 
 #include "core/process_state.h"
@@ -31,6 +32,19 @@ std::string TempWorkdir::read(const std::string& name) const {
 void TempWorkdir::write(const std::string& name, const std::string& text) const {
     std::ofstream out(file(name), std::ios::binary | std::ios::trunc);
     out << text;
+}
+
+std::map<std::string, std::string> TempWorkdir::snapshot() const {
+    std::map<std::string, std::string> files;
+    const QDir root(dir_.path());
+    QDirIterator it(dir_.path(), QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        QFile file(path);
+        file.open(QIODevice::ReadOnly);
+        files[root.relativeFilePath(path).toStdString()] = file.readAll().toStdString();
+    }
+    return files;
 }
 
 bool TempWorkdir::exists(const std::string& name) const { return QFile::exists(QString::fromStdString(file(name))); }

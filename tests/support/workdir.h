@@ -2,6 +2,7 @@
 // files against the working directory, so each test gets its own.
 #pragma once
 
+#include <map>
 #include <string>
 
 #include <QDir>
@@ -24,6 +25,9 @@ public:
     std::string read(const std::string& name) const;
     void write(const std::string& name, const std::string& text) const;
     bool exists(const std::string& name) const;
+    // Every file under the folder (relative path -> bytes), to show that
+    // something left every file as it was.
+    std::map<std::string, std::string> snapshot() const;
 
 private:
     QTemporaryDir dir_;

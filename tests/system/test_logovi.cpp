@@ -1,7 +1,11 @@
 // The log page's logic: older entry shapes, filters, the details text, the
 // statistics, the row ids beside the entries, and the password hash.
+#include <optional>
+#include <string_view>
+
 #include <gtest/gtest.h>
 
+#include "core/config_manager.h"
 #include "system/logovi.h"
 
 using namespace vlx::system::logovi;
@@ -167,22 +171,26 @@ TEST(LogoviLozinka, SaltedHashVerifiesAndNeverHoldsThePin) {
 }
 
 TEST(LogoviLozinka, StoredForms) {
+    // Only a value that is not there at all lets a new password be chosen;
+    // anything stored that reads as no password fails closed.
     const struct {
-        const char* stored;
+        std::optional<std::string_view> stored;
         lozinka::Stanje expected;
     } cases[] = {
-        {"", lozinka::Stanje::nije_postavljena},
-        {"garbage", lozinka::Stanje::nije_postavljena},
+        {std::nullopt, lozinka::Stanje::nije_postavljena},
+        {"", lozinka::Stanje::necitljiva},
+        {"garbage", lozinka::Stanje::necitljiva},
+        {vlx::core::UNRECOVERED_PASSWORD, lozinka::Stanje::necitljiva},  // lost with an unreadable config.ini
         {"pbkdf2_sha256$0$00$" "00000000000000000000000000000000" "00000000000000000000000000000000",
-         lozinka::Stanje::nije_postavljena},  // no rounds
+         lozinka::Stanje::necitljiva},  // no rounds
         {"pbkdf2_sha256$99999999999$00$" "00000000000000000000000000000000" "00000000000000000000000000000000",
-         lozinka::Stanje::nije_postavljena},  // an absurd count
+         lozinka::Stanje::necitljiva},  // an absurd count
         {"pbkdf2_sha256$10$zz$" "00000000000000000000000000000000" "00000000000000000000000000000000",
-         lozinka::Stanje::nije_postavljena},  // no hex
-        {"pbkdf2_sha256$10$00$0000", lozinka::Stanje::nije_postavljena},  // short key
+         lozinka::Stanje::necitljiva},  // no hex
+        {"pbkdf2_sha256$10$00$0000", lozinka::Stanje::necitljiva},  // short key
         {"1234", lozinka::Stanje::cist_tekst},
     };
-    for (const auto& c : cases) EXPECT_EQ(lozinka::stanje(c.stored), c.expected) << c.stored;
+    for (const auto& c : cases) EXPECT_EQ(lozinka::stanje(c.stored), c.expected) << c.stored.value_or("(none)");
 
     // Older configurations held the digits in the clear; they still verify.
     EXPECT_TRUE(lozinka::proveri("1234", "1234"));

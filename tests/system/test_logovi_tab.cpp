@@ -378,6 +378,35 @@ TEST_F(LogoviTabTest, FirstDeletionHasAPasswordChosenAndStoresOnlyItsHash) {
     EXPECT_EQ(dialogs_.shown.back().text, "Wrong password! The logs were not deleted.");
 }
 
+TEST_F(LogoviTabTest, AStoredPasswordThatCannotBeReadRefusesDeletion) {
+    for (const std::string& value : {std::string("pbkdf2_sha256$120000$zz$00"), std::string(UNRECOVERED_PASSWORD),
+                                     std::string()}) {
+        SCOPED_TRACE(value);
+        set_password(value);
+        seed(four_entries());
+        dialogs_ = FakeDialogs();
+        open();
+        const Json before = stored();
+        const std::string ini = workdir_->read("config.ini");
+        // Were it "not set", these answers would choose a new password and delete.
+        dialogs_.text_answers = {QString(kPin), QString(kPin)};
+        dialogs_.yes_no_answers = {true, true};
+
+        tab_->obrisi_sve_logove();
+        select_rows({0, 1});
+        tab_->obrisi_izabrane_logove();
+
+        ASSERT_EQ(dialogs_.shown.size(), 2u);
+        for (const auto& shown : dialogs_.shown) {
+            EXPECT_EQ(shown.kind, "error");
+            EXPECT_TRUE(shown.text.startsWith("The deletion password stored in config.ini cannot be read"))
+                << shown.text.toStdString();
+        }
+        EXPECT_EQ(stored(), before);
+        EXPECT_EQ(workdir_->read("config.ini"), ini);
+    }
+}
+
 TEST_F(LogoviTabTest, DigitsLeftInTheClearStillWorkAndBecomeAHash) {
     set_password("1234");
     seed(four_entries());

@@ -1,0 +1,66 @@
+// Whether the database file and the folders start-up writes in can be used,
+// asked before anything is written, so that a start that must be refused
+// leaves every file as it was.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+
+#include <QString>
+
+#include "core/json.h"
+
+namespace vlx::core {
+
+// Why a file or folder cannot be used: a translation key, its parameters
+// ({path}, {folder}, {reason}, {free}) and the English text behind the key.
+struct FileProblem {
+    std::string key;
+    Json params = Json::object();
+    std::string fallback;
+
+    // The text in the current language (English until the translations are
+    // built), with the "{name}" fields filled in.
+    std::string text() const;
+};
+
+// Less free space than this on a disk start-up writes to counts as full: a
+// save needs room for its journal and its pages.
+inline constexpr std::int64_t MIN_FREE_BYTES = 1024 * 1024;
+
+// How the checks see the disks; an empty function asks the file system.
+struct DiskProbe {
+    // Free bytes on the disk holding `folder`; negative when unknown.
+    std::function<std::int64_t(const QString& folder)> free_bytes;
+};
+
+// A folder start-up writes in (the working folder, for config.ini): it must
+// exist, take a new file and have room. A probe file is made and removed.
+std::optional<FileProblem> check_writable_folder(const QString& folder, const DiskProbe& probe = {});
+
+enum class DatabaseFileState {
+    usable,   // there, a database, and it takes a write lock
+    missing,  // its folder is fine but the file is not there
+    refused,  // see the problem
+};
+
+struct DatabaseFileCheck {
+    DatabaseFileState state = DatabaseFileState::usable;
+    std::optional<FileProblem> problem;  // when refused
+};
+
+// The database file at `path`: its folder reached, writable and with room;
+// the file, when there, a database we may write. A read-only file opens
+// read-write without an error and even takes BEGIN IMMEDIATE, so the
+// connection is asked whether it writes, and then a write lock is taken and
+// rolled back (another workstation holding it past the busy timeout).
+// Never creates or changes the file.
+DatabaseFileCheck check_database_file(const std::string& path, const DiskProbe& probe = {});
+
+// Makes a new database file at `path` holding the store's tables; nothing
+// when done. A file this call made is removed again when it fails.
+std::optional<FileProblem> create_database_file(const std::string& path);
+
+}  // namespace vlx::core
