@@ -19,6 +19,7 @@
 #include "core/utils_database.h"
 #include "core/utils_storage.h"
 #include "i18n/jezici.h"
+#include "system/restore.h"
 #include "ui/status_indicators.h"
 #include "ui/theme.h"
 
@@ -150,6 +151,20 @@ void tell_about_unreadable_config(ui::Dialogs& dialogs, const core::ConfigManage
                     core::to_qstring(text));
 }
 
+// A copy that an earlier version kept beside the database before a restore
+// may hold the only rows from before a restore that failed; it is never
+// removed, so the user is told it is there.
+void tell_about_kept_restore_copy(ui::Dialogs& dialogs) {
+    const auto kept = system::restore::stale_before_restore_copy(core::to_qstring(core::storage().path()));
+    if (!kept) return;
+    const std::string text = core::Failure{"restore_kopija_ostala", Json{{"path", shown_path(kept->toStdString())}},
+                                           "{path} was kept by an earlier restore and may hold the data from before "
+                                           "it. It is left as it is; remove it once you no longer need it."}
+                                 .text();
+    qCWarning(vlx_log).noquote() << core::to_qstring(text);
+    dialogs.warning(core::to_qstring(core::lookup_text("upozorenje", "Warning")), core::to_qstring(text));
+}
+
 }  // namespace
 
 int run_velmora(QApplication& app, const StartupOptions& options) {
@@ -169,6 +184,7 @@ int run_velmora(QApplication& app, const StartupOptions& options) {
     } catch (...) {
     }
     tell_about_unreadable_config(dialogs, config);
+    tell_about_kept_restore_copy(dialogs);
     std::cout << "[WARNING]  Responsive Design System not available: no responsive layout layer in this build\n"
               << "   Application will run with fixed sizes" << std::endl;
     std::cout << "=== VELMORA | KESTRIN - NO POPUPS FINAL VERSION ===\n[START] Loading modules..." << std::endl;

@@ -49,18 +49,6 @@ std::optional<FileProblem> folder_problem(const QString& folder, const std::stri
 
 }  // namespace
 
-std::string FileProblem::text() const {
-    std::string out = lookup_text(key, fallback);
-    if (!params.is_object()) return out;
-    for (const auto& [name, value] : params.items()) {
-        const std::string field = "{" + name + "}";
-        const std::string replacement = value.is_string() ? value.get<std::string>() : value.dump();
-        for (auto pos = out.find(field); pos != std::string::npos; pos = out.find(field, pos + replacement.size()))
-            out.replace(pos, field.size(), replacement);
-    }
-    return out;
-}
-
 std::optional<FileProblem> check_writable_folder(const QString& folder, const DiskProbe& probe) {
     if (!QFileInfo(folder).isDir())
         return FileProblem{"folder_unreachable",

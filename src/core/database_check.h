@@ -11,20 +11,13 @@
 #include <QString>
 
 #include "core/json.h"
+#include "core/result.h"
 
 namespace vlx::core {
 
 // Why a file or folder cannot be used: a translation key, its parameters
 // ({path}, {folder}, {reason}, {free}) and the English text behind the key.
-struct FileProblem {
-    std::string key;
-    Json params = Json::object();
-    std::string fallback;
-
-    // The text in the current language (English until the translations are
-    // built), with the "{name}" fields filled in.
-    std::string text() const;
-};
+using FileProblem = Failure;
 
 // Less free space than this on a disk start-up writes to counts as full: a
 // save needs room for its journal and its pages.

@@ -96,7 +96,8 @@ std::vector<std::pair<std::string, std::string>> reset_files() {
 void obrisi_podatke_iz_baze(const std::string& db_path, const backup::Context& ctx) {
     ctx.log("🗄️ Brisanje podataka iz baze podataka...");
     try {
-        SQLite::Database db(db_path, SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE, DB_BUSY_TIMEOUT_MS);
+        // Emptying never creates a missing file: an unmounted share looks like an empty folder.
+        SQLite::Database db(db_path, SQLite::OPEN_READWRITE, DB_BUSY_TIMEOUT_MS);
         SQLite::Transaction transaction(db);
         int cleared = 0;
         for (const auto table : CLEARED_TABLES) {

@@ -206,3 +206,13 @@ TEST_F(StartupTest, UnreadableConfigNamingAMissingDatabaseAsksFirst) {
     EXPECT_NE(text.find(native(workdir_->file("books.db"))), std::string::npos) << text;
     EXPECT_EQ(workdir_->snapshot(), before);  // not even kept aside yet
 }
+
+TEST_F(StartupTest, ACopyKeptByAnEarlierRestoreIsNamedAndLeftInPlace) {
+    workdir_->write("velmora.db.before-restore", "rows from before");
+    EXPECT_EQ(start(), 0);
+    EXPECT_TRUE(ready_);
+    ASSERT_EQ(dialogs_.shown.size(), 1u);
+    EXPECT_EQ(dialogs_.shown[0].kind, "warning");
+    EXPECT_TRUE(dialogs_.shown[0].text.contains("velmora.db.before-restore")) << dialogs_.shown[0].text.toStdString();
+    EXPECT_EQ(workdir_->read("velmora.db.before-restore"), "rows from before");
+}
