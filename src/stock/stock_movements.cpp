@@ -1,0 +1,551 @@
+#include "stock/stock_movements.h"
+
+#include <iostream>
+#include <stdexcept>
+
+#include <QString>
+#include <QTime>
+
+#include "core/constants.h"
+#include "core/numbers.h"
+#include "core/text.h"
+#include "core/text_lookup.h"
+#include "core/utils.h"
+#include "stock/advanced_fifo.h"
+#include "system/activity_log.h"
+
+namespace vlx::stock {
+
+using core::Failure;
+using core::QUANTITY_TOLERANCE;
+namespace f = fields;
+
+namespace {
+
+std::string key_of(std::string_view name) { return std::string(name); }
+
+Failure fail(std::string_view key, std::string_view fallback, Json params = Json::object()) {
+    return Failure{std::string(key), std::move(params), std::string(fallback)};
+}
+
+Failure sve_potrebne() {
+    return fail("unesite_sve_potrebne_podatke", "Please enter all required data");
+}
+Failure pogresan_format() { return fail("pogresan_format_kolicine", "Wrong quantity format"); }
+Failure ne_pronadjen() { return fail("materijal_ne_pronadjen", "Material not found"); }
+Failure neispravan_zapis(std::string_view code) {
+    return fail("neispravan_zapis_zaliha", "The stock entry {sifra} cannot be read",
+                {{"sifra", std::string(code)}});
+}
+
+// A typed quantity that must be a number above 0.
+std::optional<double> positive_quantity(std::string_view text) {
+    const auto in = core::read_decimal(text);
+    if (!in.is_number() || !core::vece_od(in.value, 0.0, QUANTITY_TOLERANCE)) return std::nullopt;
+    return in.value;
+}
+
+bool all_digits(std::string_view s) {
+    if (s.empty()) return false;
+    for (const char c : s)
+        if (c < '0' || c > '9') return false;
+    return true;
+}
+
+std::string without_leading_zeros(std::string_view s) {
+    const auto b = s.find_first_not_of('0');
+    return b == std::string_view::npos ? std::string() : std::string(s.substr(b));
+}
+
+Json as_map(Json zalihe) { return zalihe.is_object() ? std::move(zalihe) : Json::object(); }
+
+std::set<std::string> price_list_codes(const Json& cenovnik) {
+    std::set<std::string> codes;
+    if (!cenovnik.is_array()) return codes;
+    for (const auto& item : cenovnik)
+        if (item.is_object() && item.contains(f::SIFRA_PROIZVODA))
+            codes.insert(core::text_of(item, f::SIFRA_PROIZVODA));
+    return codes;
+}
+
+const Json* price_list_item_named(const Json& cenovnik, std::string_view naziv) {
+    if (!cenovnik.is_array()) return nullptr;
+    for (const auto& item : cenovnik)
+        if (item.is_object() && item.contains(f::NAZIV) && item[key_of(f::NAZIV)].is_string() &&
+            item[key_of(f::NAZIV)].get_ref<const std::string&>() == naziv)
+            return &item;
+    return nullptr;
+}
+
+std::string code_for(const MovementForm& form, const Json& cenovnik, const ProductCodeFor& derive) {
+    if (!form.sifra_proizvoda.empty()) return form.sifra_proizvoda;
+    return derive(form.naziv, price_list_codes(cenovnik));
+}
+
+// The entry's history list, created when missing; nothing when it holds
+// something else.
+Json* history_of(Json& entry) {
+    auto it = entry.find(f::ISTORIJA);
+    if (it == entry.end() || it->is_null()) {
+        entry[key_of(f::ISTORIJA)] = Json::array();
+        return &entry[key_of(f::ISTORIJA)];
+    }
+    return it->is_array() ? &*it : nullptr;
+}
+
+// Runs engine work over one entry alone: a movement touches one entry, so
+// its engine need not read and rewrite the lots of every other one.
+template <class Work>
+auto with_entry_engine(Json& zalihe, const std::string& code, Work&& work) {
+    Json one = Json::object();
+    Json& entry = zalihe[code];
+    one[code] = std::move(entry);
+    AdvancedFIFO fifo(one);
+    auto result = work(fifo);
+    entry = std::move(one[code]);
+    return result;
+}
+
+std::string now_time() { return QTime::currentTime().toString("HH:mm:ss").toStdString(); }
+
+}  // namespace
+
+core::Result<StockChange> dodaj_ulaz_zalihe(const MovementForm& form, Json zalihe, const Json& cenovnik,
+                                            const ProductCodeFor& get_or_create_product_code) {
+    zalihe = as_map(std::move(zalihe));
+    if (form.materijal.empty() || form.kolicina.empty() || form.datum.empty()) return sve_potrebne();
+    const auto kolicina = positive_quantity(form.kolicina);
+    if (!kolicina) return pogresan_format();
+    const std::string naziv = form.naziv;
+    const std::string code = code_for(form, cenovnik, get_or_create_product_code);
+
+    double cena = 0.0;
+    std::string jedinica(core::DEFAULT_UNIT);
+    if (const Json* item = price_list_item_named(cenovnik, naziv)) {
+        cena = core::number_field(*item, f::CENA);
+        jedinica = core::text_of(*item, f::JEDINICA, core::DEFAULT_UNIT);
+    }
+
+    const auto existing = zalihe.find(code);
+    if (existing != zalihe.end() && !existing->is_object()) return neispravan_zapis(code);
+    if (existing == zalihe.end()) {
+        Json entry = Json::object();
+        entry[key_of(f::KOLICINA)] = 0.0;
+        entry[key_of(f::JEDINICA)] = jedinica;
+        entry[key_of(f::CENA)] = cena;
+        entry[key_of(f::SIFRA_PROIZVODA)] = code;
+        entry[key_of(f::NAZIV_MATERIJALA)] = naziv;
+        entry[key_of(f::SERIJE)] = Json::array();
+        entry[key_of(f::ISTORIJA)] = Json::array();
+        zalihe[code] = std::move(entry);
+    }
+    Json& entry = zalihe[code];
+    if (!history_of(entry)) return neispravan_zapis(code);
+    entry[key_of(f::NAZIV_MATERIJALA)] = naziv;
+
+    const std::string id = core::generate_transaction_id(f::PREFIKS_ULAZ);
+    with_entry_engine(zalihe, code, [&](AdvancedFIFO& fifo) {
+        fifo.add_fifo_series_by_code(code, naziv, *kolicina, cena, form.datum, f::ULAZ, form.napomena);
+        return 0;
+    });
+    Json& updated = zalihe[code];
+    updated[key_of(f::KOLICINA)] = core::number_field(updated, f::KOLICINA) + *kolicina;
+
+    Json history = Json::object();
+    history[key_of(f::ID)] = id;
+    history[key_of(f::DATUM)] = form.datum;
+    history[key_of(f::VREME)] = now_time();
+    history[key_of(f::MATERIJAL)] = naziv;
+    history[key_of(f::TIP)] = std::string(f::TIP_ULAZ);
+    history[key_of(f::KOLICINA)] = *kolicina;
+    history[key_of(f::NAPOMENA)] = form.napomena;
+    history[key_of(f::CENA_PO_JEDINICI)] = cena;
+    history[key_of(f::SIFRA_PROIZVODA)] = code;
+    history_of(updated)->push_back(std::move(history));
+
+    LogEntry log;
+    log.tip_operacije = std::string(f::LOG_ULAZ_ZALIHE);
+    log.opis = "Dodat ulaz materijala: " + naziv + " - " + core::format_float(*kolicina) + " " + jedinica;
+    log.detalji[key_of(f::MATERIJAL)] = naziv;
+    log.detalji[key_of(f::KOLICINA)] = *kolicina;
+    log.detalji[key_of(f::SIFRA_PROIZVODA)] = code;
+    log.detalji[key_of(f::TRANSAKCIJA_ID)] = id;
+
+    StockChange change;
+    change.zalihe = std::move(zalihe);
+    change.logovi.push_back(std::move(log));
+    change.sifra_proizvoda = code;
+    change.uspeh = "ulaz_uspesno_dodat";
+    return change;
+}
+
+core::Result<StockChange> dodaj_izlaz_zalihe(const MovementForm& form, Json zalihe, const Json& cenovnik,
+                                             const ProductCodeFor& get_or_create_product_code) {
+    zalihe = as_map(std::move(zalihe));
+    const std::string naziv = form.naziv;
+    if (naziv.empty() || form.kolicina.empty() || form.datum.empty()) return sve_potrebne();
+    const auto kolicina = positive_quantity(form.kolicina);
+    if (!kolicina) return pogresan_format();
+    const std::string code = code_for(form, cenovnik, get_or_create_product_code);
+
+    const auto it = zalihe.find(code);
+    if (it == zalihe.end()) return fail("nema_dovoljno_zaliha_trenutno", "Insufficient stock: currently");
+    if (!it->is_object()) return neispravan_zapis(code);
+    const double booked = core::number_field(*it, f::KOLICINA);
+    if (core::vece_od(*kolicina, booked, QUANTITY_TOLERANCE))
+        return fail("nema_dovoljno_zaliha_trenutno",
+                    "Insufficient stock: currently " + core::format_float(booked) + ", Required " +
+                        core::format_float(*kolicina),
+                    {{"trenutno", core::format_float(booked)}, {"potrebno", core::format_float(*kolicina)}});
+    if (!history_of(*it)) return neispravan_zapis(code);
+    const double cena = core::number_field(*it, f::CENA);
+    const std::string jedinica = core::text_of(*it, f::JEDINICA, core::DEFAULT_UNIT);
+
+    auto drawn = with_entry_engine(zalihe, code, [&](AdvancedFIFO& fifo) {
+        return fifo.issue_fifo_series_by_code(code, *kolicina, cena, form.datum, form.napomena);
+    });
+    if (!drawn) return drawn.error();
+
+    const std::string id = core::generate_transaction_id(f::PREFIKS_IZLAZ);
+    Json& entry = zalihe[code];
+    entry[key_of(f::KOLICINA)] = booked - *kolicina;
+
+    Json history = Json::object();
+    history[key_of(f::ID)] = id;
+    history[key_of(f::SIFRA_PROIZVODA)] = code;
+    history[key_of(f::MATERIJAL)] = naziv;
+    history[key_of(f::KOLICINA)] = *kolicina;
+    history[key_of(f::TIP)] = std::string(f::TIP_IZLAZ);
+    history[key_of(f::DATUM)] = form.datum;
+    history[key_of(f::NAPOMENA)] = form.napomena;
+    history[key_of(f::CENA)] = cena;
+    history[key_of(f::JEDINICA)] = jedinica;
+    history_of(entry)->push_back(std::move(history));
+
+    LogEntry log;
+    log.tip_operacije = std::string(f::LOG_DODAVANJE);
+    log.opis = "Dodat izlaz zaliha: " + naziv;
+    log.detalji[key_of(f::TRANSACTION_ID)] = id;
+    log.detalji[key_of(f::SIFRA_PROIZVODA)] = code;
+    log.detalji[key_of(f::MATERIJAL)] = naziv;
+    log.detalji[key_of(f::KOLICINA)] = *kolicina;
+    log.detalji[key_of(f::TIP)] = std::string(f::TIP_LOG_IZLAZ);
+    log.detalji[key_of(f::DATUM)] = form.datum;
+    log.detalji[key_of(f::NAPOMENA)] = form.napomena;
+    log.detalji[key_of(f::TAB)] = std::string(f::TAB_ZALIHE);
+
+    StockChange change;
+    change.zalihe = std::move(zalihe);
+    change.logovi.push_back(std::move(log));
+    change.sifra_proizvoda = code;
+    change.uspeh = "izlaz_uspesno_dodat";
+    return change;
+}
+
+core::Result<std::string> find_entry_key(const Json& zalihe, std::string_view row_code) {
+    if (!zalihe.is_object()) return ne_pronadjen();
+    const std::string sought = without_leading_zeros(core::trim_ascii(row_code));
+    for (const auto& [key, value] : zalihe.items()) {
+        if (key == f::ISTORIJA_MAPE) continue;
+        if (without_leading_zeros(key) == sought) return std::string(key);
+    }
+    return ne_pronadjen();
+}
+
+core::Result<CorrectionForm> izmena_pocetne_vrednosti(const Json& zalihe, std::string_view row_code,
+                                                      std::string_view row_materijal) {
+    auto key = find_entry_key(zalihe, row_code);
+    if (!key) return key.error();
+    const Json& entry = zalihe[*key];
+    if (!entry.is_object()) return neispravan_zapis(*key);
+    CorrectionForm form;
+    form.kljuc = *key;
+    form.materijal = std::string(row_materijal);
+    form.sifra_proizvoda = core::text_of(entry, f::SIFRA_PROIZVODA, row_code);
+    form.kolicina = core::format_float(core::number_field(entry, f::KOLICINA));
+    form.jedinica = core::text_of(entry, f::JEDINICA);
+    form.cena = core::format_float(core::number_field(entry, f::CENA));
+    return form;
+}
+
+core::Result<StockChange> izmeni_transakciju(const CorrectionForm& form, Json zalihe, std::string_view danas) {
+    zalihe = as_map(std::move(zalihe));
+    const auto kolicina = core::read_decimal(form.kolicina);
+    const auto cena = core::read_decimal(form.cena);
+    if (!kolicina.is_number() || !cena.is_number()) return pogresan_format();
+    if (core::vece_od(0.0, kolicina.value, QUANTITY_TOLERANCE))
+        return fail("kolicina_ne_moze_biti_negativna", "Quantity cannot be negative!");
+    if (core::vece_od(0.0, cena.value, QUANTITY_TOLERANCE))
+        return fail("cena_ne_moze_biti_negativna", "Price cannot be negative!");
+    const auto it = zalihe.find(form.kljuc);
+    if (form.kljuc.empty() || it == zalihe.end()) return ne_pronadjen();
+    if (!it->is_object()) return neispravan_zapis(form.kljuc);
+
+    const double stara = core::number_field(*it, f::KOLICINA);
+    const double nova = kolicina.value;
+    const double razlika = nova - stara;
+    const std::string materijal = core::trim_ascii(form.materijal);
+    // The lots first: an entry without lots opens with its old quantity.
+    if (!core::je_nula(razlika, QUANTITY_TOLERANCE)) {
+        const std::string napomena =
+            "Izmena količine sa " + core::format_float(stara) + " na " + core::format_float(nova);
+        with_entry_engine(zalihe, form.kljuc, [&](AdvancedFIFO& fifo) {
+            fifo.add_fifo_series_by_code(form.kljuc, materijal, razlika, cena.value, danas, f::IZMENA, napomena);
+            return 0;
+        });
+    }
+    Json& entry = zalihe[form.kljuc];
+    entry[key_of(f::KOLICINA)] = nova;
+    entry[key_of(f::CENA)] = cena.value;
+    entry[key_of(f::JEDINICA)] = core::trim_ascii(form.jedinica);
+    entry[key_of(f::SIFRA_PROIZVODA)] = core::trim_ascii(form.sifra_proizvoda);
+    entry[key_of(f::NAZIV_MATERIJALA)] = materijal;
+
+    StockChange change;
+    change.zalihe = std::move(zalihe);
+    change.sifra_proizvoda = form.kljuc;
+    change.uspeh = "izmena_uspesno_sačuvana";
+    return change;
+}
+
+namespace {
+
+bool used_in_delivery_note(const Json& otpremnice, const std::string& key) {
+    if (!otpremnice.is_array()) return true;
+    for (const auto& note : otpremnice) {
+        if (!note.is_object()) continue;
+        const auto stavke = note.find(f::STAVKE);
+        if (stavke == note.end() || !stavke->is_array()) continue;
+        for (const auto& line : *stavke)
+            if (line.is_object() && line.contains(f::SIFRA_PROIZVODA) && core::text_of(line, f::SIFRA_PROIZVODA) == key)
+                return true;
+    }
+    return false;
+}
+
+// An issue or a consumption in the history; a history that cannot be read
+// counts as one.
+bool consumed(const Json& entry) {
+    const auto istorija = entry.find(f::ISTORIJA);
+    if (istorija == entry.end() || istorija->is_null()) return false;
+    if (!istorija->is_array()) return true;
+    for (const auto& h : *istorija) {
+        if (!h.is_object()) continue;
+        const std::string tip = QString::fromStdString(core::text_of(h, f::TIP)).toLower().toStdString();
+        if (tip == "izlaz" || tip == "potrošnja" || tip == "potrosnja") return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+core::Result<StockChange> obrisi_materijal_iz_zaliha(const DeletionRow& row, Json zalihe,
+                                                     const core::LoadResult& otpremnice) {
+    zalihe = as_map(std::move(zalihe));
+    auto key = find_entry_key(zalihe, row.sifra_proizvoda);
+    if (!key) return key.error();
+    if (!otpremnice.ok || used_in_delivery_note(otpremnice.data, *key))
+        return fail("materijal_se_koristi_u_otpremnici_ne_moze_brisanje",
+                    "Material used in delivery notes - deletion disabled");
+    const Json& entry = zalihe[*key];
+    if (!entry.is_object() || consumed(entry))
+        return fail("materijal_se_koristi_u_wo_ne_moze_brisanje", "Material consumed in WO - deletion disabled");
+    zalihe.erase(*key);
+
+    LogEntry log;
+    log.tip_operacije = std::string(f::LOG_BRISANJE);
+    log.opis = "Obrisan materijal iz zaliha: " + row.materijal;
+    log.detalji[key_of(f::MATERIJAL)] = row.materijal;
+    log.detalji[key_of(f::PRODUCT_CODE)] = row.sifra_proizvoda;
+    log.detalji[key_of(f::KOLICINA)] = row.kolicina;
+    log.detalji[key_of(f::JEDINICA)] = row.jedinica;
+    log.detalji[key_of(f::CENA)] = row.cena;
+    log.detalji[key_of(f::TAB)] = std::string(f::TAB_ZALIHE);
+
+    StockChange change;
+    change.zalihe = std::move(zalihe);
+    change.logovi.push_back(std::move(log));
+    change.sifra_proizvoda = *key;
+    change.uspeh = "materijal_uspesno_obrisan";
+    return change;
+}
+
+namespace {
+
+// The entry's lot list as the engine reads it: `serije`, else `fifo_series`.
+const Json* lot_list(const Json& entry) {
+    for (const auto key : {f::SERIJE, f::FIFO_SERIES}) {
+        const auto it = entry.find(key);
+        if (it != entry.end() && it->is_array() && !it->empty()) return &*it;
+    }
+    return nullptr;
+}
+
+// The undated inflow that carries an entry's quantity into a lot list.
+Json opening_lot(const Json& entry, std::string_view code) {
+    const double kolicina = core::number_field(entry, f::KOLICINA);
+    Json lot = Json::object();
+    lot[key_of(f::ID)] = "1";
+    lot[key_of(f::KOLICINA)] = kolicina;
+    lot[key_of(f::CENA_PO_JEDINICI)] = core::number_field(entry, f::CENA);
+    lot[key_of(f::DATUM)] = "";
+    lot[key_of(f::TIP_TRANSAKCIJE)] = std::string(f::ULAZ);
+    lot[key_of(f::NAPOMENA)] = "";
+    lot[key_of(f::SIFRA_PROIZVODA)] = std::string(code);
+    lot[key_of(f::PREOSTALA_KOLICINA)] = kolicina;
+    return lot;
+}
+
+// The lots an entry brings into a merge; an entry without lots but with
+// stock brings its opening inflow when the other side has lots.
+Json merged_lots(const Json& entry, std::string_view code, bool other_has_lots) {
+    if (const Json* list = lot_list(entry)) return *list;
+    if (other_has_lots && core::vece_od(core::number_field(entry, f::KOLICINA), 0.0, QUANTITY_TOLERANCE))
+        return Json::array({opening_lot(entry, code)});
+    return Json::array();
+}
+
+Json history_list(const Json& entry) {
+    const auto it = entry.find(f::ISTORIJA);
+    if (it == entry.end() || it->is_null()) return Json::array();
+    if (!it->is_array()) throw std::runtime_error("the history of an entry is no list");
+    return *it;
+}
+
+// Puts `from` into `into`: quantities added, lots and history appended,
+// fields `into` lacks taken over.
+void merge_entry(Json& into, const Json& from, std::string_view code) {
+    if (!into.is_object() || !from.is_object()) throw std::runtime_error("two entries of " + std::string(code) + " cannot be merged");
+    const bool into_lots = lot_list(into) != nullptr, from_lots = lot_list(from) != nullptr;
+    Json lots = merged_lots(into, code, from_lots);
+    for (auto& lot : merged_lots(from, code, into_lots)) lots.push_back(lot);
+    Json history = history_list(into);
+    for (auto& h : history_list(from)) history.push_back(h);
+    const double kolicina = core::number_field(into, f::KOLICINA) + core::number_field(from, f::KOLICINA);
+    for (const auto& [k, v] : from.items())
+        if (!into.contains(k)) into[k] = v;
+    into[key_of(f::KOLICINA)] = kolicina;
+    if (!lots.empty()) into[key_of(f::SERIJE)] = std::move(lots);
+    into[key_of(f::ISTORIJA)] = std::move(history);
+    if (core::text_of(into, f::NAZIV_MATERIJALA).empty() && !core::text_of(from, f::NAZIV_MATERIJALA).empty())
+        into[key_of(f::NAZIV_MATERIJALA)] = from[key_of(f::NAZIV_MATERIJALA)];
+}
+
+void put(Json& map, const std::string& key, Json entry) {
+    const auto it = map.find(key);
+    if (it == map.end()) map[key] = std::move(entry);
+    else merge_entry(*it, entry, key);
+}
+
+Json& unmapped_of(Json& map) {
+    Json& u = map[key_of(f::UNMAPPED)];
+    if (u.is_null()) u = Json::object();
+    if (!u.is_object()) throw std::runtime_error("UNMAPPED is no map");
+    return u;
+}
+
+}  // namespace
+
+Migration migrate_to_code_based_storage(const Json& zalihe, const Json& cenovnik) {
+    Migration m;
+    m.zalihe = zalihe;
+    if (!zalihe.is_object()) return m;
+    bool needed = false;
+    for (const auto& [key, value] : zalihe.items())
+        if (key != f::ISTORIJA_MAPE && !all_digits(key)) needed = true;
+    if (!needed) return m;
+
+    std::cout << "[REFRESH] Migrating inventory data to code-based storage..." << std::endl;
+    try {
+        Json out = Json::object();
+        for (const auto& [key, value] : zalihe.items()) {
+            if (key == f::ISTORIJA_MAPE) {
+                out[key] = value;
+            } else if (all_digits(key)) {
+                put(out, key, value);
+            } else if (key == f::UNMAPPED) {
+                if (!value.is_object()) throw std::runtime_error("UNMAPPED is no map");
+                Json& u = unmapped_of(out);
+                for (const auto& [name, entry] : value.items()) put(u, name, entry);
+            } else {
+                ++m.obradjeno;
+                const Json* item = price_list_item_named(cenovnik, key);
+                const std::string code = item ? core::text_of(*item, f::SIFRA_PROIZVODA) : std::string();
+                if (!code.empty()) {
+                    Json entry = value;
+                    if (entry.is_object()) entry[key_of(f::NAZIV_MATERIJALA)] = key;
+                    put(out, code, std::move(entry));
+                    m.lines.push_back("Migrated: " + key + " -> " + code);
+                } else {
+                    put(unmapped_of(out), key, value);
+                    m.lines.push_back("UNMAPPED: " + key + " (no product code)");
+                }
+            }
+        }
+        m.zalihe = std::move(out);
+        m.ran = true;
+        const auto u = m.zalihe.find(f::UNMAPPED);
+        m.unmapped = u == m.zalihe.end() ? 0 : u->size();
+    } catch (const std::exception& e) {
+        std::cout << "[ERROR] Migration error: " << e.what() << std::endl;
+        m = Migration{};
+        m.zalihe = zalihe;
+        return m;
+    }
+    std::cout << "[OK] Migration completed. " << m.obradjeno << " items processed." << std::endl;
+    for (const auto& line : m.lines) std::cout << line << std::endl;
+    return m;
+}
+
+bool sync_booked_quantities(Json& zalihe, std::size_t page, std::size_t page_size) {
+    if (!zalihe.is_object() || page == 0 || page_size == 0) return false;
+    const std::size_t first = (page - 1) * page_size, last = first + page_size;
+    std::size_t position = 0;
+    bool changed = false;
+    for (auto& [key, entry] : zalihe.items()) {
+        if (key == f::ISTORIJA_MAPE) continue;
+        const std::size_t at = position++;
+        if (at < first) continue;
+        if (at >= last) break;
+        if (!entry.is_object()) continue;
+        const auto lots = lots_of_entry(entry, key);
+        if (lots.empty()) continue;
+        const double ledger = ledger_quantity(lots);
+        const auto stored = entry.find(f::KOLICINA);
+        const auto booked = stored == entry.end() ? std::nullopt : core::number_of(*stored);
+        if (booked && stored->is_number() && core::isti_iznos(*booked, ledger, QUANTITY_TOLERANCE)) continue;
+        entry[key_of(f::KOLICINA)] = ledger;
+        changed = true;
+    }
+    return changed;
+}
+
+core::Status apply(StockChange& change) {
+    auto saved = core::save_set(core::DataSetId::zalihe, change.zalihe);
+    if (!saved) {
+        const std::string why = saved.error().text();
+        return fail("zalihe_nisu_sacuvane", "The stock could not be saved: {e}", {{"e", why}});
+    }
+    for (const auto& log : change.logovi) system::add_log_to_system(log.tip_operacije, log.opis, log.detalji);
+    return {};
+}
+
+MessageKind kind_of(const Failure& failure) {
+    const std::string& k = failure.key;
+    if (k == "materijal_ne_pronadjen") return MessageKind::info;
+    if (k == "pogresan_format_kolicine" || k == "nedovoljno_zaliha_nedostaje" ||
+        k == "nema_fifo_serija_za_ovaj_proizvod" || k == "neispravan_zapis_zaliha" || k == "zalihe_nisu_sacuvane")
+        return MessageKind::error;
+    if (k == "nema_dovoljno_zaliha_trenutno" && failure.params.contains("potrebno")) return MessageKind::error;
+    return MessageKind::warning;
+}
+
+std::string refusal_text(const Failure& failure) {
+    if (failure.key == "nema_dovoljno_zaliha_trenutno" && failure.params.contains("potrebno"))
+        return core::lookup_text("nema_dovoljno_zaliha_trenutno", "Insufficient stock: currently") + " " +
+               core::text_of(failure.params, "trenutno") + ", " + core::lookup_text("potrebno", "Required") + " " +
+               core::text_of(failure.params, "potrebno");
+    return failure.text();
+}
+
+}  // namespace vlx::stock

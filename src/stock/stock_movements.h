@@ -1,0 +1,160 @@
+// Movements of the material stock: receipt, issue, correction and deletion,
+// the conversion of name keys to product codes, and the refresh's write-back
+// of booked quantities. Each movement takes what the page's form holds and
+// the data sets it needs, and returns the stock map to save with the log
+// entries to append after it, or the refusal; nothing here saves, logs or
+// shows anything except `apply`, which stores a change.
+//
+// One stock truth: for an entry with lots, `kolicina`, the ledger quantity
+// of its lots and the sum of their remaining quantities stay equal after
+// every movement (see advanced_fifo.h).
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/json.h"
+#include "core/result.h"
+#include "core/utils_storage.h"
+#include "stock/stock_fields.h"
+
+namespace vlx::stock {
+
+// The stock page's form as typed, each field trimmed by the reader.
+struct MovementForm {
+    std::string materijal;        // the material text (normally "name (code)")
+    std::string naziv;            // its name part, as split_display gives it
+    std::string sifra_proizvoda;  // empty: derived from the name
+    std::string kolicina;
+    std::string datum;
+    std::string napomena;
+};
+
+// The code for a material name, given the codes that count as taken.
+using ProductCodeFor = std::function<std::string(std::string_view naziv, const std::set<std::string>& taken)>;
+
+struct LogEntry {
+    std::string tip_operacije;
+    std::string opis;
+    Json detalji = Json::object();
+};
+
+// What a movement made. `zalihe` is the whole stock map to save; `logovi`
+// are appended once it is saved; `sifra_proizvoda` is the code used (the
+// page writes a derived one into its code field); `uspeh` is the key of the
+// success message.
+struct StockChange {
+    Json zalihe;
+    std::vector<LogEntry> logovi;
+    std::string sifra_proizvoda;
+    std::string uspeh;
+};
+
+// Receipt of a material onto the map the page holds. Refusals:
+// `unesite_sve_potrebne_podatke` (material, quantity or date empty),
+// `pogresan_format_kolicine` (quantity not a number above 0),
+// `neispravan_zapis_zaliha` (the entry under the code is no record). Price
+// and unit come from the first price-list item of that exact name (0 and
+// "kom" without one). Adds a history entry "Ulaz" (id prefix "MAT") and the
+// log entry "Ulaz zalihe".
+core::Result<StockChange> dodaj_ulaz_zalihe(const MovementForm& form, Json zalihe, const Json& cenovnik,
+                                            const ProductCodeFor& get_or_create_product_code);
+
+// Issue of a material: drawn from the remaining quantities oldest first and
+// recorded as one outflow lot at the entry's `cena`. Refusals as for the
+// receipt (name instead of material text), and `nema_dovoljno_zaliha_trenutno`
+// without parameters when the code has no entry, with {trenutno, potrebno}
+// when the quantity is above the booked quantity, `nedovoljno_zaliha_nedostaje`
+// when the remaining quantities of an entry stored before the one-stock rule
+// fall short. Adds a history entry "Izlaz" (id prefix "OUT") and the log
+// entry "Dodavanje".
+core::Result<StockChange> dodaj_izlaz_zalihe(const MovementForm& form, Json zalihe, const Json& cenovnik,
+                                             const ProductCodeFor& get_or_create_product_code);
+
+// The first key ("istorija" aside) equal to the row's code once leading
+// zeros are dropped from both; `materijal_ne_pronadjen` when none is.
+core::Result<std::string> find_entry_key(const Json& zalihe, std::string_view row_code);
+
+// The correction dialog's fields.
+struct CorrectionForm {
+    std::string kljuc;            // the entry's key in the map
+    std::string materijal;        // the row's material name, not editable
+    std::string sifra_proizvoda;  // editable fields from here on
+    std::string kolicina;
+    std::string jedinica;
+    std::string cena;
+};
+
+// The dialog's starting values for a table row, read from the freshly
+// loaded map: the entry's code (else the row's), quantity (0), unit ("")
+// and price (0). `materijal_ne_pronadjen` when no entry matches the code.
+core::Result<CorrectionForm> izmena_pocetne_vrednosti(const Json& zalihe, std::string_view row_code,
+                                                      std::string_view row_materijal);
+
+// Saves the correction dialog onto the map it was opened over. Refusals
+// (the dialog stays open): `pogresan_format_kolicine`,
+// `kolicina_ne_moze_biti_negativna`, `cena_ne_moze_biti_negativna`,
+// `materijal_ne_pronadjen`. A changed quantity adds a correction lot of the
+// difference at the new price, dated `danas`: a lowering draws the remaining
+// quantities first. No history entry, no log entry.
+core::Result<StockChange> izmeni_transakciju(const CorrectionForm& form, Json zalihe, std::string_view danas);
+
+// A table row as shown.
+struct DeletionRow {
+    std::string sifra_proizvoda;
+    std::string materijal;
+    std::string kolicina;
+    std::string jedinica;
+    std::string cena;
+};
+
+// Removes the entry of a row from the freshly loaded map, with its lots and
+// history. Refusals: `materijal_ne_pronadjen`;
+// `materijal_se_koristi_u_otpremnici_ne_moze_brisanje` when a line of a
+// stored delivery note carries the code, or when the delivery notes could
+// not be read; `materijal_se_koristi_u_wo_ne_moze_brisanje` when the entry's
+// history holds an issue or a consumption, or cannot be read. The page asks
+// for confirmation before it applies the change. Log entry "Brisanje".
+core::Result<StockChange> obrisi_materijal_iz_zaliha(const DeletionRow& row, Json zalihe,
+                                                     const core::LoadResult& otpremnice);
+
+// The key conversion run when the page is built.
+struct Migration {
+    bool ran = false;                 // a key was no product code; `zalihe` is to be saved
+    Json zalihe;                      // the converted map (the map as passed when nothing ran)
+    std::size_t obradjeno = 0;        // names handled
+    std::size_t unmapped = 0;         // entries under "UNMAPPED" afterwards
+    std::vector<std::string> lines;   // "Migrated: {name} -> {code}" / "UNMAPPED: {name} (no product code)"
+};
+
+// Moves entries kept under a material name to the code of the first
+// price-list item of that exact name, or into the "UNMAPPED" map under
+// their name. An entry that meets another of the same code (or name) is
+// merged into it: quantities added, lots and history appended, so neither is
+// lost. Runs only when some key other than "istorija" is not all digits (an
+// existing "UNMAPPED" counts). A failure leaves the map as passed.
+Migration migrate_to_code_based_storage(const Json& zalihe, const Json& cenovnik);
+
+// The refresh's write-back: every entry with lots on the given page (1 for
+// the first, `page_size` entries each, "istorija" not counted) gets its
+// ledger quantity as `kolicina`. Returns whether any entry changed, so the
+// map is saved once, and only then.
+bool sync_booked_quantities(Json& zalihe, std::size_t page, std::size_t page_size = fields::PAGE_SIZE);
+
+// Stores a change: saves the stock map, then appends its log entries. A
+// failed save stops there with `zalihe_nisu_sacuvane` {e}: nothing is logged.
+core::Status apply(StockChange& change);
+
+// How the page shows a refusal of this area.
+enum class MessageKind { info, warning, error };
+MessageKind kind_of(const core::Failure& failure);
+
+// A refusal as the page shows it; the quantity refusal of the issue reads
+// "{nema_dovoljno_zaliha_trenutno} {trenutno}, {potrebno} {QTY}".
+std::string refusal_text(const core::Failure& failure);
+
+}  // namespace vlx::stock

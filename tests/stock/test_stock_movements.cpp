@@ -1,0 +1,476 @@
+// Stock movements as functions over the stock map: refusals come back as
+// keys and write nothing; receipts, issues, corrections and deletions change
+// the map, its lots and history and give the log entries as they should,
+// with one stock truth after each; a change is stored by `apply`, which
+// logs only after a successful save; the key conversion keeps every entry;
+// the refresh's write-back touches only the page shown.
+#include "stock/stock_movements.h"
+
+#include <cstdio>
+#include <functional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include <QDir>
+#include <QFile>
+#include <SQLiteCpp/SQLiteCpp.h>
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "core/data_sets.h"
+#include "core/numbers.h"
+#include "core/utils_storage.h"
+#include "stock/advanced_fifo.h"
+#include "support/stock_builders.h"
+#include "support/workdir.h"
+
+namespace vlx::stock {
+namespace {
+
+using test::EntrySpec;
+using test::LotSpec;
+using test::make_stock;
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
+namespace f = fields;
+
+const Json kCenovnik = Json::parse(R"([
+  {"sifra_proizvoda": "100001", "naziv": "Karton", "cena": 12.5, "jedinica": "m2", "tip_proizvoda": "Material"},
+  {"sifra_proizvoda": "100002", "naziv": "Traka", "tip_proizvoda": "Material"},
+  {"sifra_proizvoda": "100001", "naziv": "Karton", "cena": 99.0, "jedinica": "kg"}
+])");
+
+MovementForm form(std::string naziv, std::string sifra, std::string kolicina, std::string datum = "2024-05-01",
+                  std::string napomena = "") {
+    MovementForm out;
+    out.materijal = naziv + (sifra.empty() ? "" : (naziv.empty() ? "(" : " (") + sifra + ")");
+    out.naziv = std::move(naziv);
+    out.sifra_proizvoda = std::move(sifra);
+    out.kolicina = std::move(kolicina);
+    out.datum = std::move(datum);
+    out.napomena = std::move(napomena);
+    return out;
+}
+
+// Stands in for the price list's code generator.
+struct CodeStub {
+    std::vector<std::pair<std::string, std::set<std::string>>> calls;
+    ProductCodeFor fn() {
+        return [this](std::string_view naziv, const std::set<std::string>& taken) {
+            calls.emplace_back(std::string(naziv), taken);
+            return std::string("537530");
+        };
+    }
+};
+
+std::vector<std::string> keys_of(const Json& record) {
+    std::vector<std::string> keys;
+    for (const auto& [k, v] : record.items()) keys.push_back(k);
+    return keys;
+}
+
+double qty(const Json& record, std::string_view key = f::KOLICINA) { return core::number_field(record, key); }
+
+class StockMovementsTest : public test::WorkdirTest {
+protected:
+    static Json stored_stock() { return core::load_set(core::DataSetId::zalihe).data; }
+    static Json stored_log() { return core::load_set(core::DataSetId::logovi).data; }
+    static void expect_one_stock_truth(const Json& zalihe) {
+        EXPECT_THAT(test::stock_truth_violations(zalihe), IsEmpty());
+    }
+    CodeStub codes_;
+};
+
+TEST_F(StockMovementsTest, RefusalsComeBackAsKeysAndWriteNothing) {
+    const Json zalihe = make_stock({EntrySpec("100001", {LotSpec(3, 12.5, "2024-01-01")}),
+                                    EntrySpec("100003", {LotSpec(2, 1.0, "2024-01-01")}, std::nullopt, 1.0, "Lepak",
+                                              Json::parse(R"([{"tip": "Potrošnja"}])"))});
+    const Json otpremnice_ok = Json::parse(R"([{"broj": "OTP-0001", "stavke": [{"sifra_proizvoda": "100002"}]}])");
+    const core::LoadResult notes{otpremnice_ok, true, ""};
+    const core::LoadResult unreadable{Json::array(), false, "disk I/O error"};
+    auto start = izmena_pocetne_vrednosti(zalihe, "100001", "Karton");
+    ASSERT_TRUE(start);
+    const auto correction = [&](std::string kolicina, std::string cena) {
+        CorrectionForm c = *start;
+        c.kolicina = std::move(kolicina);
+        c.cena = std::move(cena);
+        return izmeni_transakciju(c, zalihe, "2024-06-01");
+    };
+    const auto deletion = [&](std::string code, const core::LoadResult& notes_read) {
+        return obrisi_materijal_iz_zaliha({code, "x", "", "", ""}, zalihe, notes_read);
+    };
+
+    struct Row {
+        const char* behaviour;
+        std::function<core::Result<StockChange>()> act;
+        const char* key;
+        MessageKind kind;
+    };
+    const std::vector<Row> rows = {
+        {"receipt without material", [&] { return dodaj_ulaz_zalihe(form("", "", "5"), zalihe, kCenovnik, codes_.fn()); },
+         "unesite_sve_potrebne_podatke", MessageKind::warning},
+        {"receipt without quantity",
+         [&] { return dodaj_ulaz_zalihe(form("Karton", "100001", ""), zalihe, kCenovnik, codes_.fn()); },
+         "unesite_sve_potrebne_podatke", MessageKind::warning},
+        {"receipt without date",
+         [&] { return dodaj_ulaz_zalihe(form("Karton", "100001", "5", ""), zalihe, kCenovnik, codes_.fn()); },
+         "unesite_sve_potrebne_podatke", MessageKind::warning},
+        {"receipt of text", [&] { return dodaj_ulaz_zalihe(form("Karton", "100001", "pet"), zalihe, kCenovnik, codes_.fn()); },
+         "pogresan_format_kolicine", MessageKind::error},
+        {"receipt of 0", [&] { return dodaj_ulaz_zalihe(form("Karton", "100001", "0"), zalihe, kCenovnik, codes_.fn()); },
+         "pogresan_format_kolicine", MessageKind::error},
+        {"receipt of a negative quantity",
+         [&] { return dodaj_ulaz_zalihe(form("Karton", "100001", "-2"), zalihe, kCenovnik, codes_.fn()); },
+         "pogresan_format_kolicine", MessageKind::error},
+        {"issue of a choice without a name",
+         [&] { return dodaj_izlaz_zalihe(form("", "100001", "1"), zalihe, kCenovnik, codes_.fn()); },
+         "unesite_sve_potrebne_podatke", MessageKind::warning},
+        {"issue of a code without an entry",
+         [&] { return dodaj_izlaz_zalihe(form("Traka", "100002", "1"), zalihe, kCenovnik, codes_.fn()); },
+         "nema_dovoljno_zaliha_trenutno", MessageKind::warning},
+        {"issue above the booked quantity",
+         [&] { return dodaj_izlaz_zalihe(form("Karton", "100001", "5"), zalihe, kCenovnik, codes_.fn()); },
+         "nema_dovoljno_zaliha_trenutno", MessageKind::error},
+        {"correction to a negative quantity", [&] { return correction("-1", "1"); }, "kolicina_ne_moze_biti_negativna",
+         MessageKind::warning},
+        {"correction to a price that is no number", [&] { return correction("3", "abc"); }, "pogresan_format_kolicine",
+         MessageKind::error},
+        {"correction to a negative price", [&] { return correction("3", "-0.5"); }, "cena_ne_moze_biti_negativna",
+         MessageKind::warning},
+        {"deletion of a code without an entry", [&] { return deletion("777", notes); }, "materijal_ne_pronadjen",
+         MessageKind::info},
+        {"deletion of a material on a delivery-note line",
+         [&] {
+             return obrisi_materijal_iz_zaliha({"100001", "Karton", "", "", ""}, zalihe,
+                                               {Json::parse(R"([{"stavke": [{"sifra_proizvoda": "100001"}]}])"), true, ""});
+         },
+         "materijal_se_koristi_u_otpremnici_ne_moze_brisanje", MessageKind::warning},
+        {"deletion while the delivery notes cannot be read", [&] { return deletion("100001", unreadable); },
+         "materijal_se_koristi_u_otpremnici_ne_moze_brisanje", MessageKind::warning},
+        {"deletion of a material consumed in a work order", [&] { return deletion("100003", notes); },
+         "materijal_se_koristi_u_wo_ne_moze_brisanje", MessageKind::warning},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.behaviour);
+        const auto result = row.act();
+        ASSERT_FALSE(result);
+        EXPECT_EQ(result.error().key, row.key);
+        EXPECT_EQ(kind_of(result.error()), row.kind);
+    }
+    EXPECT_TRUE(codes_.calls.empty()) << "every refused receipt and issue named its code";
+    EXPECT_EQ(stored_stock(), Json::object());
+    EXPECT_EQ(stored_log(), Json::array());
+
+    const auto above = dodaj_izlaz_zalihe(form("Karton", "100001", "5"), zalihe, kCenovnik, codes_.fn());
+    EXPECT_EQ(refusal_text(above.error()), "Insufficient stock: currently 3.0, Required 5.0");
+}
+
+TEST_F(StockMovementsTest, TwoReceiptsOfOneDayAndPriceMakeOneLotTwoHistoryEntriesAndTwoLogEntries) {
+    auto first = dodaj_ulaz_zalihe(form("Karton", "100001", "5", "2024-05-01", "prva"), Json::object(), kCenovnik,
+                                   codes_.fn());
+    ASSERT_TRUE(first);
+    expect_one_stock_truth(first->zalihe);
+    ASSERT_TRUE(apply(*first));
+    auto second = dodaj_ulaz_zalihe(form("Karton", "100001", "2,5", "2024-05-01"), first->zalihe, kCenovnik, codes_.fn());
+    ASSERT_TRUE(second);
+    expect_one_stock_truth(second->zalihe);
+    ASSERT_TRUE(apply(*second));
+
+    const Json stored = stored_stock();
+    EXPECT_EQ(stored, second->zalihe);
+    const Json& entry = stored["100001"];
+    EXPECT_THAT(keys_of(entry), ElementsAre("kolicina", "jedinica", "cena", "sifra_proizvoda", "naziv_materijala",
+                                            "serije", "istorija"));
+    EXPECT_DOUBLE_EQ(qty(entry), 7.5);
+    EXPECT_EQ(entry["jedinica"], "m2") << "unit and price of the first item of that name";
+    EXPECT_DOUBLE_EQ(qty(entry, f::CENA), 12.5);
+    ASSERT_EQ(entry["serije"].size(), 1U);
+    EXPECT_DOUBLE_EQ(qty(entry["serije"][0]), 7.5);
+    EXPECT_DOUBLE_EQ(qty(entry["serije"][0], f::PREOSTALA_KOLICINA), 7.5);
+    EXPECT_EQ(entry["serije"][0]["napomena"], "prva");
+    ASSERT_EQ(entry["istorija"].size(), 2U);
+    const Json& h = entry["istorija"][1];
+    EXPECT_THAT(keys_of(h), ElementsAre("id", "datum", "vreme", "materijal", "tip", "kolicina", "napomena",
+                                        "cena_po_jedinici", "sifra_proizvoda"));
+    EXPECT_EQ(h["tip"], "Ulaz");
+    EXPECT_EQ(h["id"].get<std::string>().rfind("MAT_", 0), 0U);
+    EXPECT_DOUBLE_EQ(qty(h), 2.5);
+
+    const Json log = stored_log();
+    ASSERT_EQ(log.size(), 2U);
+    EXPECT_EQ(log[0]["tip_operacije"], "Ulaz zalihe");
+    EXPECT_EQ(log[0]["opis"], "Dodat ulaz materijala: Karton - 5.0 m2");
+    EXPECT_THAT(keys_of(log[1]["detalji"]), ElementsAre("materijal", "kolicina", "sifra_proizvoda", "transakcija_id"));
+    EXPECT_EQ(log[1]["detalji"]["transakcija_id"], h["id"]);
+}
+
+TEST_F(StockMovementsTest, AReceiptWithoutCodeDerivesItFromTheName) {
+    auto change = dodaj_ulaz_zalihe(form("Folija", "", "4"), Json::object(), kCenovnik, codes_.fn());
+    ASSERT_TRUE(change);
+    ASSERT_EQ(codes_.calls.size(), 1U);
+    EXPECT_EQ(codes_.calls[0].first, "Folija");
+    EXPECT_EQ(codes_.calls[0].second, (std::set<std::string>{"100001", "100002"}));
+    EXPECT_EQ(change->sifra_proizvoda, "537530");
+    const Json& entry = change->zalihe["537530"];
+    EXPECT_DOUBLE_EQ(qty(entry, f::CENA), 0.0) << "a name the price list lacks has price 0";
+    EXPECT_EQ(entry["jedinica"], "kom");
+    EXPECT_EQ(entry["sifra_proizvoda"], "537530");
+}
+
+TEST_F(StockMovementsTest, AReceiptOntoAnEntryWithoutLotsKeepsItsOldQuantity) {
+    const Json zalihe = make_stock({EntrySpec("100001", {}, 7.0, 3.0, "Karton")});
+    auto change = dodaj_ulaz_zalihe(form("Karton", "100001", "5"), zalihe, kCenovnik, codes_.fn());
+    ASSERT_TRUE(change);
+    Json after = change->zalihe;
+    EXPECT_DOUBLE_EQ(qty(after["100001"]), 12.0);
+    expect_one_stock_truth(after);
+    EXPECT_FALSE(sync_booked_quantities(after, 1)) << "the refresh finds the ledger equal to the booked quantity";
+    EXPECT_DOUBLE_EQ(qty(after["100001"]), 12.0);
+    const Json& first_lot = after["100001"]["serije"][0];
+    EXPECT_EQ(first_lot["datum"], "");
+    EXPECT_DOUBLE_EQ(qty(first_lot, f::CENA_PO_JEDINICI), 3.0) << "the old stock at the entry's price";
+}
+
+TEST_F(StockMovementsTest, AnIssueDrawsTheLotsAndRecordsOneOutflowAtTheEntryPrice) {
+    auto received = dodaj_ulaz_zalihe(form("Karton", "100001", "10"), Json::object(), kCenovnik, codes_.fn());
+    ASSERT_TRUE(received);
+    auto issued = dodaj_izlaz_zalihe(form("Karton", "100001", "4", "2024-05-02", "za nalog"), received->zalihe,
+                                     kCenovnik, codes_.fn());
+    ASSERT_TRUE(issued);
+    expect_one_stock_truth(issued->zalihe);
+    const Json& entry = issued->zalihe["100001"];
+    EXPECT_DOUBLE_EQ(qty(entry), 6.0);
+    ASSERT_EQ(entry["serije"].size(), 2U);
+    EXPECT_EQ(entry["serije"][1]["tip_transakcije"], "izlaz");
+    EXPECT_DOUBLE_EQ(qty(entry["serije"][1], f::CENA_PO_JEDINICI), 12.5);
+    EXPECT_DOUBLE_EQ(qty(entry["serije"][0], f::PREOSTALA_KOLICINA), 6.0);
+    const Json& h = entry["istorija"][1];
+    EXPECT_THAT(keys_of(h), ElementsAre("id", "sifra_proizvoda", "materijal", "kolicina", "tip", "datum", "napomena",
+                                        "cena", "jedinica"));
+    EXPECT_EQ(h["tip"], "Izlaz");
+    EXPECT_EQ(h["id"].get<std::string>().rfind("OUT_", 0), 0U);
+    ASSERT_EQ(issued->logovi.size(), 1U);
+    EXPECT_EQ(issued->logovi[0].tip_operacije, "Dodavanje");
+    EXPECT_EQ(issued->logovi[0].opis, "Dodat izlaz zaliha: Karton");
+    EXPECT_THAT(keys_of(issued->logovi[0].detalji),
+                ElementsAre("transaction_id", "sifra_proizvoda", "materijal", "kolicina", "tip", "datum", "napomena", "tab"));
+    EXPECT_EQ(issued->logovi[0].detalji["transaction_id"], h["id"]);
+    EXPECT_EQ(issued->logovi[0].detalji["tab"], "Zalihe");
+
+    auto all = dodaj_izlaz_zalihe(form("Karton", "100001", "6"), issued->zalihe, kCenovnik, codes_.fn());
+    ASSERT_TRUE(all) << "the whole booked quantity can go";
+    EXPECT_DOUBLE_EQ(qty(all->zalihe["100001"]), 0.0);
+    expect_one_stock_truth(all->zalihe);
+}
+
+TEST_F(StockMovementsTest, ReceiveDrawIssueLeavesWhatIsLeftAndRefusesAnOverdraw) {
+    auto received = dodaj_ulaz_zalihe(form("Karton", "100001", "10"), Json::object(), kCenovnik, codes_.fn());
+    ASSERT_TRUE(received);
+    Json zalihe = received->zalihe;
+    ASSERT_TRUE(test::draw_like_a_caller(zalihe, "100001", 4)) << "a delivery note";
+    expect_one_stock_truth(zalihe);
+    auto issued = dodaj_izlaz_zalihe(form("Karton", "100001", "3"), zalihe, kCenovnik, codes_.fn());
+    ASSERT_TRUE(issued);
+    zalihe = issued->zalihe;
+    EXPECT_DOUBLE_EQ(qty(zalihe["100001"]), 3.0);
+    const Json before = zalihe;
+    std::string why;
+    EXPECT_FALSE(test::draw_like_a_caller(zalihe, "100001", 6, &why));
+    EXPECT_EQ(why, "Nedovoljno zaliha. Nedostaje 3.0");
+    EXPECT_EQ(zalihe, before);
+    EXPECT_FALSE(sync_booked_quantities(zalihe, 1)) << "the page would show 3, not 7";
+}
+
+TEST_F(StockMovementsTest, ACorrectionAddsTheDifferenceAsALotDatedToday) {
+    const Json zalihe = make_stock({EntrySpec("100001", {LotSpec(10, 5.0, "2024-01-01")}, std::nullopt, 5.0, "Karton")});
+    auto start = izmena_pocetne_vrednosti(zalihe, "1001", "Karton");
+    ASSERT_FALSE(start) << "leading zeros only are dropped";
+    start = izmena_pocetne_vrednosti(zalihe, "00100001", "Karton");
+    ASSERT_TRUE(start);
+    EXPECT_EQ(start->kljuc, "100001");
+    EXPECT_EQ(start->kolicina, "10.0");
+    EXPECT_EQ(start->cena, "5.0");
+    EXPECT_EQ(start->jedinica, "kom");
+
+    CorrectionForm up = *start;
+    up.kolicina = "12";
+    up.cena = "6";
+    up.jedinica = " kg ";
+    auto raised = izmeni_transakciju(up, zalihe, "2024-06-01");
+    ASSERT_TRUE(raised);
+    expect_one_stock_truth(raised->zalihe);
+    EXPECT_TRUE(raised->logovi.empty());
+    const Json& entry = raised->zalihe["100001"];
+    EXPECT_DOUBLE_EQ(qty(entry), 12.0);
+    EXPECT_EQ(entry["jedinica"], "kg");
+    ASSERT_EQ(entry["serije"].size(), 2U);
+    const Json& lot = entry["serije"][1];
+    EXPECT_EQ(lot["tip_transakcije"], "izmena");
+    EXPECT_DOUBLE_EQ(qty(lot), 2.0);
+    EXPECT_DOUBLE_EQ(qty(lot, f::CENA_PO_JEDINICI), 6.0);
+    EXPECT_EQ(lot["datum"], "2024-06-01");
+    EXPECT_EQ(lot["napomena"], "Izmena količine sa 10.0 na 12.0");
+    EXPECT_EQ(entry["istorija"], Json::array()) << "a correction writes no history";
+
+    CorrectionForm price_only = up;
+    price_only.cena = "7";
+    auto priced = izmeni_transakciju(price_only, raised->zalihe, "2024-06-02");
+    ASSERT_TRUE(priced);
+    EXPECT_EQ(priced->zalihe["100001"]["serije"].size(), 2U) << "only the price changed: no lot";
+
+    CorrectionForm down = up;
+    down.kolicina = "4";
+    auto lowered = izmeni_transakciju(down, priced->zalihe, "2024-06-03");
+    ASSERT_TRUE(lowered);
+    expect_one_stock_truth(lowered->zalihe);
+    const Json& lots = lowered->zalihe["100001"]["serije"];
+    EXPECT_DOUBLE_EQ(qty(lots[0], f::PREOSTALA_KOLICINA), 2.0) << "the oldest lot is drawn first";
+    EXPECT_DOUBLE_EQ(qty(lots[1], f::PREOSTALA_KOLICINA), 2.0);
+    EXPECT_DOUBLE_EQ(qty(lots[2]), -8.0);
+}
+
+TEST_F(StockMovementsTest, ADeletionRemovesTheEntryAndLogsAfterItsSave) {
+    const Json zalihe = make_stock({EntrySpec("100001", {LotSpec(10, 5.0, "2024-01-01")}, std::nullopt, 5.0, "Karton",
+                                              Json::parse(R"([{"tip": "Ulaz"}])")),
+                                    EntrySpec("100002", {}, 1.0)});
+    const core::LoadResult notes{Json::parse(R"([{"stavke": [{"sifra_proizvoda": "100002"}]}, "kvar"])"), true, ""};
+    auto change = obrisi_materijal_iz_zaliha({"100001", "Karton", "10.00", "kom", "5.00"}, zalihe, notes);
+    ASSERT_TRUE(change);
+    EXPECT_FALSE(change->zalihe.contains("100001"));
+    EXPECT_TRUE(change->zalihe.contains("100002"));
+    ASSERT_EQ(change->logovi.size(), 1U);
+    EXPECT_EQ(change->logovi[0].tip_operacije, "Brisanje");
+    EXPECT_EQ(change->logovi[0].opis, "Obrisan materijal iz zaliha: Karton");
+    EXPECT_THAT(keys_of(change->logovi[0].detalji),
+                ElementsAre("materijal", "product_code", "kolicina", "jedinica", "cena", "tab"));
+    EXPECT_EQ(change->logovi[0].detalji["kolicina"], "10.00");
+    EXPECT_EQ(stored_log(), Json::array()) << "nothing is logged before apply";
+    ASSERT_TRUE(apply(*change));
+    EXPECT_EQ(stored_log().size(), 1U);
+    EXPECT_FALSE(stored_stock().contains("100001"));
+}
+
+TEST_F(StockMovementsTest, AFailedSaveReportsAndLogsNothing) {
+    Json old = make_stock({EntrySpec("100001", {LotSpec(1, 1.0, "2024-01-01")})});
+    ASSERT_TRUE(core::save_set(core::DataSetId::zalihe, old));
+    {
+        SQLite::Database db("velmora.db", SQLite::OPEN_READWRITE);
+        db.exec("CREATE TRIGGER refuse BEFORE INSERT ON \"" + std::string(core::table_name(core::DataSetId::zalihe)) +
+                "\" BEGIN SELECT RAISE(ABORT, 'refused'); END");
+    }
+    auto change = dodaj_ulaz_zalihe(form("Karton", "100001", "5"), old, kCenovnik, codes_.fn());
+    ASSERT_TRUE(change);
+    ::testing::internal::CaptureStdout();
+    const auto stored = apply(*change);
+    ::testing::internal::GetCapturedStdout();
+    ASSERT_FALSE(stored);
+    EXPECT_EQ(stored.error().key, "zalihe_nisu_sacuvane");
+    EXPECT_THAT(stored.error().text(), ::testing::HasSubstr("refused"));
+    EXPECT_EQ(kind_of(stored.error()), MessageKind::error);
+    EXPECT_EQ(stored_log(), Json::array());
+    EXPECT_EQ(stored_stock(), old);
+}
+
+TEST_F(StockMovementsTest, KeyConversionMovesNamesToCodesAndLosesNoEntry) {
+    ::testing::internal::CaptureStdout();
+    {
+        SCOPED_TRACE("a code key and a name key whose code is new");
+        const Json zalihe = Json::parse(R"({"100002": {"kolicina": 1.0, "naziv_materijala": "Traka"},
+                                            "Karton": {"kolicina": 4.0, "cena": 2.0}})");
+        const auto m = migrate_to_code_based_storage(zalihe, kCenovnik);
+        ASSERT_TRUE(m.ran);
+        EXPECT_THAT(keys_of(m.zalihe), ElementsAre("100002", "100001"));
+        EXPECT_EQ(m.zalihe["100002"], zalihe["100002"]);
+        EXPECT_EQ(m.zalihe["100001"]["naziv_materijala"], "Karton");
+        EXPECT_EQ(m.unmapped, 0U);
+        EXPECT_THAT(m.lines, ElementsAre("Migrated: Karton -> 100001"));
+    }
+    {
+        SCOPED_TRACE("an UNMAPPED map of two names stays at every start");
+        const Json zalihe = Json::parse(R"({"istorija": [], "100001": {"kolicina": 1.0},
+                                            "UNMAPPED": {"Lepak": {"kolicina": 1.0}, "Boja": {"kolicina": 2.0}}})");
+        const auto m = migrate_to_code_based_storage(zalihe, kCenovnik);
+        EXPECT_TRUE(m.ran);
+        EXPECT_EQ(m.zalihe, zalihe);
+        EXPECT_EQ(m.unmapped, 2U);
+        const auto again = migrate_to_code_based_storage(m.zalihe, kCenovnik);
+        EXPECT_TRUE(again.ran);
+        EXPECT_EQ(again.zalihe, zalihe);
+    }
+    {
+        SCOPED_TRACE("a name whose code already holds an entry is merged into it");
+        Json zalihe = make_stock({EntrySpec("100001", {LotSpec(3, 12.5, "2024-01-01")}, std::nullopt, 12.5, "Karton",
+                                            Json::parse(R"([{"id": "MAT_1", "tip": "Ulaz"}])"))});
+        zalihe["Karton"] = test::make_entry(EntrySpec("Karton", {}, 2.0, 10.0, "", Json::parse(R"([{"id": "MAT_0"}])")));
+        zalihe["Ljepilo"] = test::make_entry(EntrySpec("Ljepilo", {LotSpec(1, 1.0, "2024-01-01")}));
+        zalihe["UNMAPPED"] = Json::parse(R"({"Ljepilo": {"kolicina": 4.0}})");
+        const auto m = migrate_to_code_based_storage(zalihe, kCenovnik);
+        ASSERT_TRUE(m.ran);
+        EXPECT_THAT(keys_of(m.zalihe), ElementsAre("100001", "UNMAPPED"));
+        const Json& merged = m.zalihe["100001"];
+        EXPECT_DOUBLE_EQ(qty(merged), 5.0);
+        EXPECT_EQ(merged["naziv_materijala"], "Karton");
+        ASSERT_EQ(merged["istorija"].size(), 2U);
+        EXPECT_EQ(merged["serije"].size(), 2U) << "the entry without lots brings its opening lot";
+        expect_one_stock_truth(m.zalihe);
+        EXPECT_EQ(m.unmapped, 1U);
+        EXPECT_DOUBLE_EQ(qty(m.zalihe["UNMAPPED"]["Ljepilo"]), 5.0) << "two entries of one unmapped name merge";
+    }
+    {
+        SCOPED_TRACE("a receipt under a code that is not all digits is a name at the next conversion");
+        auto change = dodaj_ulaz_zalihe(form("Karton", "K-1", "1"), Json::object(), kCenovnik, codes_.fn());
+        ASSERT_TRUE(change);
+        EXPECT_TRUE(change->zalihe.contains("K-1"));
+        const auto m = migrate_to_code_based_storage(change->zalihe, kCenovnik);
+        EXPECT_TRUE(m.zalihe["UNMAPPED"].contains("K-1"));
+    }
+    {
+        SCOPED_TRACE("digit keys only: nothing runs");
+        const Json zalihe = Json::parse(R"({"istorija": [], "100001": {"kolicina": 1.0}})");
+        EXPECT_FALSE(migrate_to_code_based_storage(zalihe, kCenovnik).ran);
+    }
+    ::testing::internal::GetCapturedStdout();
+}
+
+TEST_F(StockMovementsTest, WriteBackSetsLedgerQuantitiesOfTheShownPageOnly) {
+    Json zalihe = Json::object();
+    zalihe["istorija"] = Json::array();
+    for (int i = 0; i < 1001; ++i) {
+        char code[8];
+        std::snprintf(code, sizeof code, "%06d", 100000 + i);
+        zalihe[code] = test::make_entry(EntrySpec(code, {LotSpec(10, 1.0, "2024-01-01")}, 12.0));
+    }
+    zalihe["100500"]["serije"] = Json::array();  // an entry without lots keeps its quantity
+    EXPECT_TRUE(sync_booked_quantities(zalihe, 1));
+    EXPECT_DOUBLE_EQ(qty(zalihe["100000"]), 10.0);
+    EXPECT_DOUBLE_EQ(qty(zalihe["100999"]), 10.0);
+    EXPECT_DOUBLE_EQ(qty(zalihe["100500"]), 12.0);
+    EXPECT_DOUBLE_EQ(qty(zalihe["101000"]), 12.0) << "the 1001st entry is on page 2";
+    EXPECT_FALSE(sync_booked_quantities(zalihe, 1)) << "nothing left to change: no save";
+    EXPECT_TRUE(sync_booked_quantities(zalihe, 2));
+    EXPECT_DOUBLE_EQ(qty(zalihe["101000"]), 10.0);
+    EXPECT_FALSE(sync_booked_quantities(zalihe, 3));
+}
+
+TEST_F(StockMovementsTest, EveryKeyOfTheAreaHasATextInEveryLanguage) {
+    const QByteArray source = qgetenv("VELMORA_SOURCE_DIR");
+    ASSERT_FALSE(source.isEmpty());
+    const std::vector<std::string> keys = {
+        "nema_fifo_serija_za_ovaj_proizvod", "nedovoljno_zaliha_nedostaje", "unesite_sve_potrebne_podatke",
+        "pogresan_format_kolicine", "neispravan_zapis_zaliha", "nema_dovoljno_zaliha_trenutno", "potrebno",
+        "materijal_ne_pronadjen", "kolicina_ne_moze_biti_negativna", "cena_ne_moze_biti_negativna",
+        "materijal_se_koristi_u_otpremnici_ne_moze_brisanje", "materijal_se_koristi_u_wo_ne_moze_brisanje",
+        "zalihe_nisu_sacuvane", "ulaz_uspesno_dodat", "izlaz_uspesno_dodat", "izmena_uspesno_sačuvana",
+        "materijal_uspesno_obrisan", "bom_bez_materijala", "nedovoljno_materijala", "bom_materijal_nedostaje",
+        "dovoljno_materijala_za_proizvodnju", "greska_pri_validaciji"};
+    for (const char* language : {"english", "srpski", "de_de", "es_es", "zh_cn"}) {
+        QFile file(QString::fromLocal8Bit(source) + "/src/i18n/tables/" + language + "/stock.json");
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << language;
+        const Json table = Json::parse(file.readAll().toStdString());
+        for (const auto& key : keys) EXPECT_TRUE(table.contains(key)) << language << " lacks " << key;
+    }
+}
+
+}  // namespace
+}  // namespace vlx::stock
