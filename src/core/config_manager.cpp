@@ -9,8 +9,8 @@
 #include <sstream>
 
 #include <QFile>
-#include <QSaveFile>
 
+#include "core/atomic_file.h"
 #include "core/process_state.h"
 #include "core/text.h"
 
@@ -219,12 +219,8 @@ bool ConfigManager::save_config() {
         std::cout << "Error saving config: the unreadable " << config_file_ << " could not be kept aside" << std::endl;
         return false;
     }
-    QSaveFile file(QString::fromStdString(config_file_));
-    const std::string text = serialize(content_);
-    if (!file.open(QIODevice::WriteOnly) || !file.setPermissions(OWNER_ONLY) ||
-        file.write(text.data(), static_cast<qint64>(text.size())) != static_cast<qint64>(text.size()) ||
-        !file.commit()) {
-        std::cout << "Error saving config: " << file.errorString().toStdString() << std::endl;
+    if (const auto error = write_file_atomically(QString::fromStdString(config_file_), serialize(content_), OWNER_ONLY)) {
+        std::cout << "Error saving config: " << *error << std::endl;
         return false;
     }
     return true;

@@ -5,9 +5,9 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QTimer>
 
+#include "core/atomic_file.h"
 #include "core/text_lookup.h"
 
 using namespace vlx::core;
@@ -67,10 +67,7 @@ bool sacuvaj_auto_backup_podesavanja(const QString& path, const AutoBackupSettin
     doc["auto_backup_interval"] = settings.interval;
     doc["auto_backup_paused"] = settings.paused;
     doc["last_updated"] = readable_time(now);
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) return false;
-    const QByteArray bytes = QByteArray::fromStdString(to_indented_text(doc));
-    return file.write(bytes) == bytes.size() && file.commit();
+    return !write_file_atomically(path, to_indented_text(doc));
 }
 
 IntervalParse parse_interval(std::string_view text) {

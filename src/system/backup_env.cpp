@@ -4,8 +4,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
+#include "core/atomic_file.h"
 #include "core/text_lookup.h"
 
 using namespace vlx::core;
@@ -108,9 +108,9 @@ bool FileOps::write_file(const QString& path, const QByteArray& bytes, QString& 
         error = QStringLiteral("cannot create folder %1").arg(info.absolutePath());
         return false;
     }
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
-        error = file.errorString();
+    if (const auto failed =
+            write_file_atomically(path, std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())))) {
+        error = QString::fromStdString(*failed);
         return false;
     }
     return true;
