@@ -12,13 +12,14 @@
 
 #include <QString>
 
+#include "core/data_sets.h"
 #include "system/backup_env.h"
 
 class QTimer;
 
 namespace vlx::system {
 
-inline constexpr std::string_view AUTO_BACKUP_SETTINGS_FILE = "backup_settings.json";
+inline constexpr std::string_view AUTO_BACKUP_SETTINGS_FILE = core::BACKUP_SETTINGS_FILE;
 inline constexpr int DEFAULT_AUTO_BACKUP_INTERVAL = 60;
 inline constexpr long long MS_PER_MINUTE = 60 * 1000;
 // The GUI timer counts milliseconds in a signed 32-bit int, so minutes x

@@ -437,7 +437,7 @@ std::optional<Failure> check_data_file(const QString& path) {
     const std::string normalized = normalize_filename(to_std_string(name));
     if (empty_shape(normalized).is_object()) {
         // The stock map was a list of lots in older versions.
-        if (data->is_object() || (normalized == "zalihe.json" && data->is_array())) return std::nullopt;
+        if (data->is_object() || (normalized == json_file_name(DataSetId::zalihe) && data->is_array())) return std::nullopt;
         return refuse("a map was expected");
     }
     if (data->is_array()) return std::nullopt;
