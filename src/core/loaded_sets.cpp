@@ -1,8 +1,38 @@
 #include "core/loaded_sets.h"
 
+#include <algorithm>
+#include <atomic>
 #include <iostream>
+#include <thread>
 
 namespace vlx::core {
+namespace {
+
+// A whole read of several sets, each on its own connection and thread: the
+// parse of one large set no longer waits for the others. Each set is read
+// in its own transaction, as separate loads always were.
+std::vector<SqlStorage::MarkedRead> read_in_parallel(SqlStorage& store, const std::vector<DataSetId>& ids) {
+    std::vector<SqlStorage::MarkedRead> reads(ids.size());
+    const std::size_t workers =
+        std::min<std::size_t>(ids.size(), std::max(2u, std::thread::hardware_concurrency()));
+    std::atomic<std::size_t> next{0};
+    auto work = [&] {
+        for (std::size_t i = next++; i < ids.size(); i = next++) {
+            try {
+                reads[i] = std::move(store.read_changed({ids[i]}, {std::nullopt}).front());
+            } catch (const std::exception& e) {  // no exception may leave a thread
+                reads[i] = {true, {empty_value(ids[i]), false, e.what()}, SetMark{}};
+            }
+        }
+    };
+    std::vector<std::thread> threads;
+    for (std::size_t t = 1; t < workers; ++t) threads.emplace_back(work);
+    work();
+    for (auto& thread : threads) thread.join();
+    return reads;
+}
+
+}  // namespace
 
 LoadedSets::LoadedSets() {
     for (const auto& set : DATA_SETS) slot(set.id).value = empty_value(set.id);
@@ -80,7 +110,7 @@ std::size_t LoadedSets::read(const std::vector<DataSetId>& ids, bool only_change
     }
     std::vector<SqlStorage::MarkedRead> reads;
     try {
-        reads = storage().read_changed(ids, known);
+        reads = only_changed ? storage().read_changed(ids, known) : read_in_parallel(storage(), ids);
     } catch (const std::exception& e) {
         // The store itself could not be made (start-up refuses that earlier).
         std::cout << "[ERROR] SqlStorage.load: " << e.what() << std::endl;

@@ -825,6 +825,43 @@ Status save_set(DataSetId id, Json& data, SetMark* mark_after) {
     }
 }
 
+RowsSince load_rows_after(DataSetId id, std::int64_t after_id) {
+    RowsSince since;
+    try {
+        const std::string_view table = table_name(id);
+        if (info(id).empty != EmptyShape::list) throw StorageError(std::string(table) + " is not a list data set");
+        SQLite::Database db(storage().path(), SQLite::OPEN_READONLY, STORE_BUSY_TIMEOUT_MS);
+        SQLite::Transaction tx(db, SQLite::TransactionBehavior::DEFERRED);
+        since.added.mark = rows::read_mark(db, table);
+        {
+            RawStatement earlier(db, "SELECT count(*), coalesce(min(id), 0) FROM " + ident(table) + " WHERE id <= ?");
+            earlier.bind_int64(1, after_id);
+            if (earlier.step()) {
+                since.earlier_rows = earlier.int64(0);
+                since.earlier_min_id = earlier.int64(1);
+            }
+        }
+        RawStatement select(db, "SELECT id, json FROM " + ident(table) + " WHERE id > ? ORDER BY id");
+        select.bind_int64(1, after_id);
+        auto& parser = thread_parser();
+        while (select.step()) {
+            std::optional<Json> parsed;
+            if (!select.is_null(1)) parsed = parse_with(parser, select.text(1));
+            if (!parsed) {
+                ++since.added.unreadable;
+                continue;
+            }
+            since.added.rows.push_back({select.int64(0), std::move(*parsed)});
+        }
+        tx.commit();
+        since.added.ok = true;
+    } catch (const std::exception& e) {
+        since = RowsSince{};
+        since.added.error = e.what();
+    }
+    return since;
+}
+
 std::optional<SetMark> read_set_mark(DataSetId id) {
     try {
         SQLite::Database db(storage().path(), SQLite::OPEN_READONLY, STORE_BUSY_TIMEOUT_MS);

@@ -102,6 +102,16 @@ Json stored_form(DataSetId id, Json& data);
 RowsResult load_rows(std::string_view name);
 DeleteResult delete_rows(std::string_view name, const std::vector<std::int64_t>& row_ids);
 
+// The rows stored after `after_id`, with what is left of those up to it (how
+// many, the lowest id), in one read transaction: a holder of the earlier rows
+// can tell whether it only missed appends and trims of the oldest.
+struct RowsSince {
+    RowsResult added;
+    std::int64_t earlier_rows = 0;
+    std::int64_t earlier_min_id = 0;
+};
+RowsSince load_rows_after(DataSetId id, std::int64_t after_id);
+
 // The set's mark as stored now; nothing when it cannot be read.
 std::optional<SetMark> read_set_mark(DataSetId id);
 

@@ -122,6 +122,9 @@ Json LogoviTab::load_logovi() {
         logovi_data_ = std::move(u.lista);
         row_ids_ = std::move(u.row_ids);
         neprocitano_ = u.neprocitano;
+        stari_oblik_ = logovi_data_.size() != r.rows.size();
+        for (std::size_t i = 0; !stari_oblik_ && i < r.rows.size(); ++i)
+            stari_oblik_ = r.rows[i].document != logovi_data_[i];
         ucitano_ok_ = true;
         ucitano_mark_ = r.mark;
     } catch (const std::exception& e) {
@@ -255,12 +258,35 @@ std::vector<std::size_t> LogoviTab::filter_logovi() const { return logovi::filtr
 void LogoviTab::refresh_logovi() {
     const bool isto = ucitano_ok_ && ucitano_mark_ && ucitano_epoch_ == set_marks_epoch() &&
                       read_set_mark(DataSetId::logovi) == ucitano_mark_;
-    if (!isto) load_logovi();
+    if (!isto && !dopuni_logove()) load_logovi();
     std::vector<std::size_t> prikazani = filter_logovi();
     if (model_ && (!isto || prikazani != prikazani_)) model_->postavi(logovi_data_, row_ids_, prikazani);
     prikazani_ = std::move(prikazani);
     update_statistika();
     update_neprocitano();
+}
+
+bool LogoviTab::dopuni_logove() {
+    if (!ucitano_ok_ || neprocitano_ > 0 || stari_oblik_ || row_ids_.empty() || ucitano_epoch_ != set_marks_epoch())
+        return false;
+    const RowsSince since = load_rows_after(DataSetId::logovi, row_ids_.back());
+    if (!since.added.ok || since.added.unreadable > 0) return false;
+    // The rows held from the lowest id still stored on must all be there.
+    const auto first_kept = std::lower_bound(row_ids_.begin(), row_ids_.end(), since.earlier_min_id);
+    if (since.earlier_rows == 0 || row_ids_.end() - first_kept != since.earlier_rows) return false;
+    const auto dropped = first_kept - row_ids_.begin();
+    row_ids_.erase(row_ids_.begin(), first_kept);
+    auto& lista = logovi_data_.get_ref<Json::array_t&>();
+    lista.erase(lista.begin(), lista.begin() + dropped);
+    for (const auto& red : since.added.rows) {
+        auto zapis = logovi::normalizuj_zapis(red.document, lista.size(), get_prevod("nepoznato"), ucitano_u_);
+        if (!zapis) continue;
+        stari_oblik_ = stari_oblik_ || *zapis != red.document;
+        lista.push_back(std::move(*zapis));
+        row_ids_.push_back(red.row_id);
+    }
+    ucitano_mark_ = since.added.mark;
+    return true;
 }
 
 void LogoviTab::update_neprocitano() {
@@ -292,8 +318,12 @@ void LogoviTab::add_log(std::string_view tip_operacije, std::string_view opis, c
     try {
         // Older shapes are stored in the current one before the entry joins;
         // never while a row does not read, since the rewrite would drop it.
-        const RowsResult r = load_rows(logovi::DATA_SET);
-        if (r.ok && r.unreadable == 0) {
+        // A log read just now and found in the current shape needs nothing.
+        const bool current = ucitano_ok_ && !stari_oblik_ && neprocitano_ == 0 && ucitano_mark_ &&
+                             ucitano_epoch_ == set_marks_epoch() &&
+                             read_set_mark(DataSetId::logovi) == ucitano_mark_;
+        const RowsResult r = current ? RowsResult{} : load_rows(logovi::DATA_SET);
+        if (!current && r.ok && r.unreadable == 0) {
             Json stored = Json::array();
             for (const auto& red : r.rows) stored.push_back(red.document);
             Json lista = logovi::normalizuj(stored, get_prevod("nepoznato"), now_text());

@@ -144,12 +144,16 @@ private:
     std::vector<std::int64_t> row_ids_;  // row_ids_[i] is the stored row of logovi_data_[i]
     std::size_t neprocitano_ = 0;
     bool ucitano_ok_ = false;
+    bool stari_oblik_ = false;  // a stored entry is in an older shape (the next entry rewrites them)
     std::string ucitano_u_;  // time of the last load, for older entries without one
     // What the table shows was read under this mark; a refresh that finds
     // the same mark and the same filter result leaves the table as it is.
     std::optional<core::SetMark> ucitano_mark_;
     std::uint64_t ucitano_epoch_ = 0;
     std::vector<std::size_t> prikazani_;
+    // Takes in what was appended since the last read (and drops the oldest
+    // trimmed meanwhile); false when the store changed in any other way.
+    bool dopuni_logove();
 
     QWidget* page_ = nullptr;
     QComboBox* tip_filter_ = nullptr;

@@ -490,6 +490,23 @@ TEST_F(LogoviTabTest, ARefreshRebuildsTheTableOnlyWhenTheLogOrTheFilterChanged) 
     const auto shown = shown_descriptions();
     EXPECT_NE(std::find(shown.begin(), shown.end(), "sa druge stanice"), shown.end());
 
+    // The oldest trimmed and one appended, as an append beyond the limit does;
+    // then a row deleted from the middle: each time the table is what is stored.
+    auto other = [&](const std::string& sql) {
+        SQLite::Database db(workdir_->file("velmora.db"), SQLite::OPEN_READWRITE);
+        db.exec(sql);
+    };
+    other("DELETE FROM logovi WHERE id <= 2");
+    other(R"(INSERT INTO logovi (json) VALUES ('{"id": 303, "datum_vreme": "2025-03-15 10:01:00", "tip_operacije": "Izmena", "opis": "jos jedan", "detalji": {}, "korisnik": "Sistem"}'))");
+    tab_->refresh_logovi();
+    std::vector<std::string> expected;
+    for (const auto& row : stored_readable()) expected.push_back(row["opis"].get<std::string>());
+    EXPECT_EQ(shown_descriptions(), expected);
+    other("DELETE FROM logovi WHERE json_extract(json, '$.opis') = 'stavka 100'");
+    tab_->refresh_logovi();
+    expected.erase(std::find(expected.begin(), expected.end(), "stavka 100"));
+    EXPECT_EQ(shown_descriptions(), expected);
+
     // A new filter redraws from what is held.
     tab_->tip_filter()->setCurrentIndex(6);  // Backup
     tab_->apply_filters();
