@@ -8,6 +8,9 @@
 #include <cmath>
 #include <iostream>
 #include <memory>
+#include <mutex>
+#include <system_error>
+#include <thread>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -309,9 +312,11 @@ Json keyed_map(const Json& documents, std::initializer_list<std::string_view> fi
     return map;
 }
 
-Json last_record(std::string_view table, const Json& documents) {
+// Moves the record out: the stock map is one large document, and a copy of
+// it would cost as much as its parse.
+Json last_record(std::string_view table, Json& documents) {
     for (auto it = documents.rbegin(); it != documents.rend(); ++it)
-        if (it->is_object()) return *it;
+        if (it->is_object()) return std::move(*it);
     std::cout << "[WARNING] SqlStorage.load(" << table << "): expected dict, got " << documents.front().type_name()
               << "; returning {}" << std::endl;
     return Json::object();
@@ -486,12 +491,23 @@ void create_tables(SQLite::Database& db) {
 }
 
 void create_tables_in_transaction(SQLite::Database& db) {
+    // What is there already needs no statement: a start over existing tables
+    // only reads the schema.
+    std::vector<std::string> existing;
+    {
+        RawStatement names(db, "SELECT name FROM sqlite_master WHERE type IN ('table', 'index')");
+        while (names.step()) existing.emplace_back(names.text(0));
+    }
+    auto exists = [&](const std::string& name) {
+        return std::find(existing.begin(), existing.end(), name) != existing.end();
+    };
     for (auto table : DATA_SET_TABLES) {
         const std::string t = ident(table);
-        db.exec("CREATE TABLE IF NOT EXISTS " + t +
-                " (id INTEGER PRIMARY KEY AUTOINCREMENT, json TEXT NOT NULL,"
-                " created_at TEXT NOT NULL DEFAULT CURRENT_TIMESTAMP,"
-                " updated_at TEXT NOT NULL DEFAULT CURRENT_TIMESTAMP)");
+        if (!exists(std::string(table)))
+            db.exec("CREATE TABLE IF NOT EXISTS " + t +
+                    " (id INTEGER PRIMARY KEY AUTOINCREMENT, json TEXT NOT NULL,"
+                    " created_at TEXT NOT NULL DEFAULT CURRENT_TIMESTAMP,"
+                    " updated_at TEXT NOT NULL DEFAULT CURRENT_TIMESTAMP)");
         const auto columns = column_names(db, table);
         if (!has_column(columns, "json")) {
             try {
@@ -507,27 +523,69 @@ void create_tables_in_transaction(SQLite::Database& db) {
             db.exec("UPDATE " + t + " SET " + stamp + " = CURRENT_TIMESTAMP");
         }
         for (const char* stamp : {"created_at", "updated_at"}) {
-            db.exec("CREATE INDEX IF NOT EXISTS " + ident("idx_" + std::string(table) + "_" + stamp) + " ON " + t +
-                    " (" + stamp + ")");
+            const std::string index = "idx_" + std::string(table) + "_" + stamp;
+            if (!exists(index))
+                db.exec("CREATE INDEX IF NOT EXISTS " + ident(index) + " ON " + t + " (" + stamp + ")");
         }
     }
 }
 
 Json read_documents(SQLite::Database& db, std::string_view table) {
     RawStatement select(db, "SELECT json FROM " + ident(table) + " ORDER BY id");
-    auto& parser = thread_parser();
+    auto fail = [&](std::size_t row, const char* what) {
+        return StorageError("row " + std::to_string(row) + " of " + std::string(table) + " " + what);
+    };
+    // The texts first, so a large set is parsed on several threads; rows are
+    // independent and each thread has its own parser.
+    std::vector<std::string> texts;
+    while (select.step()) {
+        if (select.is_null(0)) throw fail(texts.size() + 1, "has no document");
+        texts.emplace_back(select.text(0));
+    }
     Json documents = Json::array();
     auto& list = documents.get_ref<Json::array_t&>();
-    std::size_t row = 0;
-    while (select.step()) {
-        ++row;
-        if (select.is_null(0))
-            throw StorageError("row " + std::to_string(row) + " of " + std::string(table) + " has no document");
-        auto parsed = parse_with(parser, select.text(0));
-        if (!parsed)
-            throw StorageError("row " + std::to_string(row) + " of " + std::string(table) + " is not valid JSON");
-        list.push_back(std::move(*parsed));
+    list.resize(texts.size());
+    constexpr std::size_t ROWS_PER_THREAD = 2048;
+    const std::size_t threads =
+        std::clamp<std::size_t>(texts.size() / ROWS_PER_THREAD, 1, std::max(1u, std::thread::hardware_concurrency()));
+    std::atomic<std::size_t> first_bad{texts.size()};
+    std::mutex error_mutex;
+    std::exception_ptr error;  // what a worker could not handle, thrown here
+    auto parse_rows = [&](std::size_t from, std::size_t to) {
+        auto& parser = thread_parser();
+        for (std::size_t i = from; i < to; ++i) {
+            auto parsed = parse_with(parser, texts[i]);
+            if (!parsed) {
+                std::size_t seen = first_bad.load();
+                while (i < seen && !first_bad.compare_exchange_weak(seen, i)) {
+                }
+                return;
+            }
+            list[i] = std::move(*parsed);
+        }
+    };
+    auto parse_range = [&](std::size_t from, std::size_t to) noexcept {
+        try {
+            parse_rows(from, to);
+        } catch (...) {
+            std::lock_guard lock(error_mutex);
+            if (!error) error = std::current_exception();
+        }
+    };
+    const std::size_t chunk = (texts.size() + threads - 1) / threads;
+    std::vector<std::thread> workers;
+    for (std::size_t t = 1; t < threads; ++t) {
+        const std::size_t from = t * chunk, to = std::min(texts.size(), (t + 1) * chunk);
+        try {
+            workers.emplace_back(parse_range, from, to);
+        } catch (const std::system_error&) {
+            parse_range(from, to);  // no thread to be had: this one does it
+        }
     }
+    parse_range(0, std::min(texts.size(), chunk));
+    for (auto& worker : workers) worker.join();
+    if (error) std::rethrow_exception(error);
+    if (first_bad.load() < texts.size()) throw fail(first_bad.load() + 1, "is not valid JSON");
     return documents;
 }
 
