@@ -339,6 +339,24 @@ TEST_F(CenovnikTabTest, AListThatCouldNotBeReadIsNotWrittenOver) {
     EXPECT_EQ(test::row_count(DataSetId::cenovnik), 2) << "both stored rows are still there";
 }
 
+TEST_F(CenovnikTabTest, StatusLineColoursAndClearing) {
+    open();
+    struct Case {
+        MessageKind kind;
+        const char* colour;
+    };
+    for (const Case& c : {Case{MessageKind::info, "green"}, Case{MessageKind::warning, "orange"},
+                          Case{MessageKind::error, "red"}, Case{MessageKind::success, "blue"}}) {
+        tab_->show_message("x", c.kind, 60000);
+        EXPECT_THAT(status_colour(), HasSubstr(c.colour));
+    }
+    // An earlier message's timer clears whatever stands there then.
+    tab_->show_message("first", MessageKind::info, 50);
+    tab_->show_message("second", MessageKind::info, 60000);
+    QTest::qWait(120);
+    EXPECT_EQ(status(), "");
+}
+
 class CenovnikInMainWindowTest : public test::WorkdirTest {};
 
 TEST_F(CenovnikInMainWindowTest, AddedItemSurvivesARefreshOfAllPages) {
