@@ -6,11 +6,11 @@
 #include <QDate>
 
 #include "core/data_sets.h"
+#include "core/loaded_sets.h"
 #include "core/numbers.h"
 #include "core/text.h"
 #include "core/text_lookup.h"
 #include "core/utils.h"
-#include "core/utils_storage.h"
 #include "masterdata/masterdata_fields.h"
 #include "masterdata/product_refs.h"
 #include "masterdata/record_helpers.h"
@@ -63,15 +63,17 @@ core::Result<CheckedFields> check_fields(const MaterialForm& form,
 std::string today() { return core::to_std_string(QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"))); }
 
 StatusMessage tool_error(CodeTool tool, const std::string& error) {
+    const Json e{{"e", error}};
     switch (tool) {
         case CodeTool::azuriraj_sifre_proizvoda:
             return {core::lookup_text("error_updating_codes", "Error updating codes") + ": " + error, MessageKind::error};
         case CodeTool::ocisti_duplikate:
-            return {"Error cleaning duplicates: " + error, MessageKind::error};
+            return {detail::format_text("error_cleaning_duplicates", "Error cleaning duplicates: {e}", e),
+                    MessageKind::error};
         case CodeTool::formatiraj_sifre:
             break;
     }
-    return {"Error formatting codes: " + error, MessageKind::error};
+    return {detail::format_text("error_formatting_codes", "Error formatting codes: {e}", e), MessageKind::error};
 }
 
 }  // namespace
@@ -296,9 +298,11 @@ ToolOutcome ocisti_duplikate(const Json& stored) {
         kept.push_back(item);
     }
     const std::size_t removed = list.size() - kept.size();
-    if (removed == 0) return {std::nullopt, {"No duplicates found."}};
-    StatusMessage message{"Cleaned " + std::to_string(removed) + " duplicate(s). Before: " + std::to_string(list.size()) +
-                              ", After: " + std::to_string(kept.size()),
+    if (removed == 0) return {std::nullopt, {core::lookup_text("no_duplicates_found", "No duplicates found.")}};
+    StatusMessage message{detail::format_text("cleaned_duplicates",
+                                              "Cleaned {uklonjeno} duplicate(s). Before: {broj_pre}, After: {broj_nakon}",
+                                              Json{{"uklonjeno", removed}, {"broj_pre", list.size()},
+                                                   {"broj_nakon", kept.size()}}),
                           MessageKind::success};
     return {std::move(kept), std::move(message)};
 }
@@ -317,9 +321,13 @@ ToolOutcome formatiraj_sifre(const Json& stored) {
         code = padded;
         ++formatted;
     }
-    if (formatted == 0) return {std::nullopt, {"All product codes are already in correct format."}};
+    if (formatted == 0)
+        return {std::nullopt, {core::lookup_text("codes_already_formatted",
+                                                 "All product codes are already in correct format.")}};
     return {std::move(list),
-            {"Formatted " + std::to_string(formatted) + " product code(s) to 6-digit format.", MessageKind::success}};
+            {detail::format_text("formatted_codes", "Formatted {formatirane_sifre} product code(s) to 6-digit format.",
+                                 Json{{"formatirane_sifre", formatted}}),
+             MessageKind::success}};
 }
 
 ToolOutcome apply_code_tool(CodeTool tool, const Json& stored) {
@@ -334,13 +342,17 @@ ToolOutcome apply_code_tool(CodeTool tool, const Json& stored) {
     return formatiraj_sifre(stored);
 }
 
-ToolOutcome run_code_tool(CodeTool tool) {
-    const auto loaded = core::load_set(core::DataSetId::cenovnik);
-    if (!loaded.ok) return {std::nullopt, tool_error(tool, loaded.error)};
-    ToolOutcome outcome = apply_code_tool(tool, loaded.data);
+ToolOutcome run_code_tool(CodeTool tool, core::LoadedSets& sets) {
+    constexpr auto id = core::DataSetId::cenovnik;
+    sets.load({id});
+    if (!sets.read_ok(id))
+        return {std::nullopt,
+                tool_error(tool, core::lookup_text("skup_nije_procitan", "the stored data could not be read"))};
+    ToolOutcome outcome = apply_code_tool(tool, sets.get(id));
     if (outcome.cenovnik) {
-        if (auto saved = core::save_set(core::DataSetId::cenovnik, *outcome.cenovnik); !saved)
+        if (auto saved = sets.save(id, *outcome.cenovnik); !saved)
             return {std::nullopt, tool_error(tool, saved.error().text())};
+        outcome.cenovnik = sets.get(id);
     }
     return outcome;
 }

@@ -17,6 +17,10 @@
 #include "core/result.h"
 #include "masterdata/messages.h"
 
+namespace vlx::core {
+class LoadedSets;
+}
+
 namespace vlx::masterdata {
 
 // A typed price. Blank text gives 0.0; a number is read by the decimal rule
@@ -131,10 +135,11 @@ ToolOutcome formatiraj_sifre(const Json& stored);
 
 enum class CodeTool { azuriraj_sifre_proizvoda, ocisti_duplikate, formatiraj_sifre };
 ToolOutcome apply_code_tool(CodeTool tool, const Json& stored);
-// Rereads the stored list, applies the tool and stores the list when it
-// changed. A list that cannot be read is left alone; a read or save that
-// fails gives the tool's error message and no list.
-ToolOutcome run_code_tool(CodeTool tool);
+// Rereads the stored list into `sets`, applies the tool and saves the list
+// through `sets` when it changed; the outcome's list is then the one `sets`
+// holds. A list that cannot be read is left alone; a read or save that fails
+// gives the tool's error message and no list.
+ToolOutcome run_code_tool(CodeTool tool, core::LoadedSets& sets);
 
 // --- Generate code --------------------------------------------------------
 

@@ -1,17 +1,358 @@
 #include "masterdata/cenovnik_tab.h"
 
+#include <algorithm>
+#include <array>
+#include <exception>
+#include <iostream>
+#include <tuple>
+
+#include <QAbstractItemView>
+#include <QComboBox>
+#include <QFont>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QItemSelectionModel>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableView>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include "core/constants.h"
+#include "core/data_sets.h"
+#include "core/loaded_sets.h"
+#include "core/text.h"
+#include "i18n/jezici.h"
+#include "masterdata/material_edit_dialog.h"
+#include "masterdata/stored_sets.h"
+#include "masterdata/ui/cenovnik_model.h"
+#include "system/activity_log.h"
+#include "ui/dialogs.h"
 #include "ui/notebook.h"
+#include "ui/responsive_utils.h"
 
 namespace vlx::masterdata {
+namespace {
 
-CenovnikTab::CenovnikTab(const vlx::ui::PageContext& context)
-    : PendingPage(context, "price_list", "", vlx::ui::PageKind::scrollable) {}
+using core::DataSetId;
+using core::to_qstring;
+using core::to_std_string;
+using i18n::prevod;
 
-std::vector<vlx::ui::RefreshStep> CenovnikTab::refresh_steps() {
-    return {
-            {"refresh_cenovnik", [this] { refresh_cenovnik(); }}};
+constexpr std::array<int, CenovnikModel::column_count> kColumnWidths = {200, 250, 130, 100, 200, 130};
+constexpr int kTableRows = 25;
+
+int char_width(const QWidget* widget, int chars) {
+    return widget->fontMetrics().horizontalAdvance(QLatin1Char('0')) * chars + 12;
 }
 
-void CenovnikTab::refresh_cenovnik() {}
+QLineEdit* entry(QWidget* parent, int chars) {
+    auto* edit = new QLineEdit(parent);
+    edit->setFixedWidth(char_width(edit, chars));
+    return edit;
+}
+
+QComboBox* choice(QWidget* parent, const QStringList& items, const QString& current, int chars) {
+    auto* box = new QComboBox(parent);
+    box->setEditable(true);
+    box->addItems(items);
+    box->setCurrentText(current);
+    box->setFixedWidth(char_width(box, chars) + 20);
+    return box;
+}
+
+// "{price} ({CURRENCY})", the currency of the company record.
+QString cena_valuta() {
+    std::string valuta;
+    try {
+        valuta = i18n::get_trenutna_valuta();
+    } catch (const std::exception&) {
+    }
+    if (valuta.empty()) valuta = core::DEFAULT_CURRENCY;
+    return prevod("price", "Price") + " (" + to_qstring(valuta) + ")";
+}
+
+QString colour_of(MessageKind kind) {
+    switch (kind) {
+        case MessageKind::warning:
+            return QStringLiteral("orange");
+        case MessageKind::error:
+            return QStringLiteral("red");
+        case MessageKind::success:
+            return QStringLiteral("blue");
+        case MessageKind::info:
+            break;
+    }
+    return QStringLiteral("green");
+}
+
+void log(const LogEntry& entry) { system::add_log_to_system(entry.tip_operacije, entry.opis, entry.detalji); }
+
+}  // namespace
+
+CenovnikTab::CenovnikTab(const vlx::ui::PageContext& context)
+    : context_(context),
+      own_dialogs_(std::make_unique<vlx::ui::WidgetDialogs>(context.root)),
+      dialogs_(own_dialogs_.get()),
+      own_editor_(std::make_unique<MaterialEditDialog>(context.root)),
+      editor_(own_editor_.get()) {}
+
+CenovnikTab::~CenovnikTab() = default;
+
+QString CenovnikTab::title() const { return prevod("price_list"); }
+
+const Json& CenovnikTab::cenovnik_data() const { return context_.sets->get(DataSetId::cenovnik); }
+
+void CenovnikTab::create_tab(vlx::ui::Notebook* notebook) {
+    QWidget* content = nullptr;
+    try {
+        std::tie(page_, content) = vlx::ui::ScrollableTab::add_to(notebook, title());
+    } catch (const std::exception&) {
+        page_ = content = new QWidget;
+        notebook->addTab(page_, title());
+    }
+    auto* column = new QVBoxLayout(content);
+    column->setContentsMargins(25, 15, 25, 15);
+    column->setSpacing(30);
+
+    auto* form = new QGroupBox(prevod("add_edit_materials"), content);
+    auto* rows = new QVBoxLayout(form);
+    rows->setContentsMargins(25, 25, 25, 25);
+    rows->setSpacing(8);
+    column->addWidget(form);
+
+    status_label_ = new QLabel(form);
+    status_label_->setObjectName(QStringLiteral("status_label"));
+    status_label_->setStyleSheet(QStringLiteral("color: green;"));
+    rows->addWidget(status_label_);
+
+    auto* row2 = new QHBoxLayout();
+    row2->addWidget(new QLabel(prevod("name") + ":", form));
+    naziv_entry_ = entry(form, 40);
+    row2->addWidget(naziv_entry_);
+    row2->addWidget(new QLabel(prevod("product_code_6_digits"), form));
+    sifra_entry_ = entry(form, 30);
+    row2->addWidget(sifra_entry_);
+    auto* generate = new QPushButton(prevod("generate_code"), form);
+    connect(generate, &QPushButton::clicked, this, [this] { generate_product_code_auto(); });
+    row2->addWidget(generate);
+    row2->addStretch(1);
+    rows->addLayout(row2);
+
+    auto* row3 = new QHBoxLayout();
+    row3->addWidget(new QLabel(prevod("search") + ":", form));
+    search_entry_ = entry(form, 50);
+    connect(search_entry_, &QLineEdit::textChanged, this, [this] { filter_table(); });
+    row3->addWidget(search_entry_);
+    auto* clear = new QPushButton(prevod("clear"), form);
+    connect(clear, &QPushButton::clicked, this, [this] { clear_search(); });
+    row3->addWidget(clear);
+    row3->addStretch(1);
+    rows->addLayout(row3);
+
+    auto* row4 = new QHBoxLayout();
+    row4->addWidget(new QLabel(cena_valuta() + ":", form));
+    cena_entry_ = entry(form, 30);
+    row4->addWidget(cena_entry_);
+    auto* hint = new QLabel(prevod("unit_price_without_vat"), form);
+    hint->setFont(QFont("Arial", 12));
+    hint->setStyleSheet(QStringLiteral("color: grey;"));
+    row4->addWidget(hint);
+    row4->addWidget(new QLabel(prevod("unit"), form));
+    jedinica_combo_ = choice(form, unit_choices(), prevod("kom"), 15);
+    row4->addWidget(jedinica_combo_);
+    row4->addStretch(1);
+    rows->addLayout(row4);
+
+    auto* row5 = new QHBoxLayout();
+    row5->addWidget(new QLabel(prevod("tip_proizvoda") + ":", form));
+    tip_combo_ = choice(form, type_choices(), prevod("material"), 20);
+    row5->addWidget(tip_combo_);
+    row5->addStretch(1);
+    rows->addLayout(row5);
+
+    rows->addSpacing(7);
+    auto* buttons = new QHBoxLayout();
+    const auto button = [&](const QString& text, void (CenovnikTab::*action)()) {
+        auto* b = new QPushButton(text, form);
+        connect(b, &QPushButton::clicked, this, [this, action] { (this->*action)(); });
+        buttons->addWidget(b);
+        return b;
+    };
+    button(prevod("add_material"), &CenovnikTab::dodaj_materijal)->setDefault(true);
+    button(prevod("edit"), &CenovnikTab::izmeni_materijal);
+    button(prevod("delete"), &CenovnikTab::obrisi_materijal);
+    auto* refresh = new QPushButton(prevod("refresh"), form);
+    connect(refresh, &QPushButton::clicked, this, [this] {
+        context_.sets->load({DataSetId::cenovnik});
+        refresh_cenovnik();
+    });
+    buttons->addWidget(refresh);
+    button(prevod("update_codes"), &CenovnikTab::azuriraj_sifre_proizvoda);
+    button(prevod("clean_duplicates", "Clean Duplicates"), &CenovnikTab::ocisti_duplikate);
+    button(prevod("format_codes", "Format Codes"), &CenovnikTab::formatiraj_sifre);
+    buttons->addStretch(1);
+    rows->addLayout(buttons);
+
+    model_ = new CenovnikModel(this);
+    filter_ = new CenovnikFilter(this);
+    filter_->setSourceModel(model_);
+    table_ = new QTableView(content);
+    table_->setObjectName(QStringLiteral("cenovnik_tree"));
+    table_->setModel(filter_);
+    table_->verticalHeader()->hide();
+    table_->setSelectionBehavior(QAbstractItemView::SelectRows);
+    table_->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    table_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    for (int c = 0; c < CenovnikModel::column_count; ++c)
+        table_->setColumnWidth(c, kColumnWidths[static_cast<std::size_t>(c)]);
+    table_->setMinimumHeight(table_->verticalHeader()->defaultSectionSize() * kTableRows +
+                             table_->horizontalHeader()->sizeHint().height());
+    connect(table_, &QTableView::doubleClicked, this, [this] { izmeni_materijal(); });
+    column->addWidget(table_, 1);
+
+    refresh_cenovnik();
+}
+
+void CenovnikTab::show_message(const QString& message, MessageKind kind, int duration) {
+    if (!status_label_) return;
+    status_label_->setText(message);
+    status_label_->setStyleSheet("color: " + colour_of(kind) + ";");
+    QTimer::singleShot(duration, status_label_.data(), [label = status_label_] {
+        if (label) label->clear();
+    });
+}
+
+void CenovnikTab::refresh_cenovnik() {
+    if (!model_) return;
+    try {
+        model_->set_items(cenovnik_data(), true);
+        filter_->show_all();
+    } catch (const std::exception& e) {
+        show_message(prevod("error_refreshing_table") + ": " + QString::fromUtf8(e.what()));
+    }
+}
+
+bool CenovnikTab::save(const Json& cenovnik) {
+    const auto saved = save_changed_set(*context_.sets, DataSetId::cenovnik, cenovnik);
+    if (saved) return true;
+    show_message(to_qstring(saved.error().text()), MessageKind::error);
+    return false;
+}
+
+std::optional<MaterialRow> CenovnikTab::selected_row() const {
+    if (!table_ || !table_->selectionModel()) return std::nullopt;
+    const QModelIndexList chosen = table_->selectionModel()->selectedRows();
+    if (chosen.isEmpty()) return std::nullopt;
+    int first = chosen.front().row();
+    for (const auto& index : chosen) first = std::min(first, index.row());
+    const QModelIndex source = filter_->mapToSource(filter_->index(first, 0));
+    if (!source.isValid()) return std::nullopt;
+    return model_->material(source.row());
+}
+
+void CenovnikTab::clear_form() {
+    sifra_entry_->clear();
+    naziv_entry_->clear();
+    cena_entry_->clear();
+    jedinica_combo_->setCurrentText(prevod("kom"));
+    tip_combo_->setCurrentText(prevod("material"));
+}
+
+void CenovnikTab::dodaj_materijal() {
+    const MaterialForm form{to_std_string(naziv_entry_->text()), to_std_string(sifra_entry_->text()),
+                            to_std_string(cena_entry_->text()), to_std_string(jedinica_combo_->currentText()),
+                            to_std_string(tip_combo_->currentText())};
+    auto added = masterdata::dodaj_materijal(form, cenovnik_data());
+    if (!added) {
+        show_message(to_qstring(added.error().text()));
+        return;
+    }
+    if (added->warning) show_message(to_qstring(*added->warning), MessageKind::warning);
+    if (!save(added->cenovnik)) return;
+    log(added->log);
+    refresh_cenovnik();
+    if (context_.refresh_all) context_.refresh_all();
+    clear_form();
+    show_message(to_qstring(added->message));
+}
+
+void CenovnikTab::izmeni_materijal() {
+    const auto row = selected_row();
+    if (!row) {
+        show_message(prevod("warning_select_material"));
+        return;
+    }
+    MaterialForm typed{row->naziv, row->sifra, row->cena, row->jedinica, row->tip};
+    // A refused or failed save leaves the dialog open with what was typed.
+    while (auto answer = editor_->edit_material(*row, typed)) {
+        typed = *answer;
+        auto edited = masterdata::izmeni_materijal(cenovnik_data(), *row, typed);
+        if (!edited) {
+            show_message(to_qstring(edited.error().text()));
+            continue;
+        }
+        if (!save(edited->cenovnik)) continue;
+        log(edited->log);
+        refresh_cenovnik();
+        if (context_.refresh_all) context_.refresh_all();
+        QTimer::singleShot(100, this, [this, message = to_qstring(edited->message)] { show_message(message); });
+        return;
+    }
+}
+
+void CenovnikTab::obrisi_materijal() {
+    const auto row = selected_row();
+    if (!row) {
+        show_message(prevod("warning_select_material"));
+        return;
+    }
+    if (!dialogs_->ask_yes_no(prevod("confirmation"),
+                              prevod("confirmation_delete_materials") + " '" + to_qstring(row->naziv) + "'?"))
+        return;
+    const auto deleted = masterdata::obrisi_materijal(cenovnik_data(), *row);
+    if (!save(deleted.cenovnik)) return;
+    log(deleted.log);
+    refresh_cenovnik();
+    show_message(to_qstring(deleted.message));
+}
+
+void CenovnikTab::run_tool(CodeTool tool) {
+    const ToolOutcome outcome = run_code_tool(tool, *context_.sets);
+    if (outcome.cenovnik) refresh_cenovnik();
+    show_message(to_qstring(outcome.message.text), outcome.message.kind);
+}
+
+void CenovnikTab::azuriraj_sifre_proizvoda() { run_tool(CodeTool::azuriraj_sifre_proizvoda); }
+void CenovnikTab::ocisti_duplikate() { run_tool(CodeTool::ocisti_duplikate); }
+void CenovnikTab::formatiraj_sifre() { run_tool(CodeTool::formatiraj_sifre); }
+
+void CenovnikTab::generate_product_code_auto() {
+    const auto generated = masterdata::generate_product_code_auto(to_std_string(naziv_entry_->text()));
+    if (!generated) {
+        show_message(to_qstring(generated.error().text()));
+        return;
+    }
+    sifra_entry_->setText(to_qstring(generated->code));
+    show_message(to_qstring(generated->message));
+}
+
+void CenovnikTab::filter_table() {
+    try {
+        const Json& cenovnik = cenovnik_data();
+        model_->set_items(cenovnik, false);
+        filter_->show_positions(masterdata::filter_table(cenovnik, to_std_string(search_entry_->text())));
+    } catch (const std::exception& e) {
+        std::cout << "[ERROR] filter_table: " << e.what() << std::endl;
+    }
+}
+
+void CenovnikTab::clear_search() {
+    search_entry_->clear();
+    refresh_cenovnik();
+}
 
 }  // namespace vlx::masterdata

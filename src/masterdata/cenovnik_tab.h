@@ -1,18 +1,110 @@
-// The price-list page: products with their codes, units, prices and types.
-// The page's place, title and refresh steps are wired; its body comes with a
-// later version.
+// The price-list page: products with their codes, names, prices, units and
+// types; add, find, edit and delete them, and three tools for the codes.
+// What each action decides is in cenovnik.h; the page reads the form, shows
+// the outcome in its status line, saves through the loaded sets and logs.
 #pragma once
 
-#include "ui/pending_page.h"
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QLabel>
+
+#include "masterdata/cenovnik.h"
+#include "masterdata/messages.h"
+#include "ui/page.h"
+
+class QComboBox;
+class QLineEdit;
+class QTableView;
+class QWidget;
+
+namespace vlx::ui {
+class Dialogs;
+}
 
 namespace vlx::masterdata {
 
-class CenovnikTab : public vlx::ui::PendingPage {
+class CenovnikFilter;
+class CenovnikModel;
+class MaterialEditor;
+
+// Owned by the main window; its page widget belongs to the notebook.
+class CenovnikTab : public QObject, public vlx::ui::Page {
+    Q_OBJECT
 public:
     explicit CenovnikTab(const vlx::ui::PageContext& context);
+    ~CenovnikTab() override;
 
-    std::vector<vlx::ui::RefreshStep> refresh_steps() override;
+    QString title() const override;
+    void create_tab(vlx::ui::Notebook* notebook) override;
+    QWidget* page() const override { return page_; }
+    std::vector<vlx::ui::RefreshStep> refresh_steps() override {
+        return {{"refresh_cenovnik", [this] { refresh_cenovnik(); }}};
+    }
+
+    // Redraws every item of the price list as held; the search is not
+    // applied again.
     void refresh_cenovnik();
+    void dodaj_materijal();
+    void izmeni_materijal();
+    void obrisi_materijal();
+    void azuriraj_sifre_proizvoda();
+    void ocisti_duplikate();
+    void formatiraj_sifre();
+    void generate_product_code_auto();
+    void filter_table();
+    void clear_search();
+    // The status line: the text in the colour of its kind, cleared after
+    // `duration` ms (whatever stands there then).
+    void show_message(const QString& message, MessageKind kind = MessageKind::info, int duration = 3000);
+
+    // Tests put scripted dialogs here; the page does not own them.
+    void set_dialogs(vlx::ui::Dialogs* dialogs) { dialogs_ = dialogs; }
+    void set_editor(MaterialEditor* editor) { editor_ = editor; }
+
+    CenovnikModel* model() const { return model_; }
+    CenovnikFilter* filter() const { return filter_; }
+    QTableView* table() const { return table_; }
+    QLabel* status_label() const { return status_label_; }
+    QLineEdit* naziv_entry() const { return naziv_entry_; }
+    QLineEdit* sifra_entry() const { return sifra_entry_; }
+    QLineEdit* cena_entry() const { return cena_entry_; }
+    QLineEdit* search_entry() const { return search_entry_; }
+    QComboBox* jedinica_combo() const { return jedinica_combo_; }
+    QComboBox* tip_combo() const { return tip_combo_; }
+
+private:
+    void run_tool(CodeTool tool);
+    // The first selected row as shown; nothing without a selection.
+    std::optional<MaterialRow> selected_row() const;
+    // Saves the list through the loaded sets; a refusal is shown and false
+    // returned.
+    bool save(const Json& cenovnik);
+    void clear_form();
+    const Json& cenovnik_data() const;
+
+    vlx::ui::PageContext context_;
+    std::unique_ptr<vlx::ui::Dialogs> own_dialogs_;
+    vlx::ui::Dialogs* dialogs_ = nullptr;
+    std::unique_ptr<MaterialEditor> own_editor_;
+    MaterialEditor* editor_ = nullptr;
+
+    QWidget* page_ = nullptr;
+    QPointer<QLabel> status_label_;
+    QLineEdit* naziv_entry_ = nullptr;
+    QLineEdit* sifra_entry_ = nullptr;
+    QLineEdit* search_entry_ = nullptr;
+    QLineEdit* cena_entry_ = nullptr;
+    QComboBox* jedinica_combo_ = nullptr;
+    QComboBox* tip_combo_ = nullptr;
+    QTableView* table_ = nullptr;
+    CenovnikModel* model_ = nullptr;
+    CenovnikFilter* filter_ = nullptr;
 };
 
 }  // namespace vlx::masterdata

@@ -9,6 +9,7 @@
 #include "core/text.h"
 #include "core/text_lookup.h"
 #include "masterdata/masterdata_fields.h"
+#include "masterdata/record_helpers.h"
 
 namespace vlx::masterdata {
 namespace {
@@ -135,7 +136,8 @@ CustomerChange obrisi_kupca(const Json& kupci, std::string_view naziv) {
     const std::string name(naziv);
     deleted.log = LogEntry{"Brisanje", "Obrisan kupac: " + name,
                            Json{{fields::NAZIV_KUPCA, name}, {fields::TAB, fields::TAB_KUPCI}}};
-    deleted.message = "Kupac '" + name + "' je uspešno obrisan!";
+    deleted.message = detail::format_text("kupac_obrisan", "Customer '{naziv_kupca}' has been successfully deleted!",
+                                          Json{{"naziv_kupca", name}});
     return deleted;
 }
 

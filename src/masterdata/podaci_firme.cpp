@@ -5,8 +5,8 @@
 #include "core/company_record.h"
 #include "core/constants.h"
 #include "core/data_sets.h"
+#include "core/loaded_sets.h"
 #include "core/text.h"
-#include "core/utils_storage.h"
 #include "masterdata/masterdata_fields.h"
 
 namespace vlx::masterdata {
@@ -22,20 +22,22 @@ core::Failure save_failure(const std::string& error) {
 
 Json default_podaci_firme() { return core::default_company_record(); }
 
-Json load_podaci_firme() {
-    const auto loaded = core::load_set(core::DataSetId::podaci_firme);
-    if (!loaded.ok) {
-        std::cout << "Error učitavanju podataka firme: " << loaded.error << std::endl;
+Json load_podaci_firme(core::LoadedSets& sets) {
+    constexpr auto id = core::DataSetId::podaci_firme;
+    if (sets.version(id) == 0) sets.load({id});
+    if (!sets.read_ok(id)) {
+        std::cout << "Error učitavanju podataka firme: the stored record could not be read" << std::endl;
         return default_podaci_firme();
     }
-    if (loaded.data.is_object() && !loaded.data.empty()) return loaded.data;
+    const Json& held = sets.get(id);
+    if (held.is_object() && !held.empty()) return held;
     Json record = default_podaci_firme();
-    (void)save_podaci_firme(record);
+    (void)save_podaci_firme(sets, record);
     return record;
 }
 
-core::Status save_podaci_firme(Json& podaci) {
-    auto saved = core::save_set(core::DataSetId::podaci_firme, podaci);
+core::Status save_podaci_firme(core::LoadedSets& sets, const Json& podaci) {
+    auto saved = sets.save(core::DataSetId::podaci_firme, podaci);
     if (saved) return saved;
     const std::string error = saved.error().text();
     std::cout << "Error čuvanju podataka firme: " << error << std::endl;
@@ -81,23 +83,24 @@ SaveWarnings save_warnings(const Json& podaci) {
     return warnings;
 }
 
-core::Result<SavedCompany> sacuvaj_podatke(const CompanyForm& form) {
+core::Result<SavedCompany> sacuvaj_podatke(core::LoadedSets& sets, const CompanyForm& form) {
+    constexpr auto id = core::DataSetId::podaci_firme;
     // Checked before the read, so a refused form touches nothing.
     if (auto refused = merge_company_form(Json::object(), form); !refused) return refused.error();
-    const auto loaded = core::load_set(core::DataSetId::podaci_firme);
-    if (!loaded.ok) return save_failure(loaded.error);
-    auto merged = merge_company_form(loaded.data, form);
+    sets.load({id});
+    if (!sets.read_ok(id)) return save_failure("the stored record could not be read");
+    auto merged = merge_company_form(sets.get(id), form);
     if (!merged) return merged.error();
-    if (auto saved = save_podaci_firme(*merged); !saved) return saved.error();
-    SavedCompany result{std::move(*merged), {}};
+    if (auto saved = save_podaci_firme(sets, *merged); !saved) return saved.error();
+    SavedCompany result{sets.get(id), {}};
     result.warnings = save_warnings(result.podaci);
     return result;
 }
 
-core::Result<Json> resetuj_podatke() {
-    Json record = default_podaci_firme();
-    if (auto saved = save_podaci_firme(record); !saved) return saved.error();
-    return record;
+core::Result<Json> resetuj_podatke(core::LoadedSets& sets) {
+    const Json record = default_podaci_firme();
+    if (auto saved = save_podaci_firme(sets, record); !saved) return saved.error();
+    return sets.get(core::DataSetId::podaci_firme);
 }
 
 }  // namespace vlx::masterdata

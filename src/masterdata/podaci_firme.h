@@ -1,7 +1,8 @@
 // What the company-data page does with the company record, without widgets:
 // the default record, loading (storing the default only when the store
 // holds none), saving the form into the stored record, reset, and which
-// warnings a save brings.
+// warnings a save brings. Reads and writes go through the owner of the
+// loaded sets, so it holds what is stored.
 #pragma once
 
 #include <optional>
@@ -10,20 +11,26 @@
 #include "core/json.h"
 #include "core/result.h"
 
+namespace vlx::core {
+class LoadedSets;
+}
+
 namespace vlx::masterdata {
 
 // The record a first start stores and a reset puts back: neutral
 // placeholders, no phone, "RSD", "srpski", no jezik_aplikacije.
 Json default_podaci_firme();
 
-// The stored record. When the store holds none (an empty map) the default
-// is stored and returned; when the record cannot be read the default is
-// returned and nothing is written.
-Json load_podaci_firme();
+// The record `sets` holds (read first when it has held none yet). When the
+// store holds none (an empty map) the default is stored and returned; when
+// the record could not be read the default is returned and nothing is
+// written.
+Json load_podaci_firme(core::LoadedSets& sets);
 
-// Stores the record whole. Refused with `greska_cuvanje` (the reason in
-// {e}) when the store could not write it; the stored record stays.
-core::Status save_podaci_firme(Json& podaci);
+// Stores the record whole through `sets`. Refused with `greska_cuvanje` (the
+// reason in {e}) when the store could not write it; the stored record and
+// the one `sets` holds stay.
+core::Status save_podaci_firme(core::LoadedSets& sets, const Json& podaci);
 
 // The fields the page's form shows, as typed or chosen.
 struct CompanyForm {
@@ -61,9 +68,9 @@ struct SavedCompany {
 // Rereads the stored record, merges the form into it and stores it. Refused
 // by the form (see merge_company_form), or with `greska_cuvanje` when the
 // stored record cannot be read (it is never written over) or the save fails.
-core::Result<SavedCompany> sacuvaj_podatke(const CompanyForm& form);
+core::Result<SavedCompany> sacuvaj_podatke(core::LoadedSets& sets, const CompanyForm& form);
 
 // Stores the default record; refused with `greska_cuvanje` when it cannot.
-core::Result<Json> resetuj_podatke();
+core::Result<Json> resetuj_podatke(core::LoadedSets& sets);
 
 }  // namespace vlx::masterdata

@@ -18,13 +18,13 @@ namespace {
 // Keys the program looks up that no table holds: the lookup shows the
 // caller's fallback or the key.
 const std::set<std::string, std::less<>> kKeysNoTableHolds = {
-    "clean_all_empty_series", "dozvoli_negativno_stanje", "general_statistics", "grad", "informacija",
+    "clean_all_empty_series", "dozvoli_negativno_stanje", "general_statistics", "grad",
     "medjuzbir", "neispravan_format_iznosa", "nema_redova_za_knjizenje", "oduzimanje", "oduzimanje_novca",
     "otkazivanje_ce_dovesti_do_negativnog_stanja", "ovo_ce_dovesti_do_negativnog_stanja", "popust",
     "pozitivna_vrednost_dodaje_negativna_oduzima", "pravne_napomene", "price_not_found_using_zero",
-    "prikaz_konfiguracije_nije_uspeo", "primeni_temu", "promena_teme_moze_zahtevati_restart", "redova",
+    "prikaz_konfiguracije_nije_uspeo", "redova",
     "setup_nije_uspeo", "stanje_je_sada_negativno", "stanje_ne_moze_biti_negativno",
-    "suma_duguje_mora_biti_jednaka_sumi_potrazuje", "tema_aplikacije", "tema_primenjena", "tema_snimljena_restart",
+    "suma_duguje_mora_biti_jednaka_sumi_potrazuje",
     "transakcija_blokirana", "za_uplatu",
 };
 

@@ -9,6 +9,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "core/loaded_sets.h"
 #include "core/text_lookup.h"
 #include "core/utils_storage.h"
 #include "masterdata/product_refs.h"
@@ -378,15 +379,18 @@ TEST_F(StoredCenovnikTest, AddedPriceIsStoredAsTyped) {
 }
 
 TEST_F(StoredCenovnikTest, ToolsRereadAndStoreTheList) {
+    core::LoadedSets sets;
+    sets.load({DataSetId::cenovnik});  // held while the list was still empty
     test::store_set(DataSetId::cenovnik, Json::array({make_item("100001", "A"), make_item("100001", "B"),
                                                       {{"naziv", "C"}, {"sifra_proizvoda", 42}}}));
-    const auto cleaned = run_code_tool(CodeTool::ocisti_duplikate);
-    ASSERT_TRUE(cleaned.cenovnik);
+    const auto cleaned = run_code_tool(CodeTool::ocisti_duplikate, sets);
+    ASSERT_TRUE(cleaned.cenovnik) << "the tool works on the list as stored now";
     EXPECT_EQ(core::load_set(DataSetId::cenovnik).data, *cleaned.cenovnik);
-    const auto formatted = run_code_tool(CodeTool::formatiraj_sifre);
+    EXPECT_EQ(sets.get(DataSetId::cenovnik), *cleaned.cenovnik) << "the owner holds what is stored";
+    const auto formatted = run_code_tool(CodeTool::formatiraj_sifre, sets);
     ASSERT_TRUE(formatted.cenovnik);
     EXPECT_EQ(core::load_set(DataSetId::cenovnik).data[1]["sifra_proizvoda"], "000042");
-    const auto nothing = run_code_tool(CodeTool::azuriraj_sifre_proizvoda);
+    const auto nothing = run_code_tool(CodeTool::azuriraj_sifre_proizvoda, sets);
     EXPECT_FALSE(nothing.cenovnik);
     EXPECT_EQ(nothing.message.text, "All products already have codes");
 }
@@ -394,17 +398,20 @@ TEST_F(StoredCenovnikTest, ToolsRereadAndStoreTheList) {
 TEST_F(StoredCenovnikTest, ToolsReportAFailedSave) {
     test::store_set(DataSetId::cenovnik, Json::array({make_item("100001", "A"), make_item("100001", "B")}));
     test::refuse_saves(DataSetId::cenovnik);
-    const auto refused = run_code_tool(CodeTool::ocisti_duplikate);
+    core::LoadedSets sets;
+    const auto refused = run_code_tool(CodeTool::ocisti_duplikate, sets);
     EXPECT_FALSE(refused.cenovnik) << "no list to show when it was not stored";
     EXPECT_EQ(refused.message.kind, MessageKind::error);
     EXPECT_THAT(refused.message.text, ::testing::StartsWith("Error cleaning duplicates: "));
     EXPECT_EQ(core::load_set(DataSetId::cenovnik).data.size(), 2U);
+    EXPECT_EQ(sets.get(DataSetId::cenovnik).size(), 2U) << "the owner keeps the list as read";
 }
 
 TEST_F(StoredCenovnikTest, ToolsLeaveAListThatCannotBeRead) {
     test::store_set(DataSetId::cenovnik, Json::array({make_item("100001", "A"), {{"naziv", "B"}}}));
     test::corrupt_set(DataSetId::cenovnik);
-    const auto unread = run_code_tool(CodeTool::azuriraj_sifre_proizvoda);
+    core::LoadedSets sets;
+    const auto unread = run_code_tool(CodeTool::azuriraj_sifre_proizvoda, sets);
     EXPECT_FALSE(unread.cenovnik);
     EXPECT_EQ(unread.message.kind, MessageKind::error);
     EXPECT_THAT(unread.message.text, ::testing::StartsWith("Error updating codes: "));

@@ -140,7 +140,7 @@ TEST(ObrisiKupca, RemovesEveryRecordOfTheName) {
     EXPECT_EQ(deleted.log.tip_operacije, "Brisanje");
     EXPECT_EQ(deleted.log.opis, "Obrisan kupac: Alfa");
     EXPECT_EQ(deleted.log.detalji, (Json{{"naziv_kupca", "Alfa"}, {"tab", "Kupci"}}));
-    EXPECT_EQ(deleted.message, "Kupac 'Alfa' je uspešno obrisan!");
+    EXPECT_EQ(deleted.message, "Customer 'Alfa' has been successfully deleted!");
 }
 
 }  // namespace

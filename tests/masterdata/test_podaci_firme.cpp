@@ -8,6 +8,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "core/loaded_sets.h"
 #include "core/utils_storage.h"
 #include "support/masterdata_builders.h"
 #include "support/workdir.h"
@@ -26,19 +27,25 @@ CompanyForm filled(std::string jezik = "srpski", std::string valuta = "RSD") {
 
 Json stored_record() { return core::load_set(DataSetId::podaci_firme).data; }
 
-class PodaciFirmeTest : public test::WorkdirTest {};
+class PodaciFirmeTest : public test::WorkdirTest {
+protected:
+    core::LoadedSets sets_;
+};
 
 TEST_F(PodaciFirmeTest, DefaultIsStoredOnlyIntoAnEmptyStore) {
-    const Json first = load_podaci_firme();
+    const Json first = load_podaci_firme(sets_);
     EXPECT_EQ(first, default_podaci_firme());
     EXPECT_EQ(stored_record(), default_podaci_firme());
     EXPECT_EQ(first["valuta"], "RSD");
     EXPECT_EQ(first["jezik"], "srpski");
     EXPECT_FALSE(first.contains("jezik_aplikacije"));
 
+    EXPECT_EQ(sets_.get(DataSetId::podaci_firme), default_podaci_firme()) << "the owner holds what was stored";
+
     Json own = Json{{"naziv", "Kartonaža Sever"}, {"grad", "Novi Sad"}};
     test::store_set(DataSetId::podaci_firme, own);
-    EXPECT_EQ(load_podaci_firme(), own);
+    sets_.load({DataSetId::podaci_firme});
+    EXPECT_EQ(load_podaci_firme(sets_), own);
     EXPECT_EQ(stored_record(), own) << "a stored record is left as it is";
 }
 
@@ -46,7 +53,7 @@ TEST_F(PodaciFirmeTest, DefaultIsNeverWrittenAfterAFailedRead) {
     test::store_set(DataSetId::podaci_firme, Json{{"naziv", "Kartonaža Sever"}});
     test::corrupt_set(DataSetId::podaci_firme);
     CaptureStdout();
-    EXPECT_EQ(load_podaci_firme(), default_podaci_firme());
+    EXPECT_EQ(load_podaci_firme(sets_), default_podaci_firme());
     EXPECT_THAT(GetCapturedStdout(), ::testing::HasSubstr("Error učitavanju podataka firme: "));
     EXPECT_EQ(test::row_count(DataSetId::podaci_firme), 2) << "both stored rows are still there";
     EXPECT_FALSE(core::load_set(DataSetId::podaci_firme).ok);
@@ -56,7 +63,7 @@ TEST_F(PodaciFirmeTest, SaveKeepsFieldsTheFormDoesNotShow) {
     test::store_set(DataSetId::podaci_firme,
                     Json{{"naziv", "Stari naziv"}, {"grad", "Novi Sad"}, {"postanski_broj", "21000"}, {"drzava", "Srbija"},
                          {"default_valuta", "EUR"}, {"website", "www.stari.example"}});
-    const auto saved = sacuvaj_podatke(filled("english", "EUR"));
+    const auto saved = sacuvaj_podatke(sets_, filled("english", "EUR"));
     ASSERT_TRUE(saved.ok()) << saved.error().text();
     const Json expected = Json{{"naziv", "Kartonaža Sever"},
                                {"grad", "Novi Sad"},
@@ -74,6 +81,7 @@ TEST_F(PodaciFirmeTest, SaveKeepsFieldsTheFormDoesNotShow) {
                                {"jezik_aplikacije", "english"}};
     EXPECT_EQ(saved->podaci, expected);
     EXPECT_EQ(stored_record(), expected);
+    EXPECT_EQ(sets_.get(DataSetId::podaci_firme), expected);
 }
 
 TEST_F(PodaciFirmeTest, RequiredFieldsInOrder) {
@@ -94,7 +102,7 @@ TEST_F(PodaciFirmeTest, RequiredFieldsInOrder) {
         SCOPED_TRACE(c.behaviour);
         CompanyForm form = filled();
         form.*c.field = "   ";
-        const auto saved = sacuvaj_podatke(form);
+        const auto saved = sacuvaj_podatke(sets_, form);
         ASSERT_FALSE(saved.ok());
         EXPECT_EQ(saved.error().key, "obavezno_polje");
         EXPECT_EQ(saved.error().fallback, c.fallback);
@@ -109,19 +117,20 @@ TEST_F(PodaciFirmeTest, RequiredFieldsInOrder) {
 TEST_F(PodaciFirmeTest, FailedSavesAreReported) {
     test::store_set(DataSetId::podaci_firme, Json{{"naziv", "Stari naziv"}});
     test::refuse_saves(DataSetId::podaci_firme);
-    const auto saved = sacuvaj_podatke(filled());
+    const auto saved = sacuvaj_podatke(sets_, filled());
     ASSERT_FALSE(saved.ok());
     EXPECT_EQ(saved.error().key, "greska_cuvanje");
-    const auto reset = resetuj_podatke();
+    const auto reset = resetuj_podatke(sets_);
     ASSERT_FALSE(reset.ok());
     EXPECT_EQ(reset.error().key, "greska_cuvanje");
     EXPECT_EQ(stored_record(), (Json{{"naziv", "Stari naziv"}}));
+    EXPECT_EQ(sets_.get(DataSetId::podaci_firme), (Json{{"naziv", "Stari naziv"}})) << "the owner keeps it too";
 }
 
 TEST_F(PodaciFirmeTest, ARecordThatCannotBeReadIsNotWrittenOver) {
     test::store_set(DataSetId::podaci_firme, Json{{"naziv", "Stari naziv"}, {"grad", "Novi Sad"}});
     test::corrupt_set(DataSetId::podaci_firme);
-    const auto saved = sacuvaj_podatke(filled());
+    const auto saved = sacuvaj_podatke(sets_, filled());
     ASSERT_FALSE(saved.ok());
     EXPECT_EQ(saved.error().key, "greska_cuvanje");
     EXPECT_EQ(test::row_count(DataSetId::podaci_firme), 2);
@@ -130,7 +139,7 @@ TEST_F(PodaciFirmeTest, ARecordThatCannotBeReadIsNotWrittenOver) {
 TEST_F(PodaciFirmeTest, ResetStoresTheDefaultRecord) {
     test::store_set(DataSetId::podaci_firme, Json{{"naziv", "Kartonaža Sever"}, {"grad", "Novi Sad"},
                                                   {"jezik", "english"}, {"jezik_aplikacije", "english"}});
-    const auto reset = resetuj_podatke();
+    const auto reset = resetuj_podatke(sets_);
     ASSERT_TRUE(reset.ok());
     EXPECT_EQ(*reset, default_podaci_firme());
     EXPECT_EQ(stored_record(), default_podaci_firme()) << "no jezik_aplikacije, so the language is jezik again";
@@ -165,7 +174,7 @@ TEST(SaveWarnings, LanguageAndCurrency) {
 
 TEST_F(PodaciFirmeTest, EverySaveBringsItsWarnings) {
     for (int i = 0; i < 2; ++i) {
-        const auto saved = sacuvaj_podatke(filled("english", "EUR"));
+        const auto saved = sacuvaj_podatke(sets_, filled("english", "EUR"));
         ASSERT_TRUE(saved.ok());
         EXPECT_TRUE(saved->warnings.jezik);
         EXPECT_EQ(saved->warnings.valuta, "EUR");

@@ -1,0 +1,96 @@
+#include "masterdata/material_edit_dialog.h"
+
+#include <QComboBox>
+#include <QDialog>
+#include <QFont>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScreen>
+#include <QVBoxLayout>
+
+#include "core/text.h"
+#include "i18n/jezici.h"
+
+namespace vlx::masterdata {
+namespace {
+
+using i18n::prevod;
+
+constexpr int kDialogSize = 500;
+
+QComboBox* choice_box(QWidget* parent, const QStringList& choices, const QString& current) {
+    auto* box = new QComboBox(parent);
+    box->setEditable(true);
+    box->addItems(choices);
+    box->setCurrentText(current);
+    return box;
+}
+
+}  // namespace
+
+QStringList unit_choices() {
+    QStringList units;
+    for (const char* key : {"kom", "kg", "m", "l", "m2", "m3", "pakovanje"}) units << prevod(key);
+    return units;
+}
+
+QStringList type_choices() { return {prevod("material", "Material"), prevod("finished_product", "Finished Product")}; }
+
+std::optional<MaterialForm> MaterialEditDialog::edit_material(const MaterialRow& row, const MaterialForm& typed) {
+    QDialog dialog(parent_);
+    dialog.setWindowTitle(prevod("edit_material") + " - " + core::to_qstring(typed.naziv));
+    dialog.setModal(true);
+    dialog.resize(kDialogSize, kDialogSize);
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+        QRect frame(QPoint(), dialog.size());
+        frame.moveCenter(screen->availableGeometry().center());
+        dialog.move(frame.topLeft());
+    }
+
+    auto* layout = new QVBoxLayout(&dialog);
+    auto* heading = new QLabel(prevod("edit_material"), &dialog);
+    heading->setFont(QFont("Arial", 14, QFont::Bold));
+    layout->addWidget(heading);
+
+    const auto entry = [&](const QString& label, const std::string& text) {
+        layout->addWidget(new QLabel(label, &dialog));
+        auto* edit = new QLineEdit(core::to_qstring(text), &dialog);
+        layout->addWidget(edit);
+        return edit;
+    };
+    QLineEdit* code = entry(prevod("product_code_label"), row.sifra);
+    code->setReadOnly(true);
+    QLineEdit* name = entry(prevod("name"), typed.naziv);
+    QLineEdit* price = entry(prevod("price"), typed.cena);
+    layout->addWidget(new QLabel(prevod("unit"), &dialog));
+    QComboBox* unit = choice_box(&dialog, unit_choices(), core::to_qstring(typed.jedinica));
+    layout->addWidget(unit);
+    layout->addWidget(new QLabel(prevod("tip_proizvoda") + ":", &dialog));
+    QComboBox* type = choice_box(&dialog, type_choices(), core::to_qstring(typed.tip));
+    layout->addWidget(type);
+    layout->addStretch(1);
+
+    auto* buttons = new QHBoxLayout();
+    auto* save = new QPushButton(prevod("save"), &dialog);
+    save->setDefault(true);
+    auto* cancel = new QPushButton(prevod("cancel"), &dialog);
+    buttons->addWidget(save);
+    buttons->addWidget(cancel);
+    layout->addLayout(buttons);
+    QObject::connect(save, &QPushButton::clicked, &dialog, &QDialog::accept);
+    QObject::connect(cancel, &QPushButton::clicked, &dialog, &QDialog::reject);
+
+    if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+    MaterialForm answer;
+    answer.naziv = core::to_std_string(name->text());
+    answer.sifra = row.sifra;
+    answer.cena = core::to_std_string(price->text());
+    answer.jedinica = core::to_std_string(unit->currentText());
+    answer.tip = core::to_std_string(type->currentText());
+    return answer;
+}
+
+}  // namespace vlx::masterdata

@@ -1,0 +1,93 @@
+#include "masterdata/ui/cenovnik_model.h"
+
+#include <array>
+
+#include "core/text.h"
+#include "i18n/jezici.h"
+#include "masterdata/masterdata_fields.h"
+#include "masterdata/product_refs.h"
+
+namespace vlx::masterdata {
+namespace {
+
+constexpr std::array<const char*, CenovnikModel::column_count> kHeadingKeys = {
+    "product_code_6_digits", "name", "price", "unit", "tip_proizvoda", "date"};
+
+const std::string& cell(const MaterialRow& row, int column) {
+    switch (column) {
+        case CenovnikModel::sifra:
+            return row.sifra;
+        case CenovnikModel::naziv:
+            return row.naziv;
+        case CenovnikModel::cena:
+            return row.cena;
+        case CenovnikModel::jedinica:
+            return row.jedinica;
+        case CenovnikModel::tip:
+            return row.tip;
+        default:
+            return row.datum;
+    }
+}
+
+}  // namespace
+
+CenovnikModel::CenovnikModel(QObject* parent) : QAbstractTableModel(parent) {}
+
+void CenovnikModel::set_items(const Json& cenovnik, bool pad_codes) {
+    beginResetModel();
+    rows_.clear();
+    if (cenovnik.is_array()) {
+        for (std::size_t i = 0; i < cenovnik.size(); ++i) {
+            const Json& item = cenovnik[i];
+            if (!item.is_object()) continue;
+            rows_.push_back({i, core::to_qstring(code_field(item, fields::SIFRA_PROIZVODA)),
+                             material_row(item, pad_codes)});
+        }
+    }
+    endResetModel();
+}
+
+const MaterialRow& CenovnikModel::material(int row) const { return rows_.at(static_cast<std::size_t>(row)).shown; }
+
+std::size_t CenovnikModel::position(int row) const { return rows_.at(static_cast<std::size_t>(row)).position; }
+
+int CenovnikModel::rowCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : static_cast<int>(rows_.size());
+}
+
+int CenovnikModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : column_count; }
+
+QVariant CenovnikModel::data(const QModelIndex& index, int role) const {
+    if (!index.isValid() || index.row() >= rowCount() || index.column() >= column_count) return {};
+    const Row& r = rows_[static_cast<std::size_t>(index.row())];
+    if (role == Qt::DisplayRole || role == Qt::ToolTipRole) return core::to_qstring(cell(r.shown, index.column()));
+    if (role == Qt::UserRole) return r.key;
+    return {};
+}
+
+QVariant CenovnikModel::headerData(int section, Qt::Orientation orientation, int role) const {
+    if (orientation != Qt::Horizontal || role != Qt::DisplayRole || section < 0 || section >= column_count) return {};
+    return i18n::prevod(kHeadingKeys[static_cast<std::size_t>(section)]);
+}
+
+CenovnikFilter::CenovnikFilter(QObject* parent) : QSortFilterProxyModel(parent) {}
+
+void CenovnikFilter::show_positions(const std::vector<std::size_t>& positions) {
+    shown_.emplace(positions.begin(), positions.end());
+    invalidateRowsFilter();
+}
+
+void CenovnikFilter::show_all() {
+    shown_.reset();
+    invalidateRowsFilter();
+}
+
+bool CenovnikFilter::filterAcceptsRow(int source_row, const QModelIndex& source_parent) const {
+    if (!shown_) return true;
+    const auto* model = qobject_cast<const CenovnikModel*>(sourceModel());
+    if (!model || source_parent.isValid()) return true;
+    return shown_->count(model->position(source_row)) > 0;
+}
+
+}  // namespace vlx::masterdata

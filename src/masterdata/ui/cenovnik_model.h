@@ -1,0 +1,66 @@
+// The price-list table: one row per item as the page shows it, and the
+// filter the search applies over it.
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <set>
+#include <vector>
+
+#include <QAbstractTableModel>
+#include <QSortFilterProxyModel>
+#include <QString>
+
+#include "core/json.h"
+#include "masterdata/cenovnik.h"
+
+namespace vlx::masterdata {
+
+// Rows in list order; Qt::UserRole of any cell is the item's product code as
+// stored (empty for an item without one).
+class CenovnikModel : public QAbstractTableModel {
+    Q_OBJECT
+public:
+    enum Column { sifra = 0, naziv, cena, jedinica, tip, datum, column_count };
+
+    explicit CenovnikModel(QObject* parent = nullptr);
+
+    // One row per record of `cenovnik`; all-digit codes shown padded to six
+    // unless `pad_codes` is false (the search shows codes as stored).
+    void set_items(const Json& cenovnik, bool pad_codes);
+    // The row as shown, for the edit and the delete.
+    const MaterialRow& material(int row) const;
+    // The row's place in the list the rows were made from.
+    std::size_t position(int row) const;
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    int columnCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+
+private:
+    struct Row {
+        std::size_t position;
+        QString key;
+        MaterialRow shown;
+    };
+    std::vector<Row> rows_;
+};
+
+// Shows the rows whose list places the search found; every row while no
+// search result is set.
+class CenovnikFilter : public QSortFilterProxyModel {
+    Q_OBJECT
+public:
+    explicit CenovnikFilter(QObject* parent = nullptr);
+    void show_positions(const std::vector<std::size_t>& positions);
+    void show_all();
+
+protected:
+    bool filterAcceptsRow(int source_row, const QModelIndex& source_parent) const override;
+
+private:
+    std::optional<std::set<std::size_t>> shown_;
+};
+
+}  // namespace vlx::masterdata

@@ -1,0 +1,384 @@
+// The price-list page offscreen with scripted dialogs: add, find, edit and
+// delete, the refusals in the status line, the code tools over the stored
+// list, failed saves, and one round trip through the main window.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <QAbstractItemModelTester>
+#include <QApplication>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTableView>
+#include <QTest>
+
+#include "app/main_window.h"
+#include "app/startup.h"
+#include "masterdata/cenovnik_tab.h"
+#include "masterdata/ui/cenovnik_model.h"
+#include "support/fake_dialogs.h"
+#include "support/masterdata_builders.h"
+#include "support/masterdata_pages.h"
+#include "support/workdir.h"
+#include "ui/notebook.h"
+
+namespace vlx::masterdata {
+namespace {
+
+using core::DataSetId;
+using ::testing::HasSubstr;
+using test::make_item;
+using test::stored;
+using test::stored_log;
+
+class CenovnikTabTest : public test::WorkdirTest {
+protected:
+    void open() {
+        fixture_ = std::make_unique<test::PageFixture>();
+        fixture_->after_refresh = [this] { tab_->refresh_cenovnik(); };
+        tab_ = std::make_unique<CenovnikTab>(fixture_->context());
+        tab_->set_dialogs(&dialogs_);
+        tab_->set_editor(&editor_);
+        notebook_ = std::make_unique<ui::Notebook>(&fixture_->window);
+        tab_->create_tab(notebook_.get());
+    }
+    void TearDown() override {
+        tab_.reset();
+        notebook_.reset();
+        fixture_.reset();
+        WorkdirTest::TearDown();
+    }
+
+    void type(const QString& naziv, const QString& sifra, const QString& cena, const QString& tip = {}) {
+        tab_->naziv_entry()->setText(naziv);
+        tab_->sifra_entry()->setText(sifra);
+        tab_->cena_entry()->setText(cena);
+        if (!tip.isEmpty()) tab_->tip_combo()->setCurrentText(tip);
+    }
+    // The shown rows' cells of one column, in table order.
+    std::vector<std::string> column(int c) const {
+        std::vector<std::string> out;
+        const auto* m = tab_->table()->model();
+        for (int r = 0; r < m->rowCount(); ++r) out.push_back(m->index(r, c).data().toString().toStdString());
+        return out;
+    }
+    std::string status() const { return tab_->status_label()->text().toStdString(); }
+    std::string status_colour() const { return tab_->status_label()->styleSheet().toStdString(); }
+    void select(int row) { test::select_row(tab_->table(), row); }
+
+    std::unique_ptr<test::PageFixture> fixture_;
+    std::unique_ptr<ui::Notebook> notebook_;
+    test::FakeDialogs dialogs_;
+    test::FakeMaterialEditor editor_;
+    std::unique_ptr<CenovnikTab> tab_;
+};
+
+TEST_F(CenovnikTabTest, AddStoresTheItemLogsItAndClearsTheForm) {
+    open();
+    QAbstractItemModelTester source(tab_->model(), QAbstractItemModelTester::FailureReportingMode::Fatal);
+    QAbstractItemModelTester shown(tab_->filter(), QAbstractItemModelTester::FailureReportingMode::Fatal);
+    EXPECT_EQ(notebook_->tabText(0), "Price List");
+    EXPECT_EQ(tab_->table()->model()->headerData(0, Qt::Horizontal).toString(), "Product Code (6 digits)");
+
+    type("Karton", "123", "12,50", "Finished Product");
+    tab_->dodaj_materijal();
+    const Json list = stored(DataSetId::cenovnik);
+    ASSERT_EQ(list.size(), 1U);
+    EXPECT_EQ(list[0]["sifra_proizvoda"], "000123");
+    EXPECT_DOUBLE_EQ(list[0]["cena"].get<double>(), 12.5);
+    EXPECT_EQ(list[0]["tip_proizvoda"], "Finished goods");
+    EXPECT_EQ(fixture_->sets.get(DataSetId::cenovnik), list) << "the owner holds what was stored";
+    EXPECT_EQ(fixture_->refreshes, 1);
+    EXPECT_EQ(status(), "Material 'Karton' successfully added");
+    EXPECT_THAT(status_colour(), HasSubstr("green"));
+    EXPECT_TRUE(tab_->naziv_entry()->text().isEmpty());
+    EXPECT_TRUE(tab_->cena_entry()->text().isEmpty());
+    EXPECT_EQ(tab_->jedinica_combo()->currentText(), "pcs");
+    EXPECT_EQ(tab_->tip_combo()->currentText(), "Material");
+    EXPECT_EQ(column(CenovnikModel::sifra), std::vector<std::string>{"000123"});
+    EXPECT_EQ(column(CenovnikModel::cena), std::vector<std::string>{"12.50"});
+    EXPECT_EQ(tab_->model()->index(0, CenovnikModel::naziv).data(Qt::UserRole).toString(), "000123");
+
+    const Json log = stored_log();
+    ASSERT_EQ(log.size(), 1U);
+    EXPECT_EQ(log[0]["tip_operacije"], "Add");
+    EXPECT_EQ(log[0]["opis"], "Material added to price list: Karton");
+    EXPECT_EQ(log[0]["detalji"]["tab"], "Price List");
+
+    // A name already in the list warns, and the add goes on.
+    type("KARTON", "", "0", "Material");
+    tab_->dodaj_materijal();
+    ASSERT_EQ(stored(DataSetId::cenovnik).size(), 2U);
+    EXPECT_EQ(stored(DataSetId::cenovnik)[1]["sifra_proizvoda"], "100001");
+    EXPECT_EQ(status(), "Material 'KARTON' successfully added") << "the success replaces the warning";
+}
+
+TEST_F(CenovnikTabTest, TypedPricesAndRefusals) {
+    test::store_set(DataSetId::cenovnik, Json::array({make_item("000123", "Karton")}));
+    open();
+    struct Case {
+        const char* behaviour;
+        const char* naziv;
+        const char* sifra;
+        const char* cena;
+        std::optional<double> stored_price;  // nothing: refused
+        const char* message;
+    };
+    const Case cases[] = {
+        {"a decimal comma", "Folija", "", "12,50", 12.5, "Material 'Folija' successfully added"},
+        {"a thousands comma", "Traka", "", "1,250", 1250.0, "Material 'Traka' successfully added"},
+        {"text that is no price", "Lepak", "", "abc", std::nullopt, "Invalid price: Price must be a number"},
+        {"a negative price", "Lepak", "", "-1", std::nullopt, "Invalid price: Price must be positive"},
+        {"no price", "Lepak", "", "  ", std::nullopt, "Please fill all required fields"},
+        {"a loosely equal code", "Kutija", "0123", "5", std::nullopt, "Product code '000123' already exists"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.behaviour);
+        const Json before = stored(DataSetId::cenovnik);
+        const std::size_t logged = stored_log().size();
+        type(c.naziv, c.sifra, c.cena);
+        tab_->dodaj_materijal();
+        EXPECT_EQ(status(), c.message);
+        const Json after = stored(DataSetId::cenovnik);
+        if (c.stored_price) {
+            ASSERT_EQ(after.size(), before.size() + 1);
+            EXPECT_DOUBLE_EQ(after.back()["cena"].get<double>(), *c.stored_price);
+            EXPECT_EQ(stored_log().size(), logged + 1);
+        } else {
+            EXPECT_EQ(after, before) << "nothing stored";
+            EXPECT_EQ(stored_log().size(), logged) << "nothing logged";
+            EXPECT_EQ(tab_->naziv_entry()->text().toStdString(), c.naziv) << "the form keeps what was typed";
+        }
+    }
+}
+
+TEST_F(CenovnikTabTest, SearchFindsItemsAndClearShowsThemAll) {
+    test::store_set(DataSetId::cenovnik, Json::array({make_item("123", "Karton", 12.5), make_item("100002", "Folija", 3.0),
+                                                      make_item("100003", "Traka", 1200.0, "Finished goods", "m")}));
+    open();
+    EXPECT_EQ(column(CenovnikModel::sifra), (std::vector<std::string>{"000123", "100002", "100003"}));
+    struct Case {
+        const char* term;
+        std::vector<std::string> names;
+    };
+    const Case cases[] = {
+        {"folija", {"Folija"}},        {"12.5", {"Karton"}}, {"12.50", {}},
+        {"1200.0", {"Traka"}},         {"finished", {"Traka"}}, {" ", {"Karton", "Folija", "Traka"}},
+    };
+    for (const auto& c : cases) {
+        tab_->search_entry()->setText(c.term);
+        EXPECT_EQ(column(CenovnikModel::naziv), c.names) << '"' << c.term << '"';
+    }
+    tab_->search_entry()->setText("karton");
+    EXPECT_EQ(column(CenovnikModel::sifra), std::vector<std::string>{"123"}) << "the search shows codes as stored";
+    tab_->clear_search();
+    EXPECT_TRUE(tab_->search_entry()->text().isEmpty());
+    EXPECT_EQ(column(CenovnikModel::sifra), (std::vector<std::string>{"000123", "100002", "100003"}));
+}
+
+TEST_F(CenovnikTabTest, EditKeepsATypeTheListDoesNotOffer) {
+    test::store_set(DataSetId::cenovnik, Json::array({make_item("100001", "Kutija", 10.0, "Gotov proizvod"),
+                                                      make_item("100002", "Karton", 2.0)}));
+    open();
+    struct Case {
+        const char* behaviour;
+        int row;
+        const char* tip;  // nullptr: the type field as shown
+        const char* stored_type;
+    };
+    const Case cases[] = {
+        {"only the price changes", 0, nullptr, "Gotov proizvod"},
+        {"a type chosen from the list", 0, "Finished Product", "Finished goods"},
+        {"other typed text", 1, "Gotov", "Material"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.behaviour);
+        select(c.row);
+        editor_.answers.push_back([&c](MaterialForm typed) {
+            typed.cena = "15,75";
+            if (c.tip) typed.tip = c.tip;
+            return std::optional<MaterialForm>(typed);
+        });
+        tab_->izmeni_materijal();
+        const Json item = stored(DataSetId::cenovnik)[static_cast<std::size_t>(c.row)];
+        EXPECT_EQ(item["tip_proizvoda"], c.stored_type);
+        EXPECT_DOUBLE_EQ(item["cena"].get<double>(), 15.75);
+        EXPECT_EQ(item["datum_dodavanja"], "2025-03-01") << "the date stays";
+    }
+    // The dialog showed the row as the table shows it.
+    EXPECT_EQ(editor_.shown[0].first.sifra, "100001");
+    EXPECT_EQ(editor_.shown[0].second.cena, "10.00");
+    EXPECT_EQ(editor_.shown[0].second.tip, "Gotov proizvod");
+    EXPECT_EQ(fixture_->refreshes, 3);
+    EXPECT_EQ(stored_log().back()["tip_operacije"], "Edit");
+    EXPECT_EQ(stored_log().back()["opis"], "Material updated: Karton");
+
+    QTest::qWait(150);
+    EXPECT_EQ(status(), "Material 'Karton' successfully updated");
+}
+
+TEST_F(CenovnikTabTest, EditRefusalKeepsTheDialogOpen) {
+    test::store_set(DataSetId::cenovnik, Json::array({make_item("100001", "Kutija", 10.0)}));
+    open();
+    tab_->izmeni_materijal();
+    EXPECT_EQ(status(), "Please select a material");
+    EXPECT_TRUE(editor_.shown.empty());
+
+    select(0);
+    editor_.answers.push_back([](MaterialForm typed) {
+        typed.cena = "abc";
+        return std::optional<MaterialForm>(typed);
+    });  // then cancel
+    tab_->izmeni_materijal();
+    ASSERT_EQ(editor_.shown.size(), 2U) << "shown again after the refusal";
+    EXPECT_EQ(editor_.shown[1].second.cena, "abc") << "with what was typed";
+    EXPECT_EQ(status(), "Price must be a number");
+    EXPECT_DOUBLE_EQ(stored(DataSetId::cenovnik)[0]["cena"].get<double>(), 10.0);
+    EXPECT_TRUE(stored_log().empty());
+}
+
+TEST_F(CenovnikTabTest, DeleteRemovesEveryItemOfTheCodeAfterTheQuestion) {
+    test::store_set(DataSetId::cenovnik, Json::array({make_item("100005", "Kutija"), make_item("100006", "Traka"),
+                                                      make_item("100005", "Kutija B")}));
+    open();
+    select(0);
+    dialogs_.yes_no_answers = {false};
+    tab_->obrisi_materijal();
+    EXPECT_EQ(stored(DataSetId::cenovnik).size(), 3U);
+    ASSERT_EQ(dialogs_.shown.size(), 1U);
+    EXPECT_EQ(dialogs_.shown[0].title, "Confirmation");
+    EXPECT_EQ(dialogs_.shown[0].text, "Are you sure you want to delete the material 'Kutija'?");
+
+    dialogs_.yes_no_answers = {true};
+    tab_->obrisi_materijal();
+    EXPECT_EQ(stored(DataSetId::cenovnik), (Json::array({make_item("100006", "Traka")})));
+    EXPECT_EQ(column(CenovnikModel::naziv), std::vector<std::string>{"Traka"});
+    EXPECT_EQ(status(), "Material 'Kutija' successfully deleted");
+    EXPECT_EQ(stored_log().back()["tip_operacije"], "Delete");
+    EXPECT_EQ(fixture_->refreshes, 0) << "a delete does not refresh the other pages";
+}
+
+TEST_F(CenovnikTabTest, ToolsWorkOnTheStoredList) {
+    open();
+    // Another workstation stores a list after this page was filled.
+    test::store_set(DataSetId::cenovnik, Json::array({make_item("100001", "A"), make_item("100001", "B"),
+                                                      Json{{"naziv", "C"}, {"sifra_proizvoda", 42}}, Json{{"naziv", "D"}}}));
+    tab_->ocisti_duplikate();
+    EXPECT_EQ(status(), "Cleaned 1 duplicate(s). Before: 4, After: 3");
+    EXPECT_THAT(status_colour(), HasSubstr("blue"));
+    EXPECT_EQ(column(CenovnikModel::naziv), (std::vector<std::string>{"A", "C", "D"}));
+    tab_->formatiraj_sifre();
+    EXPECT_EQ(status(), "Formatted 1 product code(s) to 6-digit format.");
+    tab_->azuriraj_sifre_proizvoda();
+    EXPECT_EQ(status(), "Product codes updated");
+    EXPECT_EQ(column(CenovnikModel::sifra), (std::vector<std::string>{"100001", "000042", "100000"}));
+    EXPECT_EQ(stored(DataSetId::cenovnik), fixture_->sets.get(DataSetId::cenovnik));
+    tab_->ocisti_duplikate();
+    EXPECT_EQ(status(), "No duplicates found.");
+    EXPECT_THAT(status_colour(), HasSubstr("green"));
+    EXPECT_TRUE(stored_log().empty()) << "the tools log nothing";
+    EXPECT_EQ(fixture_->refreshes, 0);
+}
+
+TEST_F(CenovnikTabTest, GenerateCodeNeedsAName) {
+    test::store_set(DataSetId::cenovnik, Json::array({make_item("100001", "A")}));
+    open();
+    tab_->generate_product_code_auto();
+    EXPECT_EQ(status(), "Please enter product name");
+    EXPECT_TRUE(tab_->sifra_entry()->text().isEmpty());
+    tab_->naziv_entry()->setText("Traka");
+    tab_->generate_product_code_auto();
+    EXPECT_EQ(tab_->sifra_entry()->text(), "100002");
+    EXPECT_EQ(status(), "Generated unique code: 100002");
+    EXPECT_EQ(stored(DataSetId::cenovnik).size(), 1U) << "the code is not reserved";
+}
+
+TEST_F(CenovnikTabTest, FailedSaveShowsTheFailureAndNoSuccess) {
+    const Json list = Json::array({make_item("100001", "Kutija"), make_item("100002", "Traka")});
+    test::store_set(DataSetId::cenovnik, list);
+    open();
+    test::refuse_saves(DataSetId::cenovnik);
+
+    type("Folija", "", "4");
+    tab_->dodaj_materijal();
+    EXPECT_THAT(status(), ::testing::StartsWith("Not saved: "));
+    EXPECT_THAT(status(), HasSubstr("saving refused"));
+    EXPECT_THAT(status_colour(), HasSubstr("red"));
+    EXPECT_EQ(tab_->naziv_entry()->text(), "Folija") << "the form is kept";
+    EXPECT_EQ(fixture_->refreshes, 0);
+
+    select(0);
+    editor_.answers.push_back([](MaterialForm typed) {
+        typed.cena = "9";
+        return std::optional<MaterialForm>(typed);
+    });
+    tab_->izmeni_materijal();
+    EXPECT_EQ(editor_.shown.size(), 2U) << "the dialog stays open after a failed save";
+    QTest::qWait(150);
+    EXPECT_THAT(status(), ::testing::StartsWith("Not saved: "));
+
+    select(0);
+    dialogs_.yes_no_answers = {true};
+    tab_->obrisi_materijal();
+    EXPECT_THAT(status(), ::testing::StartsWith("Not saved: "));
+
+    EXPECT_EQ(stored(DataSetId::cenovnik), list);
+    EXPECT_EQ(fixture_->sets.get(DataSetId::cenovnik), list);
+    EXPECT_TRUE(stored_log().empty()) << "no log entry for what was not stored";
+    EXPECT_EQ(column(CenovnikModel::naziv), (std::vector<std::string>{"Kutija", "Traka"}));
+}
+
+TEST_F(CenovnikTabTest, AListThatCouldNotBeReadIsNotWrittenOver) {
+    test::store_set(DataSetId::cenovnik, Json::array({make_item("100001", "Kutija")}));
+    test::corrupt_set(DataSetId::cenovnik);
+    open();
+    EXPECT_EQ(tab_->table()->model()->rowCount(), 0);
+    type("Folija", "", "4");
+    tab_->dodaj_materijal();
+    EXPECT_EQ(status(), "Not saved: the stored data could not be read");
+    EXPECT_EQ(test::row_count(DataSetId::cenovnik), 2) << "both stored rows are still there";
+}
+
+TEST_F(CenovnikTabTest, StatusLineColoursAndClearing) {
+    open();
+    struct Case {
+        MessageKind kind;
+        const char* colour;
+    };
+    for (const Case& c : {Case{MessageKind::info, "green"}, Case{MessageKind::warning, "orange"},
+                          Case{MessageKind::error, "red"}, Case{MessageKind::success, "blue"}}) {
+        tab_->show_message("x", c.kind, 60000);
+        EXPECT_THAT(status_colour(), HasSubstr(c.colour));
+    }
+    // An earlier message's timer clears whatever stands there then.
+    tab_->show_message("first", MessageKind::info, 50);
+    tab_->show_message("second", MessageKind::info, 60000);
+    QTest::qWait(120);
+    EXPECT_EQ(status(), "");
+}
+
+class CenovnikInMainWindowTest : public test::WorkdirTest {};
+
+TEST_F(CenovnikInMainWindowTest, AddedItemSurvivesARefreshOfAllPages) {
+    app::StartupOptions options;
+    options.run_event_loop = false;
+    bool ran = false;
+    options.on_ready = [&](app::MainWindow& w) {
+        ran = true;
+        auto* tab = dynamic_cast<CenovnikTab*>(w.page("cenovnik_tab"));
+        ASSERT_NE(tab, nullptr);
+        tab->naziv_entry()->setText("Karton");
+        tab->cena_entry()->setText("12,50");
+        tab->dodaj_materijal();
+        w.refresh_all();
+        ASSERT_EQ(w.sets().get(DataSetId::cenovnik).size(), 1U);
+        EXPECT_EQ(w.sets().get(DataSetId::cenovnik), stored(DataSetId::cenovnik));
+        ASSERT_EQ(tab->table()->model()->rowCount(), 1);
+        EXPECT_EQ(tab->table()->model()->index(0, CenovnikModel::cena).data().toString(), "12.50");
+    };
+    EXPECT_EQ(app::run_velmora(*qApp, options), 0);
+    EXPECT_TRUE(ran);
+}
+
+}  // namespace
+}  // namespace vlx::masterdata

@@ -1,0 +1,97 @@
+// The two edit dialogs as the user meets them: filled from the row, the
+// code not editable, and what was typed handed back on save, nothing on
+// cancel.
+#include <functional>
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDialog>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTimer>
+
+#include "masterdata/customer_edit_dialog.h"
+#include "masterdata/material_edit_dialog.h"
+
+namespace vlx::masterdata {
+namespace {
+
+// Runs `act` on the modal dialog once it is shown.
+void when_shown(std::function<void(QDialog*)> act) {
+    QTimer::singleShot(0, [act = std::move(act)] {
+        auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        act(dialog);
+    });
+}
+
+QPushButton* button(QDialog* dialog, const QString& text) {
+    for (auto* b : dialog->findChildren<QPushButton*>())
+        if (b->text() == text) return b;
+    return nullptr;
+}
+
+TEST(MaterialEditDialog, ReturnsWhatWasTypedAndNeverTheCode) {
+    QWidget parent;
+    MaterialEditDialog dialog(&parent);
+    const MaterialRow row{"100001", "Kutija", "10.00", "kom", "Gotov proizvod", "2025-03-01"};
+    const MaterialForm shown{row.naziv, row.sifra, row.cena, row.jedinica, row.tip};
+
+    QString title;
+    bool code_read_only = false;
+    when_shown([&](QDialog* d) {
+        title = d->windowTitle();
+        const auto edits = d->findChildren<QLineEdit*>();
+        for (auto* e : edits) {
+            if (e->text() == "100001") {
+                code_read_only = e->isReadOnly();
+            } else if (e->text() == "10.00") {
+                e->setText("12,50");
+            }
+        }
+        const auto boxes = d->findChildren<QComboBox*>();
+        ASSERT_EQ(boxes.size(), 2);
+        EXPECT_EQ(boxes[1]->currentText(), "Gotov proizvod") << "an older type shows as stored";
+        boxes[0]->setCurrentText("kg");
+        button(d, "Save")->click();
+    });
+    const auto answer = dialog.edit_material(row, shown);
+    EXPECT_EQ(title, "Edit Material - Kutija");
+    EXPECT_TRUE(code_read_only);
+    ASSERT_TRUE(answer);
+    EXPECT_EQ(answer->naziv, "Kutija");
+    EXPECT_EQ(answer->cena, "12,50");
+    EXPECT_EQ(answer->jedinica, "kg");
+    EXPECT_EQ(answer->tip, "Gotov proizvod");
+
+    when_shown([](QDialog* d) { button(d, "Cancel")->click(); });
+    EXPECT_FALSE(dialog.edit_material(row, shown));
+}
+
+TEST(CustomerEditDialog, ReturnsTheSixFieldsAsTyped) {
+    QWidget parent;
+    CustomerEditDialog dialog(&parent);
+    const CustomerForm shown{"Alfa", "Glavna 1", "011 123", "a@example.com", "101", "202"};
+    QString title;
+    when_shown([&](QDialog* d) {
+        title = d->windowTitle();
+        const auto edits = d->findChildren<QLineEdit*>();
+        ASSERT_EQ(edits.size(), 6);
+        EXPECT_EQ(edits[3]->text(), "a@example.com");
+        edits[1]->setText(" Nova 2 ");
+        button(d, "Save")->click();
+    });
+    const auto answer = dialog.edit_customer("Alfa", shown);
+    EXPECT_EQ(title, "Edit Client: Alfa");
+    ASSERT_TRUE(answer);
+    EXPECT_EQ(answer->adresa, " Nova 2 ") << "as typed; the logic trims";
+    EXPECT_EQ(answer->maticni_broj, "202");
+
+    when_shown([](QDialog* d) { d->reject(); });
+    EXPECT_FALSE(dialog.edit_customer("Alfa", shown));
+}
+
+}  // namespace
+}  // namespace vlx::masterdata

@@ -1,0 +1,239 @@
+// The customers page offscreen with scripted dialogs: add, edit and delete
+// with their message boxes and log entries, an edit whose customer is gone,
+// failed saves, and one round trip through the main window.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <QAbstractItemModelTester>
+#include <QApplication>
+#include <QLineEdit>
+#include <QTableView>
+
+#include "app/main_window.h"
+#include "app/startup.h"
+#include "masterdata/kupci_tab.h"
+#include "masterdata/ui/kupci_model.h"
+#include "support/fake_dialogs.h"
+#include "support/masterdata_builders.h"
+#include "support/masterdata_pages.h"
+#include "support/workdir.h"
+#include "ui/notebook.h"
+
+namespace vlx::masterdata {
+namespace {
+
+using core::DataSetId;
+using test::make_customer;
+using test::stored;
+using test::stored_log;
+
+class KupciTabTest : public test::WorkdirTest {
+protected:
+    void open() {
+        fixture_ = std::make_unique<test::PageFixture>();
+        fixture_->after_refresh = [this] { tab_->refresh_kupci(); };
+        tab_ = std::make_unique<KupciTab>(fixture_->context());
+        tab_->set_dialogs(&dialogs_);
+        tab_->set_editor(&editor_);
+        notebook_ = std::make_unique<ui::Notebook>(&fixture_->window);
+        tab_->create_tab(notebook_.get());
+    }
+    void TearDown() override {
+        tab_.reset();
+        notebook_.reset();
+        fixture_.reset();
+        WorkdirTest::TearDown();
+    }
+    void type(const QString& naziv, const QString& adresa = "Glavna 1") {
+        tab_->field(KupciModel::naziv)->setText(naziv);
+        tab_->field(KupciModel::adresa)->setText(adresa);
+        tab_->field(KupciModel::pib)->setText(" 101 ");
+    }
+    std::vector<std::string> names() const {
+        std::vector<std::string> out;
+        for (int r = 0; r < tab_->model()->rowCount(); ++r)
+            out.push_back(tab_->model()->index(r, KupciModel::naziv).data().toString().toStdString());
+        return out;
+    }
+    const test::FakeDialogs::Shown& last_box() const { return dialogs_.shown.back(); }
+
+    std::unique_ptr<test::PageFixture> fixture_;
+    std::unique_ptr<ui::Notebook> notebook_;
+    test::FakeDialogs dialogs_;
+    test::FakeCustomerEditor editor_;
+    std::unique_ptr<KupciTab> tab_;
+};
+
+TEST_F(KupciTabTest, AddStoresTheCustomerWithTheNextCode) {
+    test::store_set(DataSetId::kupci, Json::array({make_customer("000007", "Beta"), "no record"}));
+    open();
+    QAbstractItemModelTester tester(tab_->model(), QAbstractItemModelTester::FailureReportingMode::Fatal);
+    EXPECT_EQ(notebook_->tabText(0), "Clients");
+    EXPECT_EQ(tab_->model()->headerData(4, Qt::Horizontal).toString(), "Tax ID");
+    EXPECT_EQ(names(), std::vector<std::string>{"Beta"});
+
+    type("  Alfa ");
+    tab_->dodaj_kupca();
+    const Json kupci = stored(DataSetId::kupci);
+    ASSERT_EQ(kupci.size(), 3U);
+    EXPECT_EQ(kupci[1], "no record") << "kept as it was";
+    EXPECT_EQ(kupci[2]["sifra_kupca"], "000008");
+    EXPECT_EQ(kupci[2]["naziv"], "Alfa");
+    EXPECT_EQ(kupci[2]["pib"], "101");
+    EXPECT_EQ(last_box().kind, "info");
+    EXPECT_EQ(last_box().title, "Success");
+    EXPECT_EQ(last_box().text, "Customer 'Alfa' has been successfully added!!");
+    EXPECT_EQ(names(), (std::vector<std::string>{"Beta", "Alfa"}));
+    EXPECT_EQ(tab_->model()->index(1, KupciModel::email).data(Qt::UserRole).toString(), "Alfa");
+    EXPECT_TRUE(tab_->field(KupciModel::naziv)->text().isEmpty()) << "the form is emptied";
+    EXPECT_EQ(fixture_->refreshes, 0) << "an add does not refresh the other pages";
+    EXPECT_EQ(stored_log().back()["tip_operacije"], "Dodavanje");
+    EXPECT_EQ(stored_log().back()["opis"], "Dodat kupac: Alfa");
+
+    struct Case {
+        const char* naziv;
+        const char* message;
+    };
+    for (const Case& c : {Case{"Alfa", "Customer already exists!"}, Case{"   ", "Please enter customer name!"}}) {
+        type(c.naziv);
+        tab_->dodaj_kupca();
+        EXPECT_EQ(last_box().kind, "error");
+        EXPECT_EQ(last_box().title, "Error");
+        EXPECT_EQ(last_box().text, c.message);
+        EXPECT_EQ(stored(DataSetId::kupci).size(), 3U);
+    }
+    EXPECT_EQ(stored_log().size(), 1U);
+}
+
+TEST_F(KupciTabTest, EditReplacesTheRecordAndKeepsCodeAndDate) {
+    test::store_set(DataSetId::kupci, Json::array({make_customer("000001", "Alfa", "2024-12-01"),
+                                                   make_customer("000002", "Beta")}));
+    open();
+    tab_->izmeni_kupca();
+    EXPECT_EQ(last_box().kind, "warning");
+    EXPECT_EQ(last_box().text, "Please select a customer to edit!");
+
+    test::select_row(tab_->table(), 0);
+    editor_.answers.push_back([](CustomerForm typed) {
+        typed.naziv = "Alfa d.o.o. ";
+        typed.adresa = "Nova 2";
+        return std::optional<CustomerForm>(typed);
+    });
+    tab_->izmeni_kupca();
+    ASSERT_EQ(editor_.shown.size(), 1U);
+    EXPECT_EQ(editor_.shown[0].first, "Alfa");
+    EXPECT_EQ(editor_.shown[0].second.telefon, "011 123");
+    EXPECT_EQ(tab_->field(KupciModel::adresa)->text(), "Glavna 1") << "the form shows the customer";
+
+    const Json record = stored(DataSetId::kupci)[0];
+    EXPECT_EQ(record["naziv"], "Alfa d.o.o.");
+    EXPECT_EQ(record["adresa"], "Nova 2");
+    EXPECT_EQ(record["sifra_kupca"], "000001");
+    EXPECT_EQ(record["datum_dodavanja"], "2024-12-01");
+    EXPECT_EQ(names(), (std::vector<std::string>{"Alfa d.o.o.", "Beta"}));
+    EXPECT_EQ(fixture_->refreshes, 1);
+    EXPECT_EQ(last_box().text, "Customer 'Alfa d.o.o. ' has been successfully modified!");
+    EXPECT_EQ(stored_log().back()["opis"], "Izmenjen kupac: Alfa d.o.o. ");
+}
+
+TEST_F(KupciTabTest, EditOfACustomerNoLongerThereStoresAndLogsNothing) {
+    test::store_set(DataSetId::kupci, Json::array({make_customer("000001", "Alfa")}));
+    open();
+    test::select_row(tab_->table(), 0);
+    const Json elsewhere = Json::array({make_customer("000001", "Alfa Nova")});
+    editor_.answers.push_back([&](CustomerForm typed) {
+        // Renamed at another workstation while the dialog was open.
+        test::store_set(DataSetId::kupci, elsewhere);
+        fixture_->sets.load({DataSetId::kupci});
+        typed.adresa = "Nova 2";
+        return std::optional<CustomerForm>(typed);
+    });
+    tab_->izmeni_kupca();
+    EXPECT_EQ(last_box().kind, "error");
+    EXPECT_EQ(last_box().text, "Customer not found");
+    EXPECT_EQ(dialogs_.count("info"), 0U) << "no success";
+    EXPECT_EQ(stored(DataSetId::kupci), elsewhere);
+    EXPECT_TRUE(stored_log().empty());
+    EXPECT_EQ(fixture_->refreshes, 0);
+}
+
+TEST_F(KupciTabTest, DeleteRemovesEveryCustomerOfTheNameAfterTheQuestion) {
+    test::store_set(DataSetId::kupci, Json::array({make_customer("000001", "007"), make_customer("000002", "Beta"),
+                                                   make_customer("000003", "007")}));
+    open();
+    tab_->obrisi_kupca();
+    EXPECT_EQ(last_box().text, "Please select a customer to delete!");
+
+    test::select_row(tab_->table(), 2);
+    dialogs_.yes_no_answers = {false};
+    tab_->obrisi_kupca();
+    EXPECT_EQ(last_box().kind, "question");
+    EXPECT_EQ(last_box().title, "Confirmation");
+    EXPECT_EQ(last_box().text, "Are you sure you want to delete the customer '007'?");
+    EXPECT_EQ(stored(DataSetId::kupci).size(), 3U);
+
+    dialogs_.yes_no_answers = {true};
+    tab_->obrisi_kupca();
+    EXPECT_EQ(stored(DataSetId::kupci), (Json::array({make_customer("000002", "Beta")})));
+    EXPECT_EQ(names(), std::vector<std::string>{"Beta"});
+    EXPECT_EQ(last_box().text, "Customer '007' has been successfully deleted!");
+    EXPECT_EQ(stored_log().back()["detalji"], (Json{{"naziv_kupca", "007"}, {"tab", "Kupci"}}));
+    EXPECT_EQ(fixture_->refreshes, 1);
+}
+
+TEST_F(KupciTabTest, FailedSaveShowsTheFailureAndNoSuccess) {
+    const Json kupci = Json::array({make_customer("000001", "Alfa"), make_customer("000002", "Beta")});
+    test::store_set(DataSetId::kupci, kupci);
+    open();
+    test::refuse_saves(DataSetId::kupci);
+
+    type("Gama");
+    tab_->dodaj_kupca();
+    EXPECT_EQ(last_box().kind, "error");
+    EXPECT_THAT(last_box().text.toStdString(), ::testing::StartsWith("Not saved: "));
+    EXPECT_EQ(tab_->field(KupciModel::naziv)->text(), "Gama") << "the form is kept";
+
+    test::select_row(tab_->table(), 0);
+    editor_.answers.push_back([](CustomerForm typed) {
+        typed.adresa = "Nova 2";
+        return std::optional<CustomerForm>(typed);
+    });
+    tab_->izmeni_kupca();
+    EXPECT_EQ(editor_.shown.size(), 2U) << "the dialog stays open after a failed save";
+
+    test::select_row(tab_->table(), 0);
+    dialogs_.yes_no_answers = {true};
+    tab_->obrisi_kupca();
+
+    EXPECT_EQ(dialogs_.count("info"), 0U) << "no success box";
+    EXPECT_EQ(dialogs_.count("error"), 3U);
+    EXPECT_EQ(stored(DataSetId::kupci), kupci);
+    EXPECT_TRUE(stored_log().empty());
+    EXPECT_EQ(fixture_->refreshes, 0);
+}
+
+class KupciInMainWindowTest : public test::WorkdirTest {};
+
+TEST_F(KupciInMainWindowTest, AddedCustomerSurvivesARefreshOfAllPages) {
+    app::StartupOptions options;
+    options.run_event_loop = false;
+    bool ran = false;
+    options.on_ready = [&](app::MainWindow& w) {
+        ran = true;
+        auto* tab = dynamic_cast<KupciTab*>(w.page("kupci_tab"));
+        ASSERT_NE(tab, nullptr);
+        test::FakeDialogs dialogs;
+        tab->set_dialogs(&dialogs);
+        tab->field(KupciModel::naziv)->setText("Alfa");
+        tab->dodaj_kupca();
+        w.refresh_all();
+        EXPECT_EQ(w.sets().get(DataSetId::kupci), stored(DataSetId::kupci));
+        ASSERT_EQ(tab->model()->rowCount(), 1);
+        EXPECT_EQ(tab->model()->index(0, KupciModel::naziv).data().toString(), "Alfa");
+    };
+    EXPECT_EQ(app::run_velmora(*qApp, options), 0);
+    EXPECT_TRUE(ran);
+}
+
+}  // namespace
+}  // namespace vlx::masterdata
