@@ -360,6 +360,21 @@ TEST_F(StorageTest, CorruptRowMakesTheCheckedLoadFail) {
     EXPECT_EQ(load_data("kupci"), Json::array());
 }
 
+TEST_F(StorageTest, LargeSetReadOnSeveralThreadsKeepsOrderAndNamesTheFirstBadRow) {
+    Json items = Json::array();
+    for (int i = 0; i < 9000; ++i) items.push_back({{"sifra_proizvoda", std::to_string(100000 + i)}, {"cena", i * 0.5}});
+    ASSERT_TRUE(save_data(items, "cenovnik"));
+    EXPECT_EQ(load_data("cenovnik"), items);
+
+    // Two bad rows in different parts: the lower one is named.
+    raw().exec("UPDATE cenovnik SET json = '{' WHERE id IN (SELECT id FROM cenovnik ORDER BY id LIMIT 1 OFFSET 7000)");
+    raw().exec("UPDATE cenovnik SET json = '[' WHERE id IN (SELECT id FROM cenovnik ORDER BY id LIMIT 1 OFFSET 2500)");
+    CaptureStdout();
+    const auto result = load_data_checked("cenovnik");
+    EXPECT_THAT(GetCapturedStdout(), HasSubstr("row 2501 of cenovnik is not valid JSON"));
+    EXPECT_FALSE(result.ok);
+}
+
 TEST_F(StorageTest, RowsReadWithTheirIdsAndDeleteByIdLeavingTheRest) {
     ASSERT_TRUE(save_data(Json::array({{{"opis", "a"}}, {{"opis", "b"}}, {{"opis", "c"}}}), "logovi"));
     raw().exec("INSERT INTO logovi (json) VALUES ('{\"opis\": ')");
