@@ -1,5 +1,7 @@
 #include "core/loaded_sets.h"
 
+#include "core/app_logger.h"
+
 #include <algorithm>
 #include <atomic>
 #include <iostream>
@@ -113,7 +115,7 @@ std::size_t LoadedSets::read(const std::vector<DataSetId>& ids, bool only_change
         reads = only_changed ? storage().read_changed(ids, known) : read_in_parallel(storage(), ids);
     } catch (const std::exception& e) {
         // The store itself could not be made (start-up refuses that earlier).
-        std::cout << "[ERROR] SqlStorage.load: " << e.what() << std::endl;
+        qCWarning(vlx_log).noquote() << "The store could not be opened: " + QString::fromUtf8(e.what());
         for (DataSetId id : ids) hold(id, empty_value(id), false, std::nullopt);
         return ids.size();
     }
