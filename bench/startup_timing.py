@@ -68,7 +68,8 @@ LARGE_TEMPLATE = None
 
 
 def large_folder():
-    """20 000 price-list items, 5 000 stock entries with lots, 5 000 log entries."""
+    """20 000 price-list items, 5 000 stock entries with lots, 5 000 log entries,
+    in a database the program has opened once before."""
     global LARGE_TEMPLATE
     if LARGE_TEMPLATE is None:
         LARGE_TEMPLATE = tempfile.mkdtemp(prefix="velmora-bench-template-")
@@ -93,8 +94,16 @@ def large_folder():
                     "korisnik": "Sistem"}),) for i in range(5000)))
         conn.commit()
         conn.close()
+        # One start on it first, as on any folder in use: the store's other
+        # tables and indexes exist and the file is in write-ahead logging.
+        time_until(VELMORA, b"[BLOCKED] NO POPUP WINDOWS", LARGE_TEMPLATE)
+        for name in ("config.ini", "users.json"):
+            if os.path.exists(os.path.join(LARGE_TEMPLATE, name)):
+                os.remove(os.path.join(LARGE_TEMPLATE, name))
     folder = tempfile.mkdtemp(prefix="velmora-bench-")
-    shutil.copy(os.path.join(LARGE_TEMPLATE, "velmora.db"), folder)
+    for name in os.listdir(LARGE_TEMPLATE):
+        if name.startswith("velmora.db"):
+            shutil.copy(os.path.join(LARGE_TEMPLATE, name), folder)
     return folder
 
 

@@ -64,15 +64,21 @@ LogoviModel::LogoviModel(QObject* parent) : QAbstractTableModel(parent) {
 void LogoviModel::postavi(const Json& lista, const std::vector<std::int64_t>& row_ids,
                           const std::vector<std::size_t>& pozicije) {
     beginResetModel();
+    lista_ = &lista;
     redovi_.clear();
     redovi_.reserve(pozicije.size());
-    for (std::size_t pos : pozicije) {
-        const logovi::RedTabele red = logovi::red_tabele(lista.at(pos));
-        Red r{row_ids.at(pos), {}};
-        for (std::size_t c = 0; c < logovi::BROJ_KOLONA; ++c) r.celije[c] = to_qstring(red[c]);
-        redovi_.push_back(std::move(r));
-    }
+    for (std::size_t pos : pozicije) redovi_.push_back({row_ids.at(pos), pos, std::nullopt});
     endResetModel();
+}
+
+const std::array<QString, logovi::BROJ_KOLONA>& LogoviModel::celije(const Red& red) const {
+    if (!red.celije) {
+        const logovi::RedTabele tekst = logovi::red_tabele(lista_->at(red.pozicija));
+        std::array<QString, logovi::BROJ_KOLONA> out;
+        for (std::size_t c = 0; c < logovi::BROJ_KOLONA; ++c) out[c] = to_qstring(tekst[c]);
+        red.celije = std::move(out);
+    }
+    return *red.celije;
 }
 
 int LogoviModel::rowCount(const QModelIndex& parent) const {
@@ -84,7 +90,7 @@ int LogoviModel::columnCount(const QModelIndex& parent) const { return parent.is
 QVariant LogoviModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid() || index.row() >= rowCount() || index.column() >= broj_kolona) return {};
     const Red& r = redovi_[static_cast<std::size_t>(index.row())];
-    if (role == Qt::DisplayRole || role == Qt::ToolTipRole) return r.celije[static_cast<std::size_t>(index.column())];
+    if (role == Qt::DisplayRole || role == Qt::ToolTipRole) return celije(r)[static_cast<std::size_t>(index.column())];
     if (role == Qt::UserRole) return QVariant::fromValue<qlonglong>(r.row_id);
     return {};
 }

@@ -55,11 +55,16 @@ public:
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
 
 private:
+    // A row's texts are made when the view first asks for them: a log of
+    // 5 000 entries is shown without formatting the rows out of sight.
     struct Red {
         std::int64_t row_id;
-        std::array<QString, logovi::BROJ_KOLONA> celije;
+        std::size_t pozicija;  // in the list given to postavi
+        mutable std::optional<std::array<QString, logovi::BROJ_KOLONA>> celije;
     };
+    const std::array<QString, logovi::BROJ_KOLONA>& celije(const Red& red) const;
     std::vector<Red> redovi_;
+    const Json* lista_ = nullptr;  // the page's list; postavi runs again after every change of it
     std::array<QString, logovi::BROJ_KOLONA> naslovi_;
 };
 
