@@ -52,7 +52,9 @@ BOMTab::BOMTab(const vlx::ui::PageContext& context)
     : context_(context),
       own_dialogs_(std::make_unique<vlx::ui::WidgetDialogs>(context.root)),
       dialogs_(own_dialogs_.get()),
-      edit_dialog_([this](const Json& record, const Json& c) { return run_bom_edit_dialog(page_, record, c); }) {
+      edit_dialog_([this](const Json& record, const Json& c, const std::optional<BomEdit>& typed) {
+          return run_bom_edit_dialog(page_, record, c, typed);
+      }) {
     bom_ = bom_list(context_.sets->get(core::DataSetId::bom));
 }
 
@@ -345,23 +347,28 @@ void BOMTab::izmeni_bom() {
         return;
     }
     const Json record = bom_[*index];
-    const auto edit = edit_dialog_(record, cenovnik());
-    if (!edit) return;
-    BomEdit e = *edit;
-    e.id = core::text_of(record, f::ID);
-    auto saved = save_edit(e, bom_);
-    if (!saved) {
-        dialogs_->error(prevod("error"), q(saved.error().text()));
-        return;
+    std::optional<BomEdit> typed;
+    BomEdit e;
+    while (true) {
+        typed = edit_dialog_(record, cenovnik(), typed);
+        if (!typed) return;
+        e = *typed;
+        e.id = core::text_of(record, f::ID);
+        auto saved = save_edit(e, bom_);
+        if (!saved) {
+            dialogs_->error(prevod("error"), q(saved.error().text()));
+            continue;
+        }
+        if (store(*saved)) break;
     }
-    if (!store(*saved)) return;
     if (context_.refresh_all) context_.refresh_all();
     refresh_bom_list();
     refresh_material_list();
     dialogs_->info(prevod("success"), prevod("bom") + " '" + q(e.product) + "' " + prevod("je_uspesno_izmenjen") + "!");
 }
 
-std::optional<BomEdit> run_bom_edit_dialog(QWidget* parent, const Json& record, const Json& cenovnik) {
+std::optional<BomEdit> run_bom_edit_dialog(QWidget* parent, const Json& record, const Json& cenovnik,
+                                           const std::optional<BomEdit>& typed) {
     QDialog dialog(parent);
     const QString product = q(core::text_of(record, f::PRODUCT, "N/A"));
     dialog.setWindowTitle(prevod("edit_bom") + ": " + product + " v" + q(core::text_of(record, f::VERSION, "N/A")));
@@ -376,10 +383,13 @@ std::optional<BomEdit> run_bom_edit_dialog(QWidget* parent, const Json& record, 
         form->addWidget(e);
         return e;
     };
-    auto* product_edit = field("product", q(core::text_of(record, f::PRODUCT)));
-    auto* sifra_edit = field("sifra_proizvoda", q(core::text_of(record, f::SIFRA)));
-    auto* version_edit = field("version", q(core::text_of(record, f::VERSION)));
-    auto* qty_edit = field("quantity", q(core::text_of(record, f::QTY, "1")));
+    const BomEdit start = typed.value_or(BomEdit{core::text_of(record, f::ID), core::text_of(record, f::PRODUCT),
+                                                 core::text_of(record, f::SIFRA), core::text_of(record, f::VERSION),
+                                                 core::text_of(record, f::QTY, "1"), edit_lines(record)});
+    auto* product_edit = field("product", q(start.product));
+    auto* sifra_edit = field("sifra_proizvoda", q(start.sifra));
+    auto* version_edit = field("version", q(start.version));
+    auto* qty_edit = field("quantity", q(start.qty));
     form->addWidget(new QLabel(prevod("add_material") + ":", box));
     auto* add_row = new QHBoxLayout();
     form->addLayout(add_row);
@@ -393,7 +403,7 @@ std::optional<BomEdit> run_bom_edit_dialog(QWidget* parent, const Json& record, 
     auto* table = new QTableWidget(0, 2, box);
     table->setHorizontalHeaderLabels({prevod("material"), prevod("qty_per_unit")});
     table->setSelectionBehavior(QAbstractItemView::SelectRows);
-    for (const auto& line : edit_lines(record)) {
+    for (const auto& line : start.lines) {
         const int r = table->rowCount();
         table->insertRow(r);
         table->setItem(r, 0, new QTableWidgetItem(q(line.material)));

@@ -40,9 +40,11 @@ public:
     QWidget* page() const override { return page_; }
     std::vector<vlx::ui::RefreshStep> refresh_steps() override;
 
-    // The edit dialog: the record and the price list in, the typed values out
-    // (nothing on cancel). The page saves.
-    using EditDialog = std::function<std::optional<BomEdit>(const Json& record, const Json& cenovnik)>;
+    // The edit dialog: the record, the price list and what was typed last
+    // (nothing at first) in, the typed values out (nothing on cancel). The
+    // page saves; the dialog opens again while the save refuses.
+    using EditDialog = std::function<std::optional<BomEdit>(const Json& record, const Json& cenovnik,
+                                                            const std::optional<BomEdit>& typed)>;
     void set_dialogs(vlx::ui::Dialogs* dialogs) { dialogs_ = dialogs; }
     void set_edit_dialog(EditDialog dialog) { edit_dialog_ = std::move(dialog); }
 
@@ -91,6 +93,7 @@ private:
 };
 
 // The real edit dialog.
-std::optional<BomEdit> run_bom_edit_dialog(QWidget* parent, const Json& record, const Json& cenovnik);
+std::optional<BomEdit> run_bom_edit_dialog(QWidget* parent, const Json& record, const Json& cenovnik,
+                                           const std::optional<BomEdit>& typed);
 
 }  // namespace vlx::production

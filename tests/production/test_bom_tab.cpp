@@ -88,12 +88,23 @@ TEST_F(BomTabTest, KeepEditAndDeleteABom) {
 
     select_row(0);
     EXPECT_EQ(child<QLineEdit>("version")->text(), "1.0");
-    tab_->set_edit_dialog([](const Json& record, const Json&) -> std::optional<BomEdit> {
-        BomEdit e{"", "Box A", "200001", "1.1", "1", edit_lines(record)};
+    // A refused save opens the dialog again with what was typed.
+    int opened = 0;
+    tab_->set_edit_dialog([&](const Json& record, const Json&, const std::optional<BomEdit>& typed)
+                                  -> std::optional<BomEdit> {
+        ++opened;
+        if (typed) {
+            BomEdit again = *typed;
+            again.qty = "1";
+            return again;
+        }
+        BomEdit e{"", "Box A", "200001", "1.1", "0", edit_lines(record)};
         e.lines.push_back({"Lepak", "0,5"});
         return e;
     });
     tab_->izmeni_bom();
+    EXPECT_EQ(opened, 2);
+    EXPECT_EQ(dialogs_.count("error"), 1u);
     bom = stored();
     EXPECT_EQ(bom[0]["version"], "1.1");
     EXPECT_EQ(bom[0]["id"], id);

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "core/numbers.h"
+#include "masterdata/product_refs.h"
 #include "stock/advanced_fifo.h"
 #include "support/stock_builders.h"
 
@@ -171,6 +172,27 @@ TEST(Production, EntryWithoutLotsKeepsOneTruth) {
     expect_one_truth(karton);
 }
 
+TEST(Production, LotsShortOfTheBookedQuantityAreRefusedNotClamped) {
+    // Stored before the one-stock rule: booked 10, lots hold only 4.
+    Json z = stock();
+    z["100001"]["serije"].erase(1);
+    const Json before = z;
+    auto m = dodaj_gotov_proizvod(production(), Json::array(), z, karton_lepak_bom(), Json::array());
+    ASSERT_FALSE(m.ok());
+    EXPECT_EQ(m.error().key, "greska_pri_umanjenju_zaliha");
+    EXPECT_EQ(z, before);
+}
+
+TEST(Production, AnEmptyCodeIsDerivedPastTakenCodes) {
+    ProductionForm f = production();
+    f.sifra = "";
+    const Json gotovi = Json::array({Json{{"sifra_proizvoda", "200001"}, {"naziv", "Other"}}});
+    auto m = dodaj_gotov_proizvod(f, gotovi, stock(), karton_lepak_bom(), Json::array());
+    ASSERT_TRUE(m.ok());
+    EXPECT_EQ(m->sifra_proizvoda, masterdata::get_or_create_product_code(f.proizvod, std::vector<std::string>{"200001"}));
+    EXPECT_EQ(written(*m, core::DataSetId::gotovi_proizvodi)[1]["sifra_proizvoda"], m->sifra_proizvoda);
+}
+
 Json produced_record(double kolicina) {
     return Json{{"transaction_id", "PROD_1"},
                 {"sifra_proizvoda", "200001"},
@@ -217,6 +239,22 @@ TEST(Deletion, ReturnsMaterialsAndCreatesAMissingEntry) {
     EXPECT_EQ(m->logovi[0].tip_operacije, "Brisanje");
     EXPECT_EQ(m->logovi[1].tip_operacije, "Vraćanje BOM");
     EXPECT_EQ(m->logovi[2].detalji["sifra_proizvoda"], lepak_key);
+}
+
+TEST(Deletion, NothingOnHandReturnsZeroAndStillRemovesTheRecord) {
+    const Json gotovi = Json::array({produced_record(0)});
+    const Json z = test::make_stock({EntrySpec("100001", {LotSpec(10, 3.0)}, std::nullopt, 3.0, "Karton"),
+                                     EntrySpec("100002", {LotSpec(5, 8.0)}, std::nullopt, 8.0, "Lepak")});
+    const DeletionRow row{"200001", "Box A", "PROD_1"};
+    auto plan = plan_deletion(row, gotovi, loaded(Json::array()), loaded(Json::array()));
+    ASSERT_TRUE(plan.ok());
+    auto m = obrisi_gotov_proizvod(*plan, row, gotovi, z, {});
+    ASSERT_TRUE(m.ok());
+    const Json& out = m->writes[0].value;
+    EXPECT_DOUBLE_EQ(out["100001"]["kolicina"].get<double>(), 10.0);
+    expect_one_truth(out["100001"]);
+    EXPECT_DOUBLE_EQ(m->logovi[1].detalji["kolicina"].get<double>(), 0.0);
+    EXPECT_TRUE(m->writes[1].value.empty());
 }
 
 TEST(Deletion, GuardsFailClosed) {
