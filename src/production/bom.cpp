@@ -252,9 +252,9 @@ std::vector<std::string> material_choices(const Json& cenovnik) {
         if (!item.is_object()) continue;
         const std::string naziv = core::text_of(item, f::NAZIV);
         if (naziv.empty()) continue;
-        const auto tip = item.find("tip_proizvoda");
+        const auto tip = item.find(f::TIP_PROIZVODA);
         if (tip != item.end()) {
-            const std::string t = core::text_of(item, "tip_proizvoda");
+            const std::string t = core::text_of(item, f::TIP_PROIZVODA);
             if (t != "Material" && t != "material" && t != "materijal") continue;
         }
         if (!names.insert(naziv).second) continue;

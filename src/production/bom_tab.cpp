@@ -130,7 +130,7 @@ void BOMTab::create_tab(vlx::ui::Notebook* notebook) {
 
     auto* lines_box = new QGroupBox(prevod("materials_in_bom"), page_);
     auto* lines_layout = new QVBoxLayout(lines_box);
-    lines_model_ = new RowsModel({prevod("material"), prevod("qty_per_unit")}, this);
+    lines_model_ = new BomLinesModel(prevod("qty_per_unit"), this);
     lines_view_ = new QTableView(lines_box);
     lines_view_->setObjectName("lines");
     lines_view_->setModel(lines_model_);
@@ -140,16 +140,14 @@ void BOMTab::create_tab(vlx::ui::Notebook* notebook) {
     lines_layout->addWidget(button("remove_material", lines_box, this, [this] { remove_material(); }));
     main->addWidget(lines_box);
 
-    list_model_ = new RowsModel({prevod("product"), prevod("sifra_proizvoda"), prevod("version"), prevod("materials"),
-                                 prevod("total_qty")},
-                                this);
+    list_model_ = new BomListModel(this);
     list_view_ = new QTableView(page_);
     list_view_->setObjectName("list");
     list_view_->setModel(list_model_);
     list_view_->setSelectionBehavior(QAbstractItemView::SelectRows);
     list_view_->setSelectionMode(QAbstractItemView::SingleSelection);
     list_view_->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    for (int c = 0; c < 5; ++c) list_view_->setColumnWidth(c, 120);
+    for (int c = 0; c < BomListModel::broj_kolona; ++c) list_view_->setColumnWidth(c, 120);
     main->addWidget(list_view_, 1);
     connect(list_view_->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] { on_bom_select(); });
     connect(list_view_, &QTableView::doubleClicked, this, [this] { izmeni_bom(); });
@@ -197,7 +195,7 @@ void BOMTab::on_product_selected() {
     }
     for (const auto& item : cenovnik()) {
         if (core::text_of(item, f::NAZIV) != name) continue;
-        const std::string tip = core::text_of(item, "tip_proizvoda");
+        const std::string tip = core::text_of(item, f::TIP_PROIZVODA);
         const std::string sifra = core::text_of(item, f::SIFRA_PROIZVODA);
         if ((tip == "Finished goods" || tip == "Finished Product" || tip == "finished goods") && !sifra.empty())
             sifra_->setText(q(sifra));

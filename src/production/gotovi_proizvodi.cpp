@@ -258,7 +258,7 @@ double get_price_from_catalog(const Json& cenovnik, std::string_view naziv, std:
         return core::parse_decimal(core::text_of(item, f::CENA)).value_or(0.0);
     };
     const auto finished = [](const Json& item) {
-        return item.is_object() && core::is_finished_product(core::text_of(item, "tip_proizvoda"));
+        return item.is_object() && core::is_finished_product(core::text_of(item, f::TIP_PROIZVODA));
     };
     if (!sifra_proizvoda.empty())
         for (const auto& item : as_list(cenovnik))

@@ -66,7 +66,7 @@ QLineEdit* entry(QWidget* parent, const char* name, const QString& text = {}) {
 }
 
 bool finished_type(const Json& item) {
-    const QString t = q(core::text_of(item, "tip_proizvoda")).trimmed().toLower();
+    const QString t = q(core::text_of(item, f::TIP_PROIZVODA)).trimmed().toLower();
     return t == "finished goods" || t == "finished product";
 }
 
@@ -175,7 +175,7 @@ void GotoviProizvodiTab::create_tab(vlx::ui::Notebook* notebook) {
 
     auto* mats = new QGroupBox(prevod("materials_in_items"), page_);
     auto* ml = new QVBoxLayout(mats);
-    materials_model_ = new RowsModel({prevod("material"), QStringLiteral("Qty")}, this);
+    materials_model_ = new BomLinesModel(QStringLiteral("Qty"), this);
     materials_view_ = new QTableView(mats);
     materials_view_->setObjectName("materials");
     materials_view_->setModel(materials_model_);
@@ -200,17 +200,15 @@ void GotoviProizvodiTab::create_tab(vlx::ui::Notebook* notebook) {
     ol->addWidget(button("add_output", out, this, [this] { dodaj_izlaz_products(); }));
     main->addWidget(out);
 
-    table_model_ = new RowsModel({prevod("sifra_proizvoda"), prevod("naziv"), prevod("cena"), prevod("jedinica"),
-                                  prevod("kolicina"), prevod("ukupna_vrednost"), prevod("vrednost_materijala")},
-                                 this);
+    table_model_ = new GotoviProizvodiModel(this);
     table_ = new QTableView(page_);
     table_->setObjectName("products");
     table_->setModel(table_model_);
     table_->setSelectionBehavior(QAbstractItemView::SelectRows);
     table_->setSelectionMode(QAbstractItemView::SingleSelection);
     table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    const int widths[] = {120, 200, 100, 80, 100, 120, 140};
-    for (int c = 0; c < 7; ++c) table_->setColumnWidth(c, widths[c]);
+    const int widths[GotoviProizvodiModel::broj_kolona] = {120, 200, 100, 80, 100, 120, 140};
+    for (int c = 0; c < GotoviProizvodiModel::broj_kolona; ++c) table_->setColumnWidth(c, widths[c]);
     connect(table_, &QTableView::doubleClicked, this, [this] { izmeni_gotov_proizvod(); });
     main->addWidget(table_, 1);
 
@@ -341,7 +339,7 @@ void GotoviProizvodiTab::on_product_selected() {
     const std::string code = match.hasMatch() ? match.captured(2).toStdString() : std::string();
     const Json* found = nullptr;
     for (const auto& item : cenovnik()) {
-        if (!item.is_object() || !core::is_finished_product(core::text_of(item, "tip_proizvoda"))) continue;
+        if (!item.is_object() || !core::is_finished_product(core::text_of(item, f::TIP_PROIZVODA))) continue;
         if (code.empty() ? core::text_of(item, f::NAZIV) == name
                          : masterdata::code_field(item, f::SIFRA_PROIZVODA) == code) {
             found = &item;
@@ -473,7 +471,8 @@ std::optional<GotoviProizvodiTab::SelectedRow> GotoviProizvodiTab::selected_row(
     if (rows.isEmpty()) return std::nullopt;
     const auto* r = table_model_->row_at(rows.front().row());
     if (!r) return std::nullopt;
-    return SelectedRow{r->cells.value(0), r->cells.value(1), r->cells.value(4), r->key};
+    return SelectedRow{r->cells.value(GotoviProizvodiModel::sifra_proizvoda), r->cells.value(GotoviProizvodiModel::naziv),
+                       r->cells.value(GotoviProizvodiModel::kolicina), r->key};
 }
 
 void GotoviProizvodiTab::obrisi_gotov_proizvod() {
@@ -597,9 +596,7 @@ QDialog* GotoviProizvodiTab::prikazi_fifo_analizu() {
     l->addWidget(new QLabel(prevod("code") + ": " + row->sifra + " | " + prevod("queue_quantity") + ": " + row->kolicina, w));
     auto* box = new QGroupBox(prevod("fifo_series"), w);
     auto* bl = new QVBoxLayout(box);
-    auto* model = new RowsModel({prevod("product"), prevod("date"), prevod("quantity"), prevod("unit_cost"),
-                                 prevod("total_cost"), prevod("transaction_type")},
-                                w);
+    auto* model = new FifoAnalizaModel(w);
     std::vector<RowsModel::Row> rows;
     int i = 0;
     for (const auto& r : a.rows)

@@ -38,6 +38,8 @@ inline constexpr std::string_view VREME_KREIRANJA = "vreme_kreiranja";
 inline constexpr std::string_view SERIJE = "serije";
 inline constexpr std::string_view ISTORIJA = "istorija";
 inline constexpr std::string_view OPIS = "opis";
+// Price-list item, as far as production reads it.
+inline constexpr std::string_view TIP_PROIZVODA = "tip_proizvoda";
 // Material line.
 inline constexpr std::string_view MATERIJAL = "materijal";
 // Lot.

@@ -18,6 +18,7 @@
 #include "core/loaded_sets.h"
 #include "core/utils_storage.h"
 #include "production/gotovi_proizvodi_tab.h"
+#include "production/ui/rows_model.h"
 #include "support/fake_dialogs.h"
 #include "support/stock_builders.h"
 #include "support/workdir.h"
@@ -98,7 +99,8 @@ TEST_F(GotoviProizvodiTabTest, ProduceIssueEditAndDelete) {
     auto* table = child<QTableView>("products");
     ASSERT_EQ(table->model()->rowCount(), 1);
     // 2 x 3.00 (what remains of Karton) + 0.5 x 8.00.
-    EXPECT_EQ(table->model()->index(0, 6).data().toString(), "10.00");
+    EXPECT_EQ(table->model()->index(0, GotoviProizvodiModel::vrednost_materijala).data().toString(), "10.00");
+    EXPECT_EQ(table->model()->index(0, 0).data(Qt::UserRole).toString(), QString::fromStdString(g[0]["transaction_id"].get<std::string>()));
 
     pick("izlaz_proizvod", QString::fromStdString(g[0]["naziv"].get<std::string>()));
     child<QLineEdit>("izlaz_kolicina")->setText("1");
