@@ -1,22 +1,117 @@
-// The finished-goods page: production from a bill of materials, issues, deletion.
-// The page's place, title and refresh steps are wired; its body comes with a
-// later version.
+// The finished-goods page: production from a bill of materials, the table
+// with its material values, the issue form, the edit dialog, deletion, and
+// the analysis and cost windows. The logic is production/gotovi_proizvodi.h
+// and production/valuation.h.
 #pragma once
 
-#include "ui/pending_page.h"
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <QObject>
+#include <QString>
+
+#include "core/json.h"
+#include "production/gotovi_proizvodi.h"
+#include "ui/page.h"
+
+class QComboBox;
+class QDialog;
+class QLabel;
+class QLineEdit;
+class QTableView;
+class QWidget;
+
+namespace vlx::ui {
+class Dialogs;
+class Notebook;
+}  // namespace vlx::ui
 
 namespace vlx::production {
 
-class GotoviProizvodiTab : public vlx::ui::PendingPage {
+class RowsModel;
+
+class GotoviProizvodiTab : public QObject, public vlx::ui::Page {
+    Q_OBJECT
 public:
     explicit GotoviProizvodiTab(const vlx::ui::PageContext& context);
+    ~GotoviProizvodiTab() override;
 
+    QString title() const override;
+    void create_tab(vlx::ui::Notebook* notebook) override;
+    QWidget* page() const override { return page_; }
     std::vector<vlx::ui::RefreshStep> refresh_steps() override;
+
+    // The edit dialog: the record and what was typed last (nothing at first)
+    // in, the typed values out (nothing on cancel). It opens again while the
+    // save refuses.
+    using EditDialog = std::function<std::optional<EditForm>(const Json& record, const std::optional<EditForm>& typed)>;
+    void set_dialogs(vlx::ui::Dialogs* dialogs) { dialogs_ = dialogs; }
+    void set_edit_dialog(EditDialog dialog) { edit_dialog_ = std::move(dialog); }
+
     void refresh_gotovi_proizvodi();
     void refresh_dropdowns();
+    void on_product_selected();
+    void update_bom_options_for_selected_product(const QString& naziv);
+    void prikazi_materijale_iz_bom();
+    void filter_products_table();
+    void clear_products_search();
+    void refresh_zalihe_data();
+    void refresh_materijali_stavke();
+    void dodaj_gotov_proizvod();
+    void obrisi_gotov_proizvod();
+    void dodaj_izlaz_products();
+    void izmeni_gotov_proizvod();
+    // The analysis windows; each returns the window it opened (nothing when
+    // no row is selected).
+    QDialog* prikazi_fifo_analizu();
+    QDialog* kalkulisi_troskove();
 
-protected:
-    void on_created(vlx::ui::Notebook* notebook) override;
+    enum class Kind { info, warning, error };
+    void show_message(const QString& message, Kind kind = Kind::info, int duration_ms = 3000);
+
+private:
+    const Json& gotovi() const;
+    const Json& cenovnik() const;
+    const Json& boms() const;
+    core::Status store(const Movement& movement);
+    void draw_rows(bool ledger_quantities, const QString& search_term);
+    struct SelectedRow {
+        QString sifra, naziv, kolicina, key;
+    };
+    std::optional<SelectedRow> selected_row() const;
+
+    vlx::ui::PageContext context_;
+    QWidget* page_ = nullptr;
+    std::unique_ptr<vlx::ui::Dialogs> own_dialogs_;
+    vlx::ui::Dialogs* dialogs_ = nullptr;
+    EditDialog edit_dialog_;
+    Json materijali_stavke_ = Json::array();
+
+    QComboBox* product_ = nullptr;
+    QLineEdit* sifra_ = nullptr;
+    QLineEdit* cena_ = nullptr;
+    QComboBox* jedinica_ = nullptr;
+    QComboBox* bom_ = nullptr;
+    QLabel* bom_label_ = nullptr;
+    QLineEdit* kolicina_ = nullptr;
+    QLineEdit* opis_ = nullptr;
+    QLabel* status_ = nullptr;
+    QLineEdit* search_ = nullptr;
+    QComboBox* izlaz_proizvod_ = nullptr;
+    QLineEdit* izlaz_kolicina_ = nullptr;
+    QLineEdit* izlaz_datum_ = nullptr;
+    QLineEdit* izlaz_napomena_ = nullptr;
+    QTableView* materials_view_ = nullptr;
+    QTableView* table_ = nullptr;
+    RowsModel* materials_model_ = nullptr;
+    RowsModel* table_model_ = nullptr;
 };
+
+// The real edit dialog.
+std::optional<EditForm> run_finished_good_edit_dialog(QWidget* parent, const Json& record,
+                                                      const std::optional<EditForm>& typed);
 
 }  // namespace vlx::production

@@ -1,0 +1,279 @@
+#include "production/bom.h"
+
+#include <algorithm>
+#include <set>
+
+#include <QUuid>
+
+#include "core/json.h"
+#include "core/numbers.h"
+#include "core/text.h"
+#include "masterdata/product_refs.h"
+#include "production/production_fields.h"
+
+namespace vlx::production {
+
+using core::Failure;
+namespace f = fields;
+
+namespace {
+
+std::string key_of(std::string_view name) { return std::string(name); }
+
+Failure fail(std::string_view key, std::string_view fallback, Json params = Json::object()) {
+    return Failure{std::string(key), std::move(params), std::string(fallback)};
+}
+
+Failure quantity_must_be_positive() { return fail("quantity_must_be_positive", "Quantity must be positive"); }
+
+std::optional<double> positive(std::string_view text) {
+    const auto in = core::read_decimal(text);
+    if (!in.is_number() || !core::vece_od(in.value, 0.0, core::QUANTITY_TOLERANCE)) return std::nullopt;
+    return in.value;
+}
+
+std::string text_or(const Json& record, std::initializer_list<std::string_view> keys, std::string_view fallback) {
+    if (!record.is_object()) return std::string(fallback);
+    for (const auto key : keys) {
+        const auto it = record.find(key);
+        if (it != record.end() && !it->is_null()) return core::text_of(record, key);
+    }
+    return std::string(fallback);
+}
+
+Failure code_taken(std::string_view sifra, std::string_view product) {
+    return fail("sifra_vec_postoji_za_proizvod", "Product Code '{sifra}' already exists for product '{product}'!",
+                {{"sifra", std::string(sifra)}, {"product", std::string(product)}});
+}
+
+// A record of another product carrying the code, the record `own_id` aside.
+const Json* other_product_with_code(const Json& bom, std::string_view sifra, std::string_view product,
+                                    std::string_view own_id) {
+    for (const auto& r : bom) {
+        if (!r.is_object()) continue;
+        if (core::text_of(r, f::SIFRA) != sifra) continue;
+        if (core::text_of(r, f::PRODUCT) == product) continue;
+        if (!own_id.empty() && core::text_of(r, f::ID) == own_id) continue;
+        return &r;
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+Json bom_list(const Json& stored) {
+    if (stored.is_array()) return stored;
+    if (stored.is_object()) {
+        const auto items = stored.find(f::ITEMS);
+        if (items != stored.end() && items->is_array()) return *items;
+        Json out = Json::array();
+        for (const auto& v : stored) out.push_back(v);
+        return out;
+    }
+    return Json::array();
+}
+
+BomLine read_line(const Json& line) {
+    BomLine out;
+    if (!line.is_object()) return out;
+    out.material = text_or(line, {f::MATERIAL, f::LINE_NAZIV, f::LINE_MATERIAL_OLD}, "");
+    if (const Json* q = core::first_present(line, {f::QTY, f::LINE_QTY_PER_UNIT, f::LINE_QTY_UNIT}))
+        out.qty = core::number_of(*q).value_or(0.0);
+    return out;
+}
+
+std::vector<BomLine> read_lines(const Json& record) {
+    std::vector<BomLine> out;
+    if (!record.is_object()) return out;
+    const auto it = record.find(f::MATERIALS);
+    if (it == record.end() || !it->is_array()) return out;
+    for (const auto& line : *it) out.push_back(read_line(line));
+    return out;
+}
+
+Json make_line(std::string_view material, double qty) {
+    return Json{{key_of(f::MATERIAL), std::string(material)}, {key_of(f::QTY), qty}};
+}
+
+core::Result<Json> add_line(const Json& lines, std::string_view material_choice, std::string_view qty_text) {
+    const std::string choice = core::trim_ascii(material_choice);
+    const std::string qty = core::trim_ascii(qty_text);
+    if (choice.empty() || qty.empty())
+        return fail("please_enter_material_and_quantity", "Please enter material and quantity");
+    const auto value = positive(qty);
+    if (!value) return quantity_must_be_positive();
+    const std::string name = masterdata::split_display(choice).first;
+    Json out = lines.is_array() ? lines : Json::array();
+    for (const auto& line : out)
+        if (read_line(line).material == name)
+            return fail("materijal_vec_dodat", "Material '{material}' is already added to Bill of Materials!",
+                        {{"material", name}});
+    out.push_back(make_line(name, *value));
+    return out;
+}
+
+core::Result<BomSave> save_from_form(const BomForm& form, Json bom, const Json& cenovnik, std::string_view now) {
+    bom = bom_list(bom);
+    const std::string product = masterdata::split_display(core::trim_ascii(form.product_choice)).first;
+    std::string sifra = core::trim_ascii(form.sifra);
+    const std::string version = core::trim_ascii(form.version);
+    const std::string qty_text = core::trim_ascii(form.qty);
+    const bool has_lines = form.materials.is_array() && !form.materials.empty();
+    if (product.empty() || version.empty() || qty_text.empty() || !has_lines)
+        return fail("please_fill_all_fields_and_add_material", "Please fill all fields and add material");
+    const auto qty = positive(qty_text);
+    if (!qty) return quantity_must_be_positive();
+
+    if (sifra.empty()) {
+        try {
+            sifra = masterdata::generate_unique_product_code(masterdata::get_all_product_codes(cenovnik));
+        } catch (const masterdata::ProductCodesExhausted& e) {
+            return e.failure();
+        }
+    } else if (const Json* other = other_product_with_code(bom, sifra, product, form.loaded_id)) {
+        return code_taken(sifra, core::text_of(*other, f::PRODUCT));
+    }
+
+    // The record this save replaces keeps its id, so references to it hold.
+    auto same = std::find_if(bom.begin(), bom.end(), [&](const Json& r) {
+        return r.is_object() && core::text_of(r, f::PRODUCT) == product && core::text_of(r, f::VERSION) == version;
+    });
+    const std::string id = same != bom.end() && !core::text_of(*same, f::ID).empty() ? core::text_of(*same, f::ID)
+                                                                                      : new_bom_id();
+    Json record = Json::object();
+    record[key_of(f::ID)] = id;
+    record[key_of(f::PRODUCT)] = product;
+    record[key_of(f::SIFRA)] = sifra;
+    record[key_of(f::VERSION)] = version;
+    record[key_of(f::QTY)] = *qty;
+    record[key_of(f::MATERIALS)] = form.materials;
+    record[key_of(f::CREATED)] = std::string(now);
+    if (same != bom.end())
+        *same = std::move(record);
+    else
+        bom.push_back(std::move(record));
+    return BomSave{std::move(bom), sifra, id};
+}
+
+std::vector<EditLine> edit_lines(const Json& record) {
+    std::vector<EditLine> out;
+    for (const auto& line : read_lines(record)) out.push_back({line.material, core::format_two_decimals(line.qty)});
+    return out;
+}
+
+core::Result<Json> save_edit(const BomEdit& edit, Json bom) {
+    bom = bom_list(bom);
+    const auto qty = positive(core::trim_ascii(edit.qty));
+    if (!qty) return quantity_must_be_positive();
+    Json lines = Json::array();
+    for (const auto& line : edit.lines) {
+        const auto q = core::parse_decimal(core::trim_ascii(line.qty));
+        if (!q) return quantity_must_be_positive();
+        lines.push_back(make_line(line.material, *q));
+    }
+    const std::string product = core::trim_ascii(edit.product);
+    const std::string sifra = core::trim_ascii(edit.sifra);
+    auto it = std::find_if(bom.begin(), bom.end(),
+                           [&](const Json& r) { return r.is_object() && core::text_of(r, f::ID) == edit.id; });
+    if (edit.id.empty() || it == bom.end()) return fail("bom_nije_pronadjen", "Bill of Materials not found");
+    if (const Json* other = other_product_with_code(bom, sifra, product, edit.id))
+        return code_taken(sifra, core::text_of(*other, f::PRODUCT));
+    Json& record = *it;
+    record[key_of(f::PRODUCT)] = product;
+    record[key_of(f::SIFRA)] = sifra;
+    record[key_of(f::VERSION)] = core::trim_ascii(edit.version);
+    record[key_of(f::QTY)] = *qty;
+    record[key_of(f::MATERIALS)] = std::move(lines);
+    return bom;
+}
+
+core::Result<Json> delete_bom(Json bom, std::string_view id) {
+    bom = bom_list(bom);
+    auto it = std::find_if(bom.begin(), bom.end(),
+                           [&](const Json& r) { return r.is_object() && core::text_of(r, f::ID) == id; });
+    if (id.empty() || it == bom.end()) return fail("select_bom_to_delete", "Please select a BOM to delete");
+    bom.erase(it);
+    return bom;
+}
+
+std::vector<BomRow> list_rows(const Json& bom, std::string_view search_term, std::string_view n_a) {
+    std::vector<BomRow> rows;
+    const Json list = bom_list(bom);
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        const Json& r = list[i];
+        if (!r.is_object()) continue;
+        BomRow row;
+        row.index = i;
+        row.id = core::text_of(r, f::ID);
+        row.product = text_or(r, {f::LINE_NAZIV, f::PRODUCT}, n_a);
+        row.sifra = text_or(r, {f::SIFRA_PROIZVODA, f::SIFRA}, n_a);
+        row.version = text_or(r, {f::VERSION}, n_a);
+        row.qty = text_or(r, {f::QTY}, "0");
+        const auto it = r.find(f::MATERIALS);
+        if (it != r.end() && it->is_array()) {
+            for (const auto& line : *it) {
+                if (!row.materials.empty()) row.materials += ", ";
+                const std::string name = line.is_object() ? text_or(line, {f::MATERIAL}, n_a) : std::string(n_a);
+                row.materials += name + "(" + text_or(line, {f::QTY}, "0") + ")";
+            }
+            row.has_materials = !it->empty();
+        }
+        if (!search_term.empty()) {
+            const auto has = [&](const std::string& s) {
+                return QString::fromStdString(s).toLower().contains(QString::fromUtf8(search_term.data(),
+                                                                                      int(search_term.size())));
+            };
+            if (!has(text_or(r, {f::LINE_NAZIV, f::PRODUCT}, "")) && !has(text_or(r, {f::SIFRA_PROIZVODA, f::SIFRA}, "")) &&
+                !has(text_or(r, {f::VERSION}, "")))
+                continue;
+        }
+        rows.push_back(std::move(row));
+    }
+    return rows;
+}
+
+BomForm form_of_record(const Json& record) {
+    BomForm form;
+    form.product_choice = core::text_of(record, f::PRODUCT);
+    form.sifra = core::text_of(record, f::SIFRA);
+    form.version = core::text_of(record, f::VERSION);
+    form.qty = text_or(record, {f::QUANTITY, f::QTY}, "1");
+    const auto it = record.is_object() ? record.find(f::MATERIALS) : record.end();
+    form.materials = record.is_object() && it != record.end() && it->is_array() ? *it : Json::array();
+    form.loaded_id = core::text_of(record, f::ID);
+    return form;
+}
+
+std::vector<std::string> material_choices(const Json& cenovnik) {
+    std::vector<std::string> out;
+    std::set<std::string> names;
+    if (!cenovnik.is_array()) return out;
+    for (const auto& item : cenovnik) {
+        if (!item.is_object()) continue;
+        const std::string naziv = core::text_of(item, f::NAZIV);
+        if (naziv.empty()) continue;
+        const auto tip = item.find(f::TIP_PROIZVODA);
+        if (tip != item.end()) {
+            const std::string t = core::text_of(item, f::TIP_PROIZVODA);
+            if (t != "Material" && t != "material" && t != "materijal") continue;
+        }
+        if (!names.insert(naziv).second) continue;
+        out.push_back(naziv + " (" + core::text_of(item, f::SIFRA_PROIZVODA) + ")");
+    }
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+std::vector<std::string> edit_material_choices(const Json& cenovnik) {
+    std::vector<std::string> out;
+    if (!cenovnik.is_array()) return out;
+    for (const auto& item : cenovnik) {
+        const std::string naziv = core::text_of(item, f::NAZIV);
+        if (!naziv.empty()) out.push_back(naziv);
+    }
+    return out;
+}
+
+std::string new_bom_id() { return QUuid::createUuid().toString(QUuid::WithoutBraces).toStdString(); }
+
+}  // namespace vlx::production

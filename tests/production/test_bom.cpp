@@ -1,0 +1,162 @@
+// Bills of materials as functions over the stored list: a form save replaces
+// the record of the same product and version and keeps its id, codes of other
+// products are refused, the edit dialog reads older line keys, and the list
+// shows and filters what the page shows.
+#include "production/bom.h"
+
+#include <gtest/gtest.h>
+
+#include "core/json.h"
+#include "production/production_fields.h"
+
+namespace vlx::production {
+namespace {
+
+Json lines_of(std::initializer_list<std::pair<const char*, double>> lines) {
+    Json out = Json::array();
+    for (const auto& [m, q] : lines) out.push_back(make_line(m, q));
+    return out;
+}
+
+BomForm form(std::string product, std::string version, std::string sifra = "200001") {
+    BomForm f;
+    f.product_choice = std::move(product);
+    f.version = std::move(version);
+    f.sifra = std::move(sifra);
+    f.qty = "1";
+    f.materials = lines_of({{"Karton", 2.0}});
+    return f;
+}
+
+TEST(BomSave, SameProductAndVersionKeepsTheFirstIdSoReferencesStillResolve) {
+    auto first = save_from_form(form("P (200001)", "1.0"), Json::array(), Json::array(), "2026-01-01T10:00:00");
+    ASSERT_TRUE(first.ok());
+    const std::string bom_id = first->id;  // what a work order stores
+
+    auto other = save_from_form(form("P", "2.0"), first->bom, Json::array(), "2026-01-01T10:01:00");
+    ASSERT_TRUE(other.ok());
+    BomForm again = form("P", "1.0");
+    again.materials = lines_of({{"Karton", 3.0}, {"Lepak", 0.5}});
+    auto second = save_from_form(again, other->bom, Json::array(), "2026-01-02T09:00:00");
+    ASSERT_TRUE(second.ok());
+
+    const Json& bom = second->bom;
+    ASSERT_EQ(bom.size(), 2u);
+    EXPECT_EQ(bom[0]["id"], bom_id);
+    EXPECT_EQ(bom[0]["product"], "P");
+    EXPECT_EQ(bom[0]["created"], "2026-01-02T09:00:00");
+    EXPECT_EQ(bom[0]["materials"].size(), 2u);
+    EXPECT_EQ(bom[1]["version"], "2.0");
+    EXPECT_NE(bom[1]["id"], bom_id);
+    EXPECT_EQ(std::string(bom[0]["id"]).size(), 36u);
+}
+
+TEST(BomSave, RefusalsAndCodes) {
+    Json bom = save_from_form(form("P", "1.0", "200001"), Json::array(), Json::array(), "t")->bom;
+
+    // Another product may not take P's code; P itself in another version may.
+    auto taken = save_from_form(form("Q", "1.0", "200001"), bom, Json::array(), "t");
+    ASSERT_FALSE(taken.ok());
+    EXPECT_EQ(taken.error().key, "sifra_vec_postoji_za_proizvod");
+    EXPECT_EQ(taken.error().params["product"], "P");
+    EXPECT_TRUE(save_from_form(form("P", "2.0", "200001"), bom, Json::array(), "t").ok());
+
+    // An empty code gets the lowest free price-list code.
+    const Json cenovnik = Json::array({Json{{"sifra_proizvoda", "100000"}}, Json{{"sifra_proizvoda", "100001"}}});
+    auto generated = save_from_form(form("R", "1.0", ""), bom, cenovnik, "t");
+    ASSERT_TRUE(generated.ok());
+    EXPECT_EQ(generated->sifra, "100002");
+
+    struct Case {
+        std::string qty;
+        bool with_lines;
+        std::string key;
+    };
+    for (const Case& c : {Case{"", true, "please_fill_all_fields_and_add_material"},
+                          Case{"1", false, "please_fill_all_fields_and_add_material"},
+                          Case{"0", true, "quantity_must_be_positive"},
+                          Case{"abc", true, "quantity_must_be_positive"}}) {
+        BomForm f = form("S", "1.0");
+        f.qty = c.qty;
+        if (!c.with_lines) f.materials = Json::array();
+        auto r = save_from_form(f, bom, Json::array(), "t");
+        ASSERT_FALSE(r.ok()) << c.qty;
+        EXPECT_EQ(r.error().key, c.key) << c.qty;
+    }
+}
+
+TEST(BomLines, FormRefusesADuplicateAndReadsDecimalCommas) {
+    auto one = add_line(Json::array(), "Karton (100001)", "2,5");
+    ASSERT_TRUE(one.ok());
+    EXPECT_EQ((*one)[0]["material"], "Karton");
+    EXPECT_DOUBLE_EQ((*one)[0]["qty"].get<double>(), 2.5);
+    EXPECT_EQ(add_line(*one, "Karton (100001)", "1").error().key, "materijal_vec_dodat");
+    EXPECT_EQ(add_line(*one, "Lepak", "x").error().key, "quantity_must_be_positive");
+    EXPECT_EQ(add_line(*one, "", "1").error().key, "please_enter_material_and_quantity");
+}
+
+TEST(BomEdit, ReadsOlderLineKeysAndKeepsIdAndCreated) {
+    Json record = {{"id", "b-1"},
+                   {"product", "P"},
+                   {"sifra", "200001"},
+                   {"version", "1.0"},
+                   {"qty", 1},
+                   {"materials", Json::array({Json{{"naziv", "Karton"}, {"qty_per_unit", 2}},
+                                              Json{{"Material", "Lepak"}, {"Qty/unit", "0.5"}}})},
+                   {"created", "2025-01-01T00:00:00"}};
+    const auto lines = edit_lines(record);
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0].material, "Karton");
+    EXPECT_EQ(lines[0].qty, "2.00");
+    EXPECT_EQ(lines[1].material, "Lepak");
+    EXPECT_EQ(lines[1].qty, "0.50");
+
+    BomEdit edit{"b-1", " P ", "200001", "1.1", "2", lines};
+    auto saved = save_edit(edit, Json::array({record}));
+    ASSERT_TRUE(saved.ok());
+    const Json& r = (*saved)[0];
+    EXPECT_EQ(r["id"], "b-1");
+    EXPECT_EQ(r["created"], "2025-01-01T00:00:00");
+    EXPECT_EQ(r["product"], "P");
+    EXPECT_EQ(r["version"], "1.1");
+    EXPECT_EQ(r["materials"][0], make_line("Karton", 2.0));
+    EXPECT_EQ(r["materials"][1], make_line("Lepak", 0.5));
+
+    edit.qty = "0";
+    EXPECT_EQ(save_edit(edit, Json::array({record})).error().key, "quantity_must_be_positive");
+}
+
+TEST(BomList, RowsFilterAndDelete) {
+    Json bom = Json::array({Json{{"id", "a"}, {"product", "Box A"}, {"sifra", "200001"}, {"version", "1.0"},
+                                 {"qty", 1}, {"materials", lines_of({{"Karton", 2.5}, {"Lepak", 0.5}})}},
+                            Json{{"id", "b"}, {"naziv", "Old Box"}, {"version", "2.0"},
+                                 {"materials", Json::array({Json{{"naziv", "X"}, {"qty", 1}}})}}});
+    const auto all = list_rows(bom, "");
+    ASSERT_EQ(all.size(), 2u);
+    EXPECT_EQ(all[0].materials, "Karton(2.5), Lepak(0.5)");
+    EXPECT_EQ(all[1].product, "Old Box");
+    EXPECT_EQ(all[1].sifra, "N/A");
+    EXPECT_EQ(all[1].materials, "N/A(1)");
+
+    const auto found = list_rows(bom, "old");
+    ASSERT_EQ(found.size(), 1u);
+    EXPECT_EQ(found[0].index, 1u);
+    EXPECT_EQ(found[0].id, "b");
+
+    auto left = delete_bom(bom, "a");
+    ASSERT_TRUE(left.ok());
+    ASSERT_EQ(left->size(), 1u);
+    EXPECT_EQ((*left)[0]["id"], "b");
+    EXPECT_EQ(delete_bom(bom, "").error().key, "select_bom_to_delete");
+}
+
+TEST(BomChoices, MaterialsOncePerNameSorted) {
+    const Json cenovnik = Json::array({Json{{"naziv", "Lepak"}, {"sifra_proizvoda", "100002"}, {"tip_proizvoda", "materijal"}},
+                                       Json{{"naziv", "Karton"}, {"sifra_proizvoda", "100001"}},
+                                       Json{{"naziv", "Karton"}, {"sifra_proizvoda", "100009"}},
+                                       Json{{"naziv", "Box"}, {"sifra_proizvoda", "200001"}, {"tip_proizvoda", "Finished goods"}}});
+    EXPECT_EQ(material_choices(cenovnik), (std::vector<std::string>{"Karton (100001)", "Lepak (100002)"}));
+}
+
+}  // namespace
+}  // namespace vlx::production
