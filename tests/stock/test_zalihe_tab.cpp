@@ -411,6 +411,40 @@ TEST_F(ZaliheTabTest, ACorrectionStaysOpenOnARefusalAndBooksItsLot) {
     EXPECT_EQ(refreshes_, 1);
 }
 
+TEST_F(ZaliheTabTest, TheMapOfNamesWithoutACodeIsNotCorrected) {
+    Json map = make_stock({EntrySpec("100001", {LotSpec(1, 1.0, "2024-01-01")})});
+    map["UNMAPPED"] = Json{{"Lepak", make_stock({EntrySpec("x", {}, 2.0, 1.0, "Lepak")})["x"]}};
+    test::store_set(DataSetId::zalihe, map);
+    ::testing::internal::CaptureStdout();
+    open();
+    ::testing::internal::GetCapturedStdout();
+    const Json before = stored_stock();
+    bool opened = false;
+    tab_->set_correction_editor([&](QWidget*, const stock::CorrectionForm& start, const stock::CorrectionCheck&) {
+        opened = true;
+        return std::optional<stock::CorrectionForm>(start);
+    });
+    select("UNMAPPED");
+    tab_->izmeni_transakciju();
+    EXPECT_FALSE(opened);
+    EXPECT_EQ(status(), "Material not found");
+    EXPECT_EQ(stored_stock(), before);
+}
+
+TEST_F(ZaliheTabTest, AStockMapThatCannotBeReadIsNeverWrittenOver) {
+    test::store_set(DataSetId::zalihe, make_stock({EntrySpec("100001", {LotSpec(3, 1.0, "2024-01-01")}, 9.0)}));
+    test::corrupt_set(DataSetId::zalihe);
+    ::testing::internal::CaptureStdout();
+    open();
+    EXPECT_EQ(tab_->model()->rowCount(), 0);
+    type("Karton (100001)", "100001", "5");
+    tab_->dodaj_ulaz_zalihe();
+    ::testing::internal::GetCapturedStdout();
+    EXPECT_EQ(status(), "The stock could not be read; nothing was changed.");
+    EXPECT_EQ(test::row_count(DataSetId::zalihe), 2) << "the stored row and the unreadable one stay";
+    EXPECT_THAT(stored_log(), IsEmpty());
+}
+
 TEST_F(ZaliheTabTest, DeletionIsGuardedConfirmedAndLoggedAfterItsSave) {
     test::store_set(DataSetId::zalihe, make_stock({EntrySpec("100001", {LotSpec(3, 12.5, "2024-01-01")}, 3.0, 12.5, "Karton"),
                                                    EntrySpec("100003", {LotSpec(2, 3.0, "2024-01-01")}, 2.0, 3.0, "Traka")}));
