@@ -1,22 +1,29 @@
-// The material-stock refresh and one receipt over a stock map of 5000
-// entries with 20 lots each, beside the floor of one load plus one save of
-// the same map, in the same program on the same file. Ratios at the end.
+// The material-stock page's refresh and one receipt through the page over a
+// stock map of 5000 entries with 20 lots each, beside the floor of one load
+// plus one save of the same map, in the same program on the same file.
+// Ratios at the end.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <functional>
 #include <map>
+#include <memory>
 #include <set>
 #include <string>
 
-#include <QCoreApplication>
+#include <QApplication>
+#include <QComboBox>
+#include <QLineEdit>
 #include <QDir>
 #include <QTemporaryDir>
 
 #include "core/data_sets.h"
+#include "core/loaded_sets.h"
 #include "core/json.h"
 #include "core/utils_storage.h"
-#include "stock/advanced_fifo.h"
 #include "stock/stock_movements.h"
+#include "stock/zalihe_tab.h"
+#include "ui/notebook.h"
 
 namespace {
 
@@ -70,6 +77,13 @@ const Json& price_list() {
     return list;
 }
 
+// The stock page built as the main window builds it, over the owner of the sets.
+struct Page {
+    vlx::core::LoadedSets sets;
+    vlx::ui::Notebook notebook;
+    std::unique_ptr<stock::ZaliheTab> tab;
+};
+
 void BM_floor_load_save(benchmark::State& state) {
     for (auto _ : state) {
         auto loaded = vlx::core::load_set(DataSetId::zalihe);
@@ -78,51 +92,42 @@ void BM_floor_load_save(benchmark::State& state) {
     }
 }
 
-// The refresh's stored work: load, write the shown page's ledger quantities
-// back, save once. One entry is left stale before each run so that it saves.
-void BM_refresh_write_back(benchmark::State& state) {
+// The page as the main window runs it: refresh_all reads again the sets whose
+// stored mark moved, then the page's refresh draws its first page of 1000,
+// books the ledger quantities there and saves once. Before each run another
+// writer leaves one shown entry stale, so the refresh has to save.
+void BM_page_refresh(benchmark::State& state, Page& page) {
+    Json stale = stock_map();
+    stale[code_of(3)]["kolicina"] = 101.0;
     for (auto _ : state) {
-        auto loaded = vlx::core::load_set(DataSetId::zalihe);
-        loaded.data[code_of(3)]["kolicina"] = 101.0;
-        if (stock::sync_booked_quantities(loaded.data, 1)) {
-            auto saved = vlx::core::save_set(DataSetId::zalihe, loaded.data);
-            benchmark::DoNotOptimize(saved.ok());
-        }
+        state.PauseTiming();
+        if (!vlx::core::save_set(DataSetId::zalihe, stale)) state.SkipWithError("staging failed");
+        state.ResumeTiming();
+        page.sets.reload_changed();
+        page.tab->refresh_zalihe();
     }
 }
 
-// The same with the engine over the whole map and the report of every shown
-// entry, as the page draws its rows.
-void BM_refresh_with_reports(benchmark::State& state) {
+// The same with nothing stored since the last refresh: nothing is read
+// again and nothing is saved.
+void BM_page_refresh_unchanged(benchmark::State& state, Page& page) {
     for (auto _ : state) {
-        auto loaded = vlx::core::load_set(DataSetId::zalihe);
-        loaded.data[code_of(3)]["kolicina"] = 101.0;
-        stock::AdvancedFIFO fifo(loaded.data);
-        int shown = 0;
-        for (const auto& [code, entry] : loaded.data.items()) {
-            if (++shown > static_cast<int>(stock::fields::PAGE_SIZE)) break;
-            benchmark::DoNotOptimize(fifo.get_fifo_report_by_code(code));
-        }
-        if (stock::sync_booked_quantities(loaded.data, 1)) {
-            auto saved = vlx::core::save_set(DataSetId::zalihe, loaded.data);
-            benchmark::DoNotOptimize(saved.ok());
-        }
+        page.sets.reload_changed();
+        page.tab->refresh_zalihe();
     }
 }
 
-// One receipt on the page's map: the movement on a copy, then save and log.
-void BM_receipt(benchmark::State& state) {
-    const Json page_map = vlx::core::load_set(DataSetId::zalihe).data;
-    stock::MovementForm form;
-    form.materijal = "Karton petoslojni (" + code_of(7) + ")";
-    form.naziv = "Karton petoslojni";
-    form.sifra_proizvoda = code_of(7);
-    form.kolicina = "5";
-    form.datum = "2025-03-14";
-    const stock::ProductCodeFor no_code = [](std::string_view, const std::set<std::string>&) { return std::string(); };
+// One receipt through the page: the movement on the held map, its save
+// through the owner, its log entry (full 5 000-entry log) and the page's
+// refresh.
+void BM_page_receipt(benchmark::State& state, Page& page) {
     for (auto _ : state) {
-        auto change = stock::dodaj_ulaz_zalihe(form, page_map, price_list(), no_code);
-        if (!change || !stock::apply(*change)) state.SkipWithError("receipt failed");
+        page.tab->material_combo()->setEditText(QStringLiteral("Karton petoslojni (%1)").arg(QString::fromStdString(code_of(7))));
+        page.tab->code_field()->setText(QString::fromStdString(code_of(7)));
+        page.tab->quantity_field()->setText(QStringLiteral("5"));
+        page.tab->date_field()->setText(QStringLiteral("2025-03-14"));
+        page.tab->dodaj_ulaz_zalihe();
+        if (page.tab->quantity_field()->text() == QStringLiteral("5")) state.SkipWithError("receipt failed");
     }
 }
 
@@ -142,7 +147,7 @@ public:
     }
     void print_ratios() const {
         std::printf("\nratio to one load + one save of the same map (goal for the refresh: within 2x)\n");
-        for (const char* name : {"BM_refresh_write_back", "BM_refresh_with_reports", "BM_receipt"}) {
+        for (const char* name : {"BM_page_refresh", "BM_page_refresh_unchanged", "BM_page_receipt"}) {
             const auto a = times_.find(name), b = times_.find("BM_floor_load_save");
             if (a != times_.end() && b != times_.end())
                 std::printf("  %-26s %6.2fx\n", name, a->second / b->second);
@@ -157,11 +162,14 @@ private:
 }  // namespace
 
 int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
     QTemporaryDir dir;
     if (!dir.isValid() || !QDir::setCurrent(dir.path())) return 1;
     Json map = stock_map();
     if (!vlx::core::save_set(DataSetId::zalihe, map)) return 1;
+    Json cenovnik = price_list();
+    if (!vlx::core::save_set(DataSetId::cenovnik, cenovnik)) return 1;
     // The log as it stands after a while: full.
     Json log = Json::array();
     for (int i = 1; i <= 5000; ++i)
@@ -170,10 +178,18 @@ int main(int argc, char** argv) {
                        {"detalji", {{"materijal", "Karton"}, {"kolicina", 5.0}}}, {"korisnik", "Sistem"}});
     if (!vlx::core::save_set(DataSetId::logovi, log)) return 1;
 
+    Page page;
+    page.sets.load({DataSetId::zalihe, DataSetId::cenovnik});
+    vlx::ui::PageContext context;
+    context.sets = &page.sets;
+    context.refresh_all = [] {};
+    page.tab = std::make_unique<stock::ZaliheTab>(context);
+    page.tab->create_tab(&page.notebook);
+
     for (auto* b : {benchmark::RegisterBenchmark("BM_floor_load_save", BM_floor_load_save),
-                    benchmark::RegisterBenchmark("BM_refresh_write_back", BM_refresh_write_back),
-                    benchmark::RegisterBenchmark("BM_refresh_with_reports", BM_refresh_with_reports),
-                    benchmark::RegisterBenchmark("BM_receipt", BM_receipt)})
+                    benchmark::RegisterBenchmark("BM_page_refresh", BM_page_refresh, std::ref(page)),
+                    benchmark::RegisterBenchmark("BM_page_refresh_unchanged", BM_page_refresh_unchanged, std::ref(page)),
+                    benchmark::RegisterBenchmark("BM_page_receipt", BM_page_receipt, std::ref(page))})
         b->Unit(benchmark::kMillisecond)->MinTime(1.0);
     benchmark::Initialize(&argc, argv);
     RatioReporter reporter;

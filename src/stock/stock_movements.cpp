@@ -256,6 +256,9 @@ core::Result<CorrectionForm> izmena_pocetne_vrednosti(const Json& zalihe, std::s
                                                       std::string_view row_materijal) {
     auto key = find_entry_key(zalihe, row_code);
     if (!key) return key.error();
+    // The map of names without a code is no entry: fields written into it
+    // would read as more names.
+    if (*key == f::UNMAPPED) return ne_pronadjen();
     const Json& entry = zalihe[*key];
     if (!entry.is_object()) return neispravan_zapis(*key);
     CorrectionForm form;

@@ -91,7 +91,8 @@ struct CorrectionForm {
 
 // The dialog's starting values for a table row, read from the freshly
 // loaded map: the entry's code (else the row's), quantity (0), unit ("")
-// and price (0). `materijal_ne_pronadjen` when no entry matches the code.
+// and price (0). `materijal_ne_pronadjen` when no entry matches the code,
+// and for the "UNMAPPED" map.
 core::Result<CorrectionForm> izmena_pocetne_vrednosti(const Json& zalihe, std::string_view row_code,
                                                       std::string_view row_materijal);
 

@@ -1,17 +1,491 @@
+// The material-stock page. Movements are computed by the stock logic on the
+// held map (the correction and the deletion on a fresh read), saved through
+// the owner of the data sets, logged only after their save, and followed by
+// the page's refresh and the refresh of all pages.
 #include "stock/zalihe_tab.h"
 
+#include <array>
+#include <iostream>
+#include <set>
+
+#include <QComboBox>
+#include <QDate>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QItemSelectionModel>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableView>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include "core/data_sets.h"
+#include "core/loaded_sets.h"
+#include "core/numbers.h"
+#include "core/text.h"
+#include "core/utils_storage.h"
+#include "i18n/jezici.h"
+#include "masterdata/product_refs.h"
+#include "stock/advanced_fifo.h"
+#include "stock/stock_page.h"
+#include "stock/ui/zalihe_model.h"
+#include "ui/dialogs.h"
 #include "ui/notebook.h"
 
 namespace vlx::stock {
 
-ZaliheTab::ZaliheTab(const vlx::ui::PageContext& context)
-    : PendingPage(context, "zalihe", "", vlx::ui::PageKind::plain) {}
+using core::DataSetId;
+using i18n::prevod;
 
-std::vector<vlx::ui::RefreshStep> ZaliheTab::refresh_steps() {
-    return {
-            {"refresh_zalihe", [this] { refresh_zalihe(); }}};
+namespace {
+
+constexpr int kStatusClearMs = 3000;
+constexpr std::array<int, ZaliheModel::ColumnCount> kColumnWidths = {120, 200, 100, 80, 100, 120, 120};
+
+QString today() { return QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")); }
+
+std::string field_text(const QLineEdit* field) {
+    return field ? core::trim_ascii(core::to_std_string(field->text())) : std::string();
 }
 
-void ZaliheTab::refresh_zalihe() {}
+int chars_wide(const QWidget* w, int chars) {
+    return w->fontMetrics().horizontalAdvance(QLatin1Char('0')) * chars + 12;
+}
+
+ProductCodeFor default_code_generator() {
+    return [](std::string_view naziv, const std::set<std::string>& taken) {
+        return masterdata::get_or_create_product_code(naziv, taken);
+    };
+}
+
+}  // namespace
+
+ZaliheTab::ZaliheTab(const vlx::ui::PageContext& context)
+    : context_(context),
+      own_dialogs_(std::make_unique<vlx::ui::WidgetDialogs>(context.root)),
+      dialogs_(own_dialogs_.get()),
+      correction_editor_(edit_correction),
+      product_code_for_(default_code_generator()) {
+    if (!context_.sets || !context_.sets->read_ok(DataSetId::zalihe)) return;
+    Migration m = migrate_to_code_based_storage(context_.sets->get(DataSetId::zalihe),
+                                                context_.sets->get(DataSetId::cenovnik));
+    if (!m.ran) return;
+    unmapped_ = m.unmapped;
+    const auto saved = context_.sets->save_if_changed(DataSetId::zalihe, std::move(m.zalihe));
+    if (!saved) std::cout << "[ERROR] Migration error: " << saved.error().text() << std::endl;
+}
+
+ZaliheTab::~ZaliheTab() = default;
+
+QString ZaliheTab::title() const { return prevod("zalihe"); }
+
+std::vector<vlx::ui::RefreshStep> ZaliheTab::refresh_steps() {
+    return {{"refresh_zalihe", [this] { refresh_zalihe(); }}};
+}
+
+void ZaliheTab::create_tab(vlx::ui::Notebook* notebook) {
+    page_ = new QWidget();
+    notebook->addTab(page_, title());
+    auto* main = new QVBoxLayout(page_);
+    main->setContentsMargins(10, 10, 10, 10);
+
+    auto* form = new QGroupBox(prevod("dodavanje_editovanje_zaliha"), page_);
+    auto* form_layout = new QVBoxLayout(form);
+    main->addWidget(form);
+
+    auto* row1 = new QHBoxLayout();
+    form_layout->addLayout(row1);
+    row1->addWidget(new QLabel(prevod("material") + ":", form));
+    materijal_ = new QComboBox(form);
+    materijal_->setEditable(true);
+    materijal_->setInsertPolicy(QComboBox::NoInsert);
+    materijal_->setMinimumWidth(chars_wide(form, 45));
+    row1->addWidget(materijal_);
+    connect(materijal_, &QComboBox::activated, this, [this](int index) { on_material_selected(index); });
+    row1->addWidget(new QLabel(prevod("sifra_proizvoda") + ":", form));
+    sifra_ = new QLineEdit(form);
+    sifra_->setFixedWidth(chars_wide(form, 15));
+    row1->addWidget(sifra_);
+    auto* find = new QPushButton(prevod("pronađi"), form);
+    connect(find, &QPushButton::clicked, this, [this] { auto_fill_product_info(); });
+    row1->addWidget(find);
+    row1->addStretch(1);
+
+    auto* search_row = new QHBoxLayout();
+    form_layout->addLayout(search_row);
+    search_row->addWidget(new QLabel(prevod("search") + ":", form));
+    search_ = new QLineEdit(form);
+    search_->setFixedWidth(chars_wide(form, 40));
+    search_row->addWidget(search_);
+    connect(search_, &QLineEdit::textChanged, this, [this] { filter_materials_table(); });
+    auto* clear = new QPushButton(prevod("clear"), form);
+    connect(clear, &QPushButton::clicked, this, [this] { clear_materials_search(); });
+    search_row->addWidget(clear);
+    search_row->addStretch(1);
+
+    auto* row2 = new QHBoxLayout();
+    form_layout->addLayout(row2);
+    row2->addWidget(new QLabel(prevod("kolicina") + ":", form));
+    kolicina_ = new QLineEdit(form);
+    kolicina_->setFixedWidth(chars_wide(form, 15));
+    row2->addWidget(kolicina_);
+    row2->addWidget(new QLabel(prevod("datum") + ":", form));
+    datum_ = new QLineEdit(today(), form);
+    datum_->setFixedWidth(chars_wide(form, 15));
+    row2->addWidget(datum_);
+    row2->addWidget(new QLabel(prevod("napomena") + ":", form));
+    napomena_ = new QLineEdit(form);
+    napomena_->setFixedWidth(chars_wide(form, 20));
+    row2->addWidget(napomena_);
+    row2->addStretch(1);
+
+    auto* buttons = new QHBoxLayout();
+    form_layout->addLayout(buttons);
+    const auto button = [&](const QString& text, auto slot) {
+        auto* b = new QPushButton(text, form);
+        connect(b, &QPushButton::clicked, this, slot);
+        buttons->addWidget(b);
+        return b;
+    };
+    auto* ulaz = button(QStringLiteral("➕ ") + prevod("dodaj_ulaz"), [this] { dodaj_ulaz_zalihe(); });
+    ulaz->setDefault(true);
+    ulaz->setStyleSheet(QStringLiteral("font-weight: bold;"));
+    button(QStringLiteral("➖ ") + prevod("dodaj_izlaz"), [this] { dodaj_izlaz_zalihe(); });
+    button(QStringLiteral("✏️ ") + prevod("izmeni"), [this] { izmeni_transakciju(); });
+    button(QStringLiteral("🗑️ ") + prevod("obriši"), [this] { obrisi_materijal_iz_zaliha(); });
+    button(prevod("osveži"), [this] {
+        if (context_.sets) context_.sets->reload_changed();
+        refresh_zalihe();
+    });
+    buttons->addStretch(1);
+
+    status_ = new QLabel(form);
+    status_->setObjectName(QStringLiteral("zalihe_status"));
+    form_layout->addWidget(status_);
+    status_clear_ = new QTimer(this);
+    status_clear_->setSingleShot(true);
+    connect(status_clear_, &QTimer::timeout, this, [this] { status_->clear(); });
+
+    table_ = new QTableView(page_);
+    model_ = new ZaliheModel(table_);
+    table_->setModel(model_);
+    table_->setSelectionBehavior(QAbstractItemView::SelectRows);
+    table_->setSelectionMode(QAbstractItemView::SingleSelection);
+    table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    table_->verticalHeader()->setVisible(false);
+    table_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    for (int c = 0; c < ZaliheModel::ColumnCount; ++c) table_->setColumnWidth(c, kColumnWidths[static_cast<std::size_t>(c)]);
+    connect(table_, &QTableView::doubleClicked, this, [this] { izmeni_transakciju(); });
+    main->addWidget(table_, 1);
+
+    auto* paging = new QHBoxLayout();
+    main->addLayout(paging);
+    auto* prev = new QPushButton(QStringLiteral("<< ") + prevod("previous", "Previous"), page_);
+    connect(prev, &QPushButton::clicked, this, [this] { prev_page(); });
+    paging->addWidget(prev);
+    page_label_ = new QLabel(page_);
+    paging->addWidget(page_label_);
+    auto* next = new QPushButton(prevod("next", "Next") + QStringLiteral(" >>"), page_);
+    connect(next, &QPushButton::clicked, this, [this] { next_page(); });
+    paging->addWidget(next);
+    paging->addStretch(1);
+    items_label_ = new QLabel(page_);
+    paging->addWidget(items_label_);
+    update_paging_labels();
+
+    if (unmapped_ > 0)
+        dialogs_->warning(prevod("upozorenje"),
+                          prevod("migracija_neuskladjeni_materijali") + "\n" + prevod("molimo_mapirajte") +
+                              "\nUNMAPPED: " + QString::number(unmapped_));
+    refresh_zalihe();
+}
+
+void ZaliheTab::update_paging_labels() {
+    if (!page_label_) return;
+    page_label_->setText(prevod("page", "Page") + " " + QString::number(current_page_) + " " + prevod("of", "of") +
+                         " " + QString::number(total_pages_));
+    items_label_->setText(prevod("items", "Items") + ": " + QString::number(total_items_));
+}
+
+void ZaliheTab::refresh_zalihe() {
+    if (!context_.sets) return;
+    core::LoadedSets& sets = *context_.sets;
+    const Json& cenovnik = sets.get(DataSetId::cenovnik);
+    PageView view = page_view(sets.get(DataSetId::zalihe), cenovnik, current_page_);
+    // Never write over a map that could not be read.
+    if (view.write_back && sets.read_ok(DataSetId::zalihe)) {
+        Json zalihe = sets.get(DataSetId::zalihe);
+        if (write_back_page(zalihe, cenovnik, current_page_)) {
+            const auto saved = sets.save(DataSetId::zalihe, std::move(zalihe));
+            if (!saved) {
+                std::cout << "[ERROR] zalihe_tab.refresh_zalihe: " << saved.error().text() << std::endl;
+                if (status_)
+                    show_failure(core::Failure{"zalihe_nisu_sacuvane", Json{{"e", saved.error().text()}},
+                                               "The stock could not be saved: {e}"});
+            }
+        }
+    }
+    total_items_ = view.items;
+    total_pages_ = view.pages;
+    if (model_) model_->set_rows(std::move(view.rows));
+    populate_material_dropdown();
+    update_paging_labels();
+}
+
+void ZaliheTab::prev_page() {
+    if (current_page_ <= 1) return;
+    --current_page_;
+    refresh_zalihe();
+}
+
+void ZaliheTab::next_page() {
+    if (current_page_ >= total_pages_) return;
+    ++current_page_;
+    refresh_zalihe();
+}
+
+void ZaliheTab::populate_material_dropdown() {
+    if (!materijal_ || !context_.sets) return;
+    choices_ = material_choices(context_.sets->get(DataSetId::cenovnik));
+    const QString typed = materijal_->currentText();
+    const QSignalBlocker block(materijal_);
+    materijal_->clear();
+    for (const auto& choice : choices_) materijal_->addItem(core::to_qstring(choice));
+    materijal_->setCurrentIndex(-1);
+    materijal_->setEditText(typed);
+}
+
+void ZaliheTab::on_material_selected(int index) {
+    if (!materijal_ || index < 0) return;
+    const std::string choice = core::to_std_string(materijal_->itemText(index));
+    if (choice.empty()) return;
+    sifra_->setText(core::to_qstring(masterdata::split_display(choice).second));
+    auto_fill_product_info();
+}
+
+void ZaliheTab::auto_fill_product_info() {
+    const std::string code = field_text(sifra_);
+    if (code.empty()) {
+        show_message(prevod("unesite_sifru_proizvoda"), Kind::warning);
+        return;
+    }
+    const auto item = masterdata::get_product_by_code(code, context_.sets->get(DataSetId::cenovnik));
+    if (!item) {
+        show_message(prevod("proizvod_nije_pronadjen"), Kind::warning);
+        return;
+    }
+    // By the item's code, so a name that is part of another name never picks the other material.
+    if (const auto at = choice_for_code(choices_, masterdata::code_field(*item, fields::SIFRA_PROIZVODA)))
+        materijal_->setCurrentIndex(static_cast<int>(*at));
+    show_message(prevod("proizvod_pronadjen"), Kind::success);
+}
+
+void ZaliheTab::filter_materials_table() {
+    if (!model_ || !context_.sets) return;
+    const std::string term = field_text(search_);
+    auto rows = search_rows(context_.sets->get(DataSetId::zalihe), term);
+    if (!term.empty())
+        std::cout << "[SEARCH] Pretraga materijala: '" << term << "' - pronađeno " << rows.size() << " rezultata"
+                  << std::endl;
+    model_->set_rows(std::move(rows));
+}
+
+void ZaliheTab::clear_materials_search() {
+    search_->clear();
+    refresh_zalihe();
+}
+
+MovementForm ZaliheTab::read_form() const {
+    MovementForm form;
+    form.materijal = core::trim_ascii(core::to_std_string(materijal_->currentText()));
+    form.naziv = masterdata::split_display(form.materijal).first;
+    form.sifra_proizvoda = field_text(sifra_);
+    form.kolicina = field_text(kolicina_);
+    form.datum = field_text(datum_);
+    form.napomena = field_text(napomena_);
+    return form;
+}
+
+void ZaliheTab::show_message(const QString& message, Kind kind) {
+    if (!status_) return;
+    const char* colour = "blue";
+    if (kind == Kind::warning) colour = "orange";
+    if (kind == Kind::error) colour = "red";
+    if (kind == Kind::success) colour = "green";
+    status_->setStyleSheet(QStringLiteral("color: %1;").arg(QLatin1String(colour)));
+    status_->setText(message);
+    // One timer: a newer message is not emptied by the timer of an older one.
+    status_clear_->start(kStatusClearMs);
+}
+
+void ZaliheTab::show_failure(const core::Failure& failure) {
+    Kind kind = Kind::warning;
+    switch (kind_of(failure)) {
+        case MessageKind::info: kind = Kind::info; break;
+        case MessageKind::warning: kind = Kind::warning; break;
+        case MessageKind::error: kind = Kind::error; break;
+    }
+    show_message(core::to_qstring(refusal_text(failure)), kind);
+}
+
+bool ZaliheTab::stock_readable() {
+    if (context_.sets && context_.sets->read_ok(DataSetId::zalihe)) return true;
+    show_message(prevod("zalihe_nisu_procitane"), Kind::error);
+    return false;
+}
+
+void ZaliheTab::dodaj_ulaz_zalihe() {
+    if (!stock_readable()) return;
+    const MovementForm form = read_form();
+    core::LoadedSets& sets = *context_.sets;
+    std::optional<core::Result<StockChange>> change;
+    try {
+        change.emplace(stock::dodaj_ulaz_zalihe(form, sets.get(DataSetId::zalihe), sets.get(DataSetId::cenovnik),
+                                                product_code_for_));
+    } catch (const masterdata::ProductCodesExhausted& e) {
+        show_message(core::to_qstring(e.failure().text()), Kind::error);
+        return;
+    }
+    if (!*change) {
+        show_failure(change->error());
+        return;
+    }
+    StockChange& done = change->value();
+    if (form.sifra_proizvoda.empty()) sifra_->setText(core::to_qstring(done.sifra_proizvoda));
+    const std::string uspeh = done.uspeh;
+    if (const auto saved = save_change(done, sets); !saved) {
+        show_failure(saved.error());
+        return;
+    }
+    refresh_zalihe();
+    if (context_.refresh_all) context_.refresh_all();
+    kolicina_->clear();
+    napomena_->clear();
+    show_message(prevod(uspeh), Kind::success);
+}
+
+void ZaliheTab::dodaj_izlaz_zalihe() {
+    if (!stock_readable()) return;
+    const MovementForm form = read_form();
+    core::LoadedSets& sets = *context_.sets;
+    std::optional<core::Result<StockChange>> change;
+    try {
+        change.emplace(stock::dodaj_izlaz_zalihe(form, sets.get(DataSetId::zalihe), sets.get(DataSetId::cenovnik),
+                                                 product_code_for_));
+    } catch (const masterdata::ProductCodesExhausted& e) {
+        show_message(core::to_qstring(e.failure().text()), Kind::error);
+        return;
+    }
+    if (!*change) {
+        show_failure(change->error());
+        return;
+    }
+    StockChange& done = change->value();
+    if (form.sifra_proizvoda.empty()) sifra_->setText(core::to_qstring(done.sifra_proizvoda));
+    const std::string uspeh = done.uspeh;
+    if (const auto saved = save_change(done, sets); !saved) {
+        show_failure(saved.error());
+        return;
+    }
+    refresh_zalihe();
+    if (context_.refresh_all) context_.refresh_all();
+    ocisti_polja();
+    show_message(prevod(uspeh), Kind::success);
+}
+
+std::optional<int> ZaliheTab::selected_row() const {
+    if (!table_ || !table_->selectionModel()) return std::nullopt;
+    const auto rows = table_->selectionModel()->selectedRows();
+    if (rows.isEmpty()) return std::nullopt;
+    return rows.front().row();
+}
+
+void ZaliheTab::izmeni_transakciju() {
+    const auto row = selected_row();
+    if (!row) {
+        show_message(prevod("izaberite_red_za_izmenu"), Kind::warning);
+        return;
+    }
+    // Read afresh: another workstation may have changed the entry.
+    const core::LoadResult loaded = core::load_set(DataSetId::zalihe);
+    if (!loaded.ok) {
+        show_message(prevod("zalihe_nisu_procitane"), Kind::error);
+        return;
+    }
+    const std::string row_code = core::to_std_string(model_->text(*row, ZaliheModel::Sifra));
+    const std::string row_name = core::to_std_string(model_->text(*row, ZaliheModel::Materijal));
+    auto start = izmena_pocetne_vrednosti(loaded.data, row_code, row_name);
+    if (!start) {
+        show_failure(start.error());
+        return;
+    }
+    std::optional<StockChange> pending;
+    const std::string danas = danasnji_datum();
+    const CorrectionCheck check = [&](const CorrectionForm& edited) -> std::optional<core::Failure> {
+        auto change = stock::izmeni_transakciju(edited, loaded.data, danas);
+        if (!change) return change.error();
+        pending = std::move(change.value());
+        return std::nullopt;
+    };
+    const auto edited = correction_editor_(page_, *start, check);
+    if (!edited || !pending) return;
+    const std::string uspeh = pending->uspeh;
+    if (const auto saved = save_change(*pending, *context_.sets); !saved) {
+        show_failure(saved.error());
+        return;
+    }
+    refresh_zalihe();
+    if (context_.refresh_all) context_.refresh_all();
+    show_message(prevod(uspeh), Kind::success);
+}
+
+void ZaliheTab::obrisi_materijal_iz_zaliha() {
+    const auto row = selected_row();
+    if (!row) {
+        show_message(prevod("izaberite_red_za_brisanje"), Kind::warning);
+        return;
+    }
+    DeletionRow shown;
+    shown.sifra_proizvoda = core::to_std_string(model_->text(*row, ZaliheModel::Sifra));
+    shown.materijal = core::to_std_string(model_->text(*row, ZaliheModel::Materijal));
+    shown.kolicina = core::to_std_string(model_->text(*row, ZaliheModel::Kolicina));
+    shown.jedinica = core::to_std_string(model_->text(*row, ZaliheModel::Jedinica));
+    shown.cena = core::to_std_string(model_->text(*row, ZaliheModel::Cena));
+
+    const core::LoadResult loaded = core::load_set(DataSetId::zalihe);
+    if (!loaded.ok) {
+        show_message(prevod("zalihe_nisu_procitane"), Kind::error);
+        return;
+    }
+    auto change = stock::obrisi_materijal_iz_zaliha(shown, loaded.data, core::load_set(DataSetId::otpremnice));
+    if (!change) {
+        if (kind_of(change.error()) == MessageKind::warning)
+            dialogs_->warning(prevod("upozorenje"), core::to_qstring(change.error().text()));
+        else
+            show_failure(change.error());
+        return;
+    }
+    const QString question = prevod("da_li_ste_sigurni_da_zelite_da_obrisete") + " '" +
+                             core::to_qstring(shown.materijal) + "' " + prevod("iz_zaliha") + "?";
+    if (!dialogs_->ask_yes_no(prevod("potvrda"), question)) return;
+    const std::string uspeh = change->uspeh;
+    if (const auto saved = save_change(*change, *context_.sets); !saved) {
+        show_failure(saved.error());
+        return;
+    }
+    refresh_zalihe();
+    show_message(prevod(uspeh), Kind::success);
+}
+
+void ZaliheTab::ocisti_polja() {
+    materijal_->setCurrentIndex(-1);
+    materijal_->setEditText(QString());
+    sifra_->clear();
+    kolicina_->clear();
+    napomena_->clear();
+    datum_->setText(today());
+}
 
 }  // namespace vlx::stock

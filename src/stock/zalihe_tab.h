@@ -1,18 +1,125 @@
-// The material-stock page: receipts, issues and corrections with FIFO lots.
-// The page's place, title and refresh steps are wired; its body comes with a
-// later version.
+// The material-stock page: one page of 1000 stock entries at a time, a form
+// for receipts, issues, corrections and deletions, the material choice of the
+// price list with a lookup by product code, and a search over the whole map.
+// Its refresh books each shown entry's ledger quantity and saves the map
+// through the owner of the data sets, once, and only when something changed.
 #pragma once
 
-#include "ui/pending_page.h"
+#include <cstddef>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <QObject>
+#include <QString>
+
+#include "stock/stock_movements.h"
+#include "stock/ui/zalihe_edit_dialog.h"
+#include "ui/page.h"
+
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QTableView;
+class QTimer;
+
+namespace vlx::ui {
+class Dialogs;
+}
 
 namespace vlx::stock {
 
-class ZaliheTab : public vlx::ui::PendingPage {
-public:
-    explicit ZaliheTab(const vlx::ui::PageContext& context);
+class ZaliheModel;
 
+class ZaliheTab : public QObject, public vlx::ui::Page {
+    Q_OBJECT
+public:
+    // Converts name keys of the held stock map to product codes and saves
+    // the result through the owner when it differs; builds no widgets.
+    explicit ZaliheTab(const vlx::ui::PageContext& context);
+    ~ZaliheTab() override;
+
+    QString title() const override;
+    void create_tab(vlx::ui::Notebook* notebook) override;
+    QWidget* page() const override { return page_; }
     std::vector<vlx::ui::RefreshStep> refresh_steps() override;
+
+    // Draws the current page from the held map, booking the ledger quantities
+    // of its entries (and names missing there) and saving once when needed.
     void refresh_zalihe();
+    void prev_page();
+    void next_page();
+    void populate_material_dropdown();
+    void update_material_dropdown() { populate_material_dropdown(); }
+    void on_material_selected(int index);
+    void auto_fill_product_info();
+    void filter_materials_table();
+    void clear_materials_search();
+
+    void dodaj_ulaz_zalihe();
+    void dodaj_izlaz_zalihe();
+    void izmeni_transakciju();
+    void obrisi_materijal_iz_zaliha();
+    void ocisti_polja();
+
+    enum class Kind { info, warning, error, success };
+    // The status line in the colour of its kind, emptied 3000 ms later.
+    void show_message(const QString& message, Kind kind);
+
+    // Seams for tests; the page owns neither.
+    void set_dialogs(vlx::ui::Dialogs* dialogs) { dialogs_ = dialogs; }
+    void set_correction_editor(CorrectionEditor editor) { correction_editor_ = std::move(editor); }
+    void set_product_code_generator(ProductCodeFor generator) { product_code_for_ = std::move(generator); }
+
+    std::size_t current_page() const { return current_page_; }
+    std::size_t total_items() const { return total_items_; }
+    QComboBox* material_combo() const { return materijal_; }
+    QLineEdit* code_field() const { return sifra_; }
+    QLineEdit* quantity_field() const { return kolicina_; }
+    QLineEdit* date_field() const { return datum_; }
+    QLineEdit* note_field() const { return napomena_; }
+    QLineEdit* search_field() const { return search_; }
+    QLabel* status_label() const { return status_; }
+    QLabel* page_label() const { return page_label_; }
+    QLabel* items_label() const { return items_label_; }
+    QTableView* table() const { return table_; }
+    ZaliheModel* model() const { return model_; }
+
+private:
+    MovementForm read_form() const;
+    void show_failure(const core::Failure& failure);
+    // The selected table row; nothing when none is selected.
+    std::optional<int> selected_row() const;
+    bool stock_readable();
+    void update_paging_labels();
+
+    vlx::ui::PageContext context_;
+    std::unique_ptr<vlx::ui::Dialogs> own_dialogs_;
+    vlx::ui::Dialogs* dialogs_ = nullptr;
+    CorrectionEditor correction_editor_;
+    ProductCodeFor product_code_for_;
+    std::size_t unmapped_ = 0;  // entries left under "UNMAPPED" by the key conversion
+
+    std::size_t current_page_ = 1;
+    std::size_t total_items_ = 0;
+    std::size_t total_pages_ = 1;
+    std::vector<std::string> choices_;
+
+    QWidget* page_ = nullptr;
+    QComboBox* materijal_ = nullptr;
+    QLineEdit* sifra_ = nullptr;
+    QLineEdit* search_ = nullptr;
+    QLineEdit* kolicina_ = nullptr;
+    QLineEdit* datum_ = nullptr;
+    QLineEdit* napomena_ = nullptr;
+    QLabel* status_ = nullptr;
+    QTimer* status_clear_ = nullptr;
+    QTableView* table_ = nullptr;
+    ZaliheModel* model_ = nullptr;
+    QLabel* page_label_ = nullptr;
+    QLabel* items_label_ = nullptr;
 };
 
 }  // namespace vlx::stock

@@ -1,0 +1,63 @@
+// The correction dialog of a stock entry: code, quantity, unit and price of
+// one material. It checks what is typed through the caller and stays open
+// while the check refuses; it returns the fields and never saves.
+#pragma once
+
+#include <functional>
+#include <optional>
+
+#include <QDialog>
+
+#include "core/result.h"
+#include "stock/stock_movements.h"
+
+class QLineEdit;
+class QPushButton;
+
+namespace vlx::ui {
+class Dialogs;
+}
+
+namespace vlx::stock {
+
+// Nothing when the fields may be saved; else the refusal to show.
+using CorrectionCheck = std::function<std::optional<core::Failure>(const CorrectionForm&)>;
+
+// Opens the dialog over `parent` with the starting values and waits: the
+// fields once the check accepted them, nothing after a cancel.
+using CorrectionEditor =
+    std::function<std::optional<CorrectionForm>(QWidget* parent, const CorrectionForm& start, const CorrectionCheck& check)>;
+
+class ZaliheEditDialog : public QDialog {
+    Q_OBJECT
+public:
+    ZaliheEditDialog(QWidget* parent, const CorrectionForm& start, CorrectionCheck check, ui::Dialogs* dialogs);
+    ~ZaliheEditDialog() override;
+
+    CorrectionForm form() const;
+    QLineEdit* code_field() const { return sifra_; }
+    QLineEdit* quantity_field() const { return kolicina_; }
+    QLineEdit* unit_field() const { return jedinica_; }
+    QLineEdit* price_field() const { return cena_; }
+    QPushButton* save_button() const { return save_; }
+
+    // The save button: accepts when the check does, else shows its refusal.
+    void save_changes();
+
+private:
+    CorrectionForm start_;
+    CorrectionCheck check_;
+    std::unique_ptr<ui::Dialogs> own_dialogs_;
+    ui::Dialogs* dialogs_;
+    QLineEdit* sifra_;
+    QLineEdit* kolicina_;
+    QLineEdit* jedinica_;
+    QLineEdit* cena_;
+    QPushButton* save_;
+};
+
+// The editor the page uses unless a test gives another.
+std::optional<CorrectionForm> edit_correction(QWidget* parent, const CorrectionForm& start,
+                                              const CorrectionCheck& check);
+
+}  // namespace vlx::stock

@@ -1,0 +1,38 @@
+// The material-stock table: one row per stock entry of the shown page or
+// search result. Qt::UserRole of any cell is the entry's key in the map.
+#pragma once
+
+#include <array>
+#include <vector>
+
+#include <QAbstractTableModel>
+#include <QString>
+
+#include "stock/stock_page.h"
+
+namespace vlx::stock {
+
+class ZaliheModel : public QAbstractTableModel {
+    Q_OBJECT
+public:
+    enum Column { Sifra = 0, Materijal, Kolicina, Jedinica, Cena, Vrednost, PoslednjiUlaz, ColumnCount };
+
+    explicit ZaliheModel(QObject* parent = nullptr);
+
+    void set_rows(std::vector<StockRow> rows);
+    const std::vector<StockRow>& rows() const { return rows_; }
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    int columnCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+
+    // The cell's text as the table shows it.
+    QString text(int row, Column column) const;
+
+private:
+    std::vector<StockRow> rows_;
+    std::array<QString, ColumnCount> headings_;
+};
+
+}  // namespace vlx::stock
