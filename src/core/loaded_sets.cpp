@@ -65,15 +65,14 @@ Status LoadedSets::save(DataSetId id, Json value) {
     Status saved = save_set(id, value, &mark);
     if (!saved) return saved;
     // Converted in place by the save; shaped as a load shapes it.
-    hold(id, stored_form(id, value), true, loader_ ? std::nullopt : std::optional<SetMark>(mark));
+    hold(id, stored_form(id, std::move(value)), true, loader_ ? std::nullopt : std::optional<SetMark>(mark));
     return saved;
 }
 
 Status LoadedSets::save_if_changed(DataSetId id, Json value) {
     const Slot& s = slot(id);
     if (s.held && s.ok) {
-        Json probe = value;
-        if (stored_form(id, probe) == s.value) return {};
+        if (stored_form(id, value) == s.value) return {};
     }
     return save(id, std::move(value));
 }

@@ -929,7 +929,7 @@ std::optional<SetMark> read_set_mark(DataSetId id) {
     }
 }
 
-Json stored_form(DataSetId id, Json& data) {
+Json stored_form(DataSetId id, Json data) {
     const std::string_view table = table_name(id);
     Json documents = Json::array();
     const KeyedSet* keyed = keyed_set(table);
@@ -942,9 +942,9 @@ Json stored_form(DataSetId id, Json& data) {
         }
     } else if (data.is_array()) {
         convert_numeric_fields(data);
-        documents = data;
+        documents = std::move(data);
     } else {
-        documents.push_back(data);
+        documents.push_back(std::move(data));
     }
     return shape_documents(table, std::move(documents));
 }

@@ -92,9 +92,9 @@ LoadResult load_set(DataSetId id);
 Status save_set(DataSetId id, Json& data, SetMark* mark_after = nullptr);
 
 // What a load of `table` returns after `data` was saved there: the store's
-// row split and numeric conversion, then the shaping of a load. `data` is
-// converted in place as a save would.
-Json stored_form(DataSetId id, Json& data);
+// row split and numeric conversion, then the shaping of a load. Takes the
+// value, so a caller done with it moves it in and nothing large is copied.
+Json stored_form(DataSetId id, Json data);
 
 // Row-level access to a list data set (the activity log, say): nothing is
 // rewritten, so rows that do not read are never lost. Map-shaped sets are
