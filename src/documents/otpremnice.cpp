@@ -6,6 +6,9 @@
 #include <set>
 #include <vector>
 
+#include <QDir>
+
+#include "core/company_record.h"
 #include "core/numbers.h"
 #include "core/text_lookup.h"
 #include "core/utils.h"
@@ -464,6 +467,68 @@ core::Result<NoteChange> izmeni_otpremnicu(std::string_view stari_broj, const No
                               {"broj_stavki", form.stavke.size()},
                               {"tab", TAB_OTPREMNICE}};
     return change;
+}
+
+std::string note_pdf_file_name(std::string_view broj, std::string_view stamp) {
+    std::string safe(broj);
+    for (char& c : safe) {
+        if (std::string_view("/\\:*?\"<>|").find(c) != std::string_view::npos) c = '_';
+    }
+    return "otpremnica_" + safe + "_" + std::string(stamp) + ".pdf";
+}
+
+PdfLabels note_pdf_labels() {
+    PdfLabels l;
+    l.invoice_title = core::lookup_text("otpremnica", "DELIVERY NOTE");
+    l.invoice_number = core::lookup_text("broj_otpremnice", "Delivery Note");
+    l.invoice_date = core::lookup_text("datum", "Date");
+    l.transaction_date = core::lookup_text("datum", "Transaction Date");
+    l.due_date = "";
+    l.client = core::lookup_text("kupac", "Client");
+    l.address = core::lookup_text("adresa", "Address");
+    l.city = core::lookup_text("grad", "City");
+    l.tax_id = core::lookup_text("pib", "Tax ID");
+    l.swift = "SWIFT";
+    l.product = core::lookup_text("stavka", "Item");
+    l.description = core::lookup_text("opis", "Description");
+    l.qty = core::lookup_text("kolicina", "Qty");
+    l.price = core::lookup_text("cena", "Price");
+    l.discount = core::lookup_text("popust", "Discount %");
+    l.vat = core::lookup_text("pdv", "VAT %");
+    l.total = core::lookup_text("ukupno", "Total");
+    l.subtotal = core::lookup_text("medjuzbir", "Subtotal");
+    l.vat_total = core::lookup_text("pdv", "VAT");
+    l.grand_total = core::lookup_text("ukupno", "Total");
+    l.notes = core::lookup_text("napomene", "Notes");
+    l.legal = "";
+    return l;
+}
+
+Json note_pdf_document(const Json& note) {
+    const std::string datum = core::text_of(note, "datum");
+    return Json{{"invoice_number", core::text_of(note, "broj")},
+                {"invoice_date", datum},
+                {"transaction_date", datum},
+                {"valid_until", ""},
+                {"buyer", {{"name", core::text_of(note, "kupac")}, {"address", ""}, {"city", ""}, {"vat", ""},
+                           {"swift", ""}}},
+                {"items", items_from_lines(read_stavke(note))}};
+}
+
+core::Result<std::string> print_note_pdf(const Json& note, const std::string& folder, std::string_view currency,
+                                         std::string_view stamp) {
+    const QString dir = QString::fromStdString(folder);
+    if (!QDir().mkpath(dir)) {
+        return core::Failure{"pdf_nije_sacuvan", Json{{"file", folder}, {"e", "the folder cannot be created"}},
+                             "The PDF file {file} could not be saved: {e}"};
+    }
+    const std::string path =
+            QDir(dir).filePath(QString::fromStdString(note_pdf_file_name(core::text_of(note, "broj"), stamp)))
+                    .toStdString();
+    const auto written = render_invoice_pdf(note_pdf_document(note), company_from_record(core::get_podaci_firme()),
+                                            path, currency, note_pdf_labels());
+    if (!written.ok()) return written.error();
+    return path;
 }
 
 core::Status save_to_store(core::DataSetId id, Json& data) { return core::save_set(id, data); }

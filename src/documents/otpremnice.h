@@ -23,6 +23,7 @@
 #include "core/data_sets.h"
 #include "core/json.h"
 #include "core/result.h"
+#include "documents/vlx_pdf.h"
 
 namespace vlx::documents {
 
@@ -110,6 +111,19 @@ core::Result<NoteChange> obrisi_otpremnicu(std::string_view broj, const NoteSets
 // `nema_dovoljno_zaliha_za_proizvod`.
 core::Result<NoteChange> izmeni_otpremnicu(std::string_view stari_broj, const NoteForm& form, const NoteSets& sets,
                                            std::string_view danas);
+
+// Printing a note. The file name: "otpremnica_", the number with each of
+// / \ : * ? " < > | as "_", "_", the time stamp "%Y%m%d_%H%M%S", ".pdf".
+std::string note_pdf_file_name(std::string_view broj, std::string_view stamp);
+// The captions of a printed note, in the current language.
+PdfLabels note_pdf_labels();
+// The renderer's document for a note: number, dates, the customer as buyer,
+// one item per line.
+Json note_pdf_document(const Json& note);
+// Writes the note into `folder` (created when missing) with the company
+// block of the stored company record; the path written, or the refusal.
+core::Result<std::string> print_note_pdf(const Json& note, const std::string& folder, std::string_view currency,
+                                         std::string_view stamp);
 
 // Saves the sets of a change in the order finished goods, stock, notes, then
 // appends its log entry. When a save fails, the sets already saved are put
