@@ -14,6 +14,7 @@
 #include "core/utils.h"
 #include "core/utils_storage.h"
 #include "documents/vlx_pdf.h"
+#include "masterdata/product_refs.h"
 #include "stock/advanced_fifo.h"
 #include "stock/stock_fields.h"
 #include "system/activity_log.h"
@@ -467,6 +468,129 @@ core::Result<NoteChange> izmeni_otpremnicu(std::string_view stari_broj, const No
                               {"broj_stavki", form.stavke.size()},
                               {"tab", TAB_OTPREMNICE}};
     return change;
+}
+
+Availability availability_of(std::string_view text, const Json& gotovi_proizvodi, const Json& cenovnik,
+                             const Json& zalihe) {
+    Availability a;
+    const std::string t = trimmed(text);
+    if (t.empty()) return a;
+    const auto [naziv, code] = masterdata::split_display(t);
+    a.sifra = code;
+    const auto fg_code = [](const Json& rec) {
+        const std::string c = core::text_of(rec, f::SIFRA_PROIZVODA);
+        return c.empty() ? core::text_of(rec, "sifra") : c;
+    };
+    if (a.sifra.empty()) {
+        for (const Json& rec : gotovi_proizvodi) {
+            if (rec.is_object() && core::text_of(rec, "naziv") == naziv) { a.sifra = fg_code(rec); break; }
+        }
+    }
+    if (a.sifra.empty()) {
+        for (const Json& item : cenovnik) {
+            if (item.is_object() && core::text_of(item, "naziv") == naziv) {
+                a.sifra = core::text_of(item, f::SIFRA_PROIZVODA);
+                break;
+            }
+        }
+    }
+    if (a.sifra.empty() && zalihe.is_object()) {
+        for (const auto& [key, entry] : zalihe.items()) {
+            if (is_stock_entry(key, entry) && core::text_of(entry, f::NAZIV_MATERIJALA) == naziv) { a.sifra = key; break; }
+        }
+    }
+    const Json* price_item = nullptr;
+    for (const Json& item : cenovnik) {
+        if (item.is_object() && !a.sifra.empty() && core::text_of(item, f::SIFRA_PROIZVODA) == a.sifra) {
+            price_item = &item;
+            break;
+        }
+    }
+    // Display name.
+    a.naziv = a.sifra;
+    for (const Json& rec : gotovi_proizvodi) {
+        if (rec.is_object() && !a.sifra.empty() && fg_code(rec) == a.sifra) { a.naziv = core::text_of(rec, "naziv"); break; }
+    }
+    if (a.naziv == a.sifra && price_item) a.naziv = core::text_of(*price_item, "naziv");
+    if (a.naziv == a.sifra && zalihe.is_object() && zalihe.contains(a.sifra) && zalihe[a.sifra].is_object()) {
+        a.naziv = core::text_of(zalihe[a.sifra], f::NAZIV_MATERIJALA, a.sifra);
+    }
+
+    // Finished goods holding stock.
+    for (const Json& rec : gotovi_proizvodi) {
+        if (!rec.is_object() || a.sifra.empty() || fg_code(rec) != a.sifra || qty_of(rec) <= 0.0) continue;
+        const std::string id = core::text_of(rec, "transaction_id", core::text_of(rec, "id"));
+        a.rows.push_back(Json{{"id", id}, {"kolicina", qty_of(rec)}, {"cena", core::number_field(rec, f::CENA)},
+                              {"datum", core::text_of(rec, "datum_kreiranja")}});
+        if (a.rows.size() == 1) a.jedinica = core::text_of(rec, f::JEDINICA, "kom");
+        a.ukupna_kolicina += qty_of(rec);
+        a.ukupna_cena += qty_of(rec) * core::number_field(rec, f::CENA);
+    }
+    if (!a.rows.empty()) {
+        a.kind = Availability::Kind::finished_goods;
+        return a;
+    }
+    a.jedinica = price_item ? core::text_of(*price_item, f::JEDINICA, "kom") : "kom";
+    if (a.jedinica.empty()) a.jedinica = "kom";
+    a.cena = price_item ? core::number_field(*price_item, f::CENA) : 0.0;
+
+    // The material's ledger.
+    if (!a.sifra.empty() && zalihe.is_object() && zalihe.contains(a.sifra)) {
+        Json copy = zalihe;
+        const auto report = stock::get_advanced_fifo(copy).get_fifo_report_by_code(a.sifra);
+        if (report && core::number_field(*report, f::UKUPNA_KOLICINA) > 0.0) {
+            a.kind = Availability::Kind::material_ledger;
+            a.ukupna_kolicina = core::number_field(*report, f::UKUPNA_KOLICINA);
+            a.ukupna_cena = core::number_field(*report, f::PROSECNA_CENA);
+            for (const auto& lot : stock::lots_of_entry(zalihe[a.sifra], a.sifra)) {
+                if (lot.preostala_kolicina > 0.0) ++a.serije;
+            }
+            return a;
+        }
+    }
+
+    // Stock entries of the code.
+    bool found = false;
+    if (zalihe.is_object() && !a.sifra.empty()) {
+        for (const auto& [key, entry] : zalihe.items()) {
+            if (!is_stock_entry(key, entry) || core::text_of(entry, f::SIFRA_PROIZVODA) != a.sifra) continue;
+            found = true;
+            const Json* lots = nullptr;
+            for (const char* field : {"serije", "fifo_series"}) {
+                if (entry.contains(field) && entry[field].is_array() && !entry[field].empty()) {
+                    lots = &entry[field];
+                    break;
+                }
+            }
+            if (lots) {
+                for (const Json& lot : *lots) {
+                    if (!lot.is_object()) continue;
+                    const double rest = lot_remaining(lot);
+                    if (rest <= 0.0) continue;
+                    const std::string id = core::text_of(lot, "id", key + "_" + std::to_string(a.rows.size()));
+                    const double cena = lot.contains(f::CENA_PO_JEDINICI) ? core::number_field(lot, f::CENA_PO_JEDINICI)
+                                                                          : core::number_field(entry, f::CENA);
+                    a.rows.push_back(Json{{"id", id}, {"kolicina", rest}, {"cena", cena},
+                                          {"datum", core::text_of(lot, f::DATUM, core::text_of(entry, f::DATUM))}});
+                    a.ukupna_kolicina += rest;
+                    a.ukupna_cena += rest * cena;
+                }
+            } else if (qty_of(entry) > 0.0) {
+                a.rows.push_back(Json{{"id", key}, {"kolicina", qty_of(entry)},
+                                      {"cena", core::number_field(entry, f::CENA)},
+                                      {"datum", core::text_of(entry, f::DATUM)}});
+                a.ukupna_kolicina += qty_of(entry);
+                a.ukupna_cena += qty_of(entry) * core::number_field(entry, f::CENA);
+            }
+        }
+    }
+    if (found || price_item) {
+        a.kind = Availability::Kind::stock_rows;
+        return a;
+    }
+    a.kind = Availability::Kind::not_found;
+    a.sifra.clear();
+    return a;
 }
 
 std::string note_pdf_file_name(std::string_view broj, std::string_view stamp) {

@@ -112,6 +112,26 @@ core::Result<NoteChange> obrisi_otpremnicu(std::string_view broj, const NoteSets
 core::Result<NoteChange> izmeni_otpremnicu(std::string_view stari_broj, const NoteForm& form, const NoteSets& sets,
                                            std::string_view danas);
 
+// What the form shows for a picked product.
+struct Availability {
+    enum class Kind { empty, finished_goods, material_ledger, stock_rows, not_found };
+    Kind kind = Kind::empty;
+    std::string sifra;          // the code found (empty when none)
+    std::string naziv;          // the display name, the lot picker's title
+    std::string jedinica = "kom";
+    Json rows = Json::array();  // lot-picker rows {id, kolicina, cena, datum}
+    double ukupna_kolicina = 0.0;
+    double ukupna_cena = 0.0;   // cost of the rows; the average price for a material ledger
+    double cena = 0.0;          // the price-list price, shown when the stock rows hold nothing
+    std::size_t serije = 0;     // material lots still holding stock
+};
+
+// The availability of the product text (name and code in parentheses, or a
+// name alone): finished-goods records holding stock first, then the
+// material's FIFO ledger, then the stock entries of the code.
+Availability availability_of(std::string_view text, const Json& gotovi_proizvodi, const Json& cenovnik,
+                             const Json& zalihe);
+
 // Printing a note. The file name: "otpremnica_", the number with each of
 // / \ : * ? " < > | as "_", "_", the time stamp "%Y%m%d_%H%M%S", ".pdf".
 std::string note_pdf_file_name(std::string_view broj, std::string_view stamp);

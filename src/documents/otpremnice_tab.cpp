@@ -26,6 +26,7 @@
 #include "documents/vlx_pdf.h"
 #include "i18n/jezici.h"
 #include "masterdata/product_refs.h"
+#include "stock/inventory_dialogs.h"
 #include "ui/dialogs.h"
 #include "ui/notebook.h"
 
@@ -91,6 +92,10 @@ OtpremniceTab::OtpremniceTab(const vlx::ui::PageContext& context)
       dialogs_(own_dialogs_.get()) {
     edit_ = [this](QWidget* parent, const Json& note) {
         return edit_note_dialog(parent, note, gotovi_, cenovnik_, *dialogs_);
+    };
+    pick_lot_ = [](QWidget* parent, const Availability& a) {
+        return stock::select_transaction_dialog(parent, a.sifra, a.naziv, a.rows, a.ukupna_kolicina, a.ukupna_cena,
+                                                a.jedinica);
     };
     open_folder_ = [](const QString& path) { return QDesktopServices::openUrl(QUrl::fromLocalFile(path)); };
     save_ = [this](core::DataSetId id, Json& data) { return context_.sets->save(id, data); };
@@ -267,42 +272,49 @@ void OtpremniceTab::refresh_kupci_proizvodi() {
 }
 
 void OtpremniceTab::prikazi_zalihe_products() {
-    const std::string text = proizvod_->currentText().trimmed().toStdString();
-    if (text.empty()) {
+    const Availability a = availability_of(proizvod_->currentText().toStdString(), gotovi_, cenovnik_, zalihe_);
+    if (a.kind == Availability::Kind::empty) {
         status_->clear();
         return;
     }
-    auto [naziv, sifra] = masterdata::split_display(text);
-    if (sifra.empty()) {
-        for (const Json& rec : gotovi_) {
-            if (core::text_of(rec, "naziv") == naziv) {
-                sifra = core::text_of(rec, "sifra_proizvoda");
-                break;
-            }
-        }
-    }
-    if (sifra.empty()) {
-        for (const Json& item : cenovnik_) {
-            if (core::text_of(item, "naziv") == naziv) {
-                sifra = core::text_of(item, "sifra_proizvoda");
-                break;
-            }
-        }
-    }
-    sifra_->setText(q(sifra));
-    if (sifra.empty()) {
+    sifra_->setText(q(a.sifra));
+    if (a.kind == Availability::Kind::not_found) {
         status_->setText(tr_key("proizvod_nije_pronadjen"));
         return;
     }
-    std::string jedinica = "kom";
-    for (const Json& item : cenovnik_) {
-        if (core::text_of(item, "sifra_proizvoda") == sifra) {
-            jedinica = core::text_of(item, "jedinica", "kom");
-            break;
+    const QString cena = tr_key("cena");
+    const auto line = [&](double kolicina, double price, const QString& ending) {
+        return q(core::format_float(kolicina)) + " " + q(a.jedinica) + " (" + cena + ": " +
+               q(i18n::format_valuta(price)) + ")" + ending;
+    };
+    const double average = a.ukupna_kolicina > 0.0 ? a.ukupna_cena / a.ukupna_kolicina : 0.0;
+    if (a.kind == Availability::Kind::material_ledger) {
+        status_->setText(line(a.ukupna_kolicina, a.ukupna_cena, QStringLiteral(" - %1 serija(e)").arg(a.serije)));
+        return;
+    }
+    if (a.kind == Availability::Kind::stock_rows && a.ukupna_kolicina <= 0.0) {
+        status_->setText(q(core::format_float(0.0)) + " " + q(a.jedinica) + " (" + cena + ": " +
+                         q(i18n::format_valuta(a.cena)) + ")");
+        return;
+    }
+    if (a.rows.size() == 1) {
+        status_->setText(line(a.ukupna_kolicina, average,
+                              a.kind == Availability::Kind::finished_goods ? QStringLiteral(" - 1 transakcija")
+                                                                            : QStringLiteral(" - 1 transakcija(e)")));
+        return;
+    }
+    // Several rows: the lot choice informs the label; the drawing does not
+    // depend on it.
+    status_->setText(line(a.ukupna_kolicina, average, QStringLiteral(" - %1 transakcija(e)").arg(a.rows.size())));
+    const auto chosen = pick_lot_(page_, a);
+    if (!chosen) return;
+    for (const Json& row : a.rows) {
+        if (row["id"] == *chosen) {
+            status_->setText(line(core::number_field(row, "kolicina"), core::number_field(row, "cena"),
+                                  QStringLiteral(" - 1 transakcija")));
+            return;
         }
     }
-    const double dostupno = dostupna_kolicina(gotovi_, zalihe_, sifra);
-    status_->setText(tr_params("dostupno_stanje", Json{{"kolicina", format_quantity(dostupno)}, {"jedinica", jedinica}}));
 }
 
 void OtpremniceTab::dodaj_stavku_otpremnice() {
@@ -446,15 +458,20 @@ void OtpremniceTab::izmeni_otpremnicu() {
         dialogs_->error(tr_key("greska"), tr_key("otpremnica_nije_pronadjena"));
         return;
     }
-    const Json stored_note = *note;
+    Json shown = *note;
     while (true) {
-        const auto edited = edit_(page_, stored_note);
+        const auto edited = edit_(page_, shown);
         if (!edited) return;
         const NoteSets before = current_sets();
         auto change = documents::izmeni_otpremnicu(broj, *edited, before, today());
         if (!change.ok()) {
             dialogs_->error(tr_key("greska"), q(change.error().text()));
-            continue;  // the dialog opens again on the stored note
+            // The dialog opens again with what the user typed.
+            shown["broj"] = edited->broj;
+            shown["kupac"] = edited->kupac;
+            shown["datum"] = edited->datum;
+            shown["stavke"] = edited->stavke;
+            continue;
         }
         if (auto stored = store(before, *change, save_); !stored.ok()) {
             dialogs_->error(tr_key("greska"), q(stored.error().text()));

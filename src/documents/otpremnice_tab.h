@@ -84,6 +84,8 @@ public:
     // folder opener, the saver of data sets.
     using EditNote = std::function<std::optional<NoteForm>(QWidget* parent, const Json& note)>;
     using OpenFolder = std::function<bool(const QString& path)>;
+    using PickLot = std::function<std::optional<Json>(QWidget* parent, const Availability& availability)>;
+    void set_pick_lot(PickLot pick) { pick_lot_ = std::move(pick); }
     void set_dialogs(vlx::ui::Dialogs* dialogs) { dialogs_ = dialogs; }
     void set_edit_dialog(EditNote edit) { edit_ = std::move(edit); }
     void set_open_folder(OpenFolder open) { open_folder_ = std::move(open); }
@@ -118,6 +120,7 @@ private:
     vlx::ui::Dialogs* dialogs_;
     EditNote edit_;
     OpenFolder open_folder_;
+    PickLot pick_lot_;
     SaveSet save_;
 
     Json gotovi_ = Json::array();

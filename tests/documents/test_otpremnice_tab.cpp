@@ -132,9 +132,29 @@ TEST_F(OtpremniceTabTest, CreationIsWholeOrNothingAndPrints) {
     EXPECT_EQ(dialogs_.shown.back().kind, "info");
 }
 
+TEST_F(OtpremniceTabTest, PickingAProductShowsItsStockAndTheLotChoiceOnlyInforms) {
+    int picked = 0;
+    tab_->set_pick_lot([&](QWidget*, const Availability&) -> std::optional<Json> {
+        ++picked;
+        return std::nullopt;
+    });
+    tab_->proizvod_combo()->setCurrentText("Kutija (200001)");
+    tab_->prikazi_zalihe_products();
+    EXPECT_EQ(picked, 0);  // one record: no choice to make
+    EXPECT_THAT(tab_->status_label()->text().toStdString(), HasSubstr("4.0 kom"));
+    EXPECT_THAT(tab_->status_label()->text().toStdString(), HasSubstr("- 1 transakcija"));
+    EXPECT_EQ(tab_->sifra_entry()->text(), "200001");
+
+    tab_->proizvod_combo()->setCurrentText("Nema takvog");
+    tab_->prikazi_zalihe_products();
+    EXPECT_TRUE(tab_->sifra_entry()->text().isEmpty());
+    EXPECT_FALSE(tab_->status_label()->text().isEmpty());
+}
+
 TEST_F(OtpremniceTabTest, EditMovesTheDifferenceAndDeletionReturnsTheStock) {
     add_line("Kutija (200001)", "2");
     tab_->kupac_combo()->setCurrentText("Kupac & Sin");
+    tab_->datum_entry()->setText("2024-06-01");
     tab_->kreiraj_otpremnicu();
     ASSERT_DOUBLE_EQ(qty(stored(core::DataSetId::gotovi_proizvodi)[0]), 2.0);
     select(tab_->otpremnice_tree(), 0);
@@ -147,7 +167,9 @@ TEST_F(OtpremniceTabTest, EditMovesTheDifferenceAndDeletionReturnsTheStock) {
     int opened = 0;
     tab_->set_edit_dialog([&](QWidget*, const Json& note) {
         ++opened;
-        EXPECT_EQ(note["broj"], "OTP-0001");
+        // Opened again after the refusal with what was typed.
+        EXPECT_EQ(note["broj"], opened == 1 ? "OTP-0001" : " ");
+        EXPECT_EQ(note["datum"], opened == 1 ? "2024-06-01" : "2024-06-02");
         auto a = answers.front();
         answers.pop_front();
         return a;
