@@ -93,6 +93,15 @@ std::optional<NoteForm> edit_note_dialog(QWidget* parent, const Json& note, cons
     auto* price = new QLineEdit(group);
     auto* add = new QPushButton(tr_key("dodaj_stavku"), group);
     auto* remove = new QPushButton(tr_key("obrisi_stavku"), group);
+    broj_edit->setObjectName(QStringLiteral("broj"));
+    kupac_edit->setObjectName(QStringLiteral("kupac"));
+    datum_edit->setObjectName(QStringLiteral("datum"));
+    table->setObjectName(QStringLiteral("stavke"));
+    product->setObjectName(QStringLiteral("proizvod"));
+    qty->setObjectName(QStringLiteral("kolicina"));
+    price->setObjectName(QStringLiteral("cena"));
+    add->setObjectName(QStringLiteral("dodaj"));
+    remove->setObjectName(QStringLiteral("obrisi"));
     entry->addWidget(new QLabel(tr_key("proizvod") + ":", group));
     entry->addWidget(product, 2);
     entry->addWidget(new QLabel(tr_key("kolicina") + ":", group));
@@ -148,8 +157,8 @@ std::optional<NoteForm> edit_note_dialog(QWidget* parent, const Json& note, cons
     });
 
     auto* buttons = new QDialogButtonBox(&dialog);
-    buttons->addButton(tr_key("sacuvaj"), QDialogButtonBox::AcceptRole);
-    buttons->addButton(tr_key("odustani"), QDialogButtonBox::RejectRole);
+    buttons->addButton(tr_key("sacuvaj"), QDialogButtonBox::AcceptRole)->setObjectName(QStringLiteral("sacuvaj"));
+    buttons->addButton(tr_key("odustani"), QDialogButtonBox::RejectRole)->setObjectName(QStringLiteral("odustani"));
     outer->addWidget(buttons);
     QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
     QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
