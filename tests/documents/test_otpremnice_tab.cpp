@@ -145,10 +145,39 @@ TEST_F(OtpremniceTabTest, PickingAProductShowsItsStockAndTheLotChoiceOnlyInforms
     EXPECT_THAT(tab_->status_label()->text().toStdString(), HasSubstr("- 1 transakcija"));
     EXPECT_EQ(tab_->sifra_entry()->text(), "200001");
 
+    // Two records holding stock: the choice opens; cancelled, the label
+    // keeps the totals of both.
+    Json gotovi = stored(core::DataSetId::gotovi_proizvodi);
+    gotovi.push_back(gotovi[0]);
+    gotovi[1]["transaction_id"] = "PROD_2";
+    ASSERT_TRUE(core::save_set(core::DataSetId::gotovi_proizvodi, gotovi).ok());
+    tab_->refresh_kupci_proizvodi();
+    tab_->proizvod_combo()->setCurrentText("Kutija (200001)");
+    tab_->prikazi_zalihe_products();
+    EXPECT_EQ(picked, 1);
+    EXPECT_THAT(tab_->status_label()->text().toStdString(), HasSubstr("8.0 kom"));
+    EXPECT_THAT(tab_->status_label()->text().toStdString(), HasSubstr("- 2 transakcija(e)"));
+
     tab_->proizvod_combo()->setCurrentText("Nema takvog");
     tab_->prikazi_zalihe_products();
     EXPECT_TRUE(tab_->sifra_entry()->text().isEmpty());
     EXPECT_FALSE(tab_->status_label()->text().isEmpty());
+}
+
+TEST_F(OtpremniceTabTest, AFailedSaveIsReportedWithoutConfirmationAndPutsBackTheStock) {
+    add_line("Kutija (200001)", "2");
+    tab_->kupac_combo()->setCurrentText("Kupac & Sin");
+    tab_->set_saver([this](core::DataSetId id, Json& data) -> core::Status {
+        if (id == core::DataSetId::otpremnice) return core::plain_failure("disk full");
+        return sets_->save(id, data);
+    });
+    tab_->kreiraj_otpremnicu();
+    EXPECT_EQ(dialogs_.shown.back().kind, "error");
+    EXPECT_THAT(last_shown().toStdString(), HasSubstr("disk full"));
+    EXPECT_THAT(tab_->status_label()->text().toStdString(), ::testing::Not(HasSubstr("OTP-0001")));
+    EXPECT_DOUBLE_EQ(qty(stored(core::DataSetId::gotovi_proizvodi)[0]), 4.0);
+    EXPECT_TRUE(stored(core::DataSetId::logovi).empty());
+    EXPECT_EQ(tab_->stavke().size(), 1u);  // the form keeps its lines
 }
 
 TEST_F(OtpremniceTabTest, EditMovesTheDifferenceAndDeletionReturnsTheStock) {
