@@ -238,41 +238,41 @@ bool Report::image(const std::string& path, double width_mm, double height_mm, A
     return true;
 }
 
-double Report::width_scale(const Table& spec) const {
+double Report::width_scale(const Table& def) const {
     double total = 0.0;
-    for (double w : spec.widths_mm) total += w;
+    for (double w : def.widths_mm) total += w;
     if (total <= 0.0) return 1.0;
     // The layout draws nothing into the margins: a wider table is narrowed.
-    if (spec.scale_to_text_width || total > text_width_mm()) return text_width_mm() / total;
+    if (def.scale_to_text_width || total > text_width_mm()) return text_width_mm() / total;
     return 1.0;
 }
 
-void Report::table(const Table& spec) {
-    std::size_t columns = spec.widths_mm.size();
-    for (const Row& row : spec.rows) columns = std::max(columns, row.cells.size());
-    if (columns == 0 || spec.rows.empty()) return;
+void Report::table(const Table& def) {
+    std::size_t columns = def.widths_mm.size();
+    for (const Row& row : def.rows) columns = std::max(columns, row.cells.size());
+    if (columns == 0 || def.rows.empty()) return;
 
     QTextTableFormat tf;
     tf.setCellSpacing(0);
     tf.setCellPadding(0);
     tf.setMargin(0);
-    tf.setAlignment(qt_align(spec.placement));
-    tf.setHeaderRowCount(std::clamp(spec.heading_rows, 0, static_cast<int>(spec.rows.size())));
-    if (spec.grid_pt > 0.0) {
-        tf.setBorder(pt_units(spec.grid_pt));
-        tf.setBorderBrush(spec.grid_color);
+    tf.setAlignment(qt_align(def.placement));
+    tf.setHeaderRowCount(std::clamp(def.heading_rows, 0, static_cast<int>(def.rows.size())));
+    if (def.grid_pt > 0.0) {
+        tf.setBorder(pt_units(def.grid_pt));
+        tf.setBorderBrush(def.grid_color);
         tf.setBorderStyle(QTextFrameFormat::BorderStyle_Solid);
         tf.setBorderCollapse(true);
     } else {
         tf.setBorder(0);
         tf.setBorderStyle(QTextFrameFormat::BorderStyle_None);
     }
-    if (!spec.widths_mm.empty()) {
-        const double scale = width_scale(spec);
+    if (!def.widths_mm.empty()) {
+        const double scale = width_scale(def);
         double total = 0.0;
-        for (double w : spec.widths_mm) total += w;
+        for (double w : def.widths_mm) total += w;
         QList<QTextLength> widths;
-        for (double w : spec.widths_mm) widths << QTextLength(QTextLength::FixedLength, mm_units(w * scale));
+        for (double w : def.widths_mm) widths << QTextLength(QTextLength::FixedLength, mm_units(w * scale));
         tf.setColumnWidthConstraints(widths);
         tf.setWidth(QTextLength(QTextLength::FixedLength, mm_units(total * scale)));
     }
@@ -282,7 +282,7 @@ void Report::table(const Table& spec) {
     impl_->leading_space = 0.0;
 
     std::vector<double> col_mm;
-    for (double w : spec.widths_mm) col_mm.push_back(w * width_scale(spec));
+    for (double w : def.widths_mm) col_mm.push_back(w * width_scale(def));
     impl_->cursor.movePosition(QTextCursor::End);
     if (!impl_->block_free) {
         // A space after a paragraph stands above the table instead: the
@@ -293,50 +293,50 @@ void Report::table(const Table& spec) {
         impl_->cursor.setBlockFormat(before);
         impl_->cursor.insertBlock();
     }
-    QTextTable* table = impl_->cursor.insertTable(static_cast<int>(spec.rows.size()), static_cast<int>(columns), tf);
+    QTextTable* table = impl_->cursor.insertTable(static_cast<int>(def.rows.size()), static_cast<int>(columns), tf);
 
     int body_row = 0;
-    for (std::size_t r = 0; r < spec.rows.size(); ++r) {
-        const Row& row = spec.rows[r];
-        const bool heading = static_cast<int>(r) < spec.heading_rows;
+    for (std::size_t r = 0; r < def.rows.size(); ++r) {
+        const Row& row = def.rows[r];
+        const bool heading = static_cast<int>(r) < def.heading_rows;
         std::optional<QColor> row_fill = row.fill;
-        if (!row_fill && !heading && spec.alternate_fill && body_row % 2 == 1) row_fill = spec.alternate_fill;
+        if (!row_fill && !heading && def.alternate_fill && body_row % 2 == 1) row_fill = def.alternate_fill;
         if (!heading) ++body_row;
         for (std::size_t c = 0; c < columns; ++c) {
             const Cell empty;
             const Cell& cell = c < row.cells.size() ? row.cells[c] : empty;
             QTextTableCell qcell = table->cellAt(static_cast<int>(r), static_cast<int>(c));
             QTextTableCellFormat cf;
-            cf.setTopPadding(pt_units(spec.padding_top_pt));
-            cf.setBottomPadding(pt_units(spec.padding_bottom_pt));
-            cf.setLeftPadding(pt_units(spec.padding_side_pt));
-            cf.setRightPadding(pt_units(spec.padding_side_pt));
+            cf.setTopPadding(pt_units(def.padding_top_pt));
+            cf.setBottomPadding(pt_units(def.padding_bottom_pt));
+            cf.setLeftPadding(pt_units(def.padding_side_pt));
+            cf.setRightPadding(pt_units(def.padding_side_pt));
             cf.setVerticalAlignment(QTextCharFormat::AlignMiddle);
-            if (spec.grid_pt > 0.0) {
-                cf.setBorder(pt_units(spec.grid_pt));
-                cf.setBorderBrush(spec.grid_color);
+            if (def.grid_pt > 0.0) {
+                cf.setBorder(pt_units(def.grid_pt));
+                cf.setBorderBrush(def.grid_color);
                 cf.setBorderStyle(QTextFrameFormat::BorderStyle_Solid);
             }
-            const std::optional<QColor> fill = cell.fill ? cell.fill : (row_fill ? row_fill : spec.fill);
+            const std::optional<QColor> fill = cell.fill ? cell.fill : (row_fill ? row_fill : def.fill);
             if (fill) cf.setBackground(*fill);
             qcell.setFormat(cf);
 
-            TextStyle style = cell.style ? *cell.style : (row.style ? *row.style : spec.style);
+            TextStyle style = cell.style ? *cell.style : (row.style ? *row.style : def.style);
             // A single-line cell of a fixed column shrinks its text to fit.
-            if (spec.single_line && c < spec.widths_mm.size() && cell.image_path.empty()) {
-                const double room = col_mm[c] - 2.0 * spec.padding_side_pt / PT_PER_INCH * MM_PER_INCH -
-                                    (spec.grid_pt > 0.0 ? spec.grid_pt / PT_PER_INCH * MM_PER_INCH : 0.0);
+            if (def.single_line && c < def.widths_mm.size() && cell.image_path.empty()) {
+                const double room = col_mm[c] - 2.0 * def.padding_side_pt / PT_PER_INCH * MM_PER_INCH -
+                                    (def.grid_pt > 0.0 ? def.grid_pt / PT_PER_INCH * MM_PER_INCH : 0.0);
                 const double needed = impl_->text_mm(cell.spans, style);
                 if (room > 0.0 && needed > room) style.size_pt *= room / needed;
             }
             const Align align = cell.align ? *cell.align
                                 : row.align ? *row.align
-                                : c < spec.column_align.size() ? spec.column_align[c]
+                                : c < def.column_align.size() ? def.column_align[c]
                                                                : Align::left;
             QTextCursor at = qcell.firstCursorPosition();
             QTextBlockFormat bf;
             bf.setAlignment(qt_align(align));
-            bf.setNonBreakableLines(spec.single_line);
+            bf.setNonBreakableLines(def.single_line);
             // The cell's own format lives on its first block's character
             // format, so only the block format is set here.
             at.setBlockFormat(bf);

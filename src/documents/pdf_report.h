@@ -126,7 +126,7 @@ public:
     core::Status write(const std::string& path);
 
 private:
-    double width_scale(const Table& spec) const;
+    double width_scale(const Table& def) const;
     struct Impl;
     Impl* impl_;
 };
