@@ -1,22 +1,149 @@
-// The delivery-notes page: notes that deduct stock, printed as PDF.
-// The page's place, title and refresh steps are wired; its body comes with a
-// later version.
+// The delivery-notes page: a note composed line by line with the stock of
+// each product shown, created (drawing every line whole), edited, deleted
+// (returning its lines), printed as PDF into "PDF_izvestaji", and the folder
+// opened in the desktop's file browser. The rules live in otpremnice.h.
 #pragma once
 
-#include "ui/pending_page.h"
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <QAbstractTableModel>
+#include <QObject>
+#include <QString>
+
+#include "core/json.h"
+#include "documents/otpremnice.h"
+#include "ui/page.h"
+
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QTableView;
+class QTimer;
+class QWidget;
+
+namespace vlx::ui {
+class Dialogs;
+class Notebook;
+}  // namespace vlx::ui
 
 namespace vlx::documents {
 
-class OtpremniceTab : public vlx::ui::PendingPage {
+// Rows of a JSON list under fixed columns; Qt::UserRole gives the row's key.
+class JsonRowsModel : public QAbstractTableModel {
+    Q_OBJECT
 public:
+    using Cells = std::function<QStringList(const Json& row)>;
+    JsonRowsModel(QStringList headings, Cells cells, QString key_field, QObject* parent = nullptr);
+    void postavi(const Json& rows);
+    int rowCount(const QModelIndex& parent = {}) const override;
+    int columnCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+
+private:
+    QStringList headings_;
+    Cells cells_;
+    QString key_field_;
+    std::vector<QStringList> rows_;
+    std::vector<QString> keys_;
+};
+
+class OtpremniceTab : public QObject, public vlx::ui::Page {
+    Q_OBJECT
+public:
+    enum ListColumn { list_broj = 0, list_kupac, list_datum, list_total_stavki, list_columns };
+    enum LineColumn { line_sifra = 0, line_proizvod, line_kolicina, line_jedinica, line_cena, line_columns };
+
     explicit OtpremniceTab(const vlx::ui::PageContext& context);
+    ~OtpremniceTab() override;
 
+    QString title() const override;
+    void create_tab(vlx::ui::Notebook* notebook) override;
+    QWidget* page() const override { return page_; }
     std::vector<vlx::ui::RefreshStep> refresh_steps() override;
-    void refresh_otpremnice();
-    void refresh_kupci_proizvodi();
 
-protected:
-    void on_created(vlx::ui::Notebook* notebook) override;
+    // Redraws the list of notes, reloads the copies, proposes a number.
+    void refresh_otpremnice();
+    // Reloads price list, finished goods, stock and customers, and the choices.
+    void refresh_kupci_proizvodi();
+    void prikazi_zalihe_products();
+    void dodaj_stavku_otpremnice();
+    void refresh_otpremnica_stavke();
+    void obrisi_stavku();
+    void kreiraj_otpremnicu();
+    void obrisi_otpremnicu();
+    void stampaj_otpremnicu();
+    void otvori_pdf_folder();
+    void izmeni_otpremnicu();
+
+    // Seams for tests: scripted dialogs (not owned), the edit dialog, the
+    // folder opener, the saver of data sets.
+    using EditNote = std::function<std::optional<NoteForm>(QWidget* parent, const Json& note)>;
+    using OpenFolder = std::function<bool(const QString& path)>;
+    using PickLot = std::function<std::optional<Json>(QWidget* parent, const Availability& availability)>;
+    void set_pick_lot(PickLot pick) { pick_lot_ = std::move(pick); }
+    void set_dialogs(vlx::ui::Dialogs* dialogs) { dialogs_ = dialogs; }
+    void set_edit_dialog(EditNote edit) { edit_ = std::move(edit); }
+    void set_open_folder(OpenFolder open) { open_folder_ = std::move(open); }
+    void set_saver(SaveSet save) { save_ = std::move(save); }
+
+    const Json& otpremnice_data() const;
+    const Json& gotovi_proizvodi_data() const { return gotovi_; }
+    const Json& zalihe_data() const { return zalihe_; }
+    const Json& stavke() const { return stavke_; }
+    QComboBox* kupac_combo() const { return kupac_; }
+    QLineEdit* datum_entry() const { return datum_; }
+    QLineEdit* broj_entry() const { return broj_; }
+    QComboBox* proizvod_combo() const { return proizvod_; }
+    QLineEdit* sifra_entry() const { return sifra_; }
+    QLineEdit* kolicina_entry() const { return kolicina_; }
+    QLineEdit* jedinica_entry() const { return jedinica_; }
+    QLineEdit* cena_entry() const { return cena_; }
+    QLabel* status_label() const { return status_; }
+    QTableView* otpremnice_tree() const { return lista_; }
+    QTableView* stavke_tree() const { return stavke_view_; }
+    JsonRowsModel* otpremnice_model() const { return lista_model_; }
+    JsonRowsModel* stavke_model() const { return stavke_model_; }
+
+private:
+    std::string selected_broj() const;
+    void show_status(const QString& text, int clear_after_ms);
+    NoteSets current_sets() const;
+    void take(const NoteSets& sets);
+
+    vlx::ui::PageContext context_;
+    std::unique_ptr<vlx::ui::Dialogs> own_dialogs_;
+    vlx::ui::Dialogs* dialogs_;
+    EditNote edit_;
+    OpenFolder open_folder_;
+    PickLot pick_lot_;
+    SaveSet save_;
+
+    Json gotovi_ = Json::array();
+    Json zalihe_ = Json::object();
+    Json cenovnik_ = Json::array();
+    Json kupci_ = Json::array();
+    Json stavke_ = Json::array();
+
+    QWidget* page_ = nullptr;
+    QComboBox* kupac_ = nullptr;
+    QLineEdit* datum_ = nullptr;
+    QLineEdit* broj_ = nullptr;
+    QComboBox* proizvod_ = nullptr;
+    QLineEdit* sifra_ = nullptr;
+    QLineEdit* kolicina_ = nullptr;
+    QLineEdit* jedinica_ = nullptr;
+    QLineEdit* cena_ = nullptr;
+    QLabel* status_ = nullptr;
+    QTimer* status_timer_ = nullptr;
+    QTableView* stavke_view_ = nullptr;
+    QTableView* lista_ = nullptr;
+    JsonRowsModel* stavke_model_ = nullptr;
+    JsonRowsModel* lista_model_ = nullptr;
 };
 
 }  // namespace vlx::documents

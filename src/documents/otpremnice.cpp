@@ -1,0 +1,685 @@
+#include "documents/otpremnice.h"
+
+#include <cstdio>
+#include <iostream>
+#include <map>
+#include <set>
+#include <vector>
+
+#include <QDir>
+
+#include "core/company_record.h"
+#include "core/numbers.h"
+#include "core/text_lookup.h"
+#include "core/utils.h"
+#include "core/utils_storage.h"
+#include "documents/vlx_pdf.h"
+#include "masterdata/product_refs.h"
+#include "stock/advanced_fifo.h"
+#include "stock/stock_fields.h"
+#include "system/activity_log.h"
+
+namespace vlx::documents {
+namespace {
+
+namespace f = stock::fields;
+
+constexpr std::string_view PREFIX = "OTP-";
+
+std::string trimmed(std::string_view s) {
+    const auto b = s.find_first_not_of(" \t\r\n");
+    if (b == std::string_view::npos) return {};
+    const auto e = s.find_last_not_of(" \t\r\n");
+    return std::string(s.substr(b, e - b + 1));
+}
+
+std::string type_name(const Json& v) { return v.type_name(); }
+
+double qty_of(const Json& record) { return core::number_field(record, f::KOLICINA, 0.0); }
+
+std::string code_of_line(const Json& line) { return trimmed(core::text_of(line, f::SIFRA_PROIZVODA)); }
+
+bool is_stock_entry(const std::string& key, const Json& entry) {
+    return key != f::ISTORIJA_MAPE && entry.is_object();
+}
+
+// The code a stock entry stands for: its field, else its key.
+std::string entry_code(const std::string& key, const Json& entry) {
+    const std::string code = trimmed(core::text_of(entry, f::SIFRA_PROIZVODA));
+    return code.empty() ? key : code;
+}
+
+bool record_has_lots(const Json& record) {
+    const auto it = record.find("serije");
+    return it != record.end() && it->is_array() && !it->empty();
+}
+
+double lot_remaining(const Json& lot) {
+    if (lot.contains(f::PREOSTALA_KOLICINA)) return core::number_field(lot, f::PREOSTALA_KOLICINA, 0.0);
+    return qty_of(lot);
+}
+
+// What the drawing could take for a code right now: the finished goods'
+// lots (or quantity), the code's material lots, plain entries.
+double drawable(const Json& gotovi, const Json& zalihe, std::string_view sifra) {
+    double total = 0.0;
+    if (gotovi.is_array()) {
+        for (const Json& rec : gotovi) {
+            if (!rec.is_object() || trimmed(core::text_of(rec, f::SIFRA_PROIZVODA)) != sifra) continue;
+            if (record_has_lots(rec)) {
+                for (const Json& lot : rec["serije"]) {
+                    if (lot.is_object()) total += std::max(0.0, lot_remaining(lot));
+                }
+            } else {
+                total += std::max(0.0, qty_of(rec));
+            }
+        }
+    }
+    if (zalihe.is_object()) {
+        for (const auto& [key, entry] : zalihe.items()) {
+            if (!is_stock_entry(key, entry) || entry_code(key, entry) != sifra) continue;
+            const auto lots = stock::lots_of_entry(entry, key);
+            total += std::max(0.0, lots.empty() ? qty_of(entry) : stock::fifo_quantity(lots));
+        }
+    }
+    return total;
+}
+
+core::Failure insufficient(const Json& line, double trenutno, double potrebno) {
+    return core::Failure{"nema_dovoljno_zaliha_za_proizvod",
+                         Json{{"proizvod", core::text_of(line, "proizvod")},
+                              {"trenutno", format_quantity(trenutno)},
+                              {"potrebno", format_quantity(potrebno)}},
+                         "Insufficient stock for product '{proizvod}'!\nCurrently: {trenutno}, Required: {potrebno}"};
+}
+
+core::Failure missing_fields() {
+    return core::Failure{"popunite_sva_polja_i_dodajte_bar_jednu_stavku", Json::object(),
+                         "Please fill all fields and add at least one item"};
+}
+
+core::Failure number_taken(std::string_view broj) {
+    return core::Failure{"otpremnica_broj_postoji", Json{{"broj", broj}},
+                         "Delivery note with number '{broj}' already exists"};
+}
+
+core::Failure not_found() {
+    return core::Failure{"otpremnica_nije_pronadjena", Json::object(), "Delivery note not found"};
+}
+
+// Index of the first note of the number, or -1.
+long find_note(const Json& otpremnice, std::string_view broj) {
+    if (!otpremnice.is_array()) return -1;
+    for (std::size_t i = 0; i < otpremnice.size(); ++i) {
+        const Json& n = otpremnice[i];
+        if (n.is_object() && core::text_of(n, "broj") == broj) return static_cast<long>(i);
+    }
+    return -1;
+}
+
+// Draws what the finished goods left from the material stock of the code:
+// its lots through the engine, else a plain entry without lots. Returns
+// what could not be drawn (all of `kolicina`, or 0).
+double draw_material(Json& zalihe, std::string_view sifra, double kolicina, std::string_view broj) {
+    if (!zalihe.is_object() || kolicina <= core::QUANTITY_TOLERANCE) return 0.0;
+    for (auto& [key, entry] : zalihe.items()) {
+        if (!is_stock_entry(key, entry) || entry_code(key, entry) != sifra) continue;
+        if (stock::lots_of_entry(entry, key).empty()) continue;
+        auto engine = stock::get_advanced_fifo(zalihe);
+        const auto drawn = engine.consume_fifo_series_by_code(key, kolicina, std::string("Otpremnica ") + std::string(broj));
+        if (drawn.ok()) {
+            zalihe[key][std::string(f::KOLICINA)] = qty_of(zalihe[key]) - kolicina;
+            return 0.0;
+        }
+        std::cout << "[WARNING] FIFO: " << drawn.error().text() << std::endl;
+    }
+    for (auto& [key, entry] : zalihe.items()) {
+        if (!is_stock_entry(key, entry) || entry_code(key, entry) != sifra) continue;
+        if (!stock::lots_of_entry(entry, key).empty()) continue;
+        const double have = qty_of(entry);
+        if (have + core::QUANTITY_TOLERANCE >= kolicina) {
+            entry[std::string(f::KOLICINA)] = have - kolicina;
+            return 0.0;
+        }
+    }
+    return kolicina;
+}
+
+struct LineQty {
+    std::string sifra;
+    double kolicina = 0.0;
+    const Json* line = nullptr;
+};
+
+// The lines that move stock: a code and a quantity above 0.
+std::vector<LineQty> moving_lines(const Json& stavke) {
+    std::vector<LineQty> out;
+    for (const Json& line : stavke) {
+        if (!line.is_object()) continue;
+        const std::string sifra = code_of_line(line);
+        const auto q = core::number_of(line.value(std::string(f::KOLICINA), Json()));
+        if (sifra.empty() || !q || *q <= core::QUANTITY_TOLERANCE) continue;
+        out.push_back({sifra, *q, &line});
+    }
+    return out;
+}
+
+Json build_note(const NoteForm& form, std::string_view sada, const Json& stavke) {
+    return Json{{"transaction_id", core::generate_transaction_id()},
+                {"broj", form.broj},
+                {"kupac", form.kupac},
+                {"datum", form.datum},
+                {"status", STATUS_KREIRANO},
+                {"napomena", ""},
+                {"datum_kreiranja", sada},
+                {"stavke", stavke},
+                {"ukupna_vrednost", ukupna_vrednost(stavke)}};
+}
+
+NoteForm trimmed_form(const NoteForm& form) {
+    NoteForm out = form;
+    out.kupac = trimmed(form.kupac);
+    out.datum = trimmed(form.datum);
+    out.broj = trimmed(form.broj);
+    if (!out.stavke.is_array()) out.stavke = Json::array();
+    return out;
+}
+
+}  // namespace
+
+Json _normalize_stavke(const Json& stavke_raw) {
+    if (stavke_raw.is_array()) return stavke_raw;
+    if (stavke_raw.is_null()) return Json::array();
+    if (stavke_raw.is_string()) {
+        try {
+            Json parsed = Json::parse(stavke_raw.get<std::string>());
+            if (parsed.is_array()) return parsed;
+            std::cout << "[WARNING] Parsed stavke is not a list: " << type_name(parsed) << std::endl;
+        } catch (const std::exception& e) {
+            std::cout << "[WARNING] Could not parse stavke as JSON: " << e.what() << std::endl;
+        }
+        return Json::array();
+    }
+    std::cout << "[WARNING] Unexpected stavke type: " << type_name(stavke_raw) << ", expected list or JSON string"
+              << std::endl;
+    return Json::array();
+}
+
+Json _validate_stavke(const Json& stavke) {
+    Json out = Json::array();
+    if (!stavke.is_array()) return out;
+    for (const Json& s : stavke) {
+        if (s.is_object()) {
+            out.push_back(s);
+        } else {
+            std::cout << "[WARNING] Stavka is not a dictionary: " << type_name(s) << " = " << s.dump() << std::endl;
+        }
+    }
+    return out;
+}
+
+Json read_stavke(const Json& note) {
+    if (!note.is_object()) return Json::array();
+    return _validate_stavke(_normalize_stavke(note.value("stavke", Json())));
+}
+
+std::pair<std::string, std::string> _parse_selected(std::string_view text) {
+    const std::string t = trimmed(text);
+    const auto open = t.rfind('(');
+    if (open != std::string::npos && !t.empty() && t.back() == ')') {
+        return {trimmed(std::string_view(t).substr(0, open)),
+                trimmed(std::string_view(t).substr(open + 1, t.size() - open - 2))};
+    }
+    return {t, {}};
+}
+
+std::string generisi_broj_otpremnice(const Json& otpremnice) {
+    std::set<long long> taken;
+    if (otpremnice.is_array()) {
+        for (const Json& n : otpremnice) {
+            if (!n.is_object()) continue;
+            const auto it = n.find("broj");
+            if (it == n.end() || !it->is_string()) continue;
+            const std::string& broj = it->get_ref<const std::string&>();
+            if (broj.rfind(PREFIX, 0) != 0) continue;
+            const std::string rest = broj.substr(PREFIX.size());
+            if (rest.empty() || rest.size() > 15 || rest.find_first_not_of("0123456789") != std::string::npos) continue;
+            taken.insert(std::stoll(rest));
+        }
+    }
+    long long n = 1;
+    while (taken.count(n)) ++n;
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%04lld", n);
+    return std::string(PREFIX) + buf;
+}
+
+double dostupna_kolicina(const Json& gotovi_proizvodi, const Json& zalihe, std::string_view sifra) {
+    double finished = 0.0;
+    if (gotovi_proizvodi.is_array()) {
+        for (const Json& rec : gotovi_proizvodi) {
+            if (rec.is_object() && trimmed(core::text_of(rec, f::SIFRA_PROIZVODA)) == sifra) finished += qty_of(rec);
+        }
+    }
+    if (!core::je_nula(finished, core::QUANTITY_TOLERANCE)) return finished;
+    double material = 0.0;
+    if (zalihe.is_object()) {
+        for (const auto& [key, entry] : zalihe.items()) {
+            if (is_stock_entry(key, entry) && entry_code(key, entry) == sifra) material += qty_of(entry);
+        }
+    }
+    return material;
+}
+
+double ukupna_vrednost(const Json& stavke) {
+    double total = 0.0;
+    for (const Json& line : stavke) {
+        if (!line.is_object()) continue;
+        const auto read = [&](std::string_view key) -> std::optional<double> {
+            const auto it = line.find(key);
+            if (it == line.end() || it->is_null()) return 0.0;
+            if (it->is_string() && trimmed(it->get<std::string>()).empty()) return 0.0;
+            return core::number_of(*it);
+        };
+        const auto q = read(f::KOLICINA);
+        const auto c = read(f::CENA);
+        if (!q || !c) return 0.0;
+        total += *q * *c;
+    }
+    return total;
+}
+
+double draw_finished_goods(Json& gotovi_proizvodi, std::string_view sifra, double kolicina) {
+    double needed = kolicina;
+    if (!gotovi_proizvodi.is_array()) return needed;
+    for (Json& rec : gotovi_proizvodi) {
+        if (needed <= core::QUANTITY_TOLERANCE) break;
+        if (!rec.is_object() || trimmed(core::text_of(rec, f::SIFRA_PROIZVODA)) != sifra) continue;
+        if (record_has_lots(rec)) {
+            double sum = 0.0;
+            for (Json& lot : rec["serije"]) {
+                if (!lot.is_object()) continue;
+                double remaining = lot_remaining(lot);
+                if (needed > core::QUANTITY_TOLERANCE && remaining > core::QUANTITY_TOLERANCE) {
+                    const double take = std::min(remaining, needed);
+                    remaining -= take;
+                    needed -= take;
+                    lot[std::string(f::PREOSTALA_KOLICINA)] = remaining;
+                }
+                sum += remaining;
+            }
+            rec[std::string(f::KOLICINA)] = sum;
+            if (needed > core::QUANTITY_TOLERANCE) {
+                std::cout << "[WARNING] FIFO: Nedovoljno zaliha u serijama za " << core::text_of(rec, "naziv")
+                          << std::endl;
+            }
+        } else {
+            const double have = qty_of(rec);
+            if (have <= core::QUANTITY_TOLERANCE) continue;
+            const double take = std::min(have, needed);
+            rec[std::string(f::KOLICINA)] = have - take;
+            needed -= take;
+        }
+    }
+    return needed <= core::QUANTITY_TOLERANCE ? 0.0 : needed;
+}
+
+bool return_finished_goods(Json& gotovi_proizvodi, std::string_view sifra, double kolicina, std::string_view danas) {
+    if (!gotovi_proizvodi.is_array()) return false;
+    for (Json& rec : gotovi_proizvodi) {
+        if (!rec.is_object() || trimmed(core::text_of(rec, f::SIFRA_PROIZVODA)) != sifra) continue;
+        if (record_has_lots(rec)) {
+            rec["serije"].push_back(Json{{"id", core::generate_transaction_id("PROD")},
+                                         {"datum", danas},
+                                         {"kolicina", kolicina},
+                                         {"cena_po_jedinici", core::number_field(rec, f::CENA, 0.0)},
+                                         {"preostala_kolicina", kolicina}});
+        }
+        rec[std::string(f::KOLICINA)] = qty_of(rec) + kolicina;
+        return true;
+    }
+    return false;
+}
+
+core::Status izvuci_stavke(Json& gotovi_proizvodi, Json& zalihe, const Json& stavke, std::string_view broj) {
+    Json gotovi = gotovi_proizvodi;
+    Json mapa = zalihe;
+    for (const LineQty& l : moving_lines(stavke)) {
+        const double available = drawable(gotovi, mapa, l.sifra);
+        const double left = draw_finished_goods(gotovi, l.sifra, l.kolicina);
+        if (draw_material(mapa, l.sifra, left, broj) > core::QUANTITY_TOLERANCE) {
+            return insufficient(*l.line, available, l.kolicina);
+        }
+    }
+    gotovi_proizvodi = std::move(gotovi);
+    zalihe = std::move(mapa);
+    return {};
+}
+
+void vrati_stavke(Json& gotovi_proizvodi, Json& zalihe, const Json& stavke, std::string_view broj,
+                  std::string_view danas) {
+    for (const LineQty& l : moving_lines(stavke)) {
+        if (return_finished_goods(gotovi_proizvodi, l.sifra, l.kolicina, danas)) continue;
+        if (!zalihe.is_object()) continue;
+        for (auto& [key, entry] : zalihe.items()) {
+            if (!is_stock_entry(key, entry) || entry_code(key, entry) != l.sifra) continue;
+            if (!stock::lots_of_entry(entry, key).empty()) {
+                auto engine = stock::get_advanced_fifo(zalihe);
+                engine.add_fifo_series_by_code(key, "", l.kolicina, core::number_field(entry, f::CENA, 0.0), danas,
+                                               f::ULAZ, std::string("Povrat otpremnice ") + std::string(broj));
+            }
+            zalihe[key][std::string(f::KOLICINA)] = qty_of(zalihe[key]) + l.kolicina;
+            break;
+        }
+    }
+}
+
+core::Result<NoteChange> kreiraj_otpremnicu(const NoteForm& raw, const NoteSets& sets, std::string_view sada) {
+    const NoteForm form = trimmed_form(raw);
+    if (form.kupac.empty() || form.datum.empty() || form.broj.empty() || form.stavke.empty()) {
+        return missing_fields();
+    }
+    if (find_note(sets.otpremnice, form.broj) >= 0) return number_taken(form.broj);
+    for (const Json& line : form.stavke) {
+        if (!line.is_object()) continue;
+        const double need = core::number_field(line, f::KOLICINA, 0.0);
+        const double available = dostupna_kolicina(sets.gotovi_proizvodi, sets.zalihe, code_of_line(line));
+        if (available + core::QUANTITY_TOLERANCE < need) return insufficient(line, available, need);
+    }
+    NoteChange change;
+    change.sets = sets;
+    if (auto drawn = izvuci_stavke(change.sets.gotovi_proizvodi, change.sets.zalihe, form.stavke, form.broj);
+        !drawn.ok()) {
+        return drawn.error();
+    }
+    if (!change.sets.otpremnice.is_array()) change.sets.otpremnice = Json::array();
+    change.sets.otpremnice.push_back(build_note(form, sada, form.stavke));
+    change.broj = form.broj;
+    change.log.tip_operacije = "Dodavanje";
+    change.log.opis = core::lookup_text("kreirana_otpremnica", "Delivery note created") + ": " + form.broj;
+    change.log.detalji = Json{{"broj_otpremnice", form.broj},
+                              {"kupac", form.kupac},
+                              {"datum", form.datum},
+                              {"broj_stavki", form.stavke.size()},
+                              {"stavke", form.stavke},
+                              {"tab", TAB_OTPREMNICE}};
+    return change;
+}
+
+core::Result<NoteChange> obrisi_otpremnicu(std::string_view broj, const NoteSets& sets, std::string_view danas) {
+    const long index = find_note(sets.otpremnice, broj);
+    if (index < 0) return not_found();
+    NoteChange change;
+    change.sets = sets;
+    change.broj = std::string(broj);
+    vrati_stavke(change.sets.gotovi_proizvodi, change.sets.zalihe,
+                 read_stavke(sets.otpremnice[static_cast<std::size_t>(index)]), broj, danas);
+    change.sets.otpremnice.erase(change.sets.otpremnice.begin() + index);
+    return change;
+}
+
+core::Result<NoteChange> izmeni_otpremnicu(std::string_view stari_broj, const NoteForm& raw, const NoteSets& sets,
+                                           std::string_view danas) {
+    const long index = find_note(sets.otpremnice, stari_broj);
+    if (index < 0) return not_found();
+    const NoteForm form = trimmed_form(raw);
+    if (form.broj.empty() || form.kupac.empty() || form.datum.empty()) return missing_fields();
+    const long other = find_note(sets.otpremnice, form.broj);
+    if (other >= 0 && other != index) return number_taken(form.broj);
+
+    const Json& stored = sets.otpremnice[static_cast<std::size_t>(index)];
+    // Per code, the stored quantity against the edited one.
+    std::map<std::string, double> delta;
+    std::map<std::string, Json> line_of;
+    for (const LineQty& l : moving_lines(read_stavke(stored))) delta[l.sifra] -= l.kolicina;
+    const Json edited = _validate_stavke(form.stavke);
+    for (const LineQty& l : moving_lines(edited)) {
+        delta[l.sifra] += l.kolicina;
+        line_of.emplace(l.sifra, *l.line);
+    }
+    Json returned = Json::array();
+    Json added = Json::array();
+    for (const auto& [sifra, d] : delta) {
+        if (d < -core::QUANTITY_TOLERANCE) returned.push_back(Json{{"sifra_proizvoda", sifra}, {"kolicina", -d}});
+        if (d > core::QUANTITY_TOLERANCE) {
+            Json line = line_of[sifra];
+            line[std::string(f::KOLICINA)] = d;
+            added.push_back(line);
+        }
+    }
+    NoteChange change;
+    change.sets = sets;
+    vrati_stavke(change.sets.gotovi_proizvodi, change.sets.zalihe, returned, form.broj, danas);
+    if (auto drawn = izvuci_stavke(change.sets.gotovi_proizvodi, change.sets.zalihe, added, form.broj); !drawn.ok()) {
+        return drawn.error();
+    }
+    Json& note = change.sets.otpremnice[static_cast<std::size_t>(index)];
+    note["broj"] = form.broj;
+    note["kupac"] = form.kupac;
+    note["datum"] = form.datum;
+    note["stavke"] = form.stavke;
+    note["ukupna_vrednost"] = ukupna_vrednost(form.stavke);
+    change.broj = form.broj;
+    change.log.tip_operacije = "Izmena";
+    change.log.opis = core::lookup_text("izmenjena_otpremnica", "Delivery note updated") + ": " + form.broj;
+    change.log.detalji = Json{{"broj_otpremnice", form.broj},
+                              {"kupac", form.kupac},
+                              {"datum", form.datum},
+                              {"broj_stavki", form.stavke.size()},
+                              {"tab", TAB_OTPREMNICE}};
+    return change;
+}
+
+Availability availability_of(std::string_view text, const Json& gotovi_proizvodi, const Json& cenovnik,
+                             const Json& zalihe) {
+    Availability a;
+    const std::string t = trimmed(text);
+    if (t.empty()) return a;
+    const auto [naziv, code] = masterdata::split_display(t);
+    a.sifra = code;
+    const auto fg_code = [](const Json& rec) {
+        const std::string c = core::text_of(rec, f::SIFRA_PROIZVODA);
+        return c.empty() ? core::text_of(rec, "sifra") : c;
+    };
+    if (a.sifra.empty()) {
+        for (const Json& rec : gotovi_proizvodi) {
+            if (rec.is_object() && core::text_of(rec, "naziv") == naziv) { a.sifra = fg_code(rec); break; }
+        }
+    }
+    if (a.sifra.empty()) {
+        for (const Json& item : cenovnik) {
+            if (item.is_object() && core::text_of(item, "naziv") == naziv) {
+                a.sifra = core::text_of(item, f::SIFRA_PROIZVODA);
+                break;
+            }
+        }
+    }
+    if (a.sifra.empty() && zalihe.is_object()) {
+        for (const auto& [key, entry] : zalihe.items()) {
+            if (is_stock_entry(key, entry) && core::text_of(entry, f::NAZIV_MATERIJALA) == naziv) { a.sifra = key; break; }
+        }
+    }
+    const Json* price_item = nullptr;
+    for (const Json& item : cenovnik) {
+        if (item.is_object() && !a.sifra.empty() && core::text_of(item, f::SIFRA_PROIZVODA) == a.sifra) {
+            price_item = &item;
+            break;
+        }
+    }
+    // Display name.
+    a.naziv = a.sifra;
+    for (const Json& rec : gotovi_proizvodi) {
+        if (rec.is_object() && !a.sifra.empty() && fg_code(rec) == a.sifra) { a.naziv = core::text_of(rec, "naziv"); break; }
+    }
+    if (a.naziv == a.sifra && price_item) a.naziv = core::text_of(*price_item, "naziv");
+    if (a.naziv == a.sifra && zalihe.is_object() && zalihe.contains(a.sifra) && zalihe[a.sifra].is_object()) {
+        a.naziv = core::text_of(zalihe[a.sifra], f::NAZIV_MATERIJALA, a.sifra);
+    }
+
+    // Finished goods holding stock.
+    for (const Json& rec : gotovi_proizvodi) {
+        if (!rec.is_object() || a.sifra.empty() || fg_code(rec) != a.sifra || qty_of(rec) <= 0.0) continue;
+        const std::string id = core::text_of(rec, "transaction_id", core::text_of(rec, "id"));
+        a.rows.push_back(Json{{"id", id}, {"kolicina", qty_of(rec)}, {"cena", core::number_field(rec, f::CENA)},
+                              {"datum", core::text_of(rec, "datum_kreiranja")}});
+        if (a.rows.size() == 1) a.jedinica = core::text_of(rec, f::JEDINICA, "kom");
+        a.ukupna_kolicina += qty_of(rec);
+        a.ukupna_cena += qty_of(rec) * core::number_field(rec, f::CENA);
+    }
+    if (!a.rows.empty()) {
+        a.kind = Availability::Kind::finished_goods;
+        return a;
+    }
+    a.jedinica = price_item ? core::text_of(*price_item, f::JEDINICA, "kom") : "kom";
+    if (a.jedinica.empty()) a.jedinica = "kom";
+    a.cena = price_item ? core::number_field(*price_item, f::CENA) : 0.0;
+
+    // The material's ledger.
+    if (!a.sifra.empty() && zalihe.is_object() && zalihe.contains(a.sifra)) {
+        Json copy = zalihe;
+        const auto report = stock::get_advanced_fifo(copy).get_fifo_report_by_code(a.sifra);
+        if (report && core::number_field(*report, f::UKUPNA_KOLICINA) > 0.0) {
+            a.kind = Availability::Kind::material_ledger;
+            a.ukupna_kolicina = core::number_field(*report, f::UKUPNA_KOLICINA);
+            a.ukupna_cena = core::number_field(*report, f::PROSECNA_CENA);
+            for (const auto& lot : stock::lots_of_entry(zalihe[a.sifra], a.sifra)) {
+                if (lot.preostala_kolicina > 0.0) ++a.serije;
+            }
+            return a;
+        }
+    }
+
+    // Stock entries of the code.
+    bool found = false;
+    if (zalihe.is_object() && !a.sifra.empty()) {
+        for (const auto& [key, entry] : zalihe.items()) {
+            if (!is_stock_entry(key, entry) || core::text_of(entry, f::SIFRA_PROIZVODA) != a.sifra) continue;
+            found = true;
+            const Json* lots = nullptr;
+            for (const char* field : {"serije", "fifo_series"}) {
+                if (entry.contains(field) && entry[field].is_array() && !entry[field].empty()) {
+                    lots = &entry[field];
+                    break;
+                }
+            }
+            if (lots) {
+                for (const Json& lot : *lots) {
+                    if (!lot.is_object()) continue;
+                    const double rest = lot_remaining(lot);
+                    if (rest <= 0.0) continue;
+                    const std::string id = core::text_of(lot, "id", key + "_" + std::to_string(a.rows.size()));
+                    const double cena = lot.contains(f::CENA_PO_JEDINICI) ? core::number_field(lot, f::CENA_PO_JEDINICI)
+                                                                          : core::number_field(entry, f::CENA);
+                    a.rows.push_back(Json{{"id", id}, {"kolicina", rest}, {"cena", cena},
+                                          {"datum", core::text_of(lot, f::DATUM, core::text_of(entry, f::DATUM))}});
+                    a.ukupna_kolicina += rest;
+                    a.ukupna_cena += rest * cena;
+                }
+            } else if (qty_of(entry) > 0.0) {
+                a.rows.push_back(Json{{"id", key}, {"kolicina", qty_of(entry)},
+                                      {"cena", core::number_field(entry, f::CENA)},
+                                      {"datum", core::text_of(entry, f::DATUM)}});
+                a.ukupna_kolicina += qty_of(entry);
+                a.ukupna_cena += qty_of(entry) * core::number_field(entry, f::CENA);
+            }
+        }
+    }
+    if (found || price_item) {
+        a.kind = Availability::Kind::stock_rows;
+        return a;
+    }
+    a.kind = Availability::Kind::not_found;
+    a.sifra.clear();
+    return a;
+}
+
+std::string note_pdf_file_name(std::string_view broj, std::string_view stamp) {
+    std::string safe(broj);
+    for (char& c : safe) {
+        if (std::string_view("/\\:*?\"<>|").find(c) != std::string_view::npos) c = '_';
+    }
+    return "otpremnica_" + safe + "_" + std::string(stamp) + ".pdf";
+}
+
+PdfLabels note_pdf_labels() {
+    PdfLabels l;
+    l.invoice_title = core::lookup_text("otpremnica", "DELIVERY NOTE");
+    l.invoice_number = core::lookup_text("broj_otpremnice", "Delivery Note");
+    l.invoice_date = core::lookup_text("datum", "Date");
+    l.transaction_date = core::lookup_text("datum", "Transaction Date");
+    l.due_date = "";
+    l.client = core::lookup_text("kupac", "Client");
+    l.address = core::lookup_text("adresa_natpis", "Address");
+    l.city = core::lookup_text("grad", "City");
+    l.tax_id = core::lookup_text("pib", "Tax ID");
+    l.swift = "SWIFT";
+    l.product = core::lookup_text("stavka", "Item");
+    l.description = core::lookup_text("opis", "Description");
+    l.qty = core::lookup_text("kolicina", "Qty");
+    l.price = core::lookup_text("cena", "Price");
+    l.discount = core::lookup_text("popust", "Discount %");
+    l.vat = core::lookup_text("pdv", "VAT %");
+    l.total = core::lookup_text("ukupno", "Total");
+    l.subtotal = core::lookup_text("medjuzbir", "Subtotal");
+    l.vat_total = core::lookup_text("pdv", "VAT");
+    l.grand_total = core::lookup_text("ukupno", "Total");
+    l.notes = core::lookup_text("napomene", "Notes");
+    l.legal = "";
+    return l;
+}
+
+Json note_pdf_document(const Json& note) {
+    const std::string datum = core::text_of(note, "datum");
+    return Json{{"invoice_number", core::text_of(note, "broj")},
+                {"invoice_date", datum},
+                {"transaction_date", datum},
+                {"valid_until", ""},
+                {"buyer", {{"name", core::text_of(note, "kupac")}, {"address", ""}, {"city", ""}, {"vat", ""},
+                           {"swift", ""}}},
+                {"items", items_from_lines(read_stavke(note))}};
+}
+
+core::Result<std::string> print_note_pdf(const Json& note, const std::string& folder, std::string_view currency,
+                                         std::string_view stamp) {
+    const QString dir = QString::fromStdString(folder);
+    if (!QDir().mkpath(dir)) {
+        return core::Failure{"pdf_nije_sacuvan", Json{{"file", folder}, {"e", "the folder cannot be created"}},
+                             "The PDF file {file} could not be saved: {e}"};
+    }
+    const std::string path =
+            QDir(dir).filePath(QString::fromStdString(note_pdf_file_name(core::text_of(note, "broj"), stamp)))
+                    .toStdString();
+    const auto written = render_invoice_pdf(note_pdf_document(note), company_from_record(core::get_podaci_firme()),
+                                            path, currency, note_pdf_labels());
+    if (!written.ok()) return written.error();
+    return path;
+}
+
+core::Status save_to_store(core::DataSetId id, Json& data) { return core::save_set(id, data); }
+
+core::Status store(const NoteSets& before, NoteChange& change, const SaveSet& save) {
+    struct Step {
+        core::DataSetId id;
+        Json* after;
+        const Json* before;
+    };
+    const std::vector<Step> steps{
+            {core::DataSetId::gotovi_proizvodi, &change.sets.gotovi_proizvodi, &before.gotovi_proizvodi},
+            {core::DataSetId::zalihe, &change.sets.zalihe, &before.zalihe},
+            {core::DataSetId::otpremnice, &change.sets.otpremnice, &before.otpremnice}};
+    for (std::size_t i = 0; i < steps.size(); ++i) {
+        if (auto saved = save(steps[i].id, *steps[i].after); !saved.ok()) {
+            for (std::size_t j = 0; j < i; ++j) {
+                Json back = *steps[j].before;
+                (void)save(steps[j].id, back);
+            }
+            return saved.error();
+        }
+    }
+    if (!change.log.tip_operacije.empty()) {
+        system::add_log_to_system(change.log.tip_operacije, change.log.opis, change.log.detalji);
+    }
+    return {};
+}
+
+}  // namespace vlx::documents

@@ -1,0 +1,156 @@
+// Delivery notes without a window: reading stored line lists, numbering,
+// the availability of a product, and the three operations that move stock
+// (creation, deletion, the edit of a note's lines). Each operation works on
+// copies of the finished goods, the stock map and the note list and returns
+// them whole, or the refusal with nothing changed; `store` saves them.
+//
+// Drawing a line, in this order: the finished-goods records of the code and
+// their lots in list order; then the material lots of the code through the
+// FIFO engine (an outflow lot, and `kolicina` lowered with it, so the stock
+// page's refresh keeps the draw); then a plain stock entry without lots.
+// A note is created only when every line can be drawn whole.
+//
+// Returning a line: a lot on the first finished-goods record of the code,
+// else an inflow lot on the code's stock entry through the engine; a record
+// or entry without lots gets its `kolicina` raised.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <string_view>
+#include <utility>
+
+#include "core/data_sets.h"
+#include "core/json.h"
+#include "core/result.h"
+#include "documents/vlx_pdf.h"
+
+namespace vlx::documents {
+
+inline constexpr std::string_view STATUS_KREIRANO = "Kreirano";
+inline constexpr std::string_view TAB_OTPREMNICE = "Otpremnice";
+
+// A stored `stavke` as a list: JSON text is read, a list kept, anything else
+// gives an empty list (with a console warning).
+Json _normalize_stavke(const Json& stavke_raw);
+// The elements that are maps, in order; others dropped with a warning.
+Json _validate_stavke(const Json& stavke);
+// Both, as every reader of a note's lines does.
+Json read_stavke(const Json& note);
+
+// "Box (large) (100000)" -> {"Box (large)", "100000"}; a text that does not
+// end in ")" after a "(" is all name.
+std::pair<std::string, std::string> _parse_selected(std::string_view text);
+
+// "OTP-" and the smallest free number >= 1, at least four digits.
+std::string generisi_broj_otpremnice(const Json& otpremnice);
+
+// Finished goods of the code (booked `kolicina`); only when they hold 0, the
+// booked `kolicina` of the code's stock entries.
+double dostupna_kolicina(const Json& gotovi_proizvodi, const Json& zalihe, std::string_view sifra);
+
+// Sum of kolicina x cena over the lines; 0.0 when a value does not read.
+double ukupna_vrednost(const Json& stavke);
+
+// The three sets a note moves.
+struct NoteSets {
+    Json gotovi_proizvodi = Json::array();
+    Json zalihe = Json::object();
+    Json otpremnice = Json::array();
+};
+
+struct NoteLog {
+    std::string tip_operacije;
+    std::string opis;
+    Json detalji = Json::object();
+};
+
+struct NoteChange {
+    NoteSets sets;
+    NoteLog log;           // empty type: nothing to log
+    std::string broj;      // the note's number
+};
+
+struct NoteForm {
+    std::string kupac;
+    std::string datum;
+    std::string broj;
+    Json stavke = Json::array();
+};
+
+// Finished-goods draw and return on the records' own fields (`kolicina`,
+// `serije` with `preostala_kolicina`). The draw takes from the records of
+// the code in list order and returns what it could not take; the return
+// puts the quantity on the first record of the code and says whether there
+// was one.
+double draw_finished_goods(Json& gotovi_proizvodi, std::string_view sifra, double kolicina);
+bool return_finished_goods(Json& gotovi_proizvodi, std::string_view sifra, double kolicina, std::string_view danas);
+
+// Draws every line whole, or refuses (`nema_dovoljno_zaliha_za_proizvod`
+// {proizvod, trenutno, potrebno}) with the sets as they were. Lines without
+// a code or quantity move nothing.
+core::Status izvuci_stavke(Json& gotovi_proizvodi, Json& zalihe, const Json& stavke, std::string_view broj);
+// Returns every line (lines without a code or quantity move nothing).
+void vrati_stavke(Json& gotovi_proizvodi, Json& zalihe, const Json& stavke, std::string_view broj,
+                  std::string_view danas);
+
+// Creation. Refusals: `popunite_sva_polja_i_dodajte_bar_jednu_stavku`,
+// `otpremnica_broj_postoji` {broj}, `nema_dovoljno_zaliha_za_proizvod`.
+// `sada` is the creation time "%Y-%m-%d %H:%M:%S".
+core::Result<NoteChange> kreiraj_otpremnicu(const NoteForm& form, const NoteSets& sets, std::string_view sada);
+
+// Deletion of the first note of the number: its lines are returned.
+// Refusal: `otpremnica_nije_pronadjena`. No log entry.
+core::Result<NoteChange> obrisi_otpremnicu(std::string_view broj, const NoteSets& sets, std::string_view danas);
+
+// The edit dialog's save: the note of `stari_broj` takes the form's header
+// and lines; per product code, what was added is drawn and what was removed
+// returned, all or nothing. Refusals: `otpremnica_nije_pronadjena`,
+// `popunite_sva_polja_i_dodajte_bar_jednu_stavku` (empty number, customer or
+// date), `otpremnica_broj_postoji` {broj} (another note's number),
+// `nema_dovoljno_zaliha_za_proizvod`.
+core::Result<NoteChange> izmeni_otpremnicu(std::string_view stari_broj, const NoteForm& form, const NoteSets& sets,
+                                           std::string_view danas);
+
+// What the form shows for a picked product.
+struct Availability {
+    enum class Kind { empty, finished_goods, material_ledger, stock_rows, not_found };
+    Kind kind = Kind::empty;
+    std::string sifra;          // the code found (empty when none)
+    std::string naziv;          // the display name, the lot picker's title
+    std::string jedinica = "kom";
+    Json rows = Json::array();  // lot-picker rows {id, kolicina, cena, datum}
+    double ukupna_kolicina = 0.0;
+    double ukupna_cena = 0.0;   // cost of the rows; the average price for a material ledger
+    double cena = 0.0;          // the price-list price, shown when the stock rows hold nothing
+    std::size_t serije = 0;     // material lots still holding stock
+};
+
+// The availability of the product text (name and code in parentheses, or a
+// name alone): finished-goods records holding stock first, then the
+// material's FIFO ledger, then the stock entries of the code.
+Availability availability_of(std::string_view text, const Json& gotovi_proizvodi, const Json& cenovnik,
+                             const Json& zalihe);
+
+// Printing a note. The file name: "otpremnica_", the number with each of
+// / \ : * ? " < > | as "_", "_", the time stamp "%Y%m%d_%H%M%S", ".pdf".
+std::string note_pdf_file_name(std::string_view broj, std::string_view stamp);
+// The captions of a printed note, in the current language.
+PdfLabels note_pdf_labels();
+// The renderer's document for a note: number, dates, the customer as buyer,
+// one item per line.
+Json note_pdf_document(const Json& note);
+// Writes the note into `folder` (created when missing) with the company
+// block of the stored company record; the path written, or the refusal.
+core::Result<std::string> print_note_pdf(const Json& note, const std::string& folder, std::string_view currency,
+                                         std::string_view stamp);
+
+// Saves the sets of a change in the order finished goods, stock, notes, then
+// appends its log entry. When a save fails, the sets already saved are put
+// back as `before` held them, and the failure is returned: nothing is logged.
+using SaveSet = std::function<core::Status(core::DataSetId, Json&)>;
+core::Status store(const NoteSets& before, NoteChange& change, const SaveSet& save);
+// The store's own saver.
+core::Status save_to_store(core::DataSetId id, Json& data);
+
+}  // namespace vlx::documents

@@ -1,0 +1,139 @@
+// The report layer every PDF document and report of the program is written
+// with: a thin layer over Qt's PDF writer and its rich-text layout. A report
+// is a flow of blocks (paragraphs, spaces, images, tables, boxes, page
+// breaks) on A4 or Letter pages; blocks that do not fit continue on the next
+// page, and a table's heading rows repeat at the top of each page it runs
+// onto.
+//
+// Every text is inserted as plain text, never as markup, so "&" and "<" in a
+// value print as themselves. A Unicode font (DejaVu Sans when the system has
+// it) is embedded so Serbian Latin letters print, with a CJK font behind it
+// when one is installed.
+//
+// Needs a QGuiApplication (fonts and layout belong to Qt Gui).
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <QColor>
+#include <QStringList>
+
+#include "core/result.h"
+
+namespace vlx::documents::report {
+
+enum class PageSize { a4, letter };
+enum class Align { left, center, right };
+
+inline constexpr double MM_PER_INCH = 25.4;
+inline constexpr double inch(double inches) { return inches * MM_PER_INCH; }
+
+struct PageSetup {
+    PageSize size = PageSize::a4;
+    double margin_left_mm = 15.0;
+    double margin_top_mm = 15.0;
+    double margin_right_mm = 15.0;
+    double margin_bottom_mm = 15.0;
+};
+
+// A run of text. A "\n" inside it is a line break within the paragraph.
+struct Span {
+    Span(std::string text_, bool bold_ = false) : text(std::move(text_)), bold(bold_) {}  // NOLINT
+    Span(const char* text_, bool bold_ = false) : text(text_), bold(bold_) {}  // NOLINT
+    std::string text;
+    bool bold = false;
+};
+using Spans = std::vector<Span>;
+
+struct TextStyle {
+    double size_pt = 10.0;
+    bool bold = false;
+    QColor color = Qt::black;
+    Align align = Align::left;
+};
+
+struct Cell {
+    Cell() = default;
+    Cell(std::string text) : spans{Span(std::move(text))} {}  // NOLINT
+    Cell(const char* text) : spans{Span(text)} {}             // NOLINT
+    Cell(Spans spans_) : spans(std::move(spans_)) {}          // NOLINT
+    Spans spans;
+    std::optional<Align> align;        // else the row's, else the column's
+    std::optional<QColor> fill;        // else the row's, else the table's
+    std::optional<TextStyle> style;    // else the row's, else the table's
+    std::string image_path;            // an image instead of text, when readable
+    double image_width_mm = 0.0;
+    double image_height_mm = 0.0;
+};
+
+struct Row {
+    std::vector<Cell> cells;
+    std::optional<QColor> fill;
+    std::optional<TextStyle> style;
+    std::optional<Align> align;
+};
+
+struct Table {
+    // Column widths in mm (use inch() for inches). Empty: the columns fit
+    // their content. With scale_to_text_width the widths are scaled so they
+    // fill the text width exactly; widths wider than the text width are
+    // narrowed to it (nothing is drawn into the margins).
+    std::vector<double> widths_mm;
+    bool scale_to_text_width = false;
+    Align placement = Align::center;  // of a table narrower or wider than the text width
+
+    double grid_pt = 0.5;              // 0: no grid lines
+    QColor grid_color = Qt::black;
+
+    std::optional<QColor> fill;            // every cell
+    std::optional<QColor> alternate_fill;  // every second body row, from the second
+    std::vector<Align> column_align;       // per column; left where not given
+
+    double padding_top_pt = 4.0;
+    double padding_bottom_pt = 4.0;
+    double padding_side_pt = 3.0;
+    bool single_line = true;  // cell texts never wrap
+
+    int heading_rows = 0;  // repeated at the top of every page the table runs onto
+    TextStyle style;
+    std::vector<Row> rows;
+};
+
+class Report {
+public:
+    explicit Report(PageSetup setup = {});
+    ~Report();
+    Report(const Report&) = delete;
+    Report& operator=(const Report&) = delete;
+
+    double text_width_mm() const;
+
+    void paragraph(const Spans& spans, const TextStyle& style = {});
+    void space(double mm);
+    void page_break();
+    // An image at a fixed size; false (and nothing added) when the file
+    // cannot be read, so the caller can put its fallback in its place.
+    bool image(const std::string& path, double width_mm, double height_mm, Align align = Align::left);
+    void table(const Table& table);
+    // A bordered box around paragraphs.
+    void box(const Spans& spans, const TextStyle& style = {}, double border_pt = 0.5,
+             const QColor& border_color = Qt::black, double padding_pt = 6.0);
+
+    // Lays the blocks out and writes the file (created or overwritten). The
+    // refusal `pdf_nije_sacuvan` {file, e} when the file cannot be written.
+    core::Status write(const std::string& path);
+
+private:
+    double width_scale(const Table& def) const;
+    struct Impl;
+    Impl* impl_;
+};
+
+// The font families the reports use, in fallback order: the Unicode font
+// first, a CJK font after it when one is installed. Registers the font files
+// it finds once.
+QStringList report_font_families();
+
+}  // namespace vlx::documents::report

@@ -1,0 +1,279 @@
+#include "documents/vlx_pdf.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <vector>
+
+#include <QColor>
+#include <QImage>
+
+#include "core/numbers.h"
+#include "documents/pdf_report.h"
+
+namespace vlx::documents {
+namespace {
+
+namespace r = report;
+
+std::string text_at(const Json& map, std::string_view key) {
+    if (!map.is_object()) return {};
+    const auto it = map.find(key);
+    if (it == map.end() || it->is_null()) return {};
+    if (it->is_string()) return it->get<std::string>();
+    return it->dump();
+}
+
+std::string trimmed(std::string s) {
+    const auto b = s.find_first_not_of(" \t\r\n");
+    if (b == std::string::npos) return {};
+    const auto e = s.find_last_not_of(" \t\r\n");
+    return s.substr(b, e - b + 1);
+}
+
+// An item's number: a number, numeric text, or empty (0).
+core::Result<double> item_number(const Json& item, std::string_view key) {
+    const auto it = item.find(key);
+    if (it == item.end() || it->is_null()) return 0.0;
+    if (it->is_number()) return it->get<double>();
+    if (it->is_string()) {
+        const std::string text = trimmed(it->get<std::string>());
+        if (text.empty()) return 0.0;
+        if (const auto v = core::parse_point_decimal(text)) return *v;
+    }
+    return core::Failure{"pdf_neispravan_broj", Json{{"polje", key}, {"vrednost", it->dump()}},
+                         "The value {vrednost} of {polje} is not a number"};
+}
+
+std::string percent(double value) {
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%.1f%%", value);
+    return buf;
+}
+
+// "caption: value" with the caption in bold.
+r::Spans captioned(std::initializer_list<std::pair<std::string, std::string>> lines) {
+    r::Spans out;
+    bool first = true;
+    for (const auto& [caption, value] : lines) {
+        if (!first) out.emplace_back("\n");
+        first = false;
+        out.emplace_back(caption + ":", true);
+        out.emplace_back(" " + value);
+    }
+    return out;
+}
+
+}  // namespace
+
+std::string _fmt_money(double value, std::string_view currency) {
+    const double rounded = core::round_cents(value);
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%.2f", std::fabs(rounded));
+    std::string digits(buf);
+    const auto point = digits.find('.');
+    std::string whole = digits.substr(0, point);
+    std::string grouped;
+    for (std::size_t i = 0; i < whole.size(); ++i) {
+        if (i > 0 && (whole.size() - i) % 3 == 0) grouped.push_back(' ');
+        grouped.push_back(whole[i]);
+    }
+    const bool negative = rounded < 0.0 && !core::je_nula(rounded);
+    return (negative ? "-" : "") + grouped + "," + digits.substr(point + 1) + " " + std::string(currency);
+}
+
+std::string _fmt_money(const Json& value, std::string_view currency) {
+    if (value.is_number()) return _fmt_money(value.get<double>(), currency);
+    const std::string text = value.is_string() ? value.get<std::string>() : value.dump();
+    return text + " " + std::string(currency);
+}
+
+std::string format_quantity(double value) {
+    if (!std::isfinite(value)) return std::to_string(value);
+    char buf[64];
+    if (std::fabs(value - std::round(value)) < 1e-9 && std::fabs(value) < 1e15) {
+        std::snprintf(buf, sizeof buf, "%.0f", std::round(value));
+        return std::string(buf) == "-0" ? "0" : buf;
+    }
+    const auto [end, ec] = std::to_chars(buf, buf + sizeof buf, value);
+    (void)ec;
+    return std::string(buf, end);
+}
+
+Json company_from_record(const Json& podaci_firme) {
+    return Json{{"name", text_at(podaci_firme, "naziv")},
+                {"address", text_at(podaci_firme, "adresa")},
+                {"city", text_at(podaci_firme, "grad")},
+                {"zip_code", text_at(podaci_firme, "postanski_broj")},
+                {"country", text_at(podaci_firme, "drzava")},
+                {"phone", text_at(podaci_firme, "telefon")},
+                {"email", text_at(podaci_firme, "email")},
+                {"tax_id", text_at(podaci_firme, "pib")},
+                {"registration_number", text_at(podaci_firme, "maticni")}};
+}
+
+Json items_from_lines(const Json& stavke) {
+    Json items = Json::array();
+    if (!stavke.is_array()) return items;
+    for (const Json& line : stavke) {
+        if (!line.is_object()) continue;
+        const auto number = [&](std::string_view key) {
+            const auto it = line.find(key);
+            if (it == line.end() || it->is_null()) return Json(0.0);
+            if (it->is_string() && trimmed(it->get<std::string>()).empty()) return Json(0.0);
+            return *it;
+        };
+        items.push_back(Json{{"name", text_at(line, "proizvod")},
+                             {"description", ""},
+                             {"quantity", number("kolicina")},
+                             {"price", number("cena")},
+                             {"discount", 0},
+                             {"tax", 0}});
+    }
+    return items;
+}
+
+core::Status render_invoice_pdf(const Json& invoice, const Json& company, const std::string& out_file,
+                                std::string_view currency, const PdfLabels& labels, const PdfTheme& theme,
+                                const std::string& logo_path) {
+    const QColor primary(QString::fromStdString(theme.primary));
+    const QColor header_bg(QString::fromStdString(theme.header_bg));
+    r::TextStyle normal;
+    r::TextStyle small;
+    small.size_pt = 9.0;
+
+    // Rows of the items table first: a number that does not read refuses
+    // the document before anything is written.
+    const Json empty_list = Json::array();
+    const Json& items = invoice.is_object() && invoice.contains("items") && invoice["items"].is_array()
+                                ? invoice["items"]
+                                : empty_list;
+    r::Table table;
+    table.widths_mm = {40, 60, 15, 20, 20, 15, 25};
+    table.placement = r::Align::center;
+    table.heading_rows = 1;
+    table.grid_pt = 0.5;
+    table.column_align = {r::Align::center, r::Align::left,  r::Align::right, r::Align::right,
+                          r::Align::right,  r::Align::right, r::Align::right};
+    table.style.size_pt = 9.0;
+    r::Row heading;
+    heading.fill = header_bg;
+    heading.style = r::TextStyle{10.0, true, Qt::black, r::Align::center};
+    for (const std::string* caption : {&labels.product, &labels.description, &labels.qty, &labels.price,
+                                       &labels.discount, &labels.vat, &labels.total}) {
+        heading.cells.emplace_back(*caption);
+    }
+    heading.cells[1].align = r::Align::left;
+    heading.align = r::Align::center;
+    table.rows.push_back(heading);
+
+    double subtotal = 0.0;
+    double vat_sum = 0.0;
+    for (const Json& item : items) {
+        const Json& it = item.is_object() ? item : Json::object();
+        const auto q = item_number(it, "quantity");
+        const auto p = item_number(it, "price");
+        const auto d = item_number(it, "discount");
+        const auto t = item_number(it, "tax");
+        for (const auto* n : {&q, &p, &d, &t}) {
+            if (!n->ok()) return n->error();
+        }
+        const double base = *q * *p * (1.0 - *d / 100.0);
+        const double vat = base * *t / 100.0;
+        subtotal += base;
+        vat_sum += vat;
+        r::Row row;
+        row.cells = {text_at(it, "name"),         text_at(it, "description"), format_quantity(*q),
+                     _fmt_money(*p, currency),    percent(*d),                percent(*t),
+                     _fmt_money(base + vat, currency)};
+        table.rows.push_back(std::move(row));
+    }
+
+    r::Report doc;
+
+    // Title band, with the logo beside the title when it can be read.
+    r::Table band;
+    band.grid_pt = 0.0;
+    band.fill = primary;
+    band.padding_top_pt = band.padding_bottom_pt = 8.0;
+    band.style = r::TextStyle{18.0, true, Qt::white, r::Align::center};
+    band.column_align = {r::Align::center, r::Align::center};
+    const bool logo = !logo_path.empty() && !QImage(QString::fromStdString(logo_path)).isNull();
+    if (logo) {
+        band.widths_mm = {18, 162};
+        r::Cell image;
+        image.image_path = logo_path;
+        image.image_width_mm = image.image_height_mm = 18.0;
+        band.rows.push_back(r::Row{{image, r::Cell(labels.invoice_title)}, {}, {}, {}});
+    } else {
+        band.widths_mm = {180};
+        band.rows.push_back(r::Row{{r::Cell(labels.invoice_title)}, {}, {}, {}});
+    }
+    doc.table(band);
+    doc.space(8);
+
+    // Company block: only a line empty as a whole is left out.
+    const Json& co = company.is_object() ? company : Json::object();
+    r::Spans company_lines{r::Span(text_at(co, "name"), true)};
+    for (const std::string& line :
+         {text_at(co, "address"), text_at(co, "city") + " " + text_at(co, "zip_code"), text_at(co, "country"),
+          "Phone: " + text_at(co, "phone"), "Email: " + text_at(co, "email"), "VAT No: " + text_at(co, "tax_id"),
+          "Registration: " + text_at(co, "registration_number")}) {
+        if (line.empty()) continue;
+        company_lines.emplace_back("\n" + line);
+    }
+    doc.paragraph(company_lines, small);
+    doc.space(6);
+
+    doc.paragraph(captioned({{labels.invoice_number, text_at(invoice, "invoice_number")},
+                             {labels.invoice_date, text_at(invoice, "invoice_date")},
+                             {labels.transaction_date, text_at(invoice, "transaction_date")},
+                             {labels.due_date, text_at(invoice, "valid_until")}}),
+                  normal);
+    doc.space(6);
+
+    const Json buyer = invoice.is_object() && invoice.contains("buyer") && invoice["buyer"].is_object()
+                               ? invoice["buyer"]
+                               : Json::object();
+    doc.paragraph(captioned({{labels.client, text_at(buyer, "name")},
+                             {labels.address, text_at(buyer, "address")},
+                             {labels.city, text_at(buyer, "city")},
+                             {labels.tax_id, text_at(buyer, "vat")},
+                             {labels.swift, text_at(buyer, "swift")}}),
+                  normal);
+    doc.space(8);
+
+    doc.table(table);
+    doc.space(6);
+
+    r::Table totals;
+    totals.widths_mm = {150, 30};
+    totals.grid_pt = 0.0;
+    totals.column_align = {r::Align::right, r::Align::right};
+    totals.placement = r::Align::right;
+    r::Row grand{{labels.grand_total + ":", _fmt_money(subtotal + vat_sum, currency)},
+                 primary,
+                 r::TextStyle{10.0, true, Qt::white, r::Align::right},
+                 {}};
+    totals.rows = {r::Row{{labels.subtotal + ":", _fmt_money(subtotal, currency)}, {}, {}, {}},
+                   r::Row{{labels.vat_total + ":", _fmt_money(vat_sum, currency)}, {}, {}, {}}, grand};
+    doc.table(totals);
+    doc.space(8);
+
+    const std::string notes = trimmed(text_at(invoice, "notes"));
+    if (!notes.empty()) {
+        doc.paragraph({r::Span(labels.notes + ":", true), r::Span("\n" + notes)}, normal);
+        doc.space(4);
+    }
+    const std::string legal = trimmed(text_at(invoice, "legal_clauses"));
+    if (!legal.empty()) {
+        doc.paragraph({r::Span(labels.legal + ":", true), r::Span("\n" + legal)}, small);
+    } else {
+        doc.paragraph({r::Span("\u2022 In case of late payment, legal interest will be charged\n"
+                               "\u2022 Invoice is valid without stamp and signature")},
+                      small);
+    }
+    return doc.write(out_file);
+}
+
+}  // namespace vlx::documents

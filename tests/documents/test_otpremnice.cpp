@@ -1,0 +1,332 @@
+// Delivery notes over plain data: numbering, reading stored lines, drawing
+// in the documented order with the whole note or nothing, returns that
+// survive the stock page's refresh and the next draw, the edit's moves, and
+// a store that puts back what it saved when a later save fails.
+#include "documents/otpremnice.h"
+
+#include <string>
+#include <vector>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "core/numbers.h"
+#include "core/utils_storage.h"
+#include "stock/advanced_fifo.h"
+#include "stock/stock_movements.h"
+#include "support/stock_builders.h"
+#include "support/workdir.h"
+
+namespace vlx::documents {
+namespace {
+
+using test::EntrySpec;
+using test::LotSpec;
+using test::make_stock;
+
+constexpr std::string_view kDanas = "2024-06-01";
+constexpr std::string_view kSada = "2024-06-01 10:00:00";
+
+Json fg_record(std::string code, double kolicina, std::vector<double> lots = {}) {
+    Json serije = Json::array();
+    for (double q : lots) {
+        serije.push_back(Json{{"id", "PROD_" + std::to_string(serije.size())}, {"datum", "2024-01-01"},
+                              {"kolicina", q}, {"cena_po_jedinici", 50.0}, {"preostala_kolicina", q}});
+    }
+    return Json{{"sifra_proizvoda", std::move(code)}, {"naziv", "Kutija"}, {"kolicina", kolicina},
+                {"cena", 50.0}, {"jedinica", "kom"}, {"serije", serije}};
+}
+
+Json line(std::string code, double kolicina, std::string proizvod = "Kutija", double cena = 100.0) {
+    return Json{{"proizvod", std::move(proizvod)}, {"sifra_proizvoda", std::move(code)}, {"kolicina", kolicina},
+                {"jedinica", "kom"}, {"cena", cena}};
+}
+
+NoteForm form(Json stavke, std::string broj = "OTP-0001") {
+    return NoteForm{"Kupac d.o.o.", "2024-06-01", std::move(broj), std::move(stavke)};
+}
+
+double qty(const Json& record) { return core::number_field(record, "kolicina"); }
+
+TEST(OtpremniceNumbering, SmallestFreeNumberWithAtLeastFourDigits) {
+    const auto notes = [](std::vector<std::string> numbers) {
+        Json list = Json::array();
+        for (auto& n : numbers) list.push_back(Json{{"broj", n}});
+        return list;
+    };
+    EXPECT_EQ(generisi_broj_otpremnice(Json::array()), "OTP-0001");
+    EXPECT_EQ(generisi_broj_otpremnice(notes({"OTP-0001", "OTP-0002", "OTP-0004"})), "OTP-0003");
+    EXPECT_EQ(generisi_broj_otpremnice(notes({"X-5", "OTP-A", "OTP-", "OTP-0002"})), "OTP-0001");
+    std::vector<std::string> full;
+    for (int i = 1; i <= 9999; ++i) {
+        char buf[16];
+        std::snprintf(buf, sizeof buf, "OTP-%04d", i);
+        full.emplace_back(buf);
+    }
+    EXPECT_EQ(generisi_broj_otpremnice(notes(full)), "OTP-10000");
+}
+
+TEST(OtpremniceLines, ParseSelectedAndStoredLineLists) {
+    using P = std::pair<std::string, std::string>;
+    EXPECT_EQ(_parse_selected("  Box (large) (100000) "), (P{"Box (large)", "100000"}));
+    EXPECT_EQ(_parse_selected("Box (large)"), (P{"Box", "large"}));
+    EXPECT_EQ(_parse_selected("Box"), (P{"Box", ""}));
+    EXPECT_EQ(_parse_selected("Box (100000) x"), (P{"Box (100000) x", ""}));
+
+    EXPECT_EQ(_normalize_stavke(Json(R"([{"kolicina": 2}])")), Json::parse(R"([{"kolicina": 2}])"));
+    EXPECT_EQ(_normalize_stavke(Json("{\"a\": 1}")), Json::array());
+    EXPECT_EQ(_normalize_stavke(Json("not json")), Json::array());
+    EXPECT_EQ(_normalize_stavke(Json(5)), Json::array());
+    EXPECT_EQ(_normalize_stavke(Json()), Json::array());
+    EXPECT_EQ(_validate_stavke(Json::parse(R"([1, {"a": 1}, "x", {"b": 2}])")),
+              Json::parse(R"([{"a": 1}, {"b": 2}])"));
+    EXPECT_DOUBLE_EQ(ukupna_vrednost(Json::array({line("1", 2.5, "A", 4), line("2", 1, "B", 10)})), 20.0);
+    EXPECT_DOUBLE_EQ(ukupna_vrednost(Json::array({line("1", 2, "A", 4), Json{{"kolicina", "x"}, {"cena", 1}}})), 0.0);
+}
+
+class OtpremniceDrawing : public ::testing::Test {};
+
+TEST_F(OtpremniceDrawing, FinishedGoodsFirstInListOrder) {
+    // Two records with lots of 4 and 6: a line of 7 takes 4, then 3.
+    NoteSets sets;
+    sets.gotovi_proizvodi = Json::array({fg_record("200001", 4, {4}), fg_record("200001", 6, {6})});
+    auto made = kreiraj_otpremnicu(form(Json::array({line("200001", 7)})), sets, kSada);
+    ASSERT_TRUE(made.ok()) << made.error().text();
+    const Json& fg = made->sets.gotovi_proizvodi;
+    EXPECT_DOUBLE_EQ(qty(fg[0]), 0.0);
+    EXPECT_DOUBLE_EQ(qty(fg[1]), 3.0);
+    EXPECT_DOUBLE_EQ(core::number_field(fg[1]["serije"][0], "preostala_kolicina"), 3.0);
+
+    // Records without lots holding 2 and 10: a line of 5 leaves 0 and 7.
+    sets.gotovi_proizvodi = Json::array({fg_record("200001", 2), fg_record("200001", 10)});
+    made = kreiraj_otpremnicu(form(Json::array({line("200001", 5)})), sets, kSada);
+    ASSERT_TRUE(made.ok());
+    EXPECT_DOUBLE_EQ(qty(made->sets.gotovi_proizvodi[0]), 0.0);
+    EXPECT_DOUBLE_EQ(qty(made->sets.gotovi_proizvodi[1]), 7.0);
+
+    const Json& note = made->sets.otpremnice.back();
+    EXPECT_EQ(note["status"], "Kreirano");
+    EXPECT_EQ(note["broj"], "OTP-0001");
+    EXPECT_DOUBLE_EQ(note["ukupna_vrednost"].get<double>(), 500.0);
+    EXPECT_EQ(made->log.tip_operacije, "Dodavanje");
+    EXPECT_EQ(made->log.detalji["tab"], "Otpremnice");
+    EXPECT_EQ(made->log.detalji["broj_stavki"], 1);
+}
+
+TEST_F(OtpremniceDrawing, RefusalsChangeNothing) {
+    struct Case {
+        const char* what;
+        Json gotovi;
+        Json zalihe;
+        Json stavke;
+        std::string key;
+        bool draw_refuses = true;  // also without the availability check
+    };
+    const std::vector<Case> cases{
+            // Finished goods hold 3: the 100 of material are not consulted.
+            {"finished goods short", Json::array({fg_record("300001", 3)}),
+             make_stock({EntrySpec("300001", {LotSpec(100, 1.0, "2024-01-01")})}),
+             Json::array({line("300001", 5)}), "nema_dovoljno_zaliha_za_proizvod", false},
+            // Each line of 3 passes against 4; both together cannot be drawn.
+            {"two lines of 3 against 4", Json::array({fg_record("300001", 4, {4})}), Json::object(),
+             Json::array({line("300001", 3), line("300001", 3)}), "nema_dovoljno_zaliha_za_proizvod"},
+            // Lots hold 8 while the booked quantity says 20: no partial draw,
+            // and an entry with lots is no plain entry.
+            {"8 remaining against a kolicina of 20",
+             Json::array(), make_stock({EntrySpec("400001", {LotSpec(8, 2.0, "2024-01-01")}, 20.0)}),
+             Json::array({line("400001", 10)}), "nema_dovoljno_zaliha_za_proizvod"},
+            // A later line fails after an earlier one drew material.
+            {"second product short", Json::array(),
+             make_stock({EntrySpec("400001", {LotSpec(10, 2.0, "2024-01-01")}), EntrySpec("400002", {}, 1.0)}),
+             Json::array({line("400001", 5), line("400002", 2)}), "nema_dovoljno_zaliha_za_proizvod"},
+            {"no customer", Json::array(), Json::object(), Json::array(), "popunite_sva_polja_i_dodajte_bar_jednu_stavku", false},
+    };
+    for (const Case& c : cases) {
+        NoteSets sets{c.gotovi, c.zalihe, Json::array()};
+        NoteForm f = form(c.stavke);
+        if (c.stavke.empty()) f.kupac = " ";
+        const auto made = kreiraj_otpremnicu(f, sets, kSada);
+        ASSERT_FALSE(made.ok()) << c.what;
+        EXPECT_EQ(made.error().key, c.key) << c.what;
+        Json gotovi = c.gotovi;
+        Json zalihe = c.zalihe;
+        if (c.draw_refuses) {
+            EXPECT_FALSE(izvuci_stavke(gotovi, zalihe, c.stavke, "OTP-0001").ok()) << c.what;
+        }
+        EXPECT_EQ(gotovi, c.gotovi) << c.what;
+        EXPECT_EQ(zalihe, c.zalihe) << c.what;
+    }
+    // The two lines of 3 report what was left for the second.
+    const auto two = kreiraj_otpremnicu(form(Json::array({line("300001", 3), line("300001", 3)})),
+                                        NoteSets{Json::array({fg_record("300001", 4, {4})}), Json::object(), {}}, kSada);
+    EXPECT_EQ(two.error().params["trenutno"], "1");
+    EXPECT_EQ(two.error().params["potrebno"], "3");
+
+    NoteSets taken{Json::array({fg_record("300001", 9)}), Json::object(), Json::array({Json{{"broj", "OTP-0001"}}})};
+    const auto dup = kreiraj_otpremnicu(form(Json::array({line("300001", 1)})), taken, kSada);
+    ASSERT_FALSE(dup.ok());
+    EXPECT_EQ(dup.error().key, "otpremnica_broj_postoji");
+}
+
+TEST_F(OtpremniceDrawing, MaterialDrawsReachTheLedgerAndSurviveTheRefresh) {
+    NoteSets sets;
+    sets.zalihe = make_stock({EntrySpec("400001", {LotSpec(6, 2.0, "2024-01-01"), LotSpec(14, 3.0, "2024-02-01")}),
+                              EntrySpec("400002", {}, 15.0)});
+    auto made = kreiraj_otpremnicu(form(Json::array({line("400001", 10), line("400002", 10)})), sets, kSada);
+    ASSERT_TRUE(made.ok()) << made.error().text();
+    Json zalihe = made->sets.zalihe;
+    EXPECT_DOUBLE_EQ(qty(zalihe["400001"]), 10.0);
+    EXPECT_DOUBLE_EQ(qty(zalihe["400002"]), 5.0);
+    EXPECT_THAT(test::stock_truth_violations(zalihe), ::testing::IsEmpty());
+    stock::sync_booked_quantities(zalihe, 1);
+    EXPECT_DOUBLE_EQ(qty(zalihe["400001"]), 10.0);
+
+    // Deleting the note returns both lines; the refresh keeps the returns.
+    NoteSets after = made->sets;
+    auto deleted = obrisi_otpremnicu("OTP-0001", after, kDanas);
+    ASSERT_TRUE(deleted.ok());
+    zalihe = deleted->sets.zalihe;
+    stock::sync_booked_quantities(zalihe, 1);
+    EXPECT_DOUBLE_EQ(qty(zalihe["400001"]), 20.0);
+    EXPECT_DOUBLE_EQ(stock::fifo_quantity(stock::lots_of_entry(zalihe["400001"], "400001")), 20.0);
+    EXPECT_DOUBLE_EQ(qty(zalihe["400002"]), 15.0);
+    EXPECT_THAT(test::stock_truth_violations(zalihe), ::testing::IsEmpty());
+    EXPECT_TRUE(deleted->sets.otpremnice.empty());
+    EXPECT_TRUE(deleted->log.tip_operacije.empty());
+}
+
+TEST_F(OtpremniceDrawing, DeletionReturnsToTheFirstFinishedGoodsRecordAsALot) {
+    NoteSets sets;
+    sets.gotovi_proizvodi = Json::array({fg_record("200001", 0, {5}), fg_record("200001", 6, {6})});
+    sets.gotovi_proizvodi[0]["serije"][0]["preostala_kolicina"] = 0.0;
+    sets.otpremnice = Json::array({Json{{"broj", "OTP-0001"},
+                                        {"stavke", Json(Json::array({line("200001", 5), line("", 3),
+                                                                     line("999999", 2)}).dump())}},
+                                   Json{{"broj", "OTP-0002"}, {"stavke", 7}}});
+    auto deleted = obrisi_otpremnicu("OTP-0001", sets, kDanas);
+    ASSERT_TRUE(deleted.ok());
+    const Json& first = deleted->sets.gotovi_proizvodi[0];
+    EXPECT_DOUBLE_EQ(qty(first), 5.0);
+    ASSERT_EQ(first["serije"].size(), 2u);
+    EXPECT_DOUBLE_EQ(core::number_field(first["serije"][1], "preostala_kolicina"), 5.0);
+    EXPECT_DOUBLE_EQ(qty(deleted->sets.gotovi_proizvodi[1]), 6.0);
+
+    // The next draw sets kolicina from the lots: the return is still there.
+    Json gotovi = deleted->sets.gotovi_proizvodi;
+    EXPECT_DOUBLE_EQ(draw_finished_goods(gotovi, "200001", 1), 0.0);
+    EXPECT_DOUBLE_EQ(qty(gotovi[0]), 4.0);
+
+    // A note whose lines do not read returns nothing.
+    auto other = obrisi_otpremnicu("OTP-0002", deleted->sets, kDanas);
+    ASSERT_TRUE(other.ok());
+    EXPECT_EQ(other->sets.gotovi_proizvodi, deleted->sets.gotovi_proizvodi);
+    EXPECT_EQ(obrisi_otpremnicu("OTP-0009", sets, kDanas).error().key, "otpremnica_nije_pronadjena");
+}
+
+TEST_F(OtpremniceDrawing, EditDrawsWhatWasAddedAndReturnsWhatWasRemoved) {
+    NoteSets sets;
+    sets.gotovi_proizvodi = Json::array({fg_record("200001", 10)});
+    sets.zalihe = make_stock({EntrySpec("400001", {LotSpec(10, 2.0, "2024-01-01")})});
+    auto made = kreiraj_otpremnicu(form(Json::array({line("200001", 4), line("400001", 5)})), sets, kSada);
+    ASSERT_TRUE(made.ok());
+    const NoteSets base = made->sets;
+
+    // 4 -> 6 of the finished product, the material line removed, a line
+    // without a code added.
+    auto edited = izmeni_otpremnicu("OTP-0001",
+                                    form(Json::array({line("200001", 6), line("", 50, "Usluga")}), "OTP-0001"), base,
+                                    kDanas);
+    ASSERT_TRUE(edited.ok()) << edited.error().text();
+    EXPECT_DOUBLE_EQ(qty(edited->sets.gotovi_proizvodi[0]), 4.0);
+    Json zalihe = edited->sets.zalihe;
+    stock::sync_booked_quantities(zalihe, 1);
+    EXPECT_DOUBLE_EQ(qty(zalihe["400001"]), 10.0);
+    EXPECT_EQ(edited->sets.otpremnice[0]["stavke"].size(), 2u);
+    EXPECT_DOUBLE_EQ(edited->sets.otpremnice[0]["ukupna_vrednost"].get<double>(), 5600.0);
+    EXPECT_EQ(edited->log.tip_operacije, "Izmena");
+
+    struct Case { NoteForm f; std::string key; };
+    std::vector<Case> cases{{form(Json::array({line("200001", 11)})), "nema_dovoljno_zaliha_za_proizvod"},
+                            {form(Json::array({line("200001", 4)}), " "), "popunite_sva_polja_i_dodajte_bar_jednu_stavku"}};
+    NoteSets two = base;
+    two.otpremnice.push_back(Json{{"broj", "OTP-0002"}});
+    for (const Case& c : cases) {
+        const auto refused = izmeni_otpremnicu("OTP-0001", c.f, two, kDanas);
+        ASSERT_FALSE(refused.ok());
+        EXPECT_EQ(refused.error().key, c.key);
+    }
+    const auto dup = izmeni_otpremnicu("OTP-0001", form(Json::array({line("200001", 4)}), "OTP-0002"), two, kDanas);
+    ASSERT_FALSE(dup.ok());
+    EXPECT_EQ(dup.error().key, "otpremnica_broj_postoji");
+}
+
+TEST(OtpremniceAvailability, FinishedGoodsThenTheLedgerThenStockEntries) {
+    const Json cenovnik = Json::parse(R"([
+      {"sifra_proizvoda": "400001", "naziv": "Karton", "jedinica": "m2", "cena": 3.0},
+      {"sifra_proizvoda": "400002", "naziv": "Traka", "jedinica": "m", "cena": 1.5}])");
+    const Json gotovi = Json::array({fg_record("200001", 4), fg_record("200001", 6), fg_record("200001", 0)});
+    const Json zalihe = make_stock({EntrySpec("400001", {LotSpec(10, 3.0, "2024-01-01"), LotSpec(2.5, 3.0, "2024-02-01")}),
+                                    EntrySpec("400002", {}, 7.0, 1.5, "Traka")});
+    using K = Availability::Kind;
+
+    const Availability fg = availability_of("Kutija (200001)", gotovi, cenovnik, zalihe);
+    EXPECT_EQ(fg.kind, K::finished_goods);
+    EXPECT_EQ(fg.rows.size(), 2u);
+    EXPECT_DOUBLE_EQ(fg.ukupna_kolicina, 10.0);
+    EXPECT_DOUBLE_EQ(fg.ukupna_cena, 500.0);
+
+    const Availability ledger = availability_of("Karton", gotovi, cenovnik, zalihe);
+    EXPECT_EQ(ledger.kind, K::material_ledger);
+    EXPECT_EQ(ledger.sifra, "400001");
+    EXPECT_DOUBLE_EQ(ledger.ukupna_kolicina, 12.5);
+    EXPECT_DOUBLE_EQ(ledger.ukupna_cena, 3.0);
+    EXPECT_EQ(ledger.serije, 2u);
+    EXPECT_EQ(ledger.jedinica, "m2");
+
+    const Availability plain = availability_of("Traka (400002)", gotovi, cenovnik, zalihe);
+    EXPECT_EQ(plain.kind, K::stock_rows);
+    ASSERT_EQ(plain.rows.size(), 1u);
+    EXPECT_EQ(plain.rows[0]["id"], "400002");
+    EXPECT_DOUBLE_EQ(plain.ukupna_kolicina, 7.0);
+
+    const Availability none = availability_of("Nepoznato", gotovi, cenovnik, zalihe);
+    EXPECT_EQ(none.kind, K::not_found);
+    EXPECT_TRUE(none.sifra.empty());
+    EXPECT_EQ(availability_of("  ", gotovi, cenovnik, zalihe).kind, K::empty);
+}
+
+class OtpremniceStore : public test::WorkdirTest {};
+
+TEST_F(OtpremniceStore, FailedSavePutsBackWhatWasSavedAndLogsNothing) {
+    NoteSets before;
+    before.gotovi_proizvodi = Json::array({fg_record("200001", 10)});
+    before.zalihe = make_stock({EntrySpec("400001", {LotSpec(10, 2.0, "2024-01-01")})});
+    ASSERT_TRUE(save_to_store(core::DataSetId::gotovi_proizvodi, before.gotovi_proizvodi).ok());
+    ASSERT_TRUE(save_to_store(core::DataSetId::zalihe, before.zalihe).ok());
+
+    auto made = kreiraj_otpremnicu(form(Json::array({line("200001", 4)})), before, kSada);
+    ASSERT_TRUE(made.ok());
+    std::vector<core::DataSetId> saved;
+    const auto failing = [&](core::DataSetId id, Json& data) -> core::Status {
+        saved.push_back(id);
+        if (id == core::DataSetId::otpremnice) return core::plain_failure("disk full");
+        return save_to_store(id, data);
+    };
+    const auto status = store(before, *made, failing);
+    ASSERT_FALSE(status.ok());
+    EXPECT_EQ(saved.front(), core::DataSetId::gotovi_proizvodi);
+    EXPECT_DOUBLE_EQ(qty(core::load_set(core::DataSetId::gotovi_proizvodi).data[0]), 10.0);
+    EXPECT_TRUE(core::load_set(core::DataSetId::otpremnice).data.empty());
+    EXPECT_TRUE(core::load_set(core::DataSetId::logovi).data.empty());
+
+    ASSERT_TRUE(store(before, *made, save_to_store).ok());
+    EXPECT_DOUBLE_EQ(qty(core::load_set(core::DataSetId::gotovi_proizvodi).data[0]), 6.0);
+    EXPECT_EQ(core::load_set(core::DataSetId::otpremnice).data.size(), 1u);
+    const Json logs = core::load_set(core::DataSetId::logovi).data;
+    ASSERT_EQ(logs.size(), 1u);
+    EXPECT_EQ(logs[0]["tip_operacije"], "Dodavanje");
+    EXPECT_EQ(logs[0]["detalji"]["tab"], "Otpremnice");
+}
+
+}  // namespace
+}  // namespace vlx::documents

@@ -1,0 +1,229 @@
+// The delivery-notes page over a stored working folder: lines are checked
+// one by one, a note that cannot be drawn whole is refused with nothing
+// drawn and no confirmation, created notes print into "PDF_izvestaji", the
+// edit moves only the difference, and deletion returns the stock.
+#include "documents/otpremnice_tab.h"
+
+#include <deque>
+
+#include <QAbstractItemModelTester>
+#include <QDir>
+#include <QItemSelectionModel>
+#include <QLabel>
+#include <QLineEdit>
+#include <QComboBox>
+#include <QTableView>
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "core/loaded_sets.h"
+#include "core/utils_storage.h"
+#include "support/fake_dialogs.h"
+#include "support/stock_builders.h"
+#include "support/workdir.h"
+#include "ui/notebook.h"
+
+namespace vlx::documents {
+namespace {
+
+using ::testing::HasSubstr;
+
+Json stored(core::DataSetId id) { return core::load_set(id).data; }
+double qty(const Json& r) { return core::number_field(r, "kolicina"); }
+
+class OtpremniceTabTest : public test::WorkdirTest {
+protected:
+    void SetUp() override {
+        WorkdirTest::SetUp();
+        Json gotovi = Json::parse(R"([{"sifra_proizvoda": "200001", "naziv": "Kutija", "kolicina": 4, "cena": 50,
+            "jedinica": "kom", "serije": [{"id": "PROD_1", "datum": "2024-01-01", "kolicina": 4,
+            "cena_po_jedinici": 50, "preostala_kolicina": 4}]}])");
+        Json kupci = Json::parse(R"([{"naziv": "Kupac & Sin"}])");
+        Json cenovnik = Json::parse(R"([{"sifra_proizvoda": "200001", "naziv": "Kutija", "cena": 100,
+            "jedinica": "kom", "tip_proizvoda": "finished_product"}])");
+        Json zalihe = test::make_stock({test::EntrySpec("400001", {test::LotSpec(10, 2.0, "2024-01-01")})});
+        ASSERT_TRUE(core::save_set(core::DataSetId::gotovi_proizvodi, gotovi).ok());
+        ASSERT_TRUE(core::save_set(core::DataSetId::kupci, kupci).ok());
+        ASSERT_TRUE(core::save_set(core::DataSetId::cenovnik, cenovnik).ok());
+        ASSERT_TRUE(core::save_set(core::DataSetId::zalihe, zalihe).ok());
+        sets_ = std::make_unique<core::LoadedSets>();
+        sets_->load();
+        root_ = std::make_unique<QWidget>();
+        notebook_ = new ui::Notebook(root_.get());
+        tab_ = std::make_unique<OtpremniceTab>(ui::PageContext{root_.get(), sets_.get(), [this] { ++refreshed_; }, {}});
+        tab_->set_dialogs(&dialogs_);
+        tab_->create_tab(notebook_);
+    }
+    void TearDown() override {
+        tab_.reset();
+        root_.reset();
+        sets_.reset();
+        WorkdirTest::TearDown();
+    }
+    void add_line(const QString& product, const QString& kolicina, const QString& cena = "100") {
+        tab_->proizvod_combo()->setCurrentText(product);
+        tab_->kolicina_entry()->setText(kolicina);
+        tab_->jedinica_entry()->setText("kom");
+        tab_->cena_entry()->setText(cena);
+        tab_->dodaj_stavku_otpremnice();
+    }
+    void select(QTableView* view, int row) {
+        view->selectionModel()->select(view->model()->index(row, 0),
+                                       QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    }
+    QString last_shown() const { return dialogs_.shown.empty() ? QString() : dialogs_.shown.back().text; }
+
+    std::unique_ptr<core::LoadedSets> sets_;
+    std::unique_ptr<QWidget> root_;
+    ui::Notebook* notebook_ = nullptr;
+    std::unique_ptr<OtpremniceTab> tab_;
+    test::FakeDialogs dialogs_;
+    int refreshed_ = 0;
+};
+
+TEST_F(OtpremniceTabTest, CreationIsWholeOrNothingAndPrints) {
+    QAbstractItemModelTester list_tester(tab_->otpremnice_model());
+    QAbstractItemModelTester lines_tester(tab_->stavke_model());
+    EXPECT_EQ(tab_->broj_entry()->text(), "OTP-0001");
+    EXPECT_TRUE(tab_->broj_entry()->isReadOnly());
+
+    add_line("Kutija (200001)", "0");
+    EXPECT_EQ(dialogs_.shown.back().kind, "error");
+    add_line("Kutija (200001)", "5");
+    EXPECT_EQ(dialogs_.shown.back().kind, "error");
+    EXPECT_TRUE(tab_->stavke().empty());
+    // Two lines of 3 against 4 each pass on the form...
+    add_line("Kutija (200001)", "3");
+    add_line("Kutija (200001)", "3");
+    ASSERT_EQ(tab_->stavke().size(), 2u);
+    EXPECT_EQ(tab_->stavke_model()->rowCount(), 2);
+
+    // ...and the note is refused with nothing drawn and no confirmation.
+    tab_->kupac_combo()->setCurrentText("Kupac & Sin");
+    const auto shown_before = dialogs_.shown.size();
+    tab_->kreiraj_otpremnicu();
+    ASSERT_EQ(dialogs_.shown.size(), shown_before + 1);
+    EXPECT_EQ(dialogs_.shown.back().kind, "error");
+    EXPECT_DOUBLE_EQ(qty(stored(core::DataSetId::gotovi_proizvodi)[0]), 4.0);
+    EXPECT_TRUE(stored(core::DataSetId::otpremnice).empty());
+    EXPECT_THAT(tab_->status_label()->text().toStdString(), ::testing::Not(HasSubstr("OTP-0001")));
+
+    select(tab_->stavke_tree(), 1);
+    tab_->obrisi_stavku();
+    ASSERT_EQ(tab_->stavke().size(), 1u);
+    tab_->kreiraj_otpremnicu();
+    EXPECT_DOUBLE_EQ(qty(stored(core::DataSetId::gotovi_proizvodi)[0]), 1.0);
+    ASSERT_EQ(stored(core::DataSetId::otpremnice).size(), 1u);
+    EXPECT_EQ(stored(core::DataSetId::logovi).size(), 1u);
+    EXPECT_THAT(tab_->status_label()->text().toStdString(), HasSubstr("OTP-0001"));
+    EXPECT_EQ(tab_->broj_entry()->text(), "OTP-0002");
+    EXPECT_TRUE(tab_->stavke().empty());
+    EXPECT_EQ(tab_->otpremnice_model()->rowCount(), 1);
+
+    // The folder does not exist before the first print.
+    tab_->set_open_folder([](const QString&) { return true; });
+    tab_->otvori_pdf_folder();
+    EXPECT_EQ(dialogs_.shown.back().kind, "warning");
+    select(tab_->otpremnice_tree(), 0);
+    tab_->stampaj_otpremnicu();
+    EXPECT_EQ(dialogs_.shown.back().kind, "info") << last_shown().toStdString();
+    EXPECT_EQ(QDir("PDF_izvestaji").entryList({"otpremnica_OTP-0001_*.pdf"}).size(), 1);
+    tab_->otvori_pdf_folder();
+    EXPECT_EQ(dialogs_.shown.back().kind, "info");
+}
+
+TEST_F(OtpremniceTabTest, PickingAProductShowsItsStockAndTheLotChoiceOnlyInforms) {
+    int picked = 0;
+    tab_->set_pick_lot([&](QWidget*, const Availability&) -> std::optional<Json> {
+        ++picked;
+        return std::nullopt;
+    });
+    tab_->proizvod_combo()->setCurrentText("Kutija (200001)");
+    tab_->prikazi_zalihe_products();
+    EXPECT_EQ(picked, 0);  // one record: no choice to make
+    EXPECT_THAT(tab_->status_label()->text().toStdString(), HasSubstr("4.0 kom"));
+    EXPECT_THAT(tab_->status_label()->text().toStdString(), HasSubstr("- 1 transakcija"));
+    EXPECT_EQ(tab_->sifra_entry()->text(), "200001");
+
+    // Two records holding stock: the choice opens; cancelled, the label
+    // keeps the totals of both.
+    Json gotovi = stored(core::DataSetId::gotovi_proizvodi);
+    gotovi.push_back(gotovi[0]);
+    gotovi[1]["transaction_id"] = "PROD_2";
+    ASSERT_TRUE(core::save_set(core::DataSetId::gotovi_proizvodi, gotovi).ok());
+    tab_->refresh_kupci_proizvodi();
+    tab_->proizvod_combo()->setCurrentText("Kutija (200001)");
+    tab_->prikazi_zalihe_products();
+    EXPECT_EQ(picked, 1);
+    EXPECT_THAT(tab_->status_label()->text().toStdString(), HasSubstr("8.0 kom"));
+    EXPECT_THAT(tab_->status_label()->text().toStdString(), HasSubstr("- 2 transakcija(e)"));
+
+    tab_->proizvod_combo()->setCurrentText("Nema takvog");
+    tab_->prikazi_zalihe_products();
+    EXPECT_TRUE(tab_->sifra_entry()->text().isEmpty());
+    EXPECT_FALSE(tab_->status_label()->text().isEmpty());
+}
+
+TEST_F(OtpremniceTabTest, AFailedSaveIsReportedWithoutConfirmationAndPutsBackTheStock) {
+    add_line("Kutija (200001)", "2");
+    tab_->kupac_combo()->setCurrentText("Kupac & Sin");
+    tab_->set_saver([this](core::DataSetId id, Json& data) -> core::Status {
+        if (id == core::DataSetId::otpremnice) return core::plain_failure("disk full");
+        return sets_->save(id, data);
+    });
+    tab_->kreiraj_otpremnicu();
+    EXPECT_EQ(dialogs_.shown.back().kind, "error");
+    EXPECT_THAT(last_shown().toStdString(), HasSubstr("disk full"));
+    EXPECT_THAT(tab_->status_label()->text().toStdString(), ::testing::Not(HasSubstr("OTP-0001")));
+    EXPECT_DOUBLE_EQ(qty(stored(core::DataSetId::gotovi_proizvodi)[0]), 4.0);
+    EXPECT_TRUE(stored(core::DataSetId::logovi).empty());
+    EXPECT_EQ(tab_->stavke().size(), 1u);  // the form keeps its lines
+}
+
+TEST_F(OtpremniceTabTest, EditMovesTheDifferenceAndDeletionReturnsTheStock) {
+    add_line("Kutija (200001)", "2");
+    tab_->kupac_combo()->setCurrentText("Kupac & Sin");
+    tab_->datum_entry()->setText("2024-06-01");
+    tab_->kreiraj_otpremnicu();
+    ASSERT_DOUBLE_EQ(qty(stored(core::DataSetId::gotovi_proizvodi)[0]), 2.0);
+    select(tab_->otpremnice_tree(), 0);
+
+    std::deque<std::optional<NoteForm>> answers;
+    const Json line = Json{{"proizvod", "Kutija"}, {"sifra_proizvoda", "200001"}, {"kolicina", 3}, {"jedinica", "kom"},
+                           {"cena", 100}};
+    answers.push_back(NoteForm{"Kupac & Sin", "2024-06-02", " ", Json::array({line})});         // empty number
+    answers.push_back(NoteForm{"Kupac & Sin", "2024-06-02", "OTP-0001", Json::array({line})});  // 2 -> 3
+    int opened = 0;
+    tab_->set_edit_dialog([&](QWidget*, const Json& note) {
+        ++opened;
+        // Opened again after the refusal with what was typed.
+        EXPECT_EQ(note["broj"], opened == 1 ? "OTP-0001" : " ");
+        EXPECT_EQ(note["datum"], opened == 1 ? "2024-06-01" : "2024-06-02");
+        auto a = answers.front();
+        answers.pop_front();
+        return a;
+    });
+    tab_->izmeni_otpremnicu();
+    EXPECT_EQ(opened, 2);
+    EXPECT_DOUBLE_EQ(qty(stored(core::DataSetId::gotovi_proizvodi)[0]), 1.0);
+    EXPECT_EQ(stored(core::DataSetId::otpremnice)[0]["datum"], "2024-06-02");
+    EXPECT_EQ(dialogs_.shown.back().kind, "info");
+
+    // The redrawn list holds no selection.
+    tab_->obrisi_otpremnicu();
+    EXPECT_EQ(dialogs_.shown.back().kind, "warning");
+    select(tab_->otpremnice_tree(), 0);
+    dialogs_.yes_no_answers.push_back(false);
+    tab_->obrisi_otpremnicu();
+    EXPECT_EQ(stored(core::DataSetId::otpremnice).size(), 1u);
+    dialogs_.yes_no_answers.push_back(true);
+    tab_->obrisi_otpremnicu();
+    EXPECT_TRUE(stored(core::DataSetId::otpremnice).empty());
+    const Json fg = stored(core::DataSetId::gotovi_proizvodi);
+    EXPECT_DOUBLE_EQ(qty(fg[0]), 4.0);
+    EXPECT_EQ(fg[0]["serije"].size(), 2u);
+    EXPECT_GE(refreshed_, 2);
+}
+
+}  // namespace
+}  // namespace vlx::documents
