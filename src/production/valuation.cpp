@@ -1,6 +1,8 @@
 #include "production/valuation.h"
 
 #include <algorithm>
+#include <string>
+#include <unordered_map>
 
 #include "core/numbers.h"
 #include "masterdata/product_refs.h"
@@ -24,14 +26,17 @@ double cena_of_key(const Json& zalihe, const std::string& key) {
     return it != zalihe.end() && it->is_object() ? core::number_field(*it, sf::CENA) : 0.0;
 }
 
-double value_with(const Json& proizvod, const Json& boms, const Json& zalihe, const Json& names,
+// Product names by code, the first item of a code winning.
+using NamesByCode = std::unordered_map<std::string, std::string>;
+
+double value_with(const Json& proizvod, const Json& boms, const Json& zalihe, const NamesByCode& names,
                   const stock::AdvancedFIFO& fifo) {
     const Json* bom = find_bom_of_record(boms, proizvod);
     if (!bom) return 0.0;
     double total = 0.0;
     for (const auto& line : read_lines(*bom)) {
         const auto named = names.find(line.material);
-        const std::string name = named != names.end() ? named->get<std::string>() : line.material;
+        const std::string name = named != names.end() ? named->second : line.material;
         double cost = 0.0;
         if (const auto key = stock_key_by_name(zalihe, name)) {
             const auto report = fifo.get_fifo_report_by_code(*key);
@@ -55,12 +60,14 @@ double value_with(const Json& proizvod, const Json& boms, const Json& zalihe, co
     return total;
 }
 
-Json names_of(const Json& cenovnik) {
-    Json names = Json::object();
-    for (const auto& item : as_list(cenovnik)) {
-        const std::string code = masterdata::code_field(item, f::SIFRA_PROIZVODA);
-        const std::string naziv = core::text_of(item, f::NAZIV);
-        if (!code.empty() && !naziv.empty() && !names.contains(code)) names[code] = naziv;
+NamesByCode names_of(const Json& cenovnik) {
+    NamesByCode names;
+    if (!cenovnik.is_array()) return names;
+    names.reserve(cenovnik.size());
+    for (const auto& item : cenovnik) {
+        std::string code = masterdata::code_field(item, f::SIFRA_PROIZVODA);
+        std::string naziv = core::text_of(item, f::NAZIV);
+        if (!code.empty() && !naziv.empty()) names.try_emplace(std::move(code), std::move(naziv));
     }
     return names;
 }
@@ -69,11 +76,12 @@ Json names_of(const Json& cenovnik) {
 
 std::vector<double> vrednosti_materijala(const Json& gotovi, const Json& boms_in, const Json& zalihe_in,
                                          const Json& cenovnik) {
+    std::vector<double> out;
+    if (!gotovi.is_array() || gotovi.empty()) return out;
     Json zalihe = zalihe_in.is_object() ? zalihe_in : Json::object();
     const Json boms = bom_list(boms_in);
-    const Json names = names_of(cenovnik);
+    const NamesByCode names = names_of(cenovnik);
     const stock::AdvancedFIFO fifo(zalihe);
-    std::vector<double> out;
     for (const auto& r : as_list(gotovi)) out.push_back(r.is_object() ? value_with(r, boms, zalihe, names, fifo) : 0.0);
     return out;
 }
