@@ -248,16 +248,22 @@ void OtpremniceTab::refresh_otpremnice() {
 }
 
 void OtpremniceTab::refresh_kupci_proizvodi() {
-    // A set that cannot be read keeps the copy held: nothing is written over it.
-    const auto load = [](core::DataSetId id, Json& into) {
-        auto loaded = core::load_set(id);
-        if (loaded.ok) into = std::move(loaded.data);
+    // The owner is current after refresh_all and the page-shown reload; a
+    // copy is taken only of a set that changed since, and a set whose read
+    // failed keeps the copy held, so nothing is written over it.
+    core::LoadedSets& sets = *context_.sets;
+    bool changed = false;
+    const auto take = [&](core::DataSetId id, Json& into, std::uint64_t& seen) {
+        if (sets.version(id) == seen || !sets.read_ok(id)) return;
+        into = sets.get(id);
+        seen = sets.version(id);
+        changed = true;
     };
-    load(core::DataSetId::cenovnik, cenovnik_);
-    load(core::DataSetId::gotovi_proizvodi, gotovi_);
-    load(core::DataSetId::zalihe, zalihe_);
-    load(core::DataSetId::kupci, kupci_);
-    if (!kupac_) return;
+    take(core::DataSetId::cenovnik, cenovnik_, seen_cenovnik_);
+    take(core::DataSetId::gotovi_proizvodi, gotovi_, seen_gotovi_);
+    take(core::DataSetId::zalihe, zalihe_, seen_zalihe_);
+    take(core::DataSetId::kupci, kupci_, seen_kupci_);
+    if (!kupac_ || (!changed && kupac_->count() > 0)) return;
     const QString kupac_text = kupac_->currentText();
     kupac_->clear();
     for (const Json& k : kupci_) {

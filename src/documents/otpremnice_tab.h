@@ -127,6 +127,8 @@ private:
     Json zalihe_ = Json::object();
     Json cenovnik_ = Json::array();
     Json kupci_ = Json::array();
+    // The owner's versions of the sets copied above (0: none copied yet).
+    std::uint64_t seen_cenovnik_ = 0, seen_gotovi_ = 0, seen_zalihe_ = 0, seen_kupci_ = 0;
     Json stavke_ = Json::array();
 
     QWidget* page_ = nullptr;

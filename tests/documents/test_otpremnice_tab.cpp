@@ -151,6 +151,7 @@ TEST_F(OtpremniceTabTest, PickingAProductShowsItsStockAndTheLotChoiceOnlyInforms
     gotovi.push_back(gotovi[0]);
     gotovi[1]["transaction_id"] = "PROD_2";
     ASSERT_TRUE(core::save_set(core::DataSetId::gotovi_proizvodi, gotovi).ok());
+    sets_->reload_changed();  // as refresh_all does before the pages redraw
     tab_->refresh_kupci_proizvodi();
     tab_->proizvod_combo()->setCurrentText("Kutija (200001)");
     tab_->prikazi_zalihe_products();
