@@ -273,7 +273,9 @@ void OtpremniceTab::refresh_kupci_proizvodi() {
     kupac_->setCurrentText(kupac_text);
     const QString proizvod_text = proizvod_->currentText();
     proizvod_->clear();
-    for (const auto& v : masterdata::build_product_values(cenovnik_, gotovi_)) proizvod_->addItem(q(v));
+    QStringList items;
+    for (const auto& v : masterdata::build_product_values(cenovnik_, gotovi_)) items << q(v);
+    proizvod_->addItems(items);  // one insertion, not one per item
     proizvod_->setCurrentText(proizvod_text);
 }
 

@@ -173,7 +173,9 @@ void BOMTab::refresh_bom() {
 void BOMTab::refresh_material_list() {
     if (!material_) return;
     material_->clear();
-    for (const auto& c : material_choices(cenovnik())) material_->addItem(q(c));
+    QStringList items;
+    for (const auto& c : material_choices(cenovnik())) items << q(c);
+    material_->addItems(items);  // one insertion, not one per item
     material_->setCurrentIndex(-1);
 }
 
@@ -181,9 +183,11 @@ void BOMTab::refresh_product_list() {
     if (!product_) return;
     const QString keep = product_->currentText();
     product_->clear();
+    QStringList items;
     for (const auto& c : masterdata::build_product_values(cenovnik(),
                                                           context_.sets->get(core::DataSetId::gotovi_proizvodi)))
-        product_->addItem(q(c));
+        items << q(c);
+    product_->addItems(items);
     product_->setCurrentIndex(product_->findText(keep));
 }
 

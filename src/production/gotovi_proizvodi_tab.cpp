@@ -305,7 +305,7 @@ void GotoviProizvodiTab::refresh_dropdowns() {
     std::sort(products.begin(), products.end());
     const QString keep = product_->currentText();
     product_->clear();
-    for (const auto& p : products) product_->addItem(p);
+    product_->addItems(QStringList(products.begin(), products.end()));  // one insertion
     product_->setCurrentIndex(product_->findText(keep));
 
     QStringList bom_texts;
@@ -327,7 +327,7 @@ void GotoviProizvodiTab::refresh_dropdowns() {
         if (finished_type(item) && !core::text_of(item, f::NAZIV).empty()) names.insert(q(core::text_of(item, f::NAZIV)));
     const QString keep_out = izlaz_proizvod_->currentText();
     izlaz_proizvod_->clear();
-    for (const auto& n : names) izlaz_proizvod_->addItem(n);
+    izlaz_proizvod_->addItems(QStringList(names.begin(), names.end()));
     izlaz_proizvod_->setCurrentIndex(izlaz_proizvod_->findText(keep_out));
 }
 

@@ -252,7 +252,9 @@ void ZaliheTab::populate_material_dropdown() {
     const QString typed = materijal_->currentText();
     const QSignalBlocker block(materijal_);
     materijal_->clear();
-    for (const auto& choice : choices_) materijal_->addItem(core::to_qstring(choice));
+    QStringList items;
+    for (const auto& choice : choices_) items << core::to_qstring(choice);
+    materijal_->addItems(items);  // one insertion, not one per item
     materijal_->setCurrentIndex(-1);
     materijal_->setEditText(typed);
 }
