@@ -2,7 +2,9 @@
 // page order, the refresh protocol, the exception guards and the theme choice.
 #include <cmath>
 
+#include <QComboBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QStatusBar>
 #include <QTest>
@@ -15,6 +17,8 @@
 #include "core/utils_storage.h"
 #include "i18n/jezici.h"
 #include "core/loaded_sets.h"
+#include "masterdata/cenovnik_tab.h"
+#include "stock/zalihe_tab.h"
 #include <SQLiteCpp/SQLiteCpp.h>
 #include "system/activity_log.h"
 #include "support/workdir.h"
@@ -123,6 +127,22 @@ TEST_F(MainWindowTest, RefreshShowsWritesOfThisAndOtherWorkstations) {
         w.refresh_all();
         EXPECT_EQ(w.sets().get(DataSetId::zalihe)["000001"]["naziv"], "Karton");
         EXPECT_EQ(w.sets().version(DataSetId::cenovnik), cenovnik_version);  // nobody wrote it
+    });
+}
+
+TEST_F(MainWindowTest, AnItemAddedOnThePriceListIsAChoiceOnTheStockPageAfterTheRefresh) {
+    start([&](MainWindow& w) {
+        auto* cenovnik = dynamic_cast<vlx::masterdata::CenovnikTab*>(w.page("cenovnik_tab"));
+        auto* zalihe = dynamic_cast<vlx::stock::ZaliheTab*>(w.page("zalihe_tab"));
+        ASSERT_NE(cenovnik, nullptr);
+        ASSERT_NE(zalihe, nullptr);
+        cenovnik->naziv_entry()->setText("Karton petoslojni");
+        cenovnik->cena_entry()->setText("12,50");
+        cenovnik->dodaj_materijal();  // calls refresh_all, as the page does after a save
+        bool offered = false;
+        for (int i = 0; i < zalihe->material_combo()->count(); ++i)
+            offered = offered || zalihe->material_combo()->itemText(i).startsWith("Karton petoslojni");
+        EXPECT_TRUE(offered);
     });
 }
 
