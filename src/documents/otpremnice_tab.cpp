@@ -27,6 +27,7 @@
 #include "i18n/jezici.h"
 #include "masterdata/product_refs.h"
 #include "stock/inventory_dialogs.h"
+#include "ui/choices.h"
 #include "ui/dialogs.h"
 #include "ui/notebook.h"
 
@@ -263,7 +264,8 @@ void OtpremniceTab::refresh_kupci_proizvodi() {
     take(core::DataSetId::gotovi_proizvodi, gotovi_, seen_gotovi_);
     take(core::DataSetId::zalihe, zalihe_, seen_zalihe_);
     take(core::DataSetId::kupci, kupci_, seen_kupci_);
-    if (!kupac_ || (!changed && kupac_->count() > 0)) return;
+    if (!kupac_ || (!changed && choices_filled_)) return;
+    choices_filled_ = true;
     const QString kupac_text = kupac_->currentText();
     kupac_->clear();
     for (const Json& k : kupci_) {
@@ -272,10 +274,9 @@ void OtpremniceTab::refresh_kupci_proizvodi() {
     }
     kupac_->setCurrentText(kupac_text);
     const QString proizvod_text = proizvod_->currentText();
-    proizvod_->clear();
     QStringList items;
     for (const auto& v : masterdata::build_product_values(cenovnik_, gotovi_)) items << q(v);
-    proizvod_->addItems(items);  // one insertion, not one per item
+    ui::set_choices(proizvod_, items);
     proizvod_->setCurrentText(proizvod_text);
 }
 

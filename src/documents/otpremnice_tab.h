@@ -129,6 +129,7 @@ private:
     Json kupci_ = Json::array();
     // The owner's versions of the sets copied above (0: none copied yet).
     std::uint64_t seen_cenovnik_ = 0, seen_gotovi_ = 0, seen_zalihe_ = 0, seen_kupci_ = 0;
+    bool choices_filled_ = false;
     Json stavke_ = Json::array();
 
     QWidget* page_ = nullptr;

@@ -22,6 +22,7 @@
 #include "masterdata/product_refs.h"
 #include "production/production_fields.h"
 #include "production/ui/rows_model.h"
+#include "ui/choices.h"
 #include "ui/dialogs.h"
 #include "ui/notebook.h"
 
@@ -172,22 +173,20 @@ void BOMTab::refresh_bom() {
 
 void BOMTab::refresh_material_list() {
     if (!material_) return;
-    material_->clear();
     QStringList items;
     for (const auto& c : material_choices(cenovnik())) items << q(c);
-    material_->addItems(items);  // one insertion, not one per item
+    ui::set_choices(material_, items);
     material_->setCurrentIndex(-1);
 }
 
 void BOMTab::refresh_product_list() {
     if (!product_) return;
     const QString keep = product_->currentText();
-    product_->clear();
     QStringList items;
     for (const auto& c : masterdata::build_product_values(cenovnik(),
                                                           context_.sets->get(core::DataSetId::gotovi_proizvodi)))
         items << q(c);
-    product_->addItems(items);
+    ui::set_choices(product_, items);
     product_->setCurrentIndex(product_->findText(keep));
 }
 

@@ -34,6 +34,7 @@
 #include "stock/advanced_fifo.h"
 #include "stock/stock_fields.h"
 #include "system/activity_log.h"
+#include "ui/choices.h"
 #include "ui/dialogs.h"
 #include "ui/notebook.h"
 
@@ -253,6 +254,10 @@ void GotoviProizvodiTab::refresh_gotovi_proizvodi() {
 void GotoviProizvodiTab::draw_rows(bool ledger_quantities, const QString& search_term) {
     if (!table_model_) return;
     const Json& list = gotovi();
+    if (!list.is_array() || list.empty()) {
+        table_model_->set_rows({});
+        return;
+    }
     // One read of the stock map for the whole table.
     Json zalihe = context_.sets->get(core::DataSetId::zalihe);
     if (!zalihe.is_object()) zalihe = Json::object();
@@ -304,8 +309,7 @@ void GotoviProizvodiTab::refresh_dropdowns() {
         if (item.is_object() && finished_type(item)) add(item);
     std::sort(products.begin(), products.end());
     const QString keep = product_->currentText();
-    product_->clear();
-    product_->addItems(QStringList(products.begin(), products.end()));  // one insertion
+    ui::set_choices(product_, QStringList(products.begin(), products.end()));
     product_->setCurrentIndex(product_->findText(keep));
 
     QStringList bom_texts;
@@ -326,8 +330,7 @@ void GotoviProizvodiTab::refresh_dropdowns() {
     for (const auto& item : cenovnik())
         if (finished_type(item) && !core::text_of(item, f::NAZIV).empty()) names.insert(q(core::text_of(item, f::NAZIV)));
     const QString keep_out = izlaz_proizvod_->currentText();
-    izlaz_proizvod_->clear();
-    izlaz_proizvod_->addItems(QStringList(names.begin(), names.end()));
+    ui::set_choices(izlaz_proizvod_, QStringList(names.begin(), names.end()));
     izlaz_proizvod_->setCurrentIndex(izlaz_proizvod_->findText(keep_out));
 }
 

@@ -31,6 +31,7 @@
 #include "stock/advanced_fifo.h"
 #include "stock/stock_page.h"
 #include "stock/ui/zalihe_model.h"
+#include "ui/choices.h"
 #include "ui/dialogs.h"
 #include "ui/notebook.h"
 
@@ -251,10 +252,9 @@ void ZaliheTab::populate_material_dropdown() {
     choices_ = material_choices(context_.sets->get(DataSetId::cenovnik));
     const QString typed = materijal_->currentText();
     const QSignalBlocker block(materijal_);
-    materijal_->clear();
     QStringList items;
     for (const auto& choice : choices_) items << core::to_qstring(choice);
-    materijal_->addItems(items);  // one insertion, not one per item
+    ui::set_choices(materijal_, items);
     materijal_->setCurrentIndex(-1);
     materijal_->setEditText(typed);
 }
