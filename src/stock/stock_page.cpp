@@ -1,5 +1,8 @@
 #include "stock/stock_page.h"
 
+#include <string>
+#include <unordered_map>
+
 #include <QString>
 
 #include "core/constants.h"
@@ -31,17 +34,32 @@ std::string lower(std::string_view s) {
     return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())).toLower().toStdString();
 }
 
-// The price-list name of a code, for an entry stored without one.
-std::string price_list_name(const Json& cenovnik, std::string_view code) {
-    if (!cenovnik.is_array()) return std::string(NA);
-    for (const auto& item : cenovnik) {
-        if (!item.is_object() || !item.contains(f::SIFRA_PROIZVODA)) continue;
-        if (masterdata::code_field(item, f::SIFRA_PROIZVODA) != code) continue;
-        const std::string naziv = core::text_of(item, f::NAZIV);
-        return naziv.empty() ? std::string(NA) : naziv;
+// The price-list names of codes, for entries stored without one: built on
+// first use, once per call, so a page of 1 000 entries does not scan the
+// price list 1 000 times. The first item of a code wins.
+class PriceListNames {
+public:
+    explicit PriceListNames(const Json& cenovnik) : cenovnik_(cenovnik) {}
+    std::string operator()(std::string_view code) {
+        if (!built_) build();
+        const auto it = names_.find(std::string(code));
+        return it == names_.end() || it->second.empty() ? std::string(NA) : it->second;
     }
-    return std::string(NA);
-}
+
+private:
+    void build() {
+        built_ = true;
+        if (!cenovnik_.is_array()) return;
+        names_.reserve(cenovnik_.size());
+        for (const auto& item : cenovnik_) {
+            if (!item.is_object() || !item.contains(f::SIFRA_PROIZVODA)) continue;
+            names_.try_emplace(masterdata::code_field(item, f::SIFRA_PROIZVODA), core::text_of(item, f::NAZIV));
+        }
+    }
+    const Json& cenovnik_;
+    bool built_ = false;
+    std::unordered_map<std::string, std::string> names_;
+};
 
 // Calls fn(key, entry) for the entries of one page, in map order.
 template <class MapRef, class Fn>
@@ -111,6 +129,7 @@ PageView page_view(const Json& zalihe, const Json& cenovnik, std::size_t page, s
     PageView view;
     view.items = entry_count(zalihe);
     view.pages = page_count(view.items, page_size);
+    PriceListNames names(cenovnik);
     for_page(zalihe, page, page_size, [&](const std::string& key, const Json& entry) {
         StockRow row;
         row.kljuc = key;
@@ -142,7 +161,7 @@ PageView page_view(const Json& zalihe, const Json& cenovnik, std::size_t page, s
         row.vrednost = row.kolicina * row.cena;
         row.naziv = core::text_of(entry, f::NAZIV_MATERIJALA);
         if (needs_name(key, entry)) {
-            row.naziv = price_list_name(cenovnik, key);
+            row.naziv = names(key);
             view.write_back = true;
         }
         row.jedinica = core::text_of(entry, f::JEDINICA, core::DEFAULT_UNIT);
@@ -154,9 +173,10 @@ PageView page_view(const Json& zalihe, const Json& cenovnik, std::size_t page, s
 
 bool write_back_page(Json& zalihe, const Json& cenovnik, std::size_t page, std::size_t page_size) {
     bool changed = sync_booked_quantities(zalihe, page, page_size);
+    PriceListNames names(cenovnik);
     for_page(zalihe, page, page_size, [&](const std::string& key, Json& entry) {
         if (!needs_name(key, entry)) return;
-        entry[std::string(f::NAZIV_MATERIJALA)] = price_list_name(cenovnik, key);
+        entry[std::string(f::NAZIV_MATERIJALA)] = names(key);
         changed = true;
     });
     return changed;
