@@ -2,33 +2,375 @@
 
 #include <iostream>
 
+#include <QComboBox>
+#include <QDateTime>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFileInfo>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QItemSelectionModel>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableView>
+#include <QTimer>
+#include <QUrl>
+#include <QVBoxLayout>
+
+#include "core/constants.h"
 #include "core/loaded_sets.h"
+#include "core/numbers.h"
+#include "core/utils_storage.h"
+#include "i18n/jezici.h"
+#include "masterdata/product_refs.h"
+#include "ui/dialogs.h"
 #include "ui/notebook.h"
 
 namespace vlx::documents {
+namespace {
+
+constexpr const char* PDF_FOLDER = "PDF_izvestaji";
+constexpr int STATUS_MS = 3000;
+constexpr int PDF_STATUS_MS = 5000;
+const QString GREEN = QStringLiteral("green");
+const QString RED = QStringLiteral("red");
+const QString ORANGE = QStringLiteral("orange");
+
+QString tr_key(const char* key) { return QString::fromStdString(i18n::get_prevod(key)); }
+QString tr_params(const char* key, const Json& params) {
+    return QString::fromStdString(i18n::get_prevod_sa_parametrima(key, params));
+}
+QString q(const std::string& s) { return QString::fromStdString(s); }
+std::string today() { return QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")).toStdString(); }
+
+QString two(double x) { return q(core::format_two_decimals(x)); }
+
+}  // namespace
 
 FaktureTab::FaktureTab(const vlx::ui::PageContext& context)
-    : PendingPage(context, "fakture", "", vlx::ui::PageKind::plain) {}
+    : context_(context),
+      own_dialogs_(std::make_unique<vlx::ui::WidgetDialogs>(context.root)),
+      dialogs_(own_dialogs_.get()) {
+    open_folder_ = [](const QString& path) { return QDesktopServices::openUrl(QUrl::fromLocalFile(path)); };
+    save_ = [this](core::DataSetId id, Json& data) { return context_.sets->save(id, data); };
+}
+
+FaktureTab::~FaktureTab() = default;
+
+QString FaktureTab::title() const { return tr_key("fakture"); }
 
 std::vector<vlx::ui::RefreshStep> FaktureTab::refresh_steps() {
-    return {
-            {"refresh_fakture", [this] { refresh_fakture(); }},
+    return {{"refresh_fakture", [this] { refresh_fakture(); }},
             {"refresh_kupci_proizvodi", [this] { refresh_kupci_proizvodi(); }}};
 }
 
-void FaktureTab::refresh_fakture() {}
-void FaktureTab::refresh_kupci_proizvodi() {}
+void FaktureTab::create_tab(vlx::ui::Notebook* notebook) {
+    page_ = new QWidget();
+    notebook->addTab(page_, title());
+    auto* main = new QVBoxLayout(page_);
+    main->setContentsMargins(10, 10, 10, 10);
 
-void FaktureTab::on_created(vlx::ui::Notebook* notebook) {
-    notebook->add_tab_change_reaction([notebook](int) {
-        std::cout << "[REFRESH] Tab changed to: " << notebook->selected_title().toStdString() << std::endl;
-    });
-    notebook->add_page_shown_reaction(page(), [this] {
+    auto* kreiranje = new QGroupBox(tr_key("kreiranje_profakture"), page_);
+    auto* kr = new QHBoxLayout(kreiranje);
+    kupac_ = new QComboBox(kreiranje);
+    kupac_->setEditable(true);
+    kupac_->setMinimumContentsLength(45);
+    datum_ = new QLineEdit(q(today()), kreiranje);
+    broj_ = new QLineEdit(kreiranje);
+    broj_->setReadOnly(true);
+    search_ = new QLineEdit(kreiranje);
+    kr->addWidget(new QLabel(tr_key("kupac") + ":", kreiranje));
+    kr->addWidget(kupac_, 3);
+    kr->addWidget(new QLabel(tr_key("datum") + ":", kreiranje));
+    kr->addWidget(datum_, 1);
+    kr->addWidget(new QLabel(tr_key("broj_profakture") + ":", kreiranje));
+    kr->addWidget(broj_, 1);
+    kr->addWidget(new QLabel(tr_key("search") + ":", kreiranje));
+    kr->addWidget(search_, 1);
+    main->addWidget(kreiranje);
+
+    auto* stavke_group = new QGroupBox(tr_key("stavke_profakture"), page_);
+    auto* sg = new QVBoxLayout(stavke_group);
+    auto* unos = new QHBoxLayout();
+    sg->addLayout(unos);
+    proizvod_ = new QComboBox(stavke_group);
+    proizvod_->setEditable(true);
+    proizvod_->setMinimumContentsLength(45);
+    sifra_ = new QLineEdit(stavke_group);
+    kolicina_ = new QLineEdit(stavke_group);
+    jedinica_ = new QLineEdit(stavke_group);
+    cena_ = new QLineEdit(stavke_group);
+    auto* dodaj = new QPushButton(tr_key("dodaj_stavku"), stavke_group);
+    unos->addWidget(new QLabel(tr_key("proizvod") + ":", stavke_group));
+    unos->addWidget(proizvod_, 3);
+    unos->addWidget(new QLabel(tr_key("sifra_proizvoda") + ":", stavke_group));
+    unos->addWidget(sifra_, 1);
+    unos->addWidget(new QLabel(tr_key("kolicina") + ":", stavke_group));
+    unos->addWidget(kolicina_, 1);
+    unos->addWidget(new QLabel(tr_key("jedinica") + ":", stavke_group));
+    unos->addWidget(jedinica_, 1);
+    unos->addWidget(new QLabel(tr_key("cena") + ":", stavke_group));
+    unos->addWidget(cena_, 1);
+    unos->addWidget(dodaj);
+    stavke_model_ = new JsonRowsModel(
+            {tr_key("sifra_proizvoda"), tr_key("proizvod"), tr_key("kolicina"), tr_key("jedinica"), tr_key("cena"),
+             tr_key("total")},
+            [](const Json& l) {
+                const double kolicina = core::number_field(l, "kolicina");
+                const double cena = core::number_field(l, "cena");
+                return QStringList{q(core::text_of(l, "sifra_proizvoda")), q(core::text_of(l, "proizvod")),
+                                   two(kolicina), q(core::text_of(l, "jedinica")), two(cena), two(kolicina * cena)};
+            },
+            QStringLiteral("sifra_proizvoda"), this);
+    stavke_view_ = new QTableView(stavke_group);
+    stavke_view_->setModel(stavke_model_);
+    stavke_view_->setSelectionBehavior(QAbstractItemView::SelectRows);
+    stavke_view_->setSelectionMode(QAbstractItemView::SingleSelection);
+    stavke_view_->verticalHeader()->hide();
+    stavke_view_->setMaximumHeight(160);
+    sg->addWidget(stavke_view_);
+    auto* stavke_dugmad = new QHBoxLayout();
+    auto* obrisi_st = new QPushButton(tr_key("obrisi_stavku"), stavke_group);
+    auto* osvezi_st = new QPushButton(tr_key("osvezi_stavke"), stavke_group);
+    stavke_dugmad->addWidget(obrisi_st);
+    stavke_dugmad->addWidget(osvezi_st);
+    stavke_dugmad->addStretch();
+    sg->addLayout(stavke_dugmad);
+    main->addWidget(stavke_group);
+
+    auto* dugmad = new QHBoxLayout();
+    auto* kreiraj = new QPushButton(tr_key("kreiraj_profakturu"), page_);
+    auto* obrisi = new QPushButton(tr_key("obrisi_fakturu"), page_);
+    auto* osvezi = new QPushButton(tr_key("osvezi"), page_);
+    auto* stampaj = new QPushButton(tr_key("stampaj_profakturu"), page_);
+    auto* folder = new QPushButton(tr_key("otvori_pdf_folder"), page_);
+    for (auto* b : {kreiraj, obrisi, osvezi, stampaj, folder}) dugmad->addWidget(b);
+    dugmad->addStretch();
+    main->addLayout(dugmad);
+
+    lista_model_ = new JsonRowsModel(
+            {tr_key("broj"), tr_key("kupac"), tr_key("datum"), tr_key("total_stavki"), tr_key("ukupna_vrednost")},
+            [](const Json& r) {
+                return QStringList{q(core::text_of(r, "broj")), q(core::text_of(r, "kupac")),
+                                   q(core::text_of(r, "datum")), q(core::text_of(r, "broj_stavki")),
+                                   two(core::number_field(r, "ukupno"))};
+            },
+            QStringLiteral("broj"), this);
+    lista_ = new QTableView(page_);
+    lista_->setModel(lista_model_);
+    lista_->setSelectionBehavior(QAbstractItemView::SelectRows);
+    lista_->setSelectionMode(QAbstractItemView::SingleSelection);
+    lista_->verticalHeader()->hide();
+    main->addWidget(lista_, 1);
+    status_ = new QLabel(page_);
+    main->addWidget(status_);
+
+    status_timer_ = new QTimer(this);
+    status_timer_->setSingleShot(true);
+    connect(status_timer_, &QTimer::timeout, status_, &QLabel::clear);
+
+    connect(proizvod_, &QComboBox::activated, this, [this] { on_product_selected(); });
+    connect(search_, &QLineEdit::textChanged, this,
+            [this](const QString& text) { refresh_fakture(text.trimmed().toLower().toStdString()); });
+    connect(dodaj, &QPushButton::clicked, this, [this] { dodaj_stavku_fakture(); });
+    connect(obrisi_st, &QPushButton::clicked, this, [this] { obrisi_stavku_fakture(); });
+    connect(osvezi_st, &QPushButton::clicked, this, [this] { refresh_faktura_stavke(); });
+    connect(kreiraj, &QPushButton::clicked, this, [this] { kreiraj_fakturu(); });
+    connect(obrisi, &QPushButton::clicked, this, [this] { obrisi_fakturu(); });
+    connect(osvezi, &QPushButton::clicked, this, [this] { refresh_fakture(); });
+    connect(stampaj, &QPushButton::clicked, this, [this] { stampaj_fakturu(); });
+    connect(folder, &QPushButton::clicked, this, [this] { otvori_pdf_folder(); });
+
+    refresh_fakture();
+    refresh_faktura_stavke();
+
+    notebook->add_page_shown_reaction(page_, [this] {
         // Another workstation or a restore may have changed the list since.
-        context().sets->reload_changed();
+        context_.sets->reload_changed();
         refresh_fakture();
-        refresh_kupci_proizvodi();
     });
+}
+
+void FaktureTab::refresh_fakture(const std::string& search_term) {
+    // A list that cannot be read keeps the one drawn last.
+    if (auto loaded = core::load_set(core::DataSetId::fakture); loaded.ok) {
+        fakture_ = loaded.data.is_array() ? std::move(loaded.data) : Json::array();
+    }
+    if (!lista_model_) return;
+    Json rows = Json::array();
+    for (const auto& r : invoice_rows(fakture_, search_term)) {
+        rows.push_back(Json{{"broj", r.broj}, {"kupac", r.kupac}, {"datum", r.datum},
+                            {"broj_stavki", r.broj_stavki}, {"ukupno", r.ukupno}});
+    }
+    lista_model_->postavi(rows);
+    refresh_kupci_proizvodi();
+    if (broj_->text().trimmed().isEmpty()) broj_->setText(q(generisi_broj_fakture(fakture_)));
+}
+
+void FaktureTab::refresh_kupci_proizvodi() {
+    const auto load = [](core::DataSetId id, Json& into) {
+        auto loaded = core::load_set(id);
+        if (loaded.ok) into = std::move(loaded.data);
+    };
+    load(core::DataSetId::cenovnik, cenovnik_);
+    load(core::DataSetId::gotovi_proizvodi, gotovi_);
+    load(core::DataSetId::kupci, kupci_);
+    if (!kupac_) return;
+    const QString kupac_text = kupac_->currentText();
+    kupac_->clear();
+    for (const Json& k : kupci_) {
+        const std::string naziv = core::text_of(k, "naziv");
+        if (k.is_object() && !naziv.empty()) kupac_->addItem(q(naziv));
+    }
+    kupac_->setCurrentText(kupac_text);
+    const QString proizvod_text = proizvod_->currentText();
+    proizvod_->clear();
+    for (const auto& v : masterdata::build_product_values(cenovnik_, gotovi_)) proizvod_->addItem(q(v));
+    proizvod_->setCurrentText(proizvod_text);
+}
+
+void FaktureTab::on_product_selected() {
+    const auto [naziv, sifra] = masterdata::split_display(proizvod_->currentText().toStdString());
+    const auto fill = [this](const std::string& code, double price, const std::string& unit) {
+        sifra_->setText(q(code));
+        cena_->setText(q(core::format_float(price)));
+        jedinica_->setText(q(unit.empty() ? std::string("kom") : unit));
+    };
+    if (!sifra.empty()) {
+        for (const Json& item : cenovnik_) {
+            if (item.is_object() && core::text_of(item, "sifra_proizvoda") == sifra &&
+                core::is_finished_product(core::text_of(item, "tip_proizvoda"))) {
+                fill(sifra, core::number_field(item, "cena"), core::text_of(item, "jedinica"));
+                return;
+            }
+        }
+    }
+    for (const Json& rec : gotovi_) {
+        if (rec.is_object() && core::text_of(rec, "naziv") == naziv) {
+            fill(core::text_of(rec, "sifra_proizvoda", core::text_of(rec, "sifra")), core::number_field(rec, "cena"),
+                 core::text_of(rec, "jedinica"));
+            return;
+        }
+    }
+}
+
+void FaktureTab::dodaj_stavku_fakture() {
+    auto line = sastavi_stavku(LineInput{proizvod_->currentText().toStdString(), sifra_->text().toStdString(),
+                                         kolicina_->text().toStdString(), jedinica_->text().toStdString(),
+                                         cena_->text().toStdString()},
+                               gotovi_, cenovnik_);
+    if (!line.ok()) {
+        dialogs_->error(tr_key("greska"), q(line.error().text()));
+        return;
+    }
+    stavke_.push_back(*line);
+    refresh_faktura_stavke();
+    proizvod_->setCurrentText(QString());
+    for (auto* e : {sifra_, kolicina_, jedinica_, cena_}) e->clear();
+}
+
+void FaktureTab::refresh_faktura_stavke() {
+    if (stavke_model_) stavke_model_->postavi(stavke_);
+}
+
+void FaktureTab::obrisi_stavku_fakture() {
+    const auto rows = stavke_view_->selectionModel()->selectedRows();
+    if (rows.isEmpty()) {
+        dialogs_->warning(tr_key("upozorenje"), tr_key("izaberite_stavku_za_brisanje"));
+        return;
+    }
+    const int r = rows.front().row();
+    if (r >= 0 && r < static_cast<int>(stavke_.size())) stavke_.erase(stavke_.begin() + r);
+    refresh_faktura_stavke();
+}
+
+bool FaktureTab::stored(const core::Result<InvoiceChange>& change) {
+    if (change.ok()) return true;
+    dialogs_->error(tr_key("greska"), q(change.error().text()));
+    // The list shows what is stored, not the change that was refused.
+    refresh_fakture();
+    return false;
+}
+
+void FaktureTab::kreiraj_fakturu() {
+    const InvoiceForm form{kupac_->currentText().toStdString(), datum_->text().toStdString(),
+                           broj_->text().toStdString(), stavke_};
+    const auto change = apply_to_stored([&](const Json& fakture) { return documents::kreiraj_fakturu(form, fakture); },
+                                        [](core::DataSetId id) { return core::load_set(id); }, save_);
+    if (!stored(change)) return;
+    stavke_ = Json::array();
+    refresh_faktura_stavke();
+    kupac_->setCurrentText(QString());
+    datum_->setText(q(today()));
+    broj_->clear();
+    refresh_fakture();
+    show_status(tr_params("profaktura_kreirana_status", Json{{"broj", change->broj}}), GREEN, STATUS_MS);
+}
+
+std::string FaktureTab::selected_broj() const {
+    const auto rows = lista_->selectionModel()->selectedRows();
+    if (rows.isEmpty()) return {};
+    return lista_model_->data(rows.front(), Qt::UserRole).toString().toStdString();
+}
+
+void FaktureTab::obrisi_fakturu() {
+    if (lista_->selectionModel()->selectedRows().isEmpty()) {
+        dialogs_->warning(tr_key("upozorenje"), tr_key("izaberite_profakturu_za_brisanje"));
+        return;
+    }
+    const std::string broj = selected_broj();
+    const auto change = apply_to_stored([&](const Json& fakture) { return documents::obrisi_fakturu(broj, fakture); },
+                                        [](core::DataSetId id) { return core::load_set(id); }, save_);
+    if (!stored(change)) return;
+    refresh_fakture();
+    show_status(tr_params("profaktura_obrisana_status", Json{{"broj", broj}}), GREEN, STATUS_MS);
+}
+
+void FaktureTab::stampaj_fakturu() {
+    if (lista_->selectionModel()->selectedRows().isEmpty()) {
+        dialogs_->warning(tr_key("upozorenje"), tr_key("izaberite_profakturu_za_stampanje"));
+        return;
+    }
+    const std::string broj = selected_broj();
+    for (const Json& f : fakture_) {
+        if (core::text_of(f, "broj") != broj) continue;
+        const std::string stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd_HHmmss")).toStdString();
+        const auto printed = print_invoice_pdf(f, PDF_FOLDER, i18n::get_trenutna_valuta(), stamp);
+        if (!printed.ok()) {
+            const QString text = tr_params("greska_pri_kreiranju_pdf", Json{{"e", printed.error().text()}});
+            std::cout << text.toStdString() << std::endl;
+            dialogs_->error(tr_key("greska"), text);
+            return;
+        }
+        const QString absolute = QFileInfo(q(*printed)).absoluteFilePath();
+        show_status(tr_params("pdf_profaktura_kreirana",
+                              Json{{"broj", broj}, {"fajl", *printed}, {"putanja", absolute.toStdString()}}),
+                    GREEN, PDF_STATUS_MS);
+        return;
+    }
+    dialogs_->error(tr_key("greska"), tr_key("profaktura_nije_pronadjena"));
+}
+
+void FaktureTab::otvori_pdf_folder() {
+    const QString folder = QDir::current().absoluteFilePath(QString::fromLatin1(PDF_FOLDER));
+    if (!QDir(folder).exists()) {
+        show_status(tr_params("folder_ne_postoji", Json{{"folder", PDF_FOLDER}}), ORANGE, STATUS_MS);
+        return;
+    }
+    if (!open_folder_(folder)) {
+        std::cout << "Error otvaranju foldera: " << folder.toStdString() << std::endl;
+        show_status(tr_params("greska_pri_otvaranju_foldera", Json{{"e", folder.toStdString()}}), RED, STATUS_MS);
+        return;
+    }
+    show_status(tr_params("folder_otvoren", Json{{"folder", PDF_FOLDER}}), GREEN, STATUS_MS);
+}
+
+void FaktureTab::show_status(const QString& text, const QString& color, int clear_after_ms) {
+    status_->setStyleSheet(QStringLiteral("color: %1; font-weight: bold;").arg(color));
+    status_->setText(text);
+    status_timer_->start(clear_after_ms);
 }
 
 }  // namespace vlx::documents

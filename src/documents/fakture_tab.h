@@ -1,22 +1,119 @@
-// The pro-forma invoices page.
-// The page's place, title and refresh steps are wired; its body comes with a
-// later version.
+// The pro-forma invoices page: an invoice composed line by line, created,
+// deleted, searched, printed as PDF into "PDF_izvestaji", and the folder
+// opened in the desktop's file browser. The rules live in fakture.h.
+//
+// The list is read from the store whenever it is drawn (every refresh and
+// the page becoming visible), and every change is made on the list as stored
+// at that moment, so a restore behind the page is never overwritten. A failed
+// save is shown as an error and the list is drawn again from the store.
 #pragma once
 
-#include "ui/pending_page.h"
+#include <functional>
+#include <memory>
+#include <string>
+
+#include <QObject>
+#include <QString>
+
+#include "core/json.h"
+#include "documents/fakture.h"
+#include "documents/otpremnice_tab.h"
+#include "ui/page.h"
+
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QTableView;
+class QTimer;
+class QWidget;
+
+namespace vlx::ui {
+class Dialogs;
+class Notebook;
+}  // namespace vlx::ui
 
 namespace vlx::documents {
 
-class FaktureTab : public vlx::ui::PendingPage {
+class FaktureTab : public QObject, public vlx::ui::Page {
+    Q_OBJECT
 public:
     explicit FaktureTab(const vlx::ui::PageContext& context);
+    ~FaktureTab() override;
 
+    QString title() const override;
+    void create_tab(vlx::ui::Notebook* notebook) override;
+    QWidget* page() const override { return page_; }
     std::vector<vlx::ui::RefreshStep> refresh_steps() override;
-    void refresh_fakture();
-    void refresh_kupci_proizvodi();
 
-protected:
-    void on_created(vlx::ui::Notebook* notebook) override;
+    // Reads the stored list and redraws it (filtered by a non-empty term),
+    // then the choices, and proposes a number when the field is empty.
+    void refresh_fakture(const std::string& search_term = {});
+    void refresh_kupci_proizvodi();
+    void on_product_selected();
+    void dodaj_stavku_fakture();
+    void refresh_faktura_stavke();
+    void obrisi_stavku_fakture();
+    void kreiraj_fakturu();
+    void obrisi_fakturu();
+    void stampaj_fakturu();
+    void otvori_pdf_folder();
+
+    // Seams for tests: scripted dialogs (not owned), the folder opener, the
+    // saver of data sets.
+    using OpenFolder = std::function<bool(const QString& path)>;
+    void set_dialogs(vlx::ui::Dialogs* dialogs) { dialogs_ = dialogs; }
+    void set_open_folder(OpenFolder open) { open_folder_ = std::move(open); }
+    void set_saver(SaveSet save) { save_ = std::move(save); }
+
+    const Json& fakture_data() const { return fakture_; }
+    const Json& stavke() const { return stavke_; }
+    QComboBox* kupac_combo() const { return kupac_; }
+    QLineEdit* datum_entry() const { return datum_; }
+    QLineEdit* broj_entry() const { return broj_; }
+    QLineEdit* search_entry() const { return search_; }
+    QComboBox* proizvod_combo() const { return proizvod_; }
+    QLineEdit* sifra_entry() const { return sifra_; }
+    QLineEdit* kolicina_entry() const { return kolicina_; }
+    QLineEdit* jedinica_entry() const { return jedinica_; }
+    QLineEdit* cena_entry() const { return cena_; }
+    QLabel* status_label() const { return status_; }
+    QTableView* fakture_tree() const { return lista_; }
+    QTableView* stavke_tree() const { return stavke_view_; }
+    JsonRowsModel* fakture_model() const { return lista_model_; }
+
+private:
+    std::string selected_broj() const;
+    void show_status(const QString& text, const QString& color, int clear_after_ms);
+    bool stored(const core::Result<InvoiceChange>& change);
+
+    vlx::ui::PageContext context_;
+    std::unique_ptr<vlx::ui::Dialogs> own_dialogs_;
+    vlx::ui::Dialogs* dialogs_;
+    OpenFolder open_folder_;
+    SaveSet save_;
+
+    Json fakture_ = Json::array();
+    Json gotovi_ = Json::array();
+    Json cenovnik_ = Json::array();
+    Json kupci_ = Json::array();
+    Json stavke_ = Json::array();
+
+    QWidget* page_ = nullptr;
+    QComboBox* kupac_ = nullptr;
+    QLineEdit* datum_ = nullptr;
+    QLineEdit* broj_ = nullptr;
+    QLineEdit* search_ = nullptr;
+    QComboBox* proizvod_ = nullptr;
+    QLineEdit* sifra_ = nullptr;
+    QLineEdit* kolicina_ = nullptr;
+    QLineEdit* jedinica_ = nullptr;
+    QLineEdit* cena_ = nullptr;
+    QLabel* status_ = nullptr;
+    QTimer* status_timer_ = nullptr;
+    QTableView* stavke_view_ = nullptr;
+    QTableView* lista_ = nullptr;
+    JsonRowsModel* stavke_model_ = nullptr;
+    JsonRowsModel* lista_model_ = nullptr;
 };
 
 }  // namespace vlx::documents

@@ -1,0 +1,282 @@
+#include "documents/fakture.h"
+
+#include <algorithm>
+#include <cctype>
+#include <iostream>
+
+#include <QDir>
+
+#include "core/company_record.h"
+#include "core/numbers.h"
+#include "core/text_lookup.h"
+#include "core/utils.h"
+#include "masterdata/product_refs.h"
+#include "system/activity_log.h"
+
+namespace vlx::documents {
+namespace {
+
+constexpr std::string_view PREFIX = "FAK-";
+
+std::string trimmed(std::string_view s) {
+    const auto b = s.find_first_not_of(" \t\r\n");
+    if (b == std::string_view::npos) return {};
+    const auto e = s.find_last_not_of(" \t\r\n");
+    return std::string(s.substr(b, e - b + 1));
+}
+
+std::string lowered(std::string_view s) {
+    std::string out(s);
+    for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return out;
+}
+
+// A line value as a number: empty or absent counts 0, other text nothing.
+std::optional<double> line_number(const Json& line, std::string_view key) {
+    const auto it = line.find(key);
+    if (it == line.end() || it->is_null()) return 0.0;
+    if (it->is_string() && trimmed(it->get<std::string>()).empty()) return 0.0;
+    return core::number_of(*it);
+}
+
+long find_invoice(const Json& fakture, std::string_view broj) {
+    if (!fakture.is_array()) return -1;
+    for (std::size_t i = 0; i < fakture.size(); ++i) {
+        if (fakture[i].is_object() && core::text_of(fakture[i], "broj") == broj) return static_cast<long>(i);
+    }
+    return -1;
+}
+
+Json list_of(const Json& fakture) { return fakture.is_array() ? fakture : Json::array(); }
+
+}  // namespace
+
+std::string generisi_broj_fakture(const Json& fakture) {
+    long highest = 0;
+    if (fakture.is_array()) {
+        for (const Json& f : fakture) {
+            if (!f.is_object()) continue;
+            const std::string broj = core::text_of(f, "broj");
+            if (broj.rfind(PREFIX, 0) != 0) continue;
+            const std::string digits = broj.substr(PREFIX.size(), broj.find('-', PREFIX.size()) - PREFIX.size());
+            if (digits.empty() || digits.size() > 9 ||
+                !std::all_of(digits.begin(), digits.end(), [](unsigned char c) { return std::isdigit(c); })) {
+                continue;
+            }
+            highest = std::max(highest, std::stol(digits));
+        }
+    }
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "FAK-%03ld", highest + 1);
+    return buf;
+}
+
+core::Result<Json> sastavi_stavku(const LineInput& input, const Json& gotovi_proizvodi, const Json& cenovnik) {
+    auto [naziv, sifra] = masterdata::split_display(trimmed(input.proizvod));
+    if (const std::string typed = trimmed(input.sifra); !typed.empty()) sifra = typed;
+    const std::string kolicina_text = trimmed(input.kolicina);
+    const std::string jedinica = trimmed(input.jedinica);
+    const std::string cena_text = trimmed(input.cena);
+    if (naziv.empty() || kolicina_text.empty() || jedinica.empty() || cena_text.empty()) {
+        return core::Failure{"popunite_sva_polja_za_stavku", Json::object(), "Please fill all fields for item"};
+    }
+    const auto kolicina = core::parse_decimal(kolicina_text);
+    const auto cena = core::parse_decimal(cena_text);
+    if (!kolicina || !cena) {
+        return core::Failure{"kolicina_i_cena_moraju_biti_brojevi", Json::object(),
+                             "Quantity and price must be numbers"};
+    }
+    if (sifra.empty() && gotovi_proizvodi.is_array()) {
+        for (const Json& rec : gotovi_proizvodi) {
+            if (!rec.is_object() || core::text_of(rec, "naziv") != naziv) continue;
+            sifra = core::text_of(rec, "sifra_proizvoda");
+            if (sifra.empty()) sifra = core::text_of(rec, "sifra");
+            break;
+        }
+    }
+    if (sifra.empty()) sifra = masterdata::generate_product_code(masterdata::get_all_product_codes(cenovnik));
+    return Json{{"proizvod", naziv}, {"sifra_proizvoda", sifra}, {"kolicina", *kolicina},
+                {"jedinica", jedinica}, {"cena", *cena}};
+}
+
+double zbir_stavki(const Json& stavke) {
+    double total = 0.0;
+    if (!stavke.is_array()) return total;
+    for (const Json& line : stavke) {
+        if (!line.is_object()) continue;
+        const auto q = line_number(line, "kolicina");
+        const auto c = line_number(line, "cena");
+        if (!q || !c) {
+            std::cout << "[WARNING] Invalid stavka values: " << line.dump() << std::endl;
+            continue;
+        }
+        total += *q * *c;
+    }
+    return total;
+}
+
+std::vector<InvoiceRow> invoice_rows(const Json& fakture, std::string_view search_term) {
+    std::vector<InvoiceRow> rows;
+    if (!fakture.is_array()) return rows;
+    const std::string term = lowered(trimmed(search_term));
+    for (const Json& f : fakture) {
+        if (!f.is_object()) continue;
+        InvoiceRow row{core::text_of(f, "broj"), core::text_of(f, "kupac"), core::text_of(f, "datum")};
+        if (!term.empty() && lowered(row.broj).find(term) == std::string::npos &&
+            lowered(row.kupac).find(term) == std::string::npos && lowered(row.datum).find(term) == std::string::npos) {
+            continue;
+        }
+        const Json stavke = read_stavke(f);
+        row.broj_stavki = stavke.size();
+        row.ukupno = zbir_stavki(stavke);
+        rows.push_back(std::move(row));
+    }
+    return rows;
+}
+
+core::Result<InvoiceChange> kreiraj_fakturu(const InvoiceForm& form, const Json& fakture) {
+    const std::string kupac = trimmed(form.kupac);
+    const std::string datum = trimmed(form.datum);
+    const std::string broj = trimmed(form.broj);
+    if (kupac.empty() || datum.empty() || broj.empty() || !form.stavke.is_array() || form.stavke.empty()) {
+        return core::Failure{"popunite_sva_polja_i_dodajte_bar_jednu_stavku", Json::object(),
+                             "Please fill all fields and add at least one item"};
+    }
+    if (find_invoice(fakture, broj) >= 0) {
+        return core::Failure{"profaktura_broj_postoji", Json{{"broj", broj}},
+                             "Invoice with number '{broj}' already exists"};
+    }
+    InvoiceChange change{list_of(fakture), {}, broj};
+    change.fakture.push_back(Json{{"transaction_id", core::generate_transaction_id()},
+                                  {"broj", broj},
+                                  {"kupac", kupac},
+                                  {"datum", datum},
+                                  {"status", STATUS_NEPLACENO},
+                                  {"napomena", ""},
+                                  {"stavke", form.stavke},
+                                  {"ukupna_vrednost", ukupna_vrednost(form.stavke)}});
+    change.log = NoteLog{"Dodavanje",
+                         core::lookup_text("kreirana_profaktura", "Invoice created") + ": " + broj,
+                         Json{{"broj_fakture", broj},
+                              {"kupac", kupac},
+                              {"datum", datum},
+                              {"broj_stavki", form.stavke.size()},
+                              {"stavke", form.stavke},
+                              {"tab", TAB_PROFAKTURE}}};
+    return change;
+}
+
+core::Result<InvoiceChange> izmeni_fakturu(std::string_view stari_broj, const InvoiceForm& form, const Json& fakture) {
+    const long at = find_invoice(fakture, stari_broj);
+    if (at < 0) return core::Failure{"faktura_nije_pronadjena", Json::object(), "Invoice not found"};
+    const std::string broj = trimmed(form.broj);
+    const Json stavke = form.stavke.is_array() ? form.stavke : Json::array();
+    InvoiceChange change{fakture, {}, broj};
+    Json& f = change.fakture[static_cast<std::size_t>(at)];
+    f["broj"] = broj;
+    f["kupac"] = trimmed(form.kupac);
+    f["datum"] = trimmed(form.datum);
+    f["stavke"] = stavke;
+    f["ukupna_vrednost"] = ukupna_vrednost(stavke);
+    change.log = NoteLog{"Izmena", core::lookup_text("izmenjena_faktura", "Invoice updated") + ": " + broj,
+                         Json{{"broj_fakture", broj},
+                              {"kupac", f["kupac"]},
+                              {"datum", f["datum"]},
+                              {"broj_stavki", stavke.size()},
+                              {"tab", TAB_FAKTURE}}};
+    return change;
+}
+
+core::Result<InvoiceChange> obrisi_fakturu(std::string_view broj, const Json& fakture) {
+    const long at = find_invoice(fakture, broj);
+    if (at < 0) return core::Failure{"profaktura_nije_pronadjena", Json::object(), "Invoice not found"};
+    InvoiceChange change{fakture, {}, std::string(broj)};
+    change.fakture.erase(change.fakture.begin() + at);
+    return change;
+}
+
+core::Result<InvoiceChange> apply_to_stored(const InvoiceOperation& operation, const LoadSet& load,
+                                            const SaveSet& save) {
+    const core::LoadResult stored = load(core::DataSetId::fakture);
+    if (!stored.ok) {
+        std::cout << "[ERROR] fakture: " << stored.error << std::endl;
+        return core::Failure{"profakture_nisu_procitane", Json::object(),
+                             "The invoices could not be read; nothing was changed."};
+    }
+    auto change = operation(list_of(stored.data));
+    if (!change.ok()) return change;
+    if (auto saved = save(core::DataSetId::fakture, change->fakture); !saved.ok()) return saved.error();
+    if (!change->log.tip_operacije.empty()) {
+        system::add_log_to_system(change->log.tip_operacije, change->log.opis, change->log.detalji);
+    }
+    return change;
+}
+
+core::Result<InvoiceChange> apply_to_stored(const InvoiceOperation& operation) {
+    return apply_to_stored(operation, [](core::DataSetId id) { return core::load_set(id); }, save_to_store);
+}
+
+std::string invoice_pdf_file_name(std::string_view broj, std::string_view stamp) {
+    std::string safe(broj);
+    for (char& c : safe) {
+        if (std::string_view("/\\:*?\"<>|").find(c) != std::string_view::npos) c = '_';
+    }
+    return "profaktura_" + safe + "_" + std::string(stamp) + ".pdf";
+}
+
+PdfLabels invoice_pdf_labels() {
+    PdfLabels l;
+    l.invoice_title = core::lookup_text("profaktura", "PROFORMA");
+    l.invoice_number = core::lookup_text("broj_profakture", "Invoice Number");
+    l.invoice_date = core::lookup_text("datum", "Invoice Date");
+    l.transaction_date = core::lookup_text("datum", "Transaction Date");
+    l.due_date = core::lookup_text("rok_placanja", "Due Date");
+    l.client = core::lookup_text("kupac", "Client");
+    l.address = core::lookup_text("adresa_natpis", "Address");
+    l.city = core::lookup_text("grad", "City");
+    l.tax_id = core::lookup_text("pib", "Tax ID");
+    l.swift = "SWIFT";
+    l.product = core::lookup_text("proizvod", "Product");
+    l.description = core::lookup_text("opis", "Description");
+    l.qty = core::lookup_text("kolicina", "Qty");
+    l.price = core::lookup_text("cena", "Price");
+    l.discount = core::lookup_text("popust", "Discount %");
+    l.vat = core::lookup_text("pdv", "VAT %");
+    l.total = core::lookup_text("ukupno", "Total");
+    l.subtotal = core::lookup_text("medjuzbir", "Subtotal");
+    l.vat_total = core::lookup_text("pdv", "VAT");
+    l.grand_total = core::lookup_text("za_uplatu", "Total");
+    l.notes = core::lookup_text("napomene", "Notes");
+    l.legal = core::lookup_text("pravne_napomene", "Legal Clauses");
+    return l;
+}
+
+Json invoice_pdf_document(const Json& faktura) {
+    const std::string datum = core::text_of(faktura, "datum");
+    return Json{{"invoice_number", core::text_of(faktura, "broj")},
+                {"invoice_date", datum},
+                {"transaction_date", datum},
+                {"valid_until", ""},
+                {"buyer", {{"name", core::text_of(faktura, "kupac")}, {"address", ""}, {"city", ""}, {"vat", ""},
+                           {"swift", ""}}},
+                {"items", items_from_lines(read_stavke(faktura))}};
+}
+
+core::Result<std::string> print_invoice_pdf(const Json& faktura, const std::string& folder,
+                                            std::string_view currency, std::string_view stamp) {
+    const QString dir = QString::fromStdString(folder);
+    if (!QDir().mkpath(dir)) {
+        return core::Failure{"pdf_nije_sacuvan", Json{{"file", folder}, {"e", "the folder cannot be created"}},
+                             "The PDF file {file} could not be saved: {e}"};
+    }
+    const std::string path =
+            QDir(dir).filePath(QString::fromStdString(invoice_pdf_file_name(core::text_of(faktura, "broj"), stamp)))
+                    .toStdString();
+    const auto written = render_invoice_pdf(invoice_pdf_document(faktura),
+                                            company_from_record(core::get_podaci_firme()), path, currency,
+                                            invoice_pdf_labels(), PdfTheme{});
+    if (!written.ok()) return written.error();
+    return path;
+}
+
+}  // namespace vlx::documents

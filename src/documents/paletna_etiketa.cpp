@@ -1,0 +1,82 @@
+#include "documents/paletna_etiketa.h"
+
+#include <QDir>
+
+#include "core/company_record.h"
+#include "core/json.h"
+#include "core/text_lookup.h"
+
+namespace vlx::documents {
+
+std::string pallet_label_file_name(std::string_view broj, std::string_view stamp) {
+    std::string safe(broj);
+    for (char& c : safe) {
+        if (std::string_view("/\\:*?\"<>|").find(c) != std::string_view::npos) c = '_';
+    }
+    return "paleta_etiketa_" + safe + "_" + std::string(stamp) + ".pdf";
+}
+
+PdfLabels pallet_label_labels() {
+    PdfLabels l;
+    l.invoice_title = core::lookup_text("paleta_etiketa", "PALLET LABEL");
+    l.invoice_number = core::lookup_text("broj_palete", "Pallet Number");
+    l.invoice_date = core::lookup_text("datum", "Date");
+    l.transaction_date = "";
+    l.due_date = "";
+    l.client = core::lookup_text("subjekt", "Subject");
+    l.address = core::lookup_text("adresa_natpis", "Address");
+    l.city = core::lookup_text("grad", "City");
+    l.tax_id = core::lookup_text("pib", "Tax ID");
+    l.swift = "SWIFT";
+    l.product = core::lookup_text("proizvod", "Product");
+    l.description = core::lookup_text("opis", "Description");
+    l.qty = core::lookup_text("kolicina", "Qty");
+    l.price = core::lookup_text("cena", "Price");
+    l.discount = core::lookup_text("popust", "Discount %");
+    l.vat = core::lookup_text("pdv", "VAT %");
+    l.total = core::lookup_text("ukupno", "Total");
+    l.subtotal = core::lookup_text("medjuzbir", "Subtotal");
+    l.vat_total = core::lookup_text("pdv", "VAT");
+    l.grand_total = core::lookup_text("ukupno", "Total");
+    l.notes = core::lookup_text("napomene", "Notes");
+    l.legal = "";
+    return l;
+}
+
+Json pallet_label_document(const Json& paleta) {
+    const std::string datum = core::text_of(paleta, "datum");
+    const auto kolicina = core::number_of(paleta.value("kolicina", Json()));
+    return Json{{"invoice_number", core::text_of(paleta, "broj_palete")},
+                {"invoice_date", datum},
+                {"transaction_date", datum},
+                {"valid_until", ""},
+                {"buyer", {{"name", core::text_of(paleta, "subjekt")}, {"address", ""}, {"city", ""}, {"vat", ""},
+                           {"swift", ""}}},
+                {"items", Json::array({Json{{"name", core::text_of(paleta, "proizvod")},
+                                            {"description", core::text_of(paleta, "sifra_proizvoda")},
+                                            {"quantity", kolicina.value_or(0.0)},
+                                            {"price", 0},
+                                            {"discount", 0},
+                                            {"tax", 0}}})},
+                {"notes", core::text_of(paleta, "napomena")}};
+}
+
+core::Result<std::string> print_pallet_label(const Json& paleta, const std::string& folder,
+                                             std::string_view currency, std::string_view stamp) {
+    const QString dir = QString::fromStdString(folder);
+    if (!QDir().mkpath(dir)) {
+        return core::Failure{"pdf_nije_sacuvan", Json{{"file", folder}, {"e", "the folder cannot be created"}},
+                             "The PDF file {file} could not be saved: {e}"};
+    }
+    const std::string path =
+            QDir(dir).filePath(QString::fromStdString(
+                                       pallet_label_file_name(core::text_of(paleta, "broj_palete"), stamp)))
+                    .toStdString();
+    const auto written = render_invoice_pdf(pallet_label_document(paleta),
+                                                       company_from_record(core::get_podaci_firme()), path,
+                                                       currency, pallet_label_labels(), PdfTheme{});
+    if (!written.ok()) return written.error();
+    return path;
+}
+
+}  // namespace vlx::documents

@@ -1,0 +1,359 @@
+#include "production/palete.h"
+
+#include <algorithm>
+#include <cctype>
+#include <iostream>
+#include <map>
+#include <regex>
+#include <set>
+
+#include "core/numbers.h"
+#include "core/text_lookup.h"
+#include "core/utils.h"
+#include "masterdata/product_refs.h"
+#include "stock/stock_fields.h"
+#include "system/activity_log.h"
+
+namespace vlx::production {
+namespace {
+
+constexpr std::string_view PREFIX = "PAL-";
+
+std::string trimmed(std::string_view s) {
+    const auto b = s.find_first_not_of(" \t\r\n");
+    if (b == std::string_view::npos) return {};
+    const auto e = s.find_last_not_of(" \t\r\n");
+    return std::string(s.substr(b, e - b + 1));
+}
+
+bool all_digits(std::string_view s) {
+    return !s.empty() && std::all_of(s.begin(), s.end(), [](unsigned char c) { return std::isdigit(c); });
+}
+
+bool is_stock_entry(const std::string& key, const Json& entry) { return key != stock::fields::ISTORIJA_MAPE && entry.is_object(); }
+
+// A finished-goods record's code: `sifra_proizvoda`, else `sifra`.
+std::string record_code(const Json& record) {
+    std::string code = core::text_of(record, "sifra_proizvoda");
+    return code.empty() ? core::text_of(record, "sifra") : code;
+}
+
+// A record without a code belongs to no code, also not to the empty one.
+bool record_of_code(const Json& record, std::string_view sifra) {
+    return !sifra.empty() && record.is_object() &&
+           (core::text_of(record, "sifra_proizvoda") == sifra || core::text_of(record, "sifra") == sifra);
+}
+
+const Json* stock_entry(const Json& zalihe, std::string_view sifra) {
+    if (!zalihe.is_object() || sifra.empty()) return nullptr;
+    const auto it = zalihe.find(std::string(sifra));
+    if (it == zalihe.end() || !it->is_object()) return nullptr;
+    return &*it;
+}
+
+std::string unit_of(const Json& record) {
+    const std::string unit = core::text_of(record, "jedinica");
+    return unit.empty() ? "kom" : unit;
+}
+
+long first_pallet(const Json& palete, std::string_view broj) {
+    if (!palete.is_array()) return -1;
+    for (std::size_t i = 0; i < palete.size(); ++i) {
+        if (palete[i].is_object() && core::text_of(palete[i], "broj_palete") == broj) return static_cast<long>(i);
+    }
+    return -1;
+}
+
+core::Failure not_found() {
+    return core::Failure{"paleta_nije_pronadjena", Json::object(), "Pallet not found"};
+}
+
+// The name a new pallet records for the code.
+std::string name_for_code(const PalletSets& sets, const std::string& sifra) {
+    if (sets.gotovi_proizvodi.is_array()) {
+        for (const Json& rec : sets.gotovi_proizvodi) {
+            if (!record_of_code(rec, sifra)) continue;
+            const std::string naziv = core::text_of(rec, "naziv");
+            if (!naziv.empty()) return naziv;
+            break;
+        }
+    }
+    if (sets.cenovnik.is_array()) {
+        for (const Json& item : sets.cenovnik) {
+            if (!item.is_object() || core::text_of(item, "sifra_proizvoda") != sifra) continue;
+            const std::string naziv = core::text_of(item, "naziv");
+            if (!naziv.empty()) return naziv;
+            break;
+        }
+    }
+    if (const Json* entry = stock_entry(sets.zalihe, sifra)) {
+        std::string naziv = core::text_of(*entry, "naziv_materijala");
+        if (naziv.empty()) naziv = core::text_of(*entry, "naziv");
+        if (!naziv.empty()) return naziv;
+    }
+    return sifra;
+}
+
+}  // namespace
+
+std::string generisi_broj_palete(const Json& palete) {
+    std::set<long> used;
+    if (palete.is_array()) {
+        for (const Json& p : palete) {
+            if (!p.is_object()) continue;
+            const auto it = p.find("broj_palete");
+            if (it == p.end() || !it->is_string()) continue;
+            const std::string broj = it->get<std::string>();
+            if (broj.rfind(PREFIX, 0) != 0) continue;
+            const std::string rest = broj.substr(PREFIX.size());
+            if (all_digits(rest) && rest.size() < 10) used.insert(std::stol(rest));
+        }
+    }
+    long n = 1;
+    while (used.count(n)) ++n;
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "PAL-%04ld", n);
+    return buf;
+}
+
+std::vector<std::string> subject_choices(const Json& kupci) {
+    std::vector<std::string> out;
+    if (kupci.is_array()) {
+        for (const Json& k : kupci) {
+            if (!k.is_object()) continue;
+            const std::string naziv = core::text_of(k, "naziv");
+            if (!naziv.empty()) out.push_back(naziv);
+        }
+    }
+    if (out.empty()) out = {"Kupac 1", "Kupac 2", "Dobavljač 1", "Dobavljač 2", "Interno"};
+    return out;
+}
+
+std::vector<std::string> product_entries(const Json& zalihe, const Json& gotovi_proizvodi, const Json& cenovnik) {
+    std::map<std::string, std::pair<std::string, double>> entries;
+    if (zalihe.is_object()) {
+        for (const auto& [key, entry] : zalihe.items()) {
+            if (!is_stock_entry(key, entry)) continue;
+            const double kolicina = core::number_field(entry, "kolicina", 0.0);
+            if (kolicina <= 0.0) continue;
+            entries.emplace(key, std::make_pair(core::text_of(entry, "naziv_materijala", key), kolicina));
+        }
+    }
+    if (gotovi_proizvodi.is_array()) {
+        for (const Json& rec : gotovi_proizvodi) {
+            if (!rec.is_object()) continue;
+            const std::string naziv = core::text_of(rec, "naziv");
+            const std::string sifra = record_code(rec);
+            const auto kolicina = core::number_of(rec.value("kolicina", Json()));
+            if (naziv.empty() || sifra.empty() || !kolicina || *kolicina <= 0.0) continue;
+            entries.emplace(sifra, std::make_pair(masterdata::normalize_name(naziv), *kolicina));
+        }
+    }
+    if (cenovnik.is_array()) {
+        for (const Json& item : cenovnik) {
+            if (!item.is_object()) continue;
+            const std::string naziv = trimmed(core::text_of(item, "naziv"));
+            const std::string sifra = trimmed(record_code(item));
+            if (naziv.empty() || sifra.empty()) continue;
+            const Json* entry = stock_entry(zalihe, sifra);
+            entries.emplace(sifra, std::make_pair(naziv, entry ? core::number_field(*entry, "kolicina", 0.0) : 0.0));
+        }
+    }
+    std::vector<std::string> out;
+    for (const auto& [sifra, value] : entries) {
+        out.push_back(value.first + " (" + sifra + ") - Stanje: " + core::format_float(value.second));
+    }
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+std::string strip_stock_part(std::string_view text) {
+    static const std::regex stock_part(R"(\s*-\s*stanje:.*$)", std::regex::icase);
+    return trimmed(std::regex_replace(std::string(text), stock_part, ""));
+}
+
+double kolicina_na_stanju(const Json& gotovi_proizvodi, const Json& zalihe, std::string_view sifra) {
+    double total = 0.0;
+    if (gotovi_proizvodi.is_array()) {
+        for (const Json& rec : gotovi_proizvodi) {
+            if (record_of_code(rec, sifra)) total += core::number_field(rec, "kolicina", 0.0);
+        }
+    }
+    if (!core::je_nula(total, core::QUANTITY_TOLERANCE)) return total;
+    const Json* entry = stock_entry(zalihe, sifra);
+    return entry ? core::number_field(*entry, "kolicina", 0.0) : 0.0;
+}
+
+PalletAvailability pallet_availability(std::string_view text, const Json& gotovi_proizvodi, const Json& cenovnik,
+                                       const Json& zalihe) {
+    PalletAvailability out;
+    if (trimmed(text).empty()) return out;
+    const auto [naziv, sifra] = masterdata::split_display(strip_stock_part(text));
+    out.sifra = sifra;
+    out.naziv = naziv;
+    if (gotovi_proizvodi.is_array()) {
+        for (const Json& rec : gotovi_proizvodi) {
+            if (!record_of_code(rec, sifra)) continue;
+            const double kolicina = core::number_field(rec, "kolicina", 0.0);
+            if (kolicina <= 0.0) continue;
+            const double cena = core::number_field(rec, "cena", 0.0);
+            if (out.rows.empty()) out.jedinica = unit_of(rec);
+            out.rows.push_back(Json{{"id", core::text_of(rec, "transaction_id")}, {"kolicina", kolicina},
+                                    {"cena", cena}, {"datum", core::text_of(rec, "datum_kreiranja")}});
+            out.ukupna_kolicina += kolicina;
+            out.ukupna_vrednost += kolicina * cena;
+        }
+    }
+    if (!out.rows.empty()) {
+        out.kind = PalletAvailability::Kind::finished_goods;
+        return out;
+    }
+    const Json* item = nullptr;
+    if (cenovnik.is_array()) {
+        for (const Json& i : cenovnik) {
+            if (i.is_object() && core::text_of(i, "naziv") == naziv) {
+                item = &i;
+                break;
+            }
+        }
+    }
+    if (!item) {
+        out.kind = PalletAvailability::Kind::not_found;
+        out.sifra.clear();
+        return out;
+    }
+    out.jedinica = unit_of(*item);
+    out.cena = core::number_field(*item, "cena", 0.0);
+    if (zalihe.is_object()) {
+        for (const auto& [key, entry] : zalihe.items()) {
+            if (!is_stock_entry(key, entry) || core::text_of(entry, "sifra_proizvoda") != sifra) continue;
+            const double kolicina = core::number_field(entry, "kolicina", 0.0);
+            const double cena = core::number_field(entry, "cena", 0.0);
+            out.rows.push_back(Json{{"id", key}, {"kolicina", kolicina}, {"cena", cena},
+                                    {"datum", core::text_of(entry, "datum")}});
+            out.ukupna_kolicina += kolicina;
+            out.ukupna_vrednost += kolicina * cena;
+        }
+    }
+    out.kind = out.ukupna_kolicina > 0.0 ? PalletAvailability::Kind::stock_rows : PalletAvailability::Kind::price_only;
+    return out;
+}
+
+core::Result<PalletChange> dodaj_paletu(const PalletForm& form, const PalletSets& sets, std::string_view sada) {
+    const std::string broj = trimmed(form.broj_palete);
+    const std::string subjekt = trimmed(form.subjekt);
+    const std::string proizvod = trimmed(form.proizvod);
+    const std::string kolicina_text = trimmed(form.kolicina);
+    const std::string datum = trimmed(form.datum);
+    const std::string napomena = trimmed(form.napomena);
+    if (broj.empty() || subjekt.empty() || proizvod.empty() || kolicina_text.empty() || datum.empty()) {
+        return core::Failure{"molimo_popunite_sva_obavezna_polja", Json::object(),
+                             "Please fill in all required fields"};
+    }
+    const std::string sifra = masterdata::split_display(strip_stock_part(proizvod)).second;
+    const auto kolicina = core::parse_decimal(kolicina_text);
+    if (!kolicina) {
+        return core::Failure{"neispravna_kolicina_tekst", Json{{"vrednost", kolicina_text}},
+                             "Invalid quantity: '{vrednost}' is not a number"};
+    }
+    if (*kolicina <= 0.0) {
+        return core::Failure{"neispravna_kolicina_pozitivna", Json::object(),
+                             "Invalid quantity: Quantity must be a positive number"};
+    }
+    const std::string naziv = name_for_code(sets, sifra);
+    if (first_pallet(sets.palete, broj) >= 0) {
+        return core::Failure{"paleta_broj_postoji", Json{{"broj", broj}},
+                             "Pallet with number '{broj}' already exists"};
+    }
+    const double dostupno = kolicina_na_stanju(sets.gotovi_proizvodi, sets.zalihe, sifra);
+    if (*kolicina > dostupno + core::QUANTITY_TOLERANCE) {
+        return core::Failure{"nema_dovoljno_zaliha_paleta",
+                             Json{{"potrebno", core::format_float(*kolicina)}, {"dostupno", core::format_float(dostupno)}},
+                             "Insufficient stock! Required: {potrebno}, Available: {dostupno}"};
+    }
+    PalletChange change{sets.palete.is_array() ? sets.palete : Json::array(), {}, broj};
+    change.palete.push_back(Json{{"transaction_id", core::generate_transaction_id()},
+                                 {"broj_palete", broj},
+                                 {"subjekt", subjekt},
+                                 {"proizvod", naziv},
+                                 {"sifra_proizvoda", sifra},
+                                 {"kolicina", *kolicina},
+                                 {"datum", datum},
+                                 {"napomena", napomena},
+                                 {"datum_kreiranja", sada}});
+    change.log = stock::LogEntry{core::lookup_text("dodavanje", "Addition"),
+                                 core::lookup_text("dodata_paleta", "Pallet added") + ": " + broj,
+                                 Json{{"broj_palete", broj},
+                                      {"subjekt", subjekt},
+                                      {"proizvod", naziv},
+                                      {"kolicina", *kolicina},
+                                      {"datum", datum},
+                                      {"napomena", napomena},
+                                      {"tab", core::lookup_text("palete", "Pallets")}}};
+    return change;
+}
+
+core::Result<PalletChange> izmeni_paletu(std::string_view stari_broj, const PalletEdit& edit, const Json& palete) {
+    const long at = first_pallet(palete, stari_broj);
+    if (at < 0) return not_found();
+    const auto kolicina = core::parse_decimal(trimmed(edit.kolicina));
+    if (!kolicina) {
+        return core::Failure{"kolicina_mora_biti_broj", Json::object(), "Quantity must be a number"};
+    }
+    if (*kolicina <= 0.0) {
+        return core::Failure{"kolicina_mora_biti_pozitivna", Json::object(), "Quantity must be positive"};
+    }
+    const std::string broj = trimmed(edit.broj_palete);
+    PalletChange change{palete, {}, broj};
+    Json& p = change.palete[static_cast<std::size_t>(at)];
+    const Json stara = p.value("kolicina", Json(0.0));
+    p["broj_palete"] = broj;
+    p["subjekt"] = trimmed(edit.subjekt);
+    p["proizvod"] = trimmed(edit.proizvod);
+    p["sifra_proizvoda"] = trimmed(edit.sifra_proizvoda);
+    p["kolicina"] = *kolicina;
+    p["datum"] = trimmed(edit.datum);
+    p["napomena"] = trimmed(edit.napomena);
+    change.log = stock::LogEntry{core::lookup_text("izmena", "Edit"),
+                                 core::lookup_text("izmenjena_paleta", "Pallet updated") + ": " + broj,
+                                 Json{{"broj_palete", broj},
+                                      {"subjekt", p["subjekt"]},
+                                      {"proizvod", p["proizvod"]},
+                                      {"stara_kolicina", stara},
+                                      {"nova_kolicina", *kolicina},
+                                      {"tab", core::lookup_text("palete", "Pallets")}}};
+    return change;
+}
+
+core::Result<PalletChange> obrisi_paletu(std::string_view broj, const Json& palete) {
+    if (first_pallet(palete, broj) < 0) return not_found();
+    PalletChange change{Json::array(), {}, std::string(broj)};
+    for (const Json& p : palete) {
+        if (!(p.is_object() && core::text_of(p, "broj_palete") == broj)) change.palete.push_back(p);
+    }
+    return change;
+}
+
+core::Result<PalletChange> apply_to_stored(const PalletOperation& operation, const LoadSet& load, const SaveSet& save) {
+    const core::LoadResult stored = load(core::DataSetId::palete);
+    if (!stored.ok) {
+        std::cout << "[ERROR] palete: " << stored.error << std::endl;
+        return core::Failure{"palete_nisu_procitane", Json::object(),
+                             "The pallets could not be read; nothing was changed."};
+    }
+    auto change = operation(stored.data.is_array() ? stored.data : Json::array());
+    if (!change.ok()) return change;
+    if (auto saved = save(core::DataSetId::palete, change->palete); !saved.ok()) return saved.error();
+    if (!change->log.tip_operacije.empty()) {
+        system::add_log_to_system(change->log.tip_operacije, change->log.opis, change->log.detalji);
+    }
+    return change;
+}
+
+core::Result<PalletChange> apply_to_stored(const PalletOperation& operation) {
+    return apply_to_stored(
+            operation, [](core::DataSetId id) { return core::load_set(id); },
+            [](core::DataSetId id, Json& data) { return core::save_set(id, data); });
+}
+
+}  // namespace vlx::production

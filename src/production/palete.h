@@ -1,0 +1,112 @@
+// Pallets without a window: numbering that fills gaps, the subject and
+// product choices, the quantity on hand, the availability hint, adding with
+// the on-hand check, the edit dialog's save and deletion. The label is
+// printed by documents/paletna_etiketa.h, below this area.
+// A pallet moves no stock and holds no price: every operation changes only a
+// copy of the pallet list and returns it whole, or the refusal.
+//
+// Stock is read as booked: a stock entry's `kolicina` and a finished-goods
+// record's `kolicina`, never the remaining quantities of lots. Pallets
+// already recorded are not subtracted from what is on hand.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/data_sets.h"
+#include "core/json.h"
+#include "core/result.h"
+#include "core/utils_storage.h"
+#include "stock/stock_movements.h"
+
+namespace vlx::production {
+
+// "PAL-" and the lowest number >= 1 not in use, at least four digits.
+std::string generisi_broj_palete(const Json& palete);
+
+// The customer names, else the five fixed subjects.
+std::vector<std::string> subject_choices(const Json& kupci);
+
+// "{NAME} ({CODE}) - Stanje: {QTY}", one per code (stock entries holding
+// stock, then finished-goods records holding stock, then every price-list
+// item with its stock entry's quantity), sorted by character codes.
+std::vector<std::string> product_entries(const Json& zalihe, const Json& gotovi_proizvodi, const Json& cenovnik);
+
+// The product text without its trailing " - Stanje: ..." part (any case).
+std::string strip_stock_part(std::string_view text);
+
+// The finished goods of the code; only when they sum to exactly 0, the
+// booked quantity of the stock entry under the code.
+double kolicina_na_stanju(const Json& gotovi_proizvodi, const Json& zalihe, std::string_view sifra);
+
+// The availability hint of a chosen product entry.
+struct PalletAvailability {
+    enum class Kind { empty, finished_goods, stock_rows, price_only, not_found };
+    Kind kind = Kind::empty;
+    std::string sifra;
+    std::string naziv;
+    std::string jedinica = "kom";
+    Json rows = Json::array();  // lot-picker rows {id, kolicina, cena, datum}
+    double ukupna_kolicina = 0.0;
+    double ukupna_vrednost = 0.0;
+    double cena = 0.0;  // the price-list price, for price_only
+};
+PalletAvailability pallet_availability(std::string_view text, const Json& gotovi_proizvodi, const Json& cenovnik,
+                                       const Json& zalihe);
+
+struct PalletForm {
+    std::string broj_palete;
+    std::string subjekt;
+    std::string proizvod;  // the product entry's text
+    std::string kolicina;
+    std::string datum;
+    std::string napomena;
+};
+
+struct PalletSets {
+    Json palete = Json::array();
+    Json gotovi_proizvodi = Json::array();
+    Json zalihe = Json::object();
+    Json cenovnik = Json::array();
+};
+
+struct PalletChange {
+    Json palete = Json::array();
+    stock::LogEntry log;  // empty type: nothing to log
+    std::string broj;
+};
+
+// Adding. Refusals: `molimo_popunite_sva_obavezna_polja`,
+// `neispravna_kolicina_pozitivna`, `neispravna_kolicina_tekst` {vrednost},
+// `paleta_broj_postoji` {broj}, `nema_dovoljno_zaliha_paleta` {potrebno,
+// dostupno} (quantities in plain decimal form). `sada` is
+// "%Y-%m-%d %H:%M:%S".
+core::Result<PalletChange> dodaj_paletu(const PalletForm& form, const PalletSets& sets, std::string_view sada);
+
+// The edit dialog's save on the first pallet of `stari_broj`. Refusals:
+// `paleta_nije_pronadjena`, `kolicina_mora_biti_broj`, `kolicina_mora_biti_pozitivna`.
+struct PalletEdit {
+    std::string broj_palete;
+    std::string subjekt;
+    std::string proizvod;
+    std::string sifra_proizvoda;
+    std::string kolicina;
+    std::string datum;
+    std::string napomena;
+};
+core::Result<PalletChange> izmeni_paletu(std::string_view stari_broj, const PalletEdit& edit, const Json& palete);
+
+// Removes every pallet of the number; no log entry. Refusal: `paleta_nije_pronadjena`.
+core::Result<PalletChange> obrisi_paletu(std::string_view broj, const Json& palete);
+
+// Reads `palete` afresh, runs the operation on it, saves and then logs. A
+// read or save that fails is returned and nothing is logged.
+using LoadSet = std::function<core::LoadResult(core::DataSetId)>;
+using SaveSet = std::function<core::Status(core::DataSetId, Json&)>;
+using PalletOperation = std::function<core::Result<PalletChange>(const Json& palete)>;
+core::Result<PalletChange> apply_to_stored(const PalletOperation& operation, const LoadSet& load, const SaveSet& save);
+core::Result<PalletChange> apply_to_stored(const PalletOperation& operation);
+
+}  // namespace vlx::production

@@ -1,0 +1,244 @@
+// Pro-forma invoices over plain data: numbering that never reuses a gap,
+// composed lines, list totals from the lines rather than the stored total,
+// operations that land in the list as stored now (so a restore survives the
+// next creation), a failed save that logs nothing, and a printed invoice
+// read back with pdftotext.
+#include "documents/fakture.h"
+
+#include <string>
+#include <vector>
+
+#include <QGuiApplication>
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "core/utils_storage.h"
+#include "support/pdf_text.h"
+#include "support/workdir.h"
+
+namespace vlx::documents {
+namespace {
+
+using ::testing::HasSubstr;
+
+Json numbered(std::vector<std::string> numbers) {
+    Json list = Json::array();
+    for (auto& n : numbers) list.push_back(Json{{"broj", n}});
+    return list;
+}
+
+Json line(std::string proizvod, std::string code, Json kolicina, Json cena) {
+    return Json{{"proizvod", std::move(proizvod)}, {"sifra_proizvoda", std::move(code)}, {"kolicina", kolicina},
+                {"jedinica", "kom"}, {"cena", cena}};
+}
+
+InvoiceForm form(std::string broj, Json stavke) {
+    return InvoiceForm{" Kupac d.o.o. ", "2024-06-01", std::move(broj), std::move(stavke)};
+}
+
+TEST(FaktureNumbering, HighestPlusOneWithAtLeastThreeDigits) {
+    const std::vector<std::pair<std::vector<std::string>, std::string>> cases{
+            {{}, "FAK-001"},
+            {{"FAK-001", "FAK-005"}, "FAK-006"},
+            {{"FAK-999"}, "FAK-1000"},
+            {{"FAK-ABC", "OTP-007", "FAK-", "FAK-002"}, "FAK-003"},
+            {{"FAK-001", "FAK-003"}, "FAK-004"},  // the gap at 2 stays
+            {{"FAK-004-2024"}, "FAK-005"},
+    };
+    for (const auto& [numbers, expected] : cases) {
+        EXPECT_EQ(generisi_broj_fakture(numbered(numbers)), expected) << ::testing::PrintToString(numbers);
+    }
+    // Deleting the highest makes its number the proposal again.
+    const auto deleted = obrisi_fakturu("FAK-006", numbered({"FAK-001", "FAK-006"}));
+    ASSERT_TRUE(deleted.ok());
+    EXPECT_EQ(generisi_broj_fakture(deleted->fakture), "FAK-002");
+}
+
+TEST(FaktureLines, ComposedLineFromTheFormFields) {
+    const Json gotovi = Json::array({Json{{"naziv", "Kutija"}, {"sifra", "200001"}}});
+    const Json cenovnik = Json::array({Json{{"sifra_proizvoda", "300001"}, {"naziv", "Traka"}}});
+
+    auto made = sastavi_stavku({"Kutija (123456)", "", "2,5", "kom", "-10"}, gotovi, cenovnik);
+    ASSERT_TRUE(made.ok()) << made.error().text();
+    EXPECT_EQ(*made, line("Kutija", "123456", 2.5, -10.0)) << "negative prices pass on the form";
+
+    made = sastavi_stavku({"Kutija (123456)", " 999999 ", "0", "kom", "1"}, gotovi, cenovnik);
+    ASSERT_TRUE(made.ok());
+    EXPECT_EQ((*made)["sifra_proizvoda"], "999999") << "the code field wins";
+
+    made = sastavi_stavku({"Kutija", "", "1", "kom", "1"}, gotovi, cenovnik);
+    ASSERT_TRUE(made.ok());
+    EXPECT_EQ((*made)["sifra_proizvoda"], "200001") << "the finished-goods record of the exact name";
+
+    made = sastavi_stavku({"Nepoznato", "", "1", "kom", "1"}, gotovi, cenovnik);
+    ASSERT_TRUE(made.ok());
+    const std::string code = (*made)["sifra_proizvoda"];
+    EXPECT_EQ(code.size(), 6u);
+    EXPECT_NE(code, "300001");
+
+    struct Refusal {
+        LineInput input;
+        std::string key;
+    };
+    for (const auto& [input, key] : std::vector<Refusal>{
+                 {{"", "", "1", "kom", "1"}, "popunite_sva_polja_za_stavku"},
+                 {{"Kutija", "", "1", " ", "1"}, "popunite_sva_polja_za_stavku"},
+                 {{"Kutija", "", "abc", "kom", "1"}, "kolicina_i_cena_moraju_biti_brojevi"},
+                 {{"Kutija", "", "1", "kom", "1.2.3"}, "kolicina_i_cena_moraju_biti_brojevi"}}) {
+        const auto refused = sastavi_stavku(input, gotovi, cenovnik);
+        ASSERT_FALSE(refused.ok()) << key;
+        EXPECT_EQ(refused.error().key, key);
+    }
+}
+
+TEST(FaktureList, TotalsComeFromTheLinesAndTheSearchCoversThreeFields) {
+    Json fakture = Json::array({
+            Json{{"broj", "FAK-001"}, {"kupac", "Alfa"}, {"datum", "2024-06-01"}, {"ukupna_vrednost", 999.0},
+                 {"stavke", Json::array({line("A", "1", 2, 10.5), line("B", "2", "", 3), line("C", "3", "x", 1)})}},
+            Json{{"broj", "FAK-002"}, {"kupac", "Beta"}, {"datum", "2023-01-15"},
+                 {"stavke", R"([{"kolicina": 3, "cena": 4}, 7])"}},
+            Json{{"broj", "FAK-003"}, {"kupac", "Gama"}, {"datum", "2024-02-02"}, {"stavke", 5}},
+    });
+    const auto rows = invoice_rows(fakture);
+    ASSERT_EQ(rows.size(), 3u);
+    EXPECT_EQ(rows[0].broj_stavki, 3u);
+    EXPECT_DOUBLE_EQ(rows[0].ukupno, 21.0) << "not the stored 999; the unreadable line is left out";
+    EXPECT_EQ(rows[1].broj_stavki, 1u) << "JSON text read, the element that is no map dropped";
+    EXPECT_DOUBLE_EQ(rows[1].ukupno, 12.0);
+    EXPECT_EQ(rows[2].broj_stavki, 0u);
+    EXPECT_DOUBLE_EQ(rows[2].ukupno, 0.0);
+
+    const auto found = [&](std::string_view term) {
+        std::vector<std::string> out;
+        for (const auto& r : invoice_rows(fakture, term)) out.push_back(r.broj);
+        return out;
+    };
+    EXPECT_THAT(found(" fak-00 "), ::testing::ElementsAre("FAK-001", "FAK-002", "FAK-003"));
+    EXPECT_THAT(found("beta"), ::testing::ElementsAre("FAK-002"));
+    EXPECT_THAT(found("2024-02"), ::testing::ElementsAre("FAK-003"));
+    EXPECT_THAT(found(""), ::testing::SizeIs(3));
+}
+
+TEST(FaktureOperations, CreateEditDelete) {
+    const Json stavke = Json::array({line("Kutija", "200001", 2, 100.0), line("Traka", "300001", 1.5, 10.0)});
+    auto made = kreiraj_fakturu(form("FAK-001", stavke), Json::array());
+    ASSERT_TRUE(made.ok()) << made.error().text();
+    ASSERT_EQ(made->fakture.size(), 1u);
+    const Json& f = made->fakture[0];
+    std::vector<std::string> keys;
+    for (const auto& [k, v] : f.items()) keys.push_back(k);
+    EXPECT_THAT(keys, ::testing::ElementsAre("transaction_id", "broj", "kupac", "datum", "status", "napomena",
+                                             "stavke", "ukupna_vrednost"));
+    EXPECT_EQ(f["kupac"], "Kupac d.o.o.");
+    EXPECT_EQ(f["status"], "Neplaćeno");
+    EXPECT_DOUBLE_EQ(f["ukupna_vrednost"].get<double>(), 215.0);
+    EXPECT_EQ(f["transaction_id"].get<std::string>().front(), '_');
+    EXPECT_EQ(made->log.tip_operacije, "Dodavanje");
+    EXPECT_EQ(made->log.detalji["tab"], "Profakture");
+    EXPECT_EQ(made->log.detalji["broj_stavki"], 2);
+
+    const auto dup = kreiraj_fakturu(form("FAK-001", stavke), made->fakture);
+    ASSERT_FALSE(dup.ok());
+    EXPECT_EQ(dup.error().key, "profaktura_broj_postoji");
+    EXPECT_EQ(dup.error().params["broj"], "FAK-001");
+    EXPECT_EQ(kreiraj_fakturu(form("FAK-002", Json::array()), made->fakture).error().key,
+              "popunite_sva_polja_i_dodajte_bar_jednu_stavku");
+
+    // The dialog's save may store an empty number; the total follows the lines.
+    auto edited = izmeni_fakturu("FAK-001", InvoiceForm{"Beta", "2024-07-01", " ", Json::array({stavke[0]})},
+                                 made->fakture);
+    ASSERT_TRUE(edited.ok());
+    const Json& e = edited->fakture[0];
+    EXPECT_EQ(e["broj"], "");
+    EXPECT_DOUBLE_EQ(e["ukupna_vrednost"].get<double>(), 200.0);
+    EXPECT_EQ(e["status"], "Neplaćeno");
+    EXPECT_EQ(e["transaction_id"], f["transaction_id"]);
+    EXPECT_EQ(edited->log.detalji["tab"], "Fakture");
+    EXPECT_EQ(izmeni_fakturu("FAK-404", InvoiceForm{}, made->fakture).error().key, "faktura_nije_pronadjena");
+
+    // Deleting removes only the first of a repeated number.
+    Json twice = Json::array({Json{{"broj", "X"}, {"kupac", "1"}}, Json{{"broj", "X"}, {"kupac", "2"}}});
+    const auto deleted = obrisi_fakturu("X", twice);
+    ASSERT_TRUE(deleted.ok());
+    ASSERT_EQ(deleted->fakture.size(), 1u);
+    EXPECT_EQ(deleted->fakture[0]["kupac"], "2");
+    EXPECT_TRUE(deleted->log.tip_operacije.empty());
+    EXPECT_EQ(obrisi_fakturu("Y", twice).error().key, "profaktura_nije_pronadjena");
+}
+
+class FaktureStore : public test::WorkdirTest {};
+
+TEST_F(FaktureStore, ARestoredListIsKeptByTheNextCreation) {
+    // The page was shown with one invoice; then a restore replaced the set.
+    Json shown = Json::array({Json{{"broj", "FAK-001"}, {"kupac", "Stari"}, {"stavke", Json::array()}}});
+    ASSERT_TRUE(save_to_store(core::DataSetId::fakture, shown).ok());
+    Json restored = Json::array({Json{{"broj", "FAK-001"}, {"kupac", "A"}, {"stavke", Json::array()}},
+                                 Json{{"broj", "FAK-002"}, {"kupac", "B"}, {"stavke", Json::array()}}});
+    ASSERT_TRUE(save_to_store(core::DataSetId::fakture, restored).ok());
+
+    const Json stavke = Json::array({line("Kutija", "200001", 1, 5.0)});
+    const auto made = apply_to_stored([&](const Json& fakture) {
+        return kreiraj_fakturu(form(generisi_broj_fakture(fakture), stavke), fakture);
+    });
+    ASSERT_TRUE(made.ok()) << made.error().text();
+    EXPECT_EQ(made->broj, "FAK-003");
+    const Json stored = core::load_set(core::DataSetId::fakture).data;
+    ASSERT_EQ(stored.size(), 3u);
+    EXPECT_EQ(stored[0]["kupac"], "A");
+    EXPECT_EQ(stored[1]["kupac"], "B");
+    EXPECT_EQ(stored[2]["broj"], "FAK-003");
+    EXPECT_EQ(core::load_set(core::DataSetId::logovi).data.size(), 1u);
+}
+
+TEST_F(FaktureStore, AFailedReadOrSaveChangesNothingAndLogsNothing) {
+    Json stored = Json::array({Json{{"broj", "FAK-001"}, {"stavke", Json::array()}}});
+    ASSERT_TRUE(save_to_store(core::DataSetId::fakture, stored).ok());
+    const auto create = [](const Json& fakture) {
+        return kreiraj_fakturu(form("FAK-002", Json::array({line("K", "1", 1, 1.0)})), fakture);
+    };
+    const auto load = [](core::DataSetId id) { return core::load_set(id); };
+
+    const auto save_fails = apply_to_stored(
+            create, load, [](core::DataSetId, Json&) -> core::Status { return core::plain_failure("disk full"); });
+    ASSERT_FALSE(save_fails.ok());
+    const auto read_fails = apply_to_stored(
+            create, [](core::DataSetId) { return core::LoadResult{Json::array(), false, "locked"}; },
+            save_to_store);
+    ASSERT_FALSE(read_fails.ok());
+    EXPECT_EQ(read_fails.error().key, "profakture_nisu_procitane");
+
+    EXPECT_EQ(core::load_set(core::DataSetId::fakture).data, stored);
+    EXPECT_TRUE(core::load_set(core::DataSetId::logovi).data.empty());
+}
+
+TEST_F(FaktureStore, PrintedInvoiceHoldsItsNumberBuyerLinesAndTotals) {
+    workdir_->write("podaci_firme.json", R"({"naziv": "Kartonaža d.o.o.", "pib": "101202303"})");
+    const Json faktura{{"broj", "FAK/7"},
+                       {"kupac", "Kupac Čačak"},
+                       {"datum", "2024-06-01"},
+                       {"stavke", Json::array({line("Kutija velika", "200001", 2, 100.0),
+                                               line("Traka", "300001", "", 5.0)})}};
+    const auto printed = print_invoice_pdf(faktura, "PDF_izvestaji", "RSD", "20240601_101500");
+    ASSERT_TRUE(printed.ok()) << printed.error().text();
+    EXPECT_THAT(*printed, ::testing::EndsWith("PDF_izvestaji/profaktura_FAK_7_20240601_101500.pdf"));
+    const auto pdf = test::read_pdf_text(QString::fromStdString(*printed));
+    ASSERT_TRUE(pdf.ok) << pdf.error;
+    const std::string text = pdf.all();
+    for (const char* expected : {"FAK/7", "Kupac Čačak", "2024-06-01", "Kutija velika", "Traka",
+                                 "Kartonaža d.o.o.", "200,00 RSD", "Due Date"}) {
+        EXPECT_THAT(text, HasSubstr(expected)) << text;
+    }
+
+    const auto empty = print_invoice_pdf(Json{{"broj", "FAK-008"}, {"stavke", 5}}, "PDF_izvestaji", "RSD", "x");
+    ASSERT_TRUE(empty.ok()) << empty.error().text();
+    EXPECT_THAT(test::read_pdf_text(QString::fromStdString(*empty)).all(), HasSubstr("0,00 RSD"));
+}
+
+}  // namespace
+}  // namespace vlx::documents
+
+int main(int argc, char** argv) {
+    QGuiApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
