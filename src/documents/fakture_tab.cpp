@@ -25,6 +25,7 @@
 #include "core/utils_storage.h"
 #include "i18n/jezici.h"
 #include "masterdata/product_refs.h"
+#include "ui/choices.h"
 #include "ui/dialogs.h"
 #include "ui/notebook.h"
 
@@ -194,9 +195,13 @@ void FaktureTab::create_tab(vlx::ui::Notebook* notebook) {
 }
 
 void FaktureTab::refresh_fakture(const std::string& search_term) {
-    // A list that cannot be read keeps the one drawn last.
-    if (auto loaded = core::load_set(core::DataSetId::fakture); loaded.ok) {
-        fakture_ = loaded.data.is_array() ? std::move(loaded.data) : Json::array();
+    // The loaded sets are current after refresh_all and the page-shown
+    // reload; a list whose read failed keeps the one drawn last.
+    core::LoadedSets& sets = *context_.sets;
+    if (sets.read_ok(core::DataSetId::fakture) && sets.version(core::DataSetId::fakture) != seen_fakture_) {
+        const Json& held = sets.get(core::DataSetId::fakture);
+        fakture_ = held.is_array() ? held : Json::array();
+        seen_fakture_ = sets.version(core::DataSetId::fakture);
     }
     if (!lista_model_) return;
     Json rows = Json::array();
@@ -210,14 +215,21 @@ void FaktureTab::refresh_fakture(const std::string& search_term) {
 }
 
 void FaktureTab::refresh_kupci_proizvodi() {
-    const auto load = [](core::DataSetId id, Json& into) {
-        auto loaded = core::load_set(id);
-        if (loaded.ok) into = std::move(loaded.data);
+    // A copy is taken only of a set that changed since the last one; a set
+    // whose read failed keeps the copy held.
+    core::LoadedSets& sets = *context_.sets;
+    bool changed = false;
+    const auto take = [&](core::DataSetId id, Json& into, std::uint64_t& seen) {
+        if (sets.version(id) == seen || !sets.read_ok(id)) return;
+        into = sets.get(id);
+        seen = sets.version(id);
+        changed = true;
     };
-    load(core::DataSetId::cenovnik, cenovnik_);
-    load(core::DataSetId::gotovi_proizvodi, gotovi_);
-    load(core::DataSetId::kupci, kupci_);
-    if (!kupac_) return;
+    take(core::DataSetId::cenovnik, cenovnik_, seen_cenovnik_);
+    take(core::DataSetId::gotovi_proizvodi, gotovi_, seen_gotovi_);
+    take(core::DataSetId::kupci, kupci_, seen_kupci_);
+    if (!kupac_ || (!changed && choices_filled_)) return;
+    choices_filled_ = true;
     const QString kupac_text = kupac_->currentText();
     kupac_->clear();
     for (const Json& k : kupci_) {
@@ -226,8 +238,9 @@ void FaktureTab::refresh_kupci_proizvodi() {
     }
     kupac_->setCurrentText(kupac_text);
     const QString proizvod_text = proizvod_->currentText();
-    proizvod_->clear();
-    for (const auto& v : masterdata::build_product_values(cenovnik_, gotovi_)) proizvod_->addItem(q(v));
+    QStringList items;
+    for (const auto& v : masterdata::build_product_values(cenovnik_, gotovi_)) items << q(v);
+    ui::set_choices(proizvod_, items);
     proizvod_->setCurrentText(proizvod_text);
 }
 
@@ -290,6 +303,7 @@ bool FaktureTab::stored(const core::Result<InvoiceChange>& change) {
     if (change.ok()) return true;
     dialogs_->error(tr_key("greska"), q(change.error().text()));
     // The list shows what is stored, not the change that was refused.
+    context_.sets->reload_changed();
     refresh_fakture();
     return false;
 }
@@ -305,6 +319,7 @@ void FaktureTab::kreiraj_fakturu() {
     kupac_->setCurrentText(QString());
     datum_->setText(q(today()));
     broj_->clear();
+    context_.sets->reload_changed();  // the change went to the store; the loaded sets catch up
     refresh_fakture();
     show_status(tr_params("profaktura_kreirana_status", Json{{"broj", change->broj}}), GREEN, STATUS_MS);
 }
@@ -324,6 +339,7 @@ void FaktureTab::obrisi_fakturu() {
     const auto change = apply_to_stored([&](const Json& fakture) { return documents::obrisi_fakturu(broj, fakture); },
                                         [](core::DataSetId id) { return core::load_set(id); }, save_);
     if (!stored(change)) return;
+    context_.sets->reload_changed();
     refresh_fakture();
     show_status(tr_params("profaktura_obrisana_status", Json{{"broj", broj}}), GREEN, STATUS_MS);
 }

@@ -96,6 +96,9 @@ private:
     Json gotovi_ = Json::array();
     Json cenovnik_ = Json::array();
     Json kupci_ = Json::array();
+    // The loaded sets' versions of the copies above (0: none taken yet).
+    std::uint64_t seen_fakture_ = 0, seen_cenovnik_ = 0, seen_gotovi_ = 0, seen_kupci_ = 0;
+    bool choices_filled_ = false;
     Json stavke_ = Json::array();
 
     QWidget* page_ = nullptr;
