@@ -1,0 +1,348 @@
+#include "production/production_run.h"
+
+#include <algorithm>
+#include <cmath>
+#include <iostream>
+#include <map>
+
+#include <QTime>
+
+#include "core/numbers.h"
+#include "core/text.h"
+#include "core/utils.h"
+#include "masterdata/product_refs.h"
+#include "production/bom.h"
+#include "stock/advanced_fifo.h"
+#include "stock/stock_fields.h"
+#include "system/activity_log.h"
+
+namespace vlx::production {
+
+using core::Failure;
+using core::QUANTITY_TOLERANCE;
+namespace sf = stock::fields;
+
+namespace {
+
+std::string k(std::string_view s) { return std::string(s); }
+
+Failure fail(std::string_view key, std::string_view fallback, Json params = Json::object()) {
+    return Failure{std::string(key), std::move(params), std::string(fallback)};
+}
+
+// A failure after the checks: the run stops with "error while completing".
+Failure during_run(const Failure& inner) {
+    return fail("greska_tokom_zavrsetka", "Error while completing the work order: {e}", {{"e", inner.text()}});
+}
+
+std::string bom_product(const Json& bom) {
+    std::string p = core::text_of(bom, "product");
+    return p.empty() ? core::text_of(bom, "naziv_proizvoda") : p;
+}
+
+const Json* lot_list(const Json& entry) {
+    for (auto key : {sf::SERIJE, sf::FIFO_SERIES}) {
+        const auto it = entry.find(k(key));
+        if (it != entry.end() && it->is_array() && !it->empty()) return &*it;
+    }
+    return nullptr;
+}
+
+struct PlannedLine {
+    std::string naziv;
+    std::string sifra;  // the line's own key, may be empty
+    double per_unit = 0.0;
+};
+
+std::vector<PlannedLine> lines_of(const Json& bom) {
+    std::vector<PlannedLine> out;
+    const auto materials = bom.find("materials");
+    if (materials == bom.end() || !materials->is_array()) return out;
+    for (const auto& line : *materials) {
+        if (!line.is_object()) continue;
+        const BomLine read = read_line(line);
+        out.push_back({read.material, core::text_of(line, "sifra"), read.qty});
+    }
+    return out;
+}
+
+core::Result<std::vector<RunRequirement>> requirements_for(const std::vector<PlannedLine>& lines, double qty,
+                                                            const Json& zalihe, const Json& cenovnik) {
+    std::vector<RunRequirement> out;
+    for (const auto& line : lines) {
+        const double required = line.per_unit * qty;
+        if (!(required > 0.0)) continue;
+        std::string key = line.sifra;
+        if (key.empty()) key = resolve_material_code(line.naziv, zalihe, cenovnik).value_or("");
+        if (key.empty())
+            return fail("materijal_nema_sifru", "Material '{name}' has no code in the system.", {{"name", line.naziv}});
+        out.push_back({key, line.naziv.empty() ? key : line.naziv, required});
+    }
+    return out;
+}
+
+std::vector<Shortage> shortages_of(const std::vector<RunRequirement>& reqs, const Json& zalihe) {
+    std::vector<Shortage> out;
+    for (const auto& r : reqs) {
+        const double available = available_quantity_for_code(r.sifra, zalihe);
+        if (available + QUANTITY_TOLERANCE < r.kolicina) out.push_back({r.naziv, r.kolicina, available});
+    }
+    return out;
+}
+
+// Units the stock allows: per material name (the later line of a name
+// counts) its available quantity over its quantity per unit, the smallest.
+long long max_units_of(const std::vector<PlannedLine>& lines, const Json& zalihe, const Json& cenovnik,
+                       long long order_qty) {
+    std::map<std::string, PlannedLine> by_name;
+    std::vector<std::string> order;
+    for (const auto& line : lines) {
+        if (!by_name.count(line.naziv)) order.push_back(line.naziv);
+        by_name[line.naziv] = line;
+    }
+    std::optional<long long> best;
+    for (const auto& name : order) {
+        const PlannedLine& line = by_name[name];
+        if (!(line.per_unit > 0.0)) continue;
+        std::string key = line.sifra.empty() ? resolve_material_code(name, zalihe, cenovnik).value_or("") : line.sifra;
+        const double available = key.empty() ? 0.0 : available_quantity_for_code(key, zalihe);
+        const auto units = static_cast<long long>(std::floor((available + QUANTITY_TOLERANCE) / line.per_unit));
+        best = best ? std::min(*best, units) : units;
+    }
+    return std::min(best.value_or(0), order_qty);
+}
+
+std::string shortage_details(const std::vector<Shortage>& shortages) {
+    std::string out;
+    for (const auto& s : shortages) {
+        if (!out.empty()) out += "\n";
+        out += Failure{"nedostaje_stavka",
+                       {{"name", s.materijal},
+                        {"potrebno", core::format_two_decimals(s.potrebno)},
+                        {"dostupno", core::format_two_decimals(s.dostupno)}},
+                       "- {name}: required {potrebno}, available {dostupno}"}
+                   .text();
+    }
+    return out;
+}
+
+Json whole_if_integral(double x) {
+    const double r = std::round(x);
+    if (std::fabs(x - r) < QUANTITY_TOLERANCE) return static_cast<long long>(r);
+    return x;
+}
+
+std::string now_time() { return QTime::currentTime().toString("HH:mm:ss").toStdString(); }
+
+}  // namespace
+
+std::optional<std::string> resolve_material_code(std::string_view material_name, const Json& zalihe,
+                                                 const Json& cenovnik) {
+    if (zalihe.is_object())
+        for (auto it = zalihe.begin(); it != zalihe.end(); ++it) {
+            if (it.key() == sf::ISTORIJA_MAPE || !it->is_object()) continue;
+            const auto n = it->find(k(sf::NAZIV_MATERIJALA));
+            if (n != it->end() && n->is_string() && n->get<std::string>() == material_name) return it.key();
+        }
+    auto code = masterdata::get_canonical_product_code(material_name, cenovnik);
+    if (code && !code->empty()) return code;
+    return std::nullopt;
+}
+
+double available_quantity_for_code(std::string_view code, const Json& zalihe) {
+    if (!zalihe.is_object()) return 0.0;
+    const auto it = zalihe.find(std::string(code));
+    if (it == zalihe.end() || !it->is_object()) return 0.0;
+    const double booked = core::number_field(*it, sf::KOLICINA);
+    const Json* lots = lot_list(*it);
+    if (!lots) return booked;
+    double remaining = 0.0;
+    for (const auto& lot : *lots) {
+        if (!lot.is_object()) continue;
+        const auto rem = lot.find(k(sf::PREOSTALA_KOLICINA));
+        remaining += rem != lot.end() ? core::number_of(*rem).value_or(0.0) : core::number_field(lot, sf::KOLICINA);
+    }
+    return std::max(remaining, booked);
+}
+
+core::Result<WorkOrderChange> zapocni_proizvodnju(const Json& orders, std::string_view wo_number,
+                                                  std::string_view now) {
+    return zapocni_work_order(orders, wo_number, now, true);
+}
+
+core::Result<ProductionRun> zavrsi_proizvodnju(const RunInput& in, const AskSmallerRun& ask_smaller_run) {
+    const Json* found = find_order(in.orders, in.wo_number);
+    if (!found) return fail("radni_nalog_nije_pronadjen", "Work order not found!");
+    if (core::text_of(*found, wo::STATUS) != wo::IN_PROGRESS)
+        return fail("mozete_zavrsiti_samo_u_toku", "You can only finish work orders in progress!");
+    const Json& order = *found;
+    const std::string product = core::text_of(order, wo::PRODUCT);
+
+    // The BOM: the order's, else the only one of its product.
+    ProductionRun run;
+    run.product = product;
+    std::string bom_id = core::text_of(order, wo::BOM_ID);
+    const Json boms = bom_list(in.boms);
+    if (bom_id.empty()) {
+        std::vector<const Json*> of_product;
+        for (const auto& b : boms)
+            if (b.is_object() && bom_product(b) == core::trim_ascii(product)) of_product.push_back(&b);
+        if (of_product.empty()) return fail("nema_bom_za_proizvod", "There is no BOM for this product.");
+        if (of_product.size() > 1)
+            return fail("odaberite_bom_pre_zavrsetka", "Please select BOM before completion");
+        bom_id = core::text_of(*of_product.front(), "id");
+        if (bom_id.empty()) bom_id = core::text_of(*of_product.front(), "sifra");
+        run.assigned_bom = bom_id;
+        std::cout << "[AUTO-BOM] Automatski dodeljen BOM " << bom_id << " za proizvod " << product << "\n";
+    }
+    const Json* bom = nullptr;
+    for (const auto& b : boms)
+        if (b.is_object() && core::text_of(b, "id") == bom_id) {
+            bom = &b;
+            break;
+        }
+    if (!bom) return fail("bom_nije_pronadjen", "Selected BOM not found!");
+
+    double qty = core::number_field(order, wo::PRODUCTION_QTY);
+    if (!(qty > 0.0)) return fail("neispravna_kolicina_u_nalogu", "Invalid quantity in the work order!");
+    const auto lines = lines_of(*bom);
+    if (lines.empty()) return fail("bom_nema_materijala", "BOM has no materials");
+
+    auto reqs = requirements_for(lines, qty, in.zalihe, in.cenovnik);
+    if (!reqs) return reqs.error();
+    const auto shortages = shortages_of(*reqs, in.zalihe);
+    if (!shortages.empty()) {
+        SmallerRunOffer offer;
+        offer.order_qty = static_cast<long long>(std::floor(qty));
+        offer.max_units = max_units_of(lines, in.zalihe, in.cenovnik, offer.order_qty);
+        offer.short_materials = shortages;
+        if (offer.max_units <= 0)
+            return fail("nedovoljno_zaliha_za_zavrsetak", "Not enough stock to complete the work order.\n\n{detalji}",
+                        {{"detalji", shortage_details(shortages)}});
+        const auto chosen = ask_smaller_run ? ask_smaller_run(offer) : std::nullopt;
+        if (!chosen || *chosen < 1 || *chosen > offer.max_units) return Failure{std::string(RUN_DECLINED), {}, ""};
+        qty = static_cast<double>(*chosen);
+        reqs = requirements_for(lines, qty, in.zalihe, in.cenovnik);
+        if (!reqs) return reqs.error();
+    }
+    run.kolicina = qty;
+
+    // The finished product's code.
+    std::string sifra_gp = core::text_of(order, wo::SIFRA_PROIZVODA);
+    if (sifra_gp.empty()) sifra_gp = resolve_material_code(product, in.zalihe, in.cenovnik).value_or("");
+    if (sifra_gp.empty())
+        return during_run(fail("nema_sifre_gotovog_proizvoda",
+                               "The work order has no finished-product code; add the code to the price list or the "
+                               "work order"));
+    run.sifra_proizvoda = sifra_gp;
+
+    // Consumption through one engine over the run's copy of the stock map;
+    // a refusal drops the copy.
+    Json zalihe = in.zalihe.is_object() ? in.zalihe : Json::object();
+    auto engine = stock::get_advanced_fifo(zalihe);
+    const std::string wo_number(in.wo_number);
+    const std::string napomena = "Potrošnja BOM za proizvod: " + product + " (RN: " + wo_number + ")";
+    const std::string danas = stock::danasnji_datum();
+    std::vector<LogEntry> logs;
+    for (const auto& r : *reqs) {
+        const auto it = zalihe.find(r.sifra);
+        if (it == zalihe.end() || !it->is_object())
+            return during_run(fail("materijal_nije_pronadjen_u_zalihama", "Material {name} ({code}) not found in stock",
+                                   {{"name", r.naziv}, {"code", r.sifra}}));
+        const bool had_lots = lot_list(*it) != nullptr;
+        const double booked = core::number_field(*it, sf::KOLICINA);
+        const double cena = core::number_field(*it, sf::CENA);
+        if (had_lots) {
+            auto drawn = engine.consume_fifo_series_by_code(r.sifra, r.kolicina, napomena);
+            if (!drawn)
+                return during_run(fail("fifo_potrosnja_neuspesna", "FIFO consumption failed for {name}: {poruka}",
+                                       {{"name", r.naziv}, {"poruka", drawn.error().text()}}));
+        } else {
+            if (booked + QUANTITY_TOLERANCE < r.kolicina)
+                return during_run(fail("nedovoljno_zaliha_za_materijal",
+                                       "Not enough stock for {name}: required {potrebno}, available {dostupno}",
+                                       {{"name", r.naziv},
+                                        {"potrebno", quantity_text(r.kolicina)},
+                                        {"dostupno", quantity_text(booked)}}));
+            // The stored quantity opens a lot, so the draw reaches the ledger.
+            auto drawn = engine.issue_fifo_series_by_code(r.sifra, r.kolicina, cena, danas, napomena);
+            if (!drawn)
+                return during_run(fail("fifo_potrosnja_neuspesna", "FIFO consumption failed for {name}: {poruka}",
+                                       {{"name", r.naziv}, {"poruka", drawn.error().text()}}));
+        }
+        Json& entry = zalihe[r.sifra];
+        const double left = booked - r.kolicina;
+        entry[k(sf::KOLICINA)] = left;
+        if (!had_lots) {
+            if (!entry.contains(k(sf::ISTORIJA)) || !entry[k(sf::ISTORIJA)].is_array())
+                entry[k(sf::ISTORIJA)] = Json::array();
+            entry[k(sf::ISTORIJA)].push_back(Json{{k(sf::ID), core::generate_transaction_id("BOM")},
+                                                  {k(sf::DATUM), danas},
+                                                  {k(sf::VREME), now_time()},
+                                                  {k(sf::MATERIJAL), r.naziv},
+                                                  {k(sf::TIP), std::string(sf::TIP_IZLAZ)},
+                                                  {k(sf::KOLICINA), r.kolicina},
+                                                  {k(sf::NAPOMENA), napomena},
+                                                  {k(sf::CENA_PO_JEDINICI), cena},
+                                                  {k(sf::SIFRA_PROIZVODA), r.sifra}});
+            if (!core::je_nula(cena, QUANTITY_TOLERANCE)) entry["ukupna_vrednost"] = left * cena;
+        }
+        Json detalji = {{"materijal", r.naziv}, {"sifra_proizvoda", r.sifra}, {"kolicina", r.kolicina}};
+        if (!had_lots) detalji["wo_number"] = wo_number;
+        detalji["tab"] = std::string(wo::TAB);
+        logs.push_back({"Potrošnja BOM",
+                        "Potrošeno " + quantity_text(r.kolicina) + " " + r.naziv + " za proizvod: " + product + " (" +
+                            sifra_gp + ")",
+                        std::move(detalji)});
+    }
+
+    // The receipt, priced from the price list.
+    const double cena = get_price_from_catalog(in.cenovnik, product, sifra_gp);
+    run.price_missing = !(cena > 0.0);
+    if (run.price_missing)
+        std::cout << "[WARNING] Cena nije pronađena u cenovniku za " << product << " (" << sifra_gp << ")\n";
+    Json gotovi = in.gotovi.is_array() ? in.gotovi : Json::array();
+    receive_finished_goods(gotovi, sifra_gp, product, qty, run.price_missing ? 0.0 : cena, danas,
+                           core::generate_transaction_id("PROD"));
+
+    // The order: completed, with what was really made.
+    Json orders = in.orders;
+    for (auto& o : orders) {
+        if (!o.is_object() || core::text_of(o, wo::WO_NUMBER) != in.wo_number) continue;
+        o[k(wo::STATUS)] = std::string(wo::COMPLETED);
+        o[k(wo::COMPLETED_DATE)] = std::string(in.now);
+        o[k(wo::COMPLETED_QTY)] = whole_if_integral(qty);
+        if (!run.assigned_bom.empty()) o[k(wo::BOM_ID)] = run.assigned_bom;
+        break;
+    }
+    logs.push_back({std::string(wo::LOG_PROMENA_STATUSA), "Završena proizvodnja: " + wo_number,
+                    Json{{"wo_number", wo_number},
+                         {"stari_status", std::string(wo::IN_PROGRESS)},
+                         {"novi_status", std::string(wo::COMPLETED)},
+                         {"tab", std::string(wo::TAB)}}});
+
+    run.movement.writes.push_back({core::DataSetId::zalihe, std::move(zalihe), in.zalihe});
+    run.movement.writes.push_back({core::DataSetId::gotovi_proizvodi, std::move(gotovi), in.gotovi});
+    run.movement.writes.push_back({core::DataSetId::work_orders, std::move(orders), in.orders});
+    run.movement.logovi = std::move(logs);
+    run.movement.sifra_proizvoda = sifra_gp;
+    run.movement.cena = run.price_missing ? 0.0 : cena;
+    return run;
+}
+
+core::Status store_run(const ProductionRun& run, const SaveSet& save) {
+    auto stored = apply_movement(run.movement, save);
+    if (!stored) return stored;
+    for (const auto& log : run.movement.logovi) system::add_log_to_system(log.tip_operacije, log.opis, log.detalji);
+    return {};
+}
+
+RunMessage run_message_kind(const core::Failure& failure) {
+    const std::string& key = failure.key;
+    if (key == RUN_DECLINED) return RunMessage::none;
+    if (key == "mozete_zavrsiti_samo_u_toku" || key == "mozete_zapoceti_samo_planirane") return RunMessage::warning;
+    if (key == "radni_nalog_nije_pronadjen" || key == "neispravna_kolicina_u_nalogu") return RunMessage::status_error;
+    return RunMessage::error_box;
+}
+
+}  // namespace vlx::production

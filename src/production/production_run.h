@@ -1,0 +1,102 @@
+// The production run of a work order: starting marks a planned order as in
+// progress; finishing explodes the order's BOM into material requirements,
+// tests the stock (offering a smaller run when it falls short), draws the
+// materials through the one stock engine, receives the finished goods as a
+// lot of the product's record priced from the price list, and completes the
+// order. Finishing returns one movement with every set to store, stored all
+// or nothing; the question of a smaller run is asked through a callback, so
+// nothing here shows anything.
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/json.h"
+#include "core/result.h"
+#include "production/gotovi_proizvodi.h"
+#include "production/work_orders.h"
+
+namespace vlx::production {
+
+// The stock key of a material name: the first stock entry ("istorija"
+// aside) whose `naziv_materijala` is exactly the name, else the price-list
+// code of that code or name (case ignored), else nothing.
+std::optional<std::string> resolve_material_code(std::string_view material_name, const Json& zalihe,
+                                                 const Json& cenovnik);
+
+// What the run may count on for a key: 0 without an entry; for an entry
+// with lots the larger of its remaining quantities and its booked
+// `kolicina`; else its booked `kolicina`.
+double available_quantity_for_code(std::string_view code, const Json& zalihe);
+
+// One material the run needs, in BOM order.
+struct RunRequirement {
+    std::string sifra;  // stock key
+    std::string naziv;  // material name (the key when the line has none)
+    double kolicina = 0.0;
+};
+
+// What the stock allows when it does not cover the whole order.
+struct SmallerRunOffer {
+    long long order_qty = 0;      // the order's quantity, whole
+    long long max_units = 0;      // at most this many can be made now (1 or more)
+    std::vector<Shortage> short_materials;
+};
+
+// The user's answer to an offer: a quantity from 1 to `max_units`, or
+// nothing to stop the run.
+using AskSmallerRun = std::function<std::optional<long long>(const SmallerRunOffer&)>;
+
+// The refusal key of a run the user stopped at the offer: nothing to show.
+inline constexpr std::string_view RUN_DECLINED = "run_declined";
+
+// What a finish works over: the page's orders and BOMs, and the stock map,
+// price list and finished goods as freshly read.
+struct RunInput {
+    const Json& orders;
+    std::string_view wo_number;
+    const Json& boms;
+    const Json& zalihe;
+    const Json& cenovnik;
+    const Json& gotovi;
+    std::string_view now;  // ISO time of the completion
+};
+
+struct ProductionRun {
+    // Writes zalihe, gotovi_proizvodi, work_orders (in that order); logs one
+    // consumption per requirement and the completion.
+    Movement movement;
+    double kolicina = 0.0;       // the quantity really made
+    std::string sifra_proizvoda;  // of the finished product
+    std::string product;
+    bool price_missing = false;  // received at 0: warn the user
+    std::string assigned_bom;    // the BOM given to an order that had none
+};
+
+// Start: "Planned" -> "In Progress", logged.
+core::Result<WorkOrderChange> zapocni_proizvodnju(const Json& orders, std::string_view wo_number,
+                                                  std::string_view now);
+
+// Finish of the order carrying the number. Refusals before the draw:
+// `radni_nalog_nije_pronadjen`, `mozete_zavrsiti_samo_u_toku`,
+// `nema_bom_za_proizvod`, `odaberite_bom_pre_zavrsetka`,
+// `bom_nije_pronadjen`, `neispravna_kolicina_u_nalogu`,
+// `bom_nema_materijala`, `materijal_nema_sifru` {name},
+// `nedovoljno_zaliha_za_zavrsetak` {detalji}, RUN_DECLINED. Refusals of the
+// draw and the product code come as `greska_tokom_zavrsetka` {e}. A shortage
+// is tested with core::QUANTITY_TOLERANCE. The order keeps its
+// `production_qty`; `completed_qty` is what was made.
+core::Result<ProductionRun> zavrsi_proizvodnju(const RunInput& input, const AskSmallerRun& ask_smaller_run);
+
+// Stores the run all or nothing (apply_movement), then appends its log
+// entries; a failed save puts back what was stored and logs nothing.
+core::Status store_run(const ProductionRun& run, const SaveSet& save);
+
+// Where the page shows a refusal of the run.
+enum class RunMessage { none, warning, status_error, error_box };
+RunMessage run_message_kind(const core::Failure& failure);
+
+}  // namespace vlx::production

@@ -1,0 +1,131 @@
+// Work orders: the record, its numbering and status transitions, and what
+// the page does with the list (add, update, delete, start, cancel) as
+// functions over data. Each operation returns the whole new list with the log
+// entry to append once it is saved, or the refusal; nothing here saves,
+// logs or shows anything except `store_work_orders`.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/data_sets.h"
+#include "core/json.h"
+#include "core/result.h"
+#include "stock/inventory_logic_standard.h"
+#include "stock/stock_movements.h"
+
+namespace vlx::production {
+
+namespace wo {
+// Statuses, stored as these English words in every language.
+inline constexpr std::string_view PLANNED = "Planned";
+inline constexpr std::string_view IN_PROGRESS = "In Progress";
+inline constexpr std::string_view COMPLETED = "Completed";
+inline constexpr std::string_view CANCELLED = "Cancelled";
+
+// Record fields.
+inline constexpr std::string_view ID = "id";
+inline constexpr std::string_view WO_NUMBER = "wo_number";
+inline constexpr std::string_view PRODUCT = "product";
+inline constexpr std::string_view SIFRA_PROIZVODA = "sifra_proizvoda";
+inline constexpr std::string_view VERSION = "version";
+inline constexpr std::string_view BOM_ID = "bom_id";
+inline constexpr std::string_view PRODUCTION_QTY = "production_qty";
+inline constexpr std::string_view COMPLETED_QTY = "completed_qty";  // what a completion really made
+inline constexpr std::string_view START_DATE = "start_date";
+inline constexpr std::string_view DUE_DATE = "due_date";
+inline constexpr std::string_view PRIORITY = "priority";
+inline constexpr std::string_view STATUS = "status";
+inline constexpr std::string_view NOTES = "notes";
+inline constexpr std::string_view CREATED = "created";
+inline constexpr std::string_view STARTED_DATE = "started_date";
+inline constexpr std::string_view COMPLETED_DATE = "completed_date";
+inline constexpr std::string_view CANCELLED_DATE = "cancelled_date";
+
+inline constexpr std::string_view TAB = "Work Orders";
+inline constexpr std::string_view LOG_PROMENA_STATUSA = "Promena Statusa";
+}  // namespace wo
+
+using LogEntry = stock::LogEntry;
+
+// The local time in ISO form with six fraction digits (left off when zero).
+std::string iso_now();
+
+// "WO-" and the highest stored number + 1, six digits at least; numbers of
+// another form are ignored and gaps are never reused. A stored number that
+// is no text gives "WO-" and the Unix time in seconds.
+std::string generate_next_wo_number(const Json& orders);
+
+// "v{version} (ID: {id})", or "(ID: {id})" for a BOM without version.
+std::string bom_option_label(const Json& bom);
+// The labels of the BOMs of the product field's name, in list order.
+std::vector<std::string> bom_options(const Json& boms, std::string_view product_field);
+// The id after "ID:" in an option, trimmed, trailing ")" removed.
+std::string bom_id_of_option(std::string_view option);
+
+// The form as typed.
+struct WorkOrderForm {
+    std::string wo_number;
+    std::string proizvod;  // "name (code)" or a plain name
+    std::string version;
+    std::string bom;       // the chosen option label
+    std::string kolicina;
+    std::string start_date;
+    std::string due_date;
+    std::string priority;
+    std::string status;
+    std::string notes;
+};
+
+struct WorkOrderChange {
+    Json orders;           // the whole list to save
+    LogEntry log;          // appended after the save; empty type: none
+    std::string wo_number;
+};
+
+// Whether the stock covers a BOM for a quantity (the shared stock check).
+using StockCheck = std::function<stock::BomCheck(const Json& bom, int production_qty)>;
+
+// The first order carrying the number, or nothing.
+const Json* find_order(const Json& orders, std::string_view wo_number);
+
+// Add, checks in order: product and quantity given
+// (`molimo_popunite_proizvod_i_kolicinu`), a BOM chosen (`bom_je_obavezan`),
+// a whole quantity above 0 (`molimo_unesite_ispravnu_kolicinu`), a number no
+// other order carries (`broj_naloga_vec_postoji` {wo_number}; empty: the next
+// generated one), the stock check of a BOM with materials
+// (`nedovoljno_zaliha_poruka` {poruka}). The code comes from the field, else
+// from the price list by code or name.
+core::Result<WorkOrderChange> dodaj_work_order(const WorkOrderForm& form, const Json& orders, const Json& boms,
+                                               const Json& cenovnik, const StockCheck& check, std::string_view id,
+                                               std::string_view now);
+
+// Update of the order `edit_id`: number, product and quantity given
+// (`molimo_popunite_broj_proizvod_kolicinu`), a whole quantity above 0, a
+// number no other order carries (`broj_naloga_vec_postoji`), a BOM chosen or
+// the only one of the product (`odaberite_bom_pre_cuvanja`), the order still
+// there (`radni_nalog_nije_pronadjen`). Id and dates stay.
+core::Result<WorkOrderChange> azuriraj_work_order(const WorkOrderForm& form, const Json& orders, const Json& boms,
+                                                  std::string_view edit_id);
+
+// Removes every order carrying the number (`radni_nalog_nije_pronadjen`
+// when none does).
+core::Result<WorkOrderChange> obrisi_work_order(const Json& orders, std::string_view wo_number,
+                                                std::string_view product);
+
+// "Planned" -> "In Progress" with `started_date`
+// (`mozete_zapoceti_samo_planirane`); `log` says whether the change is
+// logged (the button logs it, the menu entry does not).
+core::Result<WorkOrderChange> zapocni_work_order(const Json& orders, std::string_view wo_number, std::string_view now,
+                                                 bool log);
+// "In Progress" -> "Cancelled" with `cancelled_date`
+// (`mozete_otkazati_samo_u_toku`); not logged, no stock moves.
+core::Result<WorkOrderChange> otkazi_work_order(const Json& orders, std::string_view wo_number, std::string_view now);
+
+using SaveSet = std::function<core::Status(core::DataSetId id, const Json& value)>;
+// Saves the list, then appends the log entry; a failed save logs nothing.
+core::Status store_work_orders(const WorkOrderChange& change, const SaveSet& save);
+
+}  // namespace vlx::production

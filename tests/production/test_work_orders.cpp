@@ -1,0 +1,264 @@
+// Work orders over data: numbering skips foreign forms and never reuses
+// gaps; Add refuses in its order and builds the record; Update refuses a
+// number another order carries and an order that is gone; status moves only
+// from the status they start from; a failed save reports and logs nothing.
+#include "production/work_orders.h"
+
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "core/utils_storage.h"
+#include "support/workdir.h"
+
+namespace vlx::production {
+namespace {
+
+Json orders_with(const std::vector<Json>& numbers) {
+    Json list = Json::array();
+    int i = 0;
+    for (const auto& n : numbers)
+        list.push_back(Json{{"id", "id-" + std::to_string(++i)}, {"wo_number", n}, {"status", "Planned"}});
+    return list;
+}
+
+TEST(WorkOrderNumber, NextNumberFollowsTheHighestOfTheGeneratedForm) {
+    struct Case {
+        std::vector<Json> stored;
+        std::string next;
+    };
+    for (const Case& c : {Case{{}, "WO-000001"},
+                          Case{{"WO-000009", "WO-12"}, "WO-000013"},
+                          Case{{"WO-999999"}, "WO-1000000"},
+                          Case{{"WO-000002", "RN-7", "WO-7a", "WO-", "2024"}, "WO-000003"},
+                          Case{{"WO-000005", "WO-000001"}, "WO-000006"},
+                          Case{{"WO-41-b"}, "WO-000042"}}) {
+        EXPECT_EQ(generate_next_wo_number(orders_with(c.stored)), c.next) << ::testing::PrintToString(c.stored);
+    }
+    const std::string fallback = generate_next_wo_number(orders_with({"WO-000001", 17}));
+    EXPECT_EQ(fallback.rfind("WO-", 0), 0u);
+    EXPECT_GT(fallback.size(), std::string("WO-000002").size()) << "a number that is no text ends the scan";
+}
+
+Json two_boms() {
+    return Json::array({Json{{"id", "b1"}, {"product", "Box A"}, {"version", "1.0"},
+                             {"materials", Json::array({Json{{"material", "Karton"}, {"qty", 2}}})}},
+                        Json{{"id", "b2"}, {"naziv_proizvoda", "Box B"}, {"materials", Json::array()}},
+                        Json{{"id", "b3"}, {"product", "Box C"}, {"version", "1"}},
+                        Json{{"id", "b4"}, {"product", "Box C"}, {"version", "2"}}});
+}
+
+TEST(WorkOrderBom, OptionsAreTheLabelsOfTheProductsBoms) {
+    EXPECT_EQ(bom_options(two_boms(), "Box A (200001)"), std::vector<std::string>{"v1.0 (ID: b1)"});
+    EXPECT_EQ(bom_options(two_boms(), "Box B"), std::vector<std::string>{"(ID: b2)"});
+    EXPECT_EQ(bom_options(two_boms(), "Box C"), (std::vector<std::string>{"v1 (ID: b3)", "v2 (ID: b4)"}));
+    EXPECT_TRUE(bom_options(two_boms(), "  ").empty());
+    EXPECT_EQ(bom_id_of_option("v1.0 (ID: b1)"), "b1");
+    EXPECT_EQ(bom_id_of_option("(ID:  x-9 ))"), "x-9");
+}
+
+WorkOrderForm form(std::string kolicina = "10") {
+    WorkOrderForm f;
+    f.proizvod = "Box A (200001)";
+    f.version = "1.0";
+    f.bom = "v1.0 (ID: b1)";
+    f.kolicina = std::move(kolicina);
+    f.start_date = "2024-05-01";
+    f.due_date = "2024-05-08";
+    f.priority = "Medium";
+    f.status = "Planned";
+    return f;
+}
+
+StockCheck covered(std::vector<int>* asked = nullptr) {
+    return [asked](const Json&, int qty) {
+        if (asked) asked->push_back(qty);
+        stock::BomCheck c;
+        c.valid = true;
+        c.message = "ok";
+        return c;
+    };
+}
+
+TEST(WorkOrderAdd, BuildsTheRecordWithTheNextNumber) {
+    std::vector<int> asked;
+    auto added = dodaj_work_order(form(), orders_with({"WO-000004"}), two_boms(), Json::array(), covered(&asked),
+                                  "uuid-1", "2024-05-01T10:22:33.123456");
+    ASSERT_TRUE(added.ok()) << added.error().key;
+    ASSERT_EQ(added->orders.size(), 2u);
+    const Json& o = added->orders[1];
+    EXPECT_EQ(o["id"], "uuid-1");
+    EXPECT_EQ(o["wo_number"], "WO-000005");
+    EXPECT_EQ(o["product"], "Box A");
+    EXPECT_EQ(o["sifra_proizvoda"], "200001");
+    EXPECT_EQ(o["bom_id"], "b1");
+    EXPECT_EQ(o["production_qty"], 10);
+    EXPECT_EQ(o["status"], "Planned");
+    EXPECT_EQ(o["created"], "2024-05-01T10:22:33.123456");
+    EXPECT_EQ(o["started_date"], "");
+    EXPECT_EQ(o["completed_date"], "");
+    EXPECT_FALSE(o.contains("cancelled_date"));
+    EXPECT_EQ(asked, std::vector<int>{10});
+    EXPECT_EQ(added->log.tip_operacije, "Dodavanje");
+    EXPECT_EQ(added->log.opis, "Dodat radni nalog: WO-000005");
+    EXPECT_EQ(added->log.detalji["tab"], "Work Orders");
+}
+
+TEST(WorkOrderAdd, ProductWithoutCodeTakesThePriceListCode) {
+    const Json cenovnik = Json::array({Json{{"sifra_proizvoda", "300001"}, {"naziv", "Box B"}}});
+    WorkOrderForm f = form();
+    f.proizvod = "box b";
+    f.bom = "(ID: b2)";
+    auto added = dodaj_work_order(f, Json::array(), two_boms(), cenovnik, covered(), "u", "now");
+    ASSERT_TRUE(added.ok());
+    EXPECT_EQ(added->orders[0]["sifra_proizvoda"], "300001");
+    f.proizvod = "Box Z";
+    auto unknown = dodaj_work_order(f, Json::array(), two_boms(), cenovnik, covered(), "u", "now");
+    ASSERT_TRUE(unknown.ok());
+    EXPECT_EQ(unknown->orders[0]["sifra_proizvoda"], "");
+}
+
+TEST(WorkOrderAdd, RefusalsComeInOrder) {
+    struct Case {
+        WorkOrderForm f;
+        std::string key;
+    };
+    WorkOrderForm no_product = form("x");  // empty product wins over the bad quantity
+    no_product.proizvod = " ";
+    WorkOrderForm no_bom = form("1.5");  // a missing BOM wins over the bad quantity
+    no_bom.bom = "";
+    WorkOrderForm taken = form();
+    taken.wo_number = "WO-000004";
+    for (const Case& c : {Case{no_product, "molimo_popunite_proizvod_i_kolicinu"},
+                          Case{form(""), "molimo_popunite_proizvod_i_kolicinu"}, Case{no_bom, "bom_je_obavezan"},
+                          Case{form("1.5"), "molimo_unesite_ispravnu_kolicinu"},
+                          Case{form("0"), "molimo_unesite_ispravnu_kolicinu"},
+                          Case{form("-3"), "molimo_unesite_ispravnu_kolicinu"},
+                          Case{taken, "broj_naloga_vec_postoji"}}) {
+        auto added = dodaj_work_order(c.f, orders_with({"WO-000004"}), two_boms(), Json::array(), covered(), "u", "n");
+        ASSERT_FALSE(added.ok()) << c.key;
+        EXPECT_EQ(added.error().key, c.key);
+    }
+
+    const StockCheck short_stock = [](const Json&, int) {
+        stock::BomCheck c;
+        c.message = "Karton: 20 > 5";
+        return c;
+    };
+    auto refused = dodaj_work_order(form(), Json::array(), two_boms(), Json::array(), short_stock, "u", "n");
+    ASSERT_FALSE(refused.ok());
+    EXPECT_EQ(refused.error().key, "nedovoljno_zaliha_poruka");
+    EXPECT_EQ(refused.error().params["poruka"], "Karton: 20 > 5");
+
+    // A BOM without materials is not tested against the stock.
+    WorkOrderForm empty_bom = form();
+    empty_bom.bom = "(ID: b2)";
+    EXPECT_TRUE(dodaj_work_order(empty_bom, Json::array(), two_boms(), Json::array(), short_stock, "u", "n").ok());
+}
+
+Json stored_orders() {
+    return Json::array({Json{{"id", "a"}, {"wo_number", "WO-000001"}, {"product", "Box A"}, {"sifra_proizvoda", "200001"},
+                             {"bom_id", "b1"}, {"production_qty", 5}, {"status", "Planned"}, {"created", "c"},
+                             {"started_date", ""}, {"completed_date", ""}},
+                        Json{{"id", "b"}, {"wo_number", "WO-000002"}, {"product", "Box C"}, {"status", "In Progress"},
+                             {"started_date", "s"}, {"completed_date", ""}}});
+}
+
+TEST(WorkOrderUpdate, ChangesTheFormFieldsAndKeepsIdAndDates) {
+    WorkOrderForm f = form("7");
+    f.wo_number = "WO-000001";
+    f.proizvod = "Box A";
+    f.bom = "";  // the only BOM of the product is taken
+    f.status = "Completed";
+    auto updated = azuriraj_work_order(f, stored_orders(), two_boms(), "a");
+    ASSERT_TRUE(updated.ok()) << updated.error().key;
+    const Json& o = updated->orders[0];
+    EXPECT_EQ(o["production_qty"], 7);
+    EXPECT_EQ(o["status"], "Completed");
+    EXPECT_EQ(o["bom_id"], "b1");
+    EXPECT_EQ(o["sifra_proizvoda"], "200001") << "a product without a code keeps the stored code";
+    EXPECT_EQ(o["created"], "c");
+    EXPECT_EQ(o["id"], "a");
+    EXPECT_EQ(updated->orders[1], stored_orders()[1]);
+    EXPECT_EQ(updated->log.tip_operacije, "Izmena");
+}
+
+TEST(WorkOrderUpdate, RefusesATakenNumberAGoneOrderAndAnUnclearBom) {
+    WorkOrderForm f = form("7");
+    f.wo_number = "WO-000002";
+    auto taken = azuriraj_work_order(f, stored_orders(), two_boms(), "a");
+    ASSERT_FALSE(taken.ok());
+    EXPECT_EQ(taken.error().key, "broj_naloga_vec_postoji");
+
+    f.wo_number = "WO-000077";
+    auto gone = azuriraj_work_order(f, stored_orders(), two_boms(), "deleted-meanwhile");
+    ASSERT_FALSE(gone.ok());
+    EXPECT_EQ(gone.error().key, "radni_nalog_nije_pronadjen");
+
+    f.wo_number = "WO-000001";
+    f.proizvod = "Box C";
+    f.bom = "";
+    auto unclear = azuriraj_work_order(f, stored_orders(), two_boms(), "a");
+    ASSERT_FALSE(unclear.ok());
+    EXPECT_EQ(unclear.error().key, "odaberite_bom_pre_cuvanja");
+
+    f.wo_number = "";
+    EXPECT_EQ(azuriraj_work_order(f, stored_orders(), two_boms(), "a").error().key,
+              "molimo_popunite_broj_proizvod_kolicinu");
+}
+
+TEST(WorkOrderStatus, StartAndCancelMoveOnlyFromTheirStatus) {
+    auto started = zapocni_work_order(stored_orders(), "WO-000001", "t1", true);
+    ASSERT_TRUE(started.ok());
+    EXPECT_EQ(started->orders[0]["status"], "In Progress");
+    EXPECT_EQ(started->orders[0]["started_date"], "t1");
+    EXPECT_EQ(started->log.detalji["novi_status"], "In Progress");
+    EXPECT_TRUE(zapocni_work_order(stored_orders(), "WO-000001", "t1", false)->log.tip_operacije.empty());
+
+    EXPECT_EQ(zapocni_work_order(stored_orders(), "WO-000002", "t", true).error().key, "mozete_zapoceti_samo_planirane");
+    EXPECT_EQ(otkazi_work_order(stored_orders(), "WO-000001", "t").error().key, "mozete_otkazati_samo_u_toku");
+    EXPECT_EQ(otkazi_work_order(stored_orders(), "WO-9", "t").error().key, "radni_nalog_nije_pronadjen");
+
+    auto cancelled = otkazi_work_order(stored_orders(), "WO-000002", "t2");
+    ASSERT_TRUE(cancelled.ok());
+    EXPECT_EQ(cancelled->orders[1]["status"], "Cancelled");
+    EXPECT_EQ(cancelled->orders[1]["cancelled_date"], "t2");
+}
+
+TEST(WorkOrderDelete, RemovesEveryOrderOfTheNumber) {
+    Json orders = stored_orders();
+    orders.push_back(Json{{"id", "c"}, {"wo_number", "WO-000001"}});
+    auto deleted = obrisi_work_order(orders, "WO-000001", "Box A");
+    ASSERT_TRUE(deleted.ok());
+    ASSERT_EQ(deleted->orders.size(), 1u);
+    EXPECT_EQ(deleted->orders[0]["id"], "b");
+    EXPECT_EQ(deleted->log.detalji["product"], "Box A");
+    EXPECT_EQ(obrisi_work_order(orders, "WO-7", "").error().key, "radni_nalog_nije_pronadjen");
+}
+
+class WorkOrderStore : public test::WorkdirTest {};
+
+TEST_F(WorkOrderStore, AFailedSaveIsReportedAndLogsNothing) {
+    auto deleted = obrisi_work_order(stored_orders(), "WO-000001", "Box A");
+    ASSERT_TRUE(deleted.ok());
+    const auto failed = store_work_orders(*deleted, [](core::DataSetId, const Json&) -> core::Status {
+        return core::plain_failure("disk full");
+    });
+    EXPECT_FALSE(failed.ok());
+    EXPECT_TRUE(core::load_set(core::DataSetId::logovi).data.empty());
+
+    Json saved;
+    EXPECT_TRUE(store_work_orders(*deleted, [&](core::DataSetId id, const Json& v) -> core::Status {
+                    EXPECT_EQ(id, core::DataSetId::work_orders);
+                    saved = v;
+                    return {};
+                }).ok());
+    EXPECT_EQ(saved, deleted->orders);
+    const Json log = core::load_set(core::DataSetId::logovi).data;
+    ASSERT_EQ(log.size(), 1u);
+    EXPECT_EQ(log[0]["opis"], "Obrisan radni nalog: WO-000001");
+}
+
+}  // namespace
+}  // namespace vlx::production
