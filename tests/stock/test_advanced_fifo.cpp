@@ -326,10 +326,10 @@ TEST(AdvancedFifo, ReportAveragesWhatRemains) {
 }
 
 TEST(AdvancedFifo, ReportListsLotsByDateWithPositionsAsIds) {
-    std::vector<LotSpec> specs;
-    for (int i = 0; i < 11; ++i) specs.push_back({static_cast<double>(i + 1), 1.0, "2024-05-01"});
-    specs.push_back({1, 1.0, "2024-01-01", "izlaz"});
-    Json z = make_stock({{"100001", specs}});
+    std::vector<LotSpec> lot_list;
+    for (int i = 0; i < 11; ++i) lot_list.push_back({static_cast<double>(i + 1), 1.0, "2024-05-01"});
+    lot_list.push_back({1, 1.0, "2024-01-01", "izlaz"});
+    Json z = make_stock({{"100001", lot_list}});
     for (auto& lot : z["100001"][std::string(f::SERIJE)]) lot[std::string(f::ID)] = "x";
     const auto report = AdvancedFIFO(z).get_fifo_report_by_code("100001");
     ASSERT_TRUE(report);

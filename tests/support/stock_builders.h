@@ -55,21 +55,21 @@ inline Json make_lot(const LotSpec& lot, std::size_t position, const std::string
                 {std::string(f::PREOSTALA_KOLICINA), remaining}};
 }
 
-inline Json make_entry(const EntrySpec& spec) {
+inline Json make_entry(const EntrySpec& entry_in) {
     namespace f = vlx::stock::fields;
     Json lots = Json::array();
     double ledger = 0.0;
-    for (const auto& lot : spec.lots) {
-        lots.push_back(make_lot(lot, lots.size() + 1, spec.code));
+    for (const auto& lot : entry_in.lots) {
+        lots.push_back(make_lot(lot, lots.size() + 1, entry_in.code));
         ledger += lot.tip == "izlaz" ? -lot.kolicina : lot.kolicina;
     }
-    return Json{{std::string(f::KOLICINA), spec.kolicina ? *spec.kolicina : ledger},
+    return Json{{std::string(f::KOLICINA), entry_in.kolicina ? *entry_in.kolicina : ledger},
                 {std::string(f::JEDINICA), "kom"},
-                {std::string(f::CENA), spec.cena},
-                {std::string(f::SIFRA_PROIZVODA), spec.code},
-                {std::string(f::NAZIV_MATERIJALA), spec.naziv.empty() ? "Materijal " + spec.code : spec.naziv},
+                {std::string(f::CENA), entry_in.cena},
+                {std::string(f::SIFRA_PROIZVODA), entry_in.code},
+                {std::string(f::NAZIV_MATERIJALA), entry_in.naziv.empty() ? "Materijal " + entry_in.code : entry_in.naziv},
                 {std::string(f::SERIJE), lots},
-                {std::string(f::ISTORIJA), spec.istorija}};
+                {std::string(f::ISTORIJA), entry_in.istorija}};
 }
 
 inline Json make_stock(const std::vector<EntrySpec>& entries) {
