@@ -217,36 +217,16 @@ core::Result<InvoiceChange> apply_to_stored(const InvoiceOperation& operation) {
 }
 
 std::string invoice_pdf_file_name(std::string_view broj, std::string_view stamp) {
-    std::string safe(broj);
-    for (char& c : safe) {
-        if (std::string_view("/\\:*?\"<>|").find(c) != std::string_view::npos) c = '_';
-    }
-    return "profaktura_" + safe + "_" + std::string(stamp) + ".pdf";
+    return document_file_name("profaktura", broj, stamp);
 }
 
 PdfLabels invoice_pdf_labels() {
-    PdfLabels l;
+    PdfLabels l = translated_pdf_labels();
     l.invoice_title = core::lookup_text("profaktura", "PROFORMA");
     l.invoice_number = core::lookup_text("broj_profakture", "Invoice Number");
     l.invoice_date = core::lookup_text("datum", "Invoice Date");
-    l.transaction_date = core::lookup_text("datum", "Transaction Date");
     l.due_date = core::lookup_text("rok_placanja", "Due Date");
-    l.client = core::lookup_text("kupac", "Client");
-    l.address = core::lookup_text("adresa_natpis", "Address");
-    l.city = core::lookup_text("grad", "City");
-    l.tax_id = core::lookup_text("pib", "Tax ID");
-    l.swift = "SWIFT";
-    l.product = core::lookup_text("proizvod", "Product");
-    l.description = core::lookup_text("opis", "Description");
-    l.qty = core::lookup_text("kolicina", "Qty");
-    l.price = core::lookup_text("cena", "Price");
-    l.discount = core::lookup_text("popust", "Discount %");
-    l.vat = core::lookup_text("pdv", "VAT %");
-    l.total = core::lookup_text("ukupno", "Total");
-    l.subtotal = core::lookup_text("medjuzbir", "Subtotal");
-    l.vat_total = core::lookup_text("pdv", "VAT");
     l.grand_total = core::lookup_text("za_uplatu", "Total");
-    l.notes = core::lookup_text("napomene", "Notes");
     l.legal = core::lookup_text("pravne_napomene", "Legal Clauses");
     return l;
 }

@@ -594,37 +594,14 @@ Availability availability_of(std::string_view text, const Json& gotovi_proizvodi
 }
 
 std::string note_pdf_file_name(std::string_view broj, std::string_view stamp) {
-    std::string safe(broj);
-    for (char& c : safe) {
-        if (std::string_view("/\\:*?\"<>|").find(c) != std::string_view::npos) c = '_';
-    }
-    return "otpremnica_" + safe + "_" + std::string(stamp) + ".pdf";
+    return document_file_name("otpremnica", broj, stamp);
 }
 
 PdfLabels note_pdf_labels() {
-    PdfLabels l;
+    PdfLabels l = translated_pdf_labels();
     l.invoice_title = core::lookup_text("otpremnica", "DELIVERY NOTE");
     l.invoice_number = core::lookup_text("broj_otpremnice", "Delivery Note");
-    l.invoice_date = core::lookup_text("datum", "Date");
-    l.transaction_date = core::lookup_text("datum", "Transaction Date");
-    l.due_date = "";
-    l.client = core::lookup_text("kupac", "Client");
-    l.address = core::lookup_text("adresa_natpis", "Address");
-    l.city = core::lookup_text("grad", "City");
-    l.tax_id = core::lookup_text("pib", "Tax ID");
-    l.swift = "SWIFT";
     l.product = core::lookup_text("stavka", "Item");
-    l.description = core::lookup_text("opis", "Description");
-    l.qty = core::lookup_text("kolicina", "Qty");
-    l.price = core::lookup_text("cena", "Price");
-    l.discount = core::lookup_text("popust", "Discount %");
-    l.vat = core::lookup_text("pdv", "VAT %");
-    l.total = core::lookup_text("ukupno", "Total");
-    l.subtotal = core::lookup_text("medjuzbir", "Subtotal");
-    l.vat_total = core::lookup_text("pdv", "VAT");
-    l.grand_total = core::lookup_text("ukupno", "Total");
-    l.notes = core::lookup_text("napomene", "Notes");
-    l.legal = "";
     return l;
 }
 

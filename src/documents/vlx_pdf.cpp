@@ -9,6 +9,7 @@
 #include <QImage>
 
 #include "core/numbers.h"
+#include "core/text_lookup.h"
 #include "documents/pdf_report.h"
 
 namespace vlx::documents {
@@ -274,6 +275,38 @@ core::Status render_invoice_pdf(const Json& invoice, const Json& company, const 
                       small);
     }
     return doc.write(out_file);
+}
+
+PdfLabels translated_pdf_labels() {
+    PdfLabels l;
+    l.invoice_date = core::lookup_text("datum", "Date");
+    l.transaction_date = core::lookup_text("datum", "Transaction Date");
+    l.due_date = "";
+    l.client = core::lookup_text("kupac", "Client");
+    l.address = core::lookup_text("adresa_natpis", "Address");
+    l.city = core::lookup_text("grad", "City");
+    l.tax_id = core::lookup_text("pib", "Tax ID");
+    l.swift = "SWIFT";
+    l.product = core::lookup_text("proizvod", "Product");
+    l.description = core::lookup_text("opis", "Description");
+    l.qty = core::lookup_text("kolicina", "Qty");
+    l.price = core::lookup_text("cena", "Price");
+    l.discount = core::lookup_text("popust", "Discount %");
+    l.vat = core::lookup_text("pdv", "VAT %");
+    l.total = core::lookup_text("ukupno", "Total");
+    l.subtotal = core::lookup_text("medjuzbir", "Subtotal");
+    l.vat_total = core::lookup_text("pdv", "VAT");
+    l.grand_total = core::lookup_text("ukupno", "Total");
+    l.notes = core::lookup_text("napomene", "Notes");
+    l.legal = "";
+    return l;
+}
+
+std::string document_file_name(std::string_view prefix, std::string_view broj, std::string_view stamp) {
+    std::string safe(broj);
+    for (char& c : safe)
+        if (std::string_view("/\\:*?\"<>|").find(c) != std::string_view::npos) c = '_';
+    return std::string(prefix) + "_" + safe + "_" + std::string(stamp) + ".pdf";
 }
 
 }  // namespace vlx::documents

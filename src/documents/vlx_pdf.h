@@ -58,6 +58,15 @@ std::string format_quantity(double value);
 // empty record gives empty texts).
 Json company_from_record(const Json& podaci_firme);
 
+// The captions every document shares, in the current language; each kind of
+// document then sets its own title, number caption and the few that differ.
+PdfLabels translated_pdf_labels();
+
+// "<prefix>_<broj>_<stamp>.pdf", every character of `broj` that cannot stand
+// in a file name ("/", "\", ":", "*", "?", the double quote, "<", ">", "|")
+// replaced by "_".
+std::string document_file_name(std::string_view prefix, std::string_view broj, std::string_view stamp);
+
 // Document lines (`proizvod`, `kolicina`, `cena`) as items without discount
 // and VAT; an empty or absent number counts as 0.
 Json items_from_lines(const Json& stavke);
