@@ -10,12 +10,12 @@
 
 #include "core/numbers.h"
 #include "core/text_lookup.h"
-#include "documents/pdf_report.h"
+#include "core/pdf_report.h"
 
 namespace vlx::documents {
 namespace {
 
-namespace r = report;
+namespace r = core::report;
 
 std::string text_at(const Json& map, std::string_view key) {
     if (!map.is_object()) return {};

@@ -14,7 +14,7 @@
 #include <gtest/gtest.h>
 
 #include "documents/otpremnice.h"
-#include "documents/pdf_report.h"
+#include "core/pdf_report.h"
 #include "support/pdf_text.h"
 #include "support/workdir.h"
 
@@ -23,6 +23,7 @@ namespace {
 
 using ::testing::HasSubstr;
 using ::testing::Not;
+namespace report = core::report;
 
 const Json kCompany = company_from_record(Json{{"naziv", "Kartonaža Čačak & Sinovi d.o.o."},
                                                {"adresa", "Đure Đakovića 5"},

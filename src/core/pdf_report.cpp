@@ -1,4 +1,4 @@
-#include "documents/pdf_report.h"
+#include "core/pdf_report.h"
 
 #include <algorithm>
 #include <mutex>
@@ -24,7 +24,7 @@
 #include <QTextTable>
 #include <QUrl>
 
-namespace vlx::documents::report {
+namespace vlx::core::report {
 namespace {
 
 constexpr int WRITER_DPI = 1200;
@@ -393,4 +393,4 @@ core::Status Report::write(const std::string& path) {
     return {};
 }
 
-}  // namespace vlx::documents::report
+}  // namespace vlx::core::report

@@ -22,7 +22,7 @@
 
 #include "core/result.h"
 
-namespace vlx::documents::report {
+namespace vlx::core::report {
 
 enum class PageSize { a4, letter };
 enum class Align { left, center, right };
@@ -136,4 +136,4 @@ private:
 // it finds once.
 QStringList report_font_families();
 
-}  // namespace vlx::documents::report
+}  // namespace vlx::core::report
