@@ -1,19 +1,653 @@
 #include "production/work_orders_tab.h"
 
+#include <QComboBox>
+#include <QDate>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QItemSelectionModel>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPointer>
+#include <QPushButton>
+#include <QTableView>
+#include <QTimer>
+#include <QUuid>
+#include <QVBoxLayout>
+
+#include "core/company_record.h"
+#include "core/loaded_sets.h"
+#include "core/numbers.h"
+#include "core/text.h"
+#include "core/utils_storage.h"
+#include "i18n/jezici.h"
+#include "masterdata/product_refs.h"
+#include "production/ui/work_orders_model.h"
+#include "stock/inventory_logic_standard.h"
+#include "ui/choices.h"
+#include "ui/dialogs.h"
 #include "ui/notebook.h"
 
 namespace vlx::production {
 
+using core::DataSetId;
+using vlx::i18n::format_prevod;
+using vlx::i18n::prevod;
+
+namespace {
+
+QString q(const std::string& s) { return QString::fromStdString(s); }
+std::string s(const QString& text) { return text.toStdString(); }
+
+QString today(int plus_days = 0) { return QDate::currentDate().addDays(plus_days).toString("yyyy-MM-dd"); }
+
+constexpr const char* kPriorityKeys[] = {"low", "medium", "high", "critical"};
+constexpr std::string_view kStatuses[] = {wo::PLANNED, wo::IN_PROGRESS, wo::COMPLETED, wo::CANCELLED};
+
+QLineEdit* entry(QWidget* parent, const char* name, int width_chars, const QString& text = {}) {
+    auto* e = new QLineEdit(text, parent);
+    e->setObjectName(QString::fromLatin1(name));
+    e->setMinimumWidth(e->fontMetrics().averageCharWidth() * width_chars);
+    return e;
+}
+
+QComboBox* combo(QWidget* parent, const char* name, int width_chars, bool editable) {
+    auto* c = new QComboBox(parent);
+    c->setObjectName(QString::fromLatin1(name));
+    c->setEditable(editable);
+    c->setMinimumContentsLength(width_chars);
+    return c;
+}
+
+// A field's label: its key's text and ":".
+QLabel* label(QWidget* parent, const char* key, const char* fallback = nullptr) {
+    return new QLabel((fallback ? prevod(key, fallback) : prevod(key)) + ":", parent);
+}
+
+QString field_or_na(const Json& order, std::string_view field) {
+    if (!order.contains(std::string(field))) return prevod("n_a");
+    return q(core::text_of(order, field));
+}
+
+// A whole number from `low` to `high` as typed, else nothing.
+std::optional<long long> whole_in_range(const QString& text, long long low, long long high) {
+    bool ok = false;
+    const long long n = text.trimmed().toLongLong(&ok);
+    if (!ok || n < low || n > high) return std::nullopt;
+    return n;
+}
+
+}  // namespace
+
 WorkOrdersTab::WorkOrdersTab(const vlx::ui::PageContext& context)
-    : PendingPage(context, "work_orders", "", vlx::ui::PageKind::plain) {}
+    : context_(context),
+      own_dialogs_(std::make_unique<vlx::ui::WidgetDialogs>(context.root)),
+      dialogs_(own_dialogs_.get()) {}
+
+WorkOrdersTab::~WorkOrdersTab() = default;
+
+QString WorkOrdersTab::title() const { return prevod("work_orders"); }
 
 std::vector<vlx::ui::RefreshStep> WorkOrdersTab::refresh_steps() {
-    return {
-            {"refresh_work_orders", [this] { refresh_work_orders(); }},
+    return {{"refresh_work_orders", [this] { refresh_work_orders(); }},
             {"refresh_dropdowns", [this] { refresh_dropdowns(); }}};
 }
 
-void WorkOrdersTab::refresh_work_orders() {}
-void WorkOrdersTab::refresh_dropdowns() {}
+const Json& WorkOrdersTab::orders() const { return context_.sets->get(DataSetId::work_orders); }
+const Json& WorkOrdersTab::boms() const { return context_.sets->get(DataSetId::bom); }
+
+void WorkOrdersTab::create_tab(vlx::ui::Notebook* notebook) {
+    page_ = new QWidget();
+    notebook->addTab(page_, title());
+    auto* main = new QVBoxLayout(page_);
+
+    auto* form = new QGroupBox(prevod("upravljanje_radnim_nalozima"), page_);
+    auto* fl = new QVBoxLayout(form);
+    fl->setContentsMargins(10, 10, 10, 10);
+    main->addWidget(form);
+    main->setContentsMargins(10, 5, 10, 5);
+
+    auto* row1 = new QHBoxLayout();
+    fl->addLayout(row1);
+    row1->addWidget(label(form, "broj_naloga"));
+    row1->addWidget(broj_ = entry(form, "broj_naloga", 20));
+    row1->addWidget(label(form, "proizvod"));
+    row1->addWidget(proizvod_ = combo(form, "proizvod", 40, true));
+    connect(proizvod_, &QComboBox::activated, this, [this] { update_bom_options(); });
+    row1->addWidget(label(form, "verzija"));
+    row1->addWidget(verzija_ = entry(form, "verzija", 10, "1.0"));
+    row1->addWidget(label(form, "bom", "BOM"));
+    row1->addWidget(bom_ = combo(form, "bom", 25, false));
+    row1->addStretch(1);
+
+    auto* row2 = new QHBoxLayout();
+    fl->addLayout(row2);
+    row2->addWidget(label(form, "kolicina"));
+    row2->addWidget(kolicina_ = entry(form, "kolicina", 15));
+    row2->addWidget(label(form, "datum_pocetka"));
+    row2->addWidget(datum_pocetka_ = entry(form, "datum_pocetka", 15, today()));
+    row2->addWidget(label(form, "rok_zavrsetka"));
+    row2->addWidget(rok_ = entry(form, "rok_zavrsetka", 15, today(7)));
+    row2->addStretch(1);
+
+    auto* row3 = new QHBoxLayout();
+    fl->addLayout(row3);
+    row3->addWidget(label(form, "prioritet"));
+    row3->addWidget(prioritet_ = combo(form, "prioritet", 15, false));
+    for (const char* key : kPriorityKeys) prioritet_->addItem(prevod(key));
+    prioritet_->setCurrentText(prevod("medium"));
+    row3->addWidget(label(form, "status"));
+    row3->addWidget(status_combo_ = combo(form, "status_combo", 15, false));
+    for (auto st : kStatuses) status_combo_->addItem(q(std::string(st)));
+    row3->addStretch(1);
+
+    auto* row4 = new QHBoxLayout();
+    fl->addLayout(row4);
+    row4->addWidget(label(form, "napomene"));
+    row4->addWidget(napomene_ = entry(form, "napomene", 60));
+    row4->addStretch(1);
+
+    status_ = new QLabel(form);
+    status_->setObjectName("status");
+    status_->setWordWrap(true);
+    fl->addWidget(status_);
+
+    auto* buttons = new QHBoxLayout();
+    fl->addLayout(buttons);
+    const auto button = [&](const char* key, std::function<void()> action) {
+        auto* b = new QPushButton(prevod(key), form);
+        b->setObjectName(QString::fromLatin1(key));
+        connect(b, &QPushButton::clicked, this, [action = std::move(action)] { action(); });
+        buttons->addWidget(b);
+        return b;
+    };
+    add_button_ = button("dodaj_radni_nalog", [this] { edit_mode_ ? azuriraj_work_order() : dodaj_work_order(); });
+    edit_button_ = button("izmeni_nalog", [this] { edit_mode_ ? odustani_od_izmene() : izmeni_work_order(); });
+    summary_button_ = button("izvestaji", [this] { prikazi_izvestaje(); });
+    efficiency_button_ = button("efikasnost", [this] { prikazi_efikasnost(); });
+    productivity_button_ = button("produktivnost", [this] { prikazi_produktivnost(); });
+    button("obrisi_nalog", [this] { obrisi_work_order(); });
+    button("zapocni_proizvodnju", [this] { zapocni_proizvodnju(); });
+    button("osvezi_podatke", [this] { refresh_work_orders(); });
+    button("zavrsi_proizvodnju", [this] { zavrsi_proizvodnju(); });
+    button("osvezi", [this] { refresh_work_orders(); });
+    button("izvezi_pdf", [this] { export_work_orders_pdf(); });
+    buttons->addStretch(1);
+
+    model_ = new WorkOrdersModel(this);
+    table_ = new QTableView(page_);
+    table_->setObjectName("work_orders");
+    table_->setModel(model_);
+    table_->setSelectionBehavior(QAbstractItemView::SelectRows);
+    table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    table_->setContextMenuPolicy(Qt::CustomContextMenu);
+    const int widths[WorkOrdersModel::broj_kolona] = {150, 200, 80, 100, 120, 120, 100, 120, 200};
+    for (int c = 0; c < WorkOrdersModel::broj_kolona; ++c) table_->setColumnWidth(c, widths[c]);
+    connect(table_, &QTableView::doubleClicked, this, [this] {
+        if (selected_row()) izmeni_work_order();
+    });
+    connect(table_, &QTableView::customContextMenuRequested, this,
+            [this](const QPoint& pos) { on_right_click_work_order(table_->viewport()->mapToGlobal(pos)); });
+    main->addWidget(table_, 1);
+
+    broj_->setText(q(generate_next_wo_number()));
+    refresh_work_orders();
+}
+
+// ---- status line -----------------------------------------------------------
+
+void WorkOrdersTab::show_message(const QString& message, Kind kind) {
+    if (!status_) return;
+    const char* colour = kind == Kind::warning ? "orange" : kind == Kind::error ? "red"
+                                                        : kind == Kind::success ? "green"
+                                                                                : "blue";
+    status_->setText(message);
+    status_->setStyleSheet(QString("color: %1;").arg(colour));
+    QTimer::singleShot(message_delay_ms_, this, [this] { clear_message_if_no_report(); });
+}
+
+void WorkOrdersTab::clear_message_if_no_report() {
+    if (status_ && report_ == WorkOrderReport::none) status_->clear();
+}
+
+// ---- refresh ---------------------------------------------------------------
+
+void WorkOrdersTab::refresh_work_orders() {
+    // Orders saved elsewhere since the last read come in first.
+    context_.sets->reload_changed();
+    refresh_dropdowns();
+    if (model_) model_->set_orders(orders());
+}
+
+void WorkOrdersTab::refresh_dropdowns() {
+    if (!proizvod_) return;
+    const auto values = masterdata::build_product_values(context_.sets->get(DataSetId::cenovnik),
+                                                         context_.sets->get(DataSetId::gotovi_proizvodi));
+    QStringList choices;
+    for (const auto& v : values) choices << q(v);
+    const QString typed = proizvod_->currentText();
+    ui::set_choices(proizvod_, choices);
+    proizvod_->setEditText(typed);
+    if (!typed.trimmed().isEmpty()) update_bom_options();
+}
+
+void WorkOrdersTab::update_bom_options() {
+    if (!bom_ || !proizvod_) return;
+    const QString keep = bom_->currentText();
+    const auto options = bom_options(boms(), s(proizvod_->currentText()));
+    bom_->clear();
+    for (const auto& o : options) bom_->addItem(q(o));
+    if (options.size() == 1)
+        bom_->setCurrentIndex(0);
+    else
+        bom_->setCurrentIndex(bom_->findText(keep));
+}
+
+std::string WorkOrdersTab::generate_next_wo_number() const { return production::generate_next_wo_number(orders()); }
+
+// ---- form ------------------------------------------------------------------
+
+WorkOrderForm WorkOrdersTab::read_form() const {
+    return WorkOrderForm{s(broj_->text()),         s(proizvod_->currentText()), s(verzija_->text()),
+                         s(bom_->currentText()),   s(kolicina_->text()),        s(datum_pocetka_->text()),
+                         s(rok_->text()),          s(prioritet_->currentText()), s(status_combo_->currentText()),
+                         s(napomene_->text())};
+}
+
+void WorkOrdersTab::ocisti_polja() {
+    broj_->setText(q(generate_next_wo_number()));
+    proizvod_->setEditText({});
+    proizvod_->setCurrentIndex(-1);
+    verzija_->setText("1.0");
+    kolicina_->clear();
+    datum_pocetka_->setText(today());
+    rok_->setText(today(7));
+    prioritet_->setCurrentText(prevod("medium"));
+    status_combo_->setCurrentText(q(std::string(wo::PLANNED)));
+    napomene_->clear();
+}
+
+void WorkOrdersTab::reset_edit_mode() {
+    edit_mode_ = false;
+    current_edit_id_.clear();
+    add_button_->setText(prevod("dodaj_radni_nalog"));
+    edit_button_->setText(prevod("izmeni_nalog"));
+}
+
+core::Status WorkOrdersTab::store(const WorkOrderChange& change) {
+    return store_work_orders(change, [this](DataSetId id, const Json& value) { return context_.sets->save(id, value); });
+}
+
+std::optional<WorkOrdersTab::SelectedRow> WorkOrdersTab::selected_row() const {
+    if (!table_ || !table_->selectionModel()) return std::nullopt;
+    const auto rows = table_->selectionModel()->selectedRows();
+    if (rows.isEmpty()) return std::nullopt;
+    const int r = rows.front().row();
+    const auto cell = [&](int column) { return s(model_->index(r, column).data().toString()); };
+    return SelectedRow{cell(WorkOrdersModel::broj), cell(WorkOrdersModel::proizvod), cell(WorkOrdersModel::status)};
+}
+
+// ---- add, edit, update, delete --------------------------------------------
+
+void WorkOrdersTab::dodaj_work_order() {
+    const StockCheck check = [](const Json& bom, int qty) {
+        return stock::InventoryStandardLogic::validate_bom_materials_inventory(bom, qty);
+    };
+    const std::string id = s(QUuid::createUuid().toString(QUuid::WithoutBraces));
+    auto change = production::dodaj_work_order(read_form(), orders(), boms(), context_.sets->get(DataSetId::cenovnik),
+                                               check, id, iso_now());
+    if (!change) {
+        show_message(q(change.error().text()), Kind::error);
+        return;
+    }
+    if (const auto saved = store(*change); !saved) {
+        show_message(q(saved.error().text()), Kind::error);
+        return;
+    }
+    if (context_.refresh_all)
+        context_.refresh_all();
+    else
+        refresh_work_orders();
+    ocisti_polja();
+    show_message(q(format_prevod("radni_nalog_dodat", {{"wo_number", change->wo_number}})), Kind::success);
+}
+
+void WorkOrdersTab::izmeni_work_order() {
+    const auto row = selected_row();
+    if (!row) {
+        show_message(prevod("izaberite_nalog_za_izmenu"), Kind::warning);
+        return;
+    }
+    const Json* order = find_order(orders(), row->wo_number);
+    if (!order) return;
+    broj_->setText(q(core::text_of(*order, wo::WO_NUMBER)));
+    proizvod_->setEditText(q(core::text_of(*order, wo::PRODUCT)));
+    verzija_->setText(q(core::text_of(*order, wo::VERSION)));
+    kolicina_->setText(q(core::text_of(*order, wo::PRODUCTION_QTY)));
+    datum_pocetka_->setText(q(core::text_of(*order, wo::START_DATE)));
+    rok_->setText(q(core::text_of(*order, wo::DUE_DATE)));
+    prioritet_->setCurrentText(q(core::text_of(*order, wo::PRIORITY)));
+    status_combo_->setCurrentText(q(core::text_of(*order, wo::STATUS)));
+    napomene_->setText(q(core::text_of(*order, wo::NOTES)));
+    edit_mode_ = true;
+    current_edit_id_ = core::text_of(*order, wo::ID);
+
+    update_bom_options();
+    const std::string bom_id = core::text_of(*order, wo::BOM_ID);
+    if (!bom_id.empty()) {
+        for (int i = 0; i < bom_->count(); ++i)
+            if (bom_->itemText(i).contains(q("ID: " + bom_id))) {
+                bom_->setCurrentIndex(i);
+                break;
+            }
+    }
+    add_button_->setText("[SAVE] " + prevod("sacuvaj_izmenu"));
+    edit_button_->setText("[ERROR] " + prevod("odustani"));
+}
+
+void WorkOrdersTab::azuriraj_work_order() {
+    if (!edit_mode_) {
+        show_message(prevod("nije_u_edit_modu"), Kind::error);
+        return;
+    }
+    auto change = production::azuriraj_work_order(read_form(), orders(), boms(), current_edit_id_);
+    if (!change) {
+        if (change.error().key == "odaberite_bom_pre_cuvanja")
+            dialogs_->error(prevod("greska"), q(change.error().text()));
+        else
+            show_message(q(change.error().text()), Kind::error);
+        return;
+    }
+    if (const auto saved = store(*change); !saved) {
+        show_message(q(saved.error().text()), Kind::error);
+        return;
+    }
+    refresh_work_orders();
+    ocisti_polja();
+    reset_edit_mode();
+    show_message(prevod("radni_nalog_azuriran"), Kind::success);
+}
+
+void WorkOrdersTab::odustani_od_izmene() {
+    ocisti_polja();
+    reset_edit_mode();
+}
+
+void WorkOrdersTab::obrisi_work_order() {
+    const auto row = selected_row();
+    if (!row) {
+        show_message(prevod("izaberite_nalog_za_brisanje"), Kind::warning);
+        return;
+    }
+    const QString question = prevod("da_li_ste_sigurni_da_zelite_da_obrisete") + " " + prevod("radni_nalog") + " '" +
+                             q(row->wo_number) + "'?";
+    if (!dialogs_->ask_yes_no(prevod("potvrda"), question)) return;
+    auto change = production::obrisi_work_order(orders(), row->wo_number, row->product);
+    if (!change) {
+        show_message(q(change.error().text()), Kind::error);
+        return;
+    }
+    if (const auto saved = store(*change); !saved) {
+        show_message(q(saved.error().text()), Kind::error);
+        return;
+    }
+    refresh_work_orders();
+    if (context_.refresh_all) context_.refresh_all();
+    show_message(q(format_prevod("radni_nalog_obrisan", {{"wo_number", row->wo_number}})), Kind::success);
+}
+
+// ---- start, cancel, finish, details ----------------------------------------
+
+void WorkOrdersTab::zapocni_proizvodnju() {
+    const auto row = selected_row();
+    if (!row) {
+        show_message(prevod("izaberite_nalog_za_zapocinjanje"), Kind::warning);
+        return;
+    }
+    if (row->status != wo::PLANNED) {
+        show_message(prevod("mozete_zapoceti_samo_planirane"), Kind::warning);
+        return;
+    }
+    auto change = production::zapocni_proizvodnju(orders(), row->wo_number, iso_now());
+    if (!change) {
+        show_message(q(change.error().text()), Kind::error);
+        return;
+    }
+    if (const auto saved = store(*change); !saved) {
+        show_message(q(saved.error().text()), Kind::error);
+        return;
+    }
+    refresh_work_orders();
+    show_message(q(format_prevod("proizvodnja_zapoceta_za_nalog", {{"wo_number", row->wo_number}})), Kind::success);
+}
+
+void WorkOrdersTab::start_production() {
+    const auto row = selected_row();
+    if (!row) {
+        show_message(prevod("izaberite_nalog_za_start"), Kind::warning);
+        return;
+    }
+    auto change = zapocni_work_order(orders(), row->wo_number, iso_now(), false);
+    if (!change) {
+        show_message(q(change.error().text()), Kind::error);
+        return;
+    }
+    if (const auto saved = store(*change); !saved) {
+        show_message(q(saved.error().text()), Kind::error);
+        return;
+    }
+    refresh_work_orders();
+    show_message(prevod("proizvodnja_zapoceta") + q(row->wo_number), Kind::success);
+}
+
+void WorkOrdersTab::cancel_production() {
+    const auto row = selected_row();
+    if (!row) {
+        show_message(prevod("izaberite_nalog_za_otkazivanje"), Kind::warning);
+        return;
+    }
+    auto change = otkazi_work_order(orders(), row->wo_number, iso_now());
+    if (!change) {
+        show_message(q(change.error().text()), Kind::error);
+        return;
+    }
+    if (const auto saved = store(*change); !saved) {
+        show_message(q(saved.error().text()), Kind::error);
+        return;
+    }
+    refresh_work_orders();
+    show_message(prevod("proizvodnja_otkazana") + q(row->wo_number), Kind::success);
+}
+
+void WorkOrdersTab::show_work_order_details() {
+    const auto row = selected_row();
+    if (!row) {
+        show_message(prevod("izaberite_nalog_za_detalje"), Kind::warning);
+        return;
+    }
+    const Json* order = find_order(orders(), row->wo_number);
+    if (!order) return;
+    const QString title = prevod("detalji_radnog_naloga");
+    QString text = title + " " + q(row->wo_number) + ":\n\n";
+    const auto line = [&](const char* key, std::string_view field) {
+        text += prevod(key) + ": " + field_or_na(*order, field) + "\n";
+    };
+    line("proizvod", wo::PRODUCT);
+    line("verzija", wo::VERSION);
+    line("kolicina", wo::PRODUCTION_QTY);
+    line("status", wo::STATUS);
+    line("datum_pocetka", wo::STARTED_DATE);
+    line("datum_zavrsetka", wo::COMPLETED_DATE);
+    line("napomene", wo::NOTES);
+    text.chop(1);
+    dialogs_->info(title, text);
+}
+
+std::optional<long long> WorkOrdersTab::ask_smaller_run(const SmallerRunOffer& offer) {
+    QStringList details;
+    for (const auto& m : offer.short_materials)
+        details << q(format_prevod("nedostaje_stavka", {{"name", m.materijal},
+                                                       {"potrebno", core::format_two_decimals(m.potrebno)},
+                                                       {"dostupno", core::format_two_decimals(m.dostupno)}}));
+    const std::string max_units = std::to_string(offer.max_units);
+    const QString question = q(format_prevod("manja_kolicina_pitanje", {{"order_qty", std::to_string(offer.order_qty)},
+                                                                        {"max_units", max_units},
+                                                                        {"detalji", s(details.join("\n"))}}));
+    if (!dialogs_->ask_yes_no(prevod("potvrda"), question)) return std::nullopt;
+    const QString prompt = q(format_prevod("unesite_kolicinu_za_zavrsetak", {{"max_units", max_units}}));
+    // Asked again until the number lies within the offer, or the user cancels.
+    while (true) {
+        const auto typed = dialogs_->ask_text(prevod("kolicina"), prompt);
+        if (!typed) return std::nullopt;
+        if (const auto n = whole_in_range(*typed, 1, offer.max_units)) return n;
+    }
+}
+
+void WorkOrdersTab::show_run_failure(const core::Failure& failure) {
+    switch (run_message_kind(failure)) {
+        case RunMessage::none:
+            return;
+        case RunMessage::warning:
+            show_message(q(failure.text()), Kind::warning);
+            return;
+        case RunMessage::status_error:
+            show_message(q(failure.text()), Kind::error);
+            return;
+        case RunMessage::error_box:
+            dialogs_->error(prevod("error"), q(failure.text()));
+            return;
+    }
+}
+
+void WorkOrdersTab::zavrsi_proizvodnju() {
+    const auto row = selected_row();
+    if (!row) {
+        show_message(prevod("izaberite_nalog_za_zavrsavanje"), Kind::warning);
+        return;
+    }
+    if (row->status != wo::IN_PROGRESS) {
+        show_message(prevod("mozete_zavrsiti_samo_u_toku"), Kind::warning);
+        return;
+    }
+    // The run works on the stored state, and never over a set it could not read.
+    const auto zalihe = core::load_set(DataSetId::zalihe);
+    const auto cenovnik = core::load_set(DataSetId::cenovnik);
+    const auto gotovi = core::load_set(DataSetId::gotovi_proizvodi);
+    for (const auto* loaded : {&zalihe, &cenovnik, &gotovi}) {
+        if (!loaded->ok) {
+            dialogs_->error(prevod("error"),
+                            q(format_prevod("podaci_za_zavrsetak_nisu_procitani", {{"e", loaded->error}})));
+            return;
+        }
+    }
+    const Json orders_now = orders();
+    const Json boms_now = boms();
+    const std::string now = iso_now();
+    auto run = production::zavrsi_proizvodnju(
+            RunInput{orders_now, row->wo_number, boms_now, zalihe.data, cenovnik.data, gotovi.data, now},
+            [this](const SmallerRunOffer& offer) { return ask_smaller_run(offer); });
+    if (!run) {
+        show_run_failure(run.error());
+        return;
+    }
+    const auto stored = store_run(*run, [this](DataSetId id, const Json& value) { return context_.sets->save(id, value); });
+    if (!stored) {
+        dialogs_->error(prevod("error"), q(stored.error().text()));
+        return;
+    }
+    if (run->price_missing)
+        dialogs_->warning(prevod("upozorenje"),
+                          prevod("price_not_found_using_zero", "Price not found in price list; using 0.00 for this batch.") +
+                                  "\n\n" + q(run->product + " (" + run->sifra_proizvoda + ")"));
+    refresh_work_orders();
+    if (context_.refresh_all) context_.refresh_all();
+    show_message(q(format_prevod("proizvodnja_zavrsena_za_nalog", {{"wo_number", row->wo_number}})), Kind::success);
+}
+
+// ---- right-click menu ------------------------------------------------------
+
+QMenu* WorkOrdersTab::build_context_menu() {
+    const auto row = selected_row();
+    if (!row) return nullptr;
+    auto* menu = new QMenu(context_.root ? context_.root : page_);
+    const auto add = [&](const char* key, const char* fallback, void (WorkOrdersTab::*action)()) {
+        QAction* a = menu->addAction(prevod(key, fallback));
+        a->setObjectName(QString::fromLatin1(key));
+        connect(a, &QAction::triggered, this, [this, action] { (this->*action)(); });
+    };
+    if (row->status == wo::PLANNED) {
+        add("zapocni_proizvodnju", "Start production", &WorkOrdersTab::start_production);
+    } else if (row->status == wo::IN_PROGRESS) {
+        add("zavrsi_proizvodnju", "Finish production", &WorkOrdersTab::zavrsi_proizvodnju);
+        add("otkazi_proizvodnju", "Cancel production", &WorkOrdersTab::cancel_production);
+    } else if (row->status == wo::COMPLETED || row->status == wo::CANCELLED) {
+        add("prikazi_detalje", "Show details", &WorkOrdersTab::show_work_order_details);
+    }
+    menu->addSeparator();
+    add("izmeni_radni_nalog", "Edit work order", &WorkOrdersTab::izmeni_work_order);
+    add("obrisi_radni_nalog", "Delete work order", &WorkOrdersTab::obrisi_work_order);
+    return menu;
+}
+
+void WorkOrdersTab::on_right_click_work_order(const QPoint& global_pos) {
+    QMenu* menu = build_context_menu();
+    if (!menu) return;
+    menu->exec(global_pos);
+    menu->deleteLater();
+}
+
+// ---- reports and PDF -------------------------------------------------------
+
+void WorkOrdersTab::toggle_report(WorkOrderReport pressed) {
+    if (!orders().is_array() || orders().empty()) {
+        const char* key = pressed == WorkOrderReport::summary      ? "nema_radnih_naloga_za_izvestaj"
+                          : pressed == WorkOrderReport::efficiency ? "nema_podataka_za_efikasnost"
+                                                                   : "nema_podataka_za_produktivnost";
+        show_message(prevod(key), Kind::warning);
+        return;
+    }
+    report_ = production::toggle_report(report_, pressed);
+    struct Button {
+        WorkOrderReport report;
+        QPushButton* button;
+        const char* tag;
+        const char* key;
+    };
+    for (const Button& b : {Button{WorkOrderReport::summary, summary_button_, "[DATA] ", "izvestaji"},
+                            Button{WorkOrderReport::efficiency, efficiency_button_, "[FAST] ", "efikasnost"},
+                            Button{WorkOrderReport::productivity, productivity_button_, "[CHART] ", "produktivnost"}})
+        b.button->setText(b.tag + prevod(b.key) + (report_ == b.report ? QStringLiteral(" 🔴") : QString()));
+    if (report_ == WorkOrderReport::none) {
+        status_->clear();
+        return;
+    }
+    const std::string when = report_time_now();
+    const std::string text = report_ == WorkOrderReport::summary      ? summary_report(orders(), when)
+                             : report_ == WorkOrderReport::efficiency ? efficiency_report(orders(), when)
+                                                                      : productivity_report(orders(), when);
+    status_->setText(q(text));
+    status_->setStyleSheet("color: blue;");
+}
+
+void WorkOrdersTab::prikazi_izvestaje() { toggle_report(WorkOrderReport::summary); }
+void WorkOrdersTab::prikazi_efikasnost() { toggle_report(WorkOrderReport::efficiency); }
+void WorkOrdersTab::prikazi_produktivnost() { toggle_report(WorkOrderReport::productivity); }
+
+void WorkOrdersTab::export_work_orders_pdf() {
+    if (!orders().is_array() || orders().empty()) {
+        show_message(prevod("nema_radnih_naloga_za_izvoz"), Kind::warning);
+        return;
+    }
+    const QString path =
+            dialogs_->choose_save_file(prevod("save_work_orders_pdf"), {}, prevod("pdf_files") + " (*.pdf)");
+    if (path.isEmpty()) return;
+    const auto written =
+            production::export_work_orders_pdf(orders(), core::get_podaci_firme(), s(path), report_time_now());
+    if (!written) {
+        show_message(q(format_prevod("greska_pri_izvozu_pdf", {{"e", written.error().text()}})), Kind::error);
+        return;
+    }
+    show_message(q(format_prevod("pdf_sacuvan_putanja", {{"filename", *written}})), Kind::success);
+}
 
 }  // namespace vlx::production

@@ -1,19 +1,137 @@
-// The work-orders page: orders whose run consumes materials and receives finished goods.
-// The page's place, title and refresh steps are wired; its body comes with a
-// later version.
+// The work-orders page: the order form with its BOM choice, the list, add,
+// edit, update and delete, the right-click menu by status, starting,
+// cancelling and finishing production, the details box, the three reports
+// that hold the status line while shown, and the PDF export. The logic is
+// production/work_orders.h, production/production_run.h and
+// production/work_order_reports.h.
 #pragma once
 
-#include "ui/pending_page.h"
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <QObject>
+#include <QString>
+
+#include "core/json.h"
+#include "production/production_run.h"
+#include "production/work_order_reports.h"
+#include "production/work_orders.h"
+#include "ui/page.h"
+
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QPoint;
+class QPushButton;
+class QTableView;
+class QWidget;
+
+namespace vlx::ui {
+class Dialogs;
+class Notebook;
+}  // namespace vlx::ui
 
 namespace vlx::production {
 
-class WorkOrdersTab : public vlx::ui::PendingPage {
+class WorkOrdersModel;
+
+class WorkOrdersTab : public QObject, public vlx::ui::Page {
+    Q_OBJECT
 public:
     explicit WorkOrdersTab(const vlx::ui::PageContext& context);
+    ~WorkOrdersTab() override;
 
+    QString title() const override;
+    void create_tab(vlx::ui::Notebook* notebook) override;
+    QWidget* page() const override { return page_; }
     std::vector<vlx::ui::RefreshStep> refresh_steps() override;
+
+    void set_dialogs(vlx::ui::Dialogs* dialogs) { dialogs_ = dialogs; }
+    // How long a message stays in the status line (3000 ms).
+    void set_message_delay_ms(int ms) { message_delay_ms_ = ms; }
+
     void refresh_work_orders();
     void refresh_dropdowns();
+    void update_bom_options();
+    std::string generate_next_wo_number() const;
+
+    void dodaj_work_order();
+    void izmeni_work_order();
+    void azuriraj_work_order();
+    void odustani_od_izmene();
+    void obrisi_work_order();
+    void ocisti_polja();
+    bool edit_mode() const { return edit_mode_; }
+
+    // The Start and Finish buttons, and the menu entries.
+    void zapocni_proizvodnju();
+    void zavrsi_proizvodnju();
+    void start_production();
+    void cancel_production();
+    void show_work_order_details();
+
+    // The report buttons and the PDF export.
+    void prikazi_izvestaje();
+    void prikazi_efikasnost();
+    void prikazi_produktivnost();
+    void export_work_orders_pdf();
+    WorkOrderReport active_report() const { return report_; }
+
+    // The right-click menu of the selected row (nothing without one); the
+    // caller owns it. The right click pops it up at the pointer.
+    QMenu* build_context_menu();
+    void on_right_click_work_order(const QPoint& global_pos);
+
+    enum class Kind { info, warning, error, success };
+    void show_message(const QString& message, Kind kind = Kind::info);
+    // Empties the status line unless a report is shown.
+    void clear_message_if_no_report();
+
+private:
+    struct SelectedRow {
+        std::string wo_number, product, status;
+    };
+    std::optional<SelectedRow> selected_row() const;
+    const Json& orders() const;
+    const Json& boms() const;
+    WorkOrderForm read_form() const;
+    core::Status store(const WorkOrderChange& change);
+    void reset_edit_mode();
+    void toggle_report(WorkOrderReport pressed);
+    void show_run_failure(const core::Failure& failure);
+    std::optional<long long> ask_smaller_run(const SmallerRunOffer& offer);
+
+    vlx::ui::PageContext context_;
+    QWidget* page_ = nullptr;
+    std::unique_ptr<vlx::ui::Dialogs> own_dialogs_;
+    vlx::ui::Dialogs* dialogs_ = nullptr;
+    int message_delay_ms_ = 3000;
+
+    bool edit_mode_ = false;
+    std::string current_edit_id_;
+    WorkOrderReport report_ = WorkOrderReport::none;
+
+    QLineEdit* broj_ = nullptr;
+    QComboBox* proizvod_ = nullptr;
+    QLineEdit* verzija_ = nullptr;
+    QComboBox* bom_ = nullptr;
+    QLineEdit* kolicina_ = nullptr;
+    QLineEdit* datum_pocetka_ = nullptr;
+    QLineEdit* rok_ = nullptr;
+    QComboBox* prioritet_ = nullptr;
+    QComboBox* status_combo_ = nullptr;
+    QLineEdit* napomene_ = nullptr;
+    QLabel* status_ = nullptr;
+    QPushButton* add_button_ = nullptr;
+    QPushButton* edit_button_ = nullptr;
+    QPushButton* summary_button_ = nullptr;
+    QPushButton* efficiency_button_ = nullptr;
+    QPushButton* productivity_button_ = nullptr;
+    QTableView* table_ = nullptr;
+    WorkOrdersModel* model_ = nullptr;
 };
 
 }  // namespace vlx::production
