@@ -1,10 +1,13 @@
 #include "production/work_order_reports.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <map>
 
 #include <QDateTime>
 #include <QFileInfo>
+#include <QFont>
+#include <QFontMetricsF>
 
 #include "core/numbers.h"
 #include "core/pdf_report.h"
@@ -66,6 +69,18 @@ struct Groups {
 std::string group_name(const Json& order, std::string_view field) {
     if (!order.is_object() || !order.contains(std::string(field))) return t("nepoznato", "Unknown");
     return core::text_of(order, field);
+}
+
+// The width a text takes in the report font, in mm: measured at a large
+// pixel size and scaled to points, so no device resolution enters.
+double text_width_mm(const std::string& text, double size_pt, bool bold) {
+    constexpr int kPixels = 1000;
+    QFont font;
+    font.setFamilies(r::report_font_families());
+    font.setPixelSize(kPixels);
+    font.setBold(bold);
+    const double em = QFontMetricsF(font).horizontalAdvance(QString::fromStdString(text)) / kPixels;
+    return em * size_pt / 72.0 * r::MM_PER_INCH;
 }
 
 }  // namespace
@@ -202,7 +217,7 @@ core::Result<std::string> export_work_orders_pdf(const Json& orders, const Json&
     doc.paragraph({r::Span(t("datum_izvestaja", "Report date") + ": " + std::string(report_time))});
     doc.space(pt(20));
 
-    r::Table table;  // no widths: the columns fit their content
+    r::Table table;
     table.single_line = true;
     table.heading_rows = 1;
     table.grid_pt = 1.0;
@@ -211,6 +226,14 @@ core::Result<std::string> export_work_orders_pdf(const Json& orders, const Json&
     table.style = r::TextStyle{10.0, false, Qt::black, r::Align::center};
     const auto rows = work_orders_pdf_rows(orders);
     table.column_align.assign(rows.front().size(), r::Align::center);
+    // Each column as wide as its widest cell; a table wider than the page is
+    // narrowed to it as a whole, and its texts with it.
+    const double frame_mm = (2.0 * table.padding_side_pt + table.grid_pt) / 72.0 * r::MM_PER_INCH;
+    table.widths_mm.assign(rows.front().size(), 0.0);
+    for (std::size_t i = 0; i < rows.size(); ++i)
+        for (std::size_t c = 0; c < rows[i].size() && c < table.widths_mm.size(); ++c)
+            table.widths_mm[c] = std::max(table.widths_mm[c],
+                                          text_width_mm(rows[i][c], i == 0 ? 12.0 : 10.0, i == 0) + frame_mm + 0.5);
     for (std::size_t i = 0; i < rows.size(); ++i) {
         r::Row row;
         for (const auto& cell : rows[i]) row.cells.emplace_back(cell);
