@@ -2,6 +2,7 @@
 
 #include <QComboBox>
 #include <QDate>
+#include <QMouseEvent>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QItemSelectionModel>
@@ -181,6 +182,7 @@ void WorkOrdersTab::create_tab(vlx::ui::Notebook* notebook) {
     table_->setSelectionBehavior(QAbstractItemView::SelectRows);
     table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     table_->setContextMenuPolicy(Qt::CustomContextMenu);
+    table_->viewport()->installEventFilter(this);
     const int widths[WorkOrdersModel::broj_kolona] = {150, 200, 80, 100, 120, 120, 100, 120, 200};
     for (int c = 0; c < WorkOrdersModel::broj_kolona; ++c) table_->setColumnWidth(c, widths[c]);
     connect(table_, &QTableView::doubleClicked, this, [this] {
@@ -587,6 +589,14 @@ QMenu* WorkOrdersTab::build_context_menu() {
     add("izmeni_radni_nalog", "Edit work order", &WorkOrdersTab::izmeni_work_order);
     add("obrisi_radni_nalog", "Delete work order", &WorkOrdersTab::obrisi_work_order);
     return menu;
+}
+
+bool WorkOrdersTab::eventFilter(QObject* watched, QEvent* event) {
+    const bool press = event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick;
+    if (table_ && watched == table_->viewport() && press &&
+        static_cast<QMouseEvent*>(event)->button() == Qt::RightButton)
+        return true;
+    return QObject::eventFilter(watched, event);
 }
 
 void WorkOrdersTab::on_right_click_work_order(const QPoint& global_pos) {

@@ -11,7 +11,9 @@
 #include <string>
 #include <vector>
 
+#include <QLabel>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 
 #include "core/json.h"
@@ -21,7 +23,6 @@
 #include "ui/page.h"
 
 class QComboBox;
-class QLabel;
 class QLineEdit;
 class QMenu;
 class QPoint;
@@ -90,6 +91,11 @@ public:
     // Empties the status line unless a report is shown.
     void clear_message_if_no_report();
 
+protected:
+    // A right click on the list leaves the selection as it is: the menu acts
+    // on the selected row, not on the one under the pointer.
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     struct SelectedRow {
         std::string wo_number, product, status;
@@ -124,7 +130,7 @@ private:
     QComboBox* prioritet_ = nullptr;
     QComboBox* status_combo_ = nullptr;
     QLineEdit* napomene_ = nullptr;
-    QLabel* status_ = nullptr;
+    QPointer<QLabel> status_;  // a pending clear may outlive the page
     QPushButton* add_button_ = nullptr;
     QPushButton* edit_button_ = nullptr;
     QPushButton* summary_button_ = nullptr;

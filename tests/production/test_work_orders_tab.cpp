@@ -258,6 +258,13 @@ TEST_F(WorkOrdersTabTest, TheMenuOffersWhatTheRowsStatusAllows) {
     open(Json::array({order("WO-000001", "Planned"), order("WO-000002", "In Progress"), order("WO-000003", "Completed"),
                       order("WO-000004", "Cancelled"), order("WO-000005", "On Hold")}));
     EXPECT_EQ(tab_->build_context_menu(), nullptr) << "no selection: no menu";
+    select_row(0);
+    table()->show();
+    const QRect second = table()->visualRect(table()->model()->index(1, 0));
+    QTest::mouseClick(table()->viewport(), Qt::RightButton, {}, second.center());
+    EXPECT_EQ(table()->selectionModel()->selectedRows().front().row(), 0) << "a right click keeps the selection";
+    QTest::mouseClick(table()->viewport(), Qt::LeftButton, {}, second.center());
+    EXPECT_EQ(table()->selectionModel()->selectedRows().front().row(), 1) << "a left click selects";
     const std::vector<std::vector<QString>> expected = {
             {"zapocni_proizvodnju", "izmeni_radni_nalog", "obrisi_radni_nalog"},
             {"zavrsi_proizvodnju", "otkazi_proizvodnju", "izmeni_radni_nalog", "obrisi_radni_nalog"},
