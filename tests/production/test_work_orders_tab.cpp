@@ -217,6 +217,15 @@ TEST_F(WorkOrdersTabTest, UpdateRefusesATakenNumberAndAnOrderNoLongerThere) {
     EXPECT_EQ(stored(DataSetId::work_orders).size(), 1u);
     EXPECT_TRUE(log_types().empty());
 
+    // A product with two BOMs and none chosen asks for one in a box.
+    select_row(0);
+    tab_->izmeni_work_order();
+    type_product("Box C");
+    tab_->azuriraj_work_order();
+    ASSERT_EQ(dialogs_.count("error"), 1u);
+    EXPECT_EQ(dialogs_.shown.back().title, "Error");
+    EXPECT_TRUE(tab_->edit_mode());
+
     tab_->odustani_od_izmene();
     EXPECT_FALSE(tab_->edit_mode());
     tab_->azuriraj_work_order();
@@ -346,6 +355,30 @@ TEST_F(WorkOrdersTabTest, ASmallerRunMakesWhatWasEnteredAndProductivityCountsIt)
     tab_->prikazi_produktivnost();
     EXPECT_TRUE(status().contains("Overall productivity: 30.0%")) << status().toStdString();
     EXPECT_TRUE(status().contains("• Box A: 30.0% (3.00/10.00 kom)"));
+}
+
+TEST_F(WorkOrdersTabTest, AFullRunWithoutAPriceWarnsAndShowsInStockAndFinishedGoods) {
+    put(DataSetId::cenovnik, Json::array({Json{{"sifra_proizvoda", "100001"}, {"naziv", "Karton"}, {"cena", 3.0},
+                                                {"tip_proizvoda", "Materijal"}}}));
+    open(Json::array({order("WO-000001", "In Progress", 4)}));
+    select_row(0);
+    std::unique_ptr<QMenu> menu(tab_->build_context_menu());
+    menu->findChild<QAction*>("zavrsi_proizvodnju")->trigger();
+    ASSERT_EQ(dialogs_.count("warning"), 1u) << status().toStdString();
+    EXPECT_EQ(dialogs_.shown[0].title, "Warning");
+    EXPECT_EQ(dialogs_.shown[0].text, "Price not found in price list; using 0.00 for this batch.\n\nBox A (200001)");
+    EXPECT_EQ(dialogs_.count("question"), 0u) << "the stock covers the whole order";
+
+    const Json entry = stored(DataSetId::zalihe)["100001"];
+    EXPECT_NEAR(entry["kolicina"].get<double>(), 1.0, 1e-9);
+    EXPECT_NEAR(stock::fifo_quantity(stock::lots_of_entry(entry)), 1.0, 1e-9);
+    const Json g = stored(DataSetId::gotovi_proizvodi);
+    ASSERT_EQ(g.size(), 1u);
+    EXPECT_EQ(g[0]["sifra_proizvoda"], "200001");
+    EXPECT_EQ(g[0]["kolicina"], 4.0);
+    EXPECT_EQ(g[0]["serije"][0]["cena_po_jedinici"], 0.0);
+    EXPECT_EQ(stored(DataSetId::work_orders)[0]["completed_qty"], 4);
+    EXPECT_EQ(log_types(), (std::vector<std::string>{"Potrošnja BOM", "Promena Statusa"}));
 }
 
 TEST_F(WorkOrdersTabTest, ARunThatCannotDrawItsMaterialsChangesNothing) {
