@@ -423,6 +423,17 @@ TEST_F(WorkOrdersTabTest, AFailedSaveIsShownInsteadOfTheSuccess) {
     select_row(1);
     tab_->cancel_production();
     EXPECT_TRUE(status().contains("refused")) << status().toStdString();
+    select_row(0);
+    tab_->izmeni_work_order();
+    tab_->azuriraj_work_order();
+    EXPECT_TRUE(status().contains("refused")) << status().toStdString();
+    EXPECT_TRUE(tab_->edit_mode());
+    tab_->odustani_od_izmene();
+    select_row(0);
+    dialogs_.yes_no_answers.push_back(true);
+    tab_->obrisi_work_order();
+    EXPECT_TRUE(status().contains("refused")) << status().toStdString();
+    EXPECT_EQ(table()->model()->rowCount(), 2);
 
     // The run's stock was saved first and is put back when the orders refuse.
     const Json zalihe_before = stored(DataSetId::zalihe);
