@@ -16,6 +16,7 @@
 #include "core/utils_database.h"
 #include "documents/fakture_tab.h"
 #include "documents/otpremnice_tab.h"
+#include "documents/paletna_etiketa.h"
 #include "finance/bankovni_racun_tab.h"
 #include "finance/finansije_tab.h"
 #include "finance/statistika_tab.h"
@@ -63,7 +64,12 @@ const PageRow PAGE_TABLE[] = {
     {"cenovnik_tab", 2, make<masterdata::CenovnikTab>},
     {"zalihe_tab", 3, make<stock::ZaliheTab>},
     {"gotovi_proizvodi_tab", 4, make<production::GotoviProizvodiTab>},
-    {"palete_tab", 5, make<production::PaleteTab>},
+    {"palete_tab", 5,
+     [](const ui::PageContext& c) -> std::unique_ptr<ui::Page> {
+         auto page = std::make_unique<production::PaleteTab>(c);
+         page->set_label_printer(&documents::print_pallet_label);
+         return page;
+     }},
     {"otpremnice_tab", 6, make<documents::OtpremniceTab>},
     {"fakture_tab", 7, make<documents::FaktureTab>},
     {"bankovni_racun_tab", 9, make<finance::BankovniRacunTab>},

@@ -23,6 +23,7 @@
 #include "core/loaded_sets.h"
 #include "core/numbers.h"
 #include "core/utils_storage.h"
+#include "documents/fakture_dialog.h"
 #include "i18n/jezici.h"
 #include "masterdata/product_refs.h"
 #include "ui/choices.h"
@@ -54,6 +55,9 @@ FaktureTab::FaktureTab(const vlx::ui::PageContext& context)
     : context_(context),
       own_dialogs_(std::make_unique<vlx::ui::WidgetDialogs>(context.root)),
       dialogs_(own_dialogs_.get()) {
+    edit_ = [this](QWidget* parent, const Json& faktura) {
+        return edit_invoice_dialog(parent, faktura, gotovi_, cenovnik_, *dialogs_);
+    };
     open_folder_ = [](const QString& path) { return QDesktopServices::openUrl(QUrl::fromLocalFile(path)); };
     save_ = [this](core::DataSetId id, Json& data) { return context_.sets->save(id, data); };
 }
@@ -143,11 +147,12 @@ void FaktureTab::create_tab(vlx::ui::Notebook* notebook) {
 
     auto* dugmad = new QHBoxLayout();
     auto* kreiraj = new QPushButton(tr_key("kreiraj_profakturu"), page_);
+    auto* izmeni = new QPushButton(tr_key("izmeni_dugme"), page_);
     auto* obrisi = new QPushButton(tr_key("obrisi_fakturu"), page_);
     auto* osvezi = new QPushButton(tr_key("osvezi"), page_);
     auto* stampaj = new QPushButton(tr_key("stampaj_profakturu"), page_);
     auto* folder = new QPushButton(tr_key("otvori_pdf_folder"), page_);
-    for (auto* b : {kreiraj, obrisi, osvezi, stampaj, folder}) dugmad->addWidget(b);
+    for (auto* b : {kreiraj, izmeni, obrisi, osvezi, stampaj, folder}) dugmad->addWidget(b);
     dugmad->addStretch();
     main->addLayout(dugmad);
 
@@ -179,6 +184,8 @@ void FaktureTab::create_tab(vlx::ui::Notebook* notebook) {
     connect(obrisi_st, &QPushButton::clicked, this, [this] { obrisi_stavku_fakture(); });
     connect(osvezi_st, &QPushButton::clicked, this, [this] { refresh_faktura_stavke(); });
     connect(kreiraj, &QPushButton::clicked, this, [this] { kreiraj_fakturu(); });
+    connect(izmeni, &QPushButton::clicked, this, [this] { izmeni_fakturu(); });
+    connect(lista_, &QTableView::doubleClicked, this, [this] { izmeni_fakturu(); });
     connect(obrisi, &QPushButton::clicked, this, [this] { obrisi_fakturu(); });
     connect(osvezi, &QPushButton::clicked, this, [this] { refresh_fakture(); });
     connect(stampaj, &QPushButton::clicked, this, [this] { stampaj_fakturu(); });
@@ -342,6 +349,35 @@ void FaktureTab::obrisi_fakturu() {
     context_.sets->reload_changed();
     refresh_fakture();
     show_status(tr_params("profaktura_obrisana_status", Json{{"broj", broj}}), GREEN, STATUS_MS);
+}
+
+void FaktureTab::izmeni_fakturu() {
+    if (lista_->selectionModel()->selectedRows().isEmpty()) {
+        dialogs_->warning(tr_key("upozorenje"), i18n::prevod("izaberite_fakturu_za_izmenu"));
+        return;
+    }
+    const std::string broj = selected_broj();
+    const Json* faktura = nullptr;
+    for (const Json& f : fakture_) {
+        if (core::text_of(f, "broj") == broj) {
+            faktura = &f;
+            break;
+        }
+    }
+    if (!faktura) {
+        dialogs_->error(tr_key("greska"), tr_key("faktura_nije_pronadjena"));
+        return;
+    }
+    const auto edited = edit_(page_, *faktura);
+    if (!edited) return;
+    const auto change = apply_to_stored(
+            [&](const Json& fakture) { return documents::izmeni_fakturu(broj, *edited, fakture); },
+            [](core::DataSetId id) { return core::load_set(id); }, save_);
+    if (!stored(change)) return;
+    context_.sets->reload_changed();
+    refresh_fakture();
+    if (context_.refresh_all) context_.refresh_all();
+    show_status(tr_params("faktura_izmenjena_status", Json{{"broj", change->broj}}), GREEN, STATUS_MS);
 }
 
 void FaktureTab::stampaj_fakturu() {

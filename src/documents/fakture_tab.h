@@ -10,6 +10,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include <QObject>
@@ -57,11 +58,15 @@ public:
     void obrisi_fakturu();
     void stampaj_fakturu();
     void otvori_pdf_folder();
+    // The edit dialog of the selected invoice, saved on the list as stored now.
+    void izmeni_fakturu();
 
-    // Seams for tests: scripted dialogs (not owned), the folder opener, the
-    // saver of data sets.
+    // Seams for tests: scripted dialogs (not owned), the edit dialog, the
+    // folder opener, the saver of data sets.
+    using EditInvoice = std::function<std::optional<InvoiceForm>(QWidget* parent, const Json& faktura)>;
     using OpenFolder = std::function<bool(const QString& path)>;
     void set_dialogs(vlx::ui::Dialogs* dialogs) { dialogs_ = dialogs; }
+    void set_edit_dialog(EditInvoice edit) { edit_ = std::move(edit); }
     void set_open_folder(OpenFolder open) { open_folder_ = std::move(open); }
     void set_saver(SaveSet save) { save_ = std::move(save); }
 
@@ -89,6 +94,7 @@ private:
     vlx::ui::PageContext context_;
     std::unique_ptr<vlx::ui::Dialogs> own_dialogs_;
     vlx::ui::Dialogs* dialogs_;
+    EditInvoice edit_;
     OpenFolder open_folder_;
     SaveSet save_;
 

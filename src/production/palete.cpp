@@ -353,7 +353,10 @@ core::Result<PalletChange> apply_to_stored(const PalletOperation& operation, con
 core::Result<PalletChange> apply_to_stored(const PalletOperation& operation) {
     return apply_to_stored(
             operation, [](core::DataSetId id) { return core::load_set(id); },
-            [](core::DataSetId id, Json& data) { return core::save_set(id, data); });
+            [](core::DataSetId id, const Json& data) {
+                Json written = data;
+                return core::save_set(id, written);
+            });
 }
 
 }  // namespace vlx::production

@@ -104,7 +104,8 @@ core::Result<PalletChange> obrisi_paletu(std::string_view broj, const Json& pale
 // Reads `palete` afresh, runs the operation on it, saves and then logs. A
 // read or save that fails is returned and nothing is logged.
 using LoadSet = std::function<core::LoadResult(core::DataSetId)>;
-using SaveSet = std::function<core::Status(core::DataSetId, Json&)>;
+// The same saver as the other production sets take.
+using SaveSet = std::function<core::Status(core::DataSetId id, const Json& value)>;
 using PalletOperation = std::function<core::Result<PalletChange>(const Json& palete)>;
 core::Result<PalletChange> apply_to_stored(const PalletOperation& operation, const LoadSet& load, const SaveSet& save);
 core::Result<PalletChange> apply_to_stored(const PalletOperation& operation);

@@ -1,19 +1,401 @@
 #include "production/palete_tab.h"
 
+#include <iostream>
+
+#include <QComboBox>
+#include <QDate>
+#include <QDateTime>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFileInfo>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QItemSelectionModel>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableView>
+#include <QUrl>
+#include <QVBoxLayout>
+
+#include "core/loaded_sets.h"
+#include "core/numbers.h"
+#include "core/utils_storage.h"
+#include "i18n/jezici.h"
+#include "masterdata/product_refs.h"
+#include "production/ui/palete_model.h"
+#include "stock/inventory_dialogs.h"
+#include "ui/choices.h"
+#include "ui/dialogs.h"
 #include "ui/notebook.h"
 
 namespace vlx::production {
+namespace {
+
+constexpr const char* PDF_FOLDER = "PDF_izvestaji";
+
+QString q(const std::string& s) { return QString::fromStdString(s); }
+QString with_params(const char* key, const Json& params) {
+    return q(i18n::get_prevod_sa_parametrima(key, params));
+}
+std::string today() { return QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")).toStdString(); }
+std::string now() {
+    return QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")).toStdString();
+}
+
+// "{QTY} {UNIT} ({cena}: {PRICE}) - 1 transakcija" for one lot or one record.
+QString one_lot_text(double kolicina, const std::string& jedinica, double cena) {
+    return with_params("dostupnost_jedna_transakcija", Json{{"kolicina", core::format_float(kolicina)},
+                                                            {"jedinica", jedinica},
+                                                            {"cena", i18n::format_valuta(cena)}});
+}
+
+// The unit of the stock entry under the first row's id ("kom" when absent).
+std::string first_stock_unit(const Json& zalihe, const Json& rows) {
+    if (!zalihe.is_object() || !rows.is_array() || rows.empty()) return "kom";
+    const auto it = zalihe.find(core::text_of(rows[0], "id"));
+    if (it == zalihe.end() || !it->is_object()) return "kom";
+    return core::text_of(*it, "jedinica", "kom");
+}
+
+}  // namespace
 
 PaleteTab::PaleteTab(const vlx::ui::PageContext& context)
-    : PendingPage(context, "palete", "", vlx::ui::PageKind::plain) {}
+    : context_(context),
+      own_dialogs_(std::make_unique<vlx::ui::WidgetDialogs>(context.root)),
+      dialogs_(own_dialogs_.get()) {
+    print_label_ = [](const Json&, const std::string&, std::string_view, std::string_view) -> core::Result<std::string> {
+        return core::plain_failure("no label printer is installed");
+    };
+    pick_lot_ = [](QWidget* parent, const PalletAvailability& a, const std::string& unit) {
+        return stock::select_transaction_dialog(parent, a.sifra, a.naziv, a.rows, a.ukupna_kolicina,
+                                                a.ukupna_vrednost, unit);
+    };
+    edit_ = [this](QWidget* parent, const Json& paleta, const CheckPalletEdit& check) {
+        return edit_pallet_dialog(parent, paleta, check, *dialogs_);
+    };
+    open_folder_ = [](const QString& path) { return QDesktopServices::openUrl(QUrl::fromLocalFile(path)); };
+    save_ = [this](core::DataSetId id, const Json& data) { return context_.sets->save(id, data); };
+}
+
+PaleteTab::~PaleteTab() = default;
+
+QString PaleteTab::title() const { return i18n::prevod("palete"); }
 
 std::vector<vlx::ui::RefreshStep> PaleteTab::refresh_steps() {
-    return {
-            {"refresh_palete", [this] { refresh_palete(); }},
+    return {{"refresh_palete", [this] { refresh_palete(); }},
             {"refresh_dropdowns", [this] { refresh_dropdowns(); }}};
 }
 
-void PaleteTab::refresh_palete() {}
-void PaleteTab::refresh_dropdowns() {}
+const Json& PaleteTab::palete() const {
+    static const Json empty = Json::array();
+    const Json& held = context_.sets->get(core::DataSetId::palete);
+    return held.is_array() ? held : empty;
+}
+
+PalletSets PaleteTab::current_sets() const {
+    const core::LoadedSets& sets = *context_.sets;
+    const auto list = [&](core::DataSetId id) {
+        const Json& v = sets.get(id);
+        return v.is_array() ? v : Json::array();
+    };
+    const Json& zalihe = sets.get(core::DataSetId::zalihe);
+    return PalletSets{palete(), list(core::DataSetId::gotovi_proizvodi),
+                      zalihe.is_object() ? zalihe : Json::object(), list(core::DataSetId::cenovnik)};
+}
+
+void PaleteTab::create_tab(vlx::ui::Notebook* notebook) {
+    page_ = new QWidget();
+    notebook->addTab(page_, title());
+    auto* main = new QVBoxLayout(page_);
+    main->setContentsMargins(10, 10, 10, 10);
+
+    auto* group = new QGroupBox(i18n::prevod("kreiranje_i_stampanje_paletnih_etiketa"), page_);
+    auto* grid = new QGridLayout(group);
+    broj_ = new QLineEdit(group);
+    broj_->setReadOnly(true);
+    subjekt_ = new QComboBox(group);
+    subjekt_->setEditable(true);
+    subjekt_->setMinimumContentsLength(40);
+    proizvod_ = new QComboBox(group);
+    proizvod_->setEditable(true);
+    proizvod_->setMinimumContentsLength(50);
+    sifra_ = new QLineEdit(group);
+    kolicina_ = new QLineEdit(group);
+    dostupnost_ = new QLabel(group);
+    dostupnost_->setStyleSheet(QStringLiteral("color: blue;"));
+    datum_ = new QLineEdit(q(today()), group);
+    napomena_ = new QLineEdit(group);
+    const auto caption = [&](const char* key) { return new QLabel(i18n::prevod(key) + ":", group); };
+    grid->addWidget(caption("broj_palete"), 0, 0);
+    grid->addWidget(broj_, 0, 1);
+    grid->addWidget(caption("subjekt_kupac_dobavljac"), 0, 2);
+    grid->addWidget(subjekt_, 0, 3, 1, 3);
+    grid->addWidget(caption("proizvod_materijal"), 1, 0);
+    grid->addWidget(proizvod_, 1, 1);
+    grid->addWidget(caption("sifra_proizvoda"), 1, 2);
+    grid->addWidget(sifra_, 1, 3);
+    grid->addWidget(caption("kolicina"), 1, 4);
+    grid->addWidget(kolicina_, 1, 5);
+    grid->addWidget(dostupnost_, 1, 6);
+    grid->addWidget(caption("datum"), 2, 0);
+    grid->addWidget(datum_, 2, 1);
+    grid->addWidget(caption("napomena"), 2, 2);
+    grid->addWidget(napomena_, 2, 3, 1, 3);
+
+    auto* dugmad = new QHBoxLayout();
+    auto* dodaj = new QPushButton(i18n::prevod("dodaj_paletu"), group);
+    auto* izmeni = new QPushButton(i18n::prevod("izmeni_dugme"), group);
+    auto* stampaj = new QPushButton(i18n::prevod("stampaj_etiketu"), group);
+    auto* obrisi = new QPushButton(i18n::prevod("obrisi_paletu"), group);
+    auto* osvezi = new QPushButton(i18n::prevod("osvezi_palete"), group);
+    auto* podaci = new QPushButton(i18n::prevod("osvezi_podatke"), group);
+    auto* folder = new QPushButton(i18n::prevod("otvori_pdf_folder"), group);
+    for (auto* b : {dodaj, izmeni, stampaj, obrisi, osvezi, podaci, folder}) dugmad->addWidget(b);
+    dugmad->addStretch();
+    grid->addLayout(dugmad, 3, 0, 1, 7);
+    main->addWidget(group);
+
+    model_ = new PaleteModel(this);
+    lista_ = new QTableView(page_);
+    lista_->setModel(model_);
+    lista_->setSelectionBehavior(QAbstractItemView::SelectRows);
+    lista_->setSelectionMode(QAbstractItemView::SingleSelection);
+    lista_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    lista_->verticalHeader()->hide();
+    lista_->horizontalHeader()->setDefaultSectionSize(120);
+    main->addWidget(lista_, 1);
+
+    connect(proizvod_, &QComboBox::activated, this, [this] { prikazi_zalihe_products(); });
+    connect(dodaj, &QPushButton::clicked, this, [this] { dodaj_paletu(); });
+    connect(izmeni, &QPushButton::clicked, this, [this] { izmeni_paletu(); });
+    connect(stampaj, &QPushButton::clicked, this, [this] { stampaj_paletu_pdf(); });
+    connect(obrisi, &QPushButton::clicked, this, [this] { obrisi_paletu(); });
+    // The buttons read again what changed in the store since the last read.
+    connect(osvezi, &QPushButton::clicked, this, [this] {
+        context_.sets->reload_changed();
+        refresh_palete();
+    });
+    connect(podaci, &QPushButton::clicked, this, [this] {
+        context_.sets->reload_changed();
+        refresh_dropdowns();
+    });
+    connect(folder, &QPushButton::clicked, this, [this] { otvori_pdf_folder(); });
+    connect(lista_, &QTableView::doubleClicked, this, [this] { izmeni_paletu(); });
+
+    refresh_palete();
+}
+
+void PaleteTab::refresh_palete() {
+    if (!model_) return;
+    refresh_dropdowns();
+    const Json& list = palete();
+    if (broj_->text().trimmed().isEmpty()) broj_->setText(q(generisi_broj_palete(list)));
+    model_->postavi(list);
+    std::cout << "[REFRESH] Osveženo " << list.size() << " paleta" << std::endl;
+}
+
+void PaleteTab::refresh_dropdowns() {
+    if (!subjekt_) return;
+    const PalletSets sets = current_sets();
+    QStringList subjects;
+    for (const auto& s : subject_choices(context_.sets->get(core::DataSetId::kupci))) subjects << q(s);
+    const QString subjekt_text = subjekt_->currentText();
+    ui::set_choices(subjekt_, subjects);
+    subjekt_->setCurrentText(subjekt_text);
+    QStringList products;
+    for (const auto& p : product_entries(sets.zalihe, sets.gotovi_proizvodi, sets.cenovnik)) products << q(p);
+    const QString proizvod_text = proizvod_->currentText();
+    ui::set_choices(proizvod_, products);
+    proizvod_->setCurrentText(proizvod_text);
+}
+
+void PaleteTab::prikazi_zalihe_products() {
+    const PalletSets sets = current_sets();
+    const PalletAvailability a =
+            pallet_availability(proizvod_->currentText().toStdString(), sets.gotovi_proizvodi, sets.cenovnik, sets.zalihe);
+    using Kind = PalletAvailability::Kind;
+    switch (a.kind) {
+        case Kind::empty:
+            dostupnost_->clear();
+            return;
+        case Kind::not_found:
+            sifra_->clear();
+            dostupnost_->setText(i18n::prevod("proizvod_materijal") + " " + i18n::prevod("nije_pronadjen"));
+            return;
+        case Kind::price_only:
+            sifra_->setText(q(a.sifra));
+            dostupnost_->setText(with_params("dostupnost_bez_zaliha",
+                                             Json{{"jedinica", a.jedinica}, {"cena", i18n::format_valuta(a.cena)}}));
+            return;
+        case Kind::finished_goods:
+        case Kind::stock_rows:
+            break;
+    }
+    sifra_->setText(q(a.sifra));
+    if (a.rows.size() == 1) {
+        dostupnost_->setText(one_lot_text(a.ukupna_kolicina, a.jedinica,
+                                          stock::average_price(a.ukupna_kolicina, a.ukupna_vrednost)));
+        return;
+    }
+    show_lot_choice(a, a.kind == Kind::stock_rows ? first_stock_unit(current_sets().zalihe, a.rows) : a.jedinica);
+}
+
+void PaleteTab::show_lot_choice(const PalletAvailability& a, const std::string& picker_unit) {
+    // The hint only: the lot chosen is shown, never stored.
+    const auto chosen = pick_lot_(page_, a, picker_unit);
+    dostupnost_->setText(with_params(
+            "dostupnost_transakcije",
+            Json{{"kolicina", core::format_float(a.ukupna_kolicina)},
+                 {"jedinica", picker_unit},
+                 {"cena", i18n::format_valuta(stock::average_price(a.ukupna_kolicina, a.ukupna_vrednost))},
+                 {"n", a.rows.size()}}));
+    if (!chosen) return;
+    for (const Json& row : a.rows) {
+        if (row.value("id", Json()) != *chosen) continue;
+        dostupnost_->setText(
+                one_lot_text(core::number_field(row, "kolicina"), a.jedinica, core::number_field(row, "cena")));
+        return;
+    }
+}
+
+core::Result<PalletChange> PaleteTab::apply(const PalletOperation& operation) {
+    return apply_to_stored(operation, [](core::DataSetId id) { return core::load_set(id); }, save_);
+}
+
+bool PaleteTab::stored(const core::Result<PalletChange>& change) {
+    if (change.ok()) {
+        context_.sets->reload_changed();  // the change went to the store; the loaded sets catch up
+        return true;
+    }
+    dialogs_->error(i18n::prevod("greska"), q(change.error().text()));
+    // The list shows what is stored, not the change that was refused.
+    context_.sets->reload_changed();
+    refresh_palete();
+    return false;
+}
+
+void PaleteTab::dodaj_paletu() {
+    const PalletForm form{broj_->text().toStdString(),    subjekt_->currentText().toStdString(),
+                          proizvod_->currentText().toStdString(), kolicina_->text().toStdString(),
+                          datum_->text().toStdString(),   napomena_->text().toStdString()};
+    const PalletSets sets = current_sets();
+    const std::string stamp = now();
+    const auto change = apply([&](const Json& stored_list) {
+        PalletSets with_stored = sets;
+        with_stored.palete = stored_list;
+        return production::dodaj_paletu(form, with_stored, stamp);
+    });
+    if (!stored(change)) return;
+    const std::string broj = change->broj;
+    if (context_.refresh_all) context_.refresh_all();
+    broj_->clear();
+    refresh_palete();
+    broj_->setText(q(generisi_broj_palete(palete())));
+    subjekt_->setCurrentText(QString());
+    proizvod_->setCurrentText(QString());
+    sifra_->clear();
+    kolicina_->clear();
+    datum_->setText(q(today()));
+    napomena_->clear();
+    dostupnost_->clear();
+    dialogs_->info(i18n::prevod("uspeh"), with_params("paleta_dodata", Json{{"broj", broj}}));
+}
+
+std::string PaleteTab::selected_broj() const {
+    const auto rows = lista_->selectionModel()->selectedRows();
+    if (rows.isEmpty()) return {};
+    return model_->data(rows.front(), Qt::UserRole).toString().toStdString();
+}
+
+const Json* PaleteTab::find_pallet(const std::string& broj) const {
+    for (const Json& p : palete()) {
+        if (p.is_object() && core::text_of(p, "broj_palete") == broj) return &p;
+    }
+    return nullptr;
+}
+
+void PaleteTab::obrisi_paletu() {
+    if (lista_->selectionModel()->selectedRows().isEmpty()) {
+        dialogs_->warning(i18n::prevod("upozorenje"), i18n::prevod("izaberite_paletu_za_brisanje"));
+        return;
+    }
+    const std::string broj = selected_broj();
+    if (!dialogs_->ask_yes_no(i18n::prevod("potvrda"), with_params("potvrda_brisanja_palete", Json{{"broj", broj}}))) {
+        return;
+    }
+    const auto change = apply([&](const Json& stored_list) { return production::obrisi_paletu(broj, stored_list); });
+    if (!stored(change)) return;
+    refresh_palete();
+    dialogs_->info(i18n::prevod("uspeh"), with_params("paleta_obrisana", Json{{"broj", broj}}));
+}
+
+void PaleteTab::izmeni_paletu() {
+    if (lista_->selectionModel()->selectedRows().isEmpty()) {
+        dialogs_->warning(i18n::prevod("upozorenje"), i18n::prevod("izaberite_paletu_za_izmenu"));
+        return;
+    }
+    const std::string broj = selected_broj();
+    const Json* found = find_pallet(broj);
+    if (!found) {
+        dialogs_->error(i18n::prevod("greska"), i18n::prevod("paleta_nije_pronadjena"));
+        return;
+    }
+    const Json paleta = *found;
+    const CheckPalletEdit check = [&](const PalletEdit& edit) -> std::optional<core::Failure> {
+        const auto tried = production::izmeni_paletu(broj, edit, Json::array({paleta}));
+        if (tried.ok()) return std::nullopt;
+        return tried.error();
+    };
+    const auto edited = edit_(page_, paleta, check);
+    if (!edited) return;
+    const auto change =
+            apply([&](const Json& stored_list) { return production::izmeni_paletu(broj, *edited, stored_list); });
+    if (!stored(change)) return;
+    refresh_palete();
+    if (context_.refresh_all) context_.refresh_all();
+    dialogs_->info(i18n::prevod("uspeh"), with_params("paleta_izmenjena", Json{{"broj", change->broj}}));
+}
+
+void PaleteTab::stampaj_paletu_pdf() {
+    if (lista_->selectionModel()->selectedRows().isEmpty()) {
+        dialogs_->warning(i18n::prevod("upozorenje"), i18n::prevod("izaberite_paletu_za_stampanje"));
+        return;
+    }
+    const std::string broj = selected_broj();
+    const Json* paleta = find_pallet(broj);
+    if (!paleta) {
+        dialogs_->error(i18n::prevod("greska"), i18n::prevod("paleta_nije_pronadjena"));
+        return;
+    }
+    const std::string stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd_HHmmss")).toStdString();
+    const auto printed = print_label_(*paleta, PDF_FOLDER, i18n::get_trenutna_valuta(), stamp);
+    if (!printed.ok()) {
+        std::cout << "Error creating PDF: " << printed.error().text() << std::endl;
+        dialogs_->error(i18n::prevod("greska"),
+                        with_params("greska_pri_kreiranju_pdf", Json{{"e", printed.error().text()}}));
+        return;
+    }
+    const QString absolute = QFileInfo(q(*printed)).absoluteFilePath();
+    dialogs_->info(i18n::prevod("etiketa_kreirana"),
+                   with_params("etiketa_kreirana_poruka",
+                               Json{{"broj", broj}, {"fajl", *printed}, {"putanja", absolute.toStdString()}}));
+}
+
+void PaleteTab::otvori_pdf_folder() {
+    if (!QDir(QDir::current().absoluteFilePath(QString::fromLatin1(PDF_FOLDER))).exists()) {
+        dialogs_->warning(i18n::prevod("upozorenje"), with_params("folder_ne_postoji", Json{{"folder", PDF_FOLDER}}));
+        return;
+    }
+    // Qt opens a folder but cannot select an entry in it, so the working
+    // directory opens, where the report folder stands.
+    if (!open_folder_(QDir::currentPath())) {
+        dialogs_->warning(i18n::prevod("upozorenje"), i18n::prevod("nemate_dozvolu_za_otvaranje_foldera"));
+        return;
+    }
+    dialogs_->info(i18n::prevod("uspeh"), with_params("folder_otvoren", Json{{"folder", PDF_FOLDER}}));
+}
 
 }  // namespace vlx::production

@@ -1,19 +1,128 @@
-// The pallets page: numbered pallets of finished goods and their labels.
-// The page's place, title and refresh steps are wired; its body comes with a
-// later version.
+// The pallets page: a pallet of one product for one subject, tested against
+// what is on hand and recorded under the next free number; the list, its
+// edit dialog and deletion, the pallet label as a PDF in "PDF_izvestaji",
+// and the working directory opened in the desktop's file browser. The rules
+// live in palete.h; a pallet moves no stock.
+//
+// Every change is made on the pallet list as stored at that moment. A
+// refusal or a failed save is shown as an error (no success box, no log
+// entry) and the list is drawn again from the store.
 #pragma once
 
-#include "ui/pending_page.h"
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include <QObject>
+#include <QString>
+
+#include "core/json.h"
+#include "core/result.h"
+#include "production/palete.h"
+#include "production/palete_dialog.h"
+#include "ui/page.h"
+
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QTableView;
+class QWidget;
+
+namespace vlx::ui {
+class Dialogs;
+class Notebook;
+}  // namespace vlx::ui
 
 namespace vlx::production {
 
-class PaleteTab : public vlx::ui::PendingPage {
+class PaleteModel;
+
+class PaleteTab : public QObject, public vlx::ui::Page {
+    Q_OBJECT
 public:
     explicit PaleteTab(const vlx::ui::PageContext& context);
+    ~PaleteTab() override;
 
+    QString title() const override;
+    void create_tab(vlx::ui::Notebook* notebook) override;
+    QWidget* page() const override { return page_; }
     std::vector<vlx::ui::RefreshStep> refresh_steps() override;
+
+    // Redraws the list from the loaded pallets, then the choices; proposes a
+    // number when the field is empty.
     void refresh_palete();
+    // Refills the subject and product choices from the loaded sets.
     void refresh_dropdowns();
+    void prikazi_zalihe_products();
+    void dodaj_paletu();
+    void obrisi_paletu();
+    void stampaj_paletu_pdf();
+    void otvori_pdf_folder();
+    void izmeni_paletu();
+
+    // The label is printed below this area (documents), so the main window
+    // hands the printer in: (pallet, folder, currency, time stamp) -> the
+    // path written, or the refusal.
+    using PrintLabel = std::function<core::Result<std::string>(const Json& paleta, const std::string& folder,
+                                                               std::string_view currency, std::string_view stamp)>;
+    void set_label_printer(PrintLabel print) { print_label_ = std::move(print); }
+
+    // Seams for tests: scripted dialogs (not owned), the lot picker, the edit
+    // dialog, the folder opener, the saver of data sets.
+    using PickLot = std::function<std::optional<Json>(QWidget* parent, const PalletAvailability& availability,
+                                                      const std::string& unit)>;
+    using EditPallet =
+            std::function<std::optional<PalletEdit>(QWidget* parent, const Json& paleta, const CheckPalletEdit& check)>;
+    using OpenFolder = std::function<bool(const QString& path)>;
+    void set_dialogs(vlx::ui::Dialogs* dialogs) { dialogs_ = dialogs; }
+    void set_pick_lot(PickLot pick) { pick_lot_ = std::move(pick); }
+    void set_edit_dialog(EditPallet edit) { edit_ = std::move(edit); }
+    void set_open_folder(OpenFolder open) { open_folder_ = std::move(open); }
+    void set_saver(SaveSet save) { save_ = std::move(save); }
+
+    QLineEdit* broj_entry() const { return broj_; }
+    QComboBox* subjekt_combo() const { return subjekt_; }
+    QComboBox* proizvod_combo() const { return proizvod_; }
+    QLineEdit* sifra_entry() const { return sifra_; }
+    QLineEdit* kolicina_entry() const { return kolicina_; }
+    QLineEdit* datum_entry() const { return datum_; }
+    QLineEdit* napomena_entry() const { return napomena_; }
+    QLabel* availability_label() const { return dostupnost_; }
+    QTableView* palete_tree() const { return lista_; }
+    PaleteModel* palete_model() const { return model_; }
+
+private:
+    const Json& palete() const;
+    PalletSets current_sets() const;
+    std::string selected_broj() const;
+    const Json* find_pallet(const std::string& broj) const;
+    // Shows a refusal and draws the list again from the store.
+    bool stored(const core::Result<PalletChange>& change);
+    core::Result<PalletChange> apply(const PalletOperation& operation);
+    void show_lot_choice(const PalletAvailability& availability, const std::string& picker_unit);
+
+    vlx::ui::PageContext context_;
+    std::unique_ptr<vlx::ui::Dialogs> own_dialogs_;
+    vlx::ui::Dialogs* dialogs_;
+    PrintLabel print_label_;
+    PickLot pick_lot_;
+    EditPallet edit_;
+    OpenFolder open_folder_;
+    SaveSet save_;
+
+    QWidget* page_ = nullptr;
+    QLineEdit* broj_ = nullptr;
+    QComboBox* subjekt_ = nullptr;
+    QComboBox* proizvod_ = nullptr;
+    QLineEdit* sifra_ = nullptr;
+    QLineEdit* kolicina_ = nullptr;
+    QLabel* dostupnost_ = nullptr;
+    QLineEdit* datum_ = nullptr;
+    QLineEdit* napomena_ = nullptr;
+    QTableView* lista_ = nullptr;
+    PaleteModel* model_ = nullptr;
 };
 
 }  // namespace vlx::production

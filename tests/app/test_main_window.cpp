@@ -3,10 +3,12 @@
 #include <cmath>
 
 #include <QComboBox>
+#include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QStatusBar>
+#include <QTableView>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -18,9 +20,12 @@
 #include "i18n/jezici.h"
 #include "core/loaded_sets.h"
 #include "masterdata/cenovnik_tab.h"
+#include "production/palete_tab.h"
+#include "production/ui/palete_model.h"
 #include "stock/zalihe_tab.h"
 #include <SQLiteCpp/SQLiteCpp.h>
 #include "system/activity_log.h"
+#include "support/fake_dialogs.h"
 #include "support/workdir.h"
 #include "ui/notebook.h"
 #include "ui/theme.h"
@@ -143,6 +148,24 @@ TEST_F(MainWindowTest, AnItemAddedOnThePriceListIsAChoiceOnTheStockPageAfterTheR
         for (int i = 0; i < zalihe->material_combo()->count(); ++i)
             offered = offered || zalihe->material_combo()->itemText(i).startsWith("Karton petoslojni");
         EXPECT_TRUE(offered);
+    });
+}
+
+TEST_F(MainWindowTest, ThePalletsPagePrintsItsLabelWithThePrinterTheWindowHandsIt) {
+    using vlx::core::DataSetId;
+    start([&](MainWindow& w) {
+        ASSERT_TRUE(w.sets().save(DataSetId::palete, Json::parse(R"([{"broj_palete": "PAL-0001", "subjekt": "Interno",
+            "proizvod": "Kutija", "sifra_proizvoda": "300001", "kolicina": 4, "datum": "2024-06-01"}])")));
+        w.refresh_all();
+        auto* palete = dynamic_cast<vlx::production::PaleteTab*>(w.page("palete_tab"));
+        ASSERT_NE(palete, nullptr);
+        vlx::test::FakeDialogs dialogs;
+        palete->set_dialogs(&dialogs);
+        palete->palete_tree()->selectRow(0);
+        palete->stampaj_paletu_pdf();
+        ASSERT_EQ(dialogs.shown.size(), 1u);
+        EXPECT_EQ(dialogs.shown[0].kind, "info") << dialogs.shown[0].text.toStdString();
+        EXPECT_EQ(QDir("PDF_izvestaji").entryList({"paleta_etiketa_PAL-0001_*.pdf"}, QDir::Files).size(), 1);
     });
 }
 

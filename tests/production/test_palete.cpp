@@ -179,7 +179,7 @@ TEST_F(PaleteStore, ChangesLandInTheStoredListAndAFailedSaveLogsNothing) {
     const auto remove_first = [](const Json& palete) { return obrisi_paletu("PAL-0001", palete); };
     const auto failed = apply_to_stored(
             remove_first, [](core::DataSetId id) { return core::load_set(id); },
-            [](core::DataSetId, Json&) -> core::Status { return core::plain_failure("disk full"); });
+            [](core::DataSetId, const Json&) -> core::Status { return core::plain_failure("disk full"); });
     EXPECT_FALSE(failed.ok());
     EXPECT_EQ(core::load_set(core::DataSetId::palete).data, stored);
 

@@ -1,0 +1,69 @@
+#include "production/palete_dialog.h"
+
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "i18n/jezici.h"
+#include "ui/dialogs.h"
+
+namespace vlx::production {
+
+std::optional<PalletEdit> edit_pallet_dialog(QWidget* parent, const Json& paleta, const CheckPalletEdit& check,
+                                             vlx::ui::Dialogs& dialogs) {
+    const auto q = [](const std::string& s) { return QString::fromStdString(s); };
+    const std::string broj = core::text_of(paleta, "broj_palete");
+    QDialog dialog(parent);
+    dialog.setModal(true);
+    dialog.resize(500, 500);
+    dialog.setWindowTitle(i18n::prevod("izmena_palete") + ": " + q(broj));
+    auto* outer = new QVBoxLayout(&dialog);
+    auto* group = new QGroupBox(i18n::prevod("izmena_palete"), &dialog);
+    outer->addWidget(group);
+    auto* layout = new QVBoxLayout(group);
+    const auto entry = [&](const char* caption_key, const char* name, const QString& text) {
+        layout->addWidget(new QLabel(i18n::prevod(caption_key) + ":", group));
+        auto* e = new QLineEdit(text, group);
+        e->setObjectName(QString::fromLatin1(name));
+        e->setMinimumWidth(e->fontMetrics().averageCharWidth() * 50);
+        layout->addWidget(e);
+        return e;
+    };
+    auto* broj_e = entry("broj_palete", "broj_palete", q(broj));
+    auto* subjekt_e = entry("subjekt", "subjekt", q(core::text_of(paleta, "subjekt")));
+    auto* proizvod_e = entry("proizvod_materijal", "proizvod", q(core::text_of(paleta, "proizvod")));
+    auto* sifra_e = entry("sifra_proizvoda", "sifra_proizvoda", q(core::text_of(paleta, "sifra_proizvoda")));
+    const auto stored_qty = core::number_of(paleta.value("kolicina", Json()));
+    auto* kolicina_e = entry("kolicina", "kolicina",
+                             q(stored_qty ? core::format_float(*stored_qty) : core::text_of(paleta, "kolicina")));
+    auto* datum_e = entry("datum", "datum", q(core::text_of(paleta, "datum")));
+    auto* napomena_e = entry("napomena", "napomena", q(core::text_of(paleta, "napomena")));
+    layout->addStretch();
+
+    const auto edited = [&] {
+        return PalletEdit{broj_e->text().toStdString(),     subjekt_e->text().toStdString(),
+                          proizvod_e->text().toStdString(), sifra_e->text().toStdString(),
+                          kolicina_e->text().toStdString(), datum_e->text().toStdString(),
+                          napomena_e->text().toStdString()};
+    };
+    auto* buttons = new QDialogButtonBox(&dialog);
+    buttons->addButton(i18n::prevod("sacuvaj"), QDialogButtonBox::AcceptRole)->setObjectName(QStringLiteral("sacuvaj"));
+    buttons->addButton(i18n::prevod("odustani"), QDialogButtonBox::RejectRole)->setObjectName(QStringLiteral("odustani"));
+    outer->addWidget(buttons);
+    QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, [&] {
+        if (const auto refused = check(edited())) {
+            dialogs.error(i18n::prevod("greska"), q(refused->text()));
+            return;
+        }
+        dialog.accept();
+    });
+    QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+    if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+    return edited();
+}
+
+}  // namespace vlx::production

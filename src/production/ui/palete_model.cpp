@@ -1,0 +1,33 @@
+#include "production/ui/palete_model.h"
+
+#include "core/numbers.h"
+#include "i18n/jezici.h"
+
+namespace vlx::production {
+
+using vlx::i18n::prevod;
+
+PaleteModel::PaleteModel(QObject* parent)
+    : RowsModel({prevod("sifra_proizvoda"), prevod("broj_palete"), prevod("subjekt"), prevod("proizvod"),
+                 prevod("kolicina"), prevod("datum"), prevod("napomena")},
+                parent) {}
+
+void PaleteModel::postavi(const Json& palete) {
+    const auto q = [](const std::string& s) { return QString::fromStdString(s); };
+    std::vector<Row> rows;
+    if (palete.is_array()) {
+        for (const Json& p : palete) {
+            if (!p.is_object()) continue;
+            const QString broj = q(core::text_of(p, "broj_palete"));
+            const bool has_qty = p.contains("kolicina") && !p["kolicina"].is_null();
+            rows.push_back(Row{{q(core::text_of(p, "sifra_proizvoda")), broj, q(core::text_of(p, "subjekt")),
+                                q(core::text_of(p, "proizvod")),
+                                has_qty ? q(core::format_two_decimals(core::number_field(p, "kolicina"))) : QString(),
+                                q(core::text_of(p, "datum")), q(core::text_of(p, "napomena"))},
+                               broj});
+        }
+    }
+    set_rows(std::move(rows));
+}
+
+}  // namespace vlx::production
