@@ -128,6 +128,8 @@ TEST_F(XlsxReaderTest, NumbersBooleansAndDateCells) {
         worksheet_write_datetime(sheet, 1, head({"date-time gives the date alone", Kind::date, "2023-12-31"}),
                                  &before_midnight, stamp);
         worksheet_write_datetime(sheet, 1, head({"built-in short date", Kind::date, "2024-05-01"}), &afternoon, builtin);
+        worksheet_write_formula_num(sheet, 1, head({"formula gives its stored result", Kind::number, "3"}), "=1+2",
+                                    nullptr, 3);
         head({"empty cell", Kind::empty, ""});
         worksheet_write_string(sheet, 1, static_cast<lxw_col_t>(col), "last", nullptr);
         head({"text after the blank", Kind::text, "last"});
