@@ -308,7 +308,7 @@ void Report::table(const Table& def) {
             QTextTableCell qcell = table->cellAt(static_cast<int>(r), static_cast<int>(c));
             QTextTableCellFormat cf;
             cf.setTopPadding(pt_units(def.padding_top_pt));
-            cf.setBottomPadding(pt_units(def.padding_bottom_pt));
+            cf.setBottomPadding(pt_units(cell.padding_bottom_pt.value_or(def.padding_bottom_pt)));
             cf.setLeftPadding(pt_units(def.padding_side_pt));
             cf.setRightPadding(pt_units(def.padding_side_pt));
             cf.setVerticalAlignment(QTextCharFormat::AlignMiddle);

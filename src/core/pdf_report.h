@@ -66,6 +66,7 @@ struct Cell {
     std::string image_path;            // an image instead of text, when readable
     double image_width_mm = 0.0;
     double image_height_mm = 0.0;
+    std::optional<double> padding_bottom_pt;  // else the table's
 };
 
 struct Row {

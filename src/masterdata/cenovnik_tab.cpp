@@ -8,6 +8,7 @@
 
 #include <QAbstractItemView>
 #include <QComboBox>
+#include <QDate>
 #include <QFont>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -24,7 +25,10 @@
 #include "core/data_sets.h"
 #include "core/loaded_sets.h"
 #include "core/text.h"
+#include "core/utils.h"
+#include "core/utils_storage.h"
 #include "i18n/jezici.h"
+#include "masterdata/cenovnik_excel.h"
 #include "masterdata/material_edit_dialog.h"
 #include "masterdata/stored_sets.h"
 #include "masterdata/ui/cenovnik_model.h"
@@ -89,6 +93,15 @@ QString colour_of(MessageKind kind) {
 }
 
 void log(const LogEntry& entry) { system::add_log_to_system(entry.tip_operacije, entry.opis, entry.detalji); }
+
+// The stored set as the store holds it now; the held copy when it cannot be
+// read.
+Json stored_or_held(const core::LoadedSets& sets, DataSetId id) {
+    auto read = core::load_set(id);
+    return read.ok ? std::move(read.data) : sets.get(id);
+}
+
+std::size_t item_count(const Json& list) { return list.is_array() ? list.size() : 0; }
 
 }  // namespace
 
@@ -213,6 +226,18 @@ void CenovnikTab::create_tab(vlx::ui::Notebook* notebook) {
                              table_->horizontalHeader()->sizeHint().height());
     connect(table_, &QTableView::doubleClicked, this, [this] { izmeni_materijal(); });
     column->addWidget(table_, 1);
+
+    auto* files = new QHBoxLayout();
+    const auto file_button = [&](const QString& text, void (CenovnikTab::*action)()) {
+        auto* b = new QPushButton(text, content);
+        connect(b, &QPushButton::clicked, this, [this, action] { (this->*action)(); });
+        files->addWidget(b);
+    };
+    file_button(prevod("load_from_excel"), &CenovnikTab::ucitaj_cenovnik_excel);
+    file_button(prevod("save_to_excel"), &CenovnikTab::sacuvaj_cenovnik_excel);
+    file_button(prevod("create_pdf"), &CenovnikTab::kreiraj_cenovnik_pdf);
+    files->addStretch(1);
+    column->addLayout(files);
 
     refresh_cenovnik();
 }
@@ -353,6 +378,61 @@ void CenovnikTab::filter_table() {
 void CenovnikTab::clear_search() {
     search_entry_->clear();
     refresh_cenovnik();
+}
+
+void CenovnikTab::ucitaj_cenovnik_excel() {
+    const QString path =
+        dialogs_->choose_open_file(prevod("select_excel_file"), prevod("excel_files") + " (*.xlsx)");
+    if (path.isEmpty()) return;
+
+    ImportContext import;
+    import.stored_cenovnik = stored_or_held(*context_.sets, DataSetId::cenovnik);
+    import.stored_gotovi_proizvodi = stored_or_held(*context_.sets, DataSetId::gotovi_proizvodi);
+    import.datum = to_std_string(QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")));
+    import.transaction_id = [] { return core::generate_transaction_id("CEN"); };
+    import.path = to_std_string(path);
+    const auto imported = ucitaj_cenovnik_file(cenovnik_data(), import);
+    if (!imported) {
+        show_message(to_qstring(import_failure_message(imported.error())), MessageKind::error);
+        return;
+    }
+    // A save that fails is an import that did not happen.
+    if (const auto saved = save_changed_set(*context_.sets, DataSetId::cenovnik, imported->cenovnik); !saved) {
+        show_message(to_qstring(import_failure_message(saved.error())), MessageKind::error);
+        return;
+    }
+    log(imported->log);
+    refresh_cenovnik();
+    if (context_.refresh_all) context_.refresh_all();
+    show_message(to_qstring(imported->summary));
+}
+
+void CenovnikTab::sacuvaj_cenovnik_excel() {
+    const QString chosen =
+        dialogs_->choose_save_file(prevod("select_excel_file"), {}, prevod("excel_files") + " (*.xlsx)");
+    if (chosen.isEmpty()) return;
+    const std::string path = with_extension(to_std_string(chosen), ".xlsx");
+    const Json& cenovnik = cenovnik_data();
+    if (const auto written = write_cenovnik_workbook(cenovnik, path); !written) {
+        show_message(prevod("error_saving_excel") + ": " + to_qstring(written.error().text()));
+        return;
+    }
+    log(excel_saved_log(path, item_count(cenovnik)));
+    show_message(prevod("price_list_successfully_saved"));
+}
+
+void CenovnikTab::kreiraj_cenovnik_pdf() {
+    const QString chosen = dialogs_->choose_save_file(prevod("save_pdf_report"), {}, prevod("pdf_files") + " (*.pdf)");
+    if (chosen.isEmpty()) return;
+    const std::string path = with_extension(to_std_string(chosen), ".pdf");
+    const Json& cenovnik = cenovnik_data();
+    const std::string today = to_std_string(QDate::currentDate().toString(QStringLiteral("dd.MM.yyyy")));
+    if (const auto written = write_cenovnik_pdf(cenovnik, path, i18n::format_valuta, today); !written) {
+        show_message(prevod("error_creating_pdf") + ": " + to_qstring(written.error().text()));
+        return;
+    }
+    log(pdf_created_log(path, item_count(cenovnik)));
+    show_message(prevod("pdf_report_successfully_created") + "\n" + prevod("location") + ": " + to_qstring(path));
 }
 
 }  // namespace vlx::masterdata

@@ -1,6 +1,7 @@
 // The price-list page: products with their codes, names, prices, units and
-// types; add, find, edit and delete them, and three tools for the codes.
-// What each action decides is in cenovnik.h; the page reads the form, shows
+// types; add, find, edit and delete them, three tools for the codes, and the
+// workbook import, workbook export and PDF report. What each action decides
+// is in cenovnik.h and cenovnik_excel.h; the page reads the form, shows
 // the outcome in its status line, saves through the loaded sets and logs.
 #pragma once
 
@@ -59,6 +60,11 @@ public:
     void generate_product_code_auto();
     void filter_table();
     void clear_search();
+    // The import/export block: rows of a workbook added to the list, the list
+    // written to a workbook, the list printed as a PDF report.
+    void ucitaj_cenovnik_excel();
+    void sacuvaj_cenovnik_excel();
+    void kreiraj_cenovnik_pdf();
     // The status line: the text in the colour of its kind, cleared after
     // `duration` ms (whatever stands there then).
     void show_message(const QString& message, MessageKind kind = MessageKind::info, int duration = 3000);

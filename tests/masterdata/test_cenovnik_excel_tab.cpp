@@ -1,0 +1,167 @@
+// The price-list page's import/export block offscreen with scripted file
+// choosers: an import that saves, logs, refreshes and sums up; imports that
+// are refused or whose save fails change nothing and say so; the two exports
+// write where they were told and log it.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <QFileInfo>
+#include <QLabel>
+#include <QTableView>
+
+#include "core/xlsx_reader.h"
+#include "core/xlsx_writer.h"
+#include "masterdata/cenovnik_tab.h"
+#include "support/fake_dialogs.h"
+#include "support/masterdata_builders.h"
+#include "support/masterdata_pages.h"
+#include "support/pdf_text.h"
+#include "support/workdir.h"
+#include "ui/notebook.h"
+
+namespace vlx::masterdata {
+namespace {
+
+using core::DataSetId;
+using ::testing::HasSubstr;
+using test::make_item;
+using test::stored;
+using test::stored_log;
+
+class CenovnikExcelTabTest : public test::WorkdirTest {
+protected:
+    void open() {
+        fixture_ = std::make_unique<test::PageFixture>();
+        fixture_->after_refresh = [this] { tab_->refresh_cenovnik(); };
+        tab_ = std::make_unique<CenovnikTab>(fixture_->context());
+        tab_->set_dialogs(&dialogs_);
+        notebook_ = std::make_unique<ui::Notebook>(&fixture_->window);
+        tab_->create_tab(notebook_.get());
+    }
+    void TearDown() override {
+        tab_.reset();
+        notebook_.reset();
+        fixture_.reset();
+        WorkdirTest::TearDown();
+    }
+
+    // A workbook with the import's columns and the given rows of
+    // (naziv, cena text, jedinica).
+    std::string workbook(const std::vector<std::array<std::string, 3>>& rows) {
+        const std::string path = workdir_->file("uvoz.xlsx");
+        core::xlsx::Workbook book(path);
+        auto sheet = book.add_sheet("List");
+        sheet.write_text(0, 0, "naziv");
+        sheet.write_text(0, 1, "cena");
+        sheet.write_text(0, 2, "jedinica");
+        for (std::size_t r = 0; r < rows.size(); ++r)
+            for (int c = 0; c < 3; ++c) sheet.write_text(static_cast<int>(r) + 1, c, rows[r][static_cast<std::size_t>(c)]);
+        book.close();
+        return path;
+    }
+
+    std::string status() const { return tab_->status_label()->text().toStdString(); }
+    std::string status_colour() const { return tab_->status_label()->styleSheet().toStdString(); }
+
+    std::unique_ptr<test::PageFixture> fixture_;
+    std::unique_ptr<ui::Notebook> notebook_;
+    test::FakeDialogs dialogs_;
+    std::unique_ptr<CenovnikTab> tab_;
+};
+
+TEST_F(CenovnikExcelTabTest, ImportSavesLogsRefreshesAndSumsUp) {
+    test::store_set(DataSetId::cenovnik, Json::array({make_item("100001", "Karton")}));
+    open();
+    tab_->ucitaj_cenovnik_excel();  // no file chosen
+    EXPECT_EQ(stored(DataSetId::cenovnik).size(), 1U);
+    EXPECT_TRUE(stored_log().empty());
+
+    dialogs_.open_file_answers.push_back(QString::fromStdString(workbook({{"Lepak", "1,234.50", "kg"}, {"Traka", "", "m"}})));
+    tab_->ucitaj_cenovnik_excel();
+    const Json list = stored(DataSetId::cenovnik);
+    ASSERT_EQ(list.size(), 3U);
+    EXPECT_EQ(list[1]["sifra_proizvoda"], "100002");
+    EXPECT_DOUBLE_EQ(list[1]["cena"].get<double>(), 1234.5);
+    EXPECT_EQ(list[2]["sifra_proizvoda"], "100003");
+    EXPECT_DOUBLE_EQ(list[2]["cena"].get<double>(), 0.0);
+    EXPECT_THAT(list[1]["transaction_id"].get<std::string>(), ::testing::StartsWith("CEN_"));
+    EXPECT_EQ(fixture_->sets.get(DataSetId::cenovnik), list);
+    EXPECT_EQ(fixture_->refreshes, 1);
+    EXPECT_EQ(tab_->table()->model()->rowCount(), 3);
+    EXPECT_EQ(status(),
+              "Price list successfully loaded\n\n[DATA] Ukupno učitano: 2 materijala\n"
+              "🔢 Šifre iz Excel-a: 0\n🆕 Generisane šifre: 2");
+    EXPECT_THAT(status_colour(), HasSubstr("green"));
+
+    const Json log = stored_log();
+    ASSERT_EQ(log.size(), 1U);
+    EXPECT_EQ(log[0]["tip_operacije"], "Load from Excel");
+    EXPECT_EQ(log[0]["opis"], "Price list loaded from Excel file: 2 materials");
+    EXPECT_EQ(log[0]["detalji"]["broj_materials"], 2);
+    EXPECT_EQ(log[0]["detalji"]["tab"], "Price List");
+}
+
+TEST_F(CenovnikExcelTabTest, RefusedOrUnsavedImportsChangeNothing) {
+    const Json before = Json::array({make_item("100001", "Karton")});
+    test::store_set(DataSetId::cenovnik, before);
+    open();
+
+    dialogs_.open_file_answers.push_back(QString::fromStdString(workbook({{"Lepak", "2", "kg"}, {"Traka", "abc", "m"}})));
+    tab_->ucitaj_cenovnik_excel();
+    EXPECT_EQ(status(), "Error loading Excel: Row 3 cannot be processed: Price must be a number: 'abc'");
+    EXPECT_THAT(status_colour(), HasSubstr("red"));
+    EXPECT_EQ(stored(DataSetId::cenovnik), before) << "not even the good row is saved";
+
+    test::refuse_saves(DataSetId::cenovnik);
+    dialogs_.open_file_answers.push_back(QString::fromStdString(workbook({{"Lepak", "2", "kg"}})));
+    tab_->ucitaj_cenovnik_excel();
+    EXPECT_THAT(status(), ::testing::StartsWith("Error loading Excel: "));
+    EXPECT_THAT(status(), ::testing::Not(HasSubstr("successfully loaded")));
+    EXPECT_THAT(status_colour(), HasSubstr("red"));
+    EXPECT_EQ(stored(DataSetId::cenovnik), before);
+    EXPECT_EQ(fixture_->sets.get(DataSetId::cenovnik), before) << "the page's copy stays as loaded";
+    EXPECT_EQ(fixture_->refreshes, 0);
+    EXPECT_TRUE(stored_log().empty());
+}
+
+TEST_F(CenovnikExcelTabTest, ExportsWriteWhereToldAndLogIt) {
+    test::store_set(DataSetId::cenovnik, Json::array({make_item("100001", "Karton", 12.5), make_item("123", "Traka")}));
+    open();
+
+    dialogs_.save_file_answers.push_back(QString::fromStdString(workdir_->file("izvoz")));
+    tab_->sacuvaj_cenovnik_excel();
+    const std::string xlsx = workdir_->file("izvoz.xlsx");
+    EXPECT_EQ(status(), "Price list successfully saved");
+    const auto back = core::xlsx::read_first_sheet(xlsx);
+    ASSERT_TRUE(back.ok()) << back.error().text();
+    EXPECT_EQ(back->rows.size(), 2U);
+
+    dialogs_.save_file_answers.push_back(QString::fromStdString(workdir_->file("cenovnik.pdf")));
+    tab_->kreiraj_cenovnik_pdf();
+    const std::string pdf = workdir_->file("cenovnik.pdf");
+    EXPECT_EQ(status(), "PDF report successfully created\nLocation: " + pdf);
+    const auto text = test::read_pdf_text(QString::fromStdString(pdf));
+    ASSERT_TRUE(text.ok) << text.error;
+    EXPECT_THAT(text.all(), HasSubstr("Total Materials: 2"));
+    EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(pdf + ".pdf")));
+
+    const Json log = stored_log();
+    ASSERT_EQ(log.size(), 2U);
+    EXPECT_EQ(log[0]["tip_operacije"], "Save to Excel");
+    EXPECT_EQ(log[0]["opis"], "Price list saved to Excel file: " + xlsx);
+    EXPECT_EQ(log[0]["detalji"], (Json{{"fajl", xlsx}, {"broj_materials", 2}, {"tab", "Price List"}}));
+    EXPECT_EQ(log[1]["tip_operacije"], "Create PDF");
+    EXPECT_EQ(log[1]["opis"], "Price list report created: " + pdf);
+
+    // A path that cannot be written: the message, no log entry.
+    dialogs_.save_file_answers.push_back(QString::fromStdString(workdir_->file("no/such/x.xlsx")));
+    tab_->sacuvaj_cenovnik_excel();
+    EXPECT_THAT(status(), ::testing::StartsWith("Error saving Excel: "));
+    dialogs_.save_file_answers.push_back(QString::fromStdString(workdir_->file("no/such/x.pdf")));
+    tab_->kreiraj_cenovnik_pdf();
+    EXPECT_THAT(status(), ::testing::StartsWith("Error creating PDF: "));
+    EXPECT_EQ(stored_log().size(), 2U);
+}
+
+}  // namespace
+}  // namespace vlx::masterdata
