@@ -22,6 +22,8 @@ public:
     };
 
     std::deque<bool> yes_no_answers;                  // empty queue answers "no"
+    // Also the number dialog's answers: ask_number reads them through
+    // ask_text, so a refused answer shows an "error" and takes the next one.
     std::deque<std::optional<QString>> text_answers;  // empty queue answers "cancel"
     std::deque<QString> folder_answers, open_file_answers, save_file_answers;
     std::vector<Shown> shown;
