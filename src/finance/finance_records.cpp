@@ -74,6 +74,50 @@ core::Result<Json> build_record(Vrsta vrsta, const FinanceForm& form, const std:
     return r;
 }
 
+core::Result<Json> apply_edit(const Json& record, Vrsta vrsta, const FinanceForm& form) {
+    const std::string texts[4] = {form.osnovica, form.pdv_procenat, form.pdv_iznos, form.ukupan_iznos};
+    double amounts[4] = {};
+    for (int i = 0; i < 4; ++i) {
+        const auto in = core::read_decimal(texts[i]);
+        if (in.is_invalid())
+            return Failure{"molimo_unesite_ispravne_brojcani_vrednosti", Json::object(),
+                           "Please enter valid numeric values!"};
+        amounts[i] = in.is_number() ? in.value : 0.0;
+    }
+    const bool prihod = vrsta == Vrsta::prihod;
+    Json r = record;
+    r[polja::opis] = core::trim_ascii(form.opis);
+    r[polja::sifra_proizvoda] = core::trim_ascii(form.sifra_proizvoda);
+    r[prihod ? polja::kupac : polja::dobavljac] = core::trim_ascii(form.subjekt);
+    r[polja::datum] = core::trim_ascii(form.datum);
+    r[polja::osnovica] = amounts[0];
+    r[polja::pdv_procenat] = amounts[1];
+    r[polja::pdv_iznos] = amounts[2];
+    r[polja::ukupan_iznos] = amounts[3];
+    r[polja::bankovni_racun] = core::trim_ascii(form.bankovni_racun);
+    r[polja::valuta] = core::trim_ascii(form.valuta);
+    r[polja::status] = core::trim_ascii(form.status);
+    if (!prihod) r[polja::kategorija] = core::trim_ascii(form.kategorija);
+    return r;
+}
+
+FinanceForm edit_form_of(const Json& r, Vrsta vrsta) {
+    FinanceForm f;
+    f.opis = core::text_of(r, polja::opis);
+    f.sifra_proizvoda = core::text_of(r, polja::sifra_proizvoda);
+    f.subjekt = core::text_of(r, vrsta == Vrsta::prihod ? polja::kupac : polja::dobavljac);
+    f.datum = core::text_of(r, polja::datum);
+    f.osnovica = number_text(r, polja::osnovica);
+    f.pdv_procenat = number_text(r, polja::pdv_procenat);
+    f.pdv_iznos = number_text(r, polja::pdv_iznos);
+    f.ukupan_iznos = number_text(r, polja::ukupan_iznos);
+    f.bankovni_racun = core::text_of(r, polja::bankovni_racun);
+    f.valuta = core::text_of(r, polja::valuta);
+    f.status = core::text_of(r, polja::status);
+    f.kategorija = core::text_of(r, polja::kategorija);
+    return f;
+}
+
 namespace {
 
 Failure account_missing(std::string_view reference) {
@@ -227,8 +271,7 @@ std::string poruka(const Failure& f) {
                ": " + param_text("e");
     if (f.key == "neispravni_podaci")
         return get_prevod("neispravni_podaci") + ": " + get_prevod(param_text("razlog"));
-    if (f.key.empty()) return f.fallback;
-    return get_prevod(f.key, f.fallback);
+    return f.text();
 }
 
 Pregled finansijski_pregled(const Json& records) {

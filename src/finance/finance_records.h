@@ -42,6 +42,12 @@ using CodeSource = std::function<std::string()>;
 core::Result<Json> build_record(Vrsta vrsta, const FinanceForm& form, const std::string& id,
                                 const CodeSource& new_code);
 
+// The record with an edit window's fields written in (numbers as typed,
+// empty as 0, nothing recomputed); refused when a number does not read.
+core::Result<Json> apply_edit(const Json& record, Vrsta vrsta, const FinanceForm& form);
+// The form an edit window opens with.
+FinanceForm edit_form_of(const Json& record, Vrsta vrsta);
+
 // Accounts after a posting, and whether anything moved.
 struct Posting {
     Json accounts;
