@@ -37,7 +37,12 @@ public:
     }
     std::optional<QString> ask_text(const QString& t, const QString& p, bool) override {
         shown.push_back({"text", t, p});
-        return pop(text_answers, std::optional<QString>());
+        if (text_answers.empty()) return std::nullopt;
+        const bool answered = text_answers.front().has_value();
+        const QString answer = answered ? *text_answers.front() : QString();
+        text_answers.pop_front();
+        if (!answered) return std::nullopt;
+        return answer;
     }
     QString choose_folder(const QString&, const QString&) override { return pop(folder_answers, QString()); }
     QString choose_open_file(const QString&, const QString&) override { return pop(open_file_answers, QString()); }
