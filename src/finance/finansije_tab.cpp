@@ -1,5 +1,6 @@
 #include "finance/finansije_tab.h"
 
+#include <cctype>
 #include <iostream>
 
 #include <QComboBox>
@@ -19,7 +20,6 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-#include "core/company_record.h"
 #include "core/loaded_sets.h"
 #include "core/text.h"
 #include "core/utils.h"
@@ -326,8 +326,9 @@ void FinansijeTab::refresh_finansije() {
 void FinansijeTab::refresh_dropdowns() {
     try {
         // The owner of the sets is the main window's copy of the accounts and
-        // customers: reading them through it hands them over.
-        context_.sets->load({DataSetId::bankovni_racuni, DataSetId::kupci});
+        // customers: reading through it what was written since hands the
+        // fresh lists over (nothing is read when nothing changed).
+        context_.sets->reload_changed();
         const auto list = [this](DataSetId id) {
             const Json& held = context_.sets->get(id);
             return held.is_array() ? held : Json::array();

@@ -168,6 +168,19 @@ TEST_F(FinansijeTabTest, StatusMenuPostsAndRefusesAsTheRuleSays) {
     EXPECT_TRUE(stored(DataSetId::logovi).empty());
 }
 
+TEST_F(FinansijeTabTest, RefreshOfTheChoicesReadsWhatAnotherWriterStored) {
+    open();
+    EXPECT_EQ(tab_->prihod_form().racun->count(), 0);
+    vlx::test::seed(DataSetId::bankovni_racuni,
+                    Json::array({bank_account("1", 0, true), bank_account("2", 0, true, ""), bank_account("1", 0, true)}));
+    vlx::test::seed(DataSetId::kupci, Json::array({Json{{"naziv", "Kupac A"}}, Json{{"naziv", ""}}}));
+    tab_->refresh_dropdowns();
+    EXPECT_EQ(tab_->rashod_form().racun->count(), 1);  // no bank name, or the same text again: not offered
+    EXPECT_EQ(tab_->rashod_form().racun->itemText(0), "Banka - 1");
+    EXPECT_EQ(tab_->prihod_form().subjekt->count(), 1);
+    EXPECT_EQ(fixture_.sets.get(DataSetId::bankovni_racuni).size(), 3u);  // handed to the owner of the sets
+}
+
 TEST_F(FinansijeTabTest, EditOfARecordDeletedMeanwhileSaysItIsGone) {
     vlx::test::seed(DataSetId::finansije,
                     Json::array({Json{{"id", "PRI_1"}, {"tip", "PRIHOD"}, {"opis", "A"}, {"status", "Not Collected"}}}));
