@@ -1,17 +1,349 @@
 #include "finance/bankovni_racun_tab.h"
 
+#include <iostream>
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialog>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableView>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include "core/constants.h"
+#include "core/loaded_sets.h"
+#include "core/numbers.h"
+#include "core/text.h"
+#include "finance/bank_accounts.h"
+#include "finance/finance_fields.h"
+#include "finance/finance_records.h"
+#include "finance/ui/rows_model.h"
+#include "i18n/jezici.h"
+#include "system/activity_log.h"
+#include "ui/dialogs.h"
 #include "ui/notebook.h"
 
 namespace vlx::finance {
 
-BankovniRacunTab::BankovniRacunTab(const vlx::ui::PageContext& context)
-    : PendingPage(context, "bankovni_racun_tab", "", vlx::ui::PageKind::plain) {}
+using core::DataSetId;
+using core::to_qstring;
+using i18n::prevod;
 
-std::vector<vlx::ui::RefreshStep> BankovniRacunTab::refresh_steps() {
-    return {
-            {"refresh_bankovni_racun", [this] { refresh_bankovni_racun(); }}};
+namespace {
+
+QString money(double iznos) { return to_qstring(i18n::format_valuta(iznos)); }
+QString label_text(std::string_view key) { return prevod(key) + ":"; }
+
+}  // namespace
+
+BankovniRacunTab::BankovniRacunTab(const vlx::ui::PageContext& context) : context_(context) {
+    own_dialogs_ = std::make_unique<vlx::ui::WidgetDialogs>(context_.root);
+    dialogs_ = own_dialogs_.get();
 }
 
-void BankovniRacunTab::refresh_bankovni_racun() {}
+BankovniRacunTab::~BankovniRacunTab() = default;
+
+QString BankovniRacunTab::title() const { return prevod("bankovni_racun_tab"); }
+
+std::vector<vlx::ui::RefreshStep> BankovniRacunTab::refresh_steps() {
+    return {{"refresh_bankovni_racun", [this] { refresh_bankovni_racun(); }}};
+}
+
+void BankovniRacunTab::create_tab(vlx::ui::Notebook* notebook) {
+    page_ = new QWidget;
+    notebook->addTab(page_, title());
+    auto* layout = new QVBoxLayout(page_);
+
+    auto* frame = new QGroupBox(prevod("upravljanje_bankovnim_racunom"), page_);
+    auto* grid = new QGridLayout(frame);
+    grid->addWidget(new QLabel(label_text("broj_racuna"), frame), 0, 0);
+    racun_combo_ = new QComboBox(frame);
+    racun_combo_->setObjectName("racun_combo");
+    racun_combo_->setMinimumContentsLength(25);
+    grid->addWidget(racun_combo_, 0, 1, 1, 2);
+    auto* hint = new QLabel("(" + prevod("izaberite_postojeci_racun_za_operacije") + ")", frame);
+    hint->setStyleSheet("color: grey; font-size: 8pt;");
+    grid->addWidget(hint, 1, 1, 1, 3);
+
+    const auto entry = [&](const char* name, int width) {
+        auto* e = new QLineEdit(frame);
+        e->setObjectName(name);
+        e->setMaximumWidth(width * 10);
+        return e;
+    };
+    grid->addWidget(new QLabel(label_text("banka"), frame), 2, 0);
+    banka_ = entry("banka", 20);
+    grid->addWidget(banka_, 2, 1);
+    grid->addWidget(new QLabel(label_text("stanje"), frame), 2, 2);
+    stanje_ = entry("stanje", 15);
+    grid->addWidget(stanje_, 2, 3);
+    grid->addWidget(new QLabel(label_text("valuta"), frame), 2, 4);
+    valuta_ = entry("valuta", 10);
+    valuta_->setText("RSD");
+    grid->addWidget(valuta_, 2, 5);
+    grid->addWidget(new QLabel(label_text("naziv_racuna"), frame), 3, 0);
+    naziv_ = entry("naziv_racuna", 25);
+    grid->addWidget(naziv_, 3, 1);
+    negativno_ = new QCheckBox(prevod("dozvoli_negativno_stanje", "Dozvoli negativno stanje:"), frame);
+    negativno_->setChecked(core::ALLOW_NEGATIVE_BALANCE);
+    grid->addWidget(negativno_, 3, 2, 1, 2);
+
+    auto* buttons = new QHBoxLayout;
+    const auto button = [&](const char* key, auto slot) {
+        auto* b = new QPushButton(prevod(key), frame);
+        b->setObjectName(key);
+        connect(b, &QPushButton::clicked, this, slot);
+        buttons->addWidget(b);
+    };
+    button("dodaj_racun", [this] { dodaj_bankovni_racun(); });
+    button("obrisi_racun", [this] { obrisi_bankovni_racun(); });
+    button("dodaj_novac", [this] { dodaj_novac_racunu(); });
+    button("osvezi", [this] { refresh_bankovni_racun(); });
+    button("prikazi_transakcije", [this] { prikazi_transakcije_racuna(); });
+    buttons->addStretch(1);
+    grid->addLayout(buttons, 4, 0, 1, 6);
+    status_label_ = new QLabel(frame);
+    status_label_->setObjectName("status_label");
+    grid->addWidget(status_label_, 5, 0, 1, 6);
+    layout->addWidget(frame);
+
+    model_ = new RowsModel({prevod("broj_racuna"), prevod("banka"), prevod("naziv"), prevod("stanje"), prevod("valuta")},
+                           this);
+    racuni_tree_ = new QTableView(page_);
+    racuni_tree_->setObjectName("racuni_tree");
+    racuni_tree_->setModel(model_);
+    racuni_tree_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    racuni_tree_->setSelectionBehavior(QAbstractItemView::SelectRows);
+    racuni_tree_->verticalHeader()->hide();
+    const int widths[] = {150, 120, 200, 100, 80};
+    for (int c = 0; c < 5; ++c) racuni_tree_->setColumnWidth(c, widths[c]);
+    layout->addWidget(racuni_tree_, 1);
+
+    refresh_bankovni_racun();
+}
+
+void BankovniRacunTab::refresh_bankovni_racun() {
+    try {
+        const Json& held = context_.sets->get(DataSetId::bankovni_racuni);
+        bankovni_racuni_ = held.is_array() ? held : Json::array();
+        if (!model_) return;
+        std::vector<RowsModel::Row> rows;
+        QStringList numbers;
+        for (const auto& a : bankovni_racuni_) {
+            const QString broj = to_qstring(core::text_of(a, polja::broj));
+            const Json stanje = a.is_object() && a.contains(polja::stanje) ? a[polja::stanje] : Json(0);
+            rows.push_back({{broj, to_qstring(core::text_of(a, polja::banka)), to_qstring(core::text_of(a, polja::naziv)),
+                             to_qstring(stanje.is_string() ? stanje.get<std::string>() : stanje.dump()),
+                             to_qstring(core::text_of(a, polja::valuta, "RSD"))},
+                            broj});
+            numbers << broj;
+        }
+        model_->set_rows(std::move(rows));
+        racun_combo_->clear();
+        racun_combo_->addItems(numbers);
+        racun_combo_->setCurrentIndex(numbers.isEmpty() ? -1 : 0);
+    } catch (const std::exception& e) {
+        std::cout << "[ERROR] refresh_bankovni_racun: " << e.what() << std::endl;
+    }
+}
+
+std::optional<std::pair<std::string, std::size_t>> BankovniRacunTab::izabrani_racun(const char* warning_key) {
+    const std::string value = racun_combo_ ? racun_combo_->currentText().toStdString() : std::string();
+    if (value.empty()) {
+        show_message(prevod(warning_key), "warning");
+        return std::nullopt;
+    }
+    const std::string broj = value.substr(0, value.find(" - "));
+    const auto i = find_account_exact(bankovni_racuni_, broj);
+    if (!i) {
+        show_message(prevod("racun_sa_brojem") + " '" + to_qstring(broj) + "' " + prevod("nije_pronadjen"), "error");
+        return std::nullopt;
+    }
+    return std::make_pair(broj, *i);
+}
+
+bool BankovniRacunTab::sacuvaj(Json accounts) {
+    const auto saved = context_.sets->save(DataSetId::bankovni_racuni, std::move(accounts));
+    if (saved) return true;
+    show_message(to_qstring(poruka(core::Failure{"promena_nije_sacuvana", Json{{"e", saved.error().text()}},
+                                                 "The change was not saved: {e}"})),
+                 "error");
+    return false;
+}
+
+void BankovniRacunTab::dodaj_bankovni_racun() {
+    const auto answer = dialogs_->ask_text(prevod("novi_racun"), prevod("unesite_broj_novog_racuna") + ":");
+    if (!answer || answer->isEmpty()) return;
+    NewAccountForm form{answer->toStdString(),         banka_->text().toStdString(), naziv_->text().toStdString(),
+                        stanje_->text().toStdString(), valuta_->text().toStdString(), negativno_->isChecked()};
+    auto record = otvori_racun(bankovni_racuni_, form);
+    if (!record) {
+        show_message(to_qstring(poruka(record.error())), "error");
+        return;
+    }
+    Json accounts = bankovni_racuni_;
+    accounts.push_back(*record);
+    if (!sacuvaj(std::move(accounts))) return;
+    const Json& r = *record;
+    system::add_log_to_system("Dodavanje", i18n::get_prevod("dodat_bankovni_racun") + ": " + form.broj,
+                              Json{{"broj_racuna", form.broj},
+                                   {"banka", r[polja::banka]},
+                                   {"naziv", r[polja::naziv]},
+                                   {"stanje", r[polja::stanje]},
+                                   {"valuta", r[polja::valuta]},
+                                   {"tab", TAB_BANKOVNI_RACUN}});
+    if (context_.refresh_all) context_.refresh_all();
+    refresh_bankovni_racun();
+    banka_->clear();
+    naziv_->clear();
+    stanje_->clear();
+    show_message(prevod("bankovni_racun_uspesno_dodat"), "success");
+}
+
+void BankovniRacunTab::obrisi_bankovni_racun() {
+    const auto chosen = izabrani_racun("izaberite_racun_za_brisanje");
+    if (!chosen) return;
+    const auto& [broj, place] = *chosen;
+    const QString number = to_qstring(broj);
+    if (broj == STANDARDNI_DINARSKI_RACUN) {
+        dialogs_->warning(prevod("upozorenje"), prevod("standardni_dinarski_racun_ne_moze_biti_obrisan") + "\n" +
+                                                        prevod("ovaj_racun_je_potreban_za_osnovne_operacije_sistema"));
+        return;
+    }
+    const Json account = bankovni_racuni_[place];
+    const std::size_t count =
+            account.contains(polja::transakcije) && account[polja::transakcije].is_array() ? account[polja::transakcije].size() : 0;
+    if (count > 0 &&
+        !dialogs_->ask_yes_no(prevod("upozorenje"),
+                              prevod("racun_ima_transakcija") + " '" + number + "' " + prevod("ima") + " " +
+                                      QString::number(count) + " " + prevod("transakcija") + "!\n" +
+                                      prevod("brisanje_ovog_racuna_moze_uticati_na_integritet_podataka") + "\n\n" +
+                                      prevod("da_li_ste_sigurni_da_zelite_da_nastavite") + "?"))
+        return;
+    if (!dialogs_->ask_yes_no(prevod("potvrda"),
+                              prevod("da_li_ste_sigurni_da_zelite_da_obrisete_racun") + " '" + number + "'?"))
+        return;
+    Json accounts = Json::array();
+    for (const auto& a : bankovni_racuni_)
+        if (core::text_of(a, polja::broj) != broj) accounts.push_back(a);
+    if (!sacuvaj(std::move(accounts))) return;
+    system::add_log_to_system("Brisanje", i18n::get_prevod("obrisan_bankovni_racun") + ": " + broj,
+                              Json{{"broj_racuna", broj},
+                                   {"banka", core::text_of(account, polja::banka)},
+                                   {"naziv", core::text_of(account, polja::naziv)},
+                                   {"broj_transakcija", count},
+                                   {"tab", TAB_BANKOVNI_RACUN}});
+    if (context_.refresh_all) context_.refresh_all();
+    refresh_bankovni_racun();
+    show_message(prevod("racun") + " '" + number + "' " + prevod("je_uspesno_obrisan"), "success");
+}
+
+void BankovniRacunTab::dodaj_novac_racunu() {
+    const auto chosen = izabrani_racun("izaberite_racun_za_dodavanje_novca");
+    if (!chosen) return;
+    const auto& [broj, place] = *chosen;
+    Json accounts = bankovni_racuni_;
+    Json& account = accounts[place];
+    const double stanje = core::number_field(account, polja::stanje);
+    const QString prompt =
+            prevod("unesite_iznos_za_dodavanje_na_racun") + " " + to_qstring(broj) + ":\n" + prevod("trenutno_stanje") +
+            ": " + money(stanje) + "\n(" +
+            prevod("pozitivna_vrednost_dodaje_negativna_oduzima", "Pozitivna = dodaje, Negativna = oduzima") + ")";
+    const auto iznos = dialogs_->ask_number(prevod("dodaj_novac"), prompt, najmanji_iznos(account));
+    if (!iznos) return;
+    const auto done = uplati(account, *iznos);
+    if (!done) {
+        show_message(to_qstring(poruka(done.error())), "error");
+        return;
+    }
+    const std::string valuta = core::text_of(account, polja::valuta, "RSD");
+    const std::string banka = core::text_of(account, polja::banka);
+    if (!sacuvaj(std::move(accounts))) return;
+    system::add_log_to_system("Dodavanje", i18n::get_prevod("dodat_novac_na_racun") + ": " + broj,
+                              Json{{"broj_racuna", broj},
+                                   {"banka", banka},
+                                   {"staro_stanje", done->staro_stanje},
+                                   {"novo_stanje", done->novo_stanje},
+                                   {"dodato", *iznos},
+                                   {"valuta", valuta},
+                                   {"tab", TAB_BANKOVNI_RACUN}});
+    if (context_.refresh_all) context_.refresh_all();
+    refresh_bankovni_racun();
+    show_message(prevod("dodato") + " " + money(*iznos) + " " + prevod("na_racun") + " " + to_qstring(broj), "success");
+}
+
+QWidget* BankovniRacunTab::prikazi_transakcije_racuna() {
+    const std::string value = racun_combo_ ? racun_combo_->currentText().toStdString() : std::string();
+    if (value.empty()) {
+        show_message(prevod("izaberite_racun_za_prikaz_transakcija"), "warning");
+        return nullptr;
+    }
+    const std::string broj = value.substr(0, value.find(" - "));
+    const auto i = find_account_exact(bankovni_racuni_, broj);
+    if (!i) {
+        show_message(prevod("racun_nije_pronadjen"), "error");
+        return nullptr;
+    }
+    const Json& account = bankovni_racuni_[*i];
+    auto* window = new QDialog(context_.root);
+    window->setObjectName("transakcije_window");
+    window->setAttribute(Qt::WA_DeleteOnClose);
+    window->setWindowTitle(prevod("transakcije") + " - " + to_qstring(broj));
+    window->resize(800, 600);
+    auto* layout = new QVBoxLayout(window);
+    auto* heading = new QLabel(prevod("transakcije_racuna") + ": " + to_qstring(broj), window);
+    heading->setStyleSheet("font-weight: bold; font-size: 14pt;");
+    layout->addWidget(heading);
+    auto* model = new RowsModel({prevod("datum"), prevod("opis"), prevod("iznos"), prevod("tip"), prevod("stanje_nakon")},
+                                window);
+    std::vector<RowsModel::Row> rows;
+    if (account.contains(polja::transakcije) && account[polja::transakcije].is_array())
+        for (const auto& t : account[polja::transakcije])
+            rows.push_back({{to_qstring(core::text_of(t, polja::datum)), to_qstring(core::text_of(t, polja::opis)),
+                             to_qstring(core::format_two_decimals(core::number_field(t, polja::iznos))),
+                             to_qstring(core::text_of(t, polja::tip)),
+                             to_qstring(core::format_two_decimals(core::number_field(t, polja::stanje_nakon)))},
+                            {}});
+    model->set_rows(std::move(rows));
+    auto* table = new QTableView(window);
+    table->setObjectName("transakcije_tree");
+    table->setModel(model);
+    table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    const int widths[] = {100, 300, 100, 100, 100};
+    for (int c = 0; c < 5; ++c) table->setColumnWidth(c, widths[c]);
+    layout->addWidget(table, 1);
+    auto* close = new QPushButton(prevod("zatvori"), window);
+    connect(close, &QPushButton::clicked, window, &QDialog::close);
+    auto* row = new QHBoxLayout;
+    row->addStretch(1);
+    row->addWidget(close);
+    layout->addLayout(row);
+    window->setModal(false);
+    window->show();
+    return window;
+}
+
+std::pair<bool, double> BankovniRacunTab::proveri_dostupnost_sredstava(const std::string& broj_racuna,
+                                                                       double potrebni_iznos) const {
+    return finance::proveri_dostupnost_sredstava(bankovni_racuni_, broj_racuna, potrebni_iznos);
+}
+
+void BankovniRacunTab::show_message(const QString& message, const QString& message_type, int duration) {
+    if (!status_label_) return;
+    QString colour = "black";
+    if (message_type == "info") colour = "blue";
+    if (message_type == "warning") colour = "orange";
+    if (message_type == "error") colour = "red";
+    if (message_type == "success") colour = "green";
+    status_label_->setStyleSheet("color: " + colour + ";");
+    status_label_->setText(message);
+    QTimer::singleShot(duration, status_label_, [label = status_label_] { label->clear(); });
+}
 
 }  // namespace vlx::finance

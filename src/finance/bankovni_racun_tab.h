@@ -1,18 +1,91 @@
-// The bank-accounts page: accounts, deposits, withdrawals and their transactions.
-// The page's place, title and refresh steps are wired; its body comes with a
-// later version.
+// The bank-accounts page: accounts, deposits, withdrawals and their
+// transactions. The page reads the form, calls the account logic, and shows
+// the refusal or saves, logs and refreshes.
 #pragma once
 
-#include "ui/pending_page.h"
+#include <memory>
+#include <string>
+#include <utility>
+
+#include <QObject>
+#include <QString>
+
+#include "core/json.h"
+#include "ui/page.h"
+
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QTableView;
+class QTimer;
+class QWidget;
+
+namespace vlx::ui {
+class Dialogs;
+}
 
 namespace vlx::finance {
 
-class BankovniRacunTab : public vlx::ui::PendingPage {
+class RowsModel;
+
+class BankovniRacunTab : public QObject, public vlx::ui::Page {
+    Q_OBJECT
 public:
     explicit BankovniRacunTab(const vlx::ui::PageContext& context);
+    ~BankovniRacunTab() override;
 
+    QString title() const override;
+    void create_tab(vlx::ui::Notebook* notebook) override;
+    QWidget* page() const override { return page_; }
     std::vector<vlx::ui::RefreshStep> refresh_steps() override;
+
     void refresh_bankovni_racun();
+    void refresh_bankovni_racuni() { refresh_bankovni_racun(); }
+    void dodaj_bankovni_racun();
+    void obrisi_bankovni_racun();
+    void dodaj_novac_racunu();
+    // Opens the transactions window of the selected account; returns it
+    // (nothing when refused), so tests can read it.
+    QWidget* prikazi_transakcije_racuna();
+    std::pair<bool, double> proveri_dostupnost_sredstava(const std::string& broj_racuna, double potrebni_iznos) const;
+    void show_message(const QString& message, const QString& message_type = "info", int duration = 3000);
+
+    // Tests put scripted dialogs here; the page does not own them.
+    void set_dialogs(vlx::ui::Dialogs* dialogs) { dialogs_ = dialogs; }
+
+    const Json& bankovni_racuni() const { return bankovni_racuni_; }
+    QComboBox* racun_combo() const { return racun_combo_; }
+    QLineEdit* banka_entry() const { return banka_; }
+    QLineEdit* stanje_entry() const { return stanje_; }
+    QLineEdit* valuta_entry() const { return valuta_; }
+    QLineEdit* naziv_entry() const { return naziv_; }
+    QCheckBox* negativno_check() const { return negativno_; }
+    QLabel* status_label() const { return status_label_; }
+    QTableView* racuni_tree() const { return racuni_tree_; }
+    RowsModel* model() const { return model_; }
+
+private:
+    // The selected number and its place in the page's copy; warns or
+    // refuses itself when there is none.
+    std::optional<std::pair<std::string, std::size_t>> izabrani_racun(const char* warning_key);
+    bool sacuvaj(Json accounts);
+
+    vlx::ui::PageContext context_;
+    std::unique_ptr<vlx::ui::Dialogs> own_dialogs_;
+    vlx::ui::Dialogs* dialogs_ = nullptr;
+    Json bankovni_racuni_ = Json::array();
+
+    QWidget* page_ = nullptr;
+    QComboBox* racun_combo_ = nullptr;
+    QLineEdit* banka_ = nullptr;
+    QLineEdit* stanje_ = nullptr;
+    QLineEdit* valuta_ = nullptr;
+    QLineEdit* naziv_ = nullptr;
+    QCheckBox* negativno_ = nullptr;
+    QLabel* status_label_ = nullptr;
+    QTableView* racuni_tree_ = nullptr;
+    RowsModel* model_ = nullptr;
 };
 
 }  // namespace vlx::finance

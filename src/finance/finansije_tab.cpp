@@ -1,29 +1,759 @@
 #include "finance/finansije_tab.h"
 
+#include <cctype>
 #include <iostream>
 
+#include <QComboBox>
+#include <QDate>
+#include <QDialog>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QItemSelectionModel>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTableView>
+#include <QTimer>
+#include <QVBoxLayout>
+
 #include "core/loaded_sets.h"
+#include "core/text.h"
+#include "core/utils.h"
+#include "core/utils_storage.h"
+#include "finance/bank_accounts.h"
+#include "finance/finance_fields.h"
+#include "finance/finansije_dialogs.h"
+#include "finance/multi_item.h"
+#include "finance/ui/rows_model.h"
+#include "i18n/jezici.h"
+#include "masterdata/product_refs.h"
+#include "system/activity_log.h"
+#include "ui/dialogs.h"
 #include "ui/notebook.h"
+#include "ui/responsive_utils.h"
 
 namespace vlx::finance {
 
-FinansijeTab::FinansijeTab(const vlx::ui::PageContext& context)
-    : PendingPage(context, "finansije", "", vlx::ui::PageKind::scrollable) {}
+using core::DataSetId;
+using core::to_qstring;
+using i18n::prevod;
+
+namespace {
+
+QString today() { return QDate::currentDate().toString("yyyy-MM-dd"); }
+
+std::string company_currency() { return i18n::get_trenutna_valuta(); }
+
+QString currency_label() {
+    std::string code = company_currency();
+    std::string key = "currency_";
+    for (char c : code) key += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    const std::string text = i18n::get_prevod(key, code);
+    return to_qstring(text);
+}
+
+std::string text_of(const QLineEdit* e) { return e ? e->text().toStdString() : std::string(); }
+std::string text_of(const QComboBox* c) { return c ? c->currentText().toStdString() : std::string(); }
+
+void set_combo_choices(QComboBox* combo, const std::vector<std::string>& values) {
+    if (!combo) return;
+    const QString current = combo->currentText();
+    combo->clear();
+    for (const auto& v : values) combo->addItem(to_qstring(v));
+    combo->setCurrentText(current);
+}
+
+std::string generate_code() { return masterdata::generate_product_code(); }
+
+}  // namespace
+
+FinansijeTab::FinansijeTab(const vlx::ui::PageContext& context) : context_(context) {
+    own_dialogs_ = std::make_unique<vlx::ui::WidgetDialogs>(context_.root);
+    own_editor_ = std::make_unique<WidgetFinanceEditor>(context_.root);
+    own_opener_ = std::make_unique<WidgetMultiItemOpener>(context_.root);
+    dialogs_ = own_dialogs_.get();
+    editor_ = own_editor_.get();
+    opener_ = own_opener_.get();
+    prihod_.vrsta = Vrsta::prihod;
+    rashod_.vrsta = Vrsta::rashod;
+}
+
+FinansijeTab::~FinansijeTab() = default;
+
+QString FinansijeTab::title() const { return prevod("finansije"); }
 
 std::vector<vlx::ui::RefreshStep> FinansijeTab::refresh_steps() {
     return {{"refresh_finansije", [this] { refresh_finansije(); }},
-            {"refresh_dropdowns", [this] {
-                 refresh_dropdowns();
-                 std::cout << "[DEBUG] refresh_bankovni_racuni: Osvežen finansije_tab dropdown sa bankovnim računima"
-                           << std::endl;
-             }}};
+            {"refresh_dropdowns", [this] { refresh_dropdowns(); }}};
 }
 
-void FinansijeTab::refresh_finansije() {}
+void FinansijeTab::build_form(EntryForm& f, QWidget* parent) {
+    const bool prihod = f.vrsta == Vrsta::prihod;
+    auto* frame = new QGroupBox(prevod(prihod ? "dodavanje_prihoda" : "dodavanje_rashoda"), parent);
+    frame->setObjectName(prihod ? "prihod_form" : "rashod_form");
+    auto* grid = new QGridLayout(frame);
+    int row = 0, column = 0;
+    const auto place = [&](const QString& label, QWidget* w) {
+        grid->addWidget(new QLabel(label + ":", frame), row, column);
+        grid->addWidget(w, row, column + 1);
+        column += 2;
+    };
+    const auto next_row = [&] {
+        ++row;
+        column = 0;
+    };
+    const auto entry = [&](int width, const QString& text = {}) {
+        auto* e = new QLineEdit(text, frame);
+        e->setMinimumWidth(width * 6);
+        return e;
+    };
+    const auto choice = [&](bool editable, const QStringList& items = {}) {
+        auto* c = new QComboBox(frame);
+        c->setEditable(editable);
+        c->addItems(items);
+        return c;
+    };
+    const QString cur = " (" + currency_label() + ")";
+    f.opis = entry(30);
+    f.sifra = entry(15);
+    f.tip_proizvoda = choice(false, {"Material", "Finished goods"});
+    f.subjekt = choice(true);
+    f.subjekt->setMinimumContentsLength(35);
+    place(prevod("opis"), f.opis);
+    place(prevod("sifra_proizvoda"), f.sifra);
+    place(prevod("tip_proizvoda"), f.tip_proizvoda);
+    place(prevod(prihod ? "kupac" : "dobavljac"), f.subjekt);
+    next_row();
+    f.datum = entry(15, today());
+    f.osnovica = entry(15);
+    f.pdv_procenat = entry(10, "20");
+    place(prevod("datum"), f.datum);
+    if (prihod) {
+        place(prevod("osnovica") + cur, f.osnovica);
+        auto* note = new QLabel("(" + prevod("ukupan_iznos_po_transakciji") + ")", frame);
+        note->setStyleSheet("color: grey; font-family: Arial; font-size: 8pt;");
+        grid->addWidget(note, row, column++);
+    } else {
+        place(prevod("osnovica_rsd"), f.osnovica);
+    }
+    place(prevod("pdv_procenat"), f.pdv_procenat);
+    next_row();
+    f.pdv = entry(15);
+    f.ukupno = entry(15);
+    f.racun = choice(true);
+    f.racun->setMinimumContentsLength(35);
+    place(prihod ? prevod("pdv") + cur : prevod("pdv_rsd"), f.pdv);
+    place(prihod ? prevod("ukupan_iznos") + cur : prevod("ukupan_iznos_rsd"), f.ukupno);
+    place(prevod("bankovni_racun"), f.racun);
+    next_row();
+    if (!prihod) {
+        f.kategorija = choice(true, {"Materijal", "Usluge", "Oprema", "Marketing", "Ostalo"});
+        f.kategorija->setCurrentText({});
+        place(prevod("kategorija"), f.kategorija);
+    }
+    f.valuta = entry(15, to_qstring(company_currency()));
+    place(prevod("valuta_placanja"), f.valuta);
+    f.status = choice(false);
+    if (prihod) {
+        f.status->addItem(prevod("collected"), to_qstring(COLLECTED));
+        f.status->addItem(prevod("not_collected"), to_qstring(NOT_COLLECTED));
+    } else {
+        f.status->addItem(prevod("paid"), to_qstring(PAID));
+        f.status->addItem(prevod("not_paid"), to_qstring(NOT_PAID));
+    }
+    f.status->setCurrentIndex(1);
+    place(prevod("status"), f.status);
+    next_row();
+
+    auto* buttons = new QHBoxLayout;
+    const auto button = [&](const char* key, auto slot) {
+        auto* b = new QPushButton(prevod(key), frame);
+        b->setObjectName(QString(prihod ? "prihod_" : "rashod_") + key);
+        connect(b, &QPushButton::clicked, this, slot);
+        buttons->addWidget(b);
+    };
+    button("izracunaj_pdv", [this, prihod] { prihod ? izracunaj_prihod_pdv() : izracunaj_rashod_pdv(); });
+    button(prihod ? "dodaj_prihod" : "dodaj_rashod", [this, prihod] { prihod ? dodaj_prihod() : dodaj_rashod(); });
+    button("add_multiple_items",
+           [this, prihod] { prihod ? dodaj_vise_stavki_prihod() : dodaj_vise_stavki_rashod(); });
+    button("izmeni_dugme", [this, prihod] { prihod ? izmeni_prihod() : izmeni_rashod(); });
+    if (prihod) button("obrisi_prihod", [this] { obrisi_prihod(); });
+    buttons->addStretch(1);
+    grid->addLayout(buttons, row, 0, 1, 8);
+    parent->layout()->addWidget(frame);
+
+    EntryForm* form = &f;
+    connect(f.osnovica, &QLineEdit::textChanged, this, [this, form] { auto_vat(*form); });
+    connect(f.pdv_procenat, &QLineEdit::textChanged, this, [this, form] { auto_vat(*form); });
+}
+
+void FinansijeTab::create_tab(vlx::ui::Notebook* notebook) {
+    QWidget* content = nullptr;
+    std::tie(page_, content) = vlx::ui::ScrollableTab::add_to(notebook, title());
+    auto* layout = new QVBoxLayout(content);
+    build_form(prihod_, content);
+    build_form(rashod_, content);
+
+    auto* row = new QHBoxLayout;
+    const auto button = [&](const char* key, auto slot) {
+        auto* b = new QPushButton(prevod(key), content);
+        b->setObjectName(key);
+        connect(b, &QPushButton::clicked, this, slot);
+        row->addWidget(b);
+    };
+    button("obrisi_finansiju", [this] { obrisi_finansiju(); });
+    button("osvezi_finansije", [this] { refresh_finansije(); });
+    button("osvezi_podatke", [this] { refresh_dropdowns(); });
+    button("prikazi_pregled", [this] { prikazi_finansijski_pregled(); });
+    button("legenda", [this] { dodaj_legend_proizvoda(); });
+    row->addStretch(1);
+    layout->addLayout(row);
+    status_label_ = new QLabel(content);
+    status_label_->setObjectName("status_label");
+    layout->addWidget(status_label_);
+
+    auto* search_row = new QHBoxLayout;
+    search_row->addWidget(new QLabel(prevod("pametna_pretraga") + ":", content));
+    search_ = new QLineEdit(content);
+    search_->setObjectName("search");
+    search_->setMinimumWidth(180);
+    search_row->addWidget(search_);
+    auto* search_button = new QPushButton(prevod("pretrazi"), content);
+    connect(search_button, &QPushButton::clicked, this, [this] { pretrazi_finansije(); });
+    search_row->addWidget(search_button);
+    auto* all = new QPushButton(prevod("prikazi_sve"), content);
+    connect(all, &QPushButton::clicked, this, [this] { prikazi_sve_finansije(); });
+    search_row->addWidget(all);
+    search_row->addStretch(1);
+    auto* export_button = new QPushButton(prevod("izvezi_u_excel"), content);
+    connect(export_button, &QPushButton::clicked, this, [this] { izvezi_finansije_excel(); });
+    search_row->addWidget(export_button);
+    layout->addLayout(search_row);
+
+    auto* list = new QGroupBox(prevod("trenutne_finansije"), content);
+    auto* list_layout = new QVBoxLayout(list);
+    model_ = new RowsModel({prevod("id"), prevod("product_code"), prevod("tip"), prevod("opis"),
+                            prevod("subjekt") + " (" + prevod("kupac") + "/" + prevod("dobavljac") + ")",
+                            prevod("datum"), prevod("osnovica"), prevod("pdv"), prevod("ukupan_iznos"),
+                            prevod("status")},
+                           this);
+    tree_ = new QTableView(list);
+    tree_->setObjectName("finansije_tree");
+    tree_->setModel(model_);
+    tree_->setSelectionBehavior(QAbstractItemView::SelectRows);
+    tree_->setSelectionMode(QAbstractItemView::SingleSelection);
+    tree_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    tree_->verticalHeader()->hide();
+    tree_->setMinimumHeight(15 * 22);
+    const int widths[] = {150, 120, 0, 0, 150, 120, 120, 120, 120, 120};
+    for (int c = 0; c < 10; ++c)
+        if (widths[c] > 0) tree_->setColumnWidth(c, widths[c]);
+    tree_->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(tree_, &QTableView::doubleClicked, this, [this] { on_double_click_finansije(); });
+    connect(tree_, &QTableView::customContextMenuRequested, this, [this](const QPoint& at) {
+        if (QMenu* menu = status_menu()) {
+            menu->setAttribute(Qt::WA_DeleteOnClose);
+            menu->popup(tree_->viewport()->mapToGlobal(at));
+        }
+    });
+    list_layout->addWidget(tree_);
+    layout->addWidget(list, 1);
+
+    refresh_finansije();
+    refresh_dropdowns();
+}
+
+void FinansijeTab::auto_vat(EntryForm& f) {
+    if (racunam_pdv_ || !f.pdv || !f.ukupno) return;
+    const auto vat = finance::auto_vat(text_of(f.osnovica), text_of(f.pdv_procenat));
+    if (!vat) return;
+    racunam_pdv_ = true;
+    f.pdv->setText(to_qstring(vat->pdv));
+    f.ukupno->setText(to_qstring(vat->ukupno));
+    racunam_pdv_ = false;
+}
+
+void FinansijeTab::izracunaj_prihod_pdv() {
+    auto_vat(prihod_);
+    show_message(prevod("pdv_je_izracunat"), "success");
+}
+
+void FinansijeTab::izracunaj_rashod_pdv() {
+    auto_vat(rashod_);
+    show_message(prevod("pdv_je_izracunat"), "success");
+}
+
+void FinansijeTab::fill_rows(const std::vector<std::size_t>& places) {
+    if (!model_) return;
+    std::vector<RowsModel::Row> rows;
+    rows.reserve(places.size());
+    for (const std::size_t i : places) {
+        const Row cells = finance_row(prihodi_rashodi_data_[i]);
+        QStringList list;
+        for (const auto& c : cells) list << to_qstring(c);
+        rows.push_back({std::move(list), to_qstring(cells[0])});
+    }
+    model_->set_rows(std::move(rows));
+}
+
+void FinansijeTab::fill_choices() {
+    const auto kupci = customer_choices(kupci_data_);
+    const auto racuni = account_choices(bankovni_racuni_data_);
+    for (EntryForm* f : {&prihod_, &rashod_}) {
+        set_combo_choices(f->subjekt, kupci);
+        set_combo_choices(f->racun, racuni);
+    }
+}
+
+void FinansijeTab::refresh_finansije() {
+    const auto list = [this](DataSetId id) {
+        const Json& held = context_.sets->get(id);
+        return held.is_array() ? held : Json::array();
+    };
+    prihodi_rashodi_data_ = list(DataSetId::finansije);
+    bankovni_racuni_data_ = list(DataSetId::bankovni_racuni);
+    kupci_data_ = list(DataSetId::kupci);
+    fill_choices();
+    std::vector<std::size_t> all(prihodi_rashodi_data_.size());
+    for (std::size_t i = 0; i < all.size(); ++i) all[i] = i;
+    fill_rows(all);
+}
+
 void FinansijeTab::refresh_dropdowns() {
-    const auto& sets = *context().sets;
-    std::cout << "[DEBUG] refresh_dropdowns: Osveženo " << sets.get(core::DataSetId::bankovni_racuni).size()
-              << " računa, " << sets.get(core::DataSetId::kupci).size() << " kupaca" << std::endl;
+    try {
+        // The owner of the sets is the main window's copy of the accounts and
+        // customers: reading through it what was written since hands the
+        // fresh lists over (nothing is read when nothing changed).
+        context_.sets->reload_changed();
+        const auto list = [this](DataSetId id) {
+            const Json& held = context_.sets->get(id);
+            return held.is_array() ? held : Json::array();
+        };
+        bankovni_racuni_data_ = list(DataSetId::bankovni_racuni);
+        kupci_data_ = list(DataSetId::kupci);
+        fill_choices();
+    } catch (const std::exception& e) {
+        std::cout << "[ERROR] refresh_dropdowns: " << e.what() << std::endl;
+    }
+}
+
+Choices FinansijeTab::choices() const {
+    return Choices{customer_choices(kupci_data_), account_choices(bankovni_racuni_data_)};
+}
+
+std::optional<Json> FinansijeTab::load_accounts() {
+    auto loaded = core::load_set(DataSetId::bankovni_racuni);
+    if (!loaded.ok) {
+        show_message(to_qstring(poruka(core::Failure{"greska_pri_azuriranju_bankovnog_racuna",
+                                                     Json{{"e", loaded.error}}, ""})),
+                     "error");
+        return std::nullopt;
+    }
+    return loaded.data.is_array() ? loaded.data : Json::array();
+}
+
+bool FinansijeTab::commit(const Json& records, const std::optional<Json>& accounts, const Json& accounts_before) {
+    const auto failed = [this](const core::Failure& f) {
+        show_message(to_qstring(poruka(core::Failure{"promena_nije_sacuvana", Json{{"e", f.text()}},
+                                                     "The change was not saved: {e}"})),
+                     "error");
+        return false;
+    };
+    if (accounts) {
+        const auto saved = context_.sets->save(DataSetId::bankovni_racuni, *accounts);
+        if (!saved) return failed(saved.error());
+    }
+    const auto saved = context_.sets->save(DataSetId::finansije, records);
+    if (!saved) {
+        // Money never moves for a record that was not stored.
+        if (accounts) context_.sets->save(DataSetId::bankovni_racuni, accounts_before);
+        return failed(saved.error());
+    }
+    prihodi_rashodi_data_ = context_.sets->get(DataSetId::finansije);
+    if (accounts) bankovni_racuni_data_ = context_.sets->get(DataSetId::bankovni_racuni);
+    return true;
+}
+
+void FinansijeTab::ask_bank_page_refresh() {
+    if (context_.refresh_page) context_.refresh_page("bankovni_racun_tab");
+}
+
+void FinansijeTab::dodaj(EntryForm& f) {
+    const bool prihod = f.vrsta == Vrsta::prihod;
+    const FinanceForm form{text_of(f.opis),         text_of(f.sifra),   text_of(f.subjekt),
+                           text_of(f.datum),        text_of(f.osnovica), text_of(f.pdv_procenat),
+                           text_of(f.pdv),          text_of(f.ukupno),  text_of(f.racun),
+                           text_of(f.valuta),       f.status->currentData().toString().toStdString(),
+                           text_of(f.kategorija)};
+    auto record = build_record(f.vrsta, form, core::generate_transaction_id(prihod ? "PRI" : "RAS"), generate_code);
+    if (!record) {
+        show_message(to_qstring(poruka(record.error())), "error");
+        return;
+    }
+    const Json& r = *record;
+    if (core::trim_ascii(form.sifra_proizvoda).empty()) f.sifra->setText(to_qstring(core::text_of(r, polja::sifra_proizvoda)));
+
+    Json records = prihodi_rashodi_data_;
+    records.push_back(r);
+    std::optional<Json> accounts;
+    Json before;
+    if (movement_of(r)) {
+        const auto loaded = load_accounts();
+        if (!loaded) return;
+        before = *loaded;
+        auto posted = post_on_addition(*loaded, r, now_text());
+        if (!posted) {
+            show_message(to_qstring(poruka(posted.error())),
+                         posted.error().key == "nema_bankovnih_racuna" ? "warning" : "error");
+            return;
+        }
+        accounts = std::move(posted->accounts);
+    }
+    if (!commit(records, accounts, before)) return;
+
+    Json detalji{{"transaction_id", r[polja::id]},
+                 {"sifra_proizvoda", r[polja::sifra_proizvoda]},
+                 {"tip", r[polja::tip]},
+                 {"opis", r[polja::opis]}};
+    detalji[prihod ? "kupac" : "dobavljac"] = r[prihod ? polja::kupac : polja::dobavljac];
+    detalji["datum"] = r[polja::datum];
+    detalji["osnovica"] = r[polja::osnovica];
+    detalji["ukupan_iznos"] = r[polja::ukupan_iznos];
+    if (!prihod) detalji["kategorija"] = r[polja::kategorija];
+    detalji["status"] = r[polja::status];
+    detalji["tab"] = TAB_FINANSIJE;
+    system::add_log_to_system(
+            "Dodavanje", i18n::get_prevod(prihod ? "dodat_prihod" : "dodat_rashod") + ": " + core::text_of(r, polja::opis),
+            detalji);
+    if (context_.refresh_all) context_.refresh_all();
+    ask_bank_page_refresh();
+    ocisti(f);
+    show_message(prevod(prihod ? "prihod_je_uspesno_dodat" : "rashod_je_uspesno_dodat") + " - ID: " +
+                         to_qstring(core::text_of(r, polja::id)),
+                 "success");
+}
+
+void FinansijeTab::ocisti(EntryForm& f) {
+    for (QLineEdit* e : {f.opis, f.sifra, f.osnovica, f.pdv, f.ukupno})
+        if (e) e->clear();
+    f.subjekt->setCurrentText({});
+    f.racun->setCurrentText({});
+    if (f.kategorija) f.kategorija->setCurrentText({});
+    f.datum->setText(today());
+    f.pdv_procenat->setText("20");
+    f.valuta->setText(to_qstring(company_currency()));
+    f.status->setCurrentIndex(1);
+    // The rate's reset computed VAT on an empty base; the fields end empty.
+    f.pdv->clear();
+    f.ukupno->clear();
+}
+
+std::optional<std::string> FinansijeTab::selected_id() const {
+    if (!tree_ || !tree_->selectionModel()) return std::nullopt;
+    const auto rows = tree_->selectionModel()->selectedRows();
+    if (rows.isEmpty()) return std::nullopt;
+    return model_->key_at(rows.first().row()).toStdString();
+}
+
+const Json* FinansijeTab::record_by_id(const std::string& id) const {
+    for (const auto& r : prihodi_rashodi_data_)
+        if (core::text_of(r, polja::id) == id) return &r;
+    return nullptr;
+}
+
+void FinansijeTab::obrisi_finansiju() {
+    const auto id = selected_id();
+    if (!id) {
+        show_message(prevod("izaberite_finansiju_za_brisanje"), "warning");
+        return;
+    }
+    const int row = tree_->selectionModel()->selectedRows().first().row();
+    const auto& cells = model_->rows()[static_cast<std::size_t>(row)].cells;
+    const QString opis = cells[3];
+    const QString total = cells[8];
+    const QString tip = cells[2];
+    if (!dialogs_->ask_yes_no(prevod("potvrda"), prevod("potvrda_brisanja_finansije") + " '" + opis + "'?")) return;
+    std::optional<Json> accounts;
+    Json before;
+    if (const Json* r = record_by_id(*id); r && movement_of(*r)) {
+        const auto loaded = load_accounts();
+        if (!loaded) return;
+        before = *loaded;
+        auto reversed = reverse_on_deletion(*loaded, *r, now_text());
+        if (reversed.moved) accounts = std::move(reversed.accounts);
+    }
+    Json records = Json::array();
+    for (const auto& r : prihodi_rashodi_data_)
+        if (core::text_of(r, polja::id) != *id) records.push_back(r);
+    if (!commit(records, accounts, before)) return;
+    system::add_log_to_system("Brisanje", "Obrisana finansija: " + opis.toStdString(),
+                              Json{{"transaction_id", *id},
+                                   {"tip", tip.toStdString()},
+                                   {"opis", opis.toStdString()},
+                                   {"iznos", total.toStdString()},
+                                   {"tab", TAB_FINANSIJE}});
+    refresh_finansije();
+    if (context_.refresh_all) context_.refresh_all();
+    if (accounts) ask_bank_page_refresh();
+    show_message(prevod("finansija") + " '" + opis + "' " + prevod("je_uspesno_obrisana"), "success");
+}
+
+void FinansijeTab::promeni_status(const std::string& transaction_id, const std::string& novi_status) {
+    const Json* found = record_by_id(transaction_id);
+    if (!found) {
+        show_message(to_qstring(poruka(core::Failure{"stavka_sa_id_nije_pronadjena", Json{{"id", transaction_id}}, ""})),
+                     "error");
+        return;
+    }
+    const Json record = *found;
+    const std::string old_status = core::text_of(record, polja::status);
+    std::optional<Json> accounts;
+    Json before;
+    if (!core::text_of(record, polja::bankovni_racun).empty()) {
+        const auto loaded = load_accounts();
+        if (!loaded) return;
+        before = *loaded;
+        auto posted = post_status_change(*loaded, record, old_status, novi_status, now_text());
+        if (!posted) {
+            show_message(to_qstring(poruka(posted.error())),
+                         posted.error().key == "bankovni_racun_nije_pronadjen" ? "warning" : "error");
+            return;
+        }
+        if (posted->moved) accounts = std::move(posted->accounts);
+    }
+    Json records = prihodi_rashodi_data_;
+    for (auto& r : records)
+        if (core::text_of(r, polja::id) == transaction_id) {
+            r[polja::status] = novi_status;
+            break;
+        }
+    if (!commit(records, accounts, before)) return;
+    if (context_.refresh_all)
+        context_.refresh_all();
+    else
+        refresh_finansije();
+    ask_bank_page_refresh();
+    show_message(prevod("status_promenjen_u") + ": " + to_qstring(novi_status), "success");
+}
+
+void FinansijeTab::prikazi_finansijski_pregled() {
+    for (const auto& line : pregled_lines(finansijski_pregled(prihodi_rashodi_data_))) std::cout << line << "\n";
+    std::cout << std::flush;
+    show_message("Finansijski pregled prikazan u konzoli", "info");
+}
+
+void FinansijeTab::izmeni(Vrsta vrsta) {
+    const auto id = selected_id();
+    if (!id) {
+        show_message(prevod(vrsta == Vrsta::prihod ? "izaberite_prihod_za_izmenu" : "izaberite_rashod_za_izmenu"),
+                     "warning");
+        return;
+    }
+    const Json* shown = record_by_id(*id);
+    if (!shown) return;
+    const Json opened = *shown;
+    const auto saved_form = editor_->edit(vrsta, opened, choices());
+    if (!saved_form) return;
+    // The list may have been reloaded while the window was open.
+    const Json* current = record_by_id(*id);
+    if (!current) {
+        show_message(to_qstring(poruka(core::Failure{"stavka_sa_id_nije_pronadjena", Json{{"id", *id}}, ""})), "error");
+        return;
+    }
+    const Json old_record = *current;
+    auto edited = apply_edit(old_record, vrsta, *saved_form);
+    if (!edited) {
+        std::cout << "[ERROR] save_changes: " << edited.error().text() << std::endl;
+        return;
+    }
+    std::optional<Json> accounts;
+    Json before;
+    if (movement_of(old_record) || movement_of(*edited)) {
+        const auto loaded = load_accounts();
+        if (!loaded) return;
+        before = *loaded;
+        auto posted = post_edit(*loaded, old_record, *edited, now_text());
+        if (!posted) {
+            show_message(to_qstring(poruka(posted.error())), "error");
+            return;
+        }
+        if (posted->moved) accounts = std::move(posted->accounts);
+    }
+    Json records = prihodi_rashodi_data_;
+    for (auto& r : records)
+        if (core::text_of(r, polja::id) == *id) {
+            r = *edited;
+            break;
+        }
+    if (!commit(records, accounts, before)) return;
+    if (context_.refresh_all)
+        context_.refresh_all();
+    else
+        refresh_finansije();
+    if (accounts) ask_bank_page_refresh();
+    show_message(prevod(vrsta == Vrsta::prihod ? "prihod" : "rashod") + " " + prevod("uspesno_azuriran"), "success");
+}
+
+void FinansijeTab::on_double_click_finansije() {
+    const auto id = selected_id();
+    if (!id) return;
+    const Json* r = record_by_id(*id);
+    const bool prihod = r && core::text_of(*r, polja::tip) == PRIHOD;
+    izmeni(prihod ? Vrsta::prihod : Vrsta::rashod);
+}
+
+QMenu* FinansijeTab::status_menu() {
+    const auto id = selected_id();
+    if (!id) return nullptr;
+    const int row = tree_->selectionModel()->selectedRows().first().row();
+    const auto& cells = model_->rows()[static_cast<std::size_t>(row)].cells;
+    const std::string tip = cells[2].toStdString();
+    const std::string status = cells[9].toStdString();
+    std::string target;
+    if (tip == PRIHOD)
+        target = status == COLLECTED ? NOT_COLLECTED : COLLECTED;
+    else
+        target = status == PAID ? NOT_PAID : PAID;
+    auto* menu = new QMenu(tree_);
+    menu->setObjectName("status_menu");
+    const std::string chosen = *id;
+    menu->addAction(prevod("promeni_u") + ": " + to_qstring(target), this,
+                    [this, chosen, target] { promeni_status(chosen, target); });
+    menu->addSeparator();
+    menu->addAction(prevod("otkazi"), menu, &QMenu::close);
+    return menu;
+}
+
+void FinansijeTab::pretrazi_finansije() {
+    const std::string needle = search_needle(text_of(search_));
+    if (needle.empty()) {
+        prikazi_sve_finansije();
+        return;
+    }
+    std::vector<std::size_t> places;
+    for (std::size_t i = 0; i < prihodi_rashodi_data_.size(); ++i)
+        if (matches_search(prihodi_rashodi_data_[i], needle)) places.push_back(i);
+    fill_rows(places);
+    show_message("Pronađeno " + QString::number(places.size()) + " rezultata za '" + to_qstring(needle) + "'", "info");
+}
+
+void FinansijeTab::prikazi_sve_finansije() {
+    if (search_) search_->clear();
+    refresh_finansije();
+    show_message("Prikazani svi podaci", "info");
+}
+
+void FinansijeTab::izvezi_finansije_excel() {
+    const QString path = dialogs_->choose_save_file(prevod("save_finances_excel"), {},
+                                                    "Excel files (*.xlsx);;All files (*.*)");
+    if (path.isEmpty()) return;
+    std::vector<Row> rows;
+    for (const auto& shown : model_->rows()) {
+        Row row;
+        for (std::size_t c = 0; c < BROJ_KOLONA; ++c) row[c] = shown.cells[static_cast<int>(c)].toStdString();
+        rows.push_back(std::move(row));
+    }
+    if (rows.empty()) {
+        show_message("Nema podataka za izvoz!", "warning");
+        return;
+    }
+    std::string file = path.toStdString();
+    if (!path.contains('.')) file += ".xlsx";
+    const auto written = write_export(file, rows);
+    if (!written) {
+        show_message("Greška pri izvozu: " + to_qstring(written.error().text()), "error");
+        return;
+    }
+    show_message("Podaci uspešno izvezeni u " + to_qstring(file), "success");
+}
+
+QWidget* FinansijeTab::dodaj_legend_proizvoda() {
+    auto* window = new QDialog(context_.root);
+    window->setObjectName("legend_window");
+    window->setAttribute(Qt::WA_DeleteOnClose);
+    window->setWindowTitle(prevod("product_legend", "Product Legend"));
+    window->resize(600, 400);
+    auto* layout = new QVBoxLayout(window);
+    auto* text = new QPlainTextEdit(window);
+    text->setObjectName("legend_text");
+    text->setReadOnly(true);
+    text->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    text->document()->setDocumentMargin(10);
+    text->setPlainText(to_qstring(legend_text(core::load_set(DataSetId::cenovnik).data,
+                                              core::load_set(DataSetId::gotovi_proizvodi).data)));
+    layout->addWidget(text, 1);
+    auto* close = new QPushButton("Zatvori", window);
+    connect(close, &QPushButton::clicked, window, &QDialog::close);
+    layout->addWidget(close);
+    window->setModal(false);
+    window->show();
+    return window;
+}
+
+void FinansijeTab::vise_stavki(Vrsta vrsta) {
+    MultiItemSetup setup;
+    setup.cenovnik = core::load_set(DataSetId::cenovnik).data;
+    setup.gotovi_proizvodi = core::load_set(DataSetId::gotovi_proizvodi).data;
+    setup.choices = choices();
+    setup.show_message = [this](const QString& m, const QString& k) { show_message(m, k); };
+    setup.new_code = generate_code;
+    opener_->open(vrsta, std::move(setup), [this, vrsta](const Json& items) { return zavrsi_vise_stavki(vrsta, items); });
+}
+
+bool FinansijeTab::zavrsi_vise_stavki(Vrsta vrsta, const Json& items) {
+    const bool prihod = vrsta == Vrsta::prihod;
+    const EntryForm& f = prihod ? prihod_ : rashod_;
+    const MultiRecordForm form{text_of(f.subjekt), text_of(f.datum), text_of(f.kategorija), text_of(f.racun),
+                               text_of(f.valuta), f.status->currentData().toString().toStdString()};
+    const Json r = build_multi_record(vrsta, items, form, core::generate_transaction_id("FIN"), now_text());
+    std::optional<Json> accounts;
+    Json before;
+    if (movement_of(r)) {
+        const auto loaded = load_accounts();
+        if (!loaded) return false;
+        before = *loaded;
+        auto posted = post_on_addition(*loaded, r, now_text());
+        if (!posted) {
+            show_message(to_qstring(poruka(posted.error())), "error");
+            return false;
+        }
+        accounts = std::move(posted->accounts);
+    }
+    Json records = prihodi_rashodi_data_;
+    records.push_back(r);
+    if (!commit(records, accounts, before)) return false;
+    const std::string count = std::to_string(items.size());
+    system::add_log_to_system(std::string("Dodavanje"),
+                              std::string(prihod ? "Dodat multi-prihod sa " : "Dodat multi-rashod sa ") + count + " stavki",
+                              Json{{"transaction_id", r[polja::id]},
+                                   {"opis", "Multi-stavka: " + count + " stavki"},
+                                   {"osnovica", r[polja::osnovica]},
+                                   {"pdv_iznos", r[polja::pdv_iznos]},
+                                   {"ukupan_iznos", r[polja::ukupan_iznos]},
+                                   {"tab", TAB_FINANSIJE}});
+    if (context_.refresh_all) context_.refresh_all();
+    ask_bank_page_refresh();
+    show_message(prevod(prihod ? "uspesno_dodato_stavki_prihod" : "uspesno_dodato_stavki_rashod") + ": " +
+                         QString::number(items.size()),
+                 "success");
+    return true;
+}
+
+void FinansijeTab::show_message(const QString& message, const QString& message_type, int duration) {
+    if (!status_label_) return;
+    QString colour = "black";
+    if (message_type == "info") colour = "blue";
+    if (message_type == "warning") colour = "orange";
+    if (message_type == "error") colour = "red";
+    if (message_type == "success") colour = "green";
+    status_label_->setStyleSheet("color: " + colour + ";");
+    status_label_->setText(message);
+    // Each message has its own timer; a later one does not cancel it.
+    QTimer::singleShot(duration, status_label_, [label = status_label_] { label->clear(); });
 }
 
 }  // namespace vlx::finance

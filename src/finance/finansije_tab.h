@@ -1,19 +1,146 @@
-// The finances page: income and expense records with VAT, posted to bank accounts.
-// The page's place, title and refresh steps are wired; its body comes with a
-// later version.
+// The finances page: income and expense forms with automatic VAT, the list
+// of records with its menu and edit windows, search, export, legend and the
+// multi-item dialogs. The page reads its forms, calls the finance logic and
+// shows the refusal or saves, logs and refreshes.
 #pragma once
 
-#include "ui/pending_page.h"
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <QObject>
+#include <QString>
+
+#include "core/json.h"
+#include "finance/finance_records.h"
+#include "ui/page.h"
+
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QTableView;
+class QWidget;
+
+namespace vlx::ui {
+class Dialogs;
+}
 
 namespace vlx::finance {
 
-class FinansijeTab : public vlx::ui::PendingPage {
+class FinanceEditor;
+struct Choices;
+class MultiItemOpener;
+class RowsModel;
+
+// One entry form's widgets.
+struct EntryForm {
+    Vrsta vrsta = Vrsta::prihod;
+    QLineEdit* opis = nullptr;
+    QLineEdit* sifra = nullptr;
+    QComboBox* tip_proizvoda = nullptr;
+    QComboBox* subjekt = nullptr;  // customer or supplier
+    QLineEdit* datum = nullptr;
+    QLineEdit* osnovica = nullptr;
+    QLineEdit* pdv_procenat = nullptr;
+    QLineEdit* pdv = nullptr;
+    QLineEdit* ukupno = nullptr;
+    QComboBox* racun = nullptr;
+    QComboBox* kategorija = nullptr;  // expense only
+    QLineEdit* valuta = nullptr;
+    QComboBox* status = nullptr;  // item data: the stored status
+};
+
+class FinansijeTab : public QObject, public vlx::ui::Page {
+    Q_OBJECT
 public:
     explicit FinansijeTab(const vlx::ui::PageContext& context);
+    ~FinansijeTab() override;
 
+    QString title() const override;
+    void create_tab(vlx::ui::Notebook* notebook) override;
+    QWidget* page() const override { return page_; }
     std::vector<vlx::ui::RefreshStep> refresh_steps() override;
+
     void refresh_finansije();
     void refresh_dropdowns();
+    void dodaj_prihod() { dodaj(prihod_); }
+    void dodaj_rashod() { dodaj(rashod_); }
+    void obrisi_finansiju();
+    void obrisi_prihod() { obrisi_finansiju(); }
+    void obrisi_rashod() { obrisi_finansiju(); }
+    void promeni_status(const std::string& transaction_id, const std::string& novi_status);
+    void prikazi_finansijski_pregled();
+    void izmeni_prihod() { izmeni(Vrsta::prihod); }
+    void izmeni_rashod() { izmeni(Vrsta::rashod); }
+    void on_double_click_finansije();
+    // The menu for the selected row (nothing without one); not shown.
+    QMenu* status_menu();
+    void pretrazi_finansije();
+    void prikazi_sve_finansije();
+    void izvezi_finansije_excel();
+    QWidget* dodaj_legend_proizvoda();
+    void dodaj_vise_stavki_prihod() { vise_stavki(Vrsta::prihod); }
+    void dodaj_vise_stavki_rashod() { vise_stavki(Vrsta::rashod); }
+    void izracunaj_prihod_pdv();
+    void izracunaj_rashod_pdv();
+    void ocisti_polja_prihoda() { ocisti(prihod_); }
+    void ocisti_polja_rashoda() { ocisti(rashod_); }
+    void show_message(const QString& message, const QString& message_type = "info", int duration = 3000);
+
+    // Tests put their doubles here; the page does not own them.
+    void set_dialogs(vlx::ui::Dialogs* dialogs) { dialogs_ = dialogs; }
+    void set_editor(FinanceEditor* editor) { editor_ = editor; }
+    void set_multi_item_opener(MultiItemOpener* opener) { opener_ = opener; }
+
+    const Json& prihodi_rashodi_data() const { return prihodi_rashodi_data_; }
+    const EntryForm& prihod_form() const { return prihod_; }
+    const EntryForm& rashod_form() const { return rashod_; }
+    QLabel* status_label() const { return status_label_; }
+    QLineEdit* search_entry() const { return search_; }
+    QTableView* finansije_tree() const { return tree_; }
+    RowsModel* model() const { return model_; }
+
+private:
+    void build_form(EntryForm& f, QWidget* parent);
+    void auto_vat(EntryForm& f);
+    void dodaj(EntryForm& f);
+    void izmeni(Vrsta vrsta);
+    void vise_stavki(Vrsta vrsta);
+    bool zavrsi_vise_stavki(Vrsta vrsta, const Json& items);
+    void ocisti(EntryForm& f);
+    void fill_rows(const std::vector<std::size_t>& places);
+    void fill_choices();
+    std::optional<std::string> selected_id() const;
+    const Json* record_by_id(const std::string& id) const;
+    // Saves the accounts (when given) and then the records; when the records
+    // cannot be saved the accounts are put back. Shows the failure.
+    bool commit(const Json& records, const std::optional<Json>& accounts, const Json& accounts_before);
+    // The accounts as stored now; shows the failure when they cannot be read.
+    std::optional<Json> load_accounts();
+    void ask_bank_page_refresh();
+    Choices choices() const;
+
+    vlx::ui::PageContext context_;
+    std::unique_ptr<vlx::ui::Dialogs> own_dialogs_;
+    std::unique_ptr<FinanceEditor> own_editor_;
+    std::unique_ptr<MultiItemOpener> own_opener_;
+    vlx::ui::Dialogs* dialogs_ = nullptr;
+    FinanceEditor* editor_ = nullptr;
+    MultiItemOpener* opener_ = nullptr;
+
+    Json prihodi_rashodi_data_ = Json::array();
+    Json kupci_data_ = Json::array();
+    Json bankovni_racuni_data_ = Json::array();
+    bool racunam_pdv_ = false;
+
+    QWidget* page_ = nullptr;
+    EntryForm prihod_, rashod_;
+    QLabel* status_label_ = nullptr;
+    QLineEdit* search_ = nullptr;
+    QTableView* tree_ = nullptr;
+    RowsModel* model_ = nullptr;
 };
 
 }  // namespace vlx::finance

@@ -1,11 +1,36 @@
 #include "ui/dialogs.h"
 
+#include "core/json.h"
+#include "core/numbers.h"
+#include "i18n/jezici.h"
+
 #include <QFileDialog>
 #include <QInputDialog>
 #include <QLineEdit>
 #include <QMessageBox>
 
 namespace vlx::ui {
+
+std::optional<QString> number_refusal(const QString& answer, std::optional<double> minimum) {
+    const auto value = core::parse_decimal(answer.toStdString());
+    if (!value) return i18n::prevod("unesite_ispravan_broj");
+    if (minimum && *value < *minimum)
+        return i18n::prevod("vrednost_mora_biti_najmanje") + " " + QString::fromStdString(core::format_float(*minimum));
+    return std::nullopt;
+}
+
+std::optional<double> Dialogs::ask_number(const QString& title, const QString& prompt,
+                                          std::optional<double> minimum) {
+    for (;;) {
+        const auto answer = ask_text(title, prompt);
+        if (!answer) return std::nullopt;
+        if (const auto refusal = number_refusal(*answer, minimum)) {
+            error(title, *refusal);
+            continue;
+        }
+        return core::parse_decimal(answer->toStdString());
+    }
+}
 
 void WidgetDialogs::info(const QString& title, const QString& text) { QMessageBox::information(parent_, title, text); }
 void WidgetDialogs::warning(const QString& title, const QString& text) { QMessageBox::warning(parent_, title, text); }

@@ -19,6 +19,11 @@ public:
     virtual bool ask_yes_no(const QString& title, const QString& text) = 0;
     // A line of text; nothing when the user cancels. `masked` hides what is typed.
     virtual std::optional<QString> ask_text(const QString& title, const QString& prompt, bool masked = false) = 0;
+    // A number; nothing when the user cancels. An answer that is no number,
+    // or lies below `minimum`, is refused with an error and asked again.
+    // Built on ask_text and error, so every implementation refuses alike.
+    virtual std::optional<double> ask_number(const QString& title, const QString& prompt,
+                                             std::optional<double> minimum = std::nullopt);
     // A folder; empty when the user cancels.
     virtual QString choose_folder(const QString& title, const QString& start = {}) = 0;
     virtual QString choose_open_file(const QString& title, const QString& filter = {}) = 0;
@@ -27,6 +32,9 @@ public:
 };
 
 // The real dialogs, as Qt's modal boxes over a parent widget.
+// Why the number dialog refuses `answer`; nothing when it takes it.
+std::optional<QString> number_refusal(const QString& answer, std::optional<double> minimum);
+
 class WidgetDialogs : public Dialogs {
 public:
     explicit WidgetDialogs(QWidget* parent) : parent_(parent) {}

@@ -22,6 +22,8 @@ public:
     };
 
     std::deque<bool> yes_no_answers;                  // empty queue answers "no"
+    // Also the number dialog's answers: ask_number reads them through
+    // ask_text, so a refused answer shows an "error" and takes the next one.
     std::deque<std::optional<QString>> text_answers;  // empty queue answers "cancel"
     std::deque<QString> folder_answers, open_file_answers, save_file_answers;
     std::vector<Shown> shown;
@@ -35,7 +37,12 @@ public:
     }
     std::optional<QString> ask_text(const QString& t, const QString& p, bool) override {
         shown.push_back({"text", t, p});
-        return pop(text_answers, std::optional<QString>());
+        if (text_answers.empty()) return std::nullopt;
+        const bool answered = text_answers.front().has_value();
+        const QString answer = answered ? *text_answers.front() : QString();
+        text_answers.pop_front();
+        if (!answered) return std::nullopt;
+        return answer;
     }
     QString choose_folder(const QString&, const QString&) override { return pop(folder_answers, QString()); }
     QString choose_open_file(const QString&, const QString&) override { return pop(open_file_answers, QString()); }

@@ -1,0 +1,444 @@
+#include "finance/finance_records.h"
+
+#include <cmath>
+#include <map>
+#include <set>
+
+#include <QString>
+
+#include "core/constants.h"
+#include "core/numbers.h"
+#include "core/text.h"
+#include "core/xlsx_writer.h"
+#include "finance/bank_accounts.h"
+#include "finance/finance_fields.h"
+#include "i18n/jezici.h"
+
+namespace vlx::finance {
+
+using core::Failure;
+using i18n::format_valuta;
+using i18n::get_prevod;
+
+std::string_view tip_of(Vrsta vrsta) { return vrsta == Vrsta::prihod ? PRIHOD : RASHOD; }
+std::string_view settled_status(std::string_view tip) { return tip == PRIHOD ? COLLECTED : PAID; }
+std::string_view unsettled_status(std::string_view tip) { return tip == PRIHOD ? NOT_COLLECTED : NOT_PAID; }
+
+bool is_settled(const Json& record) {
+    const std::string tip = core::text_of(record, polja::tip);
+    const std::string status = core::text_of(record, polja::status);
+    return (tip == PRIHOD && status == COLLECTED) || (tip == RASHOD && status == PAID);
+}
+
+std::optional<double> movement_of(const Json& record) {
+    if (!is_settled(record) || core::text_of(record, polja::bankovni_racun).empty()) return std::nullopt;
+    const double total = core::number_field(record, polja::ukupan_iznos);
+    return core::text_of(record, polja::tip) == PRIHOD ? total : -total;
+}
+
+core::Result<Json> build_record(Vrsta vrsta, const FinanceForm& form, const std::string& id,
+                                const CodeSource& new_code) {
+    const std::string opis = core::trim_ascii(form.opis);
+    const std::string osnovica_text = core::trim_ascii(form.osnovica);
+    if (opis.empty() || osnovica_text.empty())
+        return Failure{"molimo_popunite_opis_i_osnovicu", Json::object(),
+                       "Please fill in description and base amount!"};
+    double amounts[4] = {};
+    const std::string texts[4] = {osnovica_text, core::trim_ascii(form.pdv_procenat),
+                                  core::trim_ascii(form.pdv_iznos), core::trim_ascii(form.ukupan_iznos)};
+    for (int i = 0; i < 4; ++i) {
+        const auto value = core::parse_decimal(texts[i]);
+        if (!value)
+            return Failure{"molimo_unesite_ispravne_brojcani_vrednosti", Json::object(),
+                           "Please enter valid numeric values!"};
+        amounts[i] = *value;
+    }
+    std::string sifra = core::trim_ascii(form.sifra_proizvoda);
+    if (sifra.empty()) sifra = new_code();
+    const bool prihod = vrsta == Vrsta::prihod;
+    Json r = Json::object();
+    r[polja::id] = id;
+    r[polja::tip] = std::string(tip_of(vrsta));
+    r[polja::opis] = opis;
+    r[polja::sifra_proizvoda] = sifra;
+    r[prihod ? polja::kupac : polja::dobavljac] = core::trim_ascii(form.subjekt);
+    r[polja::datum] = core::trim_ascii(form.datum);
+    r[polja::osnovica] = amounts[0];
+    r[polja::pdv_procenat] = amounts[1];
+    r[polja::pdv_iznos] = amounts[2];
+    r[polja::ukupan_iznos] = amounts[3];
+    r[polja::bankovni_racun] = core::trim_ascii(form.bankovni_racun);
+    if (!prihod) r[polja::kategorija] = core::trim_ascii(form.kategorija);
+    r[polja::valuta] = core::trim_ascii(form.valuta);
+    r[polja::status] = core::trim_ascii(form.status);
+    return r;
+}
+
+core::Result<Json> apply_edit(const Json& record, Vrsta vrsta, const FinanceForm& form) {
+    const std::string texts[4] = {form.osnovica, form.pdv_procenat, form.pdv_iznos, form.ukupan_iznos};
+    double amounts[4] = {};
+    for (int i = 0; i < 4; ++i) {
+        const auto in = core::read_decimal(texts[i]);
+        if (in.is_invalid())
+            return Failure{"molimo_unesite_ispravne_brojcani_vrednosti", Json::object(),
+                           "Please enter valid numeric values!"};
+        amounts[i] = in.is_number() ? in.value : 0.0;
+    }
+    const bool prihod = vrsta == Vrsta::prihod;
+    Json r = record;
+    r[polja::opis] = core::trim_ascii(form.opis);
+    r[polja::sifra_proizvoda] = core::trim_ascii(form.sifra_proizvoda);
+    r[prihod ? polja::kupac : polja::dobavljac] = core::trim_ascii(form.subjekt);
+    r[polja::datum] = core::trim_ascii(form.datum);
+    r[polja::osnovica] = amounts[0];
+    r[polja::pdv_procenat] = amounts[1];
+    r[polja::pdv_iznos] = amounts[2];
+    r[polja::ukupan_iznos] = amounts[3];
+    r[polja::bankovni_racun] = core::trim_ascii(form.bankovni_racun);
+    r[polja::valuta] = core::trim_ascii(form.valuta);
+    r[polja::status] = core::trim_ascii(form.status);
+    if (!prihod) r[polja::kategorija] = core::trim_ascii(form.kategorija);
+    return r;
+}
+
+FinanceForm edit_form_of(const Json& r, Vrsta vrsta) {
+    FinanceForm f;
+    f.opis = core::text_of(r, polja::opis);
+    f.sifra_proizvoda = core::text_of(r, polja::sifra_proizvoda);
+    f.subjekt = core::text_of(r, vrsta == Vrsta::prihod ? polja::kupac : polja::dobavljac);
+    f.datum = core::text_of(r, polja::datum);
+    f.osnovica = number_text(r, polja::osnovica);
+    f.pdv_procenat = number_text(r, polja::pdv_procenat);
+    f.pdv_iznos = number_text(r, polja::pdv_iznos);
+    f.ukupan_iznos = number_text(r, polja::ukupan_iznos);
+    f.bankovni_racun = core::text_of(r, polja::bankovni_racun);
+    f.valuta = core::text_of(r, polja::valuta);
+    f.status = core::text_of(r, polja::status);
+    f.kategorija = core::text_of(r, polja::kategorija);
+    return f;
+}
+
+namespace {
+
+Failure account_missing(std::string_view reference) {
+    return Failure{"bankovni_racun_nije_pronadjen", Json{{"broj", broj_iz_reference(reference)}},
+                   "Bank account not found"};
+}
+
+Failure funds_refusal(const Json& account, double total) {
+    return Failure{"nema_dovoljno_sredstava_na_racunu",
+                   Json{{"broj", core::text_of(account, polja::broj)},
+                        {"potrebno", total},
+                        {"dostupno", core::number_field(account, polja::stanje)}},
+                   "Insufficient funds on account"};
+}
+
+Failure cancel_refusal(double would_leave) {
+    return Failure{"otkazivanje_ce_dovesti_do_negativnog_stanja", Json{{"iznos", std::abs(would_leave)}},
+                   "Otkazivanje će dovesti do negativnog stanja"};
+}
+
+void move(Json& account, double amount, std::string_view kind, std::string_view opis, const std::string& datum) {
+    account[polja::stanje] = core::number_field(account, polja::stanje) + amount;
+    dodaj_transakciju(account, kind, amount, opis, datum);
+}
+
+}  // namespace
+
+core::Result<Posting> post_on_addition(Json accounts, const Json& record, const std::string& datum) {
+    if (!accounts.is_array() || accounts.empty())
+        return Failure{"nema_bankovnih_racuna", Json::object(), "Nema bankovnih računa u sistemu"};
+    const std::string reference = core::text_of(record, polja::bankovni_racun);
+    const auto i = find_account_by_reference(accounts, reference);
+    if (!i) return account_missing(reference);
+    Json& account = accounts[*i];
+    const double total = core::number_field(record, polja::ukupan_iznos);
+    const std::string opis = core::text_of(record, polja::opis);
+    if (core::text_of(record, polja::tip) == PRIHOD) {
+        move(account, total, PRIHOD, opis, datum);
+    } else {
+        if (!may_go_negative(account) && below_zero(core::number_field(account, polja::stanje) - total))
+            return funds_refusal(account, total);
+        move(account, -total, RASHOD, opis, datum);
+    }
+    return Posting{std::move(accounts), true};
+}
+
+core::Result<Posting> post_status_change(Json accounts, const Json& record, std::string_view old_status,
+                                         std::string_view new_status, const std::string& datum) {
+    const std::string reference = core::text_of(record, polja::bankovni_racun);
+    const auto i = find_account_by_reference(accounts, reference);
+    if (!i) return account_missing(reference);
+    Json& account = accounts[*i];
+    const std::string tip = core::text_of(record, polja::tip);
+    const double total = core::number_field(record, polja::ukupan_iznos);
+    const double stanje = core::number_field(account, polja::stanje);
+    const std::string opis = core::text_of(record, polja::opis);
+    const bool guarded = !may_go_negative(account);
+    if (tip == PRIHOD && old_status == NOT_COLLECTED && new_status == COLLECTED) {
+        move(account, total, PRIHOD, opis, datum);
+    } else if (tip == PRIHOD && old_status == COLLECTED && new_status == NOT_COLLECTED) {
+        if (guarded && below_zero(stanje - total)) return cancel_refusal(stanje - total);
+        move(account, -total, OTKAZAN_PRIHOD, opis, datum);
+    } else if (tip == RASHOD && old_status == NOT_PAID && new_status == PAID) {
+        if (guarded && below_zero(stanje - total)) return funds_refusal(account, total);
+        move(account, -total, RASHOD, opis, datum);
+    } else if (tip == RASHOD && old_status == PAID && new_status == NOT_PAID) {
+        move(account, total, OTKAZAN_RASHOD, opis, datum);
+    } else {
+        return Posting{std::move(accounts), false};
+    }
+    return Posting{std::move(accounts), true};
+}
+
+Posting reverse_on_deletion(Json accounts, const Json& record, const std::string& datum) {
+    const auto movement = movement_of(record);
+    if (!movement) return Posting{std::move(accounts), false};
+    const auto i = find_account_by_reference(accounts, core::text_of(record, polja::bankovni_racun));
+    if (!i) return Posting{std::move(accounts), false};
+    const bool prihod = core::text_of(record, polja::tip) == PRIHOD;
+    move(accounts[*i], -*movement, prihod ? BRISANJE_PRIHODA : BRISANJE_RASHODA,
+         "Brisanje: " + core::text_of(record, polja::opis), datum);
+    return Posting{std::move(accounts), true};
+}
+
+core::Result<Posting> post_edit(Json accounts, const Json& old_record, const Json& new_record,
+                                const std::string& datum) {
+    const auto old_move = movement_of(old_record);
+    const auto new_move = movement_of(new_record);
+    const std::string old_broj = broj_iz_reference(core::text_of(old_record, polja::bankovni_racun));
+    const std::string new_broj = broj_iz_reference(core::text_of(new_record, polja::bankovni_racun));
+    if (!old_move && !new_move) return Posting{std::move(accounts), false};
+    if (old_move && new_move && old_broj == new_broj && core::isti_iznos(*old_move, *new_move, 1e-9))
+        return Posting{std::move(accounts), false};
+
+    std::map<std::size_t, double> before;  // balances of the accounts the edit touches
+    std::optional<std::size_t> new_account;
+    double balance_before_new = 0;
+    const bool prihod = core::text_of(new_record, polja::tip) == PRIHOD;
+    if (old_move) {
+        if (const auto i = find_account_by_reference(accounts, old_broj)) {
+            before.emplace(*i, core::number_field(accounts[*i], polja::stanje));
+            move(accounts[*i], -*old_move, prihod ? OTKAZAN_PRIHOD : OTKAZAN_RASHOD,
+                 core::text_of(old_record, polja::opis), datum);
+        }
+    }
+    if (new_move) {
+        const auto i = find_account_by_reference(accounts, new_broj);
+        if (!i) return account_missing(new_broj);
+        before.emplace(*i, core::number_field(accounts[*i], polja::stanje));
+        new_account = *i;
+        balance_before_new = core::number_field(accounts[*i], polja::stanje);
+        move(accounts[*i], *new_move, prihod ? PRIHOD : RASHOD, core::text_of(new_record, polja::opis), datum);
+    }
+    for (const auto& [i, was] : before) {
+        const double now = core::number_field(accounts[i], polja::stanje);
+        if (may_go_negative(accounts[i]) || !below_zero(now) || !(now < was)) continue;
+        if (!prihod && new_account && *new_account == i) {
+            Json shown = accounts[i];
+            shown[polja::stanje] = balance_before_new;
+            return funds_refusal(shown, -*new_move);
+        }
+        return cancel_refusal(now);
+    }
+    return Posting{std::move(accounts), true};
+}
+
+std::string poruka(const Failure& f) {
+    const auto param_text = [&](const char* name) { return core::text_of(f.params, name); };
+    const auto param_amount = [&](const char* name) { return format_valuta(core::number_field(f.params, name)); };
+    const std::string blokirana = get_prevod("transakcija_blokirana", "Transakcija je blokirana.");
+    if (f.key == "racun_sa_brojem")
+        return get_prevod("racun_sa_brojem") + " " + param_text("broj") + " " + get_prevod("već_postoji");
+    if (f.key == "ovo_ce_dovesti_do_negativnog_stanja")
+        return get_prevod("ovo_ce_dovesti_do_negativnog_stanja", "Ovo će dovesti do negativnog stanja") + " " +
+               param_amount("iznos") + ". " + blokirana;
+    if (f.key == "otkazivanje_ce_dovesti_do_negativnog_stanja")
+        return get_prevod("otkazivanje_ce_dovesti_do_negativnog_stanja",
+                          "Otkazivanje će dovesti do negativnog stanja") +
+               " " + param_amount("iznos") + ". " + blokirana;
+    if (f.key == "nema_dovoljno_sredstava_na_racunu")
+        return get_prevod("nema_dovoljno_sredstava_na_racunu") + ": " + param_text("broj") + "! " +
+               get_prevod("potrebno") + ": " + param_amount("potrebno") + " " + get_prevod("dostupno") + ": " +
+               param_amount("dostupno") + ". " + blokirana;
+    if (f.key == "bankovni_racun_nije_pronadjen")
+        return get_prevod("bankovni_racun_nije_pronadjen") + ": " + param_text("broj");
+    if (f.key == "nema_bankovnih_racuna") return get_prevod("nema_bankovnih_racuna", "Nema bankovnih računa u sistemu");
+    if (f.key == "stavka_sa_id_nije_pronadjena")
+        return get_prevod("stavka_sa_id_nije_pronadjena") + ": " + param_text("id");
+    if (f.key == "greska_pri_azuriranju_bankovnog_racuna")
+        return get_prevod("greska_pri_azuriranju_bankovnog_racuna", "Greška pri ažuriranju bankovnog računa") +
+               ": " + param_text("e");
+    if (f.key == "neispravni_podaci")
+        return get_prevod("neispravni_podaci") + ": " + get_prevod(param_text("razlog"));
+    return f.text();
+}
+
+Pregled finansijski_pregled(const Json& records) {
+    Pregled p;
+    if (!records.is_array()) return p;
+    for (const auto& r : records) {
+        const std::string tip = core::text_of(r, polja::tip);
+        const std::string status = core::text_of(r, polja::status);
+        const double total = core::number_field(r, polja::ukupan_iznos);
+        const double pdv = core::number_field(r, polja::pdv_iznos);
+        if (tip == PRIHOD) {
+            p.ukupni_prihodi += total;
+            if (status == COLLECTED) p.naplaceni_prihodi += total;
+            p.pdv_na_prihodima += pdv;
+        } else if (tip == RASHOD) {
+            p.ukupni_rashodi += total;
+            if (status == PAID) p.placeni_rashodi += total;
+            p.pdv_na_rashodima += pdv;
+        }
+    }
+    p.ne_naplaceni_prihodi = p.ukupni_prihodi - p.naplaceni_prihodi;
+    p.ne_placeni_rashodi = p.ukupni_rashodi - p.placeni_rashodi;
+    p.pdv_za_placanje = p.pdv_na_prihodima - p.pdv_na_rashodima;
+    p.profit = p.naplaceni_prihodi - p.placeni_rashodi;
+    return p;
+}
+
+std::vector<std::string> pregled_lines(const Pregled& p) {
+    const auto item = [](const char* key, double v) { return "• " + get_prevod(key) + ": " + format_valuta(v); };
+    return {get_prevod("finansijski_pregled") + ":",
+            "",
+            get_prevod("prihodi") + ":",
+            item("ukupni_prihodi", p.ukupni_prihodi),
+            item("naplaceni_prihodi", p.naplaceni_prihodi),
+            item("ne_naplaceni_prihodi", p.ne_naplaceni_prihodi),
+            "",
+            get_prevod("rashodi") + ":",
+            item("ukupni_rashodi", p.ukupni_rashodi),
+            item("placeni_rashodi", p.placeni_rashodi),
+            item("ne_placeni_rashodi", p.ne_placeni_rashodi),
+            "",
+            get_prevod("pdv") + ":",
+            item("pdv_na_prihodima", p.pdv_na_prihodima),
+            item("pdv_na_rashodima", p.pdv_na_rashodima),
+            item("pdv_za_placanje", p.pdv_za_placanje),
+            "",
+            get_prevod("profit") + ":",
+            item("trenutni_profit", p.profit)};
+}
+
+std::string subjekt_of(const Json& record) {
+    const std::string tip = core::text_of(record, polja::tip);
+    if (tip == PRIHOD) return core::text_of(record, polja::kupac);
+    if (tip == RASHOD) return core::text_of(record, polja::dobavljac);
+    return {};
+}
+
+Row finance_row(const Json& r) {
+    const auto amount = [&](std::string_view key) { return core::format_two_decimals(core::number_field(r, key)); };
+    return {core::text_of(r, polja::id),     core::text_of(r, polja::sifra_proizvoda),
+            core::text_of(r, polja::tip),    core::text_of(r, polja::opis),
+            subjekt_of(r),                   core::text_of(r, polja::datum),
+            amount(polja::osnovica),         amount(polja::pdv_iznos),
+            amount(polja::ukupan_iznos),     core::text_of(r, polja::status)};
+}
+
+std::string search_needle(std::string_view text) {
+    return core::to_qstring(core::trim_ascii(text)).toLower().toStdString();
+}
+
+bool matches_search(const Json& r, const std::string& needle) {
+    const std::string hay = core::text_of(r, polja::tip) + " " + core::text_of(r, polja::opis) + " " +
+                            subjekt_of(r) + " " + core::text_of(r, polja::status) + " " +
+                            core::text_of(r, polja::sifra_proizvoda);
+    return core::to_qstring(hay).toLower().toStdString().find(needle) != std::string::npos;
+}
+
+std::vector<std::string> customer_choices(const Json& kupci) {
+    std::vector<std::string> out;
+    std::set<std::string> seen;
+    if (!kupci.is_array()) return out;
+    for (const auto& k : kupci) {
+        const std::string naziv = core::text_of(k, polja::naziv);
+        if (!naziv.empty() && seen.insert(naziv).second) out.push_back(naziv);
+    }
+    return out;
+}
+
+std::vector<std::string> account_choices(const Json& accounts) {
+    std::vector<std::string> out;
+    std::set<std::string> seen;
+    if (!accounts.is_array()) return out;
+    for (const auto& a : accounts) {
+        const std::string ref = account_reference(a);
+        if (!ref.empty() && seen.insert(ref).second) out.push_back(ref);
+    }
+    return out;
+}
+
+std::optional<Vat> auto_vat(std::string_view osnovica, std::string_view procenat) {
+    const auto read = [](std::string_view text) -> std::optional<double> {
+        const std::string t = core::trim_ascii(text);
+        if (t.empty()) return 0.0;
+        return core::parse_point_decimal(t);
+    };
+    const auto base = read(osnovica);
+    const auto rate = read(procenat);
+    if (!base || !rate) return std::nullopt;
+    const double pdv = *base * (*rate / 100.0);
+    return Vat{core::format_two_decimals(pdv), core::format_two_decimals(*base + pdv)};
+}
+
+bool is_whole_number_text(std::string_view text) {
+    if (!text.empty() && (text.front() == '-' || text.front() == '+')) text.remove_prefix(1);
+    if (text.empty()) return false;
+    for (const char c : text)
+        if (c < '0' || c > '9') return false;
+    return true;
+}
+
+core::Status write_export(const std::string& path, const std::vector<Row>& rows) {
+    try {
+        core::xlsx::Workbook book(path);
+        auto sheet = book.add_sheet("Finansije");
+        core::xlsx::CellStyle header;
+        header.bold = true;
+        for (std::size_t c = 0; c < EXPORT_HEADER.size(); ++c)
+            sheet.write_text(0, static_cast<int>(c), EXPORT_HEADER[c], &header);
+        for (std::size_t r = 0; r < rows.size(); ++r) {
+            for (std::size_t c = 0; c < BROJ_KOLONA; ++c) {
+                const std::string& cell = rows[r][c];
+                const int row = static_cast<int>(r) + 1;
+                if (is_whole_number_text(cell))
+                    sheet.write_number(row, static_cast<int>(c), std::stod(cell));
+                else
+                    sheet.write_text(row, static_cast<int>(c), cell);
+            }
+        }
+        book.close();
+    } catch (const std::exception& e) {
+        return core::plain_failure(e.what());
+    }
+    return {};
+}
+
+std::string legend_text(const Json& cenovnik, const Json& gotovi_proizvodi) {
+    const auto field = [](const Json& r, std::string_view key) {
+        return r.is_object() && r.contains(key) && !r[key].is_null() ? core::text_of(r, key) : std::string("N/A");
+    };
+    std::string out = "LEGENDA ŠIFARA PROIZVODA:\n\nMATERIJALI:\n" + std::string(50, '-') + "\n";
+    if (cenovnik.is_array())
+        for (const auto& item : cenovnik)
+            if (core::is_material(core::text_of(item, polja::tip_proizvoda)))
+                out += field(item, polja::sifra_proizvoda) + " - " + field(item, polja::naziv) + "\n";
+    out += "\nGOTOVI PROIZVODI:\n" + std::string(50, '-') + "\n";
+    if (gotovi_proizvodi.is_array())
+        for (const auto& item : gotovi_proizvodi)
+            out += field(item, polja::sifra_proizvoda) + " - " + field(item, polja::naziv) + "\n";
+    return out;
+}
+
+std::string number_text(const Json& record, std::string_view key) {
+    if (!record.is_object() || !record.contains(key) || record[key].is_null()) return {};
+    const Json& v = record[key];
+    if (v.is_number_float()) return core::format_float(v.get<double>());
+    if (v.is_string()) return v.get<std::string>();
+    return v.dump();
+}
+
+}  // namespace vlx::finance

@@ -1,0 +1,149 @@
+// The bank-accounts page offscreen with scripted dialogs: opening accounts,
+// deposits through the number dialog, deletion and the transactions window.
+#include <gtest/gtest.h>
+
+#include <QAbstractItemModelTester>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTableView>
+
+#include "finance/bankovni_racun_tab.h"
+#include "finance/ui/rows_model.h"
+#include "finance_pages.h"
+#include "support/fake_dialogs.h"
+#include "support/workdir.h"
+
+using namespace vlx::finance;
+using vlx::Json;
+using vlx::core::DataSetId;
+using vlx::test::bank_account;
+using vlx::test::stored;
+
+namespace {
+
+class BankovniRacunTabTest : public vlx::test::WorkdirTest {
+protected:
+    void open() {
+        tab_ = std::make_unique<BankovniRacunTab>(fixture_.context());
+        tab_->set_dialogs(&dialogs_);
+        tab_->create_tab(&fixture_.notebook);
+        fixture_.after_refresh = [this] {
+            for (auto& step : tab_->refresh_steps()) step.run();
+        };
+    }
+    double balance(std::size_t i = 0) { return stored(DataSetId::bankovni_racuni)[i]["stanje"].get<double>(); }
+
+    vlx::test::FinancePageFixture fixture_;
+    vlx::test::FakeDialogs dialogs_;
+    std::unique_ptr<BankovniRacunTab> tab_;
+};
+
+TEST_F(BankovniRacunTabTest, OpensAnAccountFromTheFormAndTheAskedNumber) {
+    open();
+    QAbstractItemModelTester tester(tab_->model(), QAbstractItemModelTester::FailureReportingMode::Fatal);
+    tab_->banka_entry()->setText(" Banka Intesa ");
+    tab_->naziv_entry()->setText("Glavni");
+    tab_->stanje_entry()->setText("-100");
+    tab_->negativno_check()->setChecked(false);
+    dialogs_.text_answers = {QString("160-1")};
+    tab_->dodaj_bankovni_racun();
+
+    const Json accounts = stored(DataSetId::bankovni_racuni);
+    ASSERT_EQ(accounts.size(), 1u);
+    EXPECT_EQ(accounts[0]["banka"], "Banka Intesa");
+    EXPECT_EQ(accounts[0]["allow_negative_balance"], false);
+    EXPECT_EQ(vlx::test::log_entries_of("Dodavanje"), 1u);
+    EXPECT_EQ(tab_->model()->rowCount(), 1);
+    EXPECT_TRUE(tab_->banka_entry()->text().isEmpty());
+    EXPECT_EQ(tab_->valuta_entry()->text(), "RSD");
+
+    // The same number again is refused and nothing is stored.
+    tab_->banka_entry()->setText("B");
+    tab_->naziv_entry()->setText("N");
+    tab_->stanje_entry()->setText("1");
+    dialogs_.text_answers = {QString("160-1")};
+    tab_->dodaj_bankovni_racun();
+    EXPECT_EQ(stored(DataSetId::bankovni_racuni).size(), 1u);
+    EXPECT_TRUE(tab_->status_label()->text().contains("160-1"));
+}
+
+TEST_F(BankovniRacunTabTest, DialogRefusesAmountsBelowACentAndNegativeAccountTakesOnlyEnough) {
+    vlx::test::seed(DataSetId::bankovni_racuni, Json::array({bank_account("160-1", -100, false)}));
+    open();
+    dialogs_.text_answers = {QString("-5"), QString("0"), QString("0.005"), QString("50")};
+    tab_->dodaj_novac_racunu();
+    EXPECT_EQ(dialogs_.count("error"), 3u);  // the dialog asked again three times
+    EXPECT_DOUBLE_EQ(balance(), -100);       // -50 would still be below zero
+    EXPECT_TRUE(tab_->status_label()->text().contains("50.00")) << tab_->status_label()->text().toStdString();
+    EXPECT_EQ(vlx::test::log_entries_of("Dodavanje"), 0u);
+
+    dialogs_.text_answers = {QString("150")};
+    tab_->dodaj_novac_racunu();
+    EXPECT_DOUBLE_EQ(balance(), 50);
+    const Json t = stored(DataSetId::bankovni_racuni)[0]["transakcije"];
+    ASSERT_EQ(t.size(), 1u);
+    EXPECT_EQ(t[0]["tip"], "Addition");
+    EXPECT_EQ(vlx::test::log_entries_of("Dodavanje"), 1u);
+}
+
+TEST_F(BankovniRacunTabTest, WithdrawalOnAnAccountThatMayGoNegative) {
+    vlx::test::seed(DataSetId::bankovni_racuni,
+                    Json::array({bank_account("1", 0, true), bank_account("2", 10, true)}));
+    open();
+    tab_->racun_combo()->setCurrentIndex(1);
+    dialogs_.text_answers = {QString("-25")};
+    tab_->dodaj_novac_racunu();
+    EXPECT_DOUBLE_EQ(balance(1), -15);
+    EXPECT_EQ(tab_->racun_combo()->currentIndex(), 0);  // the selection returns to the first account
+    const Json log = stored(DataSetId::logovi);
+    ASSERT_EQ(log.size(), 1u);
+    EXPECT_DOUBLE_EQ(log[0]["detalji"]["dodato"].get<double>(), -25);
+}
+
+TEST_F(BankovniRacunTabTest, DeletionProtectsTheStandardAccountAndAsksTwiceWithTransactions) {
+    Json with_entries = bank_account("2", 10, true);
+    with_entries["transakcije"].push_back(Json{{"iznos", 10}});
+    vlx::test::seed(DataSetId::bankovni_racuni, Json::array({bank_account("95000001", 0, true), with_entries}));
+    open();
+    tab_->obrisi_bankovni_racun();
+    EXPECT_EQ(dialogs_.count("warning"), 1u);
+    EXPECT_EQ(stored(DataSetId::bankovni_racuni).size(), 2u);
+
+    tab_->racun_combo()->setCurrentIndex(1);
+    dialogs_.yes_no_answers = {true, false};
+    tab_->obrisi_bankovni_racun();
+    EXPECT_EQ(dialogs_.count("question"), 2u);
+    EXPECT_EQ(stored(DataSetId::bankovni_racuni).size(), 2u);
+
+    tab_->racun_combo()->setCurrentIndex(1);
+    dialogs_.yes_no_answers = {true, true};
+    tab_->obrisi_bankovni_racun();
+    EXPECT_EQ(stored(DataSetId::bankovni_racuni).size(), 1u);
+    EXPECT_EQ(vlx::test::log_entries_of("Brisanje"), 1u);
+}
+
+TEST_F(BankovniRacunTabTest, TransactionsWindowListsTheSelectedAccount) {
+    Json a = bank_account("1", 10, true);
+    a["transakcije"].push_back(Json{{"datum", "2026-01-01 10:00:00"}, {"opis", "Uplata"}, {"iznos", 10},
+                                    {"tip", "Addition"}, {"stanje_nakon", 10}});
+    vlx::test::seed(DataSetId::bankovni_racuni, Json::array({a}));
+    open();
+    QWidget* window = tab_->prikazi_transakcije_racuna();
+    ASSERT_NE(window, nullptr);
+    auto* table = window->findChild<QTableView*>("transakcije_tree");
+    ASSERT_NE(table, nullptr);
+    EXPECT_EQ(table->model()->data(table->model()->index(0, 2)).toString(), "10.00");
+    window->close();
+
+    open();
+    vlx::test::seed(DataSetId::bankovni_racuni, Json::array());
+    fixture_.sets.reload_changed();
+    tab_->refresh_bankovni_racun();
+    EXPECT_EQ(tab_->prikazi_transakcije_racuna(), nullptr);
+    tab_->dodaj_novac_racunu();
+    EXPECT_EQ(dialogs_.count("text"), 0u);  // no account: only a warning
+}
+
+}  // namespace

@@ -1,0 +1,91 @@
+// The finances page's windows offscreen: the multi-item dialog's list and
+// the edit window, which stays open while a number does not read.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableView>
+#include <QTimer>
+
+#include "finance/finansije_dialogs.h"
+#include "finance/ui/rows_model.h"
+#include "finance_pages.h"
+
+using namespace vlx::finance;
+using vlx::Json;
+
+namespace {
+
+TEST(MultiItemDialog, DeletingTheSecondOfThreeRenumbersTheRest) {
+    std::vector<QString> messages;
+    MultiItemSetup setup;
+    setup.show_message = [&](const QString& m, const QString&) { messages.push_back(m); };
+    setup.new_code = [] { return std::string("777777"); };
+    MultiItemDialog dialog(Vrsta::prihod, setup, nullptr, nullptr);
+    for (const char* opis : {"A", "B", "C"}) {
+        dialog.opis()->setCurrentText(opis);
+        dialog.subjekt()->setCurrentText("Kupac");
+        dialog.kolicina()->setText("1");
+        dialog.cena()->setText("10");
+        dialog.racun()->setCurrentText("Banka - 1");
+        dialog.dodaj_stavku();
+    }
+    ASSERT_EQ(dialog.stavke().size(), 3u);
+    EXPECT_TRUE(dialog.sifra()->text().isEmpty());  // the drawn code is the item's, not the field's
+    EXPECT_EQ(dialog.stavke()[0]["sifra_proizvoda"], "777777");
+    EXPECT_EQ(dialog.pdv()->text(), "20");            // the rate and account stay for the next item
+    EXPECT_EQ(dialog.racun()->currentText(), "Banka - 1");
+    vlx::test::select_row(dialog.stavke_tree(), 1);
+    dialog.obrisi_stavku();
+    ASSERT_EQ(dialog.model()->rowCount(), 2);
+    EXPECT_EQ(dialog.model()->data(dialog.model()->index(1, 0)).toString(), "2");
+    EXPECT_EQ(dialog.model()->data(dialog.model()->index(1, 1)).toString(), "C");
+
+    dialog.kolicina()->setText("0");
+    dialog.opis()->setCurrentText("D");
+    dialog.subjekt()->setCurrentText("Kupac");
+    dialog.cena()->setText("1");
+    dialog.dodaj_stavku();
+    EXPECT_EQ(dialog.stavke().size(), 2u);
+    ASSERT_FALSE(messages.empty());
+    EXPECT_EQ(dialog.kolicina()->text(), "0");  // the fields keep what was typed
+}
+
+TEST(FinanceEditor, StaysOpenWhileANumberDoesNotRead) {
+    const Json record{{"id", "PRI_1"}, {"tip", "PRIHOD"},        {"opis", "A"},  {"osnovica", 1200.0},
+                      {"pdv_procenat", 20}, {"ukupan_iznos", 1200.0}, {"status", "Naplaćeno"}};
+    QWidget parent;
+    WidgetFinanceEditor editor(&parent);
+    int presses = 0;
+    std::vector<QString> shown;
+    std::function<void()> step = [&] {
+        auto* window = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        if (!window) {
+            QTimer::singleShot(10, step);
+            return;
+        }
+        auto edits = window->findChildren<QLineEdit*>();
+        for (auto* e : edits) shown.push_back(e->text());
+        auto* osnovica = edits.size() > 3 ? edits[3] : nullptr;
+        QPushButton* save = nullptr;
+        for (auto* b : window->findChildren<QPushButton*>())
+            if (!save) save = b;
+        if (!osnovica || !save) return window->reject();
+        osnovica->setText(presses == 0 ? "x" : "1300");
+        save->click();
+        if (++presses == 1) QTimer::singleShot(10, step);  // still open: type a number and save again
+    };
+    QTimer::singleShot(10, step);
+    const auto saved = editor.edit(Vrsta::prihod, record, Choices{});
+    ASSERT_TRUE(saved);
+    EXPECT_EQ(presses, 2);
+    EXPECT_EQ(saved->osnovica, "1300");
+    EXPECT_EQ(saved->status, "Naplaćeno");  // a stored status outside the two is kept
+    ASSERT_GE(shown.size(), 5u);
+    EXPECT_EQ(shown[3], "1200.0");
+    EXPECT_EQ(shown[4], "20");
+}
+
+}  // namespace

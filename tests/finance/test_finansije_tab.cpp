@@ -1,0 +1,286 @@
+// The finances page offscreen with scripted dialogs, edit windows and
+// multi-item dialogs: additions and their postings, the automatic VAT,
+// edits that keep balances true, deletion, search with export, and failed
+// saves.
+#include <gtest/gtest.h>
+
+#include <QAbstractItemModelTester>
+#include <QComboBox>
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QTableView>
+
+#include <SQLiteCpp/SQLiteCpp.h>
+
+#include "finance/finansije_dialogs.h"
+#include "finance/finansije_tab.h"
+#include "finance/ui/rows_model.h"
+#include "finance_pages.h"
+#include "support/fake_dialogs.h"
+#include "support/workdir.h"
+#include "support/xlsx_reader.h"
+
+using namespace vlx::finance;
+using vlx::Json;
+using vlx::core::DataSetId;
+using vlx::test::bank_account;
+using vlx::test::stored;
+
+namespace {
+
+// Answers the edit window: each answer changes what the window showed.
+struct ScriptedEditor : FinanceEditor {
+    std::vector<std::function<void(FinanceForm&)>> answers;
+    std::function<void()> while_open;
+    std::optional<FinanceForm> edit(Vrsta vrsta, const Json& record, const Choices&) override {
+        if (answers.empty()) return std::nullopt;
+        FinanceForm form = edit_form_of(record, vrsta);
+        answers.front()(form);
+        answers.erase(answers.begin());
+        if (while_open) while_open();
+        return form;
+    }
+};
+
+// Runs the real dialog without showing it: the script fills and finishes it.
+struct ScriptedOpener : MultiItemOpener {
+    std::function<void(MultiItemDialog&)> script;
+    bool closed = false;
+    void open(Vrsta vrsta, MultiItemSetup setup, Finish finish) override {
+        MultiItemDialog dialog(vrsta, std::move(setup), std::move(finish), nullptr);
+        QObject::connect(&dialog, &QDialog::accepted, [this] { closed = true; });
+        if (script) script(dialog);
+    }
+};
+
+class FinansijeTabTest : public vlx::test::WorkdirTest {
+protected:
+    void open() {
+        tab_ = std::make_unique<FinansijeTab>(fixture_.context());
+        tab_->set_dialogs(&dialogs_);
+        tab_->set_editor(&editor_);
+        tab_->set_multi_item_opener(&opener_);
+        tab_->create_tab(&fixture_.notebook);
+        fixture_.after_refresh = [this] {
+            for (auto& step : tab_->refresh_steps()) step.run();
+        };
+    }
+    void fill(const EntryForm& f, const char* opis, const char* osnovica, const char* racun, int status_index) {
+        f.opis->setText(opis);
+        f.sifra->setText("123456");
+        f.osnovica->setText(osnovica);
+        f.pdv_procenat->setText("0");
+        f.racun->setCurrentText(racun);
+        f.status->setCurrentIndex(status_index);  // 0: settled
+    }
+    double balance(std::size_t i = 0) { return stored(DataSetId::bankovni_racuni)[i]["stanje"].get<double>(); }
+    int row_of(const std::string& id) {
+        for (int r = 0; r < tab_->model()->rowCount(); ++r)
+            if (tab_->model()->key_at(r).toStdString() == id) return r;
+        return -1;
+    }
+
+    vlx::test::FinancePageFixture fixture_;
+    vlx::test::FakeDialogs dialogs_;
+    ScriptedEditor editor_;
+    ScriptedOpener opener_;
+    std::unique_ptr<FinansijeTab> tab_;
+};
+
+TEST_F(FinansijeTabTest, AutomaticVatFollowsBaseAndRate) {
+    open();
+    const EntryForm& f = tab_->prihod_form();
+    f.osnovica->setText("1000");
+    EXPECT_EQ(f.pdv->text(), "200.00");
+    EXPECT_EQ(f.ukupno->text(), "1200.00");
+    f.pdv_procenat->clear();
+    EXPECT_EQ(f.pdv->text(), "0.00");
+    EXPECT_EQ(f.ukupno->text(), "1000.00");
+    f.osnovica->setText("12,5");
+    EXPECT_EQ(f.pdv->text(), "0.00");
+    EXPECT_EQ(f.ukupno->text(), "1000.00");
+}
+
+TEST_F(FinansijeTabTest, RefusedExpenseLeavesNoRecordNoLogAndKeepsTheForm) {
+    vlx::test::seed(DataSetId::bankovni_racuni, Json::array({bank_account("160-1", 100, false)}));
+    open();
+    const EntryForm& f = tab_->rashod_form();
+    fill(f, "Folija", "120", "Banka - 160-1", 0);
+    tab_->dodaj_rashod();
+    EXPECT_TRUE(stored(DataSetId::finansije).empty());
+    EXPECT_DOUBLE_EQ(balance(), 100);
+    EXPECT_EQ(vlx::test::log_entries_of("Dodavanje"), 0u);
+    EXPECT_EQ(f.opis->text(), "Folija");
+    EXPECT_EQ(f.ukupno->text(), "120.00");
+    EXPECT_TRUE(tab_->status_label()->text().contains("RSD 120.00"));
+}
+
+TEST_F(FinansijeTabTest, CollectedIncomeEditedThenDeletedLeavesTheAccountWhereItWas) {
+    vlx::test::seed(DataSetId::bankovni_racuni,
+                    Json::array({bank_account("160-123", 500, false, "Banka - Filijala 2")}));
+    open();
+    QAbstractItemModelTester tester(tab_->model(), QAbstractItemModelTester::FailureReportingMode::Fatal);
+    const EntryForm& f = tab_->prihod_form();
+    fill(f, "Prodaja", "100", "Banka - Filijala 2 - 160-123", 0);
+    tab_->dodaj_prihod();
+    Json records = stored(DataSetId::finansije);
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(records[0]["status"], "Collected");
+    EXPECT_DOUBLE_EQ(balance(), 600);
+    EXPECT_EQ(vlx::test::log_entries_of("Dodavanje"), 1u);
+    EXPECT_TRUE(f.opis->text().isEmpty());
+    EXPECT_EQ(f.status->currentIndex(), 1);
+    EXPECT_EQ(fixture_.pages_refreshed, std::vector<std::string>{"bankovni_racun_tab"});
+
+    const std::string id = records[0]["id"];
+    vlx::test::select_row(tab_->finansije_tree(), row_of(id));
+    editor_.answers.push_back([](FinanceForm& form) { form.ukupan_iznos = "150"; });
+    tab_->izmeni_prihod();
+    EXPECT_DOUBLE_EQ(stored(DataSetId::finansije)[0]["ukupan_iznos"].get<double>(), 150);
+    EXPECT_DOUBLE_EQ(balance(), 650);
+
+    vlx::test::select_row(tab_->finansije_tree(), row_of(id));
+    dialogs_.yes_no_answers = {true};
+    tab_->obrisi_finansiju();
+    EXPECT_TRUE(stored(DataSetId::finansije).empty());
+    EXPECT_DOUBLE_EQ(balance(), 500);
+    const Json log = stored(DataSetId::logovi);
+    EXPECT_EQ(log.back()["detalji"]["iznos"], "150.00");
+}
+
+TEST_F(FinansijeTabTest, StatusMenuPostsAndRefusesAsTheRuleSays) {
+    vlx::test::seed(DataSetId::bankovni_racuni, Json::array({bank_account("1", 50, false)}));
+    vlx::test::seed(DataSetId::finansije,
+                    Json::array({Json{{"id", "PRI_1"}, {"tip", "PRIHOD"}, {"opis", "A"}, {"ukupan_iznos", 80.0},
+                                      {"bankovni_racun", "B - 1"}, {"status", "Collected"}}}));
+    open();
+    EXPECT_EQ(tab_->status_menu(), nullptr);  // nothing selected
+    vlx::test::select_row(tab_->finansije_tree(), 0);
+    QMenu* menu = tab_->status_menu();
+    ASSERT_NE(menu, nullptr);
+    EXPECT_TRUE(menu->actions().front()->text().endsWith("Not Collected"));
+    menu->actions().front()->trigger();
+    EXPECT_EQ(stored(DataSetId::finansije)[0]["status"], "Collected");
+    EXPECT_TRUE(tab_->status_label()->text().contains("RSD 30.00")) << tab_->status_label()->text().toStdString();
+    EXPECT_DOUBLE_EQ(balance(), 50);
+    EXPECT_TRUE(stored(DataSetId::logovi).empty());
+}
+
+TEST_F(FinansijeTabTest, RefreshOfTheChoicesReadsWhatAnotherWriterStored) {
+    open();
+    EXPECT_EQ(tab_->prihod_form().racun->count(), 0);
+    vlx::test::seed(DataSetId::bankovni_racuni,
+                    Json::array({bank_account("1", 0, true), bank_account("2", 0, true, ""), bank_account("1", 0, true)}));
+    vlx::test::seed(DataSetId::kupci, Json::array({Json{{"naziv", "Kupac A"}}, Json{{"naziv", ""}}}));
+    tab_->refresh_dropdowns();
+    EXPECT_EQ(tab_->rashod_form().racun->count(), 1);  // no bank name, or the same text again: not offered
+    EXPECT_EQ(tab_->rashod_form().racun->itemText(0), "Banka - 1");
+    EXPECT_EQ(tab_->prihod_form().subjekt->count(), 1);
+    EXPECT_EQ(fixture_.sets.get(DataSetId::bankovni_racuni).size(), 3u);  // handed to the owner of the sets
+}
+
+TEST_F(FinansijeTabTest, EditOfARecordDeletedMeanwhileSaysItIsGone) {
+    vlx::test::seed(DataSetId::finansije,
+                    Json::array({Json{{"id", "PRI_1"}, {"tip", "PRIHOD"}, {"opis", "A"}, {"status", "Not Collected"}}}));
+    open();
+    vlx::test::select_row(tab_->finansije_tree(), 0);
+    editor_.answers.push_back([](FinanceForm& form) { form.opis = "B"; });
+    editor_.while_open = [this] {
+        vlx::test::seed(DataSetId::finansije, Json::array());
+        fixture_.sets.reload_changed();
+        tab_->refresh_finansije();
+    };
+    tab_->izmeni_prihod();
+    EXPECT_TRUE(stored(DataSetId::finansije).empty());
+    EXPECT_TRUE(tab_->status_label()->text().contains("PRI_1")) << tab_->status_label()->text().toStdString();
+}
+
+TEST_F(FinansijeTabTest, ExportAfterSearchHoldsOnlyTheMatches) {
+    vlx::test::seed(DataSetId::finansije,
+                    Json::array({Json{{"id", "PRI_1"}, {"tip", "PRIHOD"}, {"opis", "Kutije"}, {"sifra_proizvoda", "123456"},
+                                      {"ukupan_iznos", 1200.0}, {"status", "Collected"}},
+                                 Json{{"id", "RAS_1"}, {"tip", "RASHOD"}, {"opis", "Folija"}, {"sifra_proizvoda", "654321"},
+                                      {"ukupan_iznos", 5.0}, {"status", "Paid"}}}));
+    open();
+    tab_->search_entry()->setText("  KUTIJE ");
+    tab_->pretrazi_finansije();
+    ASSERT_EQ(tab_->model()->rowCount(), 1);
+    const std::string path = QDir::current().absoluteFilePath("izvoz.xlsx").toStdString();
+    dialogs_.save_file_answers = {QString::fromStdString(path)};
+    tab_->izvezi_finansije_excel();
+    vlx::test::xlsx::WorkbookReader book(path);
+    EXPECT_EQ(book.last_row(0), 1);
+    EXPECT_EQ(book.cell(0, 1, 0).text, "PRI_1");
+    EXPECT_EQ(book.cell(0, 1, 1).kind, vlx::test::xlsx::ReadCell::Kind::number);
+    EXPECT_DOUBLE_EQ(book.cell(0, 1, 1).number, 123456);
+    EXPECT_EQ(book.cell(0, 1, 8).kind, vlx::test::xlsx::ReadCell::Kind::text);
+    EXPECT_EQ(book.cell(0, 1, 8).text, "1200.00");
+
+    tab_->search_entry()->setText("   ");
+    tab_->pretrazi_finansije();
+    EXPECT_EQ(tab_->model()->rowCount(), 2);
+    EXPECT_EQ(tab_->status_label()->text(), "Prikazani svi podaci");
+}
+
+TEST_F(FinansijeTabTest, MultiItemFinishPostsOnceAndARefusalStoresAndLogsNothing) {
+    vlx::test::seed(DataSetId::bankovni_racuni, Json::array({bank_account("160-1", 100, false)}));
+    vlx::test::seed(DataSetId::cenovnik, Json::array({Json{{"naziv", "Folija A"}, {"sifra_proizvoda", "100001"}}}));
+    open();
+    const auto add_two = [](MultiItemDialog& d) {
+        const auto item = [&](const char* opis, const char* kolicina, const char* cena, const char* pdv) {
+            d.opis()->setCurrentText(opis);
+            d.izaberi_naziv(opis);
+            d.subjekt()->setCurrentText("Kupac A");
+            d.kolicina()->setText(kolicina);
+            d.cena()->setText(cena);
+            d.pdv()->setText(pdv);
+            d.racun()->setCurrentText("Banka - 160-1");
+            d.dodaj_stavku();
+        };
+        item("Folija A", "2", "150", "20");
+        item("Traka", "1", "100", "10");
+        ASSERT_EQ(d.model()->rowCount(), 2);
+        EXPECT_EQ(d.model()->data(d.model()->index(0, 6)).toString(), "300.00");
+        EXPECT_EQ(d.model()->data(d.model()->index(1, 8)).toString(), "110.00");
+        EXPECT_EQ(d.stavke()[0]["sifra_proizvoda"], "100001");
+        d.zavrsi_dodavanje();
+    };
+    // Expense of 470 on 100 that may not go negative: refused.
+    tab_->rashod_form().status->setCurrentIndex(0);
+    opener_.script = add_two;
+    tab_->dodaj_vise_stavki_rashod();
+    EXPECT_FALSE(opener_.closed);
+    EXPECT_TRUE(stored(DataSetId::finansije).empty());
+    EXPECT_TRUE(stored(DataSetId::logovi).empty());
+
+    tab_->prihod_form().status->setCurrentIndex(0);
+    tab_->dodaj_vise_stavki_prihod();
+    EXPECT_TRUE(opener_.closed);
+    const Json records = stored(DataSetId::finansije);
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(records[0]["opis"], "Multi-stavka: Folija A (2.0x150.00); Traka (1.0x100.00)");
+    EXPECT_DOUBLE_EQ(records[0]["ukupan_iznos"].get<double>(), 470);
+    EXPECT_DOUBLE_EQ(balance(), 570);
+    EXPECT_EQ(stored(DataSetId::bankovni_racuni)[0]["transakcije"].size(), 1u);
+    EXPECT_EQ(vlx::test::log_entries_of("Dodavanje"), 1u);
+}
+
+TEST_F(FinansijeTabTest, FailedRecordSavePutsTheAccountsBackAndReportsNoSuccess) {
+    vlx::test::seed(DataSetId::bankovni_racuni, Json::array({bank_account("1", 100, false)}));
+    open();
+    {
+        SQLite::Database db(workdir_->file("velmora.db"), SQLite::OPEN_READWRITE);
+        db.exec("CREATE TRIGGER block_finansije BEFORE INSERT ON finansije BEGIN SELECT RAISE(ABORT, 'blocked'); END;");
+    }
+    fill(tab_->prihod_form(), "Prodaja", "100", "B - 1", 0);
+    tab_->dodaj_prihod();
+    EXPECT_TRUE(stored(DataSetId::finansije).empty());
+    EXPECT_DOUBLE_EQ(balance(), 100);
+    EXPECT_EQ(vlx::test::log_entries_of("Dodavanje"), 0u);
+    EXPECT_TRUE(tab_->status_label()->text().contains("blocked")) << tab_->status_label()->text().toStdString();
+    EXPECT_EQ(tab_->prihod_form().opis->text(), "Prodaja");
+}
+
+}  // namespace
