@@ -1,17 +1,208 @@
+// The statistics page. The computation, the texts and the exports are plain
+// functions; the page reads the sets, puts the text in the panel and shows
+// what an export answered.
 #include "finance/statistika_tab.h"
 
+#include <QDir>
+#include <QFileInfo>
+#include <QFont>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "core/company_record.h"
+#include "core/text.h"
+#include "core/utils.h"
+#include "core/utils_storage.h"
+#include "finance/statistics.h"
+#include "finance/statistika_dialogs.h"
+#include "i18n/jezici.h"
+#include "ui/dialogs.h"
 #include "ui/notebook.h"
 
 namespace vlx::finance {
+namespace {
 
-StatistikaTab::StatistikaTab(const vlx::ui::PageContext& context)
-    : PendingPage(context, "statistika", "", vlx::ui::PageKind::plain) {}
+using core::to_qstring;
+using i18n::prevod;
 
-std::vector<vlx::ui::RefreshStep> StatistikaTab::refresh_steps() {
-    return {
-            {"refresh_statistike", [this] { refresh_statistike(); }}};
+QPushButton* add_button(QWidget* parent, QHBoxLayout* row, const QString& text, const char* name) {
+    auto* button = new QPushButton(text, parent);
+    button->setObjectName(name);
+    row->addWidget(button);
+    return button;
 }
 
-void StatistikaTab::refresh_statistike() {}
+Json load_list(core::DataSetId id) {
+    Json value = core::load_set(id).data;
+    return value.is_null() || value.empty() ? Json::array() : value;
+}
+
+}  // namespace
+
+StatistikaTab::StatistikaTab(const vlx::ui::PageContext& context)
+    : context_(context), comprehensive_reports_(stats::get_comprehensive_reports()) {}
+
+StatistikaTab::~StatistikaTab() = default;
+
+QString StatistikaTab::title() const { return prevod("statistika"); }
+
+std::vector<vlx::ui::RefreshStep> StatistikaTab::refresh_steps() {
+    return {{"refresh_statistike", [this] { refresh_statistike(); }}};
+}
+
+vlx::ui::Dialogs& StatistikaTab::dialogs() {
+    if (!dialogs_) {
+        own_dialogs_ = std::make_unique<vlx::ui::WidgetDialogs>(context_.root);
+        dialogs_ = own_dialogs_.get();
+    }
+    return *dialogs_;
+}
+
+void StatistikaTab::create_tab(vlx::ui::Notebook* notebook) {
+    page_ = new QWidget;
+    page_->setObjectName("statistika_tab");
+    notebook->addTab(page_, title());
+    auto* layout = new QVBoxLayout(page_);
+
+    auto* heading = new QLabel(title(), page_);
+    QFont heading_font("Arial", 16);
+    heading_font.setBold(true);
+    heading->setFont(heading_font);
+    heading->setAlignment(Qt::AlignCenter);
+    heading->setContentsMargins(0, 20, 0, 20);
+    layout->addWidget(heading);
+
+    auto* controls = new QGroupBox(prevod("kontrole"), page_);
+    auto* controls_row = new QHBoxLayout(controls);
+    controls_row->setContentsMargins(10, 10, 10, 10);
+    controls_row->setSpacing(5);
+    auto* refresh = add_button(controls, controls_row, prevod("osvezi_statistike"), "osvezi_statistike");
+    auto* excel = add_button(controls, controls_row, prevod("export_excel"), "export_excel");
+    auto* pdf = add_button(controls, controls_row, prevod("export_pdf"), "export_pdf");
+    auto* detailed = add_button(controls, controls_row, prevod("detaljne_statistike"), "detaljne_statistike");
+    controls_row->addStretch(1);
+    auto* controls_margin = new QHBoxLayout;
+    controls_margin->setContentsMargins(20, 10, 20, 10);
+    controls_margin->addWidget(controls);
+    layout->addLayout(controls_margin);
+
+    auto* reports = new QGroupBox(prevod("sveobuhvatni_izveštaji"), page_);
+    auto* reports_row = new QHBoxLayout(reports);
+    reports_row->setContentsMargins(10, 10, 10, 10);
+    reports_row->setSpacing(5);
+    auto* overview = add_button(reports, reports_row, prevod("pregled_sistema"), "pregled_sistema");
+    auto* chain = add_button(reports, reports_row, "🔗 " + prevod("lanac_materijala"), "lanac_materijala");
+    auto* financial = add_button(reports, reports_row, prevod("finansijski_izveštaj"), "finansijski_izvestaj");
+    reports_row->addStretch(1);
+    auto* reports_margin = new QHBoxLayout;
+    reports_margin->setContentsMargins(10, 5, 10, 5);
+    reports_margin->addWidget(reports);
+    layout->addLayout(reports_margin);
+
+    statistika_text_ = new QPlainTextEdit(page_);
+    statistika_text_->setObjectName("statistika_text");
+    statistika_text_->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    statistika_text_->setWordWrapMode(QTextOption::WordWrap);
+    statistika_text_->setFont(QFont("Consolas", 10));
+    statistika_text_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    auto* text_margin = new QHBoxLayout;
+    text_margin->setContentsMargins(20, 10, 20, 10);
+    text_margin->addWidget(statistika_text_);
+    layout->addLayout(text_margin, 1);
+
+    QObject::connect(refresh, &QPushButton::clicked, page_, [this] { refresh_statistike(); });
+    QObject::connect(excel, &QPushButton::clicked, page_, [this] { export_statistika_excel(); });
+    QObject::connect(pdf, &QPushButton::clicked, page_, [this] { export_statistika_pdf(); });
+    QObject::connect(detailed, &QPushButton::clicked, page_, [this] { refresh_detaljna_finansijska_statistika(); });
+    QObject::connect(overview, &QPushButton::clicked, page_, [this] { show_system_overview_report(); });
+    QObject::connect(chain, &QPushButton::clicked, page_, [this] { show_material_chain_report(); });
+    QObject::connect(financial, &QPushButton::clicked, page_, [this] { show_financial_report(); });
+
+    refresh_statistike();
+}
+
+QString StatistikaTab::panel_text() const { return statistika_text_ ? statistika_text_->toPlainText() : QString(); }
+
+void StatistikaTab::refresh_statistike() {
+    if (!statistika_text_) return;
+    const auto inputs = stats::gather_statistics();
+    statistika_text_->setPlainText(
+            to_qstring(stats::statistics_panel_text(inputs, core::get_podaci_firme(), stats::timestamp_now())));
+}
+
+void StatistikaTab::prikazi_statistike(const Json& stats_record) {
+    if (!statistika_text_) return;
+    const auto lines = stats::statistics_report_lines(stats_record, core::get_podaci_firme(), stats::timestamp_now());
+    statistika_text_->setPlainText(to_qstring(stats::join_lines(lines)));
+}
+
+void StatistikaTab::refresh_detaljna_finansijska_statistika() {
+    if (!statistika_text_) return;
+    statistika_text_->setPlainText(to_qstring(stats::detailed_panel_text(
+            load_list(core::DataSetId::finansije), load_list(core::DataSetId::work_orders), stats::timestamp_now())));
+}
+
+QString StatistikaTab::ask_save_path(const QString& title_text, const char* extension, const QString& filter) {
+    QString path = dialogs().choose_save_file(title_text, to_qstring(stats::proposed_file_name(extension)), filter);
+    if (path.isEmpty()) return {};
+    if (QFileInfo(path).suffix().isEmpty()) path += extension;
+    return path;
+}
+
+void StatistikaTab::export_statistika_pdf() {
+    const QString path = ask_save_path(prevod("save_statistics_pdf"), ".pdf", "PDF files (*.pdf);;All files (*.*)");
+    if (path.isEmpty()) return;
+    const auto done = stats::export_statistika_pdf(path.toStdString(), panel_text().toStdString(),
+                                                   core::get_podaci_firme(), core::resource_path("memorandum.png"));
+    if (!done) {
+        dialogs().error(prevod("greska"),
+                        to_qstring(i18n::format_prevod("greska_pri_kreiranju_pdf", Json{{"e", done.error().text()}})));
+        return;
+    }
+    dialogs().info(prevod("uspeh"), prevod("save_statistics_pdf_success", "Statistics successfully saved as PDF!"));
+}
+
+void StatistikaTab::export_statistika_excel() {
+    const QString path =
+            ask_save_path(prevod("save_statistics_excel"), ".xlsx", "Excel files (*.xlsx);;All files (*.*)");
+    if (path.isEmpty()) return;
+    const auto done = stats::export_statistika_excel(path.toStdString(), panel_text().toStdString());
+    if (!done) {
+        dialogs().error(prevod("greska"), prevod("greska_pri_kreiranju_excel", "Error creating Excel file") + ": " +
+                                                  to_qstring(done.error().text()));
+        return;
+    }
+    dialogs().info(prevod("uspeh"), prevod("save_statistics_excel_success", "Statistics successfully saved as Excel!"));
+}
+
+QWidget* StatistikaTab::show_system_overview_report() {
+    comprehensive_reports_.load_all_data();
+    const Json report = comprehensive_reports_.generate_system_overview_report(stats::timestamp_now());
+    return open_system_overview_window(context_.root, report, &dialogs());
+}
+
+QWidget* StatistikaTab::show_material_chain_report() {
+    const auto name = dialogs().ask_text(prevod("material_selection", "Material Selection"),
+                                         prevod("enter_material_name", "Enter material name for analysis:"));
+    if (!name || name->isEmpty()) return nullptr;
+    comprehensive_reports_.load_all_data();
+    const Json report = comprehensive_reports_.generate_material_chain_report(name->toStdString());
+    return open_material_chain_window(context_.root, *name, report);
+}
+
+QWidget* StatistikaTab::show_financial_report() {
+    // Both are asked, whatever the first answer; neither is checked.
+    const auto od = dialogs().ask_text(prevod("period"), prevod("date_from", "Date from (YYYY-MM-DD):"));
+    const auto do_ = dialogs().ask_text(prevod("period"), prevod("date_to", "Date to (YYYY-MM-DD):"));
+    comprehensive_reports_.load_all_data();
+    const Json report = comprehensive_reports_.generate_financial_report(od ? od->toStdString() : std::string(),
+                                                                         do_ ? do_->toStdString() : std::string());
+    return open_financial_report_window(context_.root, report, &dialogs(),
+                                        reports_base_.isEmpty() ? QDir::currentPath() : reports_base_);
+}
 
 }  // namespace vlx::finance

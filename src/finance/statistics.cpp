@@ -1,0 +1,775 @@
+// The statistics: each section reads its set by the number rule and falls
+// back to zeros on its own, so one bad price does not hide the finances.
+#include "finance/statistics.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <iostream>
+#include <system_error>
+#include <utility>
+
+#include <QDateTime>
+
+#include "core/utils_storage.h"
+#include "i18n/jezici.h"
+#include "production/work_orders.h"
+
+namespace vlx::finance::stats {
+namespace {
+
+using core::Failure;
+using core::Result;
+using i18n::get_prevod;
+
+bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
+
+// [sign] (digits [. [digits]] | . digits) [(e|E) [sign] digits], nothing else.
+bool is_decimal_text(std::string_view s) {
+    std::size_t i = 0;
+    const auto digits = [&] {
+        const std::size_t from = i;
+        while (i < s.size() && s[i] >= '0' && s[i] <= '9') ++i;
+        return i - from;
+    };
+    if (i < s.size() && (s[i] == '+' || s[i] == '-')) ++i;
+    std::size_t mantissa = digits();
+    if (i < s.size() && s[i] == '.') {
+        ++i;
+        mantissa += digits();
+    }
+    if (mantissa == 0) return false;
+    if (i < s.size() && (s[i] == 'e' || s[i] == 'E')) {
+        ++i;
+        if (i < s.size() && (s[i] == '+' || s[i] == '-')) ++i;
+        if (digits() == 0) return false;
+    }
+    return i == s.size();
+}
+
+std::optional<double> parse_decimal_text(std::string_view text) {
+    while (!text.empty() && is_blank(text.front())) text.remove_prefix(1);
+    while (!text.empty() && is_blank(text.back())) text.remove_suffix(1);
+    if (!is_decimal_text(text)) return std::nullopt;
+    if (text.front() == '+') text.remove_prefix(1);
+    double value = 0;
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    // Out of range reads as infinity, as a float conversion would give.
+    if (ec == std::errc::result_out_of_range) {
+        return text.front() == '-' ? -HUGE_VAL : HUGE_VAL;
+    }
+    if (ec != std::errc() || end != text.data() + text.size()) return std::nullopt;
+    return value;
+}
+
+Failure figure_failure(std::string_view field, const Json& value) {
+    return core::plain_failure(std::string(field) + ": " + value.dump() + " is not a number");
+}
+
+bool in(std::string_view value, const auto& accepted) {
+    return std::find(std::begin(accepted), std::end(accepted), value) != std::end(accepted);
+}
+
+std::string_view text_field(const Json& record, std::string_view field) {
+    const auto it = record.find(field);
+    if (it == record.end() || !it->is_string()) return {};
+    return it->get_ref<const std::string&>();
+}
+
+double share(double part, double whole) { return whole > 0 ? part / whole * 100.0 : 0.0; }
+double average(double sum, std::int64_t count) { return count > 0 ? sum / static_cast<double>(count) : 0.0; }
+
+// A section as it is stored: figures in their order, counts as integers.
+struct Figure {
+    std::string_view name;
+    Json value;
+};
+Json section(std::initializer_list<Figure> figures) {
+    Json out = Json::object();
+    for (const auto& f : figures) out[std::string(f.name)] = f.value;
+    return out;
+}
+Json zeroed(const Json& shape) {
+    Json out = Json::object();
+    for (const auto& [name, value] : shape.items()) {
+        out[name] = value.is_number_integer() ? Json(std::int64_t{0}) : Json(0.0);
+    }
+    return out;
+}
+
+void report_section_error(std::string_view name, const Failure& failure) {
+    std::cout << "[ERROR] statistics section " << name << ": " << failure.fallback << std::endl;
+}
+
+// Reads a figure or leaves the first failure in `failure`.
+struct Reader {
+    std::optional<Failure> failure;
+    double operator()(const Json& record, std::string_view field) {
+        if (failure) return 0.0;
+        auto value = read_figure(record, field);
+        if (!value) {
+            failure = value.error();
+            return 0.0;
+        }
+        return *value;
+    }
+};
+
+// Elements that are records take part; others are skipped.
+template <class F>
+void for_records(const Json& list, F&& f) {
+    if (!list.is_array()) return;
+    for (const auto& element : list) {
+        if (element.is_object()) f(element);
+    }
+}
+
+Json count(std::int64_t n) { return Json(n); }
+
+// Income or expense figures of records already split by type.
+struct Split {
+    std::vector<const Json*> prihodi, rashodi;
+};
+// Records only; the analysis refuses other elements before it splits.
+Split split_by_type(const Json& finansije) {
+    Split out;
+    if (!finansije.is_array()) return out;
+    for (const auto& element : finansije) {
+        if (!element.is_object()) continue;
+        const auto tip = text_field(element, TIP);
+        if (in(tip, INCOME_TYPES)) out.prihodi.push_back(&element);
+        else if (in(tip, EXPENSE_TYPES)) out.rashodi.push_back(&element);
+    }
+    return out;
+}
+
+// The gross amount: ukupan_iznos when present (also 0), else iznos, else 0.
+double gross(Reader& read, const Json& record) {
+    if (record.contains(UKUPAN_IZNOS)) return read(record, UKUPAN_IZNOS);
+    return read(record, IZNOS);
+}
+
+bool realised(const Json& record, bool income) {
+    const auto status = text_field(record, STATUS);
+    return income ? in(status, COLLECTED_STATUSES) : in(status, PAID_STATUSES);
+}
+
+Result<IncomeFigures> money_figures(const std::vector<const Json*>& records, bool income) {
+    IncomeFigures f;
+    Reader read;
+    for (const Json* record : records) {
+        const double amount = gross(read, *record);
+        f.evidentirano += amount;
+        if (realised(*record, income)) f.realizovano += amount;
+    }
+    if (read.failure) return *read.failure;
+    f.broj = static_cast<std::int64_t>(records.size());
+    f.ne_realizovano = f.evidentirano - f.realizovano;
+    f.realizovano_procenat = share(f.realizovano, f.evidentirano);
+    f.ne_realizovano_procenat = share(f.ne_realizovano, f.evidentirano);
+    return f;
+}
+
+Result<VatFigures> vat_figures(const Split& split) {
+    VatFigures f;
+    Reader read;
+    for (const Json* record : split.prihodi) {
+        const double vat = read(*record, PDV_IZNOS);
+        f.ukupan_pdv_prihodi += vat;
+        if (realised(*record, true)) f.naplaceni_pdv_prihodi += vat;
+    }
+    for (const Json* record : split.rashodi) {
+        const double vat = read(*record, PDV_IZNOS);
+        f.ukupan_pdv_rashodi += vat;
+        if (realised(*record, false)) f.placeni_pdv_rashodi += vat;
+    }
+    if (read.failure) return *read.failure;
+    f.ne_naplaceni_pdv_prihodi = f.ukupan_pdv_prihodi - f.naplaceni_pdv_prihodi;
+    f.ne_placeni_pdv_rashodi = f.ukupan_pdv_rashodi - f.placeni_pdv_rashodi;
+    f.pdv_za_placanje = f.naplaceni_pdv_prihodi - f.placeni_pdv_rashodi;
+    f.pdv_za_placanje_procenat = share(f.pdv_za_placanje, f.naplaceni_pdv_prihodi);
+    return f;
+}
+
+NetProfitFigures net_profit(const IncomeFigures& p, const IncomeFigures& r, const VatFigures& v) {
+    NetProfitFigures n;
+    n.neto_profit_bez_pdv = p.evidentirano - r.evidentirano;
+    const double income_base = p.evidentirano - v.ukupan_pdv_prihodi;
+    n.neto_profit_sa_pdv = income_base - (r.evidentirano - v.ukupan_pdv_rashodi);
+    n.cash_flow = p.realizovano - r.realizovano;
+    n.profit_margin_bez_pdv = share(n.neto_profit_bez_pdv, p.evidentirano);
+    n.profit_margin_sa_pdv = share(n.neto_profit_sa_pdv, income_base);
+    return n;
+}
+
+// A section computed from a list's records, or its zeros.
+template <class F>
+Json guarded(std::string_view name, const Json& zero_shape, F&& compute) {
+    Result<Json> computed = compute();
+    if (computed) return std::move(*computed);
+    report_section_error(name, computed.error());
+    return zeroed(zero_shape);
+}
+
+std::string fixed(double value, int decimals) {
+    char buffer[400];
+    const int n = std::snprintf(buffer, sizeof buffer, "%.*f", decimals, value);
+    return std::string(buffer, n > 0 ? static_cast<std::size_t>(n) : 0U);
+}
+std::string money(const Json& value) { return i18n::format_valuta(value.get<double>()); }
+std::string money(double value) { return i18n::format_valuta(value); }
+std::string qty(const Json& value) { return fixed(value.get<double>(), 2); }
+std::string pct(double value) { return fixed(value, 1); }
+std::string whole(const Json& value) {
+    return value.is_number_integer() ? std::to_string(value.get<std::int64_t>()) : value.dump();
+}
+std::string bullet(std::string_view label, std::string_view value) {
+    return "• " + std::string(label) + ": " + std::string(value);
+}
+
+// The income, expense, VAT and net-profit lines, shared by the report and
+// the analysis.
+void income_lines(std::vector<std::string>& out, const IncomeFigures& f, bool income) {
+    out.push_back(bullet("Number of transactions", std::to_string(f.broj)));
+    out.push_back(bullet("Recorded", money(f.evidentirano)));
+    out.push_back(bullet(income ? "Collected" : "Paid",
+                         money(f.realizovano) + " (" + pct(f.realizovano_procenat) + "%)"));
+    out.push_back(bullet(income ? "Uncollected" : "Unpaid",
+                         money(f.ne_realizovano) + " (" + pct(f.ne_realizovano_procenat) + "%)"));
+}
+void vat_lines(std::vector<std::string>& out, const VatFigures& v) {
+    out.push_back(bullet("VAT on income (total)", money(v.ukupan_pdv_prihodi)));
+    out.push_back(bullet("VAT on income (collected)", money(v.naplaceni_pdv_prihodi)));
+    out.push_back(bullet("VAT on income (uncollected)", money(v.ne_naplaceni_pdv_prihodi)));
+    out.push_back(bullet("VAT on expenses (total)", money(v.ukupan_pdv_rashodi)));
+    out.push_back(bullet("VAT on expenses (paid)", money(v.placeni_pdv_rashodi)));
+    out.push_back(bullet("VAT on expenses (unpaid)", money(v.ne_placeni_pdv_rashodi)));
+    out.push_back(bullet("VAT payable",
+                         money(v.pdv_za_placanje) + " (" + pct(v.pdv_za_placanje_procenat) + "% of collected VAT)"));
+}
+void net_profit_lines(std::vector<std::string>& out, const NetProfitFigures& n) {
+    out.push_back(bullet("Net profit (without VAT)", money(n.neto_profit_bez_pdv)));
+    out.push_back(bullet("Net profit (with VAT)", money(n.neto_profit_sa_pdv)));
+    out.push_back(bullet("Cash flow (collected - paid)", money(n.cash_flow)));
+    out.push_back(bullet("Profit margin (without VAT)", pct(n.profit_margin_bez_pdv) + "%"));
+    out.push_back(bullet("Profit margin (with VAT)", pct(n.profit_margin_sa_pdv) + "%"));
+}
+
+IncomeFigures income_of(const Json& s, bool income) {
+    IncomeFigures f;
+    f.broj = s.at("broj_transakcija").get<std::int64_t>();
+    f.evidentirano = s.at("evidentirano_iznos").get<double>();
+    f.realizovano = s.at(income ? "naplaceno_iznos" : "placeno_iznos").get<double>();
+    f.ne_realizovano = s.at(income ? "ne_naplaceno_iznos" : "ne_placeno_iznos").get<double>();
+    f.realizovano_procenat = s.at(income ? "naplaceno_procenat" : "placeno_procenat").get<double>();
+    f.ne_realizovano_procenat = s.at(income ? "ne_naplaceno_procenat" : "ne_placeno_procenat").get<double>();
+    return f;
+}
+VatFigures vat_of(const Json& s) {
+    VatFigures v;
+    v.ukupan_pdv_prihodi = s.at("ukupan_pdv_prihodi").get<double>();
+    v.ukupan_pdv_rashodi = s.at("ukupan_pdv_rashodi").get<double>();
+    v.naplaceni_pdv_prihodi = s.at("naplaceni_pdv_prihodi").get<double>();
+    v.placeni_pdv_rashodi = s.at("placeni_pdv_rashodi").get<double>();
+    v.ne_naplaceni_pdv_prihodi = s.at("ne_naplaceni_pdv_prihodi").get<double>();
+    v.ne_placeni_pdv_rashodi = s.at("ne_placeni_pdv_rashodi").get<double>();
+    v.pdv_za_placanje = s.at("pdv_za_placanje").get<double>();
+    v.pdv_za_placanje_procenat = s.at("pdv_za_placanje_procenat").get<double>();
+    return v;
+}
+NetProfitFigures net_of(const Json& s) {
+    NetProfitFigures n;
+    n.neto_profit_bez_pdv = s.at("neto_profit_bez_pdv").get<double>();
+    n.neto_profit_sa_pdv = s.at("neto_profit_sa_pdv").get<double>();
+    n.cash_flow = s.at("cash_flow").get<double>();
+    n.profit_margin_bez_pdv = s.at("profit_margin_bez_pdv").get<double>();
+    n.profit_margin_sa_pdv = s.at("profit_margin_sa_pdv").get<double>();
+    return n;
+}
+
+}  // namespace
+
+std::string separator() { return std::string(50, '='); }
+
+Result<double> read_figure(const Json& record, std::string_view field) {
+    const auto it = record.find(field);
+    if (it == record.end()) return 0.0;
+    if (it->is_number()) return it->get<double>();
+    if (it->is_string()) {
+        if (auto value = parse_decimal_text(it->get_ref<const std::string&>())) return *value;
+    }
+    return figure_failure(field, *it);
+}
+
+StatisticsInputs gather_statistics(const SetLoader& load) {
+    const auto read = [&](core::DataSetId id) {
+        Json value = load ? load(id) : core::load_set(id).data;
+        if (value.is_null() || value.empty()) return core::empty_value(id);
+        return value;
+    };
+    StatisticsInputs in;
+    in.cenovnik = read(core::DataSetId::cenovnik);
+    in.zalihe = read(core::DataSetId::zalihe);
+    in.gotovi_proizvodi = read(core::DataSetId::gotovi_proizvodi);
+    in.otpremnice = read(core::DataSetId::otpremnice);
+    in.fakture = read(core::DataSetId::fakture);
+    in.finansije = read(core::DataSetId::finansije);
+    in.palete = read(core::DataSetId::palete);
+    in.bankovni_racuni = read(core::DataSetId::bankovni_racuni);
+    in.kupci = read(core::DataSetId::kupci);
+    in.stock_transactions = read(core::DataSetId::stock_transactions);
+    return in;
+}
+
+Result<Json> izracunaj_statistike(const StatisticsInputs& in) {
+    return izracunaj_statistike(in.cenovnik, in.zalihe, in.gotovi_proizvodi, in.otpremnice, in.fakture, in.finansije,
+                                in.palete, in.bankovni_racuni, in.kupci, in.stock_transactions);
+}
+
+Result<Json> izracunaj_statistike(const Json& cenovnik, const Json& zalihe, const Json& gotovi_proizvodi,
+                                  const Json& otpremnice, const Json& fakture, const Json& prihodi_rashodi,
+                                  const Json& palete, const Json& bankovni_racuni, const Json& kupci,
+                                  const Json& stock_transactions) {
+    Json out = Json::object();
+
+    // A count, a sum of one field and its average over the count.
+    const auto sum_section = [](const Json& list, std::string_view count_name, std::string_view field,
+                                std::string_view average_name) -> Result<Json> {
+        Reader read;
+        std::int64_t n = 0;
+        double sum = 0;
+        for_records(list, [&](const Json& r) {
+            ++n;
+            sum += read(r, field);
+        });
+        if (read.failure) return *read.failure;
+        return section({{count_name, count(n)}, {UKUPNA_VREDNOST, sum}, {average_name, average(sum, n)}});
+    };
+    // Count, quantity, value (quantity x price) and the unweighted mean price.
+    const auto goods = [](std::int64_t n, double kolicina, double vrednost, double cene, std::string_view count_name) {
+        return section({{count_name, count(n)},
+                        {"ukupna_kolicina", kolicina},
+                        {UKUPNA_VREDNOST, vrednost},
+                        {"prosecna_cena", average(cene, n)}});
+    };
+
+    const Json price_zero = section({{"broj_materials", count(0)}, {UKUPNA_VREDNOST, 0.0}, {"prosecna_cena", 0.0}});
+    out["cenovnik"] = guarded("cenovnik", price_zero,
+                              [&] { return sum_section(cenovnik, "broj_materials", CENA, "prosecna_cena"); });
+
+    // The stock has no fallback: a bad entry fails the whole statistics.
+    {
+        Reader read;
+        std::int64_t n = 0;
+        double kolicina = 0, vrednost = 0, cene = 0;
+        if (zalihe.is_object()) {
+            for (const auto& [code, entry] : zalihe.items()) {
+                if (!entry.is_object()) continue;
+                const double k = read(entry, KOLICINA);
+                const double c = read(entry, CENA);
+                if (read.failure) {
+                    return core::plain_failure("zalihe " + code + ": " + read.failure->fallback);
+                }
+                ++n;
+                kolicina += k;
+                vrednost += k * c;
+                cene += c;
+            }
+        }
+        out["zalihe"] = goods(n, kolicina, vrednost, cene, "broj_materials");
+    }
+
+    out["gotovi_proizvodi"] = guarded("gotovi_proizvodi", goods(0, 0, 0, 0, "broj_products"), [&]() -> Result<Json> {
+        Reader read;
+        std::int64_t n = 0;
+        double kolicina = 0, vrednost = 0, cene = 0;
+        for_records(gotovi_proizvodi, [&](const Json& r) {
+            const double k = read(r, KOLICINA);
+            const double c = read(r, CENA);
+            ++n;
+            kolicina += k;
+            vrednost += k * c;
+            cene += c;
+        });
+        if (read.failure) return *read.failure;
+        return goods(n, kolicina, vrednost, cene, "broj_products");
+    });
+
+    const Json notes_zero =
+            section({{"broj_otpremnica", count(0)}, {UKUPNA_VREDNOST, 0.0}, {"prosecna_vrednost", 0.0}});
+    out["otpremnice"] = guarded("otpremnice", notes_zero, [&] {
+        return sum_section(otpremnice, "broj_otpremnica", UKUPNA_VREDNOST, "prosecna_vrednost");
+    });
+    const Json invoices_zero = section({{"broj_faktura", count(0)}, {UKUPNA_VREDNOST, 0.0}, {"prosecna_vrednost", 0.0}});
+    out["fakture"] = guarded("fakture", invoices_zero, [&] {
+        return sum_section(fakture, "broj_faktura", UKUPNA_VREDNOST, "prosecna_vrednost");
+    });
+
+    const Split split = split_by_type(prihodi_rashodi);
+    const auto income_section = [](const IncomeFigures& f, bool income) {
+        return section({{"broj_transakcija", count(f.broj)},
+                        {"evidentirano_iznos", f.evidentirano},
+                        {income ? "naplaceno_iznos" : "placeno_iznos", f.realizovano},
+                        {income ? "ne_naplaceno_iznos" : "ne_placeno_iznos", f.ne_realizovano},
+                        {income ? "naplaceno_procenat" : "placeno_procenat", f.realizovano_procenat},
+                        {income ? "ne_naplaceno_procenat" : "ne_placeno_procenat", f.ne_realizovano_procenat}});
+    };
+    const auto vat_section = [](const VatFigures& v) {
+        return section({{"ukupan_pdv_prihodi", v.ukupan_pdv_prihodi},
+                        {"ukupan_pdv_rashodi", v.ukupan_pdv_rashodi},
+                        {"naplaceni_pdv_prihodi", v.naplaceni_pdv_prihodi},
+                        {"placeni_pdv_rashodi", v.placeni_pdv_rashodi},
+                        {"ne_naplaceni_pdv_prihodi", v.ne_naplaceni_pdv_prihodi},
+                        {"ne_placeni_pdv_rashodi", v.ne_placeni_pdv_rashodi},
+                        {"pdv_za_placanje", v.pdv_za_placanje},
+                        {"pdv_za_placanje_procenat", v.pdv_za_placanje_procenat}});
+    };
+    auto prihodi = money_figures(split.prihodi, true);
+    auto rashodi = money_figures(split.rashodi, false);
+    auto pdv = vat_figures(split);
+    if (!prihodi) report_section_error("prihodi_detaljno", prihodi.error());
+    if (!rashodi) report_section_error("rashodi_detaljno", rashodi.error());
+    if (!pdv) report_section_error("pdv_detaljno", pdv.error());
+    const IncomeFigures p = prihodi ? *prihodi : IncomeFigures{};
+    const IncomeFigures r = rashodi ? *rashodi : IncomeFigures{};
+    const VatFigures v = pdv ? *pdv : VatFigures{};
+    out["prihodi_detaljno"] = income_section(p, true);
+    out["rashodi_detaljno"] = income_section(r, false);
+    out["pdv_detaljno"] = vat_section(v);
+
+    // The summary and the net profit stand on all three; one failed, both zero.
+    const bool finances_ok = prihodi.ok() && rashodi.ok() && pdv.ok();
+    const std::int64_t all_records =
+            prihodi_rashodi.is_array() ? static_cast<std::int64_t>(prihodi_rashodi.size()) : 0;
+    const NetProfitFigures n = finances_ok ? net_profit(p, r, v) : NetProfitFigures{};
+    out["finansije"] = section({{"ukupan_prihod", finances_ok ? p.evidentirano : 0.0},
+                                {"ukupan_rashod", finances_ok ? r.evidentirano : 0.0},
+                                {"broj_transakcija", count(finances_ok ? all_records : 0)},
+                                {"profit", finances_ok ? p.realizovano - r.realizovano : 0.0}});
+    out["neto_profit"] = section({{"neto_profit_bez_pdv", n.neto_profit_bez_pdv},
+                                  {"neto_profit_sa_pdv", n.neto_profit_sa_pdv},
+                                  {"cash_flow", n.cash_flow},
+                                  {"profit_margin_bez_pdv", n.profit_margin_bez_pdv},
+                                  {"profit_margin_sa_pdv", n.profit_margin_sa_pdv}});
+
+    const Json pallets_zero = section({{"broj_paleta", count(0)}, {"ukupna_kolicina", 0.0}, {UKUPNA_VREDNOST, 0.0}});
+    out["palete"] = guarded("palete", pallets_zero, [&]() -> Result<Json> {
+        Reader read;
+        std::int64_t n_pallets = 0;
+        double kolicina = 0, vrednost = 0;
+        for_records(palete, [&](const Json& rec) {
+            ++n_pallets;
+            kolicina += read(rec, KOLICINA);
+            vrednost += read(rec, UKUPNA_VREDNOST);
+        });
+        if (read.failure) return *read.failure;
+        return section({{"broj_paleta", count(n_pallets)}, {"ukupna_kolicina", kolicina}, {UKUPNA_VREDNOST, vrednost}});
+    });
+
+    const Json accounts_zero = section({{"broj_racuna", count(0)}, {"total_stanje", 0.0}});
+    out["bankovni_racuni"] = guarded("bankovni_racuni", accounts_zero, [&]() -> Result<Json> {
+        Reader read;
+        std::int64_t n_accounts = 0;
+        double stanje = 0;
+        // Balances add as plain numbers, whatever each account's currency.
+        for_records(bankovni_racuni, [&](const Json& rec) {
+            ++n_accounts;
+            stanje += read(rec, STANJE);
+        });
+        if (read.failure) return *read.failure;
+        return section({{"broj_racuna", count(n_accounts)}, {"total_stanje", stanje}});
+    });
+
+    out["kupci"] = section({{"broj_customers", count(kupci.is_array() ? static_cast<std::int64_t>(kupci.size()) : 0)}});
+
+    const Json moves_zero = section({{"broj_transakcija", count(0)}, {"ukupna_kolicina", 0.0}, {UKUPNA_VREDNOST, 0.0}});
+    out["stock_transactions"] = guarded("stock_transactions", moves_zero, [&]() -> Result<Json> {
+        Reader read;
+        std::int64_t n_moves = 0;
+        double kolicina = 0, vrednost = 0;
+        for_records(stock_transactions, [&](const Json& rec) {
+            ++n_moves;
+            kolicina += read(rec, KOLICINA);
+            vrednost += read(rec, VREDNOST);
+        });
+        if (read.failure) return *read.failure;
+        return section({{"broj_transakcija", count(n_moves)}, {"ukupna_kolicina", kolicina}, {UKUPNA_VREDNOST, vrednost}});
+    });
+    return out;
+}
+
+std::string StoredSum::text() const {
+    if (whole && std::fabs(value) < 9.0e15) return std::to_string(static_cast<std::int64_t>(value));
+    char buffer[64];
+    const auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value);
+    std::string out(buffer, ec == std::errc() ? end : buffer);
+    if (out.find_first_of(".en") == std::string::npos) out += ".0";
+    return out;
+}
+
+Result<DetailedAnalysis> detaljna_analiza(const Json& finansije, const Json& work_orders) {
+    DetailedAnalysis a;
+    if (finansije.is_array()) {
+        for (const auto& element : finansije) {
+            if (!element.is_object()) return core::plain_failure("finance record is no record: " + element.dump());
+        }
+    }
+    const Split split = split_by_type(finansije);
+    auto prihodi = money_figures(split.prihodi, true);
+    if (!prihodi) return prihodi.error();
+    auto rashodi = money_figures(split.rashodi, false);
+    if (!rashodi) return rashodi.error();
+    auto pdv = vat_figures(split);
+    if (!pdv) return pdv.error();
+    a.prihodi = *prihodi;
+    a.rashodi = *rashodi;
+    a.pdv = *pdv;
+    a.neto = net_profit(a.prihodi, a.rashodi, a.pdv);
+
+    if (!work_orders.is_array() || work_orders.empty()) return a;
+    ProductionFigures f;
+    // Quantities add as stored; only numbers are quantities.
+    const auto add = [](StoredSum& sum, const Json& order, std::string_view field) -> std::optional<Failure> {
+        const auto it = order.find(field);
+        if (it == order.end()) return std::nullopt;
+        if (!it->is_number()) return core::plain_failure(std::string(field) + ": " + it->dump() + " is not a number");
+        sum.value += it->get<double>();
+        sum.whole = sum.whole && !it->is_number_float();
+        return std::nullopt;
+    };
+    for (const auto& order : work_orders) {
+        if (!order.is_object()) return core::plain_failure("work order is no record: " + order.dump());
+        ++f.total;
+        const auto status = text_field(order, production::wo::STATUS);
+        if (status == production::wo::PLANNED) ++f.planned;
+        else if (status == production::wo::IN_PROGRESS) ++f.in_progress;
+        else if (status == production::wo::COMPLETED) ++f.completed;
+        else if (status == production::wo::CANCELLED) ++f.cancelled;
+        if (auto failed = add(f.total_qty, order, production::wo::PRODUCTION_QTY)) return *failed;
+        if (status == production::wo::COMPLETED) {
+            // A smaller run records what it really made.
+            const std::string_view made =
+                    order.contains(production::wo::COMPLETED_QTY) ? production::wo::COMPLETED_QTY
+                                                                  : production::wo::PRODUCTION_QTY;
+            if (auto failed = add(f.completed_qty, order, made)) return *failed;
+        }
+    }
+    const auto of_total = [&](std::int64_t part) {
+        return static_cast<double>(part) / static_cast<double>(f.total) * 100.0;
+    };
+    f.planned_pct = of_total(f.planned);
+    f.in_progress_pct = of_total(f.in_progress);
+    f.completed_pct = of_total(f.completed);
+    f.cancelled_pct = of_total(f.cancelled);
+    f.efficiency = share(f.completed_qty.value, f.total_qty.value);
+    a.proizvodnja = f;
+    return a;
+}
+
+std::string timestamp_now() {
+    return QDateTime::currentDateTime().toString("yyyy-MM-dd HH:mm:ss").toStdString();
+}
+
+std::vector<std::string> statistics_report_lines(const Json& stats, const Json& company, std::string_view timestamp) {
+    std::vector<std::string> out;
+    out.reserve(140);
+    std::string company_name(DEFAULT_COMPANY_NAME);
+    if (company.is_object()) {
+        if (const auto it = company.find(NAZIV); it != company.end()) {
+            company_name = it->is_string() ? it->get<std::string>() : it->dump();
+        }
+    }
+    const auto& s = [&](std::string_view name) -> const Json& { return stats.at(name); };
+    const auto heading = [&](std::string text) { out.push_back(std::move(text)); };
+    const auto line = [&](std::string_view label, std::string value) { out.push_back(bullet(label, value)); };
+    const auto blank = [&] { out.emplace_back(); };
+
+    heading("=== " + company_name + " | " + get_prevod("velmora_kestrin") + " - " + get_prevod("system_statistics") +
+            " ===");
+    blank();
+    out.push_back(get_prevod("date") + ": " + std::string(timestamp));
+    blank();
+    out.push_back(separator());
+    blank();
+    blank();
+
+    heading(get_prevod("price_list_title"));
+    line("Number of materials", whole(s("cenovnik").at("broj_materials")));
+    line("Total value", money(s("cenovnik").at(UKUPNA_VREDNOST)));
+    line("Average price", money(s("cenovnik").at("prosecna_cena")));
+    blank();
+
+    const auto goods_lines = [&](const Json& g, std::string_view count_label, std::string_view count_name) {
+        line(count_label, whole(g.at(count_name)));
+        line("Total quantity", qty(g.at("ukupna_kolicina")));
+        line("Total value", money(g.at(UKUPNA_VREDNOST)));
+        line("Average price", money(g.at("prosecna_cena")));
+        blank();
+    };
+    heading("📦 " + get_prevod("inventory", "INVENTORY"));
+    goods_lines(s("zalihe"), "Number of materials", "broj_materials");
+    heading(get_prevod("finished_products_title"));
+    goods_lines(s("gotovi_proizvodi"), "Number of products", "broj_products");
+
+    heading("📤 " + get_prevod("delivery_notes"));
+    line("Number of delivery notes", whole(s("otpremnice").at("broj_otpremnica")));
+    line("Total value", money(s("otpremnice").at(UKUPNA_VREDNOST)));
+    line("Average value", money(s("otpremnice").at("prosecna_vrednost")));
+    blank();
+    heading(get_prevod("invoices"));
+    line("Number of invoices", whole(s("fakture").at("broj_faktura")));
+    line("Total value", money(s("fakture").at(UKUPNA_VREDNOST)));
+    line("Average value", money(s("fakture").at("prosecna_vrednost")));
+    blank();
+
+    const Json& fin = s("finansije");
+    heading(get_prevod("basic_fin_overview"));
+    line("Total income", money(fin.at("ukupan_prihod")));
+    line("Total expenses", money(fin.at("ukupan_rashod")));
+    line("Cash flow", money(fin.at("profit")));
+    line("Number of transactions", whole(fin.at("broj_transakcija")));
+    blank();
+
+    out.push_back(separator());
+    heading(get_prevod("detailed_fin_analysis"));
+    out.push_back(separator());
+    blank();
+
+    heading(get_prevod("income_detailed"));
+    income_lines(out, income_of(s("prihodi_detaljno"), true), true);
+    blank();
+    heading("💸 " + get_prevod("expenses_detailed"));
+    income_lines(out, income_of(s("rashodi_detaljno"), false), false);
+    blank();
+    const VatFigures vat = vat_of(s("pdv_detaljno"));
+    heading("🧾 " + get_prevod("vat_detailed"));
+    vat_lines(out, vat);
+    blank();
+    const NetProfitFigures net = net_of(s("neto_profit"));
+    heading(get_prevod("net_profit_analysis"));
+    net_profit_lines(out, net);
+    blank();
+
+    const double inventory_value =
+            s("zalihe").at(UKUPNA_VREDNOST).get<double>() + s("gotovi_proizvodi").at(UKUPNA_VREDNOST).get<double>();
+    const auto overall = [&] {
+        line("Total inventory value", money(inventory_value));
+        line("Total sales value", money(s("otpremnice").at(UKUPNA_VREDNOST)));
+        line("Net profit (without VAT)", money(net.neto_profit_bez_pdv));
+    };
+    heading(get_prevod("financial_summary"));
+    overall();
+    line("Cash flow", money(net.cash_flow));
+    line("VAT payable", money(vat.pdv_za_placanje));
+    out.push_back(separator());
+    blank();
+
+    heading("🟫 " + get_prevod("pallets", "PALLETS"));
+    line("Number of pallets", whole(s("palete").at("broj_paleta")));
+    line("Total quantity", qty(s("palete").at("ukupna_kolicina")));
+    line("Total value", money(s("palete").at(UKUPNA_VREDNOST)));
+    blank();
+    heading(get_prevod("bank_accounts"));
+    line("Number of accounts", whole(s("bankovni_racuni").at("broj_racuna")));
+    line("Total balance", money(s("bankovni_racuni").at("total_stanje")));
+    blank();
+    heading("👥 " + get_prevod("customers", "CUSTOMERS"));
+    line("Number of customers", whole(s("kupci").at("broj_customers")));
+    blank();
+    heading(get_prevod("stock_transactions_title"));
+    line("Number of transactions", whole(s("stock_transactions").at("broj_transakcija")));
+    line("Total quantity", qty(s("stock_transactions").at("ukupna_kolicina")));
+    line("Total value", money(s("stock_transactions").at(UKUPNA_VREDNOST)));
+    blank();
+
+    out.push_back(separator());
+    heading(get_prevod("overall_statistics"));
+    overall();
+    return out;
+}
+
+std::vector<std::string> detailed_analysis_lines(const DetailedAnalysis& a, std::string_view timestamp) {
+    std::vector<std::string> out;
+    out.push_back("=== DETAILED FINANCIAL ANALYSIS ===");
+    out.emplace_back();
+    out.push_back("Date: " + std::string(timestamp));
+    out.push_back(separator());
+    out.emplace_back();
+    out.emplace_back();
+    out.push_back("INCOME - Detailed Analysis");
+    income_lines(out, a.prihodi, true);
+    out.emplace_back();
+    out.push_back("💸 EXPENSES - Detailed Analysis");
+    income_lines(out, a.rashodi, false);
+    out.emplace_back();
+    out.push_back("🧾 VAT - Detailed Analysis");
+    vat_lines(out, a.pdv);
+    out.emplace_back();
+    out.push_back("NET PROFIT ANALYSIS");
+    net_profit_lines(out, a.neto);
+    if (a.proizvodnja) {
+        const ProductionFigures& f = *a.proizvodnja;
+        const auto counted = [](std::int64_t n, double share_pct) {
+            return std::to_string(n) + " (" + pct(share_pct) + "%)";
+        };
+        out.emplace_back();
+        out.push_back("PRODUCTION ANALYSIS");
+        out.push_back(bullet("Total work orders", std::to_string(f.total)));
+        out.push_back(bullet("Planned", counted(f.planned, f.planned_pct)));
+        out.push_back(bullet("In progress", counted(f.in_progress, f.in_progress_pct)));
+        out.push_back(bullet("Completed", counted(f.completed, f.completed_pct)));
+        out.push_back(bullet("Cancelled", counted(f.cancelled, f.cancelled_pct)));
+        out.push_back(bullet("Total production quantity", f.total_qty.text()));
+        out.push_back(bullet("Completed production quantity", f.completed_qty.text()));
+        out.push_back(bullet("Production efficiency", pct(f.efficiency) + "%"));
+    }
+    out.push_back(separator());
+    return out;
+}
+
+std::string join_lines(const std::vector<std::string>& lines) {
+    std::size_t size = 0;
+    for (const auto& l : lines) size += l.size() + 1;
+    std::string out;
+    out.reserve(size);
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        if (i > 0) out += '\n';
+        out += lines[i];
+    }
+    return out;
+}
+
+std::string statistics_panel_text(const StatisticsInputs& in, const Json& company, std::string_view timestamp) {
+    try {
+        auto stats = izracunaj_statistike(in);
+        if (!stats) {
+            std::cout << "Error refreshing statistics: " << stats.error().fallback << std::endl;
+            return "Error loading statistics: " + stats.error().fallback;
+        }
+        std::string text = join_lines(statistics_report_lines(*stats, company, timestamp));
+        std::cout << "Statistics successfully refreshed" << std::endl;
+        return text;
+    } catch (const std::exception& e) {
+        std::cout << "Error refreshing statistics: " << e.what() << std::endl;
+        return std::string("Error loading statistics: ") + e.what();
+    }
+}
+
+std::string detailed_panel_text(const Json& finansije, const Json& work_orders, std::string_view timestamp) {
+    try {
+        auto analysis = detaljna_analiza(finansije, work_orders);
+        if (!analysis) {
+            std::cout << "Error refreshing detailed financial analysis: " << analysis.error().fallback << std::endl;
+            return "Error loading detailed financial analysis: " + analysis.error().fallback;
+        }
+        std::string text = join_lines(detailed_analysis_lines(*analysis, timestamp));
+        std::cout << "Detailed financial analysis successfully refreshed" << std::endl;
+        return text;
+    } catch (const std::exception& e) {
+        std::cout << "Error refreshing detailed financial analysis: " << e.what() << std::endl;
+        return std::string("Error loading detailed financial analysis: ") + e.what();
+    }
+}
+
+}  // namespace vlx::finance::stats
