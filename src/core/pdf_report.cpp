@@ -316,6 +316,14 @@ void Report::table(const Table& def) {
                 cf.setBorder(pt_units(def.grid_pt));
                 cf.setBorderBrush(def.grid_color);
                 cf.setBorderStyle(QTextFrameFormat::BorderStyle_Solid);
+                if (!def.inner_grid) {
+                    // Only the edges on the table's outline keep a line.
+                    const double line = pt_units(def.grid_pt);
+                    cf.setTopBorder(r == 0 ? line : 0.0);
+                    cf.setBottomBorder(r + 1 == def.rows.size() ? line : 0.0);
+                    cf.setLeftBorder(c == 0 ? line : 0.0);
+                    cf.setRightBorder(c + 1 == columns ? line : 0.0);
+                }
             }
             const std::optional<QColor> fill = cell.fill ? cell.fill : (row_fill ? row_fill : def.fill);
             if (fill) cf.setBackground(*fill);

@@ -86,6 +86,7 @@ struct Table {
 
     double grid_pt = 0.5;              // 0: no grid lines
     QColor grid_color = Qt::black;
+    bool inner_grid = true;            // false: the lines go round the table only
 
     std::optional<QColor> fill;            // every cell
     std::optional<QColor> alternate_fill;  // every second body row, from the second
