@@ -111,7 +111,11 @@ protected:
 
 TEST_F(FifoReportDialogTest, OneReceiptAndOneIssueShowInputsOneOutputsOne) {
     select("100001");
-    tab_->show_advanced_fifo_report();
+    QPushButton* fifo_button = nullptr;
+    for (auto* b : tab_->page()->findChildren<QPushButton*>())
+        if (b->text() == "FIFO Report") fifo_button = b;
+    ASSERT_NE(fifo_button, nullptr) << "the stock page's button row has the report button";
+    fifo_button->click();
     FifoReportDialog* window = tab_->fifo_window();
     ASSERT_NE(window, nullptr);
     EXPECT_EQ(window->windowTitle(), "FIFO Report - Karton 3/4");
