@@ -162,6 +162,7 @@ report::Table grid_table(std::vector<std::string> headings, double text_width_mm
     t.grid_pt = 1.0;
     t.grid_color = Qt::black;
     t.heading_rows = 1;
+    t.separate_borders = true;
     t.widths_mm.assign(headings.size(), text_width_mm / static_cast<double>(headings.size()));
     report::Row head;
     head.fill = QColor(0xD3, 0xD3, 0xD3);

@@ -206,6 +206,7 @@ TEST_F(PregledReports, PdfHoldsIssuerBoxTablesAndSummary) {
     EXPECT_THAT(all, HasSubstr("500001"));
     EXPECT_THAT(all, HasSubstr("Kutija A4"));
     EXPECT_THAT(all, HasSubstr("2000.00")) << "no thousands separator";
+    EXPECT_THAT(all, HasSubstr("2024-05-03")) << "the last column stands within the page";
     EXPECT_THAT(all, HasSubstr("Number of Items"));
     EXPECT_THAT(all, HasSubstr("2031.00"));
     EXPECT_THAT(all, Not(HasSubstr("istorija")));
