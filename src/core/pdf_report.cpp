@@ -258,7 +258,13 @@ void Report::table(const Table& def) {
     tf.setMargin(0);
     tf.setAlignment(qt_align(def.placement));
     tf.setHeaderRowCount(std::clamp(def.heading_rows, 0, static_cast<int>(def.rows.size())));
-    if (def.grid_pt > 0.0) {
+    const bool separate = def.grid_pt > 0.0 && def.inner_grid && def.separate_borders;
+    if (separate) {
+        tf.setBorder(pt_units(def.grid_pt / 2.0));
+        tf.setBorderBrush(def.grid_color);
+        tf.setBorderStyle(QTextFrameFormat::BorderStyle_Solid);
+        tf.setBorderCollapse(false);
+    } else if (def.grid_pt > 0.0) {
         tf.setBorder(pt_units(def.grid_pt));
         tf.setBorderBrush(def.grid_color);
         tf.setBorderStyle(QTextFrameFormat::BorderStyle_Solid);
@@ -271,8 +277,13 @@ void Report::table(const Table& def) {
         const double scale = width_scale(def);
         double total = 0.0;
         for (double w : def.widths_mm) total += w;
+        // Separate borders stand beside the cell's width, not within it: a
+        // cell's own two halves, and its share of the table's outline.
+        const double n = static_cast<double>(def.widths_mm.size());
+        const double borders_mm = separate ? def.grid_pt / PT_PER_INCH * MM_PER_INCH * (1.0 + 1.0 / n) : 0.0;
         QList<QTextLength> widths;
-        for (double w : def.widths_mm) widths << QTextLength(QTextLength::FixedLength, mm_units(w * scale));
+        for (double w : def.widths_mm)
+            widths << QTextLength(QTextLength::FixedLength, mm_units(std::max(0.0, w * scale - borders_mm)));
         tf.setColumnWidthConstraints(widths);
         tf.setWidth(QTextLength(QTextLength::FixedLength, mm_units(total * scale)));
     }
@@ -312,10 +323,18 @@ void Report::table(const Table& def) {
             cf.setLeftPadding(pt_units(def.padding_side_pt));
             cf.setRightPadding(pt_units(def.padding_side_pt));
             cf.setVerticalAlignment(QTextCharFormat::AlignMiddle);
-            if (def.grid_pt > 0.0) {
+            if (def.grid_pt > 0.0 && !separate) {
                 cf.setBorder(pt_units(def.grid_pt));
                 cf.setBorderBrush(def.grid_color);
                 cf.setBorderStyle(QTextFrameFormat::BorderStyle_Solid);
+                if (!def.inner_grid) {
+                    // Only the edges on the table's outline keep a line.
+                    const double line = pt_units(def.grid_pt);
+                    cf.setTopBorder(r == 0 ? line : 0.0);
+                    cf.setBottomBorder(r + 1 == def.rows.size() ? line : 0.0);
+                    cf.setLeftBorder(c == 0 ? line : 0.0);
+                    cf.setRightBorder(c + 1 == columns ? line : 0.0);
+                }
             }
             const std::optional<QColor> fill = cell.fill ? cell.fill : (row_fill ? row_fill : def.fill);
             if (fill) cf.setBackground(*fill);

@@ -87,6 +87,12 @@ struct Table {
 
     double grid_pt = 0.5;              // 0: no grid lines
     QColor grid_color = Qt::black;
+    bool inner_grid = true;            // false: the lines go round the table only
+    // Each cell drawn in its own border, half the grid width, so every line
+    // is grid_pt wide. The same picture as the merged grid at a fraction of
+    // its layout cost, for tables of thousands of rows. Ignored without an
+    // inner grid.
+    bool separate_borders = false;
 
     std::optional<QColor> fill;            // every cell
     std::optional<QColor> alternate_fill;  // every second body row, from the second

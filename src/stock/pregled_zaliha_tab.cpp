@@ -1,17 +1,227 @@
+// The stock-overview page. Its figures come from the held data sets at each
+// refresh and stay as they were until the next one, so a report shows what
+// the screen shows. Folders are opened through Qt, never through a shell.
 #include "stock/pregled_zaliha_tab.h"
 
+#include <array>
+#include <iostream>
+
+#include <QDateTime>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFileInfo>
+#include <QFont>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPushButton>
+#include <QTableView>
+#include <QUrl>
+#include <QVBoxLayout>
+
+#include "core/data_sets.h"
+#include "core/loaded_sets.h"
+#include "core/text.h"
+#include "core/utils.h"
+#include "i18n/jezici.h"
+#include "stock/ui/pregled_zaliha_model.h"
+#include "ui/dialogs.h"
 #include "ui/notebook.h"
 
 namespace vlx::stock {
 
-PregledZalihaTab::PregledZalihaTab(const vlx::ui::PageContext& context)
-    : PendingPage(context, "pregled_zaliha", "", vlx::ui::PageKind::plain) {}
+using core::DataSetId;
+using i18n::prevod;
 
-std::vector<vlx::ui::RefreshStep> PregledZalihaTab::refresh_steps() {
-    return {
-            {"refresh_pregled_zaliha", [this] { refresh_pregled_zaliha(); }}};
+namespace {
+
+constexpr std::array<int, MaterialColumns> kMaterialWidths = {120, 120, 120, 120, 120};
+constexpr std::array<int, PriceColumns> kPriceListWidths = {120, 150, 100, 80, 120, 100};
+constexpr std::array<int, ProductColumns> kProductWidths = {120, 120, 120, 120, 120, 120, 120};
+
+QString stamp_now() { return QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd_HHmmss")); }
+
+template <std::size_t N>
+QTableView* make_table(QWidget* parent, QAbstractItemModel* model, const std::array<int, N>& widths) {
+    auto* table = new QTableView(parent);
+    table->setModel(model);
+    table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    table->setSelectionMode(QAbstractItemView::NoSelection);
+    table->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    table->verticalHeader()->setVisible(false);
+    for (std::size_t c = 0; c < N; ++c) table->setColumnWidth(static_cast<int>(c), widths[c]);
+    return table;
 }
 
-void PregledZalihaTab::refresh_pregled_zaliha() {}
+bool open_in_file_browser(const QString& folder) { return QDesktopServices::openUrl(QUrl::fromLocalFile(folder)); }
+
+}  // namespace
+
+PregledZalihaTab::PregledZalihaTab(const vlx::ui::PageContext& context)
+    : context_(context),
+      own_dialogs_(std::make_unique<vlx::ui::WidgetDialogs>(context.root)),
+      dialogs_(own_dialogs_.get()),
+      open_folder_(open_in_file_browser) {}
+
+PregledZalihaTab::~PregledZalihaTab() = default;
+
+QString PregledZalihaTab::title() const { return prevod("pregled_zaliha"); }
+
+std::vector<vlx::ui::RefreshStep> PregledZalihaTab::refresh_steps() {
+    return {{"refresh_pregled_zaliha", [this] { refresh_pregled_zaliha(); }}};
+}
+
+void PregledZalihaTab::create_tab(vlx::ui::Notebook* notebook) {
+    const pregled::Captions captions = pregled::Captions::current();
+    page_ = new QWidget();
+    notebook->addTab(page_, title());
+    auto* main = new QVBoxLayout(page_);
+    main->setContentsMargins(10, 5, 10, 5);
+    main->setSpacing(5);
+
+    auto* kontrole = new QGroupBox(prevod("kontrole"), page_);
+    auto* buttons = new QHBoxLayout(kontrole);
+    buttons->setContentsMargins(10, 10, 10, 10);
+    buttons->setSpacing(5);
+    const auto button = [&](const char* key, auto slot) {
+        auto* b = new QPushButton(prevod(key), kontrole);
+        connect(b, &QPushButton::clicked, this, slot);
+        buttons->addWidget(b);
+    };
+    button("osvezi_pregled", [this] {
+        if (context_.sets) context_.sets->reload_changed();
+        refresh_pregled_zaliha();
+    });
+    button("stampaj_pdf", [this] { stampaj_pdf(); });
+    button("izvezi_excel", [this] { izvezi_excel(); });
+    button("otvori_folder", [this] { otvori_folder(); });
+    buttons->addStretch(1);
+    main->addWidget(kontrole);
+
+    materials_model_ = new MaterialsModel(captions, page_);
+    price_list_model_ = new PriceListModel(captions, page_);
+    products_model_ = new ProductsModel(captions, page_);
+    materials_table_ = make_table(page_, materials_model_, kMaterialWidths);
+    price_list_table_ = make_table(page_, price_list_model_, kPriceListWidths);
+    products_table_ = make_table(page_, products_model_, kProductWidths);
+    // The three tables share the spare height equally.
+    main->addWidget(materials_table_, 1);
+    main->addWidget(price_list_table_, 1);
+    main->addWidget(products_table_, 1);
+
+    auto* sumarni = new QGroupBox(prevod("sumarni_pregled"), page_);
+    auto* sumarni_layout = new QVBoxLayout(sumarni);
+    sumarni_layout->setContentsMargins(10, 10, 10, 10);
+    summary_ = new QLabel(sumarni);
+    QFont font(QStringLiteral("Arial"), 10);
+    font.setBold(true);
+    summary_->setFont(font);
+    sumarni_layout->addWidget(summary_);
+    main->addWidget(sumarni);
+
+    refresh_pregled_zaliha();
+}
+
+void PregledZalihaTab::refresh_pregled_zaliha() {
+    if (!context_.sets) return;
+    const core::LoadedSets& sets = *context_.sets;
+    // The models look at the old rows until they are told of the new ones.
+    if (materials_model_) {
+        materials_model_->set_rows(nullptr);
+        price_list_model_->set_rows(nullptr);
+        products_model_->set_rows(nullptr);
+    }
+    overview_ = pregled::build_overview(sets.get(DataSetId::zalihe), sets.get(DataSetId::cenovnik),
+                                        sets.get(DataSetId::gotovi_proizvodi));
+    if (materials_model_) {
+        materials_model_->set_rows(&overview_.materials);
+        price_list_model_->set_rows(&overview_.price_list);
+        products_model_->set_rows(&overview_.products);
+    }
+    if (summary_) {
+        const std::string money = i18n::format_valuta(overview_.summary.total_value);
+        summary_->setText(core::to_qstring(
+                pregled::summary_text(overview_.summary, pregled::Captions::current(), money)));
+    }
+}
+
+pregled::ReportInput PregledZalihaTab::report_input() const {
+    pregled::ReportInput in;
+    in.overview = &overview_;
+    in.captions = pregled::Captions::current();
+    if (context_.sets) in.company = context_.sets->get(DataSetId::podaci_firme);
+    const std::string logo = core::resource_path("logo.png");
+    if (QFileInfo::exists(core::to_qstring(logo))) in.logo_path = logo;
+    in.report_time = core::to_std_string(QDateTime::currentDateTime().toString(QStringLiteral("dd.MM.yyyy HH:mm")));
+    in.currency = i18n::get_trenutna_valuta();
+    return in;
+}
+
+QString PregledZalihaTab::success_text(const char* created_key, const QString& relative) const {
+    return prevod(created_key) + "!\n\n[FOLDER] " + prevod("fajl") + ": " + relative + "\n📍 " +
+           prevod("puna_putanja") + ": " + QFileInfo(relative).absoluteFilePath() + "\n\n" +
+           prevod("mozete_otvoriti_folder_klikom_na_dugme_otvori_folder");
+}
+
+void PregledZalihaTab::stampaj_pdf() {
+    const auto fail = [this](const std::string& error) {
+        const std::string text = i18n::format_prevod("greska_pri_kreiranju_pdf", Json{{"e", error}});
+        std::cout << text << std::endl;
+        dialogs_->error(prevod("greska"), core::to_qstring(text));
+    };
+    if (!QDir().mkpath(core::to_qstring(pregled::PDF_FOLDER))) {
+        fail(std::string(pregled::PDF_FOLDER));
+        return;
+    }
+    const QString relative = core::to_qstring(pregled::pdf_file_name(core::to_std_string(stamp_now())));
+    const core::Status written = pregled::write_pdf(report_input(), core::to_std_string(relative));
+    if (!written) {
+        fail(written.error().text());
+        return;
+    }
+    last_report_ = relative;
+    dialogs_->info(prevod("uspeh"), success_text("pdf_izvestaj_je_uspesno_kreiran", relative));
+}
+
+void PregledZalihaTab::izvezi_excel() {
+    const auto fail = [this](const std::string& error) {
+        const std::string text = i18n::format_prevod("greska_pri_kreiranju_excel_fajla", Json{{"e", error}});
+        std::cout << text << std::endl;
+        dialogs_->error(prevod("greska"), core::to_qstring(text));
+    };
+    if (!QDir().mkpath(core::to_qstring(pregled::EXCEL_FOLDER))) {
+        fail(std::string(pregled::EXCEL_FOLDER));
+        return;
+    }
+    const QString relative = core::to_qstring(pregled::excel_file_name(core::to_std_string(stamp_now())));
+    const core::Status written = pregled::write_workbook(report_input(), core::to_std_string(relative));
+    if (!written) {
+        fail(written.error().params.value("e", std::string()));
+        return;
+    }
+    last_report_ = relative;
+    dialogs_->info(prevod("uspeh"), success_text("excel_izvestaj_je_uspesno_kreiran", relative));
+}
+
+void PregledZalihaTab::otvori_folder() {
+    const auto fail = [this](const QString& error) {
+        dialogs_->error(prevod("greska"), core::to_qstring(i18n::format_prevod(
+                                                  "greska_pri_otvaranju_foldera",
+                                                  Json{{"e", core::to_std_string(error)}})));
+    };
+    for (const std::string_view folder : {pregled::PDF_FOLDER, pregled::EXCEL_FOLDER}) {
+        if (!QDir().mkpath(core::to_qstring(folder))) {
+            fail(core::to_qstring(folder));
+            return;
+        }
+    }
+    const QString here = QDir::currentPath();
+    if (!open_folder_(here)) {
+        fail(here);
+        return;
+    }
+    dialogs_->info(prevod("info"), prevod("folder_sa_izvestajima_je_otvoren"));
+}
 
 }  // namespace vlx::stock

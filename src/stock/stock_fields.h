@@ -58,6 +58,12 @@ inline constexpr std::string_view TRANSAKCIJE = "transakcije";
 
 // Price-list item and delivery note, as far as stock reads them.
 inline constexpr std::string_view NAZIV = "naziv";
+inline constexpr std::string_view TIP_PROIZVODA = "tip_proizvoda";
+inline constexpr std::string_view DATUM_DODAVANJA = "datum_dodavanja";
+
+// Finished-goods record, as far as the stock overview reads it (SIFRA_PROIZVODA,
+// NAZIV, KOLICINA, JEDINICA and CENA as above).
+inline constexpr std::string_view DATUM_KREIRANJA = "datum_kreiranja";
 inline constexpr std::string_view SIFRA = "sifra";
 inline constexpr std::string_view STAVKE = "stavke";
 

@@ -8,8 +8,12 @@
 #include <iostream>
 #include <set>
 
+#include <QClipboard>
 #include <QComboBox>
 #include <QDate>
+#include <QDateTime>
+#include <QFile>
+#include <QGuiApplication>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -29,6 +33,8 @@
 #include "i18n/jezici.h"
 #include "masterdata/product_refs.h"
 #include "stock/advanced_fifo.h"
+#include "stock/fifo_report.h"
+#include "stock/fifo_report_dialog.h"
 #include "stock/stock_page.h"
 #include "stock/ui/zalihe_model.h"
 #include "ui/choices.h"
@@ -55,6 +61,16 @@ int chars_wide(const QWidget* w, int chars) {
     return w->fontMetrics().horizontalAdvance(QLatin1Char('0')) * chars + 12;
 }
 
+QString stamp_now() { return QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd_HHmmss")); }
+
+bool system_clipboard(const QString& text) {
+    if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance())) return false;
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    if (!clipboard) return false;
+    clipboard->setText(text);
+    return true;
+}
+
 ProductCodeFor default_code_generator() {
     return [](std::string_view naziv, const std::set<std::string>& taken) {
         return masterdata::get_or_create_product_code(naziv, taken);
@@ -68,7 +84,8 @@ ZaliheTab::ZaliheTab(const vlx::ui::PageContext& context)
       own_dialogs_(std::make_unique<vlx::ui::WidgetDialogs>(context.root)),
       dialogs_(own_dialogs_.get()),
       correction_editor_(edit_correction),
-      product_code_for_(default_code_generator()) {
+      product_code_for_(default_code_generator()),
+      clipboard_(system_clipboard) {
     if (!context_.sets || !context_.sets->read_ok(DataSetId::zalihe)) return;
     Migration m = migrate_to_code_based_storage(context_.sets->get(DataSetId::zalihe),
                                                 context_.sets->get(DataSetId::cenovnik));
@@ -160,6 +177,7 @@ void ZaliheTab::create_tab(vlx::ui::Notebook* notebook) {
         if (context_.sets) context_.sets->reload_changed();
         refresh_zalihe();
     });
+    button(prevod("fifo_izveštaj"), [this] { show_advanced_fifo_report(); });
     buttons->addStretch(1);
 
     status_ = new QLabel(form);
@@ -488,6 +506,103 @@ void ZaliheTab::ocisti_polja() {
     kolicina_->clear();
     napomena_->clear();
     datum_->setText(today());
+}
+
+// ---- FIFO report -------------------------------------------------------------
+
+void ZaliheTab::show_advanced_fifo_report() {
+    const auto row = selected_row();
+    if (!row) {
+        show_message(prevod("izaberite_red_za_fifo_izvestaj"), Kind::warning);
+        return;
+    }
+    build_fifo_report(model_->text(*row, ZaliheModel::Sifra), model_->text(*row, ZaliheModel::Materijal));
+}
+
+FifoReportDialog* ZaliheTab::fifo_window() const { return fifo_window_.data(); }
+
+Json ZaliheTab::load_logovi() {
+    core::LoadResult loaded = core::load_set(DataSetId::logovi);
+    if (!loaded.ok) {
+        std::cout << "Greška pri učitavanju logova: " << loaded.error << std::endl;
+        return Json::array();
+    }
+    return loaded.data.is_array() ? std::move(loaded.data) : Json::array();
+}
+
+void ZaliheTab::build_fifo_report(const QString& sifra, const QString& materijal) {
+    const Json logovi = load_logovi();
+    const std::string code = core::to_std_string(sifra);
+    const std::string name = core::to_std_string(materijal);
+    std::vector<Json> entries = fifo_izvestaj::select_entries(logovi, code, name);
+    std::cout << "[FIFO] " << name << " (" << code << "): " << logovi.size() << " log entries read, "
+              << entries.size() << " selected" << std::endl;
+    if (entries.empty()) {
+        show_message(core::to_qstring(i18n::format_prevod("nema_transakcija_u_logovima_za_materijal",
+                                                          Json{{"materijal", name}})),
+                     Kind::info);
+        return;
+    }
+    QWidget* owner = context_.root ? context_.root : page_;
+    auto* window = new FifoReportDialog(owner, sifra, materijal, std::move(entries));
+    connect(window, &FifoReportDialog::export_requested, this,
+            [this, window] { export_fifo_to_excel(window->materijal(), window->entries()); });
+    connect(window, &FifoReportDialog::copy_requested, this,
+            [this, window] { copy_fifo_to_clipboard(window->materijal(), window->entries()); });
+    connect(window, &FifoReportDialog::refresh_requested, this,
+            [this, window] { refresh_fifo_report(window, window->materijal(), window->sifra_proizvoda()); });
+    fifo_window_ = window;
+    window->show();
+}
+
+void ZaliheTab::refresh_fifo_report(FifoReportDialog* report_window, const QString& materijal,
+                                    const QString& sifra_proizvoda) {
+    // Copies first: closing deletes the window that holds them.
+    const QString name = materijal;
+    const QString code = sifra_proizvoda;
+    if (report_window) report_window->close();
+    build_fifo_report(code, name);
+}
+
+void ZaliheTab::export_fifo_to_excel(const QString& materijal, const std::vector<Json>& materijal_logovi) {
+    const auto captions = fifo_izvestaj::Captions::current();
+    const std::string file =
+            fifo_izvestaj::excel_file_name(core::to_std_string(materijal), core::to_std_string(stamp_now()));
+    const core::Status written =
+            fifo_izvestaj::write_workbook(fifo_izvestaj::table_rows(materijal_logovi, captions), captions, file);
+    if (!written) {
+        show_message(prevod("export_error") + ": " +
+                             core::to_qstring(written.error().params.value("e", std::string())),
+                     Kind::error);
+        return;
+    }
+    show_message(prevod("fifo_report") + " " + prevod("successfully_exported") + " " + core::to_qstring(file),
+                 Kind::success);
+}
+
+void ZaliheTab::copy_fifo_to_clipboard(const QString& materijal, const std::vector<Json>& materijal_logovi) {
+    const QString text = core::to_qstring(fifo_izvestaj::clipboard_text(
+            core::to_std_string(materijal), materijal_logovi, fifo_izvestaj::Captions::current()));
+    try {
+        if (clipboard_ && clipboard_(text)) {
+            show_message(prevod("fifo_report") + " " + prevod("copied_to_clipboard"), Kind::success);
+            return;
+        }
+    } catch (const std::exception& e) {
+        show_message(prevod("greska_pri_kopiranju", "Copy error") + ": " + QString::fromUtf8(e.what()), Kind::error);
+        return;
+    }
+    // No clipboard at all: the same text goes to a file beside the reports.
+    const QString file = core::to_qstring(
+            fifo_izvestaj::clipboard_file_name(core::to_std_string(materijal), core::to_std_string(stamp_now())));
+    QFile out(file);
+    const QByteArray bytes = text.toUtf8();
+    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate) || out.write(bytes) != bytes.size()) {
+        show_message(prevod("greska_pri_kopiranju_koristite_export_u_excel"), Kind::warning);
+        return;
+    }
+    out.close();
+    show_message(prevod("fifo_report") + " " + prevod("saved_to_file") + ": " + file, Kind::info);
 }
 
 }  // namespace vlx::stock

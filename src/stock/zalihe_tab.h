@@ -6,13 +6,17 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include <QObject>
+#include <QPointer>
 #include <QString>
+
+#include "core/json.h"
 
 #include "stock/stock_movements.h"
 #include "stock/ui/zalihe_edit_dialog.h"
@@ -31,6 +35,7 @@ class Dialogs;
 
 namespace vlx::stock {
 
+class FifoReportDialog;
 class ZaliheModel;
 
 class ZaliheTab : public QObject, public vlx::ui::Page {
@@ -64,6 +69,23 @@ public:
     void obrisi_materijal_iz_zaliha();
     void ocisti_polja();
 
+    // The FIFO report window for the selected row's code and name (a new
+    // window each time); a warning when no row is selected, a note when the
+    // log holds nothing about the material.
+    void show_advanced_fifo_report();
+    // The stored log, oldest first; empty when it cannot be read.
+    Json load_logovi();
+    void export_fifo_to_excel(const QString& materijal, const std::vector<Json>& materijal_logovi);
+    void copy_fifo_to_clipboard(const QString& materijal, const std::vector<Json>& materijal_logovi);
+    // Closes the window and builds the report again for the same product.
+    void refresh_fifo_report(FifoReportDialog* report_window, const QString& materijal,
+                             const QString& sifra_proizvoda);
+    // The last report window opened, while it is open.
+    FifoReportDialog* fifo_window() const;
+
+    // Puts text on the system clipboard; false when no clipboard can be reached.
+    using ClipboardSink = std::function<bool(const QString& text)>;
+
     enum class Kind { info, warning, error, success };
     // The status line in the colour of its kind, emptied 3000 ms later.
     void show_message(const QString& message, Kind kind);
@@ -72,6 +94,7 @@ public:
     void set_dialogs(vlx::ui::Dialogs* dialogs) { dialogs_ = dialogs; }
     void set_correction_editor(CorrectionEditor editor) { correction_editor_ = std::move(editor); }
     void set_product_code_generator(ProductCodeFor generator) { product_code_for_ = std::move(generator); }
+    void set_clipboard(ClipboardSink sink) { clipboard_ = std::move(sink); }
 
     std::size_t current_page() const { return current_page_; }
     std::size_t total_items() const { return total_items_; }
@@ -94,12 +117,15 @@ private:
     std::optional<int> selected_row() const;
     bool stock_readable();
     void update_paging_labels();
+    void build_fifo_report(const QString& sifra_proizvoda, const QString& materijal);
 
     vlx::ui::PageContext context_;
     std::unique_ptr<vlx::ui::Dialogs> own_dialogs_;
     vlx::ui::Dialogs* dialogs_ = nullptr;
     CorrectionEditor correction_editor_;
     ProductCodeFor product_code_for_;
+    ClipboardSink clipboard_;
+    QPointer<FifoReportDialog> fifo_window_;
     std::size_t unmapped_ = 0;  // entries left under "UNMAPPED" by the key conversion
 
     std::size_t current_page_ = 1;

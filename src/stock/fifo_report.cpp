@@ -1,0 +1,217 @@
+#include "stock/fifo_report.h"
+
+#include <algorithm>
+
+#include <QString>
+
+#include "core/text.h"
+#include "core/text_lookup.h"
+#include "core/xlsx_writer.h"
+#include "masterdata/product_refs.h"
+#include "stock/stock_fields.h"
+#include "system/logovi.h"
+
+namespace vlx::stock::fifo_izvestaj {
+namespace {
+
+namespace lf = system::logovi;
+
+// Keys of the details that select and show entries.
+constexpr std::string_view kDetaljiMaterijal = "materijal";
+constexpr std::string_view kDetaljiId = "ID";
+constexpr std::string_view kDetaljiCena = "cena";
+
+const Json& details_of(const Json& entry) {
+    static const Json empty = Json::object();
+    if (!entry.is_object()) return empty;
+    const auto it = entry.find(lf::DETALJI);
+    return it != entry.end() && it->is_object() ? *it : empty;
+}
+
+// Full Unicode lower case: "Š" becomes "š".
+std::string lower(std::string_view text) { return core::to_std_string(core::to_qstring(text).toLower()); }
+
+bool contains(std::string_view text, std::string_view part) { return text.find(part) != std::string_view::npos; }
+
+bool digits_only(std::string_view text) {
+    return !text.empty() && std::all_of(text.begin(), text.end(), [](char ch) { return ch >= '0' && ch <= '9'; });
+}
+
+const std::string kSeparator = "        ";
+
+}  // namespace
+
+std::vector<Json> select_entries(const Json& logovi, std::string_view sifra, std::string_view materijal) {
+    std::vector<Json> out;
+    if (!logovi.is_array()) return out;
+    const auto pick = [&](auto&& rule) {
+        for (const Json& entry : logovi)
+            if (rule(entry, details_of(entry))) out.push_back(entry);
+    };
+    pick([&](const Json&, const Json& d) { return core::text_of(d, fields::SIFRA_PROIZVODA) == sifra; });
+    if (!out.empty()) return out;
+    pick([&](const Json&, const Json& d) { return core::text_of(d, kDetaljiMaterijal) == materijal; });
+    if (!out.empty()) return out;
+    pick([&](const Json& e, const Json& d) {
+        return contains(core::text_of(e, lf::OPIS), sifra) || contains(core::text_of(d, kDetaljiId), sifra);
+    });
+    return out;
+}
+
+Statistics statistics(const std::vector<Json>& entries, std::string_view sifra) {
+    Statistics s;
+    s.product_code = digits_only(sifra) ? masterdata::pad_code(sifra) : std::string(sifra);
+    s.total = entries.size();
+    for (const Json& entry : entries) {
+        const std::string tip = lower(core::text_of(entry, lf::TIP_OPERACIJE));
+        const std::string opis = lower(core::text_of(entry, lf::OPIS));
+        const bool issue = core::text_of(details_of(entry), fields::TIP) == fields::TIP_LOG_IZLAZ;
+        if (!issue && (contains(tip, "ulaz") || contains(opis, "dodat"))) ++s.inputs;
+        if (issue || contains(tip, "izlaz") || contains(opis, "oduzeto")) ++s.outputs;
+        if (contains(tip, "bom potrošnja") || contains(tip, "potrošnja bom")) ++s.bom_consumption;
+        if (contains(tip, "bom vraćanje") || contains(tip, "vraćanje bom")) ++s.bom_return;
+        if (contains(tip, "izmena")) ++s.changes;
+    }
+    if (!entries.empty()) {
+        s.first_transaction = core::text_of(entries.front(), lf::DATUM_VREME);
+        s.last_transaction = core::text_of(entries.back(), lf::DATUM_VREME);
+    }
+    return s;
+}
+
+Captions Captions::current() {
+    const auto t = [](std::string_view key, std::string_view english) { return core::lookup_text(key, english); };
+    Captions c;
+    c.fifo_report = t("fifo_report", "FIFO Report");
+    c.statistics = t("statistics", "Statistics");
+    c.product_code = t("product_code", "Product Code");
+    c.total_transactions = t("total_transactions", "Total transactions");
+    c.inputs = t("inputs", "Inputs");
+    c.outputs = t("outputs", "Outputs");
+    c.bom_consumption = t("bom_consumption", "BOM consumption");
+    c.bom_return = t("bom_return", "BOM return");
+    c.changes = t("changes", "Changes");
+    c.first_transaction = t("first_transaction", "First transaction");
+    c.last_transaction = t("last_transaction", "Last transaction");
+    c.date_time = t("date_time", "Date/Time");
+    c.operation_type = t("operation_type", "Operation type");
+    c.description = t("description", "Description");
+    c.details = t("details", "Details");
+    c.user = t("user", "User");
+    c.system = t("system", "System");
+    c.quantity = t("quantity", "Quantity");
+    c.price = t("price", "Price");
+    c.for_material = t("for_material", "for material");
+    c.n_a = t("n_a", "N/A");
+    return c;
+}
+
+std::string statistics_text(const Statistics& s, const Captions& c) {
+    const auto line = [](const std::string& label, const std::string& value) {
+        return kSeparator + label + ": " + value + "\n";
+    };
+    std::string out = "\n";
+    out += line(c.product_code, s.product_code);
+    out += line(c.total_transactions, std::to_string(s.total));
+    out += line(c.inputs, std::to_string(s.inputs));
+    out += line(c.outputs, std::to_string(s.outputs));
+    out += line(c.bom_consumption, std::to_string(s.bom_consumption));
+    out += line(c.bom_return, std::to_string(s.bom_return));
+    out += line(c.changes, std::to_string(s.changes));
+    out += line(c.first_transaction, s.first_transaction.empty() ? c.n_a : s.first_transaction);
+    out += line(c.last_transaction, s.last_transaction.empty() ? c.n_a : s.last_transaction);
+    // The ninth line ends like the others; then the closing blanks.
+    out.pop_back();
+    return out + "\n" + kSeparator;
+}
+
+std::string details_text(const Json& detalji, const Captions& c) {
+    if (!detalji.is_object() || detalji.empty()) return {};
+    std::string out;
+    const auto part = [&](std::string_view key, const std::string& label) {
+        if (detalji.contains(key)) out += label + ": " + core::text_of(detalji, key) + " ";
+    };
+    part(fields::KOLICINA, c.quantity);
+    part(kDetaljiCena, c.price);
+    part(fields::TRANSAKCIJA_ID, "ID");
+    return out;
+}
+
+std::array<std::string, COLUMNS> headings(const Captions& c) {
+    return {"ID", c.date_time, c.operation_type, c.description, c.details, c.user};
+}
+
+std::vector<TableRow> table_rows(const std::vector<Json>& entries, const Captions& c) {
+    std::vector<TableRow> rows;
+    rows.reserve(entries.size());
+    for (auto it = entries.rbegin(); it != entries.rend(); ++it) {
+        const Json& e = *it;
+        TableRow row;
+        row.id = e.is_object() && e.contains(lf::ID) ? e.at(lf::ID) : Json();
+        const std::string korisnik = core::text_of(e, lf::KORISNIK);
+        row.cells = {core::text_of(e, lf::ID),           core::text_of(e, lf::DATUM_VREME),
+                     core::text_of(e, lf::TIP_OPERACIJE), core::text_of(e, lf::OPIS),
+                     details_text(details_of(e), c),     korisnik.empty() ? c.system : korisnik};
+        rows.push_back(std::move(row));
+    }
+    return rows;
+}
+
+std::string safe_file_part(std::string_view materijal) {
+    std::string out(materijal);
+    for (char& ch : out)
+        if (std::string_view("/\\:*?\"<>|").find(ch) != std::string_view::npos) ch = '_';
+    return out;
+}
+
+std::string excel_file_name(std::string_view materijal, std::string_view stamp) {
+    std::string name = "FIFO_Report_";
+    name.append(safe_file_part(materijal)).append("_").append(stamp).append(".xlsx");
+    return name;
+}
+
+std::string clipboard_file_name(std::string_view materijal, std::string_view stamp) {
+    std::string name = "FIFO_clipboard_";
+    name.append(safe_file_part(materijal)).append("_").append(stamp).append(".txt");
+    return name;
+}
+
+core::Status write_workbook(const std::vector<TableRow>& rows, const Captions& c, const std::string& path) {
+    try {
+        core::xlsx::Workbook book(path);
+        core::xlsx::Sheet sheet = book.add_sheet("Sheet1");
+        const auto heads = headings(c);
+        for (std::size_t col = 0; col < COLUMNS; ++col) sheet.write_text(0, static_cast<int>(col), heads[col]);
+        int r = 1;
+        for (const TableRow& row : rows) {
+            if (row.id.is_number())
+                sheet.write_number(r, 0, row.id.get<double>());
+            else
+                sheet.write_text(r, 0, row.cells[0]);
+            for (std::size_t col = 1; col < COLUMNS; ++col) sheet.write_text(r, static_cast<int>(col), row.cells[col]);
+            ++r;
+        }
+        book.close();
+    } catch (const std::exception& e) {
+        return core::Failure{"export_error", Json{{"e", e.what()}}, "Export error: {e}"};
+    }
+    return {};
+}
+
+std::string clipboard_text(std::string_view materijal, const std::vector<Json>& entries, const Captions& c) {
+    std::string out = c.fifo_report + " " + c.for_material + ": " + std::string(materijal) + "\n";
+    out.append(50, '=').append("\n\n");
+    for (auto it = entries.rbegin(); it != entries.rend(); ++it) {
+        const Json& e = *it;
+        const std::string korisnik = core::text_of(e, lf::KORISNIK);
+        out += "ID: " + core::text_of(e, lf::ID) + "\n";
+        out += c.date_time + ": " + core::text_of(e, lf::DATUM_VREME) + "\n";
+        out += c.operation_type + ": " + core::text_of(e, lf::TIP_OPERACIJE) + "\n";
+        out += c.description + ": " + core::text_of(e, lf::OPIS) + "\n";
+        out += c.user + ": " + (korisnik.empty() ? c.system : korisnik) + "\n";
+        out.append(30, '-').append("\n");
+    }
+    return out;
+}
+
+}  // namespace vlx::stock::fifo_izvestaj
