@@ -22,7 +22,7 @@
 #include "core/loaded_sets.h"
 #include "core/utils_storage.h"
 #include "finance/finansije_tab.h"
-#include "finance/ui/rows_model.h"
+#include "ui/rows_model.h"
 #include "ui/notebook.h"
 
 namespace {
