@@ -19,12 +19,10 @@
 namespace vlx::accounting::posting {
 namespace {
 
-std::string text_form(const Json& v) { return v.is_string() ? v.get<std::string>() : core::to_stored_text(v); }
-
 std::string field_text(const Json& record, std::string_view field) {
     if (!record.is_object()) return {};
     const auto it = record.find(field);
-    return it == record.end() || it->is_null() ? std::string() : text_form(*it);
+    return it == record.end() || it->is_null() ? std::string() : core::value_text(*it);
 }
 
 std::string upper(std::string_view s) { return core::to_std_string(core::to_qstring(s).toUpper()); }

@@ -278,27 +278,11 @@ private:
 
 // ---- shaping --------------------------------------------------------------
 
-bool truthy(const Json& v) {
-    switch (v.type()) {
-        case Json::value_t::null: return false;
-        case Json::value_t::boolean: return v.get<bool>();
-        case Json::value_t::string: return !v.get_ref<const std::string&>().empty();
-        case Json::value_t::number_integer: return v.get<std::int64_t>() != 0;
-        case Json::value_t::number_unsigned: return v.get<std::uint64_t>() != 0;
-        case Json::value_t::number_float: return std::fpclassify(v.get<double>()) != FP_ZERO;
-        case Json::value_t::object:
-        case Json::value_t::array: return !v.empty();
-        default: return false;
-    }
-}
-
-std::string key_text(const Json& v) { return v.is_string() ? v.get<std::string>() : to_stored_text(v); }
-
 // Key of the first of `fields` that is present and truthy, else the count.
 std::string fallback_key(const Json& doc, std::initializer_list<std::string_view> fields, std::size_t count) {
     for (auto field : fields) {
         auto it = doc.find(field);
-        if (it != doc.end() && truthy(*it)) return key_text(*it);
+        if (it != doc.end() && core::truthy(*it)) return core::value_text(*it);
     }
     return std::to_string(count);
 }
