@@ -18,6 +18,7 @@
 #include "core/data_sets.h"
 #include "core/json.h"
 #include "core/utils_storage.h"
+#include "ratio_reporter.h"
 
 namespace {
 
@@ -130,33 +131,6 @@ void BM_validation(benchmark::State& state, const acc::AccountingCore& core) {
     }
 }
 
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const auto& run : runs) {
-            if (run.error_occurred) continue;
-            const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
-            if (run.run_type != Run::RT_Iteration && !median) continue;
-            const std::string& name = run.run_name.function_name;
-            if (median || !medians_.count(name)) times_[name] = run.GetAdjustedRealTime();
-            if (median) medians_.insert(name);
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-    void print_ratios() const {
-        std::printf("\nratio to one load of the journal and the chart (goal: within 1.5x)\n");
-        for (const char* name : {"BM_trial_balance", "BM_balance_sheet", "BM_kpis", "BM_validation"}) {
-            const auto a = times_.find(name), b = times_.find("BM_floor_load");
-            if (a != times_.end() && b != times_.end())
-                std::printf("  %-18s %6.2fx\n", name, a->second / b->second);
-        }
-    }
-
-private:
-    std::map<std::string, double> times_;
-    std::set<std::string> medians_;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -177,9 +151,10 @@ int main(int argc, char** argv) {
                     benchmark::RegisterBenchmark("BM_validation", BM_validation, std::cref(core))})
         b->Unit(benchmark::kMillisecond)->MinTime(1.0);
     benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
+    vlx::bench::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.print_ratios();
+    reporter.print_ratios("ratio to one load of the journal and the chart (goal: within 1.5x)", "BM_floor_load",
+                           {"BM_trial_balance", "BM_balance_sheet", "BM_kpis", "BM_validation"});
     benchmark::Shutdown();
     return 0;
 }
