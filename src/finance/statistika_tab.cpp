@@ -48,7 +48,7 @@ bool held_by_owner(core::DataSetId id) {
 // someone wrote since; the rest (the stock movements) is read from the store.
 Json read_set(core::LoadedSets* sets, core::DataSetId id) {
     Json value = sets && held_by_owner(id) ? sets->get(id) : core::load_set(id).data;
-    return value.is_null() || value.empty() ? Json::array() : value;
+    return value.is_null() || value.empty() ? core::empty_value(id) : value;
 }
 
 }  // namespace
@@ -140,7 +140,16 @@ QString StatistikaTab::panel_text() const { return statistika_text_ ? statistika
 void StatistikaTab::refresh_statistike() {
     if (!statistika_text_) return;
     if (context_.sets) context_.sets->reload_changed();
-    const auto inputs = stats::gather_statistics([this](core::DataSetId id) { return read_set(context_.sets, id); });
+    // The sets the loaded sets hold are copied again only when their version
+    // moved; the stock movements, which they do not hold, are read each time.
+    for (std::size_t i = 0; i < std::size(stats::STATISTICS_SETS); ++i) {
+        const core::DataSetId id = stats::STATISTICS_SETS[i];
+        const bool held = context_.sets && held_by_owner(id);
+        if (held && copied_versions_[i] && *copied_versions_[i] == context_.sets->version(id)) continue;
+        *stats::input_of(inputs_, id) = read_set(context_.sets, id);
+        if (held) copied_versions_[i] = context_.sets->version(id);
+    }
+    const auto& inputs = inputs_;
     statistika_text_->setPlainText(
             to_qstring(stats::statistics_panel_text(inputs, core::get_podaci_firme(), stats::timestamp_now())));
 }
