@@ -34,43 +34,15 @@ core::Failure missing_fields() {
 
 std::string upper_trimmed(std::string_view text) { return qs(text).trimmed().toUpper().toStdString(); }
 
-std::string standardize_class_name(std::string_view name) {
-    const std::string up = upper_trimmed(name);
-    if (up == "AKTIVA") return "ASSETS";
-    if (up == "PASIVA") return "LIABILITIES";
-    if (up == "CAPITAL") return "EQUITY";
-    if (up == "PRIHODI" || up == "PRIHOD") return "REVENUE";
-    if (up == "RASHODI" || up == "RASHOD") return "EXPENSES";
-    return up;
-}
-
-std::optional<std::string> report_type_for_class(std::string_view klasa) {
-    const std::string c = standardize_class_name(klasa);
-    if (c == "FREEGROUP") return std::string(OFF_BALANCE);
-    if (c == "ASSETS" || c == "LIABILITIES" || c == "EQUITY") return std::string(BALANCE_SHEET);
-    if (c == "REVENUE" || c == "EXPENSES") return std::string(INCOME_STATEMENT);
-    return std::nullopt;
-}
-
-std::vector<std::string> class_list(const Json& settings) {
-    std::vector<std::string> out;
-    if (!settings.is_object() || !settings.contains("lista_klasa")) return out;
-    const Json& lista = settings.at("lista_klasa");
-    auto take = [&out](std::string_view entry) {
-        std::string t = trimmed(entry);
-        if (!t.empty()) out.push_back(std::move(t));
-    };
-    if (lista.is_string()) {
-        for (const QString& line : qs(lista.get<std::string>()).split(QLatin1Char('\n'))) take(line.toStdString());
-    } else if (lista.is_array()) {
-        for (const auto& entry : lista) take(entry.is_string() ? entry.get<std::string>() : entry.dump());
-    }
-    return out;
+std::optional<std::string> form_report_type(std::string_view klasa) {
+    const std::string_view type = report_type_for_class(standardize_class_name(klasa));
+    if (type.empty()) return std::nullopt;
+    return std::string(type);
 }
 
 std::vector<std::string> form_class_choices(const Json& settings) {
     std::vector<std::string> out;
-    for (const auto& c : class_list(settings)) out.push_back(upper_trimmed(c));
+    for (const auto& c : class_list_of(settings)) out.push_back(upper_trimmed(c));
     return out;
 }
 

@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "accounting/accounting_data.h"
+#include "accounting/accounting_fields.h"
 #include "core/json.h"
 #include "core/result.h"
 
@@ -32,28 +34,16 @@ inline constexpr std::string_view DATUM_IZMENE = "datum_izmene";
 inline constexpr std::string_view DEFAULT_STANDARD = "RS";
 inline constexpr std::string_view DEFAULT_STATUS = "Aktivan";
 
-inline constexpr std::array<std::string_view, 6> CANONICAL_CLASSES = {"ASSETS",  "LIABILITIES", "EQUITY",
-                                                                      "REVENUE", "EXPENSES",    "FREEGROUP"};
-inline constexpr std::string_view BALANCE_SHEET = "Balance Sheet";
-inline constexpr std::string_view INCOME_STATEMENT = "Income Statement";
-inline constexpr std::string_view OFF_BALANCE = "Vanbilansna evidencija";
 inline constexpr std::array<std::string_view, 3> REPORT_TYPES = {BALANCE_SHEET, INCOME_STATEMENT, OFF_BALANCE};
 inline constexpr std::array<std::string_view, 4> ACCOUNT_STANDARDS = {"RS", "IFRS", "US GAAP", "EU"};
 
-// Upper case (every letter with an upper-case form) without white space at
-// either end, with the Serbian and older aliases mapped to the canonical
-// names ("AKTIVA" -> "ASSETS", "CAPITAL" -> "EQUITY", "PRIHOD" -> "REVENUE").
-std::string standardize_class_name(std::string_view name);
 // Upper case as standardize_class_name writes it, without the aliases.
 std::string upper_trimmed(std::string_view text);
 
-// The report type that belongs to a class (standardised first); nothing for
-// a user class.
-std::optional<std::string> report_type_for_class(std::string_view klasa);
+// The report type a chosen class sets in the form (standardised first);
+// nothing for a user class, whose report type is the user's choice.
+std::optional<std::string> form_report_type(std::string_view klasa);
 
-// The class list of the settings record (`lista_klasa`: lines, or a list of
-// names), trimmed, empty entries dropped, as stored.
-std::vector<std::string> class_list(const Json& settings);
 // The account form's class choices: the class list upper-cased.
 std::vector<std::string> form_class_choices(const Json& settings);
 

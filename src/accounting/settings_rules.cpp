@@ -26,7 +26,7 @@ std::string join_lines(const std::vector<std::string>& lines) {
 }
 
 std::vector<std::string> classes_or(const Json& settings, const FallbackClasses& fallback) {
-    if (settings.is_object() && settings.contains(p::LISTA_KLASA)) return class_list(settings);
+    if (settings.is_object() && settings.contains(p::LISTA_KLASA)) return class_list_of(settings);
     return fallback;
 }
 
@@ -92,7 +92,7 @@ core::Result<Json> remove_class(const Json& settings, std::string_view selected,
 }
 
 std::vector<std::string> settings_class_choices(const Json& settings) {
-    std::vector<std::string> out = class_list(settings);
+    std::vector<std::string> out = class_list_of(settings);
     if (out.empty()) out = {"ASSETS", "LIABILITIES", "EQUITY", "REVENUE", "EXPENSES"};
     return out;
 }
@@ -176,29 +176,6 @@ std::vector<SubclassRow> subclass_rows(const Json& subclasses) {
                         text_of(record, "created_date")});
     }
     return rows;
-}
-
-std::optional<Json> fix_kapital(const Json& settings) {
-    if (!settings.is_object() || !settings.contains(p::LISTA_KLASA)) return std::nullopt;
-    Json out = settings;
-    Json& lista = out[p::LISTA_KLASA];
-    bool changed = false;
-    if (lista.is_string()) {
-        std::string text = lista.get<std::string>();
-        for (auto at = text.find("KAPITAL"); at != std::string::npos; at = text.find("KAPITAL", at + 7)) {
-            text.replace(at, 7, "CAPITAL");
-            changed = true;
-        }
-        lista = text;
-    } else if (lista.is_array()) {
-        for (auto& entry : lista)
-            if (entry.is_string() && entry.get<std::string>() == "KAPITAL") {
-                entry = "CAPITAL";
-                changed = true;
-            }
-    }
-    if (!changed) return std::nullopt;
-    return out;
 }
 
 }  // namespace vlx::accounting

@@ -79,8 +79,4 @@ Json deactivate_subclass(const Json& subclasses, const std::string& key);
 using SubclassRow = std::array<std::string, 4>;
 std::vector<SubclassRow> subclass_rows(const Json& subclasses);
 
-// "KAPITAL" written as "CAPITAL" in the class list; nothing when it holds
-// no "KAPITAL" (the text form changes it inside longer names too).
-std::optional<Json> fix_kapital(const Json& settings);
-
 }  // namespace vlx::accounting

@@ -43,17 +43,14 @@ TEST(ChartRules, ClassNamesStandardiseAndGiveTheirReportType) {
     };
     for (const auto& c : cases) {
         EXPECT_EQ(standardize_class_name(c.name), c.standard) << c.name;
-        EXPECT_EQ(report_type_for_class(c.name), c.report) << c.name;
+        EXPECT_EQ(form_report_type(c.name), c.report) << c.name;
     }
 }
 
-TEST(ChartRules, ClassListReadsLinesOrListTrimmed) {
-    EXPECT_EQ(class_list(Json{{"lista_klasa", " ASSETS\n\nOstalo \n"}}),
-              (std::vector<std::string>{"ASSETS", "Ostalo"}));
-    EXPECT_EQ(class_list(Json{{"lista_klasa", Json::array({"Aktiva", " "})}}), (std::vector<std::string>{"Aktiva"}));
+TEST(ChartRules, FormClassChoicesAreTheClassListUpperCased) {
     EXPECT_EQ(form_class_choices(Json{{"lista_klasa", "Ostalo\nassets"}}),
               (std::vector<std::string>{"OSTALO", "ASSETS"}));
-    EXPECT_TRUE(class_list(Json::object()).empty());
+    EXPECT_TRUE(form_class_choices(Json::object()).empty());
 }
 
 TEST(ChartRules, SubclassChoicesComeFromActiveRecordsElseFromAccounts) {

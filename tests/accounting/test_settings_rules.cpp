@@ -118,15 +118,4 @@ TEST(SettingsRules, ProtectedSubclassesCannotBeRemoved) {
     EXPECT_EQ(rows[0][0], "Zalihe");
 }
 
-TEST(SettingsRules, KapitalFixRewritesInsideLongerNames) {
-    const auto text = fix_kapital(Json{{"lista_klasa", "ASSETS\nKAPITAL\nKAPITALNA SREDSTVA\nkapital"}});
-    ASSERT_TRUE(text);
-    EXPECT_EQ(text->at("lista_klasa"), "ASSETS\nCAPITAL\nCAPITALNA SREDSTVA\nkapital");
-    const auto list = fix_kapital(Json{{"lista_klasa", Json::array({"KAPITAL", "KAPITALNA"})}});
-    ASSERT_TRUE(list);
-    EXPECT_EQ(list->at("lista_klasa"), Json::array({"CAPITAL", "KAPITALNA"}));
-    EXPECT_FALSE(fix_kapital(Json{{"lista_klasa", "ASSETS\nkapital"}}));
-    EXPECT_FALSE(fix_kapital(Json::object()));
-}
-
 }  // namespace
