@@ -58,8 +58,7 @@ SettingsForm settings_form_of(const Json& settings) {
 core::Result<Json> save_settings(const Json& settings, const SettingsForm& form) {
     const auto kurs = core::parse_point_decimal(form.kurs);
     if (!kurs)
-        return core::Failure{"greska_pri_cuvanju_podesavanja", Json{{"kurs", form.kurs}},
-                             "Error saving settings"};
+        return core::Failure{"kurs_nije_broj", Json{{"kurs", form.kurs}}, "The exchange rate is not a number: {kurs}"};
     Json out = settings.is_object() ? settings : Json::object();
     out[p::NAZIV_FIRME] = trimmed(form.naziv_firme);
     out[p::PERIOD_POSLOVANJA] = trimmed(form.period_poslovanja);

@@ -18,7 +18,7 @@ TEST(SettingsRules, RateMustBeAPointDecimal) {
     f.kurs = "1,5";
     const auto refused = save_settings(stored, f);
     ASSERT_FALSE(refused.ok());
-    EXPECT_EQ(refused.error().key, "greska_pri_cuvanju_podesavanja");
+    EXPECT_EQ(refused.error().key, "kurs_nije_broj");
 
     f.kurs = "2";
     f.naziv_firme = "  Nova  ";
