@@ -90,7 +90,7 @@ AccountingTab::AccountingTab(const ui::PageContext& context) : context_(context)
     store_ = &store;
     own_dialogs_ = std::make_unique<ui::WidgetDialogs>(context_.root);
     dialogs_ = own_dialogs_.get();
-    statements_ = std::make_unique<NoStatements>();
+    statements_ = std::make_unique<CalculatorStatements>(store);
     data_ = std::make_unique<AccountingData>(store);
     data_->load_all_accounting_data();
 }
@@ -99,7 +99,7 @@ AccountingTab::AccountingTab(const ui::PageContext& context, AccountingStore& st
     store_ = &store;
     own_dialogs_ = std::make_unique<ui::WidgetDialogs>(context_.root);
     dialogs_ = own_dialogs_.get();
-    statements_ = std::make_unique<NoStatements>();
+    statements_ = std::make_unique<CalculatorStatements>(store);
     data_ = std::make_unique<AccountingData>(store);
     data_->load_all_accounting_data();
 }
@@ -115,7 +115,7 @@ std::vector<ui::RefreshStep> AccountingTab::refresh_steps() {
 void AccountingTab::set_dialogs(ui::Dialogs* dialogs) { dialogs_ = dialogs ? dialogs : own_dialogs_.get(); }
 
 void AccountingTab::set_statement_source(std::unique_ptr<StatementSource> source) {
-    statements_ = source ? std::move(source) : std::make_unique<NoStatements>();
+    statements_ = source ? std::move(source) : std::make_unique<CalculatorStatements>(*store_);
 }
 
 std::string AccountingTab::now_text() const {

@@ -1,23 +1,11 @@
 #include "accounting/dashboard.h"
 
-#include <cmath>
 #include <vector>
 
+#include "accounting/accounting_numbers.h"
 #include "core/numbers.h"
 
 namespace vlx::accounting {
-
-std::string format_amount(double amount) {
-    std::string plain = core::format_two_decimals(amount);
-    const bool negative = !plain.empty() && plain.front() == '-';
-    if (negative) plain.erase(0, 1);
-    const auto dot = plain.find('.');
-    std::string whole = plain.substr(0, dot);
-    const std::string cents = plain.substr(dot);
-    for (auto at = static_cast<long>(whole.size()) - 3; at > 0; at -= 3)
-        whole.insert(static_cast<std::size_t>(at), ",");
-    return (negative ? "-" : "") + whole + cents;
-}
 
 DashboardFigures initial_figures(const std::string& currency_label) {
     const std::string zero = "0.00 " + currency_label;

@@ -17,10 +17,6 @@ struct IncomeTotals {
     double revenue = 0.0, expenses = 0.0, net_income = 0.0;
 };
 
-// Amounts as the accounting tables write them: "," between thousands, "."
-// and two decimals, a leading minus.
-std::string format_amount(double amount);
-
 // The eight value texts in grid order: assets, the whole liabilities side
 // (liabilities and equity), assets less that side, revenue, expenses, net
 // income, journal lines, accounts. Money carries " " and the currency

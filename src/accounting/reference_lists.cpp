@@ -5,10 +5,9 @@
 #include <cstdio>
 #include <tuple>
 
-#include <QDate>
-#include <QRegularExpression>
 #include <QString>
 
+#include "accounting/accounting_numbers.h"
 #include "accounting/settings_rules.h"
 #include "core/text.h"
 
@@ -118,25 +117,7 @@ core::Result<std::string> valid_period(std::string_view typed) {
 }
 
 std::optional<int> year_of_date(std::string_view datum) {
-    // Year, month and day by position for each form; months and days may
-    // have one or two digits.
-    struct Form {
-        const char* pattern;
-        int y, m, d;
-    };
-    static const Form forms[] = {
-            {R"(^(\d{4})-(\d{1,2})-(\d{1,2})$)", 1, 2, 3},   {R"(^(\d{1,2})\.(\d{1,2})\.(\d{4})$)", 3, 2, 1},
-            {R"(^(\d{4})/(\d{1,2})/(\d{1,2})$)", 1, 2, 3},   {R"(^(\d{1,2})-(\d{1,2})-(\d{4})$)", 3, 2, 1},
-            {R"(^(\d{4})\.(\d{1,2})\.(\d{1,2})$)", 1, 2, 3},
-    };
-    const QString text = core::to_qstring(datum).trimmed();
-    for (const Form& f : forms) {
-        const QRegularExpression re(QString::fromLatin1(f.pattern));
-        const auto m = re.match(text);
-        if (!m.hasMatch()) continue;
-        const QDate date(m.captured(f.y).toInt(), m.captured(f.m).toInt(), m.captured(f.d).toInt());
-        if (date.isValid()) return date.year();
-    }
+    if (const auto date = parse_journal_date(datum)) return date->year();
     return std::nullopt;
 }
 

@@ -42,10 +42,8 @@ std::vector<std::string> subject_lines(const Json& subjects);
 // A period typed by the user: digits only.
 core::Result<std::string> valid_period(std::string_view typed);
 
-// The dates a journal line may carry, tried in this order.
-inline constexpr std::array<std::string_view, 5> DATE_FORMS = {"%Y-%m-%d", "%d.%m.%Y", "%Y/%m/%d", "%d-%m-%Y",
-                                                               "%Y.%m.%d"};
-// The year of a date in any of DATE_FORMS; nothing when it does not read.
+// The year of a date in any of the journal's date forms; nothing when it
+// does not read.
 std::optional<int> year_of_date(std::string_view datum);
 // The period of a new journal line: with automatic detection (stored true
 // or absent) the year of its date, else the current year; without it the
