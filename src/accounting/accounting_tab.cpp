@@ -33,6 +33,9 @@ using core::to_qstring;
 using core::to_std_string;
 using i18n::prevod;
 
+// A currency's caption is the text of this prefix and its code in lower case.
+constexpr std::string_view CURRENCY_KEY_PREFIX = "currency_";
+
 void log_entry(std::string_view tip, std::string_view opis) { system::add_log_to_system(tip, opis); }
 
 // Keeps a flag raised for one scope.
@@ -124,7 +127,8 @@ std::string AccountingTab::now_text() const {
 
 std::string AccountingTab::currency_label() const {
     const std::string code = settings_currency(data_->settings_data);
-    return i18n::get_prevod("currency_" + to_std_string(to_qstring(code).toLower()), code);
+    const std::string key = std::string(CURRENCY_KEY_PREFIX) + to_std_string(to_qstring(code).toLower());
+    return i18n::get_prevod(key, code);
 }
 
 void AccountingTab::create_tab(ui::Notebook* notebook) {
