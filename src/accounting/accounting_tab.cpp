@@ -93,7 +93,7 @@ AccountingTab::AccountingTab(const ui::PageContext& context) : context_(context)
     store_ = &store;
     own_dialogs_ = std::make_unique<ui::WidgetDialogs>(context_.root);
     dialogs_ = own_dialogs_.get();
-    statements_ = std::make_unique<CalculatorStatements>(store);
+    statements_ = std::make_unique<CalculatorStatements>();
     data_ = std::make_unique<AccountingData>(store);
     data_->load_all_accounting_data();
 }
@@ -102,7 +102,7 @@ AccountingTab::AccountingTab(const ui::PageContext& context, AccountingStore& st
     store_ = &store;
     own_dialogs_ = std::make_unique<ui::WidgetDialogs>(context_.root);
     dialogs_ = own_dialogs_.get();
-    statements_ = std::make_unique<CalculatorStatements>(store);
+    statements_ = std::make_unique<CalculatorStatements>();
     data_ = std::make_unique<AccountingData>(store);
     data_->load_all_accounting_data();
 }
@@ -118,7 +118,7 @@ std::vector<ui::RefreshStep> AccountingTab::refresh_steps() {
 void AccountingTab::set_dialogs(ui::Dialogs* dialogs) { dialogs_ = dialogs ? dialogs : own_dialogs_.get(); }
 
 void AccountingTab::set_statement_source(std::unique_ptr<StatementSource> source) {
-    statements_ = source ? std::move(source) : std::make_unique<CalculatorStatements>(*store_);
+    statements_ = source ? std::move(source) : std::make_unique<CalculatorStatements>();
 }
 
 std::string AccountingTab::now_text() const {
@@ -293,10 +293,9 @@ void AccountingTab::update_dashboard_metrics() {
         return;
     }
     try {
-        const auto balance = statements_->balance_sheet();
-        const auto income = statements_->income_statement();
-        dashboard_->set_figures(dashboard_figures(balance, income, data_->knjizenja_data, data_->kontni_okvir_data,
-                                                  currency_label()));
+        const Statements s = statements_->statements(data_->knjizenja_data, data_->kontni_okvir_data);
+        dashboard_->set_figures(dashboard_figures(s.balance, s.income, data_->knjizenja_data,
+                                                  data_->kontni_okvir_data, currency_label()));
     } catch (const std::exception& e) {
         std::cout << "Error updating dashboard metrics: " << e.what() << std::endl;
         log_entry("Greška", std::string("Error updating dashboard metrics: ") + e.what());

@@ -4,43 +4,54 @@
 #pragma once
 
 #include <optional>
+#include <string>
+#include <utility>
+
+#include <QDate>
+#include <QString>
 
 #include "accounting/accounting_core.h"
 #include "accounting/dashboard.h"
 
 namespace vlx::accounting {
 
+struct Statements {
+    std::optional<BalanceTotals> balance;
+    std::optional<IncomeTotals> income;
+};
+
 class StatementSource {
 public:
     virtual ~StatementSource() = default;
-    virtual std::optional<BalanceTotals> balance_sheet() = 0;
-    virtual std::optional<IncomeTotals> income_statement() = 0;
+    // The statements of the active or latest period of these copies.
+    virtual Statements statements(const Json& journal, const Json& chart) = 0;
 };
 
-// No statements (a page whose calculator could not be built).
-class NoStatements : public StatementSource {
-public:
-    std::optional<BalanceTotals> balance_sheet() override { return std::nullopt; }
-    std::optional<IncomeTotals> income_statement() override { return std::nullopt; }
-};
-
-// The calculator's statements of its active or latest period.
+// The calculator's statements over the page's copies, read once for both:
+// the copies are what the store holds (every change is saved at once and a
+// refresh reads them again), so the journal is not read twice more.
 class CalculatorStatements : public StatementSource {
 public:
-    explicit CalculatorStatements(AccountingStore& store) : core_(store) {}
-    std::optional<BalanceTotals> balance_sheet() override {
-        const auto sheet = core_.generate_balance_sheet(core_._get_active_or_latest_period_id());
-        if (!sheet) return std::nullopt;
-        return BalanceTotals{sheet->total_assets, sheet->total_liabilities, sheet->total_equity};
+    Statements statements(const Json& journal, const Json& chart) override {
+        if (!journal.is_object() || !chart.is_object() || journal.empty() || chart.empty()) return {};
+        const auto periods = AccountingCore::periods_of(journal, QDate::currentDate());
+        const Period* chosen = nullptr;
+        for (const auto& p : periods)
+            if (p.is_active) chosen = &p;
+        if (!chosen)
+            for (const auto& p : periods)
+                if (!chosen || std::pair(p.year, p.month) > std::pair(chosen->year, chosen->month)) chosen = &p;
+        if (!chosen) return {};
+        const auto day = [](const std::string& text) {
+            return QDate::fromString(QString::fromStdString(text), QStringLiteral("yyyy-MM-dd"));
+        };
+        const auto items = AccountingCore::trial_balance_of(journal, chart, day(chosen->start_date), day(chosen->end_date));
+        if (!items || items->empty()) return {};
+        const BalanceSheet sheet = AccountingCore::balance_sheet_of(*items);
+        const IncomeStatement income = AccountingCore::income_statement_of(*items);
+        return {BalanceTotals{sheet.total_assets, sheet.total_liabilities, sheet.total_equity},
+                IncomeTotals{income.total_revenue, income.total_expenses, income.net_income}};
     }
-    std::optional<IncomeTotals> income_statement() override {
-        const auto income = core_.generate_income_statement(core_._get_active_or_latest_period_id());
-        if (!income) return std::nullopt;
-        return IncomeTotals{income->total_revenue, income->total_expenses, income->net_income};
-    }
-
-private:
-    AccountingCore core_;
 };
 
 }  // namespace vlx::accounting
