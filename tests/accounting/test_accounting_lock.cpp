@@ -64,6 +64,16 @@ TEST_F(AccountingLockTest, EntriesThatDifferAreRefusedAndBothEmptyClears) {
     EXPECT_EQ(workdir_->read("config.ini").find("accounting_password"), std::string::npos);
 }
 
+TEST_F(AccountingLockTest, PasswordIsTakenOverFromAnUnreadableFile) {
+    const std::string hash = *lock::new_password("tajna", "tajna").value();
+    // A section given twice makes the file unreadable.
+    workdir_->write("config.ini", "[SECURITY]\naccounting_password = " + hash + "\n[SECURITY]\nencrypt_data = false\n");
+    reset_config();
+    EXPECT_EQ(lock::stored_password(), hash);
+    EXPECT_TRUE(lock::accepts("tajna", lock::stored_password()));
+    EXPECT_FALSE(lock::accepts("", lock::stored_password()));
+}
+
 TEST_F(AccountingLockTest, ValueThatIsNoHashUnlocksNothing) {
     // Clear text or a damaged hash in the file: fail closed.
     for (const char* value : {"tajna", "pbkdf2_sha256$1$zz$00"}) {
