@@ -301,7 +301,8 @@ AccountingCore::AccountingCore(AccountingStore& store, CoreLogger logger, const 
 
 Json AccountingCore::load(DataSetId id) const {
     Json data = store_.load(id).data;
-    return data.is_object() || data.is_array() ? data : Json::object();
+    if (!data.is_object() && !data.is_array()) return Json::object();
+    return data;
 }
 
 void AccountingCore::error(const std::string& message) const {

@@ -147,11 +147,11 @@ JournalCheck validate_accounting_data(const Json& journal, const Json& chart) {
         }
         std::size_t position = 0;
         for (auto it = journal.begin(); it != journal.end(); ++it, ++position) {
-            const LineCheck line = validate_transaction_balance(chart, *it);
-            if (line.valid) continue;
+            const LineCheck result = validate_transaction_balance(chart, *it);
+            if (result.valid) continue;
             std::string id = field_text(*it, line::transaction_id);
             if (id.empty()) id = journal.is_object() ? it.key() : std::to_string(position);
-            check.errors.push_back("Transakcija " + id + ": " + line.message);
+            check.errors.push_back("Transakcija " + id + ": " + result.message);
         }
         for (const auto& konto : used)
             if (!account_of(chart, konto))
