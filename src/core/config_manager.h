@@ -13,12 +13,14 @@
 namespace vlx::core {
 
 // The settings worth taking over from a file that cannot be read (section,
-// key): the books it points at and the deletion password.
-inline constexpr std::array<std::pair<std::string_view, std::string_view>, 4> RECOVERED_KEYS = {{
+// key): the books it points at, the deletion password and the accounting
+// module's password.
+inline constexpr std::array<std::pair<std::string_view, std::string_view>, 5> RECOVERED_KEYS = {{
     {"DATABASE", "database_path"},
     {"DATABASE", "share_folder_mode"},
     {"DATABASE", "use_database"},
     {"LOGGING", "log_delete_password"},
+    {"SECURITY", "accounting_password"},
 }};
 
 // Stored in place of a deletion password that an unreadable file may have

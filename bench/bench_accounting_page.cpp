@@ -1,0 +1,120 @@
+// The accounting page's full refresh over 100 000 journal lines and 5 000
+// accounts, beside one load of each of its nine sets in the same run, and
+// one chart search over those accounts.
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <iostream>
+#include <map>
+#include <string>
+
+#include <QApplication>
+#include <QDate>
+#include <QDir>
+#include <QLineEdit>
+#include <QTemporaryDir>
+#include <QWidget>
+
+#include "accounting/accounting_data.h"
+#include "accounting/accounting_tab.h"
+#include "accounting/chart_rules.h"
+#include "accounting/ui/chart_view.h"
+#include "core/data_sets.h"
+#include "core/loaded_sets.h"
+#include "core/utils_storage.h"
+#include "ui/application.h"
+#include "ui/notebook.h"
+
+namespace {
+
+using vlx::Json;
+using vlx::core::DataSetId;
+
+void fill_books() {
+    const char* classes[5] = {"ASSETS", "LIABILITIES", "EQUITY", "REVENUE", "EXPENSES"};
+    Json chart = Json::object();
+    for (int i = 0; i < 5000; ++i) {
+        char broj[16], naziv[48];
+        std::snprintf(broj, sizeof broj, "%d", 1000 + i);
+        std::snprintf(naziv, sizeof naziv, "Konto %d – analitika", i);
+        chart[broj] = {{"broj", broj},         {"naziv", naziv},       {"klasa", classes[i % 5]},
+                       {"tip_izvestaja", ""},  {"podklasa", "Osnovna"}, {"standard", "RS"},
+                       {"status", "Active"},   {"datum_kreiranja", "2025-01-01 12:00:00"}};
+    }
+    vlx::core::save_data(chart, "accounting_kontni_okvir");
+    const int year = QDate::currentDate().year();
+    Json journal = Json::object();
+    for (int i = 0; i < 100000; ++i) {
+        char id[40], datum[16], konto[16], doc[32];
+        std::snprintf(id, sizeof id, "TXN_20250101_120000_%d", i);
+        std::snprintf(datum, sizeof datum, "%d-%02d-%02d", year, i % 12 + 1, i % 28 + 1);
+        std::snprintf(konto, sizeof konto, "%d", 1000 + i % 5000);
+        std::snprintf(doc, sizeof doc, "DOC_%d", i / 2);
+        const bool debit = i % 2 == 0;
+        journal[id] = {{"transaction_id", id}, {"datum", datum},        {"broj_dokumenta", doc},
+                       {"opis", "Knjiženje"},  {"konto", konto},        {"duguje", debit ? 125.5 : 0.0},
+                       {"potrazuje", debit ? 0.0 : 125.5}, {"valuta", "RSD"}, {"period", std::to_string(year)}};
+    }
+    vlx::core::save_data(journal, "accounting_knjizenja");
+}
+
+std::map<std::string, double> times;
+
+class Reporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        for (const auto& run : runs)
+            if (run.aggregate_name.empty() || run.aggregate_name == "median")
+                times[run.benchmark_name().substr(0, run.benchmark_name().find("_median"))] = run.GetAdjustedRealTime();
+        ConsoleReporter::ReportRuns(runs);
+    }
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    vlx::ui::Application app(argc, argv);
+    QTemporaryDir dir;
+    if (!dir.isValid() || !QDir::setCurrent(dir.path())) return 1;
+    vlx::core::storage();
+    fill_books();
+
+    std::cout.setstate(std::ios::failbit);  // the page's console lines
+    vlx::core::LoadedSets sets;
+    QWidget window;
+    vlx::ui::Notebook notebook(&window);
+    vlx::accounting::AccountingTab tab(vlx::ui::PageContext{&window, &sets, {}, {}});
+    tab.create_tab(&notebook);
+    std::cout.clear();
+
+    benchmark::RegisterBenchmark("full_page_refresh", [&](benchmark::State& state) {
+        for (auto _ : state) {
+            std::cout.setstate(std::ios::failbit);
+            tab.refresh_all_accounting_tabs();
+            std::cout.clear();
+        }
+    })->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("load_each_of_the_nine_sets", [](benchmark::State& state) {
+        for (auto _ : state)
+            for (const auto id : vlx::accounting::ACCOUNTING_SETS)
+                benchmark::DoNotOptimize(vlx::core::load_set(id));
+    })->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("chart_search_rule", [&](benchmark::State& state) {
+        for (auto _ : state)
+            benchmark::DoNotOptimize(vlx::accounting::search_chart(tab.data().kontni_okvir_data, "class:assets 10"));
+    })->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("chart_search_on_the_page", [&](benchmark::State& state) {
+        int n = 0;
+        for (auto _ : state) tab.chart()->search()->setText(QStringLiteral("class:assets 1%1").arg(++n % 10));
+    })->Unit(benchmark::kMillisecond);
+    benchmark::Initialize(&argc, argv);
+    Reporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    const double floor = times["load_each_of_the_nine_sets"];
+    if (floor > 0)
+        std::printf("\nfull page refresh: %.2fx one load of each of the nine sets (goal 3x)\n",
+                    times["full_page_refresh"] / floor);
+    benchmark::Shutdown();
+    return 0;
+}
