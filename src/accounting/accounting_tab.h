@@ -1,18 +1,122 @@
-// The accounting page: chart of accounts, journal and statements.
-// The page's place, title and refresh steps are wired; its body comes with a
-// later version.
+// The accounting page: a header over an inner notebook of seven sub-tabs
+// (dashboard, journal, chart of accounts, balance sheet, income statement,
+// import/export, settings), its refreshes, and the module lock with its
+// lock screen. The page keeps its own copies of the nine accounting sets.
 #pragma once
 
-#include "ui/pending_page.h"
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include <QString>
+
+#include "accounting/accounting_data.h"
+#include "accounting/accounting_lock.h"
+#include "core/json.h"
+#include "ui/page.h"
+
+class QLabel;
+class QTabWidget;
+class QWidget;
+
+namespace vlx::ui {
+class Dialogs;
+}
 
 namespace vlx::accounting {
 
-class AccountingTab : public vlx::ui::PendingPage {
-public:
-    explicit AccountingTab(const vlx::ui::PageContext& context);
+class ChartView;
+class DashboardView;
+class SettingsView;
+class StatementSource;
 
+class AccountingTab : public vlx::ui::Page {
+public:
+    // Titles of the sub-tabs that are fixed English texts.
+    static constexpr std::string_view JOURNAL = "Journal";
+    static constexpr std::string_view CHART = "Chart of Accounts";
+    static constexpr std::string_view BALANCE = "Balance Sheet";
+    static constexpr std::string_view INCOME = "Income Statement";
+    static constexpr std::string_view IMPORT_EXPORT = "Import/Export";
+
+    explicit AccountingTab(const vlx::ui::PageContext& context);
+    // Over a store of the caller's (tests).
+    AccountingTab(const vlx::ui::PageContext& context, AccountingStore& store);
+    ~AccountingTab() override;
+
+    QString title() const override;
+    void create_tab(vlx::ui::Notebook* notebook) override;
+    QWidget* page() const override { return page_; }
     std::vector<vlx::ui::RefreshStep> refresh_steps() override;
+
+    // The main window's refresh: reloads (unless a full refresh runs) and,
+    // unlocked, redraws the chart and the journal.
     void refresh_accounting();
+    // Reloads the nine sets and redraws every view; never nests.
+    void refresh_all_accounting_tabs();
+    void on_tab_changed(int index);
+    void update_dashboard_metrics();
+
+    void lock_module();
+    // Asks for the password; an accepted entry rebuilds the interface.
+    void try_unlock();
+    // Asks for the current password (when one is set) and the new one twice;
+    // two empty entries clear it.
+    void change_password();
+
+    void set_dialogs(vlx::ui::Dialogs* dialogs);
+    void set_statement_source(std::unique_ptr<StatementSource> source);
+
+    bool is_unlocked() const { return lock_.is_unlocked(); }
+    bool is_refreshing() const { return is_refreshing_; }
+    QTabWidget* notebook() const { return notebook_; }
+    QLabel* status_label() const { return status_label_; }
+    DashboardView* dashboard() const { return dashboard_; }
+    ChartView* chart() const { return chart_; }
+    SettingsView* settings() const { return settings_; }
+
+    // For the sub-tabs.
+    AccountingData& data() { return *data_; }
+    vlx::ui::Dialogs& dialogs() { return *dialogs_; }
+    StatementSource& statements() { return *statements_; }
+    // Takes `value` as the page's copy of the set and saves it. When the
+    // store refuses, the copy is read again from the store and the error
+    // shows under `greska`: the text of `error_key`, ": " and the failure.
+    bool commit(core::DataSetId id, Json value, std::string_view error_key);
+    // Selects a sub-tab (by index in notebook order).
+    void select_subtab(int index);
+    // The label of the books' currency: the text of "currency_<code>", or
+    // the code itself.
+    std::string currency_label() const;
+    std::string now_text() const;
+
+private:
+    void create_unlocked_interface();
+    void create_locked_interface();
+    void create_enterprise_header(QWidget* container);
+    void update_enterprise_status(const QString& tab_name);
+    void add_responsive_functionality();
+    void on_accounting_resize(int width, int height);
+    void clear_page();
+
+    vlx::ui::PageContext context_;
+    std::unique_ptr<AccountingStore> own_store_;
+    AccountingStore* store_ = nullptr;
+    std::unique_ptr<AccountingData> data_;
+    std::unique_ptr<vlx::ui::Dialogs> own_dialogs_;
+    vlx::ui::Dialogs* dialogs_ = nullptr;
+    std::unique_ptr<StatementSource> statements_;
+    lock::ModuleLock lock_;
+    bool is_refreshing_ = false;
+    bool ui_elements_created_ = false;
+
+    QWidget* page_ = nullptr;
+    QTabWidget* notebook_ = nullptr;
+    QLabel* status_label_ = nullptr;
+    DashboardView* dashboard_ = nullptr;
+    ChartView* chart_ = nullptr;
+    SettingsView* settings_ = nullptr;
+    QObject* resize_filter_ = nullptr;
 };
 
 }  // namespace vlx::accounting

@@ -321,14 +321,20 @@ bool isto_u_konstantnom_vremenu(std::string_view a, std::string_view b) {
     return diff == 0;
 }
 
+bool je_hes(std::string_view stored) { return parse_hash(stored).has_value(); }
+
+bool odgovara_hesu(std::string_view secret, std::string_view stored) {
+    const auto parsed = parse_hash(stored);
+    if (!parsed) return false;
+    const QByteArray key = derive(secret, parsed->salt, parsed->iterations);
+    return isto_u_konstantnom_vremenu(std::string_view(key.constData(), static_cast<std::size_t>(key.size())),
+                                      std::string_view(parsed->key.constData(),
+                                                       static_cast<std::size_t>(parsed->key.size())));
+}
+
 bool proveri(std::string_view pin, std::string_view stored) {
     if (!ispravan_oblik(pin)) return false;
-    if (auto parsed = parse_hash(stored)) {
-        const QByteArray key = derive(pin, parsed->salt, parsed->iterations);
-        return isto_u_konstantnom_vremenu(std::string_view(key.constData(), static_cast<std::size_t>(key.size())),
-                                          std::string_view(parsed->key.constData(),
-                                                           static_cast<std::size_t>(parsed->key.size())));
-    }
+    if (je_hes(stored)) return odgovara_hesu(pin, stored);
     if (ispravan_oblik(stored)) return isto_u_konstantnom_vremenu(pin, stored);
     return false;
 }

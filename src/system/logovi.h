@@ -146,6 +146,11 @@ std::string napravi_hes(std::string_view pin, const std::string& salt, int itera
 // Whether `pin` is the password `stored` holds (a hash, or older clear
 // digits); compared in constant time.
 bool proveri(std::string_view pin, std::string_view stored);
+// Whether `secret`, of any form, is what the hash `stored` was made from;
+// false when `stored` is no hash of ours. Compared in constant time.
+bool odgovara_hesu(std::string_view secret, std::string_view stored);
+// Whether `stored` reads as a hash of ours.
+bool je_hes(std::string_view stored);
 bool isto_u_konstantnom_vremenu(std::string_view a, std::string_view b);
 
 }  // namespace lozinka

@@ -1,0 +1,391 @@
+// The accounting page's data sets: reload, seeding, normalisation, save.
+#include "accounting/accounting_data.h"
+
+#include <algorithm>
+#include <iostream>
+#include <stdexcept>
+
+#include <QString>
+
+#include "accounting/accounting_fields.h"
+#include "core/text.h"
+#include "system/activity_log.h"
+
+namespace vlx::accounting {
+namespace {
+
+using core::DataSetId;
+
+struct BaseSubclass {
+    std::string_view name;
+    std::string_view class_name;
+    std::string_view description;
+};
+constexpr std::array<BaseSubclass, 5> BASE_SUBCLASSES = {{
+    {"Salary", EXPENSES, ""},
+    {"Inventory", ASSETS, ""},
+    {"Income from sales", REVENUE, ""},
+    {"Cost of good sold", EXPENSES, ""},
+    {"Open/Close", FREEGROUP, "VanBilansna evidencija - ne utiče na bilans"},
+}};
+
+// Python-like truth of a flag field: absent counts as set by the caller.
+bool is_true(const Json& v) {
+    if (v.is_boolean()) return v.get<bool>();
+    if (v.is_null()) return false;
+    if (v.is_number_integer() || v.is_number_unsigned()) return v.get<std::int64_t>() != 0;
+    if (v.is_number_float()) return std::abs(v.get<double>()) > 0.0;
+    if (v.is_string() || v.is_array() || v.is_object()) return !v.empty();
+    return false;
+}
+
+std::string trim(std::string_view s) { return core::to_std_string(core::to_qstring(s).trimmed()); }
+
+std::string text_form(const Json& v) { return v.is_string() ? v.get<std::string>() : core::to_stored_text(v); }
+
+// "Open/Close" -> "OPEN/CLOSE", "Income from sales" -> "INCOME_FROM_SALES".
+std::string base_subclass_key(std::string_view name) {
+    std::string key = core::to_std_string(core::to_qstring(name).toUpper());
+    std::replace(key.begin(), key.end(), ' ', '_');
+    return key;
+}
+
+}  // namespace
+
+// ---- stores -----------------------------------------------------------------
+
+core::LoadResult StorageAccountingStore::load(DataSetId id) { return core::load_set(id); }
+
+core::Status StorageAccountingStore::save(DataSetId id, Json& value) { return core::save_set(id, value); }
+
+StorageAccountingStore& storage_accounting_store() {
+    static StorageAccountingStore store;
+    return store;
+}
+
+core::LoadResult LoadedSetsAccountingStore::load(DataSetId id) {
+    sets_.load({id});
+    return {sets_.get(id), sets_.read_ok(id), sets_.read_ok(id) ? std::string() : std::string("read failed")};
+}
+
+core::Status LoadedSetsAccountingStore::save(DataSetId id, Json& value) { return sets_.save(id, value); }
+
+ActivityLog system_activity_log() {
+    return [](std::string_view tip, std::string_view opis) { system::add_log_to_system(tip, opis); };
+}
+
+// ---- class names ------------------------------------------------------------
+
+std::string standardize_class_name(std::string_view class_name) {
+    if (class_name.empty()) return {};
+    const std::string name = core::to_std_string(core::to_qstring(class_name).toUpper().trimmed());
+    static constexpr std::array<std::pair<std::string_view, std::string_view>, 7> ALIASES = {{
+        {"AKTIVA", ASSETS},
+        {"PASIVA", LIABILITIES},
+        {"CAPITAL", EQUITY},
+        {"PRIHODI", REVENUE},
+        {"RASHODI", EXPENSES},
+        {"PRIHOD", REVENUE},
+        {"RASHOD", EXPENSES},
+    }};
+    for (const auto& [alias, canonical] : ALIASES)
+        if (name == alias) return std::string(canonical);
+    return name;
+}
+
+std::string_view report_type_for_class(std::string_view c) {
+    if (c == FREEGROUP) return OFF_BALANCE;
+    if (c == ASSETS || c == LIABILITIES || c == EQUITY) return BALANCE_SHEET;
+    if (c == REVENUE || c == EXPENSES) return INCOME_STATEMENT;
+    return {};
+}
+
+std::vector<std::string> class_list_of(const Json& settings) {
+    std::vector<std::string> names;
+    if (!settings.is_object()) return names;
+    const auto it = settings.find(settings::lista_klasa);
+    if (it == settings.end()) return names;
+    auto add = [&](std::string_view raw) {
+        std::string name = trim(raw);
+        if (!name.empty()) names.push_back(std::move(name));
+    };
+    if (it->is_string()) {
+        const std::string& text = it->get_ref<const std::string&>();
+        std::size_t start = 0;
+        while (start <= text.size()) {
+            const auto end = text.find('\n', start);
+            add(std::string_view(text).substr(start, end == std::string::npos ? std::string::npos : end - start));
+            if (end == std::string::npos) break;
+            start = end + 1;
+        }
+    } else if (it->is_array()) {
+        for (const auto& entry : *it)
+            if (!entry.is_null()) add(text_form(entry));
+    }
+    return names;
+}
+
+// ---- payload helpers --------------------------------------------------------
+
+Json _merge_dicts_from_list(const Json& list) {
+    Json merged = Json::object();
+    if (!list.is_array()) return merged;
+    for (const auto& entry : list) {
+        if (!entry.is_object()) continue;
+        for (auto it = entry.begin(); it != entry.end(); ++it) merged[it.key()] = it.value();
+    }
+    return merged;
+}
+
+Json _normalize_storage_payload(const Json& data) {
+    if (data.is_object()) return data;
+    if (data.is_array()) {
+        if (data.size() == 1 && data.front().is_object()) return data.front();
+        return _merge_dicts_from_list(data);
+    }
+    return Json::object();
+}
+
+Json& _normalize_chart_dict(Json& chart) {
+    if (!chart.is_object()) return chart;
+    for (auto& [key, account] : chart.items()) {
+        (void)key;
+        if (!account.is_object()) continue;
+        for (const auto field : {account::tip_izvestaja, account::klasa, account::podklasa}) {
+            const auto it = account.find(field);
+            const std::string raw = it == account.end() || it->is_null() ? std::string() : text_form(*it);
+            account[std::string(field)] = core::to_std_string(core::to_qstring(raw).trimmed().toUpper());
+        }
+    }
+    return chart;
+}
+
+Json get_default_settings() { return Json::object(); }
+Json get_default_cost_centers() { return Json::object(); }
+Json get_default_subjects() { return Json::object(); }
+Json get_default_subclasses() { return Json::object(); }
+
+// ---- the data object --------------------------------------------------------
+
+AccountingData::AccountingData(AccountingStore& store, ActivityLog log, const system::Clock& clock)
+    : store_(store), log_(std::move(log)), clock_(clock) {}
+
+Json& AccountingData::data(DataSetId id) {
+    switch (id) {
+        case DataSetId::accounting_knjizenja: return knjizenja_data;
+        case DataSetId::accounting_kontni_okvir: return kontni_okvir_data;
+        case DataSetId::accounting_settings: return settings_data;
+        case DataSetId::accounting_subclasses: return subclasses_data;
+        case DataSetId::accounting_subjects: return subjects_data;
+        case DataSetId::accounting_cost_centers: return cost_centers_data;
+        case DataSetId::accounting_bilans: return bilans_data;
+        case DataSetId::accounting_uspeh: return uspeh_data;
+        default: return mapping_data;
+    }
+}
+
+const Json& AccountingData::data(DataSetId id) const { return const_cast<AccountingData*>(this)->data(id); }
+
+void AccountingData::log(std::string_view tip, std::string_view opis) const {
+    if (log_) log_(tip, opis);
+}
+
+std::string AccountingData::now_text() const { return system::readable_time(clock_.now()); }
+
+void AccountingData::clear_all() {
+    for (const auto id : ACCOUNTING_SETS) data(id) = Json::object();
+}
+
+void AccountingData::load_all_accounting_data() {
+    if (!load_accounting_data()) return;
+    std::cout << "[DATA] Accounting: " << knjizenja_data.size() << " journal lines, " << kontni_okvir_data.size()
+              << " accounts" << std::endl;
+    ensure_canonical_accounting_defaults();
+    fix_kapital_in_settings();
+    normalize_chart_of_accounts();
+}
+
+bool AccountingData::load_accounting_data() {
+    for (const auto id : ACCOUNTING_SETS) {
+        if (id == DataSetId::accounting_mapping) {
+            // The mapping is switched off: emptied at every reload, never read.
+            mapping_data = Json::object();
+            continue;
+        }
+        core::LoadResult read = store_.load(id);
+        if (!read.ok) {
+            clear_all();
+            loaded_ok_ = false;
+            log("Greška", "Error loading accounting data: " + std::string(core::table_name(id)) + ": " + read.error);
+            return false;
+        }
+        Json value = std::move(read.data);
+        if (value.empty()) value = Json::object();
+        // A settings set stored as something other than one record reads as
+        // an empty one.
+        if (id == DataSetId::accounting_settings && !value.is_object()) value = Json::object();
+        data(id) = std::move(value);
+    }
+    loaded_ok_ = true;
+    log("Sistem", "Accounting data loaded successfully");
+    return true;
+}
+
+void AccountingData::ensure_canonical_accounting_defaults() {
+    try {
+        if (!settings_data.is_object()) settings_data = Json::object();
+        std::vector<std::string> names = class_list_of(settings_data);
+        bool added = false;
+        for (const auto canonical : CANONICAL_CLASSES) {
+            if (std::find(names.begin(), names.end(), canonical) != names.end()) continue;
+            names.emplace_back(canonical);
+            added = true;
+        }
+        if (added) {
+            std::string joined;
+            for (std::size_t i = 0; i < names.size(); ++i) joined += (i ? "\n" : "") + names[i];
+            settings_data[std::string(settings::lista_klasa)] = joined;
+            if (auto saved = save(DataSetId::accounting_settings); !saved)
+                std::cout << "[WARN] ensure_canonical_accounting_defaults: classes: " << saved.error().text()
+                          << std::endl;
+        }
+    } catch (const std::exception& e) {
+        std::cout << "[WARN] ensure_canonical_accounting_defaults: classes: " << e.what() << std::endl;
+    }
+
+    try {
+        if (!subclasses_data.is_object()) subclasses_data = Json::object();
+        std::vector<std::string> active_names;
+        for (const auto& [key, record] : subclasses_data.items()) {
+            (void)key;
+            if (!record.is_object()) continue;
+            const auto active = record.find(subclass::active);
+            if (active != record.end() && !is_true(*active)) continue;
+            const std::string name = core::text_of(record, subclass::name);
+            if (!name.empty()) active_names.push_back(name);
+        }
+        bool added = false;
+        for (const auto& base : BASE_SUBCLASSES) {
+            if (std::find(active_names.begin(), active_names.end(), base.name) != active_names.end()) continue;
+            subclasses_data[base_subclass_key(base.name)] = Json{{subclass::name, base.name},
+                                                                 {subclass::class_, base.class_name},
+                                                                 {subclass::description, base.description},
+                                                                 {subclass::created_date, now_text()},
+                                                                 {subclass::active, true}};
+            added = true;
+        }
+        if (added) {
+            if (auto saved = save(DataSetId::accounting_subclasses); !saved)
+                std::cout << "[WARN] ensure_canonical_accounting_defaults: subclasses: " << saved.error().text()
+                          << std::endl;
+        }
+    } catch (const std::exception& e) {
+        std::cout << "[WARN] ensure_canonical_accounting_defaults: subclasses: " << e.what() << std::endl;
+    }
+}
+
+bool AccountingData::fix_kapital_in_settings() {
+    if (!settings_data.is_object()) return false;
+    const auto it = settings_data.find(settings::lista_klasa);
+    if (it == settings_data.end()) return false;
+    bool changed = false;
+    if (it->is_string()) {
+        std::string text = it->get<std::string>();
+        constexpr std::string_view from = "KAPITAL";
+        constexpr std::string_view to = "CAPITAL";
+        for (auto pos = text.find(from); pos != std::string::npos; pos = text.find(from, pos + to.size())) {
+            text.replace(pos, from.size(), to);
+            changed = true;
+        }
+        if (changed) *it = text;
+    } else if (it->is_array()) {
+        for (auto& entry : *it) {
+            if (entry.is_string() && entry.get_ref<const std::string&>() == "KAPITAL") {
+                entry = "CAPITAL";
+                changed = true;
+            }
+        }
+    }
+    if (!changed) return false;
+    std::cout << "[FIX] Updated KAPITAL to CAPITAL in settings" << std::endl;
+    if (auto saved = save(DataSetId::accounting_settings); !saved)
+        std::cout << "[WARNING] KAPITAL fix not saved: " << saved.error().text() << std::endl;
+    return true;
+}
+
+bool AccountingData::normalize_chart_of_accounts() {
+    if (!kontni_okvir_data.is_object()) return false;
+    Json chart = kontni_okvir_data;
+    bool changed = false;
+    try {
+        for (auto& [key, acc] : chart.items()) {
+            if (!acc.is_object()) continue;
+            if (!acc.contains(account::broj)) {
+                acc[std::string(account::broj)] = key;
+                changed = true;
+            }
+            std::string klasa;
+            if (const auto k = acc.find(account::klasa); k != acc.end() && !k->is_null()) {
+                if (!k->is_string()) throw std::runtime_error("class of account " + key + " is not text");
+                klasa = k->get<std::string>();
+                const std::string standard = standardize_class_name(klasa);
+                if (standard != klasa) {
+                    *k = standard;
+                    changed = true;
+                }
+                klasa = standard;
+            }
+            const std::string_view type = report_type_for_class(klasa);
+            if (type.empty()) continue;
+            const auto t = acc.find(account::tip_izvestaja);
+            if (t == acc.end() || !t->is_string() || t->get_ref<const std::string&>() != type) {
+                acc[std::string(account::tip_izvestaja)] = type;
+                changed = true;
+            }
+        }
+    } catch (const std::exception& e) {
+        std::cout << "[WARNING] normalize_chart_of_accounts failed: " << e.what() << std::endl;
+        return false;
+    }
+    if (!changed) return false;
+    kontni_okvir_data = std::move(chart);
+    if (auto saved = save(DataSetId::accounting_kontni_okvir); !saved) {
+        std::cout << "[WARNING] normalize_chart_of_accounts failed: " << saved.error().text() << std::endl;
+        return false;
+    }
+    std::cout << "[OK] Kontni okvir normalized and saved to DB" << std::endl;
+    return true;
+}
+
+core::Status AccountingData::save(DataSetId id) { return store_.save(id, data(id)); }
+
+bool AccountingData::_save_accounting_data(DataSetId id, Json value) {
+    const std::string name(core::table_name(id));
+    if (!value.is_object()) {
+        log("Upozorenje", "Warning: Data for " + name + " is not a dictionary");
+        if (!value.is_array()) {
+            log("Greška", "Error: Cannot convert data for " + name + " to dictionary");
+            return false;
+        }
+        Json map = Json::object();
+        for (std::size_t i = 0; i < value.size(); ++i) {
+            const Json& entry = value[i];
+            const std::string item = "ITEM_" + std::to_string(i);
+            if (!entry.is_object()) {
+                map[item] = Json{{"data", entry}, {"index", i}};
+                continue;
+            }
+            const auto tid = entry.find(line::transaction_id);
+            map[tid != entry.end() && !tid->is_null() ? text_form(*tid) : item] = entry;
+        }
+        value = std::move(map);
+    }
+    if (auto saved = store_.save(id, value); !saved) {
+        log("Greška", "Error saving data to " + name + ": " + saved.error().text());
+        return false;
+    }
+    log("Sistem", "Data saved successfully to " + name);
+    return true;
+}
+
+}  // namespace vlx::accounting

@@ -1,0 +1,44 @@
+// Readers shared by the accounting calculator and the posting helpers: the
+// five date forms of the journal, the two ways amounts are read (as stored,
+// and as a number conversion), and amounts and ratios rounded the way the
+// money display rounds.
+#pragma once
+
+#include <array>
+#include <string>
+#include <string_view>
+
+#include <QDate>
+
+#include "core/json.h"
+#include "core/result.h"
+
+namespace vlx::accounting {
+
+// Tried in this order; months and days may have one or two digits.
+inline constexpr std::array<std::string_view, 5> DATE_FORMATS = {"%Y-%m-%d", "%d.%m.%Y", "%Y/%m/%d", "%d-%m-%Y",
+                                                                 "%Y.%m.%d"};
+
+// A journal date: text, trimmed, in one of DATE_FORMATS as a whole (no time
+// part). Refusals carry the message as their text: "Empty date string",
+// "Cannot parse date: ...", "Invalid date type: ..." for a value that is
+// not text.
+core::Result<QDate> _to_date(std::string_view text);
+core::Result<QDate> _to_date(const Json& value);
+// The date alone, when the text is one of the forms.
+std::optional<QDate> parse_journal_date(std::string_view text);
+
+// An amount as the calculator sums it: a stored number (a flag counts as 0
+// or 1), 0 when the field is absent; anything else, text included, refuses.
+core::Result<double> stored_amount(const Json& record, std::string_view field);
+// An amount converted to a number: stored numbers, flags and numeric text
+// (" 12.5 "); absent is 0; null and other text refuse.
+core::Result<double> amount_as_number(const Json& record, std::string_view field);
+
+// "1,234.50", "-0.50": comma groups, two decimals of the exact binary value
+// (0.125 gives "0.12", 2.675 gives "2.67"), a leading minus, no currency.
+std::string format_amount(double amount);
+// A ratio rounded to two decimals the same way (2.675 gives 2.67).
+double round_ratio(double value);
+
+}  // namespace vlx::accounting

@@ -1,0 +1,488 @@
+#include "accounting/ui/settings_view.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDate>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+#include "accounting/accounting_tab.h"
+#include "accounting/chart_rules.h"
+#include "accounting/reference_lists.h"
+#include "accounting/ui/chart_view.h"
+#include "core/constants.h"
+#include "core/text.h"
+#include "i18n/jezici.h"
+#include "ui/dialogs.h"
+
+namespace vlx::accounting {
+
+namespace {
+
+using core::DataSetId;
+using core::to_qstring;
+using core::to_std_string;
+using i18n::prevod;
+namespace p = podesavanja;
+
+QString quoted(const std::string& s) { return QStringLiteral(" '") + to_qstring(s) + QStringLiteral("'"); }
+std::string current_text(const QComboBox* c) {
+    return c->currentIndex() < 0 ? std::string() : to_std_string(c->currentText());
+}
+QLabel* caption(const char* key, QWidget* parent) {
+    auto* label = new QLabel(prevod(key) + QStringLiteral(":"), parent);
+    label->setStyleSheet(QStringLiteral("font-weight: bold;"));
+    return label;
+}
+QPushButton* button(const QString& text, QWidget* parent, QObject* receiver, std::function<void()> action) {
+    auto* b = new QPushButton(text, parent);
+    QObject::connect(b, &QPushButton::clicked, receiver, std::move(action));
+    return b;
+}
+void fill_list(QListWidget* list, const std::vector<std::string>& lines) {
+    list->clear();
+    for (const auto& line : lines) list->addItem(to_qstring(line));
+}
+std::string selected_line(const QListWidget* list) {
+    const auto items = list->selectedItems();
+    return items.isEmpty() ? std::string() : to_std_string(items.first()->text());
+}
+
+}  // namespace
+
+SettingsView::SettingsView(AccountingTab& tab, QWidget* parent) : QWidget(parent), tab_(tab) {
+    tab_.data().load_accounting_data();
+    auto* outer = new QVBoxLayout(this);
+    auto* scroll = new QScrollArea(this);
+    scroll->setWidgetResizable(true);
+    outer->addWidget(scroll);
+    auto* inner = new QWidget(scroll);
+    scroll->setWidget(inner);
+    auto* layout = new QVBoxLayout(inner);
+    auto* title = new QLabel(prevod("accounting_settings"), inner);
+    title->setStyleSheet(QStringLiteral("font-weight: bold; color: #2E86AB;"));
+    auto* subtitle = new QLabel(prevod("system_configuration_and_data_management"), inner);
+    subtitle->setStyleSheet(QStringLiteral("color: #666666;"));
+    layout->addWidget(title);
+    layout->addWidget(subtitle);
+    layout->addWidget(build_basic(inner));
+    layout->addWidget(build_cost_centers(inner));
+    layout->addWidget(build_subjects(inner));
+    layout->addWidget(build_classes(inner));
+    layout->addWidget(build_subclasses(inner));
+    layout->addWidget(build_periods(inner));
+    layout->addStretch();
+}
+
+FallbackClasses SettingsView::fallback_classes() const {
+    return {i18n::get_prevod("aktiva"), i18n::get_prevod("pasiva"), "CAPITAL", i18n::get_prevod("prihodi"),
+            i18n::get_prevod("rashodi")};
+}
+
+// ---- the settings record -----------------------------------------------------
+
+QWidget* SettingsView::build_basic(QWidget* parent) {
+    auto* box = new QGroupBox(prevod("basic_company_settings"), parent);
+    auto* grid = new QGridLayout(box);
+    const SettingsForm stored = settings_form_of(tab_.data().settings_data);
+    naziv_firme_ = new QLineEdit(to_qstring(stored.naziv_firme), box);
+    period_poslovanja_ = new QLineEdit(to_qstring(stored.period_poslovanja), box);
+    valuta_ = new QComboBox(box);
+    for (auto code : core::SUPPORTED_CURRENCIES) valuta_->addItem(to_qstring(code));
+    choose_text(valuta_, to_qstring(stored.default_valuta));
+    kurs_ = new QLineEdit(to_qstring(stored.kurs), box);
+    kontni_okvir_ = new QComboBox(box);
+    for (auto s : CHART_STANDARDS) kontni_okvir_->addItem(to_qstring(s));
+    default_klasa_ = new QComboBox(box);
+    default_podklasa_ = new QComboBox(box);
+    connect(default_klasa_, &QComboBox::activated, this, [this] { on_settings_klasa_change(); });
+    refresh_settings_class_dropdown();
+    // The stored choices stay chosen, so a Save that touches nothing keeps them.
+    choose_text(kontni_okvir_, to_qstring(stored.default_kontni_okvir));
+    choose_text(default_klasa_, to_qstring(stored.default_klasa));
+    on_settings_klasa_change();
+    choose_text(default_podklasa_, to_qstring(stored.default_podklasa));
+
+    const std::pair<const char*, QWidget*> left[] = {
+            {"company_name", naziv_firme_}, {"business_period", period_poslovanja_}, {"default_currency", valuta_}};
+    const std::pair<const char*, QWidget*> right[] = {{"default_exchange_rate", kurs_},
+                                                      {"default_chart_of_accounts", kontni_okvir_},
+                                                      {"default_class", default_klasa_},
+                                                      {"default_subclass", default_podklasa_}};
+    int row = 0;
+    for (const auto& [key, widget] : left) {
+        grid->addWidget(caption(key, box), row++, 0);
+        grid->addWidget(widget, row++, 0);
+    }
+    row = 0;
+    for (const auto& [key, widget] : right) {
+        grid->addWidget(caption(key, box), row++, 1);
+        grid->addWidget(widget, row++, 1);
+    }
+    auto* buttons = new QHBoxLayout();
+    buttons->addWidget(button(prevod("save_settings"), box, this, [this] { sacuvaj_podesavanja(); }));
+    auto* lock = button(prevod("lock_module"), box, this, [this] { tab_.lock_module(); });
+    lock->setObjectName(QStringLiteral("lock_module"));
+    buttons->addWidget(lock);
+    auto* password = button(prevod("sifra_racunovodstva"), box, this, [this] { tab_.change_password(); });
+    password->setObjectName(QStringLiteral("change_password"));
+    buttons->addWidget(password);
+    buttons->addStretch();
+    grid->addLayout(buttons, 8, 0, 1, 2);
+    return box;
+}
+
+void SettingsView::sacuvaj_podesavanja() {
+    SettingsForm form;
+    form.naziv_firme = to_std_string(naziv_firme_->text());
+    form.period_poslovanja = to_std_string(period_poslovanja_->text());
+    form.default_valuta = current_text(valuta_);
+    form.kurs = to_std_string(kurs_->text());
+    form.default_kontni_okvir = current_text(kontni_okvir_);
+    form.default_klasa = current_text(default_klasa_);
+    form.default_podklasa = current_text(default_podklasa_);
+    auto saved = save_settings(tab_.data().settings_data, form);
+    if (!saved) {
+        tab_.dialogs().error(prevod("greska"), prevod("greska_pri_cuvanju_podesavanja") + QStringLiteral(": ") +
+                                                       to_qstring(saved.error().text()));
+        return;
+    }
+    if (!tab_.commit(DataSetId::accounting_settings, std::move(saved.value()), "greska_pri_cuvanju_podesavanja"))
+        return;
+    tab_.dialogs().info(prevod("uspeh"), prevod("podesavanja_su_uspesno_sacuvana"));
+}
+
+void SettingsView::refresh_settings_class_dropdown() {
+    fill_combo(default_klasa_, settings_class_choices(tab_.data().settings_data));
+}
+
+void SettingsView::on_settings_klasa_change() {
+    const QString kept = default_podklasa_->currentIndex() < 0 ? QString() : default_podklasa_->currentText();
+    fill_combo(default_podklasa_, settings_subclass_choices(current_text(default_klasa_), tab_.data().subclasses_data));
+    choose_text(default_podklasa_, kept);
+}
+
+// ---- cost centres --------------------------------------------------------------
+
+QWidget* SettingsView::build_cost_centers(QWidget* parent) {
+    auto* box = new QGroupBox(prevod("cost_center_management"), parent);
+    auto* layout = new QVBoxLayout(box);
+    auto* row = new QHBoxLayout();
+    row->addWidget(caption("new_cost_center", box));
+    cost_center_entry_ = new QLineEdit(box);
+    row->addWidget(cost_center_entry_);
+    row->addWidget(button(QStringLiteral("➕ ") + prevod("dodaj"), box, this, [this] { add_cost_center(); }));
+    row->addWidget(button(QStringLiteral("🗑️ ") + prevod("ukloni"), box, this, [this] { remove_cost_center(); }));
+    layout->addLayout(row);
+    layout->addWidget(caption("available_cost_centers", box));
+    cost_centers_ = new QListWidget(box);
+    cost_centers_->setMaximumHeight(90);
+    layout->addWidget(cost_centers_);
+    refresh_cost_centers_list();
+    return box;
+}
+
+void SettingsView::refresh_cost_centers_list() {
+    fill_list(cost_centers_, cost_center_names(tab_.data().cost_centers_data));
+}
+
+void SettingsView::add_cost_center() {
+    auto added = accounting::add_cost_center(tab_.data().cost_centers_data, to_std_string(cost_center_entry_->text()),
+                                             tab_.now_text());
+    if (!added) {
+        tab_.dialogs().error(prevod("error"), to_qstring(added.error().text()));
+        return;
+    }
+    const std::string name = cost_center_name(to_std_string(cost_center_entry_->text()));
+    const bool saved = tab_.commit(DataSetId::accounting_cost_centers, std::move(added.value()), "error");
+    refresh_cost_centers_list();
+    if (!saved) return;
+    cost_center_entry_->clear();
+    tab_.dialogs().info(prevod("success"), prevod("cost_center") + quoted(name) + QStringLiteral(" ") +
+                                                   prevod("added_successfully") + QStringLiteral("!"));
+}
+
+void SettingsView::remove_cost_center() {
+    const std::string name = selected_line(cost_centers_);
+    if (name.empty()) {
+        tab_.dialogs().error(prevod("error"), prevod("please_select_cost_center_to_remove"));
+        return;
+    }
+    if (const auto removable = cost_center_removable(name); !removable) {
+        tab_.dialogs().error(prevod("error"), to_qstring(removable.error().text()));
+        return;
+    }
+    if (!tab_.dialogs().ask_yes_no(prevod("confirm"),
+                                   prevod("are_you_sure_you_want_to_remove") + quoted(name) + QStringLiteral("?")))
+        return;
+    Json centers = tab_.data().cost_centers_data;
+    centers.erase(name);
+    const bool saved = tab_.commit(DataSetId::accounting_cost_centers, std::move(centers), "error");
+    refresh_cost_centers_list();
+    if (!saved) return;
+    tab_.dialogs().info(prevod("success"), prevod("cost_center") + quoted(name) + QStringLiteral(" ") +
+                                                   prevod("removed_successfully") + QStringLiteral("!"));
+}
+
+// ---- subjects --------------------------------------------------------------------
+
+QWidget* SettingsView::build_subjects(QWidget* parent) {
+    auto* box = new QGroupBox(QStringLiteral("👥 ") + prevod("subject_management"), parent);
+    auto* layout = new QVBoxLayout(box);
+    auto* row = new QHBoxLayout();
+    row->addWidget(caption("new_subject", box));
+    subject_entry_ = new QLineEdit(box);
+    row->addWidget(subject_entry_);
+    row->addWidget(button(QStringLiteral("➕ ") + prevod("dodaj"), box, this, [this] { add_subject(); }));
+    row->addWidget(button(QStringLiteral("🗑️ ") + prevod("ukloni"), box, this, [this] { remove_subject(); }));
+    layout->addLayout(row);
+    layout->addWidget(caption("available_subjects", box));
+    subjects_ = new QListWidget(box);
+    subjects_->setMaximumHeight(90);
+    layout->addWidget(subjects_);
+    refresh_subjects_list();
+    return box;
+}
+
+void SettingsView::refresh_subjects_list() { fill_list(subjects_, subject_lines(tab_.data().subjects_data)); }
+
+void SettingsView::add_subject() {
+    auto added = accounting::add_subject(tab_.data().subjects_data, to_std_string(subject_entry_->text()),
+                                         tab_.now_text());
+    if (!added) {
+        tab_.dialogs().error(prevod("error"), to_qstring(added.error().text()));
+        return;
+    }
+    const std::string name = core::trim_ascii(to_std_string(subject_entry_->text()));
+    const bool saved = tab_.commit(DataSetId::accounting_subjects, std::move(added.value().first), "error");
+    refresh_subjects_list();
+    if (!saved) return;
+    subject_entry_->clear();
+    tab_.dialogs().info(prevod("success"), prevod("subject") + quoted(name) + QStringLiteral(" ") +
+                                                   prevod("added_successfully") + QStringLiteral("! "));
+}
+
+void SettingsView::remove_subject() {
+    const std::string line = selected_line(subjects_);
+    if (line.empty()) {
+        tab_.dialogs().error(prevod("error"), prevod("please_select_subject_to_remove"));
+        return;
+    }
+    const std::string code = subject_code_of_line(line);
+    const Json& subjects = tab_.data().subjects_data;
+    if (!subjects.is_object() || !subjects.contains(code)) {
+        tab_.dialogs().error(prevod("error"), prevod("subject_not_found"));
+        return;
+    }
+    const std::string name = core::text_of(subjects.at(code), "name", code);
+    if (!tab_.dialogs().ask_yes_no(prevod("confirm"),
+                                   prevod("are_you_sure_you_want_to_remove") + quoted(name) + QStringLiteral("?")))
+        return;
+    Json copy = subjects;
+    copy.erase(code);
+    const bool saved = tab_.commit(DataSetId::accounting_subjects, std::move(copy), "error");
+    refresh_subjects_list();
+    if (!saved) return;
+    tab_.dialogs().info(prevod("success"), prevod("subject") + quoted(name) + QStringLiteral(" ") +
+                                                   prevod("removed_successfully") + QStringLiteral("!"));
+}
+
+// ---- classes ---------------------------------------------------------------------
+
+QWidget* SettingsView::build_classes(QWidget* parent) {
+    auto* box = new QGroupBox(prevod("class_management"), parent);
+    auto* layout = new QVBoxLayout(box);
+    auto* row = new QHBoxLayout();
+    row->addWidget(caption("new_class", box));
+    class_entry_ = new QLineEdit(box);
+    row->addWidget(class_entry_);
+    row->addWidget(button(QStringLiteral("➕ ") + prevod("dodaj"), box, this, [this] { add_class(); }));
+    row->addWidget(button(QStringLiteral("🗑️ ") + prevod("ukloni"), box, this, [this] { remove_class(); }));
+    layout->addLayout(row);
+    layout->addWidget(caption("available_classes", box));
+    classes_ = new QListWidget(box);
+    classes_->setMaximumHeight(90);
+    layout->addWidget(classes_);
+    refresh_class_list();
+    return box;
+}
+
+void SettingsView::refresh_class_list() { fill_list(classes_, form_class_choices(tab_.data().settings_data)); }
+
+void SettingsView::after_class_change() {
+    refresh_class_list();
+    if (ChartView* chart = tab_.chart()) chart->refresh_class_dropdown();
+    refresh_settings_class_dropdown();
+}
+
+void SettingsView::add_class() {
+    const std::string name = core::trim_ascii(to_std_string(class_entry_->text()));
+    auto added = accounting::add_class(tab_.data().settings_data, name, fallback_classes());
+    if (!added) {
+        tab_.dialogs().warning(prevod("warning"), to_qstring(added.error().text()));
+        return;
+    }
+    if (!tab_.commit(DataSetId::accounting_settings, std::move(added.value()), "error")) return;
+    after_class_change();
+    class_entry_->clear();
+    tab_.dialogs().info(prevod("success"), prevod("class_added_successfully") + quoted(name));
+}
+
+void SettingsView::remove_class() {
+    const std::string line = selected_line(classes_);
+    if (line.empty()) {
+        tab_.dialogs().warning(prevod("warning"), prevod("please_select_class_to_remove"));
+        return;
+    }
+    auto removed = accounting::remove_class(tab_.data().settings_data, line, fallback_classes());
+    if (!removed) {
+        tab_.dialogs().error(prevod("error"), to_qstring(removed.error().text()));
+        return;
+    }
+    if (!tab_.commit(DataSetId::accounting_settings, std::move(removed.value()), "error")) return;
+    after_class_change();
+    tab_.dialogs().info(prevod("success"), prevod("class_removed_successfully") + quoted(line));
+}
+
+// ---- sub-classes -----------------------------------------------------------------
+
+QWidget* SettingsView::build_subclasses(QWidget* parent) {
+    auto* box = new QGroupBox(prevod("subclass_management"), parent);
+    auto* layout = new QVBoxLayout(box);
+    auto* row = new QHBoxLayout();
+    row->addWidget(caption("new_subclass", box));
+    subclass_entry_ = new QLineEdit(box);
+    row->addWidget(subclass_entry_);
+    row->addWidget(caption("klasa", box));
+    subclass_class_ = new QComboBox(box);
+    for (const auto& c : class_list_of(tab_.data().settings_data)) subclass_class_->addItem(to_qstring(c));
+    row->addWidget(subclass_class_);
+    row->addWidget(button(QStringLiteral("➕ ") + prevod("dodaj"), box, this, [this] { add_subclass(); }));
+    row->addWidget(button(QStringLiteral("🗑️ ") + prevod("ukloni"), box, this, [this] { remove_subclass(); }));
+    layout->addLayout(row);
+    layout->addWidget(caption("available_subclasses", box));
+    subclasses_ = new QTableWidget(0, 4, box);
+    subclasses_->setHorizontalHeaderLabels(
+            {prevod("naziv"), prevod("klasa"), prevod("opis"), prevod("datum_kreiranja")});
+    subclasses_->setSelectionBehavior(QAbstractItemView::SelectRows);
+    subclasses_->setSelectionMode(QAbstractItemView::SingleSelection);
+    subclasses_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    subclasses_->setMaximumHeight(150);
+    const int widths[] = {120, 80, 150, 100};
+    for (int c = 0; c < 4; ++c) subclasses_->setColumnWidth(c, widths[c]);
+    layout->addWidget(subclasses_);
+    refresh_subclass_list();
+    return box;
+}
+
+void SettingsView::refresh_subclass_list() {
+    const auto rows = subclass_rows(tab_.data().subclasses_data);
+    subclasses_->setRowCount(static_cast<int>(rows.size()));
+    for (std::size_t r = 0; r < rows.size(); ++r)
+        for (std::size_t c = 0; c < rows[r].size(); ++c)
+            subclasses_->setItem(static_cast<int>(r), static_cast<int>(c),
+                                 new QTableWidgetItem(to_qstring(rows[r][c])));
+}
+
+void SettingsView::add_subclass() {
+    const std::string name = core::trim_ascii(to_std_string(subclass_entry_->text()));
+    auto added = accounting::add_subclass(tab_.data().subclasses_data, name, current_text(subclass_class_),
+                                          tab_.now_text());
+    if (!added) {
+        QString text = to_qstring(added.error().text());
+        if (added.error().key == "please_select_a")
+            text = prevod("please_select_a") + QStringLiteral(" ") + prevod("klasa") + QStringLiteral("!");
+        tab_.dialogs().warning(prevod("warning"), text);
+        return;
+    }
+    if (!tab_.commit(DataSetId::accounting_subclasses, std::move(added.value()), "error")) return;
+    tab_.data().load_accounting_data();
+    tab_.data().fix_kapital_in_settings();
+    refresh_subclass_list();
+    if (ChartView* chart = tab_.chart()) chart->refresh_subclass_dropdown();
+    on_settings_klasa_change();
+    subclass_entry_->clear();
+    tab_.dialogs().info(prevod("success"), prevod("subclass_added_successfully") + quoted(name));
+}
+
+void SettingsView::remove_subclass() {
+    const auto rows = subclasses_->selectionModel()->selectedRows();
+    if (rows.isEmpty()) {
+        tab_.dialogs().warning(prevod("warning"), prevod("please_select_subclass_to_remove"));
+        return;
+    }
+    const QTableWidgetItem* item = subclasses_->item(rows.first().row(), 0);
+    const std::string name = item ? core::trim_ascii(to_std_string(item->text())) : std::string();
+    const auto key = subclass_to_remove(tab_.data().subclasses_data, name);
+    if (!key) {
+        if (key.error().key == "please_select_subclass_to_remove")
+            tab_.dialogs().warning(prevod("warning"), to_qstring(key.error().text()));
+        else
+            tab_.dialogs().error(prevod("error"), to_qstring(key.error().text()));
+        return;
+    }
+    if (!tab_.dialogs().ask_yes_no(prevod("confirm"),
+                                   prevod("are_you_sure_you_want_to_remove") + quoted(name) + QStringLiteral("?")))
+        return;
+    if (!tab_.commit(DataSetId::accounting_subclasses, deactivate_subclass(tab_.data().subclasses_data, *key),
+                     "error"))
+        return;
+    refresh_subclass_list();
+    if (ChartView* chart = tab_.chart()) chart->refresh_subclass_dropdown();
+    tab_.dialogs().info(prevod("success"), prevod("podklasa_je_deaktivirana") + quoted(name));
+}
+
+// ---- periods ---------------------------------------------------------------------
+
+QWidget* SettingsView::build_periods(QWidget* parent) {
+    auto* box = new QGroupBox(QStringLiteral("📅 ") + prevod("period_management"), parent);
+    auto* layout = new QVBoxLayout(box);
+    auto* row = new QHBoxLayout();
+    row->addWidget(caption("current_period", box));
+    const Json& settings = tab_.data().settings_data;
+    const std::string stored = core::text_of(settings, p::CURRENT_PERIOD);
+    period_entry_ = new QLineEdit(
+            stored.empty() ? QString::number(QDate::currentDate().year()) : to_qstring(stored), box);
+    row->addWidget(period_entry_);
+    row->addWidget(button(prevod("update"), box, this, [this] { update_current_period(); }));
+    row->addStretch();
+    layout->addLayout(row);
+    auto_period_ = new QCheckBox(prevod("auto_detect_period_from_transaction_date"), box);
+    const bool off = settings.is_object() && settings.contains(p::AUTO_PERIOD_DETECTION) &&
+                     settings.at(p::AUTO_PERIOD_DETECTION).is_boolean() &&
+                     !settings.at(p::AUTO_PERIOD_DETECTION).get<bool>();
+    auto_period_->setChecked(!off);
+    connect(auto_period_, &QCheckBox::clicked, this, [this] { toggle_auto_period(); });
+    layout->addWidget(auto_period_);
+    return box;
+}
+
+void SettingsView::update_current_period() {
+    const auto period = valid_period(to_std_string(period_entry_->text()));
+    if (!period) {
+        tab_.dialogs().error(prevod("error"), to_qstring(period.error().text()));
+        return;
+    }
+    Json settings = tab_.data().settings_data.is_object() ? tab_.data().settings_data : Json::object();
+    settings[p::CURRENT_PERIOD] = *period;
+    if (!tab_.commit(DataSetId::accounting_settings, std::move(settings), "error")) return;
+    tab_.dialogs().info(prevod("success"), prevod("current_period_updated_to") + QStringLiteral(" ") +
+                                                   to_qstring(*period) + QStringLiteral("!"));
+}
+
+void SettingsView::toggle_auto_period() {
+    Json settings = tab_.data().settings_data.is_object() ? tab_.data().settings_data : Json::object();
+    settings[p::AUTO_PERIOD_DETECTION] = auto_period_->isChecked();
+    tab_.commit(DataSetId::accounting_settings, std::move(settings), "error");
+}
+
+}  // namespace vlx::accounting

@@ -1,0 +1,254 @@
+// The accounting data sets: reload, start-up seeding, KAPITAL fix, chart
+// normalisation and the keyed save, over a store held in memory.
+#include "accounting/accounting_data.h"
+
+#include <gtest/gtest.h>
+
+#include "support/accounting_store.h"
+
+namespace vlx::accounting {
+namespace {
+
+using core::DataSetId;
+using test::FixedClock;
+using test::LogEntry;
+using test::MemoryAccountingStore;
+using test::RecordingLog;
+
+class AccountingDataTest : public ::testing::Test {
+protected:
+    AccountingData make() { return AccountingData(store_, log_.sink(), clock_); }
+    MemoryAccountingStore store_;
+    RecordingLog log_;
+    FixedClock clock_;
+};
+
+TEST_F(AccountingDataTest, FirstStartSeedsClassesAndBaseSubclassesOnly) {
+    auto data = make();
+    data.load_all_accounting_data();
+
+    EXPECT_TRUE(data.loaded_ok());
+    EXPECT_EQ(store_.stored(DataSetId::accounting_settings),
+              (Json{{"lista_klasa", "ASSETS\nLIABILITIES\nEQUITY\nREVENUE\nEXPENSES\nFREEGROUP"}}));
+    const Json subclasses = store_.stored(DataSetId::accounting_subclasses);
+    std::vector<std::string> keys;
+    for (const auto& [key, record] : subclasses.items()) {
+        keys.push_back(key);
+        EXPECT_EQ(record["active"], true);
+        EXPECT_EQ(record["created_date"], "2024-06-15 10:30:00");
+        EXPECT_EQ(record["id"], key);
+    }
+    EXPECT_EQ(keys, (std::vector<std::string>{"SALARY", "INVENTORY", "INCOME_FROM_SALES", "COST_OF_GOOD_SOLD",
+                                              "OPEN/CLOSE"}));
+    EXPECT_EQ(subclasses["OPEN/CLOSE"]["class"], "FREEGROUP");
+    EXPECT_EQ(subclasses["OPEN/CLOSE"]["description"], "VanBilansna evidencija - ne utiče na bilans");
+    // No default chart and no journal are written.
+    EXPECT_EQ(store_.saves.count(DataSetId::accounting_knjizenja), 0u);
+    EXPECT_EQ(store_.saves.count(DataSetId::accounting_kontni_okvir), 0u);
+    EXPECT_TRUE(data.knjizenja_data.is_object() && data.knjizenja_data.empty());
+    EXPECT_EQ(log_.entries, (std::vector<LogEntry>{{"Sistem", "Accounting data loaded successfully"}}));
+}
+
+TEST_F(AccountingDataTest, ClassListSeedingAndKapitalFix) {
+    struct Case {
+        const char* name;
+        Json stored;
+        Json after_seeding;
+        Json after_fix;
+        int settings_saves;
+    };
+    const std::string tail = "\nLIABILITIES\nEQUITY\nREVENUE\nEXPENSES\nFREEGROUP";
+    const Json all_six = Json::array({"ASSETS", "LIABILITIES", "EQUITY", "REVENUE", "EXPENSES", "FREEGROUP"});
+    const std::vector<Case> cases = {
+        {"KAPITAL is kept beside the appended names, then rewritten", "ASSETS\nKAPITAL", "ASSETS\nKAPITAL" + tail,
+         "ASSETS\nCAPITAL" + tail, 2},
+        {"the comparison is exact, so Assets still gets ASSETS", " Assets \n\n", "Assets\nASSETS" + tail,
+         "Assets\nASSETS" + tail, 1},
+        {"a complete list stays a list and is not saved", all_six, all_six, all_six, 0},
+        {"a KAPITAL entry of a list becomes CAPITAL", Json::array({"KAPITAL", "ASSETS", "LIABILITIES", "EQUITY",
+                                                                   "REVENUE", "EXPENSES", "FREEGROUP"}),
+         Json::array({"KAPITAL", "ASSETS", "LIABILITIES", "EQUITY", "REVENUE", "EXPENSES", "FREEGROUP"}),
+         Json::array({"CAPITAL", "ASSETS", "LIABILITIES", "EQUITY", "REVENUE", "EXPENSES", "FREEGROUP"}), 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        MemoryAccountingStore store;
+        store.put(DataSetId::accounting_settings, Json{{"lista_klasa", c.stored}, {"default_valuta", "EUR"}});
+        AccountingData data(store, log_.sink(), clock_);
+        ASSERT_TRUE(data.load_accounting_data());
+        data.ensure_canonical_accounting_defaults();
+        EXPECT_EQ(data.settings_data["lista_klasa"], c.after_seeding);
+        data.fix_kapital_in_settings();
+        EXPECT_EQ(data.settings_data["lista_klasa"], c.after_fix);
+        EXPECT_EQ(store.stored(DataSetId::accounting_settings)["lista_klasa"], c.after_fix);
+        EXPECT_EQ(store.stored(DataSetId::accounting_settings)["default_valuta"], "EUR");
+        EXPECT_EQ(store.saves[DataSetId::accounting_settings], c.settings_saves);
+    }
+}
+
+TEST_F(AccountingDataTest, SoftDeletedBaseSubclassComesBackActiveOthersStay) {
+    store_.put(DataSetId::accounting_subclasses,
+               Json{{"SALARY", {{"name", "Salary"}, {"class", "EXPENSES"}, {"active", false},
+                                {"created_date", "2023-01-01 00:00:00"}}},
+                    {"INVENTORY", {{"name", "Inventory"}, {"class", "ASSETS"}, {"created_date", "2023-01-01 00:00:00"}}},
+                    {"RENT", {{"name", "Rent"}, {"class", "EXPENSES"}, {"active", true}}}});
+    clock_.set(QDateTime(QDate(2025, 2, 3), QTime(8, 0, 0)));
+    auto data = make();
+    data.load_all_accounting_data();
+    const Json stored = store_.stored(DataSetId::accounting_subclasses);
+    EXPECT_EQ(stored["SALARY"]["active"], true);
+    EXPECT_EQ(stored["SALARY"]["created_date"], "2025-02-03 08:00:00");
+    // Without `active` a sub-class counts as active and is left alone.
+    EXPECT_EQ(stored["INVENTORY"]["created_date"], "2023-01-01 00:00:00");
+    EXPECT_EQ(stored["RENT"]["name"], "Rent");
+    EXPECT_EQ(stored.size(), 6u);
+}
+
+TEST_F(AccountingDataTest, ChartNormalisation) {
+    store_.put(DataSetId::accounting_kontni_okvir,
+               Json{{"2410", {{"broj", "2410"}, {"naziv", "Banka"}, {"klasa", "Aktiva"}}},
+                    {"9000", {{"broj", "9000"}, {"klasa", "oprema"}, {"tip_izvestaja", "Income Statement"}}},
+                    {"6000", {{"broj", "6000"}, {"klasa", "REVENUE"}, {"tip_izvestaja", "Balance Sheet"}}},
+                    {"0100", {{"broj", "0100"}, {"naziv", "Bez klase"}, {"tip_izvestaja", "x"}}}});
+    auto data = make();
+    data.load_all_accounting_data();
+    const Json chart = store_.stored(DataSetId::accounting_kontni_okvir);
+    EXPECT_EQ(chart["2410"]["klasa"], "ASSETS");
+    EXPECT_EQ(chart["2410"]["tip_izvestaja"], "Balance Sheet");
+    // A user class is upper-cased and keeps its report type.
+    EXPECT_EQ(chart["9000"]["klasa"], "OPREMA");
+    EXPECT_EQ(chart["9000"]["tip_izvestaja"], "Income Statement");
+    EXPECT_EQ(chart["6000"]["tip_izvestaja"], "Income Statement");
+    EXPECT_EQ(chart["0100"]["tip_izvestaja"], "x");
+    EXPECT_FALSE(chart["0100"].contains("klasa"));
+    EXPECT_EQ(data.kontni_okvir_data, chart);
+    EXPECT_EQ(store_.saves[DataSetId::accounting_kontni_okvir], 1);
+
+    // A second start finds nothing to change and writes nothing.
+    auto again = make();
+    again.load_all_accounting_data();
+    EXPECT_EQ(store_.saves[DataSetId::accounting_kontni_okvir], 1);
+}
+
+TEST_F(AccountingDataTest, ChartNormalisationGivesMissingNumberFromKey) {
+    auto data = make();
+    data.kontni_okvir_data = Json{{"1000", {{"naziv", "Kasa"}, {"klasa", "ASSETS"}, {"tip_izvestaja", "Balance Sheet"}}}};
+    EXPECT_TRUE(data.normalize_chart_of_accounts());
+    EXPECT_EQ(store_.stored(DataSetId::accounting_kontni_okvir)["1000"]["broj"], "1000");
+}
+
+TEST_F(AccountingDataTest, ChartWithAClassThatIsNotTextIsLeftAlone) {
+    auto data = make();
+    data.kontni_okvir_data = Json{{"1000", {{"broj", "1000"}, {"klasa", "aktiva"}}}, {"2000", {{"klasa", 2}}}};
+    const Json before = data.kontni_okvir_data;
+    EXPECT_FALSE(data.normalize_chart_of_accounts());
+    EXPECT_EQ(data.kontni_okvir_data, before);
+    EXPECT_EQ(store_.saves.count(DataSetId::accounting_kontni_okvir), 0u);
+}
+
+TEST_F(AccountingDataTest, ReloadThatCannotReadWritesNothing) {
+    store_.put(DataSetId::accounting_knjizenja, Json{{"T1", {{"konto", "1000"}, {"duguje", 10}}}});
+    store_.unreadable.insert(DataSetId::accounting_settings);
+    auto data = make();
+    data.load_all_accounting_data();
+    EXPECT_FALSE(data.loaded_ok());
+    for (const auto id : ACCOUNTING_SETS) EXPECT_EQ(data.data(id), Json::object());
+    ASSERT_EQ(log_.entries.size(), 1u);
+    EXPECT_EQ(log_.entries[0].tip, "Greška");
+    EXPECT_EQ(log_.entries[0].opis.rfind("Error loading accounting data: ", 0), 0u);
+    // The unread settings are never seeded over.
+    EXPECT_TRUE(store_.saves.empty());
+}
+
+TEST_F(AccountingDataTest, ReloadShapesAndEmptiesTheMapping) {
+    store_.put(DataSetId::accounting_mapping, Json::array({{{"konto", "1000"}, {"klasa", "ASSETS"}}}));
+    store_.put(DataSetId::accounting_bilans, Json::array({{{"x", 1}}}));
+    store_.put(DataSetId::accounting_knjizenja, Json{{"T1", {{"konto", "1000"}}}});
+    auto data = make();
+    ASSERT_TRUE(data.load_accounting_data());
+    EXPECT_EQ(data.mapping_data, Json::object());
+    EXPECT_EQ(data.bilans_data, Json::array({{{"x", 1}}}));
+    EXPECT_EQ(data.uspeh_data, Json::object());
+    EXPECT_EQ(data.knjizenja_data["T1"]["transaction_id"], "T1");
+}
+
+TEST_F(AccountingDataTest, KeyedSave) {
+    struct Case {
+        const char* name;
+        Json data;
+        bool refuse;
+        bool result;
+        std::vector<LogEntry> log;
+        Json stored;
+    };
+    const std::string jn = "accounting_knjizenja";
+    const std::vector<Case> cases = {
+        {"a map is saved as it is", Json{{"A", {{"opis", "x"}}}}, false, true,
+         {{"Sistem", "Data saved successfully to " + jn}}, Json{{"A", {{"opis", "x"}, {"transaction_id", "A"}}}}},
+        {"a list of records without ids is saved under ITEM_n",
+         Json::array({{{"opis", "a"}}, {{"opis", "b"}, {"transaction_id", "T9"}}, {{"opis", "c"}}, 5}), false, true,
+         {{"Upozorenje", "Warning: Data for " + jn + " is not a dictionary"},
+          {"Sistem", "Data saved successfully to " + jn}},
+         Json{{"ITEM_0", {{"opis", "a"}, {"transaction_id", "ITEM_0"}}},
+              {"T9", {{"opis", "b"}, {"transaction_id", "T9"}}},
+              {"ITEM_2", {{"opis", "c"}, {"transaction_id", "ITEM_2"}}},
+              {"ITEM_3", {{"data", 5}, {"index", 3}, {"transaction_id", "ITEM_3"}}}}},
+        {"text cannot become a map", "abc", false, false,
+         {{"Upozorenje", "Warning: Data for " + jn + " is not a dictionary"},
+          {"Greška", "Error: Cannot convert data for " + jn + " to dictionary"}},
+         Json::object()},
+        {"a failed save is no success", Json{{"A", {{"opis", "x"}}}}, true, false,
+         {{"Greška", "Error saving data to " + jn + ": database is locked"}}, Json::object()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        MemoryAccountingStore store;
+        if (c.refuse) store.refuse_saves.insert(DataSetId::accounting_knjizenja);
+        RecordingLog log;
+        AccountingData data(store, log.sink(), clock_);
+        EXPECT_EQ(data._save_accounting_data(DataSetId::accounting_knjizenja, c.data), c.result);
+        EXPECT_EQ(log.entries, c.log);
+        EXPECT_EQ(store.stored(DataSetId::accounting_knjizenja), c.stored);
+    }
+}
+
+TEST(StandardizeClassName, AliasesAndUserClasses) {
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"", ""},
+        {"  aktiva ", "ASSETS"},
+        {"Pasiva", "LIABILITIES"},
+        {"capital", "EQUITY"},
+        {"Prihodi", "REVENUE"},
+        {"prihod", "REVENUE"},
+        {"RASHODI", "EXPENSES"},
+        {"rashod", "EXPENSES"},
+        {"kapital", "KAPITAL"},
+        {"FreeGroup", "FREEGROUP"},
+        {"troškovi šume", "TROŠKOVI ŠUME"},
+        {"Assets", "ASSETS"},
+    };
+    for (const auto& [in, out] : cases) EXPECT_EQ(standardize_class_name(in), out) << in;
+}
+
+TEST(StoragePayload, NormalisedToOneMap) {
+    EXPECT_EQ(_normalize_storage_payload(Json{{"a", 1}}), (Json{{"a", 1}}));
+    EXPECT_EQ(_normalize_storage_payload(Json::array({{{"a", 1}}})), (Json{{"a", 1}}));
+    EXPECT_EQ(_normalize_storage_payload(Json::array({{{"a", 1}, {"b", 2}}, 7, {{"a", 3}}})),
+              (Json{{"a", 3}, {"b", 2}}));
+    EXPECT_EQ(_normalize_storage_payload(Json::array({7})), Json::object());
+    EXPECT_EQ(_normalize_storage_payload("x"), Json::object());
+    EXPECT_EQ(_normalize_storage_payload(nullptr), Json::object());
+}
+
+TEST(StoragePayload, ChartDictUpperCasesClassFields) {
+    Json chart = {{"1000", {{"klasa", " assets "}, {"tip_izvestaja", "Balance Sheet"}, {"naziv", "Kasa"}}},
+                  {"2000", "not an account"}};
+    Json& same = _normalize_chart_dict(chart);
+    EXPECT_EQ(&same, &chart);
+    EXPECT_EQ(chart["1000"],
+              (Json{{"klasa", "ASSETS"}, {"tip_izvestaja", "BALANCE SHEET"}, {"naziv", "Kasa"}, {"podklasa", ""}}));
+    EXPECT_EQ(chart["2000"], "not an account");
+}
+
+}  // namespace
+}  // namespace vlx::accounting
