@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cmath>
 #include <cstdlib>
+#include <set>
 
 #include <QDateTime>
 #include <QString>
@@ -314,6 +315,42 @@ Json obrisi_knjizenje(const Json& journal, std::string_view transaction_id) {
     Json out = journal.is_object() ? journal : Json::object();
     out.erase(std::string(transaction_id));
     return out;
+}
+
+std::vector<std::string> journal_subject_names(const Json& subjects) {
+    std::set<std::string> names;
+    if (subjects.is_object() || subjects.is_array())
+        for (const auto& entry : subjects) {
+            if (entry.is_object()) {
+                const std::string name = text_field(entry, "name");
+                if (!name.empty()) names.insert(name);
+            } else if (entry.is_string() && !entry.get<std::string>().empty()) {
+                names.insert(entry.get<std::string>());
+            }
+        }
+    return {names.begin(), names.end()};
+}
+
+core::Result<std::vector<std::string>> journal_row(const std::string& transaction_id, const Json& l) {
+    const auto duguje = amount_as_number(l, line::duguje);
+    if (!duguje) return duguje.error();
+    const auto potrazuje = amount_as_number(l, line::potrazuje);
+    if (!potrazuje) return potrazuje.error();
+    return std::vector<std::string>{transaction_id,
+                                    text_field(l, line::datum),
+                                    text_field(l, line::broj_dokumenta),
+                                    text_field(l, line::opis),
+                                    text_field(l, line::cost_center),
+                                    text_field(l, line::konto),
+                                    text_field(l, line::subjekt),
+                                    format_amount(*duguje),
+                                    format_amount(*potrazuje),
+                                    text_field(l, line::klasa),
+                                    text_field(l, line::podklasa),
+                                    text_field(l, line::tip_izvestaja),
+                                    text_field(l, line::medjunarodni_naziv),
+                                    text_field(l, line::standard),
+                                    format_amount(*duguje - *potrazuje)};
 }
 
 std::vector<std::array<std::string, 6>> draft_rows(const std::vector<DraftLine>& draft) {

@@ -81,6 +81,15 @@ core::Result<Json> azuriraj_knjizenje(const Json& journal, std::string_view tran
 // The journal without that one line (the rest of its document stays).
 Json obrisi_knjizenje(const Json& journal, std::string_view transaction_id);
 
+// The journal form's subject list: each record's non-empty `name`, or a
+// plain text entry itself; distinct, in character-code order.
+std::vector<std::string> journal_subject_names(const Json& subjects);
+
+// The journal grid's texts of one line (fifteen columns, amounts as
+// "1,234.50", the balance debit less credit); nothing when an amount is
+// not a number.
+core::Result<std::vector<std::string>> journal_row(const std::string& transaction_id, const Json& line);
+
 // The draft grid's texts: "#", konto, subjekt, opis, debit, credit.
 std::vector<std::array<std::string, 6>> draft_rows(const std::vector<DraftLine>& draft);
 
