@@ -106,7 +106,7 @@ JournalView::JournalView(AccountingTab& tab, QWidget* parent) : QWidget(parent),
     auto* draft_box = new QGroupBox(prevod("current_entry", "Trenutni Nalog"), body);
     auto* draft_layout = new QVBoxLayout(draft_box);
     draft_model_ = new RowsModel({QStringLiteral("#"), prevod("konto"), prevod("subjekt"), prevod("opis"),
-                                  prevod("duguje"), prevod("potražuje")},
+                                  prevod("duguje"), prevod("potrazuje")},
                                  this);
     draft_grid_ = make_table(draft_box, draft_model_, {40, 100, 100, 200, 100, 100});
     draft_grid_->setMinimumHeight(4 * 24 + 30);
@@ -128,7 +128,7 @@ JournalView::JournalView(AccountingTab& tab, QWidget* parent) : QWidget(parent),
     const std::vector<std::vector<std::pair<const char*, QWidget*>>> rows = {
         {{"datum", line(datum_)}, {"broj_dokumenta", line(broj_)}, {"opis", line(opis_)}},
         {{"cost_center", combo(cost_center_)}, {"konto", combo(konto_)}, {"subjekt", combo(subjekt_)}},
-        {{"duguje", line(duguje_)}, {"potražuje", line(potrazuje_)}, {"valuta", line(valuta_)}, {"kurs", line(kurs_)}},
+        {{"duguje", line(duguje_)}, {"potrazuje", line(potrazuje_)}, {"valuta", line(valuta_)}, {"kurs", line(kurs_)}},
     };
     for (int r = 0; r < static_cast<int>(rows.size()); ++r)
         for (int c = 0; c < static_cast<int>(rows[r].size()); ++c) {
