@@ -4,6 +4,7 @@
 
 #include <QAbstractItemModelTester>
 #include <QComboBox>
+#include <QFile>
 #include <QItemSelectionModel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -185,6 +186,14 @@ TEST_F(JournalViewTest, StatementsComputeExportAndSayWhenARangeIsEmpty) {
     vlx::test::xlsx::WorkbookReader book((file + ".xlsx").toStdString());
     EXPECT_EQ(book.cell(0, 1, 0).text, "2410");
     EXPECT_EQ(book.cell(0, 1, 2).text, "100.00");
+
+    const std::size_t shown = dialogs_.shown.size();
+    income->quick_export_pdf();  // the dialog cancelled: nothing written, nothing shown
+    EXPECT_EQ(dialogs_.shown.size(), shown);
+    dialogs_.save_file_answers.push_back(dir.filePath(QStringLiteral("uspeh.pdf")));
+    income->quick_export_pdf();
+    EXPECT_TRUE(QFile::exists(dir.filePath(QStringLiteral("uspeh.pdf"))));
+    EXPECT_EQ(dialogs_.shown.back().kind, "info");
 }
 
 }  // namespace

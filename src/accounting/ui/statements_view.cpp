@@ -1,5 +1,6 @@
 #include "accounting/ui/statements_view.h"
 
+#include <exception>
 #include <iostream>
 
 #include <QDate>
@@ -228,6 +229,22 @@ void StatementsView::export_pdf() {
     tab_.dialogs().info(prevod("uspeh"),
                         prevod(balance ? "enterprise_bilans_stanja_export_uspeh" : "bilans_uspeha_export_uspeh") +
                                 QStringLiteral(" ") + file);
+}
+
+void StatementsView::quick_export_excel() {
+    try {
+        export_excel();
+    } catch (const std::exception& e) {
+        tab_.dialogs().error(prevod("greska"), prevod("greska_pri_export_u") + QStringLiteral(": ") + QString::fromUtf8(e.what()));
+    }
+}
+
+void StatementsView::quick_export_pdf() {
+    try {
+        export_pdf();
+    } catch (const std::exception& e) {
+        tab_.dialogs().error(prevod("greska"), prevod("greska_pri_export_u") + QStringLiteral(": ") + QString::fromUtf8(e.what()));
+    }
 }
 
 }  // namespace vlx::accounting

@@ -34,6 +34,10 @@ public:
     void izracunaj();
     void export_excel();
     void export_pdf();
+    // The dashboard's quick exports: the export, with any failure that
+    // escapes it shown under `greska_pri_export_u`.
+    void quick_export_excel();
+    void quick_export_pdf();
 
     void update_detaljni_view(const std::vector<statements::AccountTotal>& totals);
     void update_sumarni_view(const std::vector<statements::AccountTotal>& totals);
