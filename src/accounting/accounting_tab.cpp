@@ -17,6 +17,8 @@
 #include "accounting/settings_rules.h"
 #include "accounting/ui/chart_view.h"
 #include "accounting/ui/dashboard_view.h"
+#include "accounting/ui/journal_view.h"
+#include "accounting/ui/statements_view.h"
 #include "accounting/ui/settings_view.h"
 #include "accounting/ui/statement_source.h"
 #include "core/text.h"
@@ -155,6 +157,9 @@ void AccountingTab::clear_page() {
     dashboard_ = nullptr;
     chart_ = nullptr;
     settings_ = nullptr;
+    journal_ = nullptr;
+    balance_ = nullptr;
+    income_ = nullptr;
     if (resize_filter_) {
         page_->removeEventFilter(resize_filter_);
         resize_filter_->deleteLater();
@@ -209,11 +214,14 @@ void AccountingTab::create_unlocked_interface() {
     layout->addWidget(notebook_, 1);
     dashboard_ = new DashboardView(*this, notebook_);
     notebook_->addTab(dashboard_, prevod("dashboard"));
-    notebook_->addTab(later_subtab(notebook_), to_qstring(JOURNAL));
+    journal_ = new JournalView(*this, notebook_);
+    notebook_->addTab(journal_, to_qstring(JOURNAL));
     chart_ = new ChartView(*this, notebook_);
     notebook_->addTab(chart_, to_qstring(CHART));
-    notebook_->addTab(later_subtab(notebook_), to_qstring(BALANCE));
-    notebook_->addTab(later_subtab(notebook_), to_qstring(INCOME));
+    balance_ = new StatementsView(*this, exports::Statement::balance_sheet, notebook_);
+    notebook_->addTab(balance_, to_qstring(BALANCE));
+    income_ = new StatementsView(*this, exports::Statement::income_statement, notebook_);
+    notebook_->addTab(income_, to_qstring(INCOME));
     notebook_->addTab(later_subtab(notebook_), to_qstring(IMPORT_EXPORT));
     settings_ = new SettingsView(*this, notebook_);
     notebook_->addTab(settings_, prevod("podesavanja"));
@@ -254,7 +262,10 @@ void AccountingTab::refresh_all_accounting_tabs() {
         std::cout << "[REFRESH] Starting controlled refresh of all accounting tabs..." << std::endl;
         data_->load_accounting_data();
         if (ui_elements_created_) {
+            journal_->refresh_knjizenje();
             chart_->refresh_kontni_okvir();
+            balance_->refresh();
+            income_->refresh();
             update_dashboard_metrics();
             dashboard_->refresh_activity();
         } else {
@@ -269,7 +280,10 @@ void AccountingTab::refresh_all_accounting_tabs() {
 void AccountingTab::refresh_accounting() {
     try {
         if (!is_refreshing_) data_->load_accounting_data();
-        if (ui_elements_created_ && lock_.is_unlocked()) chart_->refresh_kontni_okvir();
+        if (ui_elements_created_ && lock_.is_unlocked()) {
+            chart_->refresh_kontni_okvir();
+            journal_->refresh_knjizenje();
+        }
     } catch (const std::exception& e) {
         log_entry("Greška", std::string("Error refreshing accounting: ") + e.what());
     }

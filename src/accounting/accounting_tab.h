@@ -27,8 +27,10 @@ namespace vlx::accounting {
 
 class ChartView;
 class DashboardView;
+class JournalView;
 class SettingsView;
 class StatementSource;
+class StatementsView;
 
 class AccountingTab : public vlx::ui::Page {
 public:
@@ -74,9 +76,13 @@ public:
     DashboardView* dashboard() const { return dashboard_; }
     ChartView* chart() const { return chart_; }
     SettingsView* settings() const { return settings_; }
+    JournalView* journal() const { return journal_; }
+    StatementsView* balance_sheet() const { return balance_; }
+    StatementsView* income_statement() const { return income_; }
 
     // For the sub-tabs.
     AccountingData& data() { return *data_; }
+    AccountingStore& store() { return *store_; }
     vlx::ui::Dialogs& dialogs() { return *dialogs_; }
     StatementSource& statements() { return *statements_; }
     // Takes `value` as the page's copy of the set and saves it. When the
@@ -116,6 +122,9 @@ private:
     DashboardView* dashboard_ = nullptr;
     ChartView* chart_ = nullptr;
     SettingsView* settings_ = nullptr;
+    JournalView* journal_ = nullptr;
+    StatementsView* balance_ = nullptr;
+    StatementsView* income_ = nullptr;
     QObject* resize_filter_ = nullptr;
 };
 

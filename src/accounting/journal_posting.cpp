@@ -1,0 +1,367 @@
+// Draft checks, line building, update and deletion of journal lines.
+#include "accounting/journal_posting.h"
+
+#include <cctype>
+#include <cmath>
+#include <cstdlib>
+#include <set>
+
+#include <QDateTime>
+#include <QString>
+
+#include "accounting/accounting_fields.h"
+#include "accounting/accounting_numbers.h"
+#include "accounting/posting_helpers.h"
+#include "accounting/reference_lists.h"
+#include "core/text.h"
+#include "i18n/jezici.h"
+
+namespace vlx::accounting::journal {
+namespace {
+
+constexpr std::string_view DEFAULT_CURRENCY = "RSD";
+// The five date forms as users read them, for the refusal.
+constexpr std::string_view DATE_FORMS_SHOWN = "YYYY-MM-DD, DD.MM.YYYY, YYYY/MM/DD, DD-MM-YYYY, YYYY.MM.DD";
+
+std::string trimmed(std::string_view s) {
+    const auto b = s.find_first_not_of(" \t\r\n");
+    if (b == std::string_view::npos) return {};
+    const auto e = s.find_last_not_of(" \t\r\n");
+    return std::string(s.substr(b, e - b + 1));
+}
+
+core::Failure refusal(std::string key) { return core::Failure{std::move(key), Json::object(), {}}; }
+core::Failure composed(std::string text) { return core::plain_failure(std::move(text)); }
+std::string tr(std::string_view key) { return i18n::get_prevod(std::string(key), std::string(key)); }
+std::string two_decimals(double x) { return core::to_std_string(QString::number(x, 'f', 2)); }
+
+bool above_zero(double x) { return x > 0.0; }
+bool is_zero(double x) { return std::fpclassify(x) == FP_ZERO; }
+
+// Digits with an optional fraction and exponent, an optional sign: the
+// decimal form of a number, nothing else (no comma, no inf or nan).
+std::optional<double> strict_decimal(std::string_view raw) {
+    const std::string t = trimmed(raw);
+    std::size_t i = 0;
+    if (i < t.size() && (t[i] == '+' || t[i] == '-')) ++i;
+    std::size_t digits = 0;
+    while (i < t.size() && std::isdigit(static_cast<unsigned char>(t[i]))) ++i, ++digits;
+    if (i < t.size() && t[i] == '.') {
+        ++i;
+        while (i < t.size() && std::isdigit(static_cast<unsigned char>(t[i]))) ++i, ++digits;
+    }
+    if (digits == 0) return std::nullopt;
+    if (i < t.size() && (t[i] == 'e' || t[i] == 'E')) {
+        ++i;
+        if (i < t.size() && (t[i] == '+' || t[i] == '-')) ++i;
+        std::size_t exp_digits = 0;
+        while (i < t.size() && std::isdigit(static_cast<unsigned char>(t[i]))) ++i, ++exp_digits;
+        if (exp_digits == 0) return std::nullopt;
+    }
+    if (i != t.size()) return std::nullopt;
+    const double value = std::strtod(t.c_str(), nullptr);
+    if (!std::isfinite(value)) return std::nullopt;
+    return value;
+}
+
+std::string text_field(const Json& line, std::string_view field) {
+    if (!line.is_object()) return {};
+    const auto it = line.find(field);
+    if (it == line.end() || it->is_null()) return {};
+    return it->is_string() ? it->get<std::string>() : core::to_stored_text(*it);
+}
+
+// The refusal of an account without class, report type or sub-class; the
+// draft names the account on a line of its own.
+std::optional<core::Failure> incomplete_account(const posting::AccountData& data, const std::string& konto,
+                                                bool name_account) {
+    std::vector<std::string> missing;
+    if (data.klasa.empty()) missing.push_back(tr(line::klasa));
+    if (data.tip_izvestaja.empty()) missing.push_back(tr(line::tip_izvestaja));
+    if (data.podklasa.empty()) missing.push_back(tr(line::podklasa));
+    if (missing.empty()) return std::nullopt;
+    std::string text = tr("konto_mora_imati_sve_parametre") + ": ";
+    for (std::size_t i = 0; i < missing.size(); ++i) text += (i ? ", " : "") + missing[i];
+    text += "\n";
+    if (name_account) text += "Konto: " + konto + "\n";
+    text += tr("molimo_azurirajte_konto_u_chart_of_accounts");
+    return composed(std::move(text));
+}
+
+std::optional<core::Failure> one_side(double duguje, double potrazuje) {
+    if (above_zero(duguje) && above_zero(potrazuje))
+        return refusal("duguje_i_potrazuje_ne_mogu_biti_istovremeno_veci_od_0");
+    if (is_zero(duguje) && is_zero(potrazuje)) return refusal("bar_jedno_od_duguje_ili_potrazuje_mora_biti_vece_od_0");
+    return std::nullopt;
+}
+
+int current_year(const system::Clock& clock) { return clock.now().date().year(); }
+
+void put_account_data(Json& out, const posting::AccountData& data) {
+    out[std::string(line::klasa)] = data.klasa;
+    out[std::string(line::podklasa)] = data.podklasa;
+    out[std::string(line::tip_izvestaja)] = data.tip_izvestaja;
+    out[std::string(line::medjunarodni_naziv)] = data.medjunarodni_naziv;
+    out[std::string(line::standard)] = data.standard;
+}
+
+struct LineValues {
+    std::string datum, broj_dokumenta, opis, cost_center, konto, subjekt;
+    double duguje = 0.0, potrazuje = 0.0;
+    std::string valuta;
+    std::optional<double> kurs;  // draft lines only
+};
+
+Json build_line(const std::string& id, const LineValues& v, const posting::AccountData& data,
+                const PostingContext& context) {
+    const QDateTime now = context.clock.now();
+    Json out = Json::object();
+    out[std::string(line::transaction_id)] = id;
+    out[std::string(line::datum)] = v.datum;
+    out[std::string(line::broj_dokumenta)] = v.broj_dokumenta;
+    out[std::string(line::opis)] = v.opis;
+    out[std::string(line::cost_center)] = v.cost_center;
+    out[std::string(line::konto)] = v.konto;
+    out[std::string(line::subjekt)] = v.subjekt;
+    out[std::string(line::duguje)] = v.duguje;
+    out[std::string(line::potrazuje)] = v.potrazuje;
+    out[std::string(line::valuta)] = v.valuta.empty() ? std::string(DEFAULT_CURRENCY) : v.valuta;
+    if (v.kurs) out[std::string(line::kurs)] = *v.kurs;
+    out[std::string(line::period)] = period_from_date(context.settings, v.datum, current_year(context.clock));
+    out["datum_knjizenja"] = core::to_std_string(now.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
+    put_account_data(out, data);
+    out["auto_populated"] = true;
+    out["manual_override"] = false;
+    out["mapping_version"] = core::to_std_string(now.toString(QStringLiteral("yyyyMMdd")));
+    if (v.kurs) out["batch_entry"] = true;
+    return out;
+}
+
+std::string time_text(const PostingContext& context) {
+    return core::to_std_string(context.clock.now().toString(QStringLiteral("yyyyMMdd_HHmmss")));
+}
+
+}  // namespace
+
+core::Result<double> read_form_amount(std::string_view text) {
+    if (trimmed(text).empty()) return 0.0;
+    if (const auto value = strict_decimal(text)) return *value;
+    return refusal("neispravan_format_iznosa");
+}
+
+core::Result<std::string> read_form_date(std::string_view text) {
+    std::string date = trimmed(text);
+    if (date.empty()) return refusal("molimo_unesite_datum");
+    if (!parse_journal_date(date))
+        return core::Failure{"datum_u_jednom_od_oblika", Json{{"datum", date}, {"oblici", DATE_FORMS_SHOWN}},
+                             "The date {datum} must be in one of the forms {oblici}"};
+    return date;
+}
+
+core::Result<DraftLine> add_draft_entry(const EntryForm& form) {
+    if (trimmed(form.datum).empty()) return refusal("molimo_unesite_datum");
+    if (trimmed(form.konto).empty()) return refusal("molimo_unesite_konto");
+    if (trimmed(form.duguje).empty() && trimmed(form.potrazuje).empty())
+        return refusal("molimo_unesite_duguje_ili_potrazuje");
+    const auto duguje = read_form_amount(form.duguje);
+    if (!duguje) return duguje.error();
+    const auto potrazuje = read_form_amount(form.potrazuje);
+    if (!potrazuje) return potrazuje.error();
+    if (auto refused = one_side(*duguje, *potrazuje)) return *refused;
+    const auto datum = read_form_date(form.datum);
+    if (!datum) return datum.error();
+    double kurs = 1.0;
+    if (!trimmed(form.kurs).empty()) {
+        const auto rate = strict_decimal(form.kurs);
+        if (!rate) return composed(tr("greska_pri_dodavanju_reda") + ": " + form.kurs);
+        kurs = *rate;
+    }
+    DraftLine out;
+    out.datum = *datum;
+    out.broj_dokumenta = form.broj_dokumenta;
+    out.opis = trimmed(form.opis);
+    out.cost_center = trimmed(form.cost_center);
+    out.konto = trimmed(form.konto);
+    out.subjekt = trimmed(form.subjekt);
+    out.duguje = *duguje;
+    out.potrazuje = *potrazuje;
+    out.valuta = trimmed(form.valuta);
+    out.kurs = kurs;
+    return out;
+}
+
+PostingContext posting_context(const Json& chart, const Json& settings, const system::Clock& clock) {
+    return PostingContext{chart, settings, clock, [&clock] { return posting::generate_document_number(clock); }};
+}
+
+std::string free_transaction_id(const Json& journal, const std::string& time) {
+    std::size_t n = journal.is_object() ? journal.size() : 0;
+    for (;; ++n) {
+        std::string id = "TXN_" + time + "_" + std::to_string(n);
+        if (!journal.is_object() || !journal.contains(id)) return id;
+    }
+}
+
+core::Result<Posted> knjizi_single_entry(const Json& journal, EntryForm& form, const PostingContext& context) {
+    const std::string konto = trimmed(form.konto);
+    if (trimmed(form.datum).empty() || konto.empty()) return refusal("molimo_popunite_datum_i_konto");
+    if (trimmed(form.duguje).empty() && trimmed(form.potrazuje).empty())
+        return refusal("molimo_unesite_duguje_ili_potrazuje");
+    const auto duguje = read_form_amount(form.duguje);
+    if (!duguje) return duguje.error();
+    const auto potrazuje = read_form_amount(form.potrazuje);
+    if (!potrazuje) return potrazuje.error();
+    if (auto refused = one_side(*duguje, *potrazuje)) return *refused;
+    const auto datum = read_form_date(form.datum);
+    if (!datum) return datum.error();
+    if (trimmed(form.broj_dokumenta).empty()) form.broj_dokumenta = context.document_number();
+    const auto data = posting::get_account_data_from_chart(context.chart, konto);
+    if (auto refused = incomplete_account(data, konto, false)) return *refused;
+
+    LineValues v{*datum,     trimmed(form.broj_dokumenta), trimmed(form.opis), trimmed(form.cost_center), konto,
+                 trimmed(form.subjekt), *duguje,          *potrazuje,        trimmed(form.valuta),       std::nullopt};
+    Posted out{journal.is_object() ? journal : Json::object(), {}, v.broj_dokumenta};
+    const std::string id = free_transaction_id(out.journal, time_text(context));
+    out.journal[id] = build_line(id, v, data, context);
+    out.ids.push_back(id);
+    return out;
+}
+
+core::Result<Posted> knjizi_draft_entries(const Json& journal, const std::vector<DraftLine>& draft,
+                                          const PostingContext& context) {
+    double debits = 0.0, credits = 0.0;
+    for (const auto& l : draft) debits += l.duguje, credits += l.potrazuje;
+    const double difference = std::fabs(debits - credits);
+    if (difference > 0.01)
+        return composed(tr("suma_duguje_mora_biti_jednaka_sumi_potrazuje") + "\nDuguje: " + two_decimals(debits) +
+                        "\nPotražuje: " + two_decimals(credits) + "\nRazlika: " + two_decimals(difference));
+    std::string broj = draft.empty() ? std::string() : trimmed(draft.front().broj_dokumenta);
+    std::vector<posting::AccountData> data;
+    data.reserve(draft.size());
+    for (const auto& l : draft) {
+        data.push_back(posting::get_account_data_from_chart(context.chart, l.konto));
+        if (auto refused = incomplete_account(data.back(), l.konto, true)) return *refused;
+    }
+    if (broj.empty()) broj = context.document_number();
+    Posted out{journal.is_object() ? journal : Json::object(), {}, broj};
+    const std::string time = time_text(context);
+    for (std::size_t i = 0; i < draft.size(); ++i) {
+        const auto& l = draft[i];
+        LineValues v{l.datum, broj, l.opis, l.cost_center, l.konto, l.subjekt, l.duguje, l.potrazuje, l.valuta, l.kurs};
+        const std::string id = free_transaction_id(out.journal, time);
+        out.journal[id] = build_line(id, v, data[i], context);
+        out.ids.push_back(id);
+    }
+    return out;
+}
+
+EntryForm form_of_line(const Json& l) {
+    auto number_text = [&](std::string_view field, std::string_view absent) {
+        if (!l.is_object() || !l.contains(field) || l.at(field).is_null()) return std::string(absent);
+        const Json& v = l.at(field);
+        return v.is_number() ? core::format_float(v.get<double>()) : text_field(l, field);
+    };
+    EntryForm f;
+    f.datum = text_field(l, line::datum);
+    f.broj_dokumenta = text_field(l, line::broj_dokumenta);
+    f.opis = text_field(l, line::opis);
+    f.cost_center = text_field(l, line::cost_center);
+    f.konto = text_field(l, line::konto);
+    f.subjekt = text_field(l, line::subjekt);
+    f.duguje = number_text(line::duguje, "0.0");
+    f.potrazuje = number_text(line::potrazuje, "0.0");
+    f.valuta = text_field(l, line::valuta);
+    if (f.valuta.empty()) f.valuta = std::string(DEFAULT_CURRENCY);
+    f.kurs = number_text(line::kurs, "1.0");
+    return f;
+}
+
+core::Result<Json> azuriraj_knjizenje(const Json& journal, std::string_view transaction_id, const EntryForm& form,
+                                      const PostingContext& context) {
+    for (const auto* field : {&form.datum, &form.broj_dokumenta, &form.opis, &form.duguje, &form.potrazuje,
+                              &form.valuta, &form.kurs})
+        if (field->empty()) return refusal("molimo_popunite_sva_obavezna_polja");
+    const auto kurs = strict_decimal(form.kurs);
+    const auto duguje = strict_decimal(form.duguje);
+    const auto potrazuje = strict_decimal(form.potrazuje);
+    if (!kurs || !duguje || !potrazuje) return refusal("neispravan_format_broja");
+    const auto datum = read_form_date(form.datum);
+    if (!datum) return datum.error();
+    if (!journal.is_object() || !journal.contains(transaction_id)) return refusal("knjizenje_vise_ne_postoji");
+    const std::string konto = trimmed(form.konto);
+    if (konto.empty()) return refusal("molimo_unesite_konto");
+    const auto data = posting::get_account_data_from_chart(context.chart, konto);
+    if (auto refused = incomplete_account(data, konto, false)) return *refused;
+
+    Json out = journal;
+    Json& l = out[std::string(transaction_id)];
+    l[std::string(line::datum)] = *datum;
+    l[std::string(line::broj_dokumenta)] = form.broj_dokumenta;
+    l[std::string(line::opis)] = form.opis;
+    l[std::string(line::valuta)] = form.valuta;
+    l[std::string(line::duguje)] = *duguje;
+    l[std::string(line::potrazuje)] = *potrazuje;
+    l[std::string(line::kurs)] = *kurs;
+    l[std::string(line::konto)] = konto;
+    l[std::string(line::subjekt)] = trimmed(form.subjekt);
+    l[std::string(line::cost_center)] = trimmed(form.cost_center);
+    l[std::string(line::period)] = period_from_date(context.settings, *datum, current_year(context.clock));
+    put_account_data(l, data);
+    l["datum_izmene"] = core::to_std_string(context.clock.now().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
+    return out;
+}
+
+Json obrisi_knjizenje(const Json& journal, std::string_view transaction_id) {
+    Json out = journal.is_object() ? journal : Json::object();
+    out.erase(std::string(transaction_id));
+    return out;
+}
+
+std::vector<std::string> journal_subject_names(const Json& subjects) {
+    std::set<std::string> names;
+    if (subjects.is_object() || subjects.is_array())
+        for (const auto& entry : subjects) {
+            if (entry.is_object()) {
+                const std::string name = text_field(entry, "name");
+                if (!name.empty()) names.insert(name);
+            } else if (entry.is_string() && !entry.get<std::string>().empty()) {
+                names.insert(entry.get<std::string>());
+            }
+        }
+    return {names.begin(), names.end()};
+}
+
+core::Result<std::vector<std::string>> journal_row(const std::string& transaction_id, const Json& l) {
+    const auto duguje = amount_as_number(l, line::duguje);
+    if (!duguje) return duguje.error();
+    const auto potrazuje = amount_as_number(l, line::potrazuje);
+    if (!potrazuje) return potrazuje.error();
+    return std::vector<std::string>{transaction_id,
+                                    text_field(l, line::datum),
+                                    text_field(l, line::broj_dokumenta),
+                                    text_field(l, line::opis),
+                                    text_field(l, line::cost_center),
+                                    text_field(l, line::konto),
+                                    text_field(l, line::subjekt),
+                                    format_amount(*duguje),
+                                    format_amount(*potrazuje),
+                                    text_field(l, line::klasa),
+                                    text_field(l, line::podklasa),
+                                    text_field(l, line::tip_izvestaja),
+                                    text_field(l, line::medjunarodni_naziv),
+                                    text_field(l, line::standard),
+                                    format_amount(*duguje - *potrazuje)};
+}
+
+std::vector<std::array<std::string, 6>> draft_rows(const std::vector<DraftLine>& draft) {
+    std::vector<std::array<std::string, 6>> rows;
+    rows.reserve(draft.size());
+    for (std::size_t i = 0; i < draft.size(); ++i) {
+        const auto& l = draft[i];
+        rows.push_back({std::to_string(i + 1), l.konto, l.subjekt, l.opis, two_decimals(l.duguje),
+                        two_decimals(l.potrazuje)});
+    }
+    return rows;
+}
+
+}  // namespace vlx::accounting::journal

@@ -1,0 +1,96 @@
+// Keying journal lines by hand: the draft document, posting it (or the one
+// line of the form), loading a posted line back into the form, updating and
+// deleting it. Every function works on the page's copies and returns the
+// new journal; the page saves it.
+#pragma once
+
+#include <array>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/json.h"
+#include "core/result.h"
+#include "system/backup_env.h"
+
+namespace vlx::accounting::journal {
+
+// The journal form's fields as typed.
+struct EntryForm {
+    std::string datum, broj_dokumenta, opis, cost_center, konto, subjekt, duguje, potrazuje, valuta, kurs;
+    bool operator==(const EntryForm&) const = default;
+};
+
+// One line of the draft document.
+struct DraftLine {
+    std::string datum, broj_dokumenta, opis, cost_center, konto, subjekt;
+    double duguje = 0.0;
+    double potrazuje = 0.0;
+    std::string valuta;
+    double kurs = 1.0;
+};
+
+// What the form reads amounts with: a decimal point only ("12,50" is
+// refused), blanks around allowed; an empty field is 0.
+core::Result<double> read_form_amount(std::string_view text);
+// The date of a line: one of the journal's five forms, trimmed, else refused
+// with a message naming them.
+core::Result<std::string> read_form_date(std::string_view text);
+
+// The form's line as a draft line, after the draft's checks.
+core::Result<DraftLine> add_draft_entry(const EntryForm& form);
+
+// What posting needs beside the journal.
+struct PostingContext {
+    const Json& chart;
+    const Json& settings;
+    const system::Clock& clock;
+    // A new document number (posting::generate_document_number by default).
+    std::function<std::string()> document_number;
+};
+PostingContext posting_context(const Json& chart, const Json& settings,
+                               const system::Clock& clock = system::system_clock());
+
+struct Posted {
+    Json journal;
+    std::vector<std::string> ids;
+    std::string broj_dokumenta;
+};
+
+// "TXN_<time>_N", N from the line count up to the first id the journal
+// does not hold.
+std::string free_transaction_id(const Json& journal, const std::string& time_text);
+
+// The form's line alone. An empty document number is generated and written
+// into `form` before the account is checked, so it stays there when the
+// account refuses.
+core::Result<Posted> knjizi_single_entry(const Json& journal, EntryForm& form, const PostingContext& context);
+// The whole draft as one document: debits and credits within 0.01, every
+// account complete, one document number; all or nothing.
+core::Result<Posted> knjizi_draft_entries(const Json& journal, const std::vector<DraftLine>& draft,
+                                          const PostingContext& context);
+
+// A posted line as the form shows it for an edit.
+EntryForm form_of_line(const Json& line);
+// The form applied to the line: texts, numbers, the account with its fresh
+// account data, subject, cost centre and the new date's period. The one-side
+// rule is not applied. A line no longer in the journal is refused.
+core::Result<Json> azuriraj_knjizenje(const Json& journal, std::string_view transaction_id, const EntryForm& form,
+                                      const PostingContext& context);
+// The journal without that one line (the rest of its document stays).
+Json obrisi_knjizenje(const Json& journal, std::string_view transaction_id);
+
+// The journal form's subject list: each record's non-empty `name`, or a
+// plain text entry itself; distinct, in character-code order.
+std::vector<std::string> journal_subject_names(const Json& subjects);
+
+// The journal grid's texts of one line (fifteen columns, amounts as
+// "1,234.50", the balance debit less credit); nothing when an amount is
+// not a number.
+core::Result<std::vector<std::string>> journal_row(const std::string& transaction_id, const Json& line);
+
+// The draft grid's texts: "#", konto, subjekt, opis, debit, credit.
+std::vector<std::array<std::string, 6>> draft_rows(const std::vector<DraftLine>& draft);
+
+}  // namespace vlx::accounting::journal

@@ -1,0 +1,114 @@
+// Statement workbooks and PDFs.
+#include "accounting/statement_exports.h"
+
+#include <exception>
+
+#include "core/pdf_report.h"
+#include "core/xlsx_writer.h"
+#include "i18n/jezici.h"
+
+namespace vlx::accounting::exports {
+namespace {
+
+namespace rep = core::report;
+
+// The heading row is the same fixed texts in every language.
+const std::vector<std::string>& headings() {
+    static const std::vector<std::string> h = {"Konto", "Naziv", "Duguje", "Potražuje", "Saldo"};
+    return h;
+}
+
+std::string tr(const char* key) { return i18n::get_prevod(key, key); }
+
+constexpr double POINT_MM = 25.4 / 72.0;
+double pt(double points) { return points * POINT_MM; }
+
+rep::PageSetup setup(rep::PageSize size) {
+    return rep::PageSetup{size, rep::inch(1), rep::inch(1), rep::inch(1), rep::inch(1)};
+}
+
+rep::Table table_of(const std::vector<statements::Row>& rows, const QColor& head_fill, const QColor& head_text,
+                    const QColor& body_fill, const QColor& grid, rep::Align align) {
+    rep::Table t;
+    t.placement = rep::Align::center;
+    t.grid_pt = 1.0;
+    t.grid_color = grid;
+    t.fill = body_fill;
+    t.heading_rows = 1;
+    t.style = rep::TextStyle{10.0, false, Qt::black, align};
+    t.column_align.assign(5, align);
+    rep::Row head;
+    head.fill = head_fill;
+    head.style = rep::TextStyle{12.0, true, head_text, align};
+    for (const auto& h : headings()) {
+        rep::Cell c(h);
+        c.padding_bottom_pt = 12.0;
+        head.cells.push_back(c);
+    }
+    t.rows.push_back(std::move(head));
+    for (const auto& r : rows) {
+        rep::Row body;
+        for (const auto& v : r) body.cells.emplace_back(v);
+        t.rows.push_back(std::move(body));
+    }
+    return t;
+}
+
+}  // namespace
+
+core::Status write_statement_workbook(Statement statement, const std::vector<statements::Row>& rows,
+                                      const std::string& path) {
+    try {
+        core::xlsx::Workbook book(path);
+        const char* sheet_key = statement == Statement::balance_sheet ? "balance_sheet_sheet" : "income_statement_sheet";
+        auto sheet = book.add_sheet(core::xlsx::Workbook::sheet_name(tr(sheet_key)));
+        if (!rows.empty()) {
+            core::xlsx::CellStyle head;
+            head.bold = true;
+            head.h_align = core::xlsx::HAlign::center;
+            head.thin_border = true;
+            for (int c = 0; c < 5; ++c) sheet.write_text(0, c, headings()[static_cast<std::size_t>(c)], &head);
+            for (std::size_t r = 0; r < rows.size(); ++r)
+                for (int c = 0; c < 5; ++c)
+                    sheet.write_text(static_cast<int>(r) + 1, c, rows[r][static_cast<std::size_t>(c)]);
+        }
+        book.close();
+        return {};
+    } catch (const std::exception& e) {
+        return core::plain_failure(e.what());
+    }
+}
+
+core::Status write_statement_pdf(Statement statement, const std::vector<statements::Row>& rows,
+                                 const std::string& path, const std::string& now_text) {
+    try {
+        if (statement == Statement::balance_sheet) {
+            rep::Report report(setup(rep::PageSize::a4));
+            const QColor blue(0x2E, 0x86, 0xAB);
+            report.paragraph({rep::Span(tr("enterprise_header"), true)},
+                             rep::TextStyle{18.0, true, blue, rep::Align::center});
+            report.space(pt(20));
+            report.paragraph({rep::Span(tr("enterprise_balance_sheet"), true)},
+                             rep::TextStyle{16.0, true, QColor(0xA2, 0x3B, 0x72), rep::Align::center});
+            report.space(pt(20));
+            report.paragraph({rep::Span(tr("datum") + ": " + now_text)},
+                             rep::TextStyle{12.0, false, Qt::black, rep::Align::center});
+            report.space(pt(20));
+            report.table(table_of(rows, blue, Qt::white, QColor(0xF8, 0xF9, 0xFA), blue, rep::Align::left));
+            report.space(pt(30));
+            report.paragraph({rep::Span(tr("velmora_kestrin_short") + " - " + tr("professional_financial_management_system"))},
+                             rep::TextStyle{10.0, false, QColor(0x80, 0x80, 0x80), rep::Align::center});
+            return report.write(path);
+        }
+        rep::Report report(setup(rep::PageSize::letter));
+        report.paragraph({rep::Span("BILANS USPEHA", true)}, rep::TextStyle{16.0, true, Qt::black, rep::Align::center});
+        report.space(pt(30));
+        report.table(table_of(rows, QColor(0x80, 0x80, 0x80), QColor(0xF5, 0xF5, 0xF5), QColor(0xF5, 0xF5, 0xDC),
+                              Qt::black, rep::Align::center));
+        return report.write(path);
+    } catch (const std::exception& e) {
+        return core::plain_failure(e.what());
+    }
+}
+
+}  // namespace vlx::accounting::exports

@@ -1,0 +1,24 @@
+// The balance sheet and the income statement as workbooks and PDFs: what
+// the statement's detailed view shows, row for row, as shown.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "accounting/statements.h"
+#include "core/result.h"
+
+namespace vlx::accounting::exports {
+
+enum class Statement { balance_sheet, income_statement };
+
+// One sheet named by the statement's sheet text; a bold, centred, bordered
+// heading row and the rows under it. No rows: a sheet without cells.
+core::Status write_statement_workbook(Statement statement, const std::vector<statements::Row>& rows,
+                                      const std::string& path);
+// The balance sheet on A4 with heading, title, the moment of export and a
+// footer; the income statement on Letter under its fixed title.
+core::Status write_statement_pdf(Statement statement, const std::vector<statements::Row>& rows,
+                                 const std::string& path, const std::string& now_text);
+
+}  // namespace vlx::accounting::exports

@@ -1,0 +1,220 @@
+// Balance sheet and income statement figures.
+#include "accounting/statements.h"
+
+#include <cmath>
+#include <unordered_map>
+
+#include <QString>
+
+#include "accounting/accounting_data.h"
+#include "accounting/accounting_fields.h"
+#include "accounting/accounting_numbers.h"
+#include "accounting/posting_helpers.h"
+#include "core/text.h"
+
+namespace vlx::accounting::statements {
+namespace {
+
+constexpr std::string_view NO_LIMIT = "9999-12-31";
+constexpr std::string_view EARLIEST = "2000-01-01";
+constexpr std::size_t SHORTEST_LIMIT = 4;
+
+std::string norm(std::string_view s) { return core::to_std_string(core::to_qstring(s).trimmed().toUpper()); }
+std::string trimmed(std::string_view s) { return core::to_std_string(core::to_qstring(s).trimmed()); }
+bool contains(const std::string& s, std::string_view part) { return s.find(part) != std::string::npos; }
+
+std::string text_field(const Json& record, std::string_view field) {
+    if (!record.is_object()) return {};
+    const auto it = record.find(field);
+    if (it == record.end() || it->is_null()) return {};
+    return it->is_string() ? it->get<std::string>() : core::to_stored_text(*it);
+}
+
+std::string pct(double x) { return core::to_std_string(QString::number(x, 'f', 2)) + "%"; }
+constexpr std::string_view DASH = "—";
+
+Row row_of(const std::string& a, const std::string& b, double debit, double credit) {
+    return {a, b, format_amount(debit), format_amount(credit), format_amount(debit - credit)};
+}
+
+template <class Keep>
+core::Result<std::vector<Row>> in_memory(const Json& journal, const Json& chart, Keep keep) {
+    std::vector<Row> rows;
+    if (!chart.is_object()) return rows;
+    for (const auto& [konto, account] : chart.items()) {
+        const std::string tip = text_field(account, account::tip_izvestaja);
+        if (is_off_balance(tip) || !keep(tip, text_field(account, account::klasa))) continue;
+        const auto totals = posting::calculate_detailed_account_balance(journal, konto);
+        if (!totals) return totals.error();
+        rows.push_back(row_of(konto, text_field(account, account::naziv), totals->debit, totals->credit));
+    }
+    return rows;
+}
+
+Json normalised_chart(const Json& chart) {
+    Json out = _normalize_storage_payload(chart);
+    _normalize_chart_dict(out);
+    return out;
+}
+
+// Adds the line to its account's totals.
+class Totals {
+public:
+    core::Status add(const std::string& konto, const Json& account, const Json& l) {
+        const auto debit = amount_as_number(l, line::duguje);
+        if (!debit) return debit.error();
+        const auto credit = amount_as_number(l, line::potrazuje);
+        if (!credit) return credit.error();
+        auto [it, fresh] = index_.try_emplace(konto, totals_.size());
+        if (fresh)
+            totals_.push_back(AccountTotal{konto, text_field(account, account::naziv),
+                                           text_field(account, account::klasa), text_field(account, account::podklasa)});
+        totals_[it->second].debit += *debit;
+        totals_[it->second].credit += *credit;
+        return {};
+    }
+    std::vector<AccountTotal> take() { return std::move(totals_); }
+
+private:
+    std::vector<AccountTotal> totals_;
+    std::unordered_map<std::string, std::size_t> index_;
+};
+
+StoredStatement info(std::string key, bool keeps_views) { return StoredStatement{std::move(key), keeps_views, {}}; }
+
+std::string limit_or(std::string_view typed, std::string_view fallback) {
+    const std::string t = trimmed(typed);
+    return core::to_qstring(t).size() >= static_cast<qsizetype>(SHORTEST_LIMIT) ? t : std::string(fallback);
+}
+
+// -1, 0, 1 as the line's date lies before, on or after the limit.
+int compare_dates(std::string_view datum, std::string_view limit) {
+    const auto a = parse_journal_date(datum);
+    const auto b = parse_journal_date(limit);
+    if (a && b) return *a < *b ? -1 : (*b < *a ? 1 : 0);
+    const int c = std::string_view(datum).compare(limit);
+    return c < 0 ? -1 : (c > 0 ? 1 : 0);
+}
+
+}  // namespace
+
+bool is_off_balance(std::string_view tip) { return contains(norm(tip), "VANBILANSNA EVIDENCIJA"); }
+bool is_balance_sheet_by_report(std::string_view tip) {
+    const std::string t = norm(tip);
+    return contains(t, "BILANS STANJA") || contains(t, "BALANCE SHEET");
+}
+bool is_balance_sheet_by_class(std::string_view klasa) {
+    const std::string k = norm(klasa);
+    return k == ASSETS || k == LIABILITIES || k == EQUITY;
+}
+bool is_income_statement(std::string_view tip, std::string_view klasa) {
+    const std::string t = norm(tip);
+    const std::string k = norm(klasa);
+    return contains(t, "BILANS USPEHA") || contains(t, "INCOME STATEMENT") || k == REVENUE || k == EXPENSES;
+}
+
+core::Result<std::vector<Row>> refresh_bilans_stanja(const Json& journal, const Json& chart) {
+    return in_memory(journal, chart, [](const std::string& tip, const std::string&) {
+        return is_balance_sheet_by_report(tip);
+    });
+}
+
+core::Result<std::vector<Row>> refresh_bilans_uspeha(const Json& journal, const Json& chart) {
+    return in_memory(journal, chart, [](const std::string& tip, const std::string& klasa) {
+        return is_income_statement(tip, klasa);
+    });
+}
+
+bool date_not_after(std::string_view datum, std::string_view limit) { return compare_dates(datum, limit) <= 0; }
+bool date_not_before(std::string_view datum, std::string_view limit) { return compare_dates(datum, limit) >= 0; }
+
+core::Result<StoredStatement> izracunaj_bilans_stanja(const Json& stored_journal, const Json& stored_chart,
+                                                      std::string_view typed_limit) {
+    const std::string limit = limit_or(typed_limit, NO_LIMIT);
+    const Json journal = _normalize_storage_payload(stored_journal);
+    const Json chart = normalised_chart(stored_chart);
+    if (journal.empty()) return info("nema_podataka_knjizenja", true);
+    if (chart.empty()) return info("nema_podataka_kontni", true);
+    Totals totals;
+    bool selected = false;
+    for (const auto& [id, l] : journal.items()) {
+        const std::string datum = text_field(l, line::datum);
+        if (!datum.empty() && !date_not_after(datum, limit)) continue;
+        selected = true;
+        const std::string konto = text_field(l, line::konto);
+        const auto it = chart.find(konto);
+        if (it == chart.end()) continue;
+        const std::string tip = text_field(*it, account::tip_izvestaja);
+        if (is_off_balance(tip)) continue;
+        if (!is_balance_sheet_by_report(tip) && !is_balance_sheet_by_class(text_field(*it, account::klasa))) continue;
+        if (auto added = totals.add(konto, *it, l); !added) return added.error();
+    }
+    if (!selected) return info("nema_knjizenja_u_periodu", false);
+    return StoredStatement{std::nullopt, false, totals.take()};
+}
+
+core::Result<StoredStatement> izracunaj_bilans_uspeha(const Json& stored_journal, const Json& stored_chart,
+                                                      std::string_view typed_od, std::string_view typed_do) {
+    const std::string od = limit_or(typed_od, EARLIEST);
+    const std::string to = limit_or(typed_do, NO_LIMIT);
+    const Json journal = _normalize_storage_payload(stored_journal);
+    const Json chart = normalised_chart(stored_chart);
+    if (journal.empty()) return info("nema_podataka_za_knjizenja", true);
+    if (chart.empty()) return info("nema_podataka_za_kontni_okvir", true);
+    Totals totals;
+    bool selected = false;
+    for (const auto& [id, l] : journal.items()) {
+        const std::string datum = text_field(l, line::datum);
+        if (!datum.empty() && !(date_not_before(datum, od) && date_not_after(datum, to))) continue;
+        selected = true;
+        const std::string konto = trimmed(text_field(l, line::konto));
+        const auto it = chart.find(konto);
+        if (it == chart.end()) continue;
+        const std::string tip = text_field(*it, account::tip_izvestaja);
+        if (is_off_balance(tip) || !is_income_statement(tip, text_field(*it, account::klasa))) continue;
+        if (auto added = totals.add(konto, *it, l); !added) return added.error();
+    }
+    if (!selected) return info("nema_knjizenja_u_periodu", false);
+    return StoredStatement{std::nullopt, false, totals.take()};
+}
+
+std::vector<Row> detailed_rows(const std::vector<AccountTotal>& totals) {
+    std::vector<Row> rows;
+    rows.reserve(totals.size());
+    for (const auto& t : totals) rows.push_back(row_of(t.konto, t.naziv, t.debit, t.credit));
+    return rows;
+}
+
+std::vector<Row> summary_rows(const std::vector<AccountTotal>& totals) {
+    std::vector<AccountTotal> groups;
+    std::unordered_map<std::string, std::size_t> index;
+    for (const auto& t : totals) {
+        auto [it, fresh] = index.try_emplace(t.klasa, groups.size());
+        if (fresh) groups.push_back(AccountTotal{{}, {}, t.klasa, {}});
+        groups[it->second].debit += t.debit;
+        groups[it->second].credit += t.credit;
+    }
+    std::vector<Row> rows;
+    for (const auto& g : groups) rows.push_back(row_of(g.klasa, std::string(), g.debit, g.credit));
+    return rows;
+}
+
+std::vector<AnalysisRow> analysis_rows(const std::vector<AccountTotal>& totals) {
+    double revenue = 0.0, expenses = 0.0;
+    for (const auto& t : totals) {
+        if (t.klasa == "PRIHODI" || t.klasa == REVENUE) revenue += t.credit - t.debit;
+        if (t.klasa == "RASHODI" || t.klasa == EXPENSES) expenses += t.debit - t.credit;
+    }
+    const double base = std::fabs(revenue);
+    const bool has_base = base > 0.0;
+    const double net = revenue - expenses;
+    std::string expense_share(DASH);
+    if (expenses > 0.0) expense_share = has_base ? pct(expenses / base * 100.0) : pct(0.0);
+    return {
+        {"Ukupni prihodi", format_amount(revenue), has_base ? "100.00%" : std::string(DASH)},
+        {"Total Expenses", format_amount(expenses), expense_share},
+        {"Neto dobitak/gubitak", format_amount(net), has_base ? pct(net / base * 100.0) : std::string(DASH)},
+    };
+}
+
+}  // namespace vlx::accounting::statements

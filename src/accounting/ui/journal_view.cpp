@@ -1,0 +1,451 @@
+#include "accounting/ui/journal_view.h"
+
+#include <QComboBox>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QItemSelectionModel>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QShortcut>
+#include <QTableView>
+#include <QVBoxLayout>
+
+#include "accounting/accounting_tab.h"
+#include "accounting/journal_search.h"
+#include "accounting/posting_helpers.h"
+#include "accounting/reference_lists.h"
+#include "accounting/ui/dashboard_view.h"
+#include "core/text.h"
+#include "i18n/jezici.h"
+#include "system/activity_log.h"
+#include "ui/dialogs.h"
+
+namespace vlx::accounting {
+
+namespace {
+
+using core::DataSetId;
+using core::to_qstring;
+using core::to_std_string;
+using i18n::prevod;
+
+constexpr const char* DEFAULT_CURRENCY = "RSD";
+
+std::string text_of(const QLineEdit* e) { return to_std_string(e->text()); }
+std::string text_of(const QComboBox* c) { return to_std_string(c->currentText()); }
+
+void log_entry(std::string_view tip, std::string_view opis, const Json& details = Json::object()) {
+    system::add_log_to_system(tip, opis, details);
+}
+
+QString failure_text(const core::Failure& f) { return to_qstring(f.text()); }
+
+}  // namespace
+
+// ---- model -------------------------------------------------------------------
+
+RowsModel::RowsModel(QStringList headings, QObject* parent)
+    : QAbstractTableModel(parent), headings_(std::move(headings)) {}
+
+void RowsModel::set_rows(std::vector<std::vector<std::string>> rows, std::vector<std::string> keys) {
+    beginResetModel();
+    rows_ = std::move(rows);
+    keys_ = std::move(keys);
+    endResetModel();
+}
+
+int RowsModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : static_cast<int>(rows_.size()); }
+int RowsModel::columnCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : static_cast<int>(headings_.size());
+}
+
+QVariant RowsModel::data(const QModelIndex& index, int role) const {
+    if (!index.isValid() || index.row() >= rowCount() || index.column() >= columnCount()) return {};
+    const auto r = static_cast<std::size_t>(index.row());
+    const auto c = static_cast<std::size_t>(index.column());
+    if (role == Qt::DisplayRole) return c < rows_[r].size() ? to_qstring(rows_[r][c]) : QString();
+    if (role == Qt::UserRole) return r < keys_.size() ? to_qstring(keys_[r]) : QString();
+    return {};
+}
+
+QVariant RowsModel::headerData(int section, Qt::Orientation orientation, int role) const {
+    if (orientation != Qt::Horizontal || role != Qt::DisplayRole || section < 0 || section >= headings_.size()) return {};
+    return headings_[section];
+}
+
+QTableView* make_table(QWidget* parent, QAbstractItemModel* model, const std::vector<int>& widths) {
+    auto* table = new QTableView(parent);
+    table->setModel(model);
+    table->setSelectionBehavior(QAbstractItemView::SelectRows);
+    table->setSelectionMode(QAbstractItemView::SingleSelection);
+    table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    table->verticalHeader()->hide();
+    for (std::size_t c = 0; c < widths.size(); ++c) table->setColumnWidth(static_cast<int>(c), widths[c]);
+    return table;
+}
+
+// ---- view --------------------------------------------------------------------
+
+JournalView::JournalView(AccountingTab& tab, QWidget* parent) : QWidget(parent), tab_(tab) {
+    auto* outer = new QVBoxLayout(this);
+    auto* header = new QLabel(prevod("journal_entries"), this);
+    header->setStyleSheet(QStringLiteral("font-weight: bold; font-size: 12pt;"));
+    outer->addWidget(header);
+    auto* scroll = new QScrollArea(this);
+    scroll->setWidgetResizable(true);
+    outer->addWidget(scroll, 1);
+    auto* body = new QWidget(scroll);
+    scroll->setWidget(body);
+    auto* layout = new QVBoxLayout(body);
+
+    auto* draft_box = new QGroupBox(prevod("current_entry", "Trenutni Nalog"), body);
+    auto* draft_layout = new QVBoxLayout(draft_box);
+    draft_model_ = new RowsModel({QStringLiteral("#"), prevod("konto"), prevod("subjekt"), prevod("opis"),
+                                  prevod("duguje"), prevod("potrazuje")},
+                                 this);
+    draft_grid_ = make_table(draft_box, draft_model_, {40, 100, 100, 200, 100, 100});
+    draft_grid_->setMinimumHeight(4 * 24 + 30);
+    connect(draft_grid_, &QTableView::doubleClicked, this, [this] { delete_draft_entry(); });
+    auto* del = new QShortcut(QKeySequence(Qt::Key_Delete), draft_grid_);
+    del->setContext(Qt::WidgetShortcut);
+    connect(del, &QShortcut::activated, this, [this] { delete_draft_entry(); });
+    draft_layout->addWidget(draft_grid_);
+    layout->addWidget(draft_box);
+
+    auto* form_box = new QGroupBox(prevod("entry_form"), body);
+    auto* form = new QGridLayout(form_box);
+    auto line = [&](QLineEdit*& field) { field = new QLineEdit(form_box); return field; };
+    auto combo = [&](QComboBox*& field) {
+        field = new QComboBox(form_box);
+        field->setEditable(true);
+        return field;
+    };
+    const std::vector<std::vector<std::pair<const char*, QWidget*>>> rows = {
+        {{"datum", line(datum_)}, {"broj_dokumenta", line(broj_)}, {"opis", line(opis_)}},
+        {{"cost_center", combo(cost_center_)}, {"konto", combo(konto_)}, {"subjekt", combo(subjekt_)}},
+        {{"duguje", line(duguje_)}, {"potrazuje", line(potrazuje_)}, {"valuta", line(valuta_)}, {"kurs", line(kurs_)}},
+    };
+    for (int r = 0; r < static_cast<int>(rows.size()); ++r)
+        for (int c = 0; c < static_cast<int>(rows[r].size()); ++c) {
+            const auto& [key, widget] = rows[r][c];
+            widget->setObjectName(QString::fromUtf8(key));
+            form->addWidget(new QLabel(prevod(key) + QStringLiteral(":"), form_box), r, 2 * c);
+            form->addWidget(widget, r, 2 * c + 1);
+        }
+    valuta_->setText(QString::fromUtf8(DEFAULT_CURRENCY));
+    kurs_->setText(QStringLiteral("1.0"));
+    connect(konto_, &QComboBox::textActivated, this, [this](const QString& text) {
+        if (auto d = posting::on_account_selected(to_std_string(text), text_of(opis_))) opis_->setText(to_qstring(*d));
+    });
+    connect(konto_, &QComboBox::editTextChanged, this, [this](const QString& text) {
+        if (auto d = posting::on_account_changed(tab_.data().kontni_okvir_data, to_std_string(text), text_of(opis_)))
+            opis_->setText(to_qstring(*d));
+    });
+
+    auto* buttons = new QHBoxLayout();
+    buttons->addStretch();
+    auto button = [&](const QString& text, const char* name, auto handler) {
+        auto* b = new QPushButton(text, form_box);
+        b->setObjectName(QString::fromUtf8(name));
+        connect(b, &QPushButton::clicked, this, handler);
+        buttons->addWidget(b);
+        return b;
+    };
+    auto* add = button(prevod("add", "ADD"), "add", [this] { add_draft_entry(); });
+    add->setStyleSheet(QStringLiteral("font-weight: bold; font-size: 10pt; padding: 6px 10px;"));
+    post_ = button(prevod("knjizi"), "knjizi", [this] {
+        if (update_id_) azuriraj_knjizenje(*update_id_);
+        else knjizi_dokument();
+    });
+    button(prevod("izmeni_dugme"), "izmeni", [this] { izmeni_knjizenje(); });
+    button(prevod("obrisi"), "obrisi", [this] { obrisi_knjizenje(); });
+    button(prevod("refresh_validate"), "refresh_validate", [this] { refresh_and_validate_knjizenje(); });
+    button(prevod("clear_draft", "Obriši Draft"), "clear_draft", [this] { clear_draft_entries(); });
+    buttons->addStretch();
+    form->addLayout(buttons, 3, 0, 1, 8);
+    layout->addWidget(form_box);
+
+    auto* grid_box = new QGroupBox(prevod("journal_details"), body);
+    auto* grid_layout = new QVBoxLayout(grid_box);
+    static const char* headings[column_count] = {
+        "id_transakcije", "datum",    "broj_dokumenta", "opis",          "cost_center",
+        "konto",          "subjekt",  "duguje",         "potrazuje",     "klasa",
+        "podklasa",       "tip_izvestaja", "medjunarodni_naziv", "standard", "saldo"};
+    QStringList heads;
+    for (const char* h : headings) heads << prevod(h);
+    grid_model_ = new RowsModel(heads, this);
+    grid_ = make_table(grid_box, grid_model_, {120, 90, 100, 150, 100, 90, 100, 90, 90, 100, 120, 120, 150, 80, 90});
+    grid_->setMinimumHeight(15 * 24);
+    connect(grid_, &QTableView::doubleClicked, this, [this] { izmeni_knjizenje(); });
+    grid_layout->addWidget(grid_);
+    layout->addWidget(grid_box, 1);
+
+    auto* search_box = new QGroupBox(prevod("pametna_pretraga"), body);
+    auto* search_row = new QHBoxLayout(search_box);
+    search_row->addWidget(new QLabel(prevod("pretraga") + QStringLiteral(":"), search_box));
+    search_ = new QLineEdit(search_box);
+    search_->setMinimumWidth(30 * 8);
+    connect(search_, &QLineEdit::textChanged, this, [this] { search_knjizenje(); });
+    connect(search_, &QLineEdit::returnPressed, this, [this] { search_knjizenje(); });
+    search_row->addWidget(search_);
+    auto* find = new QPushButton(prevod("pretrazi"), search_box);
+    connect(find, &QPushButton::clicked, this, [this] { search_knjizenje(); });
+    auto* reset = new QPushButton(prevod("resetuj"), search_box);
+    reset->setObjectName(QStringLiteral("resetuj"));
+    connect(reset, &QPushButton::clicked, this, [this] { reset_knjizenje_search(); });
+    search_row->addWidget(find);
+    search_row->addWidget(reset);
+    search_row->addStretch();
+    layout->addWidget(search_box);
+
+    refresh_knjizenje();
+}
+
+journal::EntryForm JournalView::read_form() const {
+    return {text_of(datum_),   text_of(broj_),    text_of(opis_),      text_of(cost_center_), text_of(konto_),
+            text_of(subjekt_), text_of(duguje_), text_of(potrazuje_), text_of(valuta_),      text_of(kurs_)};
+}
+
+void JournalView::set_form(const journal::EntryForm& f) {
+    datum_->setText(to_qstring(f.datum));
+    broj_->setText(to_qstring(f.broj_dokumenta));
+    opis_->setText(to_qstring(f.opis));
+    cost_center_->setEditText(to_qstring(f.cost_center));
+    konto_->setEditText(to_qstring(f.konto));
+    subjekt_->setEditText(to_qstring(f.subjekt));
+    duguje_->setText(to_qstring(f.duguje));
+    potrazuje_->setText(to_qstring(f.potrazuje));
+    valuta_->setText(to_qstring(f.valuta));
+    kurs_->setText(to_qstring(f.kurs));
+}
+
+void JournalView::clear_form() {
+    for (QLineEdit* e : {datum_, broj_, opis_, duguje_, potrazuje_}) e->clear();
+    for (QComboBox* c : {cost_center_, konto_, subjekt_}) c->setEditText(QString());
+    valuta_->setText(QString::fromUtf8(DEFAULT_CURRENCY));
+    kurs_->setText(QStringLiteral("1.0"));
+}
+
+void JournalView::draw(const std::vector<std::string>& ids, bool log_failures) {
+    std::vector<std::vector<std::string>> rows;
+    std::vector<std::string> keys;
+    const Json& journal = tab_.data().knjizenja_data;
+    for (const auto& id : ids) {
+        auto row = journal::journal_row(id, journal.at(id));
+        if (!row) {
+            if (log_failures) log_entry("Upozorenje", "Error processing journal entry " + id + ": " + row.error().text());
+            continue;
+        }
+        rows.push_back(std::move(*row));
+        keys.push_back(id);
+    }
+    grid_model_->set_rows(std::move(rows), std::move(keys));
+}
+
+void JournalView::refresh_knjizenje() {
+    std::vector<std::string> ids;
+    const Json& journal = tab_.data().knjizenja_data;
+    if (journal.is_object())
+        for (const auto& [id, line] : journal.items()) ids.push_back(id);
+    draw(ids, true);
+    _refresh_knjizenje_comboboxes();
+    log_entry("Sistem", "Journal entries refreshed successfully");
+}
+
+void JournalView::_refresh_knjizenje_comboboxes() {
+    auto refill = [](QComboBox* box, const std::vector<std::string>& entries) {
+        const QString typed = box->currentText();
+        box->clear();
+        for (const auto& e : entries) box->addItem(to_qstring(e));
+        box->setEditText(typed);
+    };
+    const auto& sets = tab_.data();
+    refill(cost_center_, cost_center_names(sets.cost_centers_data));
+    std::vector<std::string> accounts;
+    if (sets.kontni_okvir_data.is_object())
+        for (const auto& [number, account] : sets.kontni_okvir_data.items()) accounts.push_back(number);
+    const QSignalBlocker quiet(konto_);
+    refill(konto_, accounts);
+    refill(subjekt_, journal::journal_subject_names(sets.subjects_data));
+}
+
+void JournalView::refresh_draft_tree() {
+    std::vector<std::vector<std::string>> rows;
+    for (const auto& r : journal::draft_rows(draft_)) rows.emplace_back(r.begin(), r.end());
+    draft_model_->set_rows(std::move(rows));
+}
+
+void JournalView::add_draft_entry() {
+    auto line = journal::add_draft_entry(read_form());
+    if (!line) {
+        tab_.dialogs().error(prevod("greska"), failure_text(line.error()));
+        return;
+    }
+    draft_.push_back(std::move(*line));
+    refresh_draft_tree();
+    for (QLineEdit* e : {duguje_, potrazuje_}) e->clear();
+    for (QComboBox* c : {konto_, subjekt_, cost_center_}) c->setEditText(QString());
+    konto_->setFocus();
+}
+
+void JournalView::delete_draft_entry() {
+    const auto rows = draft_grid_->selectionModel() ? draft_grid_->selectionModel()->selectedRows() : QModelIndexList();
+    if (rows.isEmpty()) return;
+    const auto position = static_cast<std::size_t>(rows.front().row());
+    if (position >= draft_.size()) return;
+    draft_.erase(draft_.begin() + static_cast<std::ptrdiff_t>(position));
+    refresh_draft_tree();
+}
+
+void JournalView::clear_draft_entries() {
+    if (draft_.empty()) return;
+    if (!tab_.dialogs().ask_yes_no(prevod("potvrda"), prevod("da_li_zelite_da_obrisete_sve_redove_iz_drafta"))) return;
+    draft_.clear();
+    refresh_draft_tree();
+}
+
+bool JournalView::save(Json journal, const char* error_key) {
+    return tab_.commit(DataSetId::accounting_knjizenja, std::move(journal), error_key);
+}
+
+void JournalView::knjizi_dokument() {
+    if (draft_.empty()) knjizi_single_entry();
+    else knjizi_draft_entries();
+}
+
+void JournalView::knjizi_single_entry() {
+    auto form = read_form();
+    const auto& sets = tab_.data();
+    const auto posted =
+        journal::knjizi_single_entry(sets.knjizenja_data, form, journal::posting_context(sets.kontni_okvir_data,
+                                                                                          sets.settings_data));
+    broj_->setText(to_qstring(form.broj_dokumenta));
+    if (!posted) {
+        tab_.dialogs().error(prevod("greska"), failure_text(posted.error()));
+        return;
+    }
+    if (!save(posted->journal, "greska_pri_knjizenju")) return;
+    log_entry("Knjiženje", "Knjižen dokument: " + to_std_string(opis_->text().trimmed()));
+    tab_.refresh_all_accounting_tabs();
+    clear_form();
+    tab_.update_dashboard_metrics();
+    if (tab_.dashboard()) tab_.dashboard()->refresh_activity();
+    tab_.dialogs().info(prevod("uspeh"), prevod("enterprise_dokument_uspesno_knjizen"));
+}
+
+void JournalView::knjizi_draft_entries() {
+    const auto& sets = tab_.data();
+    const auto posted = journal::knjizi_draft_entries(
+        sets.knjizenja_data, draft_, journal::posting_context(sets.kontni_okvir_data, sets.settings_data));
+    if (!posted) {
+        tab_.dialogs().error(prevod("greska"), failure_text(posted.error()));
+        return;
+    }
+    if (!save(posted->journal, "greska_pri_knjizenju")) return;
+    const std::size_t count = posted->ids.size();
+    log_entry("Knjiženje",
+              "Knjiženo " + std::to_string(count) + " redova u batch unosu: " + posted->broj_dokumenta);
+    draft_.clear();
+    refresh_draft_tree();
+    clear_form();
+    tab_.refresh_all_accounting_tabs();
+    tab_.update_dashboard_metrics();
+    if (tab_.dashboard()) tab_.dashboard()->refresh_activity();
+    tab_.dialogs().info(prevod("uspeh"), prevod("enterprise_dokument_uspesno_knjizen") + QStringLiteral("\n") +
+                                             QString::number(count) + QStringLiteral(" ") + prevod("redova"));
+}
+
+std::optional<std::string> JournalView::selected_id() const {
+    const auto rows = grid_->selectionModel() ? grid_->selectionModel()->selectedRows() : QModelIndexList();
+    if (rows.isEmpty()) return std::nullopt;
+    return to_std_string(grid_model_->data(rows.front(), Qt::UserRole).toString());
+}
+
+void JournalView::izmeni_knjizenje() {
+    const auto id = selected_id();
+    if (!id) {
+        tab_.dialogs().warning(prevod("upozorenje"), prevod("izaberite_knjizenje_za_izmenu"));
+        return;
+    }
+    const Json& journal = tab_.data().knjizenja_data;
+    if (!journal.is_object() || !journal.contains(*id)) return;
+    set_form(journal::form_of_line(journal.at(*id)));
+    update_id_ = *id;
+    post_->setText(prevod("azuriraj", "Ažuriraj"));
+}
+
+void JournalView::leave_update_mode() {
+    update_id_.reset();
+    post_->setText(prevod("knjizi"));
+}
+
+void JournalView::azuriraj_knjizenje(const std::string& transaction_id) {
+    const auto form = read_form();
+    const auto& sets = tab_.data();
+    const auto updated = journal::azuriraj_knjizenje(sets.knjizenja_data, transaction_id, form,
+                                                     journal::posting_context(sets.kontni_okvir_data, sets.settings_data));
+    if (!updated) {
+        tab_.dialogs().error(prevod("greska"), failure_text(updated.error()));
+        return;
+    }
+    const Json line = updated->at(transaction_id);
+    if (!save(*updated, "greska_pri_azuriranju")) return;
+    log_entry("Izmena", "Izmenjeno knjiženje: " + form.opis,
+              Json{{"transaction_id", transaction_id}, {"broj_dokumenta", form.broj_dokumenta}, {"opis", form.opis},
+                   {"iznos", line.value("duguje", 0.0)}, {"valuta", form.valuta}, {"tab", "Računovodstvo"}});
+    refresh_knjizenje();
+    clear_form();
+    leave_update_mode();
+    tab_.dialogs().info(prevod("uspeh"), prevod("knjizenje_uspesno_azurirano"));
+}
+
+void JournalView::obrisi_knjizenje() {
+    const auto id = selected_id();
+    if (!id) {
+        tab_.dialogs().warning(prevod("upozorenje"), prevod("izaberite_knjizenje_za_brisanje"));
+        return;
+    }
+    const auto rows = grid_->selectionModel()->selectedRows();
+    const QString shown = grid_model_->index(rows.front().row(), opis).data().toString();
+    if (!tab_.dialogs().ask_yes_no(prevod("potvrda"), prevod("da_li_ste_sigurni_da_zelite_da_obrisete_knjizenje") +
+                                                          QStringLiteral(": ") + shown + QStringLiteral("?")))
+        return;
+    if (tab_.data().knjizenja_data.contains(*id) &&
+        !save(journal::obrisi_knjizenje(tab_.data().knjizenja_data, *id), "greska_pri_brisanju_knjizenja"))
+        return;
+    log_entry("Brisanje", "Obrisano knjiženje: " + to_std_string(shown));
+    refresh_knjizenje();
+    tab_.dialogs().info(prevod("uspeh"), prevod("knjizenje_uspesno_obrisano"));
+}
+
+void JournalView::refresh_and_validate_knjizenje() {
+    const auto& sets = tab_.data();
+    const auto box = posting::validiraj_podatke_knjizenje(
+        posting::validate_accounting_data(sets.knjizenja_data, sets.kontni_okvir_data));
+    if (box.error) tab_.dialogs().error(prevod(box.title_key), to_qstring(box.text));
+    else tab_.dialogs().info(prevod(box.title_key), to_qstring(box.text));
+    refresh_knjizenje();
+    tab_.dialogs().info(prevod("uspeh"), prevod("data_refreshed_and_validated"));
+}
+
+void JournalView::search_knjizenje() {
+    const std::string query = to_std_string(search_->text().trimmed());
+    if (query.empty()) {
+        refresh_knjizenje();
+        return;
+    }
+    draw(search::search_knjizenje(tab_.data().knjizenja_data, query), false);
+    log_entry("Sistem", "Journal search: " + std::to_string(grid_model_->rowCount()) + " results found");
+}
+
+void JournalView::reset_knjizenje_search() {
+    search_->clear();
+    refresh_knjizenje();
+}
+
+}  // namespace vlx::accounting

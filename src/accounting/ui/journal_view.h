@@ -1,0 +1,114 @@
+// The journal sub-tab: the draft document, the entry form with its six
+// buttons, the fifteen-column journal grid and the search row.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <QAbstractTableModel>
+#include <QStringList>
+#include <QWidget>
+
+#include "accounting/journal_posting.h"
+
+class QComboBox;
+class QLineEdit;
+class QPushButton;
+class QTableView;
+
+namespace vlx::accounting {
+
+class AccountingTab;
+
+// Rows of texts under fixed headings; Qt::UserRole gives each row's key.
+class RowsModel : public QAbstractTableModel {
+public:
+    RowsModel(QStringList headings, QObject* parent);
+
+    void set_rows(std::vector<std::vector<std::string>> rows, std::vector<std::string> keys = {});
+    const std::vector<std::vector<std::string>>& rows() const { return rows_; }
+    int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+    int columnCount(const QModelIndex& parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+
+private:
+    QStringList headings_;
+    std::vector<std::vector<std::string>> rows_;
+    std::vector<std::string> keys_;
+};
+
+// A read-only table view over a model, whole rows selected one at a time.
+QTableView* make_table(QWidget* parent, QAbstractItemModel* model, const std::vector<int>& widths);
+
+class JournalView : public QWidget {
+public:
+    enum Column { id_transakcije, datum, broj_dokumenta, opis, cost_center, konto, subjekt, duguje, potrazuje, klasa,
+                  podklasa, tip_izvestaja, medjunarodni_naziv, standard, saldo, column_count };
+
+    JournalView(AccountingTab& tab, QWidget* parent);
+
+    void refresh_knjizenje();
+    void _refresh_knjizenje_comboboxes();
+    void add_draft_entry();
+    void delete_draft_entry();
+    void clear_draft_entries();
+    void knjizi_dokument();
+    void izmeni_knjizenje();
+    void azuriraj_knjizenje(const std::string& transaction_id);
+    void obrisi_knjizenje();
+    void refresh_and_validate_knjizenje();
+    void search_knjizenje();
+    void reset_knjizenje_search();
+
+    journal::EntryForm read_form() const;
+    void set_form(const journal::EntryForm& form);
+    void clear_form();
+
+    const std::vector<journal::DraftLine>& draft() const { return draft_; }
+    std::optional<std::string> update_target() const { return update_id_; }
+    QTableView* grid() const { return grid_; }
+    RowsModel* grid_model() const { return grid_model_; }
+    QTableView* draft_grid() const { return draft_grid_; }
+    RowsModel* draft_model() const { return draft_model_; }
+    QPushButton* post_button() const { return post_; }
+    QLineEdit* search_field() const { return search_; }
+    QComboBox* account_box() const { return konto_; }
+    QComboBox* cost_center_box() const { return cost_center_; }
+    QComboBox* subject_box() const { return subjekt_; }
+    QLineEdit* description() const { return opis_; }
+
+private:
+    void knjizi_single_entry();
+    void knjizi_draft_entries();
+    void refresh_draft_tree();
+    void draw(const std::vector<std::string>& ids, bool log_failures);
+    void leave_update_mode();
+    // Saves the journal; on failure the page shows the error and rereads it.
+    bool save(Json journal, const char* error_key);
+    std::optional<std::string> selected_id() const;
+
+    AccountingTab& tab_;
+    std::vector<journal::DraftLine> draft_;
+    std::optional<std::string> update_id_;
+
+    QLineEdit* datum_ = nullptr;
+    QLineEdit* broj_ = nullptr;
+    QLineEdit* opis_ = nullptr;
+    QComboBox* cost_center_ = nullptr;
+    QComboBox* konto_ = nullptr;
+    QComboBox* subjekt_ = nullptr;
+    QLineEdit* duguje_ = nullptr;
+    QLineEdit* potrazuje_ = nullptr;
+    QLineEdit* valuta_ = nullptr;
+    QLineEdit* kurs_ = nullptr;
+    QPushButton* post_ = nullptr;
+    QTableView* draft_grid_ = nullptr;
+    RowsModel* draft_model_ = nullptr;
+    QTableView* grid_ = nullptr;
+    RowsModel* grid_model_ = nullptr;
+    QLineEdit* search_ = nullptr;
+};
+
+}  // namespace vlx::accounting

@@ -1,0 +1,62 @@
+// The balance-sheet and income-statement sub-tabs: the date fields, the
+// stored computation, the exports, and the detailed, summary and (income
+// statement) analysis views.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include <QWidget>
+
+#include "accounting/statement_exports.h"
+#include "accounting/statements.h"
+
+class QLineEdit;
+class QTabWidget;
+class QTableView;
+
+namespace vlx::accounting {
+
+class AccountingTab;
+class RowsModel;
+
+class StatementsView : public QWidget {
+public:
+    using Statement = exports::Statement;
+    StatementsView(AccountingTab& tab, Statement statement, QWidget* parent);
+
+    // Every chart account of the statement over the page's copies.
+    void refresh();
+    // The refresh button: reloads the page's sets first (unless a full
+    // refresh runs).
+    void refresh_with_data_reload();
+    // From the store, limited by the date fields.
+    void izracunaj();
+    void export_excel();
+    void export_pdf();
+    // The dashboard's quick exports: the export, with any failure that
+    // escapes it shown under `greska_pri_export_u`.
+    void quick_export_excel();
+    void quick_export_pdf();
+
+    void update_detaljni_view(const std::vector<statements::AccountTotal>& totals);
+    void update_sumarni_view(const std::vector<statements::AccountTotal>& totals);
+    void update_analiza_view(const std::vector<statements::AccountTotal>& totals);
+
+    QLineEdit* datum_od() const { return od_; }   // the income statement's start
+    QLineEdit* datum_do() const { return do_; }   // the limit, or the end
+    RowsModel* detailed() const { return detailed_; }
+    RowsModel* summary() const { return summary_; }
+    RowsModel* analysis() const { return analysis_; }  // null on the balance sheet
+
+private:
+    AccountingTab& tab_;
+    Statement statement_;
+    QLineEdit* od_ = nullptr;
+    QLineEdit* do_ = nullptr;
+    RowsModel* detailed_ = nullptr;
+    RowsModel* summary_ = nullptr;
+    RowsModel* analysis_ = nullptr;
+};
+
+}  // namespace vlx::accounting

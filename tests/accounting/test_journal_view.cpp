@@ -1,0 +1,199 @@
+// The journal and statement sub-tabs offscreen over a store held in memory,
+// with scripted dialogs.
+#include <gtest/gtest.h>
+
+#include <QAbstractItemModelTester>
+#include <QComboBox>
+#include <QFile>
+#include <QItemSelectionModel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableView>
+#include <QTemporaryDir>
+
+#include "accounting/accounting_tab.h"
+#include "accounting/ui/journal_view.h"
+#include "accounting/ui/statements_view.h"
+#include "core/utils_storage.h"
+#include "i18n/jezici.h"
+#include "support/accounting_store.h"
+#include "support/fake_dialogs.h"
+#include "support/workdir.h"
+#include "support/xlsx_reader.h"
+#include "ui/notebook.h"
+
+using namespace vlx::accounting;
+using vlx::Json;
+using vlx::core::DataSetId;
+using vlx::test::FakeDialogs;
+
+namespace {
+
+Json chart() {
+    return {{"2410", {{"broj", "2410"}, {"naziv", "Tekući račun"}, {"klasa", "ASSETS"}, {"podklasa", "Banka"},
+                      {"tip_izvestaja", "Balance Sheet"}}},
+            {"6000", {{"broj", "6000"}, {"naziv", "Prodaja"}, {"klasa", "REVENUE"}, {"podklasa", "Prihodi"},
+                      {"tip_izvestaja", "Income Statement"}}}};
+}
+
+class JournalViewTest : public vlx::test::WorkdirTest {
+protected:
+    void SetUp() override {
+        vlx::test::WorkdirTest::SetUp();
+        store_.put(DataSetId::accounting_kontni_okvir, chart());
+        tab_ = std::make_unique<AccountingTab>(vlx::ui::PageContext{&window_, nullptr, {}, {}}, store_);
+        tab_->set_dialogs(&dialogs_);
+        tab_->create_tab(&notebook_);
+        view_ = tab_->journal();
+        ASSERT_NE(view_, nullptr);
+    }
+    void fill(const char* datum, const char* konto, const char* duguje, const char* potrazuje, const char* opis = "x") {
+        auto f = view_->read_form();
+        f.datum = datum;
+        f.konto = konto;
+        f.duguje = duguje;
+        f.potrazuje = potrazuje;
+        f.opis = opis;
+        view_->set_form(f);
+    }
+    void add_balanced_draft() {
+        fill("2025-03-15", "2410", "100", "", "Uplata");
+        view_->add_draft_entry();
+        fill("2025-03-15", "6000", "", "100", "Uplata");
+        view_->add_draft_entry();
+    }
+    void select_row(int row) {
+        QTableView* grid = view_->grid();
+        grid->selectionModel()->select(grid->model()->index(row, 0),
+                                       QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    }
+    Json journal() const { return store_.stored(DataSetId::accounting_knjizenja); }
+
+    vlx::test::MemoryAccountingStore store_;
+    FakeDialogs dialogs_;
+    QWidget window_;
+    vlx::ui::Notebook notebook_{&window_};
+    std::unique_ptr<AccountingTab> tab_;
+    JournalView* view_ = nullptr;
+};
+
+TEST_F(JournalViewTest, DraftPostsAsOneDocumentAndRedraws) {
+    QAbstractItemModelTester grid_tester(view_->grid_model(), QAbstractItemModelTester::FailureReportingMode::Fatal);
+    QAbstractItemModelTester draft_tester(view_->draft_model(), QAbstractItemModelTester::FailureReportingMode::Fatal);
+    add_balanced_draft();
+    ASSERT_EQ(view_->draft().size(), 2u);
+    EXPECT_EQ(view_->draft_model()->rowCount(), 2);
+    EXPECT_TRUE(view_->read_form().konto.empty()) << "the account is emptied for the next line";
+    EXPECT_EQ(view_->read_form().datum, "2025-03-15") << "the date stays";
+
+    view_->knjizi_dokument();
+    const Json stored = journal();
+    ASSERT_EQ(stored.size(), 2u);
+    std::string doc;
+    for (const auto& [id, l] : stored.items()) {
+        if (doc.empty()) doc = l.at("broj_dokumenta");
+        EXPECT_EQ(l.at("broj_dokumenta"), doc);
+    }
+    EXPECT_TRUE(view_->draft().empty());
+    EXPECT_EQ(view_->grid_model()->rowCount(), 2);
+    EXPECT_EQ(view_->grid_model()->index(0, JournalView::duguje).data().toString(), "100.00");
+    EXPECT_EQ(view_->grid_model()->index(1, JournalView::saldo).data().toString(), "-100.00");
+    EXPECT_EQ(dialogs_.count("info"), 1u);
+    EXPECT_EQ(dialogs_.count("error"), 0u);
+}
+
+TEST_F(JournalViewTest, RefusedSaveShowsAnErrorAndKeepsTheDraft) {
+    add_balanced_draft();
+    store_.refuse_saves.insert(DataSetId::accounting_knjizenja);
+    view_->knjizi_dokument();
+    EXPECT_EQ(dialogs_.count("info"), 0u);
+    EXPECT_EQ(dialogs_.count("error"), 1u);
+    EXPECT_EQ(view_->draft().size(), 2u);
+    EXPECT_TRUE(tab_->data().knjizenja_data.empty()) << "the copy is what the store holds";
+
+    fill("2025-03-15", "2410", "12,50", "");
+    view_->add_draft_entry();
+    EXPECT_EQ(view_->draft().size(), 2u);
+    EXPECT_EQ(dialogs_.count("error"), 2u);
+}
+
+TEST_F(JournalViewTest, EditUpdateAndDelete) {
+    fill("2025-03-15", "2410", "100", "", "Jedan");
+    view_->knjizi_dokument();
+    ASSERT_EQ(journal().size(), 1u);
+    const std::string id = journal().begin().key();
+
+    dialogs_.shown.clear();
+    view_->izmeni_knjizenje();
+    EXPECT_EQ(dialogs_.count("warning"), 1u) << "nothing selected";
+    select_row(0);
+    view_->izmeni_knjizenje();
+    ASSERT_EQ(view_->update_target(), id);
+    EXPECT_EQ(view_->read_form().duguje, "100.0");
+    auto f = view_->read_form();
+    f.duguje = "80";
+    view_->set_form(f);
+    view_->post_button()->click();
+    EXPECT_EQ(journal().at(id).at("duguje"), 80.0);
+    EXPECT_FALSE(view_->update_target());
+
+    select_row(0);
+    dialogs_.yes_no_answers.push_back(true);
+    view_->obrisi_knjizenje();
+    EXPECT_TRUE(journal().empty());
+    EXPECT_EQ(view_->grid_model()->rowCount(), 0);
+}
+
+TEST_F(JournalViewTest, SearchNarrowsAndResetShowsAll) {
+    add_balanced_draft();
+    view_->knjizi_dokument();
+    view_->search_field()->setText(QStringLiteral("konto:60"));
+    EXPECT_EQ(view_->grid_model()->rowCount(), 1);
+    view_->reset_knjizenje_search();
+    EXPECT_EQ(view_->grid_model()->rowCount(), 2);
+}
+
+TEST_F(JournalViewTest, StatementsComputeExportAndSayWhenARangeIsEmpty) {
+    add_balanced_draft();
+    view_->knjizi_dokument();
+    StatementsView* income = tab_->income_statement();
+    ASSERT_NE(income, nullptr);
+    QAbstractItemModelTester tester(income->detailed(), QAbstractItemModelTester::FailureReportingMode::Fatal);
+    EXPECT_EQ(income->detailed()->rowCount(), 1) << "the full refresh shows every income account";
+
+    income->datum_od()->setText(QStringLiteral("2025-01-01"));
+    income->datum_do()->setText(QStringLiteral("2025-12-31"));
+    income->izracunaj();
+    ASSERT_EQ(income->analysis()->rowCount(), 3);
+    EXPECT_EQ(income->analysis()->index(0, 2).data().toString(), "100.00%");
+
+    dialogs_.shown.clear();
+    income->datum_od()->setText(QStringLiteral("2030-01-01"));
+    income->datum_do()->setText(QStringLiteral("2030-12-31"));
+    income->izracunaj();
+    EXPECT_EQ(income->detailed()->rowCount(), 0);
+    EXPECT_EQ(income->summary()->rowCount(), 0);
+    ASSERT_EQ(dialogs_.count("info"), 1u);
+    EXPECT_EQ(dialogs_.shown.back().text.toStdString(), vlx::i18n::get_prevod("nema_knjizenja_u_periodu"));
+
+    StatementsView* balance = tab_->balance_sheet();
+    balance->izracunaj();
+    ASSERT_EQ(balance->detailed()->rowCount(), 1);
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("bilans"));
+    dialogs_.save_file_answers.push_back(file);
+    balance->export_excel();
+    vlx::test::xlsx::WorkbookReader book((file + ".xlsx").toStdString());
+    EXPECT_EQ(book.cell(0, 1, 0).text, "2410");
+    EXPECT_EQ(book.cell(0, 1, 2).text, "100.00");
+
+    const std::size_t shown = dialogs_.shown.size();
+    income->quick_export_pdf();  // the dialog cancelled: nothing written, nothing shown
+    EXPECT_EQ(dialogs_.shown.size(), shown);
+    dialogs_.save_file_answers.push_back(dir.filePath(QStringLiteral("uspeh.pdf")));
+    income->quick_export_pdf();
+    EXPECT_TRUE(QFile::exists(dir.filePath(QStringLiteral("uspeh.pdf"))));
+    EXPECT_EQ(dialogs_.shown.back().kind, "info");
+}
+
+}  // namespace

@@ -1,0 +1,82 @@
+// Statement workbooks and PDFs read back.
+#include "accounting/statement_exports.h"
+
+#include <QGuiApplication>
+#include <QTemporaryDir>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "support/pdf_text.h"
+#include "support/xlsx_reader.h"
+
+namespace vlx::accounting::exports {
+namespace {
+
+using ::testing::HasSubstr;
+
+const std::vector<statements::Row> kRows = {{"1000", "Kasa", "1,234.50", "0.00", "1,234.50"},
+                                           {"4000", "Dobavljači", "0.00", "500.00", "-500.00"}};
+
+class StatementExports : public ::testing::Test {
+protected:
+    std::string path(const char* name) const { return dir_.filePath(name).toStdString(); }
+    QTemporaryDir dir_;
+};
+
+TEST_F(StatementExports, WorkbookHoldsHeadingAndRowsAsShown) {
+    for (const auto statement : {Statement::balance_sheet, Statement::income_statement}) {
+        const std::string file = path("s.xlsx");
+        ASSERT_TRUE(write_statement_workbook(statement, kRows, file));
+        test::xlsx::WorkbookReader book(file);
+        ASSERT_EQ(book.sheet_names().size(), 1u);
+        const std::vector<std::string> head = {"Konto", "Naziv", "Duguje", "Potražuje", "Saldo"};
+        for (int c = 0; c < 5; ++c) {
+            const auto cell = book.cell(0, 0, c);
+            EXPECT_EQ(cell.text, head[static_cast<std::size_t>(c)]);
+            EXPECT_TRUE(cell.bold);
+            EXPECT_EQ(cell.h_align, "center");
+            EXPECT_TRUE(cell.thin_border);
+        }
+        EXPECT_EQ(book.cell(0, 1, 2).text, "1,234.50");
+        EXPECT_EQ(book.cell(0, 2, 1).text, "Dobavljači");
+        EXPECT_EQ(book.cell(0, 2, 4).text, "-500.00");
+        EXPECT_EQ(book.last_row(0), 2);
+    }
+}
+
+TEST_F(StatementExports, EmptyViewGivesASheetWithoutCells) {
+    const std::string file = path("empty.xlsx");
+    ASSERT_TRUE(write_statement_workbook(Statement::balance_sheet, {}, file));
+    test::xlsx::WorkbookReader book(file);
+    EXPECT_EQ(book.last_row(0), -1);
+    EXPECT_FALSE(write_statement_workbook(Statement::balance_sheet, kRows, path("missing/dir/x.xlsx")));
+}
+
+TEST_F(StatementExports, PdfsCarryHeadingsAndRows) {
+    const std::string sheet = path("bs.pdf");
+    ASSERT_TRUE(write_statement_pdf(Statement::balance_sheet, kRows, sheet, "2025-06-01 10:20:30"));
+    const auto bs = test::read_pdf_text(QString::fromStdString(sheet));
+    ASSERT_TRUE(bs.ok) << bs.error;
+    EXPECT_THAT(bs.all(), HasSubstr("2025-06-01 10:20:30"));
+    EXPECT_THAT(bs.all(), HasSubstr("Potražuje"));
+    EXPECT_THAT(bs.all(), HasSubstr("1,234.50"));
+    EXPECT_THAT(bs.all(), HasSubstr("-500.00"));
+
+    const std::string income = path("is.pdf");
+    ASSERT_TRUE(write_statement_pdf(Statement::income_statement, {}, income, "x"));
+    const auto is = test::read_pdf_text(QString::fromStdString(income));
+    ASSERT_TRUE(is.ok) << is.error;
+    EXPECT_THAT(is.all(), HasSubstr("BILANS USPEHA"));
+    EXPECT_THAT(is.all(), HasSubstr("Saldo"));
+    EXPECT_THAT(is.all(), ::testing::Not(HasSubstr("Kasa")));
+}
+
+}  // namespace
+}  // namespace vlx::accounting::exports
+
+int main(int argc, char** argv) {
+    QGuiApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
