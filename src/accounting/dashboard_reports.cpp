@@ -7,6 +7,8 @@
 
 #include "accounting/accounting_numbers.h"
 #include "core/numbers.h"
+#include "core/pdf_report.h"
+#include "core/xlsx_writer.h"
 #include "core/text.h"
 #include "i18n/jezici.h"
 
@@ -264,6 +266,39 @@ std::vector<std::string> export_lines(const Report& report) {
         if (!core::trim_ascii(line).empty()) out.push_back(line);
     }
     return out;
+}
+
+core::Status export_report_to_excel(const Report& report, const std::string& path) {
+    try {
+        core::xlsx::Workbook book(path);
+        auto sheet = book.add_sheet(core::xlsx::Workbook::sheet_name(report.title));
+        core::xlsx::CellStyle head;
+        head.bold = true;
+        head.h_align = core::xlsx::HAlign::center;
+        head.thin_border = true;
+        sheet.write_text(0, 0, "Sadržaj", &head);
+        int row = 1;
+        for (const auto& line : export_lines(report)) sheet.write_text(row++, 0, line);
+        book.close();
+        return {};
+    } catch (const std::exception& e) {
+        return core::plain_failure(e.what());
+    }
+}
+
+core::Status export_report_to_pdf(const Report& report, const std::string& path) {
+    namespace rep = core::report;
+    try {
+        rep::Report pdf(rep::PageSetup{rep::PageSize::letter, rep::inch(1), rep::inch(1), rep::inch(1), rep::inch(1)});
+        constexpr double SIX_POINTS_MM = 6.0 * 25.4 / 72.0;
+        for (const auto& line : export_lines(report)) {
+            pdf.paragraph({rep::Span(to_std_string(to_qstring(line).simplified()))}, rep::TextStyle{10.0});
+            pdf.space(SIX_POINTS_MM);
+        }
+        return pdf.write(path);
+    } catch (const std::exception& e) {
+        return core::plain_failure(e.what());
+    }
 }
 
 ReportOutcome quick_izvestaj_knjizenja(const Json& journal) {

@@ -41,6 +41,12 @@ using ClassLookup = std::function<std::string(std::string_view konto)>;
 // The lines an export writes: every line that is not blank, leading blanks
 // kept, in order.
 std::vector<std::string> export_lines(const Report& report);
+// The report's export lines as a workbook: one sheet named by the title, the
+// heading "Sadržaj" (bold, centred, bordered) and one cell per line below.
+core::Status export_report_to_excel(const Report& report, const std::string& path);
+// The same as a US Letter PDF with one-inch margins: one paragraph per line
+// (white space collapsed), 6 points apart.
+core::Status export_report_to_pdf(const Report& report, const std::string& path);
 
 // The journal summary: totals, balance and the ten accounts with the most
 // lines (equal counts in the order the accounts first occur).
