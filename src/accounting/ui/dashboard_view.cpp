@@ -58,6 +58,7 @@ DashboardView::DashboardView(AccountingTab& tab, QWidget* parent) : QWidget(pare
 
     reports_ = new DashboardReportsView(tab_, inner);
     layout->addWidget(reports_);
+    layout->addSpacing(15);
 
     auto* metrics = new QGroupBox(prevod("key_financial_metrics"), inner);
     auto* grid = new QGridLayout(metrics);
