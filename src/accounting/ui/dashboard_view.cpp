@@ -14,6 +14,7 @@
 #include <QVBoxLayout>
 
 #include "accounting/accounting_tab.h"
+#include "accounting/ui/dashboard_reports_view.h"
 #include "core/text.h"
 #include "i18n/jezici.h"
 
@@ -54,6 +55,10 @@ DashboardView::DashboardView(AccountingTab& tab, QWidget* parent) : QWidget(pare
     auto* heading = new QLabel(prevod("enterprise_dashboard"), inner);
     heading->setStyleSheet(QStringLiteral("font-weight: bold; font-size: 16pt; margin: 20px 0px;"));
     layout->addWidget(heading);
+
+    reports_ = new DashboardReportsView(tab_, inner);
+    layout->addWidget(reports_);
+    layout->addSpacing(15);
 
     auto* metrics = new QGroupBox(prevod("key_financial_metrics"), inner);
     auto* grid = new QGridLayout(metrics);

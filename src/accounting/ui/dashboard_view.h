@@ -14,6 +14,7 @@ class QPlainTextEdit;
 namespace vlx::accounting {
 
 class AccountingTab;
+class DashboardReportsView;
 
 class DashboardView : public QWidget {
 public:
@@ -31,11 +32,13 @@ public:
 
     QLabel* value_label(std::size_t index) const { return values_.at(index); }
     QPlainTextEdit* activity_text() const { return activity_; }
+    DashboardReportsView* reports() const { return reports_; }
 
 private:
     AccountingTab& tab_;
     std::array<QLabel*, 8> values_{};
     QPlainTextEdit* activity_ = nullptr;
+    DashboardReportsView* reports_ = nullptr;
 };
 
 }  // namespace vlx::accounting
