@@ -22,8 +22,9 @@
 #include "core/loaded_sets.h"
 #include "core/utils_storage.h"
 #include "finance/finansije_tab.h"
-#include "finance/ui/rows_model.h"
+#include "ui/rows_model.h"
 #include "ui/notebook.h"
+#include "ratio_reporter.h"
 
 namespace {
 
@@ -128,33 +129,6 @@ void BM_page_refresh(benchmark::State& state, Page& page) {
     }
 }
 
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const auto& run : runs) {
-            if (run.error_occurred) continue;
-            const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
-            if (run.run_type != Run::RT_Iteration && !median) continue;
-            const std::string& name = run.run_name.function_name;
-            if (median || !medians_.count(name)) times_[name] = run.GetAdjustedRealTime();
-            if (median) medians_.insert(name);
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-    void print_ratios() const {
-        std::printf("\nratio to one load + one save of the records (goal: within 2x)\n");
-        for (const char* name : {"BM_page_addition", "BM_page_status_change", "BM_page_refresh"}) {
-            const auto a = times_.find(name), b = times_.find("BM_floor_load_save");
-            if (a != times_.end() && b != times_.end())
-                std::printf("  %-24s %6.2fx\n", name, a->second / b->second);
-        }
-    }
-
-private:
-    std::map<std::string, double> times_;
-    std::set<std::string> medians_;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -189,9 +163,10 @@ int main(int argc, char** argv) {
                     benchmark::RegisterBenchmark("BM_page_refresh", BM_page_refresh, std::ref(page))})
         b->Unit(benchmark::kMillisecond)->MinTime(1.0);
     benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
+    vlx::bench::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.print_ratios();
+    reporter.print_ratios("ratio to one load + one save of the records (goal: within 2x)", "BM_floor_load_save",
+                           {"BM_page_addition", "BM_page_status_change", "BM_page_refresh"});
     benchmark::Shutdown();
     return 0;
 }

@@ -22,6 +22,7 @@
 #include "stock/pregled_zaliha_tab.h"
 #include "ui/dialogs.h"
 #include "ui/notebook.h"
+#include "ratio_reporter.h"
 
 namespace {
 
@@ -128,29 +129,6 @@ void BM_workbook(benchmark::State& state, Page& page) {
     if (!page.dialogs.errors.empty()) state.SkipWithError("the workbook was not written");
 }
 
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const auto& run : runs)
-            if (!run.error_occurred && run.run_type == Run::RT_Iteration)
-                times_[run.run_name.function_name] = run.GetAdjustedRealTime();
-        ConsoleReporter::ReportRuns(runs);
-    }
-    void print_ratios(int materials) const {
-        std::printf("\n%d materials, %d finished goods: ratio to one load of the three sets "
-                    "(goal for the refresh: within 3x)\n",
-                    materials, PRODUCTS);
-        for (const char* name : {"BM_refresh", "BM_reload_refresh", "BM_pdf", "BM_workbook"}) {
-            const auto a = times_.find(name), b = times_.find("BM_floor_load");
-            if (a != times_.end() && b != times_.end())
-                std::printf("  %-18s %8.2f ms %7.2fx\n", name, a->second, a->second / b->second);
-        }
-    }
-
-private:
-    std::map<std::string, double> times_;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -183,9 +161,15 @@ int main(int argc, char** argv) {
                         benchmark::RegisterBenchmark("BM_pdf", BM_pdf, std::ref(page)),
                         benchmark::RegisterBenchmark("BM_workbook", BM_workbook, std::ref(page))})
             b->Unit(benchmark::kMillisecond)->MinTime(1.0);
-        RatioReporter reporter;
+        vlx::bench::RatioReporter reporter;
         benchmark::RunSpecifiedBenchmarks(&reporter);
-        reporter.print_ratios(materials);
+        char heading[160];
+        std::snprintf(heading, sizeof heading,
+                      "%d materials, %d finished goods: ratio to one load of the three sets (goal for the refresh: "
+                      "within 3x)",
+                      materials, PRODUCTS);
+        reporter.print_ratios(heading, "BM_floor_load", {"BM_refresh", "BM_reload_refresh", "BM_pdf", "BM_workbook"},
+                              true);
         benchmark::ClearRegisteredBenchmarks();
         page.tab.reset();
         QDir::setCurrent(QDir::tempPath());

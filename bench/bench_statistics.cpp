@@ -24,6 +24,7 @@
 #include "finance/statistika_tab.h"
 #include "ui/notebook.h"
 #include "ui/page.h"
+#include "ratio_reporter.h"
 
 namespace {
 
@@ -112,32 +113,6 @@ void BM_export_pdf(benchmark::State& state, vlx::finance::StatistikaTab& tab) {
     }
 }
 
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const auto& run : runs) {
-            if (run.error_occurred) continue;
-            const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
-            if (run.run_type != Run::RT_Iteration && !median) continue;
-            const std::string& name = run.run_name.function_name;
-            if (median || !medians_.count(name)) times_[name] = run.GetAdjustedRealTime();
-            if (median) medians_.insert(name);
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-    void print_ratios() const {
-        std::printf("\nratio to the ten loads of the same sets (goal for the refresh: within 1.5x)\n");
-        for (const char* name : {"BM_refresh_statistike", "BM_detailed_analysis", "BM_export_pdf"}) {
-            const auto a = times_.find(name), b = times_.find("BM_floor_ten_loads");
-            if (a != times_.end() && b != times_.end()) std::printf("  %-24s %6.2fx\n", name, a->second / b->second);
-        }
-    }
-
-private:
-    std::map<std::string, double> times_;
-    std::set<std::string> medians_;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -159,9 +134,10 @@ int main(int argc, char** argv) {
                     benchmark::RegisterBenchmark("BM_export_pdf", BM_export_pdf, std::ref(tab))})
         b->Unit(benchmark::kMillisecond)->MinTime(1.0);
     benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
+    vlx::bench::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.print_ratios();
+    reporter.print_ratios("ratio to the ten loads of the same sets (goal for the refresh: within 1.5x)",
+                           "BM_floor_ten_loads", {"BM_refresh_statistike", "BM_detailed_analysis", "BM_export_pdf"});
     benchmark::Shutdown();
     return 0;
 }

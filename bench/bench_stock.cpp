@@ -24,6 +24,7 @@
 #include "stock/stock_movements.h"
 #include "stock/zalihe_tab.h"
 #include "ui/notebook.h"
+#include "ratio_reporter.h"
 
 namespace {
 
@@ -131,34 +132,6 @@ void BM_page_receipt(benchmark::State& state, Page& page) {
     }
 }
 
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const auto& run : runs) {
-            if (run.error_occurred) continue;
-            // With --benchmark_repetitions the median stands for the run.
-            const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
-            if (run.run_type != Run::RT_Iteration && !median) continue;
-            const std::string& name = run.run_name.function_name;
-            if (median || !medians_.count(name)) times_[name] = run.GetAdjustedRealTime();
-            if (median) medians_.insert(name);
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-    void print_ratios() const {
-        std::printf("\nratio to one load + one save of the same map (goal for the refresh: within 2x)\n");
-        for (const char* name : {"BM_page_refresh", "BM_page_refresh_unchanged", "BM_page_receipt"}) {
-            const auto a = times_.find(name), b = times_.find("BM_floor_load_save");
-            if (a != times_.end() && b != times_.end())
-                std::printf("  %-26s %6.2fx\n", name, a->second / b->second);
-        }
-    }
-
-private:
-    std::map<std::string, double> times_;
-    std::set<std::string> medians_;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -192,9 +165,10 @@ int main(int argc, char** argv) {
                     benchmark::RegisterBenchmark("BM_page_receipt", BM_page_receipt, std::ref(page))})
         b->Unit(benchmark::kMillisecond)->MinTime(1.0);
     benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
+    vlx::bench::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.print_ratios();
+    reporter.print_ratios("ratio to one load + one save of the same map (goal for the refresh: within 2x)",
+                           "BM_floor_load_save", {"BM_page_refresh", "BM_page_refresh_unchanged", "BM_page_receipt"});
     benchmark::Shutdown();
     return 0;
 }

@@ -20,6 +20,7 @@
 #include "system/activity_log.h"
 #include "core/json.h"
 #include "core/utils_storage.h"
+#include "ratio_reporter.h"
 
 namespace {
 
@@ -221,41 +222,6 @@ void register_benchmarks() {
 }
 
 // Keeps each run's time per iteration so the ratios can be printed at the end.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const auto& run : runs) {
-            if (run.error_occurred) continue;
-            // With --benchmark_repetitions the median stands for the run.
-            const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
-            if (run.run_type != Run::RT_Iteration && !median) continue;
-            const std::string name = run.run_name.function_name + "/" + run.run_name.args;
-            if (median || !medians_.count(name)) times_[name] = run.GetAdjustedRealTime();
-            if (median) medians_.insert(name);
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-    void print_ratios() const {
-        std::printf("\nratio to floor (lower is better)\n");
-        for (const char* n : {"1000", "10000", "100000"}) {
-            ratio(std::string("save_data/") + n, std::string("save_floor/") + n);
-            ratio(std::string("load_data/") + n, std::string("load_floor/") + n);
-        }
-        ratio("load_nlohmann/10000", "load_floor/10000");
-        ratio("log_append", "log_floor");
-    }
-
-private:
-    void ratio(const std::string& ours, const std::string& floor) const {
-        const auto a = times_.find("BM_" + ours + (ours.find('/') == std::string::npos ? "/" : ""));
-        const auto b = times_.find("BM_" + floor + (floor.find('/') == std::string::npos ? "/" : ""));
-        if (a == times_.end() || b == times_.end()) return;
-        std::printf("  %-22s / %-20s %6.2fx\n", ours.c_str(), floor.c_str(), a->second / b->second);
-    }
-    std::map<std::string, double> times_;
-    std::set<std::string> medians_;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -274,9 +240,16 @@ int main(int argc, char** argv) {
     }
     register_benchmarks();
     benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
+    vlx::bench::RatioReporter reporter(true);
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.print_ratios();
+    // Names carry their arguments ("BM_load_data/1000"; "BM_log_append/" without any).
+    std::printf("\nratio to floor (lower is better)\n");
+    for (const char* n : {"1000", "10000", "100000"}) {
+        reporter.print_ratio(std::string("BM_save_data/") + n, std::string("BM_save_floor/") + n);
+        reporter.print_ratio(std::string("BM_load_data/") + n, std::string("BM_load_floor/") + n);
+    }
+    reporter.print_ratio("BM_load_nlohmann/10000", "BM_load_floor/10000");
+    reporter.print_ratio("BM_log_append/", "BM_log_floor/");
     benchmark::Shutdown();
     return 0;
 }

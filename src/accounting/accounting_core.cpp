@@ -24,26 +24,10 @@ using core::Result;
 
 constexpr double DOCUMENT_TOLERANCE = 0.01;
 
-bool truthy(const Json& v) {
-    switch (v.type()) {
-        case Json::value_t::null: return false;
-        case Json::value_t::boolean: return v.get<bool>();
-        case Json::value_t::string: return !v.get_ref<const std::string&>().empty();
-        case Json::value_t::number_integer: return v.get<std::int64_t>() != 0;
-        case Json::value_t::number_unsigned: return v.get<std::uint64_t>() != 0;
-        case Json::value_t::number_float: return std::abs(v.get<double>()) > 0.0;
-        case Json::value_t::object:
-        case Json::value_t::array: return !v.empty();
-        default: return false;
-    }
-}
-
-std::string text_form(const Json& v) { return v.is_string() ? v.get<std::string>() : core::to_stored_text(v); }
-
 // The text of a field, empty when absent or null.
 std::string field_text(const Json& record, std::string_view field) {
     const auto it = record.find(field);
-    return it == record.end() || it->is_null() ? std::string() : text_form(*it);
+    return it == record.end() || it->is_null() ? std::string() : core::value_text(*it);
 }
 
 std::string lower(std::string_view s) { return core::to_std_string(core::to_qstring(s).toLower()); }
@@ -115,13 +99,13 @@ bool nonzero(double x) { return !core::je_nula(x, core::QUANTITY_TOLERANCE); }
 
 void classify_in_chart(TrialBalanceItem& item, const Json& acc) {
     Json raw = 1;
-    if (const auto k = acc.find(account::klasa); k != acc.end() && truthy(*k))
+    if (const auto k = acc.find(account::klasa); k != acc.end() && core::truthy(*k))
         raw = *k;
-    else if (const auto a = acc.find(account::account_class); a != acc.end() && truthy(*a))
+    else if (const auto a = acc.find(account::account_class); a != acc.end() && core::truthy(*a))
         raw = *a;
     const auto tip_field = acc.find(account::tip);
     const std::string tip =
-        tip_field != acc.end() && !tip_field->is_null() ? text_form(*tip_field) : std::string("ASSET");
+        tip_field != acc.end() && !tip_field->is_null() ? core::value_text(*tip_field) : std::string("ASSET");
     if (raw.is_number_integer() || raw.is_number_unsigned()) {
         const long long number = raw.get<long long>();
         item.account_class = static_cast<int>(number);
@@ -134,7 +118,7 @@ void classify_in_chart(TrialBalanceItem& item, const Json& acc) {
         item.account_class = class_number_of_group(group);
     }
     const auto naziv = acc.find(account::naziv);
-    item.account_name = naziv != acc.end() && truthy(*naziv) ? text_form(*naziv) : item.account_code;
+    item.account_name = naziv != acc.end() && core::truthy(*naziv) ? core::value_text(*naziv) : item.account_code;
     const auto k = acc.find(account::klasa);
     item.off_balance = k != acc.end() && k->is_string() &&
                        core::to_qstring(k->get_ref<const std::string&>()).trimmed().toUpper() ==
@@ -301,7 +285,8 @@ AccountingCore::AccountingCore(AccountingStore& store, CoreLogger logger, const 
 
 Json AccountingCore::load(DataSetId id) const {
     Json data = store_.load(id).data;
-    return data.is_object() || data.is_array() ? data : Json::object();
+    if (!data.is_object() && !data.is_array()) return Json::object();
+    return data;
 }
 
 void AccountingCore::error(const std::string& message) const {

@@ -41,8 +41,6 @@ bool is_true(const Json& v) {
 
 std::string trim(std::string_view s) { return core::to_std_string(core::to_qstring(s).trimmed()); }
 
-std::string text_form(const Json& v) { return v.is_string() ? v.get<std::string>() : core::to_stored_text(v); }
-
 // "Open/Close" -> "OPEN/CLOSE", "Income from sales" -> "INCOME_FROM_SALES".
 std::string base_subclass_key(std::string_view name) {
     std::string key = core::to_std_string(core::to_qstring(name).toUpper());
@@ -120,7 +118,7 @@ std::vector<std::string> class_list_of(const Json& settings) {
         }
     } else if (it->is_array()) {
         for (const auto& entry : *it)
-            if (!entry.is_null()) add(text_form(entry));
+            if (!entry.is_null()) add(core::value_text(entry));
     }
     return names;
 }
@@ -153,7 +151,7 @@ Json& _normalize_chart_dict(Json& chart) {
         if (!account.is_object()) continue;
         for (const auto field : {account::tip_izvestaja, account::klasa, account::podklasa}) {
             const auto it = account.find(field);
-            const std::string raw = it == account.end() || it->is_null() ? std::string() : text_form(*it);
+            const std::string raw = it == account.end() || it->is_null() ? std::string() : core::value_text(*it);
             account[std::string(field)] = core::to_std_string(core::to_qstring(raw).trimmed().toUpper());
         }
     }
@@ -376,7 +374,7 @@ bool AccountingData::_save_accounting_data(DataSetId id, Json value) {
                 continue;
             }
             const auto tid = entry.find(line::transaction_id);
-            map[tid != entry.end() && !tid->is_null() ? text_form(*tid) : item] = entry;
+            map[tid != entry.end() && !tid->is_null() ? core::value_text(*tid) : item] = entry;
         }
         value = std::move(map);
     }

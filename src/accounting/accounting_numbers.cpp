@@ -1,6 +1,7 @@
 // Journal dates and amounts as the accounting module reads them.
 #include "accounting/accounting_numbers.h"
 
+#include <algorithm>
 #include <cctype>
 #include <optional>
 
@@ -62,8 +63,18 @@ std::string formats_text() {
 
 }  // namespace
 
+namespace {
+// Trimmed as the journal's readers trim: any white space, Unicode included.
+// Plain ASCII text, nearly every date, is trimmed without a conversion.
+std::string trimmed(std::string_view raw) {
+    if (std::all_of(raw.begin(), raw.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
+        return core::trim_ascii(raw);
+    return core::to_std_string(core::to_qstring(raw).trimmed());
+}
+}  // namespace
+
 std::optional<QDate> parse_journal_date(std::string_view raw) {
-    const std::string text = core::to_std_string(core::to_qstring(raw).trimmed());
+    const std::string text = trimmed(raw);
     if (text.empty()) return std::nullopt;
     for (const auto format : DATE_FORMATS) {
         int y = 0, m = 0, d = 0;
@@ -75,7 +86,7 @@ std::optional<QDate> parse_journal_date(std::string_view raw) {
 }
 
 core::Result<QDate> _to_date(std::string_view raw) {
-    const std::string text = core::to_std_string(core::to_qstring(raw).trimmed());
+    const std::string text = trimmed(raw);
     if (text.empty()) return core::plain_failure("Empty date string");
     if (auto date = parse_journal_date(text)) return *date;
     return core::plain_failure("Cannot parse date: " + text + " (expected formats: " + formats_text() + ")");

@@ -19,12 +19,10 @@
 namespace vlx::accounting::posting {
 namespace {
 
-std::string text_form(const Json& v) { return v.is_string() ? v.get<std::string>() : core::to_stored_text(v); }
-
 std::string field_text(const Json& record, std::string_view field) {
     if (!record.is_object()) return {};
     const auto it = record.find(field);
-    return it == record.end() || it->is_null() ? std::string() : text_form(*it);
+    return it == record.end() || it->is_null() ? std::string() : core::value_text(*it);
 }
 
 std::string upper(std::string_view s) { return core::to_std_string(core::to_qstring(s).toUpper()); }
@@ -147,11 +145,11 @@ JournalCheck validate_accounting_data(const Json& journal, const Json& chart) {
         }
         std::size_t position = 0;
         for (auto it = journal.begin(); it != journal.end(); ++it, ++position) {
-            const LineCheck line = validate_transaction_balance(chart, *it);
-            if (line.valid) continue;
+            const LineCheck result = validate_transaction_balance(chart, *it);
+            if (result.valid) continue;
             std::string id = field_text(*it, line::transaction_id);
             if (id.empty()) id = journal.is_object() ? it.key() : std::to_string(position);
-            check.errors.push_back("Transakcija " + id + ": " + line.message);
+            check.errors.push_back("Transakcija " + id + ": " + result.message);
         }
         for (const auto& konto : used)
             if (!account_of(chart, konto))

@@ -237,4 +237,20 @@ const Json* first_present(const Json& record, std::initializer_list<std::string_
     return nullptr;
 }
 
+bool truthy(const Json& v) {
+    switch (v.type()) {
+        case Json::value_t::null: return false;
+        case Json::value_t::boolean: return v.get<bool>();
+        case Json::value_t::string: return !v.get_ref<const std::string&>().empty();
+        case Json::value_t::number_integer: return v.get<std::int64_t>() != 0;
+        case Json::value_t::number_unsigned: return v.get<std::uint64_t>() != 0;
+        case Json::value_t::number_float: return std::fpclassify(v.get<double>()) != FP_ZERO;
+        case Json::value_t::object:
+        case Json::value_t::array: return !v.empty();
+        default: return false;
+    }
+}
+
+std::string value_text(const Json& v) { return v.is_string() ? v.get<std::string>() : to_stored_text(v); }
+
 }  // namespace vlx::core

@@ -51,6 +51,12 @@ std::optional<double> number_of(const Json& value);
 // number_of applied to a field, the fallback when it gives nothing.
 double number_field(const Json& record, std::string_view key, double fallback = 0.0);
 
+// Whether a value counts as set: not null, false, 0, "", or an empty list or map.
+bool truthy(const Json& value);
+
+// A value as text: a string as it stands, anything else in its stored form.
+std::string value_text(const Json& value);
+
 // The first of several alias keys present (and not null) in a record.
 const Json* first_present(const Json& record, std::initializer_list<std::string_view> keys);
 

@@ -278,38 +278,45 @@ private:
 
 // ---- shaping --------------------------------------------------------------
 
-bool truthy(const Json& v) {
-    switch (v.type()) {
-        case Json::value_t::null: return false;
-        case Json::value_t::boolean: return v.get<bool>();
-        case Json::value_t::string: return !v.get_ref<const std::string&>().empty();
-        case Json::value_t::number_integer: return v.get<std::int64_t>() != 0;
-        case Json::value_t::number_unsigned: return v.get<std::uint64_t>() != 0;
-        case Json::value_t::number_float: return std::fpclassify(v.get<double>()) != FP_ZERO;
-        case Json::value_t::object:
-        case Json::value_t::array: return !v.empty();
-        default: return false;
-    }
-}
-
-std::string key_text(const Json& v) { return v.is_string() ? v.get<std::string>() : to_stored_text(v); }
-
 // Key of the first of `fields` that is present and truthy, else the count.
 std::string fallback_key(const Json& doc, std::initializer_list<std::string_view> fields, std::size_t count) {
     for (auto field : fields) {
         auto it = doc.find(field);
-        if (it != doc.end() && truthy(*it)) return key_text(*it);
+        if (it != doc.end() && core::truthy(*it)) return core::value_text(*it);
     }
     return std::to_string(count);
 }
 
-Json keyed_map(const Json& documents, std::initializer_list<std::string_view> fields) {
-    Json map = Json::object();
-    for (const auto& doc : documents) {
-        if (!doc.is_object()) continue;
-        map[fallback_key(doc, fields, map.size())] = doc;
+// A keyed map filled in row order, as `map[key] = record` fills it (a
+// repeated key keeps its first place and takes the later record), with the
+// keys hashed: the map's own lookup is a linear search, which made a journal
+// of 100 000 lines take a minute to shape.
+class KeyedMapBuilder {
+public:
+    std::size_t size() const { return places_.size(); }
+    void set(std::string key, Json record) {
+        auto& entries = map_.get_ref<Json::object_t&>();
+        const auto [it, added] = places_.emplace(key, entries.size());
+        if (added)
+            entries.emplace_back(std::move(key), std::move(record));
+        else
+            (entries.begin() + static_cast<std::ptrdiff_t>(it->second))->second = std::move(record);
     }
-    return map;
+    Json take() { return std::move(map_); }
+
+private:
+    Json map_ = Json::object();
+    std::unordered_map<std::string, std::size_t> places_;
+};
+
+Json keyed_map(Json& documents, std::initializer_list<std::string_view> fields) {
+    KeyedMapBuilder map;
+    for (auto& doc : documents) {
+        if (!doc.is_object()) continue;
+        std::string key = fallback_key(doc, fields, map.size());
+        map.set(std::move(key), std::move(doc));
+    }
+    return map.take();
 }
 
 // Moves the record out: the stock map is one large document, and a copy of
@@ -464,15 +471,15 @@ Json shape_documents(std::string_view table, Json documents) {
             const Json& only = documents.front();
             if (only.empty() || !only.begin()->is_string()) return only;
         }
-        Json map = Json::object();
-        for (const auto& doc : documents) {
+        KeyedMapBuilder map;
+        for (auto& doc : documents) {
             if (!doc.is_object()) continue;
             std::string key = trim_ascii(text_of(doc, "broj"));
             if (key.empty() && doc.contains("konto")) key = text_of(doc, "konto");
             if (key.empty()) continue;
-            map[key] = doc;
+            map.set(std::move(key), std::move(doc));
         }
-        return map;
+        return map.take();
     }
     if (table == "accounting_subclasses") return keyed_map(documents, {"id", "name", "code"});
     if (table == "accounting_subjects") return keyed_map(documents, {"code", "type"});

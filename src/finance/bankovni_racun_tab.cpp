@@ -23,7 +23,7 @@
 #include "finance/bank_accounts.h"
 #include "finance/finance_fields.h"
 #include "finance/finance_records.h"
-#include "finance/ui/rows_model.h"
+#include "ui/rows_model.h"
 #include "i18n/jezici.h"
 #include "system/activity_log.h"
 #include "ui/dialogs.h"

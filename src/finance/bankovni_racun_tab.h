@@ -23,11 +23,12 @@ class QWidget;
 
 namespace vlx::ui {
 class Dialogs;
+class RowsModel;
 }
 
 namespace vlx::finance {
 
-class RowsModel;
+using ui::RowsModel;
 
 class BankovniRacunTab : public QObject, public vlx::ui::Page {
     Q_OBJECT

@@ -16,7 +16,7 @@
 #include "core/numbers.h"
 #include "core/text.h"
 #include "finance/finance_fields.h"
-#include "finance/ui/rows_model.h"
+#include "ui/rows_model.h"
 #include "i18n/jezici.h"
 
 namespace vlx::finance {

@@ -21,9 +21,13 @@ class QLineEdit;
 class QTableView;
 class QWidget;
 
+namespace vlx::ui {
+class RowsModel;
+}
+
 namespace vlx::finance {
 
-class RowsModel;
+using ui::RowsModel;
 
 // What the windows offer as choices.
 struct Choices {

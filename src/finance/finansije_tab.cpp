@@ -28,7 +28,7 @@
 #include "finance/finance_fields.h"
 #include "finance/finansije_dialogs.h"
 #include "finance/multi_item.h"
-#include "finance/ui/rows_model.h"
+#include "ui/rows_model.h"
 #include "i18n/jezici.h"
 #include "masterdata/product_refs.h"
 #include "system/activity_log.h"

@@ -25,6 +25,7 @@ class QWidget;
 
 namespace vlx::ui {
 class Dialogs;
+class RowsModel;
 }
 
 namespace vlx::finance {
@@ -32,7 +33,7 @@ namespace vlx::finance {
 class FinanceEditor;
 struct Choices;
 class MultiItemOpener;
-class RowsModel;
+using ui::RowsModel;
 
 // One entry form's widgets.
 struct EntryForm {

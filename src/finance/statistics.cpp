@@ -302,6 +302,23 @@ Result<double> read_figure(const Json& record, std::string_view field) {
     return figure_failure(field, *it);
 }
 
+Json* input_of(StatisticsInputs& in, core::DataSetId id) {
+    using core::DataSetId;
+    switch (id) {
+        case DataSetId::cenovnik: return &in.cenovnik;
+        case DataSetId::zalihe: return &in.zalihe;
+        case DataSetId::gotovi_proizvodi: return &in.gotovi_proizvodi;
+        case DataSetId::otpremnice: return &in.otpremnice;
+        case DataSetId::fakture: return &in.fakture;
+        case DataSetId::finansije: return &in.finansije;
+        case DataSetId::palete: return &in.palete;
+        case DataSetId::bankovni_racuni: return &in.bankovni_racuni;
+        case DataSetId::kupci: return &in.kupci;
+        case DataSetId::stock_transactions: return &in.stock_transactions;
+        default: return nullptr;
+    }
+}
+
 StatisticsInputs gather_statistics(const SetLoader& load) {
     const auto read = [&](core::DataSetId id) {
         Json value = load ? load(id) : core::load_set(id).data;

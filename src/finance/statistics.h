@@ -64,6 +64,9 @@ struct StatisticsInputs {
     Json stock_transactions = Json::array();
 };
 
+// The member holding a set; null for a set the statistics do not read.
+Json* input_of(StatisticsInputs& in, core::DataSetId id);
+
 using SetLoader = std::function<Json(core::DataSetId)>;
 // The sets of the statistics, in the order they are read.
 inline constexpr core::DataSetId STATISTICS_SETS[] = {

@@ -3,6 +3,8 @@
 // what an export answered.
 #include "finance/statistika_tab.h"
 
+#include <algorithm>
+
 #include <QDir>
 #include <QFileInfo>
 #include <QFont>
@@ -14,6 +16,8 @@
 #include <QVBoxLayout>
 
 #include "core/company_record.h"
+#include "core/data_sets.h"
+#include "core/loaded_sets.h"
 #include "core/text.h"
 #include "core/utils.h"
 #include "core/utils_storage.h"
@@ -36,9 +40,15 @@ QPushButton* add_button(QWidget* parent, QHBoxLayout* row, const QString& text, 
     return button;
 }
 
-Json load_list(core::DataSetId id) {
-    Json value = core::load_set(id).data;
-    return value.is_null() || value.empty() ? Json::array() : value;
+bool held_by_owner(core::DataSetId id) {
+    return std::find(core::BUSINESS_SETS.begin(), core::BUSINESS_SETS.end(), id) != core::BUSINESS_SETS.end();
+}
+
+// The business sets come from the loaded sets, which read again only what
+// someone wrote since; the rest (the stock movements) is read from the store.
+Json read_set(core::LoadedSets* sets, core::DataSetId id) {
+    Json value = sets && held_by_owner(id) ? sets->get(id) : core::load_set(id).data;
+    return value.is_null() || value.empty() ? core::empty_value(id) : value;
 }
 
 }  // namespace
@@ -129,7 +139,17 @@ QString StatistikaTab::panel_text() const { return statistika_text_ ? statistika
 
 void StatistikaTab::refresh_statistike() {
     if (!statistika_text_) return;
-    const auto inputs = stats::gather_statistics();
+    if (context_.sets) context_.sets->reload_changed();
+    // The sets the loaded sets hold are copied again only when their version
+    // moved; the stock movements, which they do not hold, are read each time.
+    for (std::size_t i = 0; i < std::size(stats::STATISTICS_SETS); ++i) {
+        const core::DataSetId id = stats::STATISTICS_SETS[i];
+        const bool held = context_.sets && held_by_owner(id);
+        if (held && copied_versions_[i] && *copied_versions_[i] == context_.sets->version(id)) continue;
+        *stats::input_of(inputs_, id) = read_set(context_.sets, id);
+        if (held) copied_versions_[i] = context_.sets->version(id);
+    }
+    const auto& inputs = inputs_;
     statistika_text_->setPlainText(
             to_qstring(stats::statistics_panel_text(inputs, core::get_podaci_firme(), stats::timestamp_now())));
 }
@@ -143,7 +163,7 @@ void StatistikaTab::prikazi_statistike(const Json& stats_record) {
 void StatistikaTab::refresh_detaljna_finansijska_statistika() {
     if (!statistika_text_) return;
     statistika_text_->setPlainText(to_qstring(stats::detailed_panel_text(
-            load_list(core::DataSetId::finansije), load_list(core::DataSetId::work_orders), stats::timestamp_now())));
+            read_set(context_.sets, core::DataSetId::finansije), read_set(context_.sets, core::DataSetId::work_orders), stats::timestamp_now())));
 }
 
 QString StatistikaTab::ask_save_path(const QString& title_text, const char* extension, const QString& filter) {

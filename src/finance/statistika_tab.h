@@ -3,11 +3,16 @@
 // exports of whatever the panel holds, and the three report windows.
 #pragma once
 
+#include <array>
+#include <cstdint>
+#include <iterator>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include <QString>
 
+#include "finance/statistics.h"
 #include "finance/statistics_export.h"
 #include "ui/page.h"
 
@@ -69,6 +74,11 @@ private:
     std::unique_ptr<vlx::ui::Dialogs> own_dialogs_;
     vlx::ui::Dialogs* dialogs_ = nullptr;
     QString reports_base_;
+
+    // The sets the last refresh computed over, and the loaded sets' version
+    // of each when it was copied.
+    stats::StatisticsInputs inputs_;
+    std::array<std::optional<std::uint64_t>, std::size(stats::STATISTICS_SETS)> copied_versions_{};
 
     QWidget* page_ = nullptr;
     QPlainTextEdit* statistika_text_ = nullptr;

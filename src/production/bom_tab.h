@@ -21,13 +21,14 @@ class QTableView;
 class QWidget;
 
 namespace vlx::ui {
+class RowsModel;
 class Dialogs;
 class Notebook;
 }  // namespace vlx::ui
 
 namespace vlx::production {
 
-class RowsModel;
+using ui::RowsModel;
 
 class BOMTab : public QObject, public vlx::ui::Page {
     Q_OBJECT

@@ -25,13 +25,14 @@ class QTableView;
 class QWidget;
 
 namespace vlx::ui {
+class RowsModel;
 class Dialogs;
 class Notebook;
 }  // namespace vlx::ui
 
 namespace vlx::production {
 
-class RowsModel;
+using ui::RowsModel;
 
 class GotoviProizvodiTab : public QObject, public vlx::ui::Page {
     Q_OBJECT

@@ -5,6 +5,7 @@
 #include <iostream>
 #include <map>
 #include <regex>
+#include <unordered_map>
 #include <set>
 
 #include "core/numbers.h"
@@ -131,9 +132,13 @@ std::vector<std::string> subject_choices(const Json& kupci) {
 
 std::vector<std::string> product_entries(const Json& zalihe, const Json& gotovi_proizvodi, const Json& cenovnik) {
     std::map<std::string, std::pair<std::string, double>> entries;
+    // The stock map by key, once: a lookup in the map itself walks its entries.
+    std::unordered_map<std::string_view, const Json*> stock_by_key;
     if (zalihe.is_object()) {
+        stock_by_key.reserve(zalihe.size());
         for (const auto& [key, entry] : zalihe.items()) {
             if (!is_stock_entry(key, entry)) continue;
+            stock_by_key.emplace(key, &entry);
             const double kolicina = core::number_field(entry, "kolicina", 0.0);
             if (kolicina <= 0.0) continue;
             entries.emplace(key, std::make_pair(core::text_of(entry, "naziv_materijala", key), kolicina));
@@ -155,7 +160,8 @@ std::vector<std::string> product_entries(const Json& zalihe, const Json& gotovi_
             const std::string naziv = trimmed(core::text_of(item, "naziv"));
             const std::string sifra = trimmed(record_code(item));
             if (naziv.empty() || sifra.empty()) continue;
-            const Json* entry = stock_entry(zalihe, sifra);
+            const auto found = stock_by_key.find(sifra);
+            const Json* entry = found == stock_by_key.end() ? nullptr : found->second;
             entries.emplace(sifra, std::make_pair(naziv, entry ? core::number_field(*entry, "kolicina", 0.0) : 0.0));
         }
     }

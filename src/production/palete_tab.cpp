@@ -199,23 +199,26 @@ void PaleteTab::refresh_palete() {
 
 void PaleteTab::refresh_dropdowns() {
     if (!subjekt_) return;
-    const PalletSets sets = current_sets();
+    const core::LoadedSets& held = *context_.sets;
     QStringList subjects;
-    for (const auto& s : subject_choices(context_.sets->get(core::DataSetId::kupci))) subjects << q(s);
+    for (const auto& s : subject_choices(held.get(core::DataSetId::kupci))) subjects << q(s);
     const QString subjekt_text = subjekt_->currentText();
     ui::set_choices(subjekt_, subjects);
     subjekt_->setCurrentText(subjekt_text);
     QStringList products;
-    for (const auto& p : product_entries(sets.zalihe, sets.gotovi_proizvodi, sets.cenovnik)) products << q(p);
+    for (const auto& p : product_entries(held.get(core::DataSetId::zalihe), held.get(core::DataSetId::gotovi_proizvodi),
+                                         held.get(core::DataSetId::cenovnik)))
+        products << q(p);
     const QString proizvod_text = proizvod_->currentText();
     ui::set_choices(proizvod_, products);
     proizvod_->setCurrentText(proizvod_text);
 }
 
 void PaleteTab::prikazi_zalihe_products() {
-    const PalletSets sets = current_sets();
-    const PalletAvailability a =
-            pallet_availability(proizvod_->currentText().toStdString(), sets.gotovi_proizvodi, sets.cenovnik, sets.zalihe);
+    const core::LoadedSets& held = *context_.sets;
+    const PalletAvailability a = pallet_availability(
+            proizvod_->currentText().toStdString(), held.get(core::DataSetId::gotovi_proizvodi),
+            held.get(core::DataSetId::cenovnik), held.get(core::DataSetId::zalihe));
     using Kind = PalletAvailability::Kind;
     switch (a.kind) {
         case Kind::empty:
@@ -240,7 +243,7 @@ void PaleteTab::prikazi_zalihe_products() {
                                           stock::average_price(a.ukupna_kolicina, a.ukupna_vrednost)));
         return;
     }
-    show_lot_choice(a, a.kind == Kind::stock_rows ? first_stock_unit(current_sets().zalihe, a.rows) : a.jedinica);
+    show_lot_choice(a, a.kind == Kind::stock_rows ? first_stock_unit(context_.sets->get(core::DataSetId::zalihe), a.rows) : a.jedinica);
 }
 
 void PaleteTab::show_lot_choice(const PalletAvailability& a, const std::string& picker_unit) {

@@ -276,8 +276,19 @@ void WorkOrdersTab::reset_edit_mode() {
     edit_button_->setText(prevod("izmeni_nalog"));
 }
 
-core::Status WorkOrdersTab::store(const WorkOrderChange& change) {
-    return store_work_orders(change, [this](DataSetId id, const Json& value) { return context_.sets->save(id, value); });
+bool WorkOrdersTab::stored(const WorkOrderChange& change) {
+    const auto saved =
+            store_work_orders(change, [this](DataSetId id, const Json& value) { return context_.sets->save(id, value); });
+    if (!saved) show_message(q(saved.error().text()), Kind::error);
+    return saved.ok();
+}
+
+bool WorkOrdersTab::stored(const core::Result<WorkOrderChange>& change) {
+    if (!change) {
+        show_message(q(change.error().text()), Kind::error);
+        return false;
+    }
+    return stored(*change);
 }
 
 std::optional<WorkOrdersTab::SelectedRow> WorkOrdersTab::selected_row() const {
@@ -298,14 +309,7 @@ void WorkOrdersTab::dodaj_work_order() {
     const std::string id = s(QUuid::createUuid().toString(QUuid::WithoutBraces));
     auto change = production::dodaj_work_order(read_form(), orders(), boms(), context_.sets->get(DataSetId::cenovnik),
                                                check, id, iso_now());
-    if (!change) {
-        show_message(q(change.error().text()), Kind::error);
-        return;
-    }
-    if (const auto saved = store(*change); !saved) {
-        show_message(q(saved.error().text()), Kind::error);
-        return;
-    }
+    if (!stored(change)) return;
     if (context_.refresh_all)
         context_.refresh_all();
     else
@@ -360,10 +364,7 @@ void WorkOrdersTab::azuriraj_work_order() {
             show_message(q(change.error().text()), Kind::error);
         return;
     }
-    if (const auto saved = store(*change); !saved) {
-        show_message(q(saved.error().text()), Kind::error);
-        return;
-    }
+    if (!stored(*change)) return;
     refresh_work_orders();
     ocisti_polja();
     reset_edit_mode();
@@ -385,14 +386,7 @@ void WorkOrdersTab::obrisi_work_order() {
                              q(row->wo_number) + "'?";
     if (!dialogs_->ask_yes_no(prevod("potvrda"), question)) return;
     auto change = production::obrisi_work_order(orders(), row->wo_number, row->product);
-    if (!change) {
-        show_message(q(change.error().text()), Kind::error);
-        return;
-    }
-    if (const auto saved = store(*change); !saved) {
-        show_message(q(saved.error().text()), Kind::error);
-        return;
-    }
+    if (!stored(change)) return;
     refresh_work_orders();
     if (context_.refresh_all) context_.refresh_all();
     show_message(q(format_prevod("radni_nalog_obrisan", {{"wo_number", row->wo_number}})), Kind::success);
@@ -411,14 +405,7 @@ void WorkOrdersTab::zapocni_proizvodnju() {
         return;
     }
     auto change = production::zapocni_proizvodnju(orders(), row->wo_number, iso_now());
-    if (!change) {
-        show_message(q(change.error().text()), Kind::error);
-        return;
-    }
-    if (const auto saved = store(*change); !saved) {
-        show_message(q(saved.error().text()), Kind::error);
-        return;
-    }
+    if (!stored(change)) return;
     refresh_work_orders();
     show_message(q(format_prevod("proizvodnja_zapoceta_za_nalog", {{"wo_number", row->wo_number}})), Kind::success);
 }
@@ -430,14 +417,7 @@ void WorkOrdersTab::start_production() {
         return;
     }
     auto change = zapocni_work_order(orders(), row->wo_number, iso_now(), false);
-    if (!change) {
-        show_message(q(change.error().text()), Kind::error);
-        return;
-    }
-    if (const auto saved = store(*change); !saved) {
-        show_message(q(saved.error().text()), Kind::error);
-        return;
-    }
+    if (!stored(change)) return;
     refresh_work_orders();
     show_message(prevod("proizvodnja_zapoceta") + q(row->wo_number), Kind::success);
 }
@@ -449,14 +429,7 @@ void WorkOrdersTab::cancel_production() {
         return;
     }
     auto change = otkazi_work_order(orders(), row->wo_number, iso_now());
-    if (!change) {
-        show_message(q(change.error().text()), Kind::error);
-        return;
-    }
-    if (const auto saved = store(*change); !saved) {
-        show_message(q(saved.error().text()), Kind::error);
-        return;
-    }
+    if (!stored(change)) return;
     refresh_work_orders();
     show_message(prevod("proizvodnja_otkazana") + q(row->wo_number), Kind::success);
 }

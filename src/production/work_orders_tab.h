@@ -104,7 +104,10 @@ private:
     const Json& orders() const;
     const Json& boms() const;
     WorkOrderForm read_form() const;
-    core::Status store(const WorkOrderChange& change);
+    // Saves the change; a failed save is shown and gives false.
+    bool stored(const WorkOrderChange& change);
+    // The same for an operation's result: a refusal is shown and gives false.
+    bool stored(const core::Result<WorkOrderChange>& change);
     void reset_edit_mode();
     void toggle_report(WorkOrderReport pressed);
     void show_run_failure(const core::Failure& failure);

@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include "core/loaded_sets.h"
 #include "support/accounting_store.h"
+#include "support/workdir.h"
 
 namespace vlx::accounting {
 namespace {
@@ -210,6 +212,36 @@ TEST_F(AccountingDataTest, KeyedSave) {
         EXPECT_EQ(log.entries, c.log);
         EXPECT_EQ(store.stored(DataSetId::accounting_knjizenja), c.stored);
     }
+}
+
+class AccountingDataStoreTest : public test::WorkdirTest {};
+
+// The page's road: the main window's owner of the sets over the real store.
+TEST_F(AccountingDataStoreTest, StartUpThroughTheOwnerOfTheSets) {
+    Json chart = {{"2410", {{"naziv", "Banka"}, {"klasa", "aktiva"}}}};
+    ASSERT_TRUE(core::save_set(DataSetId::accounting_kontni_okvir, chart).ok());
+    core::LoadedSets sets;
+    LoadedSetsAccountingStore store(sets);
+    RecordingLog log;
+    FixedClock clock;
+    AccountingData data(store, log.sink(), clock);
+    data.load_all_accounting_data();
+    ASSERT_TRUE(data.loaded_ok());
+
+    const auto stored = core::load_set(DataSetId::accounting_kontni_okvir);
+    ASSERT_TRUE(stored.ok);
+    EXPECT_EQ(stored.data["2410"]["klasa"], "ASSETS");
+    EXPECT_EQ(stored.data["2410"]["broj"], "2410");
+    EXPECT_EQ(sets.get(DataSetId::accounting_kontni_okvir), stored.data) << "the owner holds what was saved";
+    EXPECT_EQ(core::load_set(DataSetId::accounting_subclasses).data.size(), 5u);
+    EXPECT_EQ(core::load_set(DataSetId::accounting_settings).data["lista_klasa"],
+              "ASSETS\nLIABILITIES\nEQUITY\nREVENUE\nEXPENSES\nFREEGROUP");
+
+    // A second start reads what the first one wrote and changes nothing.
+    AccountingData again(store, log.sink(), clock);
+    again.load_all_accounting_data();
+    EXPECT_EQ(again.kontni_okvir_data, stored.data);
+    EXPECT_EQ(again.subclasses_data, core::load_set(DataSetId::accounting_subclasses).data);
 }
 
 TEST(StandardizeClassName, AliasesAndUserClasses) {

@@ -10,7 +10,7 @@
 #include <QTableView>
 
 #include "finance/bankovni_racun_tab.h"
-#include "finance/ui/rows_model.h"
+#include "ui/rows_model.h"
 #include "finance_pages.h"
 #include "support/fake_dialogs.h"
 #include "support/workdir.h"

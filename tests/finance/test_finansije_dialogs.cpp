@@ -10,7 +10,7 @@
 #include <QTimer>
 
 #include "finance/finansije_dialogs.h"
-#include "finance/ui/rows_model.h"
+#include "ui/rows_model.h"
 #include "finance_pages.h"
 
 using namespace vlx::finance;

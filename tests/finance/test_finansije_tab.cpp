@@ -16,7 +16,7 @@
 
 #include "finance/finansije_dialogs.h"
 #include "finance/finansije_tab.h"
-#include "finance/ui/rows_model.h"
+#include "ui/rows_model.h"
 #include "finance_pages.h"
 #include "support/fake_dialogs.h"
 #include "support/workdir.h"

@@ -1,5 +1,6 @@
-// The finance pages' tables: rows of texts under their headings, with the
-// record's key under Qt::UserRole of every cell of its row.
+// A table of text rows under their headings: each row its cells and a key
+// (Qt::UserRole of every cell of the row), which maps a selection back to
+// its record. Pages fill it with rows made by their logic.
 #pragma once
 
 #include <vector>
@@ -8,7 +9,7 @@
 #include <QString>
 #include <QStringList>
 
-namespace vlx::finance {
+namespace vlx::ui {
 
 class RowsModel : public QAbstractTableModel {
     Q_OBJECT
@@ -22,6 +23,8 @@ public:
 
     void set_rows(std::vector<Row> rows);
     const std::vector<Row>& rows() const { return rows_; }
+    // The row, or null outside the rows.
+    const Row* row_at(int row) const;
     // The key of a row; empty outside the rows.
     QString key_at(int row) const;
 
@@ -35,4 +38,4 @@ private:
     std::vector<Row> rows_;
 };
 
-}  // namespace vlx::finance
+}  // namespace vlx::ui
