@@ -2,8 +2,11 @@
 
 #include <exception>
 
+#include <QColor>
+
 #include "accounting/accounting_fields.h"
 #include "accounting/accounting_io.h"
+#include "core/pdf_report.h"
 #include "core/text_lookup.h"
 #include "core/xlsx_writer.h"
 
@@ -140,6 +143,60 @@ core::Result<std::size_t> import_kontni_excel(AccountingData& data, const std::s
         return io::failed("greska_pri_import_u", "Error during import", saved.error());
     }
     return stored;
+}
+
+core::Status export_kontni_pdf(const Json& chart, const std::string& path, const QDateTime& made) {
+    namespace report = core::report;
+    constexpr double PT_PER_INCH = 72.0;
+    auto pt = [](double points) { return points / PT_PER_INCH * report::MM_PER_INCH; };
+    const double margin = report::inch(1.0);
+    report::Report doc({report::PageSize::a4, margin, margin, margin, margin});
+    doc.paragraph({report::Span(core::lookup_text("kontni_okvir", "Chart of Accounts") + " - " +
+                                    core::lookup_text("velmora_kestrin", "Velmora | Kestrin"),
+                                true)},
+                  report::TextStyle{16.0, true, Qt::black, report::Align::center});
+    doc.space(pt(30));
+    doc.paragraph({report::Span(core::lookup_text("datum", "Date") + ": " +
+                                made.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")).toStdString())},
+                  report::TextStyle{10.0, false, Qt::black, report::Align::center});
+    doc.space(pt(20));
+
+    const bool has_entries = chart.is_object() && !chart.empty();
+    if (has_entries) {
+        report::Table table;
+        table.grid_pt = 1.0;
+        table.fill = QColor(0xF5, 0xF5, 0xDC);
+        table.heading_rows = 1;
+        table.placement = report::Align::center;
+        table.style = report::TextStyle{10.0, false, Qt::black, report::Align::left};
+        report::Row heading;
+        heading.fill = QColor(0x80, 0x80, 0x80);
+        heading.style = report::TextStyle{12.0, true, QColor(0xF5, 0xF5, 0xF5), report::Align::left};
+        for (const auto& [key, fallback] : {std::pair{"sifra", "Code"}, {"naziv", "Name"}, {"tip", "Type"},
+                                            {"klasa", "Class"}, {"podklasa", "Subclass"}}) {
+            report::Cell cell{core::lookup_text(key, fallback)};
+            cell.padding_bottom_pt = 12.0;
+            heading.cells.push_back(std::move(cell));
+        }
+        table.rows.push_back(std::move(heading));
+        for (const auto& [broj, record] : chart.items()) {
+            if (!record.is_object()) continue;  // no account record, no row
+            report::Row row;
+            row.cells = {broj, core::text_of(record, account::naziv), core::text_of(record, account::tip),
+                         core::text_of(record, account::klasa), core::text_of(record, account::podklasa)};
+            table.rows.push_back(std::move(row));
+        }
+        doc.table(table);
+        doc.space(pt(20));
+        doc.paragraph({report::Span(core::lookup_text("total_accounts", "Total accounts") + ": " +
+                                    std::to_string(chart.size()))});
+    } else {
+        doc.paragraph({report::Span(core::lookup_text("no_data_for_export", "No data for export"))});
+    }
+    if (auto written = doc.write(path); !written)
+        return core::plain_failure(core::lookup_text("greska_pri_exportu", "Error during export") + ": " +
+                                   written.error().text() + " - Velmora | Kestrin!");
+    return {};
 }
 
 }  // namespace vlx::accounting

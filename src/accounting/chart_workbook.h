@@ -9,6 +9,7 @@
 #include <vector>
 
 #include <QDate>
+#include <QDateTime>
 
 #include "accounting/accounting_data.h"
 #include "core/json.h"
@@ -44,5 +45,11 @@ core::Result<Json> merge_chart_sheet(const core::xlsx::SheetData& sheet, Json ch
 // once. Nothing changes (copy or store) when anything fails. Gives the
 // number of rows stored.
 core::Result<std::size_t> import_kontni_excel(AccountingData& data, const std::string& path);
+
+// The chart as a PDF (A4): title, the time it was made, one row per account
+// record (number, name, type, class, sub-class) and the count of entries;
+// an empty chart prints the no-data paragraph instead of the table.
+core::Status export_kontni_pdf(const Json& chart, const std::string& path,
+                               const QDateTime& made = QDateTime::currentDateTime());
 
 }  // namespace vlx::accounting

@@ -2,11 +2,13 @@
 // files in a fresh folder and a store held in memory.
 #include "accounting/chart_workbook.h"
 
+#include <QGuiApplication>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include "core/xlsx_writer.h"
 #include "support/accounting_store.h"
+#include "support/pdf_text.h"
 #include "support/workdir.h"
 #include "support/xlsx_reader.h"
 
@@ -175,5 +177,39 @@ TEST_F(ChartWorkbookTest, FailuresLeaveTheChartAsItWas) {
                 HasSubstr("Error during export: "));
 }
 
+TEST_F(ChartWorkbookTest, ChartPdfListsAccountRecordsAndCountsEveryEntry) {
+    const QDateTime made(QDate(2026, 12, 15), QTime(16, 5, 9));
+    const std::string empty = workdir_->file("empty.pdf");
+    ASSERT_TRUE(export_kontni_pdf(Json::object(), empty, made).ok());
+    const std::string empty_text = test::read_pdf_text(QString::fromStdString(empty)).all();
+    EXPECT_THAT(empty_text, HasSubstr("Chart of Accounts - Velmora | Kestrin"));
+    EXPECT_THAT(empty_text, HasSubstr("Date: 2026-12-15 16:05:09"));
+    EXPECT_THAT(empty_text, HasSubstr("No data for export"));
+
+    Json chart = {{"1000", account("Kasa", "ASSETS", "Gotovina")}, {"note", "not an account"}};
+    chart["1000"]["tip"] = "Sintetički";
+    const std::string file = workdir_->file("chart.pdf");
+    ASSERT_TRUE(export_kontni_pdf(chart, file, made).ok());
+    const auto pdf = test::read_pdf_text(QString::fromStdString(file));
+    ASSERT_TRUE(pdf.ok) << pdf.error;
+    const std::string text = pdf.all();
+    EXPECT_THAT(text, HasSubstr("Subclass"));
+    EXPECT_THAT(text, HasSubstr("Sintetički"));
+    EXPECT_THAT(text, HasSubstr("Gotovina"));
+    EXPECT_THAT(text, ::testing::Not(HasSubstr("not an account")));
+    EXPECT_THAT(text, HasSubstr("Total accounts: 2")) << "every entry counted";
+    EXPECT_THAT(text, ::testing::Not(HasSubstr("No data for export")));
+
+    EXPECT_THAT(export_kontni_pdf(chart, workdir_->file("no/such/folder/x.pdf"), made).error().text(),
+                EndsWith(" - Velmora | Kestrin!"));
+}
+
 }  // namespace
 }  // namespace vlx::accounting
+
+// Fonts and text layout need the Gui application.
+int main(int argc, char** argv) {
+    QGuiApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
