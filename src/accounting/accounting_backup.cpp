@@ -11,6 +11,7 @@
 #include "accounting/accounting_io.h"
 #include "accounting/accounting_numbers.h"
 #include "core/text_lookup.h"
+#include "core/utils_storage.h"
 #include "core/xlsx_writer.h"
 
 namespace vlx::accounting {
@@ -86,7 +87,9 @@ core::Result<RestoreOutcome> restore_accounting_backup(AccountingData& data, con
     QFile file(QString::fromStdString(path));
     if (!file.open(QIODevice::ReadOnly)) return core::plain_failure(backup_error(file.errorString().toStdString()));
     const QByteArray bytes = file.readAll();
-    const auto parsed = core::parse_json(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
+    // The store's own reader: linear over a journal of many thousand keys.
+    const auto parsed =
+        core::parse_stored_document(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
     if (!parsed || !parsed->is_object())
         return core::plain_failure(
             backup_error(core::lookup_text("backup_not_a_json_object", "the file is no accounting backup")));

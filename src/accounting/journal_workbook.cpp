@@ -1,6 +1,7 @@
 #include "accounting/journal_workbook.h"
 
 #include <exception>
+#include <unordered_set>
 #include <vector>
 
 #include <QColor>
@@ -63,13 +64,21 @@ std::string text_cell(const Json& record, std::string_view field) {
     return text;
 }
 
+// The first "TXN_<time>_N" not taken, N from `count` up.
+std::string free_id(const std::unordered_set<std::string>& taken, std::size_t count, std::string_view time) {
+    const std::string prefix = "TXN_" + std::string(time) + "_";
+    std::size_t n = count;
+    while (taken.count(prefix + std::to_string(n))) ++n;
+    return prefix + std::to_string(n);
+}
+
 }  // namespace
 
 std::string free_transaction_id(const Json& journal, std::string_view time) {
-    const std::string prefix = "TXN_" + std::string(time) + "_";
-    std::size_t n = journal.is_object() ? journal.size() : 0;
-    while (journal.is_object() && journal.contains(prefix + std::to_string(n))) ++n;
-    return prefix + std::to_string(n);
+    std::unordered_set<std::string> taken;
+    if (journal.is_object())
+        for (const auto& [key, value] : journal.items()) taken.insert(key);
+    return free_id(taken, journal.is_object() ? journal.size() : 0, time);
 }
 
 core::Result<Json> add_journal_sheet(const core::xlsx::SheetData& sheet, Json journal, const system::Clock& clock) {
@@ -79,6 +88,12 @@ core::Result<Json> add_journal_sheet(const core::xlsx::SheetData& sheet, Json jo
     std::array<std::optional<std::size_t>, 11> columns;
     for (std::size_t c = 0; c < JOURNAL_COLUMNS.size(); ++c) columns[c] = sheet.column(JOURNAL_COLUMNS[c]);
     const auto konto_col = columns[4];
+
+    // The journal's map finds keys by a linear search; the ids are kept
+    // apart so a large import stays linear, and lines are appended.
+    std::unordered_set<std::string> taken;
+    for (const auto& [key, value] : journal.items()) taken.insert(key);
+    auto& lines = journal.get_ref<Json::object_t&>();
 
     std::vector<std::string> problems;
     auto problem = [&](std::size_t sheet_row, std::string_view column, const std::string& value) {
@@ -107,7 +122,7 @@ core::Result<Json> add_journal_sheet(const core::xlsx::SheetData& sheet, Json jo
 
         const QDateTime now = clock.now();
         const std::string id =
-            free_transaction_id(journal, now.toString(QStringLiteral("yyyyMMdd_HHmmss")).toStdString());
+            free_id(taken, taken.size(), now.toString(QStringLiteral("yyyyMMdd_HHmmss")).toStdString());
         std::string valuta = io::cell_text(row, columns[10]);
         if (valuta.empty()) valuta = core::DEFAULT_CURRENCY;
         Json entry = Json::object();
@@ -124,7 +139,8 @@ core::Result<Json> add_journal_sheet(const core::xlsx::SheetData& sheet, Json jo
         entry[std::string(line::potrazuje)] = *potrazuje;
         entry[std::string(line::valuta)] = valuta;
         entry[std::string(DATUM_KNJIZENJA)] = now.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")).toStdString();
-        journal[id] = std::move(entry);
+        taken.insert(id);
+        lines.Container::emplace_back(id, std::move(entry));  // the id is new: no search
     }
     if (!problems.empty()) {
         std::string text = core::lookup_text("journal_import_refused",
