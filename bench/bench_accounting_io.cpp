@@ -1,0 +1,129 @@
+// The journal's exchange over 100 000 lines: the workbook import beside its
+// floor (reading the same workbook plus one save of the journal), and the
+// workbook export, backup and restore beside one load plus one save of the
+// journal, all from the same file in the same run. Ratios at the end.
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <string>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QTemporaryDir>
+
+#include "accounting/accounting_backup.h"
+#include "accounting/accounting_data.h"
+#include "accounting/journal_workbook.h"
+#include "core/data_sets.h"
+#include "core/json.h"
+#include "core/utils_storage.h"
+#include "core/xlsx_reader.h"
+#include "ratio_reporter.h"
+
+namespace {
+
+using vlx::Json;
+using vlx::core::DataSetId;
+namespace acc = vlx::accounting;
+
+constexpr int LINES = 100000;
+
+// Lines as the import writes them: two-line documents on 500 accounts.
+Json journal() {
+    Json map = Json::object();
+    for (int i = 0; i < LINES; ++i) {
+        char id[40], datum[16], konto[8];
+        std::snprintf(id, sizeof id, "TXN_20240101_080000_%d", i);
+        std::snprintf(datum, sizeof datum, "2024-%02d-%02d", 1 + i % 12, 1 + i % 28);
+        std::snprintf(konto, sizeof konto, "%d", 1000 + (i * 7) % 500);
+        const bool debit = i % 2 == 0;
+        const double amount = 100.0 + (i / 2) % 997;
+        map[id] = {{"transaction_id", id},   {"datum", datum},
+                   {"broj_dokumenta", "DOC_" + std::to_string(i / 2)},
+                   {"opis", "Uvoz"},         {"cost_center", "FIN"},
+                   {"konto", konto},         {"klasa", "AKTIVA"},
+                   {"podklasa", "Opšte"},    {"subjekt", ""},
+                   {"duguje", debit ? amount : 0.0},
+                   {"potrazuje", debit ? 0.0 : amount},
+                   {"valuta", "RSD"},        {"datum_knjizenja", "2024-01-01 08:00:00"}};
+    }
+    return map;
+}
+
+const std::string WORKBOOK = "journal.xlsx";
+const std::string BACKUP = "books.db";
+
+void BM_floor_read_and_save(benchmark::State& state, const Json& lines) {
+    for (auto _ : state) {
+        auto sheet = vlx::core::xlsx::read_first_sheet(WORKBOOK);
+        if (!sheet || sheet->rows.size() != LINES) state.SkipWithError("workbook not read");
+        Json copy = lines;
+        if (!vlx::core::save_set(DataSetId::accounting_knjizenja, copy)) state.SkipWithError("not saved");
+    }
+}
+
+void BM_import(benchmark::State& state, acc::AccountingData& data) {
+    for (auto _ : state) {
+        data.knjizenja_data = Json::object();
+        auto added = acc::import_knjizenja_excel(data, WORKBOOK);
+        if (!added || *added != LINES) state.SkipWithError("import failed");
+    }
+}
+
+void BM_floor_load_and_save(benchmark::State& state) {
+    for (auto _ : state) {
+        auto loaded = vlx::core::load_set(DataSetId::accounting_knjizenja);
+        if (!loaded.ok || !vlx::core::save_set(DataSetId::accounting_knjizenja, loaded.data))
+            state.SkipWithError("floor failed");
+    }
+}
+
+void BM_export_excel(benchmark::State& state, const acc::AccountingData& data) {
+    for (auto _ : state)
+        if (!acc::export_knjizenja_excel(data.knjizenja_data, "export.xlsx")) state.SkipWithError("export failed");
+}
+
+void BM_backup(benchmark::State& state, const acc::AccountingData& data) {
+    for (auto _ : state)
+        if (!acc::create_accounting_backup(data, BACKUP, vlx::core::configured_path()))
+            state.SkipWithError("backup failed");
+}
+
+void BM_restore(benchmark::State& state, acc::AccountingData& data) {
+    for (auto _ : state) {
+        auto restored = acc::restore_accounting_backup(data, BACKUP);
+        if (!restored || *restored != acc::RestoreOutcome::restored) state.SkipWithError("restore failed");
+    }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    QTemporaryDir dir;
+    if (!dir.isValid() || !QDir::setCurrent(dir.path())) return 1;
+    const Json lines = journal();
+    if (!acc::export_knjizenja_excel(lines, WORKBOOK)) return 1;
+
+    acc::AccountingData data(acc::storage_accounting_store(), [](std::string_view, std::string_view) {});
+    data.knjizenja_data = lines;
+    if (!data.save(DataSetId::accounting_knjizenja)) return 1;
+    if (!acc::create_accounting_backup(data, BACKUP, vlx::core::configured_path())) return 1;
+
+    for (auto* b : {benchmark::RegisterBenchmark("BM_floor_read_and_save", BM_floor_read_and_save, std::cref(lines)),
+                    benchmark::RegisterBenchmark("BM_import", BM_import, std::ref(data)),
+                    benchmark::RegisterBenchmark("BM_floor_load_and_save", BM_floor_load_and_save),
+                    benchmark::RegisterBenchmark("BM_export_excel", BM_export_excel, std::cref(data)),
+                    benchmark::RegisterBenchmark("BM_backup", BM_backup, std::cref(data)),
+                    benchmark::RegisterBenchmark("BM_restore", BM_restore, std::ref(data))})
+        b->Unit(benchmark::kMillisecond)->Iterations(3);
+    benchmark::Initialize(&argc, argv);
+    vlx::bench::RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    reporter.print_ratios("ratio to reading the workbook plus one save (goal: within 2x)", "BM_floor_read_and_save",
+                          {"BM_import"});
+    reporter.print_ratios("ratio to one load plus one save of the journal", "BM_floor_load_and_save",
+                          {"BM_export_excel", "BM_backup", "BM_restore"});
+    benchmark::Shutdown();
+    return 0;
+}

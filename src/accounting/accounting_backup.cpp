@@ -1,0 +1,245 @@
+#include "accounting/accounting_backup.h"
+
+#include <exception>
+#include <vector>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include "accounting/accounting_fields.h"
+#include "accounting/accounting_io.h"
+#include "accounting/accounting_numbers.h"
+#include "core/text_lookup.h"
+#include "core/utils_storage.h"
+#include "core/xlsx_writer.h"
+
+namespace vlx::accounting {
+namespace {
+
+using core::DataSetId;
+
+std::string backup_error(std::string_view cause) {
+    return io::failed("greska_pri_restore_u", "Error during restore", cause).text();
+}
+
+// The file as one path to compare: resolved through links when it exists.
+QString comparable(const std::string& path) {
+    const QFileInfo info(QString::fromStdString(path));
+    const QString canonical = info.canonicalFilePath();
+    return QDir::cleanPath(canonical.isEmpty() ? info.absoluteFilePath() : canonical);
+}
+
+// A map whose every entry is a record.
+bool is_map_of_records(const Json& value) {
+    if (!value.is_object()) return false;
+    for (const auto& [key, entry] : value.items())
+        if (!entry.is_object()) return false;
+    return true;
+}
+
+double amount_or_zero(const Json& record, std::string_view field) {
+    const auto read = amount_as_number(record, field);
+    return read ? *read : 0.0;
+}
+
+struct SheetRows {
+    std::string name;
+    std::vector<std::string> header;
+    std::vector<std::vector<Json>> rows;  // text or number cells
+};
+
+}  // namespace
+
+Json accounting_backup(const AccountingData& data, const system::Clock& clock) {
+    Json backup = Json::object();
+    backup[std::string(BACKUP_KNJIZENJA)] = data.knjizenja_data;
+    backup[std::string(BACKUP_KONTNI_OKVIR)] = data.kontni_okvir_data;
+    backup[std::string(BACKUP_MAPPING)] = data.mapping_data.is_object() ? data.mapping_data : Json::object();
+    backup[std::string(BACKUP_DATUM)] =
+        clock.now().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")).toStdString();
+    return backup;
+}
+
+bool is_live_database_file(const std::string& target, const std::string& database) {
+    const QString wanted = comparable(target);
+    for (const char* companion : {"", "-wal", "-shm"})
+        if (wanted == comparable(database + companion)) return true;
+    return false;
+}
+
+core::Status create_accounting_backup(const AccountingData& data, const std::string& path,
+                                      const std::string& database, const system::Clock& clock) {
+    if (is_live_database_file(path, database))
+        return io::failed("greska_pri_kreiranju_backup_a", "Error creating backup",
+                          core::lookup_text("backup_target_is_live_database",
+                                            "the backup cannot be written over the database in use"));
+    QFile file(QString::fromStdString(path));
+    const std::string text = core::to_indented_text(accounting_backup(data, clock));
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
+        file.write(text.data(), static_cast<qint64>(text.size())) != static_cast<qint64>(text.size()) ||
+        !file.flush())
+        return io::failed("greska_pri_kreiranju_backup_a", "Error creating backup", file.errorString().toStdString());
+    return {};
+}
+
+core::Result<RestoreOutcome> restore_accounting_backup(AccountingData& data, const std::string& path) {
+    QFile file(QString::fromStdString(path));
+    if (!file.open(QIODevice::ReadOnly)) return core::plain_failure(backup_error(file.errorString().toStdString()));
+    const QByteArray bytes = file.readAll();
+    // The store's own reader: linear over a journal of many thousand keys.
+    const auto parsed =
+        core::parse_stored_document(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
+    if (!parsed || !parsed->is_object())
+        return core::plain_failure(
+            backup_error(core::lookup_text("backup_not_a_json_object", "the file is no accounting backup")));
+    const Json& backup = *parsed;
+    if (backup.empty()) return RestoreOutcome::empty_file;
+
+    for (const auto key : {BACKUP_KNJIZENJA, BACKUP_KONTNI_OKVIR}) {
+        const auto it = backup.find(std::string(key));
+        if (it == backup.end() || !is_map_of_records(*it))
+            return core::plain_failure(backup_error(
+                core::Failure{"backup_lacks_map_of_records", Json{{"key", std::string(key)}},
+                              "\"{key}\" is missing or is no map of records; nothing was restored"}
+                    .text()));
+    }
+    Json mapping = Json::object();
+    if (const auto it = backup.find(std::string(BACKUP_MAPPING)); it != backup.end()) {
+        if (!is_map_of_records(*it))
+            return core::plain_failure(backup_error(
+                core::Failure{"backup_lacks_map_of_records", Json{{"key", std::string(BACKUP_MAPPING)}},
+                              "\"{key}\" is missing or is no map of records; nothing was restored"}
+                    .text()));
+        mapping = *it;
+    }
+
+    const Json& journal = backup.at(std::string(BACKUP_KNJIZENJA));
+    if (!data._save_accounting_data(DataSetId::accounting_knjizenja, journal))
+        return core::plain_failure(backup_error(
+            core::lookup_text("accounting_journal_not_saved", "the journal could not be saved; nothing was restored")));
+    data.knjizenja_data = journal;
+
+    Json chart_before = std::move(data.kontni_okvir_data);
+    data.kontni_okvir_data = backup.at(std::string(BACKUP_KONTNI_OKVIR));
+    if (auto saved = data.save(DataSetId::accounting_kontni_okvir); !saved) {
+        data.kontni_okvir_data = std::move(chart_before);
+        return core::plain_failure(backup_error(
+            core::Failure{"accounting_chart_not_saved", Json{{"e", saved.error().text()}},
+                          "the journal was restored, the chart of accounts could not be saved: {e}"}
+                .text()));
+    }
+    data.mapping_data = std::move(mapping);
+    return RestoreOutcome::restored;
+}
+
+core::Status export_all_accounting_data(const AccountingData& data, const std::string& path) {
+    auto t = [](std::string_view key, std::string_view fallback) { return core::lookup_text(key, fallback); };
+    std::vector<SheetRows> sheets;
+
+    SheetRows journal{t("knjizenja", "Journal Entries"),
+                      {t("datum", "Date"), t("broj_dokumenta", "Document Number"), t("opis", "Description"),
+                       t("cost_center", "Cost Center"), t("konto", "Account"), t("subjekt", "Subject"),
+                       t("duguje", "Debit"), t("potrazuje", "Credit")},
+                      {}};
+    if (data.knjizenja_data.is_object())
+        for (const auto& [id, r] : data.knjizenja_data.items())
+            journal.rows.push_back({core::text_of(r, line::datum), core::text_of(r, line::broj_dokumenta),
+                                    core::text_of(r, line::opis), core::text_of(r, line::cost_center),
+                                    core::text_of(r, line::konto), core::text_of(r, line::subjekt),
+                                    amount_or_zero(r, line::duguje), amount_or_zero(r, line::potrazuje)});
+    sheets.push_back(std::move(journal));
+
+    SheetRows chart{t("kontni_okvir", "Chart of Accounts"),
+                    {t("broj_konta", "Account Number"), t("naziv_konta", "Account Name"), t("klasa", "Class"),
+                     t("podklasa", "Subclass"), t("status", "Status")},
+                    {}};
+    const std::string active = t("aktivan", "Active");
+    if (data.kontni_okvir_data.is_object())
+        for (const auto& [broj, r] : data.kontni_okvir_data.items())
+            chart.rows.push_back({broj, core::text_of(r, account::naziv), core::text_of(r, account::klasa),
+                                  core::text_of(r, account::podklasa), core::text_of(r, account::status, active)});
+    sheets.push_back(std::move(chart));
+
+    SheetRows mapping{t("mapping", "Mapping"),
+                      {t("konto", "Account"), t("klasa", "Class"), t("podklasa", "Subclass"),
+                       t("medjunarodni_naziv", "International Name"), t("standard", "Standard")},
+                      {}};
+    if (data.mapping_data.is_object())
+        for (const auto& [key, r] : data.mapping_data.items())
+            mapping.rows.push_back({core::text_of(r, account::konto), core::text_of(r, account::klasa),
+                                    core::text_of(r, account::podklasa), core::text_of(r, "medjunarodni"),
+                                    core::text_of(r, account::standard)});
+    sheets.push_back(std::move(mapping));
+
+    bool any = false;
+    for (const auto& s : sheets) any = any || !s.rows.empty();
+    if (!any)
+        return io::failed("greska_pri_export_u", "Error during export",
+                          t("workbook_needs_a_sheet", "a workbook needs at least one sheet, and there is no data"));
+    try {
+        core::xlsx::Workbook book(path);
+        for (const auto& s : sheets) {
+            if (s.rows.empty()) continue;
+            auto sheet = book.add_sheet(s.name);
+            for (std::size_t c = 0; c < s.header.size(); ++c) sheet.write_text(0, static_cast<int>(c), s.header[c]);
+            for (std::size_t r = 0; r < s.rows.size(); ++r)
+                for (std::size_t c = 0; c < s.rows[r].size(); ++c) {
+                    const Json& v = s.rows[r][c];
+                    const int row = static_cast<int>(r + 1), col = static_cast<int>(c);
+                    if (v.is_number())
+                        sheet.write_number(row, col, v.get<double>());
+                    else
+                        sheet.write_text(row, col, v.get<std::string>());
+                }
+        }
+        book.close();
+    } catch (const std::exception& e) {
+        return io::failed("greska_pri_export_u", "Error during export", e.what());
+    }
+    return {};
+}
+
+FileRemover remove_file() {
+    return [](const std::string& path, std::string& error) {
+        QFile file(QString::fromStdString(path));
+        if (file.remove()) return true;
+        error = file.errorString().toStdString();
+        return false;
+    };
+}
+
+core::Status clear_accounting_data(AccountingData& data, const std::string& folder, const ActivityLog& log,
+                                   const FileRemover& remover) {
+    Json journal_before = std::move(data.knjizenja_data);
+    Json chart_before = std::move(data.kontni_okvir_data);
+    data.knjizenja_data = Json::object();
+    data.kontni_okvir_data = Json::object();
+    if (auto saved = data.save(DataSetId::accounting_knjizenja); !saved) {
+        data.knjizenja_data = std::move(journal_before);
+        data.kontni_okvir_data = std::move(chart_before);
+        return io::failed("greska_pri_brisanju", "Error while deleting", saved.error());
+    }
+    if (auto saved = data.save(DataSetId::accounting_kontni_okvir); !saved) {
+        data.kontni_okvir_data = std::move(chart_before);
+        return io::failed("greska_pri_brisanju", "Error while deleting",
+                          core::Failure{"accounting_journal_cleared_chart_kept", Json{{"e", saved.error().text()}},
+                                        "the journal was emptied, the chart of accounts could not be saved: {e}"});
+    }
+    data.mapping_data = Json::object();
+
+    const QDir dir(QString::fromStdString(folder));
+    for (const auto id : LEGACY_ACCOUNTING_FILES) {
+        const std::string name = core::json_file_name(id);
+        const std::string path = dir.filePath(QString::fromStdString(name)).toStdString();
+        if (!QFileInfo::exists(QString::fromStdString(path))) continue;
+        std::string error;
+        if (remover(path, error))
+            log("Sistem", "Deleted file: " + name);
+        else
+            log("Upozorenje", "Could not delete " + name + ": " + error);
+    }
+    return {};
+}
+
+}  // namespace vlx::accounting

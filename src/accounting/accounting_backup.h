@@ -1,0 +1,64 @@
+// The accounting backup file (journal, chart, mapping and the time it was
+// taken, as one JSON document), its restore, the export of all accounting
+// data to one workbook, and the clearing of the books.
+#pragma once
+
+#include <array>
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "accounting/accounting_data.h"
+#include "core/data_sets.h"
+#include "core/json.h"
+#include "core/result.h"
+#include "system/backup_env.h"
+
+namespace vlx::accounting {
+
+inline constexpr std::string_view BACKUP_KNJIZENJA = "knjizenja";
+inline constexpr std::string_view BACKUP_KONTNI_OKVIR = "kontni_okvir";
+inline constexpr std::string_view BACKUP_MAPPING = "mapping";
+inline constexpr std::string_view BACKUP_DATUM = "datum_backup";
+
+// The data files of older versions that clearing the books deletes, in order.
+inline constexpr std::array<core::DataSetId, 5> LEGACY_ACCOUNTING_FILES = {
+    core::DataSetId::accounting_knjizenja, core::DataSetId::accounting_kontni_okvir,
+    core::DataSetId::accounting_mapping, core::DataSetId::accounting_bilans, core::DataSetId::accounting_uspeh};
+
+// The four-key document of the page's journal, chart and mapping.
+Json accounting_backup(const AccountingData& data, const system::Clock& clock = system::system_clock());
+
+// Whether `target` names the database file or its "-wal"/"-shm" companion.
+bool is_live_database_file(const std::string& target, const std::string& database);
+
+// Writes the backup to `path`, replacing it; refused when `path` is the
+// live database (`database`) or one of its companions.
+core::Status create_accounting_backup(const AccountingData& data, const std::string& path,
+                                      const std::string& database,
+                                      const system::Clock& clock = system::system_clock());
+
+enum class RestoreOutcome { restored, empty_file };
+// Replaces the page's journal, chart and mapping by the file's and stores the
+// journal and the chart. A file holding an empty object changes nothing
+// (empty_file). Refused, nothing changed, when the file is no JSON object or
+// lacks "knjizenja" or "kontni_okvir" as maps of records; a save that fails
+// is refused too, the page's copies kept as stored.
+core::Result<RestoreOutcome> restore_accounting_backup(AccountingData& data, const std::string& path);
+
+// Journal, chart and mapping sheets, each only when it has rows; refused
+// when none has.
+core::Status export_all_accounting_data(const AccountingData& data, const std::string& path);
+
+// Deletes a file; false and the reason when it cannot.
+using FileRemover = std::function<bool(const std::string& path, std::string& error)>;
+FileRemover remove_file();
+
+// Empties journal, chart and mapping, stores the empty journal and chart,
+// then deletes the legacy data files found in `folder`, logging each
+// deletion ("Sistem") or failure ("Upozorenje"). A failed save refuses and
+// deletes nothing.
+core::Status clear_accounting_data(AccountingData& data, const std::string& folder, const ActivityLog& log,
+                                   const FileRemover& remover = remove_file());
+
+}  // namespace vlx::accounting

@@ -1,0 +1,202 @@
+#include "accounting/chart_workbook.h"
+
+#include <exception>
+
+#include <QColor>
+
+#include "accounting/accounting_fields.h"
+#include "accounting/accounting_io.h"
+#include "core/pdf_report.h"
+#include "core/text_lookup.h"
+#include "core/xlsx_writer.h"
+
+namespace vlx::accounting {
+namespace {
+
+constexpr std::string_view DATUM_KREIRANJA = "datum_kreiranja";
+constexpr std::string_view ACTIVE_STATUS = "Aktivan";
+
+std::vector<std::string> header_row() {
+    return {std::string(CHART_REQUIRED_COLUMNS[0]), std::string(CHART_REQUIRED_COLUMNS[1]),
+            std::string(CHART_REQUIRED_COLUMNS[2]), std::string(CHART_REQUIRED_COLUMNS[3]),
+            std::string(CHART_REQUIRED_COLUMNS[4]), std::string(CHART_REQUIRED_COLUMNS[5])};
+}
+
+// Every cell as text, each column as wide as its longest text allows.
+void write_text_sheet(const std::string& path, std::string_view sheet_name,
+                      const std::vector<std::vector<std::string>>& rows) {
+    core::xlsx::Workbook book(path);
+    auto sheet = book.add_sheet(sheet_name);
+    core::xlsx::CellStyle header;
+    header.bold = true;
+    header.thin_border = true;
+    header.h_align = core::xlsx::HAlign::center;
+    std::size_t columns = rows.empty() ? 0 : rows.front().size();
+    for (std::size_t r = 0; r < rows.size(); ++r)
+        for (std::size_t c = 0; c < rows[r].size(); ++c)
+            sheet.write_text(static_cast<int>(r), static_cast<int>(c), rows[r][c], r == 0 ? &header : nullptr);
+    for (std::size_t c = 0; c < columns; ++c) {
+        std::vector<std::string> texts;
+        for (const auto& row : rows) texts.push_back(c < row.size() ? row[c] : std::string());
+        sheet.set_column_width(static_cast<int>(c), static_cast<int>(c), io::column_width(texts));
+    }
+    book.close();
+}
+
+std::vector<std::string_view> required_columns() {
+    return {CHART_REQUIRED_COLUMNS.begin(), CHART_REQUIRED_COLUMNS.end()};
+}
+
+}  // namespace
+
+std::vector<std::vector<std::string>> chart_export_rows(const Json& chart) {
+    std::vector<std::vector<std::string>> rows{header_row()};
+    if (!chart.is_object()) return rows;
+    for (const auto& [broj, record] : chart.items()) {
+        rows.push_back({broj, core::text_of(record, account::naziv), core::text_of(record, account::klasa),
+                        core::text_of(record, account::podklasa),
+                        core::text_of(record, account::status, ACTIVE_STATUS),
+                        core::text_of(record, DATUM_KREIRANJA)});
+    }
+    return rows;
+}
+
+std::vector<std::vector<std::string>> chart_template_rows(const QDate& today) {
+    const std::string date = today.toString(QStringLiteral("yyyy-MM-dd")).toStdString();
+    const std::string status(ACTIVE_STATUS);
+    struct Example {
+        const char *broj, *naziv, *klasa, *tip, *podklasa;
+    };
+    static const Example EXAMPLES[] = {
+        {"1000", "Osnovna sredstva", "AKTIVA", "Bilans Stanja", "Osnovna sredstva"},
+        {"1200", "Zalihe", "AKTIVA", "Bilans Stanja", "Zalihe"},
+        {"1300", "Banka", "AKTIVA", "Bilans Stanja", "Banka/Kupci"},
+        {"4000", "Sopstveni kapital", "CAPITAL", "Bilans Stanja", "Sopstveni kapital"},
+        {"5000", "Obaveze", "PASIVA", "Bilans Stanja", "Obaveze"},
+        {"6000", "Prihodi od prodaje", "PRIHODI", "Bilans Uspeha", "Prihodi"},
+        {"7000", "Troškovi poslovanja", "RASHODI", "Bilans Uspeha", "Troškovi"},
+    };
+    std::vector<std::vector<std::string>> rows{{"Broj konta", "Naziv konta", "Klasa", std::string(CHART_REPORT_TYPE_COLUMN),
+                                                "Podklasa", "Status", "Datum kreiranja"}};
+    for (const auto& e : EXAMPLES) rows.push_back({e.broj, e.naziv, e.klasa, e.tip, e.podklasa, status, date});
+    return rows;
+}
+
+core::Status export_kontni_excel(const Json& chart, const std::string& path) {
+    try {
+        write_text_sheet(path, core::lookup_text("chart_of_accounts_sheet", "Chart of Accounts"),
+                         chart_export_rows(chart));
+    } catch (const std::exception& e) {
+        return io::failed("greska_pri_export_u", "Error during export", e.what());
+    }
+    return {};
+}
+
+core::Status generate_kontni_template(const std::string& path, const QDate& today) {
+    try {
+        write_text_sheet(path, CHART_TEMPLATE_SHEET, chart_template_rows(today));
+    } catch (const std::exception& e) {
+        return io::failed("greska_pri_generisanju_template_a", "Error generating template", e.what());
+    }
+    return {};
+}
+
+core::Result<Json> merge_chart_sheet(const core::xlsx::SheetData& sheet, Json chart) {
+    if (!io::absent_columns(sheet, required_columns()).empty()) return io::missing_columns(required_columns());
+    if (!chart.is_object()) chart = Json::object();
+    const auto broj_col = sheet.column(CHART_REQUIRED_COLUMNS[0]);
+    const auto naziv_col = sheet.column(CHART_REQUIRED_COLUMNS[1]);
+    const auto klasa_col = sheet.column(CHART_REQUIRED_COLUMNS[2]);
+    const auto podklasa_col = sheet.column(CHART_REQUIRED_COLUMNS[3]);
+    const auto status_col = sheet.column(CHART_REQUIRED_COLUMNS[4]);
+    const auto datum_col = sheet.column(CHART_REQUIRED_COLUMNS[5]);
+    const auto tip_col = sheet.column(CHART_REPORT_TYPE_COLUMN);
+    for (const auto& row : sheet.rows) {
+        const std::string broj = io::cell_text(row, broj_col);
+        if (broj.empty()) continue;
+        Json record = Json::object();
+        record[std::string(account::broj)] = broj;
+        record[std::string(account::naziv)] = io::cell_text(row, naziv_col);
+        record[std::string(account::klasa)] = io::cell_text(row, klasa_col);
+        record[std::string(account::tip_izvestaja)] =
+            tip_col ? io::cell_text(row, tip_col) : std::string(CHART_DEFAULT_REPORT_TYPE);
+        record[std::string(account::podklasa)] = io::cell_text(row, podklasa_col);
+        record[std::string(account::status)] = io::cell_text(row, status_col);
+        record[std::string(DATUM_KREIRANJA)] = io::cell_text(row, datum_col);
+        chart[broj] = std::move(record);  // the whole record: fields the sheet lacks are gone
+    }
+    return chart;
+}
+
+core::Result<std::size_t> import_kontni_excel(AccountingData& data, const std::string& path) {
+    auto sheet = core::xlsx::read_first_sheet(path);
+    if (!sheet) return io::failed("greska_pri_import_u", "Error during import", sheet.error());
+    auto merged = merge_chart_sheet(*sheet, data.kontni_okvir_data);
+    if (!merged) return merged.error();
+    std::size_t stored = 0;
+    for (const auto& row : sheet->rows)
+        if (!io::cell_text(row, sheet->column(CHART_REQUIRED_COLUMNS[0])).empty()) ++stored;
+    Json before = std::move(data.kontni_okvir_data);
+    data.kontni_okvir_data = std::move(*merged);
+    if (auto saved = data.save(core::DataSetId::accounting_kontni_okvir); !saved) {
+        data.kontni_okvir_data = std::move(before);
+        return io::failed("greska_pri_import_u", "Error during import", saved.error());
+    }
+    return stored;
+}
+
+core::Status export_kontni_pdf(const Json& chart, const std::string& path, const QDateTime& made) {
+    namespace report = core::report;
+    constexpr double PT_PER_INCH = 72.0;
+    auto pt = [](double points) { return points / PT_PER_INCH * report::MM_PER_INCH; };
+    const double margin = report::inch(1.0);
+    report::Report doc({report::PageSize::a4, margin, margin, margin, margin});
+    doc.paragraph({report::Span(core::lookup_text("kontni_okvir", "Chart of Accounts") + " - " +
+                                    core::lookup_text("velmora_kestrin", "Velmora | Kestrin"),
+                                true)},
+                  report::TextStyle{16.0, true, Qt::black, report::Align::center});
+    doc.space(pt(30));
+    doc.paragraph({report::Span(core::lookup_text("datum", "Date") + ": " +
+                                made.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")).toStdString())},
+                  report::TextStyle{10.0, false, Qt::black, report::Align::center});
+    doc.space(pt(20));
+
+    const bool has_entries = chart.is_object() && !chart.empty();
+    if (has_entries) {
+        report::Table table;
+        table.grid_pt = 1.0;
+        table.fill = QColor(0xF5, 0xF5, 0xDC);
+        table.heading_rows = 1;
+        table.placement = report::Align::center;
+        table.style = report::TextStyle{10.0, false, Qt::black, report::Align::left};
+        report::Row heading;
+        heading.fill = QColor(0x80, 0x80, 0x80);
+        heading.style = report::TextStyle{12.0, true, QColor(0xF5, 0xF5, 0xF5), report::Align::left};
+        for (const auto& [key, fallback] : {std::pair{"sifra", "Code"}, {"naziv", "Name"}, {"tip", "Type"},
+                                            {"klasa", "Class"}, {"podklasa", "Subclass"}}) {
+            report::Cell cell{core::lookup_text(key, fallback)};
+            cell.padding_bottom_pt = 12.0;
+            heading.cells.push_back(std::move(cell));
+        }
+        table.rows.push_back(std::move(heading));
+        for (const auto& [broj, record] : chart.items()) {
+            if (!record.is_object()) continue;  // no account record, no row
+            report::Row row;
+            row.cells = {broj, core::text_of(record, account::naziv), core::text_of(record, account::tip),
+                         core::text_of(record, account::klasa), core::text_of(record, account::podklasa)};
+            table.rows.push_back(std::move(row));
+        }
+        doc.table(table);
+        doc.space(pt(20));
+        doc.paragraph({report::Span(core::lookup_text("total_accounts", "Total accounts") + ": " +
+                                    std::to_string(chart.size()))});
+    } else {
+        doc.paragraph({report::Span(core::lookup_text("no_data_for_export", "No data for export"))});
+    }
+    if (auto written = doc.write(path); !written)
+        return core::plain_failure(core::lookup_text("greska_pri_exportu", "Error during export") + ": " +
+                                   written.error().text() + " - Velmora | Kestrin!");
+    return {};
+}
+
+}  // namespace vlx::accounting

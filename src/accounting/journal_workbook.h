@@ -1,0 +1,46 @@
+// The journal in workbooks and a PDF: the import that adds the lines of a
+// workbook to the journal (a row that cannot be read refuses the whole
+// workbook), the styled workbook export, the PDF table and the template.
+#pragma once
+
+#include <array>
+#include <string>
+#include <string_view>
+
+#include "accounting/accounting_data.h"
+#include "core/json.h"
+#include "core/result.h"
+#include "core/xlsx_reader.h"
+#include "system/backup_env.h"
+
+namespace vlx::accounting {
+
+// The eleven columns, in the order the export, the PDF and the template
+// write them; matched exactly on import, in any order.
+inline constexpr std::array<std::string_view, 11> JOURNAL_COLUMNS = {
+    "Datum", "Broj dokumenta", "Opis", "Cost Center", "Konto", "Klasa",
+    "Podklasa", "Subjekt", "Duguje", "Potražuje", "Valuta"};
+inline constexpr std::array<std::string_view, 4> JOURNAL_REQUIRED_COLUMNS = {"Datum", "Konto", "Duguje",
+                                                                             "Potražuje"};
+inline constexpr std::string_view JOURNAL_PDF_TITLE = "KNJIŽENJA";
+
+// "TXN_" + `time` ("%Y%m%d_%H%M%S") + "_" + N, N from the number of lines of
+// the journal up to the first id the journal does not hold.
+std::string free_transaction_id(const Json& journal, std::string_view time);
+
+// The journal with the sheet's lines added, each under a new id. Refused,
+// nothing added, when a required column is missing (all four named) or any
+// row's date or amount cannot be read (every such cell listed by its sheet
+// row and column).
+core::Result<Json> add_journal_sheet(const core::xlsx::SheetData& sheet, Json journal,
+                                     const system::Clock& clock = system::system_clock());
+// Reads the workbook, adds its lines to the page's journal and saves it.
+// Nothing changes when anything fails. Gives the number of lines added.
+core::Result<std::size_t> import_knjizenja_excel(AccountingData& data, const std::string& path,
+                                                 const system::Clock& clock = system::system_clock());
+
+core::Status export_knjizenja_excel(const Json& journal, const std::string& path);
+core::Status export_knjizenja_pdf(const Json& journal, const std::string& path);
+core::Status generate_knjizenja_template(const std::string& path);
+
+}  // namespace vlx::accounting

@@ -1,0 +1,197 @@
+// The accounting backup, its restore, export-all and clear-all, over files
+// in a fresh folder and a store held in memory.
+#include "accounting/accounting_backup.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "support/accounting_store.h"
+#include "support/workdir.h"
+#include "support/xlsx_reader.h"
+
+namespace vlx::accounting {
+namespace {
+
+using core::DataSetId;
+using ::testing::HasSubstr;
+using test::LogEntry;
+
+Json sample_journal() {
+    return Json{{"TXN_20240101_100000_0", {{"transaction_id", "TXN_20240101_100000_0"},
+                                           {"datum", "2024-01-01"},
+                                           {"konto", "1000"},
+                                           {"opis", "Uplata šećera"},
+                                           {"duguje", 1500.5},
+                                           {"potrazuje", 0.0},
+                                           {"period", "2024"}}},
+                {"TXN_20240101_100000_1", {{"transaction_id", "TXN_20240101_100000_1"},
+                                           {"datum", "2024-01-01"},
+                                           {"konto", "6000"},
+                                           {"duguje", 0.0},
+                                           {"potrazuje", 1500.5}}}};
+}
+Json sample_chart() {
+    return Json{{"6000", {{"broj", "6000"}, {"naziv", "Prihodi"}, {"klasa", "REVENUE"}, {"podklasa", "Prodaja"}}},
+                {"1000", {{"broj", "1000"}, {"naziv", "Kasa"}, {"klasa", "ASSETS"}, {"podklasa", "Gotovina"},
+                          {"status", "Neaktivan"}}}};
+}
+
+class AccountingBackupTest : public test::WorkdirTest {
+protected:
+    void SetUp() override {
+        WorkdirTest::SetUp();
+        store_.put(DataSetId::accounting_knjizenja, sample_journal());
+        store_.put(DataSetId::accounting_kontni_okvir, sample_chart());
+        data_.knjizenja_data = store_.stored(DataSetId::accounting_knjizenja);
+        data_.kontni_okvir_data = store_.stored(DataSetId::accounting_kontni_okvir);
+    }
+    std::string database() const { return workdir_->file("velmora.db"); }
+
+    test::MemoryAccountingStore store_;
+    test::RecordingLog log_;
+    test::FixedClock clock_;
+    AccountingData data_{store_, log_.sink(), clock_};
+};
+
+TEST_F(AccountingBackupTest, BackupClearRestoreGivesTheSameBooks) {
+    const Json journal = data_.knjizenja_data;
+    const Json chart = data_.kontni_okvir_data;
+    const std::string file = workdir_->file("books.db");
+    ASSERT_TRUE(create_accounting_backup(data_, file, database(), clock_).ok());
+    const auto written = core::parse_json(workdir_->read("books.db"));
+    ASSERT_TRUE(written);
+    EXPECT_EQ(written->at("datum_backup"), "2024-06-15 10:30:00");
+    EXPECT_EQ(written->at("mapping"), Json::object());
+    EXPECT_THAT(workdir_->read("books.db"), HasSubstr("Uplata šećera")) << "letters written as they are";
+
+    workdir_->write("accounting_knjizenja.json", "{}");
+    workdir_->write("accounting_uspeh.json", "[]");
+    ASSERT_TRUE(clear_accounting_data(data_, workdir_->path().toStdString(), log_.sink()).ok());
+    EXPECT_EQ(store_.stored(DataSetId::accounting_knjizenja), Json::object());
+    EXPECT_EQ(store_.stored(DataSetId::accounting_kontni_okvir), Json::object());
+    EXPECT_FALSE(workdir_->exists("accounting_knjizenja.json"));
+    EXPECT_FALSE(workdir_->exists("accounting_uspeh.json"));
+    EXPECT_EQ(log_.entries, (std::vector<LogEntry>{{"Sistem", "Deleted file: accounting_knjizenja.json"},
+                                                   {"Sistem", "Deleted file: accounting_uspeh.json"}}));
+
+    auto restored = restore_accounting_backup(data_, file);
+    ASSERT_TRUE(restored.ok()) << restored.error().text();
+    EXPECT_EQ(*restored, RestoreOutcome::restored);
+    EXPECT_EQ(store_.stored(DataSetId::accounting_knjizenja), journal);
+    EXPECT_EQ(store_.stored(DataSetId::accounting_kontni_okvir), chart);
+    EXPECT_EQ(data_.knjizenja_data, journal);
+    EXPECT_EQ(data_.kontni_okvir_data, chart);
+    EXPECT_EQ(log_.entries.back(), (LogEntry{"Sistem", "Data saved successfully to accounting_knjizenja"}));
+}
+
+TEST_F(AccountingBackupTest, RestoreRefusesWhatIsNoBackupAndChangesNothing) {
+    const Json journal = data_.knjizenja_data;
+    const struct {
+        const char* name;
+        const char* text;
+        const char* names;
+    } cases[] = {
+        {"no JSON", "not json at all", "no accounting backup"},
+        {"a list", "[1, 2]", "no accounting backup"},
+        {"other object", R"({"settings": {"a": 1}})", "\"knjizenja\""},
+        {"chart missing", R"({"knjizenja": {}})", "\"kontni_okvir\""},
+        {"journal a list", R"({"knjizenja": [], "kontni_okvir": {}})", "\"knjizenja\""},
+        {"entry no record", R"({"knjizenja": {"T": 5}, "kontni_okvir": {}})", "\"knjizenja\""},
+    };
+    for (const auto& c : cases) {
+        workdir_->write("x.db", c.text);
+        auto restored = restore_accounting_backup(data_, workdir_->file("x.db"));
+        ASSERT_FALSE(restored.ok()) << c.name;
+        EXPECT_THAT(restored.error().text(), HasSubstr("Error during restore: ")) << c.name;
+        EXPECT_THAT(restored.error().text(), HasSubstr(c.names)) << c.name;
+    }
+    workdir_->write("empty.db", "{}");
+    auto empty = restore_accounting_backup(data_, workdir_->file("empty.db"));
+    ASSERT_TRUE(empty.ok());
+    EXPECT_EQ(*empty, RestoreOutcome::empty_file);
+    EXPECT_EQ(data_.knjizenja_data, journal);
+    EXPECT_EQ(store_.saves[DataSetId::accounting_knjizenja], 0);
+    EXPECT_EQ(store_.saves[DataSetId::accounting_kontni_okvir], 0);
+    EXPECT_FALSE(restore_accounting_backup(data_, workdir_->file("missing.db")).ok());
+}
+
+TEST_F(AccountingBackupTest, AFailedSaveIsReportedAndTheCopiesFollowTheStore) {
+    const std::string file = workdir_->file("empty_chart.db");
+    data_.kontni_okvir_data = Json::object();
+    ASSERT_TRUE(create_accounting_backup(data_, file, database(), clock_).ok());
+    data_.kontni_okvir_data = store_.stored(DataSetId::accounting_kontni_okvir);
+
+    store_.refuse_saves.insert(DataSetId::accounting_kontni_okvir);
+    auto refused = restore_accounting_backup(data_, file);
+    ASSERT_FALSE(refused.ok());
+    EXPECT_THAT(refused.error().text(), HasSubstr("database is locked"));
+    EXPECT_EQ(data_.kontni_okvir_data, sample_chart()) << "the chart the store still holds";
+
+    auto cleared = clear_accounting_data(data_, workdir_->path().toStdString(), log_.sink());
+    ASSERT_FALSE(cleared.ok());
+    EXPECT_EQ(data_.kontni_okvir_data, sample_chart());
+
+    store_.refuse_saves.clear();
+    ASSERT_TRUE(restore_accounting_backup(data_, file).ok());
+    EXPECT_EQ(store_.stored(DataSetId::accounting_kontni_okvir), Json::object()) << "an empty chart restores empty";
+}
+
+TEST_F(AccountingBackupTest, TheLiveDatabaseIsNoBackupTarget) {
+    workdir_->write("velmora.db", "live");
+    for (const std::string& target : std::vector<std::string>{database(), database() + "-wal", database() + "-shm",
+                                     workdir_->path().toStdString() + "/./velmora.db"}) {
+        auto made = create_accounting_backup(data_, target, database(), clock_);
+        ASSERT_FALSE(made.ok()) << target;
+        EXPECT_THAT(made.error().text(), HasSubstr("Error creating backup: ")) << target;
+    }
+    EXPECT_EQ(workdir_->read("velmora.db"), "live");
+    EXPECT_TRUE(create_accounting_backup(data_, workdir_->file("velmora_backup.db"), database(), clock_).ok());
+    EXPECT_FALSE(create_accounting_backup(data_, workdir_->file("no/such/x.db"), database(), clock_).ok());
+}
+
+TEST_F(AccountingBackupTest, ClearAllLogsDeletionsAndFailuresAndGoesOn) {
+    workdir_->write("accounting_kontni_okvir.json", "{}");
+    workdir_->write("accounting_mapping.json", "[]");
+    const FileRemover stubborn = [](const std::string& path, std::string& error) {
+        if (path.find("mapping") != std::string::npos) {
+            error = "Permission denied";
+            return false;
+        }
+        return remove_file()(path, error);
+    };
+    ASSERT_TRUE(clear_accounting_data(data_, workdir_->path().toStdString(), log_.sink(), stubborn).ok());
+    EXPECT_EQ(log_.entries,
+              (std::vector<LogEntry>{{"Sistem", "Deleted file: accounting_kontni_okvir.json"},
+                                     {"Upozorenje", "Could not delete accounting_mapping.json: Permission denied"}}));
+    EXPECT_EQ(data_.knjizenja_data, Json::object());
+
+    log_.entries.clear();
+    ASSERT_TRUE(clear_accounting_data(data_, workdir_->path().toStdString(), log_.sink()).ok());
+    EXPECT_EQ(log_.entries.size(), 1u) << "only the file that is still there";
+}
+
+TEST_F(AccountingBackupTest, ExportAllWritesTheSheetsThatHaveRows) {
+    const std::string file = workdir_->file("all.xlsx");
+    ASSERT_TRUE(export_all_accounting_data(data_, file).ok());
+    {
+        test::xlsx::WorkbookReader book(file);
+        EXPECT_EQ(book.sheet_names().size(), 2u);
+        EXPECT_EQ(book.cell(0, 1, 2).text, "Uplata šećera");
+        EXPECT_DOUBLE_EQ(book.cell(0, 1, 6).number, 1500.5);
+        EXPECT_EQ(book.cell(1, 1, 0).text, "6000");
+        EXPECT_EQ(book.cell(1, 1, 4).text, "Active") << "an account without status";
+        EXPECT_EQ(book.cell(1, 2, 4).text, "Neaktivan");
+    }
+    data_.kontni_okvir_data = Json::object();
+    ASSERT_TRUE(export_all_accounting_data(data_, file).ok());
+    EXPECT_EQ(test::xlsx::WorkbookReader(file).sheet_names().size(), 1u);
+
+    data_.knjizenja_data = Json::object();
+    auto none = export_all_accounting_data(data_, workdir_->file("none.xlsx"));
+    ASSERT_FALSE(none.ok());
+    EXPECT_THAT(none.error().text(), HasSubstr("Error during export: "));
+    EXPECT_FALSE(workdir_->exists("none.xlsx"));
+}
+
+}  // namespace
+}  // namespace vlx::accounting
