@@ -35,6 +35,11 @@ core::Result<double> stored_amount(const Json& record, std::string_view field);
 // (" 12.5 "); absent is 0; null and other text refuse.
 core::Result<double> amount_as_number(const Json& record, std::string_view field);
 
+// Digits with an optional fraction and exponent and an optional sign,
+// trimmed: the decimal form of a number, nothing else (no comma, no inf or
+// nan).
+std::optional<double> decimal_text(std::string_view text);
+
 // "1,234.50", "-0.50": comma groups, two decimals of the exact binary value
 // (0.125 gives "0.12", 2.675 gives "2.67"), a leading minus, no currency.
 std::string format_amount(double amount);

@@ -38,32 +38,6 @@ std::string two_decimals(double x) { return core::to_std_string(QString::number(
 bool above_zero(double x) { return x > 0.0; }
 bool is_zero(double x) { return std::fpclassify(x) == FP_ZERO; }
 
-// Digits with an optional fraction and exponent, an optional sign: the
-// decimal form of a number, nothing else (no comma, no inf or nan).
-std::optional<double> strict_decimal(std::string_view raw) {
-    const std::string t = trimmed(raw);
-    std::size_t i = 0;
-    if (i < t.size() && (t[i] == '+' || t[i] == '-')) ++i;
-    std::size_t digits = 0;
-    while (i < t.size() && std::isdigit(static_cast<unsigned char>(t[i]))) ++i, ++digits;
-    if (i < t.size() && t[i] == '.') {
-        ++i;
-        while (i < t.size() && std::isdigit(static_cast<unsigned char>(t[i]))) ++i, ++digits;
-    }
-    if (digits == 0) return std::nullopt;
-    if (i < t.size() && (t[i] == 'e' || t[i] == 'E')) {
-        ++i;
-        if (i < t.size() && (t[i] == '+' || t[i] == '-')) ++i;
-        std::size_t exp_digits = 0;
-        while (i < t.size() && std::isdigit(static_cast<unsigned char>(t[i]))) ++i, ++exp_digits;
-        if (exp_digits == 0) return std::nullopt;
-    }
-    if (i != t.size()) return std::nullopt;
-    const double value = std::strtod(t.c_str(), nullptr);
-    if (!std::isfinite(value)) return std::nullopt;
-    return value;
-}
-
 std::string text_field(const Json& line, std::string_view field) {
     if (!line.is_object()) return {};
     const auto it = line.find(field);
@@ -145,7 +119,7 @@ std::string time_text(const PostingContext& context) {
 
 core::Result<double> read_form_amount(std::string_view text) {
     if (trimmed(text).empty()) return 0.0;
-    if (const auto value = strict_decimal(text)) return *value;
+    if (const auto value = decimal_text(text)) return *value;
     return refusal("neispravan_format_iznosa");
 }
 
@@ -172,7 +146,7 @@ core::Result<DraftLine> add_draft_entry(const EntryForm& form) {
     if (!datum) return datum.error();
     double kurs = 1.0;
     if (!trimmed(form.kurs).empty()) {
-        const auto rate = strict_decimal(form.kurs);
+        const auto rate = decimal_text(form.kurs);
         if (!rate) return composed(tr("greska_pri_dodavanju_reda") + ": " + form.kurs);
         kurs = *rate;
     }
@@ -281,9 +255,9 @@ core::Result<Json> azuriraj_knjizenje(const Json& journal, std::string_view tran
     for (const auto* field : {&form.datum, &form.broj_dokumenta, &form.opis, &form.duguje, &form.potrazuje,
                               &form.valuta, &form.kurs})
         if (field->empty()) return refusal("molimo_popunite_sva_obavezna_polja");
-    const auto kurs = strict_decimal(form.kurs);
-    const auto duguje = strict_decimal(form.duguje);
-    const auto potrazuje = strict_decimal(form.potrazuje);
+    const auto kurs = decimal_text(form.kurs);
+    const auto duguje = decimal_text(form.duguje);
+    const auto potrazuje = decimal_text(form.potrazuje);
     if (!kurs || !duguje || !potrazuje) return refusal("neispravan_format_broja");
     const auto datum = read_form_date(form.datum);
     if (!datum) return datum.error();
