@@ -17,6 +17,7 @@
 #include "accounting/settings_rules.h"
 #include "accounting/ui/chart_view.h"
 #include "accounting/ui/dashboard_view.h"
+#include "accounting/ui/import_export_view.h"
 #include "accounting/ui/journal_view.h"
 #include "accounting/ui/statements_view.h"
 #include "accounting/ui/settings_view.h"
@@ -68,17 +69,6 @@ public:
 private:
     std::function<void(int, int)> on_resize_;
 };
-
-QWidget* later_subtab(QWidget* parent) {
-    auto* page = new QWidget(parent);
-    auto* layout = new QVBoxLayout(page);
-    auto* label = new QLabel(prevod("stranica_u_pripremi", "This page is being prepared and comes in a later version."),
-                             page);
-    label->setWordWrap(true);
-    layout->addWidget(label);
-    layout->addStretch();
-    return page;
-}
 
 AccountingStore& default_store(const ui::PageContext& context, std::unique_ptr<AccountingStore>& own) {
     if (context.sets)
@@ -222,7 +212,7 @@ void AccountingTab::create_unlocked_interface() {
     notebook_->addTab(balance_, to_qstring(BALANCE));
     income_ = new StatementsView(*this, exports::Statement::income_statement, notebook_);
     notebook_->addTab(income_, to_qstring(INCOME));
-    notebook_->addTab(later_subtab(notebook_), to_qstring(IMPORT_EXPORT));
+    notebook_->addTab(new ImportExportView(*this, notebook_), to_qstring(IMPORT_EXPORT));
     settings_ = new SettingsView(*this, notebook_);
     notebook_->addTab(settings_, prevod("podesavanja"));
 

@@ -1,0 +1,140 @@
+// The Import/Export sub-tab offscreen over a store held in memory, with
+// scripted dialogs.
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include <QTabWidget>
+#include <QTextEdit>
+
+#include "accounting/accounting_tab.h"
+#include "accounting/imported_analysis.h"
+#include "accounting/ui/import_export_view.h"
+#include "i18n/jezici.h"
+#include "support/accounting_store.h"
+#include "support/fake_dialogs.h"
+#include "support/workdir.h"
+#include "ui/notebook.h"
+
+using namespace vlx::accounting;
+using vlx::Json;
+using vlx::core::DataSetId;
+using vlx::test::FakeDialogs;
+
+namespace {
+
+Json chart() {
+    return {{"2410", {{"broj", "2410"}, {"naziv", "Tekući račun"}, {"klasa", "ASSETS"}, {"podklasa", "Banka"}}},
+            {"6000", {{"broj", "6000"}, {"naziv", "Prodaja"}, {"klasa", "REVENUE"}, {"podklasa", "Prihodi"}}}};
+}
+
+Json journal() {
+    return {{"TXN_1", {{"transaction_id", "TXN_1"}, {"datum", "2024-03-01"}, {"konto", "2410"}, {"duguje", 100.0},
+                       {"potrazuje", 0.0}, {"period", "2024"}, {"cost_center", ""}}},
+            {"TXN_2", {{"transaction_id", "TXN_2"}, {"datum", "2024-03-01"}, {"konto", "6000"}, {"duguje", 0.0},
+                       {"potrazuje", 100.0}, {"cost_center", "Prodaja"}}}};
+}
+
+class ImportExportViewTest : public vlx::test::WorkdirTest {
+protected:
+    void SetUp() override {
+        vlx::test::WorkdirTest::SetUp();
+        store_.put(DataSetId::accounting_kontni_okvir, chart());
+        store_.put(DataSetId::accounting_knjizenja, journal());
+        tab_ = std::make_unique<AccountingTab>(vlx::ui::PageContext{&window_, nullptr, {}, {}}, store_);
+        tab_->set_dialogs(&dialogs_);
+        tab_->create_tab(&notebook_);
+        const int index = 5;
+        ASSERT_EQ(tab_->notebook()->tabText(index).toStdString(), AccountingTab::IMPORT_EXPORT);
+        view_ = dynamic_cast<ImportExportView*>(tab_->notebook()->widget(index));
+        ASSERT_NE(view_, nullptr);
+        dialogs_.shown.clear();
+    }
+    QString path(const char* name) const { return QString::fromStdString(workdir_->file(name)); }
+
+    vlx::test::MemoryAccountingStore store_;
+    FakeDialogs dialogs_;
+    QWidget window_;
+    vlx::ui::Notebook notebook_{&window_};
+    std::unique_ptr<AccountingTab> tab_;
+    ImportExportView* view_ = nullptr;
+};
+
+TEST_F(ImportExportViewTest, FourInnerTabsKeepTheirBracketedTitles) {
+    ASSERT_EQ(view_->inner()->count(), 4);
+    EXPECT_TRUE(view_->inner()->tabText(0).startsWith(QStringLiteral("[NOTE] ")));
+    EXPECT_TRUE(view_->inner()->tabText(1).startsWith(QStringLiteral("[LIST] ")));
+    EXPECT_TRUE(view_->inner()->tabText(2).startsWith(QStringLiteral("[DATA] ")));
+    EXPECT_TRUE(view_->inner()->tabText(3).startsWith(QStringLiteral("[SAVE] ")));
+}
+
+TEST_F(ImportExportViewTest, BackupClearAndRestoreGiveBackTheBooks) {
+    const Json before_journal = store_.stored(DataSetId::accounting_knjizenja);
+    const Json before_chart = store_.stored(DataSetId::accounting_kontni_okvir);
+
+    // The ".db" is added to a name typed without it.
+    dialogs_.save_file_answers.push_back(path("books"));
+    view_->create_accounting_backup();
+    ASSERT_EQ(dialogs_.count("error"), 0u) << dialogs_.shown.back().text.toStdString();
+
+    dialogs_.yes_no_answers.push_back(true);
+    view_->clear_accounting_data();
+    ASSERT_EQ(dialogs_.count("error"), 0u) << dialogs_.shown.back().text.toStdString();
+    EXPECT_TRUE(store_.stored(DataSetId::accounting_knjizenja).empty());
+    EXPECT_TRUE(store_.stored(DataSetId::accounting_kontni_okvir).empty());
+
+    dialogs_.open_file_answers.push_back(path("books.db"));
+    view_->restore_accounting_backup();
+    ASSERT_EQ(dialogs_.count("error"), 0u) << dialogs_.shown.back().text.toStdString();
+    EXPECT_EQ(store_.stored(DataSetId::accounting_knjizenja), before_journal);
+    EXPECT_EQ(store_.stored(DataSetId::accounting_kontni_okvir), before_chart);
+    EXPECT_EQ(tab_->data().knjizenja_data, before_journal);
+    EXPECT_EQ(dialogs_.shown.back().kind, "info");
+}
+
+TEST_F(ImportExportViewTest, RefusedRestoreChangesNothingAndShowsTheError) {
+    const Json before = store_.stored(DataSetId::accounting_knjizenja);
+    std::ofstream(workdir_->file("other.db")) << R"({"settings": {"x": 1}})";
+    dialogs_.open_file_answers.push_back(path("other.db"));
+    view_->restore_accounting_backup();
+    ASSERT_EQ(dialogs_.count("error"), 1u);
+    EXPECT_TRUE(dialogs_.shown.back().text.startsWith(vlx::i18n::prevod("greska_pri_restore_u") + QStringLiteral(": ")));
+    EXPECT_EQ(store_.stored(DataSetId::accounting_knjizenja), before);
+    EXPECT_EQ(tab_->data().knjizenja_data, before);
+
+    // A cancelled dialog ends silently; clearing answered "no" keeps the books.
+    dialogs_.shown.clear();
+    view_->restore_accounting_backup();
+    view_->clear_accounting_data();
+    EXPECT_EQ(dialogs_.count("error") + dialogs_.count("info"), 0u);
+    EXPECT_EQ(store_.stored(DataSetId::accounting_knjizenja), before);
+}
+
+TEST_F(ImportExportViewTest, FailedSaveOnClearIsShownAsAnError) {
+    store_.refuse_saves.insert(DataSetId::accounting_knjizenja);
+    dialogs_.yes_no_answers.push_back(true);
+    view_->clear_accounting_data();
+    ASSERT_EQ(dialogs_.count("error"), 1u);
+    EXPECT_EQ(dialogs_.count("info"), 0u);
+    EXPECT_FALSE(store_.stored(DataSetId::accounting_knjizenja).empty());
+}
+
+TEST_F(ImportExportViewTest, AnalysisWindowShowsTheReportText) {
+    QWidget* window = view_->analyze_imported_data();
+    ASSERT_NE(window, nullptr);
+    auto* text = window->findChild<QTextEdit*>(QStringLiteral("analysis_text"));
+    ASSERT_NE(text, nullptr);
+    EXPECT_TRUE(text->isReadOnly());
+    const auto expected = analyze_imported_data(journal(), chart(), [](double v) { return vlx::i18n::format_valuta(v); });
+    ASSERT_TRUE(expected.has_value());
+    EXPECT_EQ(text->toPlainText().toStdString(), *expected);
+    EXPECT_NE(expected->find("2024"), std::string::npos);
+    window->close();
+
+    // No lines: an information box and no window.
+    tab_->data().knjizenja_data = Json::object();
+    EXPECT_EQ(view_->analyze_imported_data(), nullptr);
+    EXPECT_EQ(dialogs_.shown.back().kind, "info");
+}
+
+}  // namespace
