@@ -357,43 +357,22 @@ bool ZaliheTab::stock_readable() {
 }
 
 void ZaliheTab::dodaj_ulaz_zalihe() {
-    if (!stock_readable()) return;
-    const MovementForm form = read_form();
-    core::LoadedSets& sets = *context_.sets;
-    std::optional<core::Result<StockChange>> change;
-    try {
-        change.emplace(stock::dodaj_ulaz_zalihe(form, sets.get(DataSetId::zalihe), sets.get(DataSetId::cenovnik),
-                                                product_code_for_));
-    } catch (const masterdata::ProductCodesExhausted& e) {
-        show_message(core::to_qstring(e.failure().text()), Kind::error);
-        return;
-    }
-    if (!*change) {
-        show_failure(change->error());
-        return;
-    }
-    StockChange& done = change->value();
-    if (form.sifra_proizvoda.empty()) sifra_->setText(core::to_qstring(done.sifra_proizvoda));
-    const std::string uspeh = done.uspeh;
-    if (const auto saved = save_change(done, sets); !saved) {
-        show_failure(saved.error());
-        return;
-    }
-    refresh_zalihe();
-    if (context_.refresh_all) context_.refresh_all();
-    kolicina_->clear();
-    napomena_->clear();
-    show_message(prevod(uspeh), Kind::success);
+    // A receipt keeps the code, name and date for the next receipt.
+    post_movement(stock::dodaj_ulaz_zalihe, [this] {
+        kolicina_->clear();
+        napomena_->clear();
+    });
 }
 
-void ZaliheTab::dodaj_izlaz_zalihe() {
+void ZaliheTab::dodaj_izlaz_zalihe() { post_movement(stock::dodaj_izlaz_zalihe, [this] { ocisti_polja(); }); }
+
+void ZaliheTab::post_movement(MovementOperation operation, const std::function<void()>& clear_form) {
     if (!stock_readable()) return;
     const MovementForm form = read_form();
     core::LoadedSets& sets = *context_.sets;
     std::optional<core::Result<StockChange>> change;
     try {
-        change.emplace(stock::dodaj_izlaz_zalihe(form, sets.get(DataSetId::zalihe), sets.get(DataSetId::cenovnik),
-                                                 product_code_for_));
+        change.emplace(operation(form, sets.get(DataSetId::zalihe), sets.get(DataSetId::cenovnik), product_code_for_));
     } catch (const masterdata::ProductCodesExhausted& e) {
         show_message(core::to_qstring(e.failure().text()), Kind::error);
         return;
@@ -411,7 +390,7 @@ void ZaliheTab::dodaj_izlaz_zalihe() {
     }
     refresh_zalihe();
     if (context_.refresh_all) context_.refresh_all();
-    ocisti_polja();
+    clear_form();
     show_message(prevod(uspeh), Kind::success);
 }
 

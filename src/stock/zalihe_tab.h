@@ -111,6 +111,12 @@ public:
     ZaliheModel* model() const { return model_; }
 
 private:
+    using MovementOperation = core::Result<StockChange> (*)(const MovementForm&, Json, const Json&,
+                                                            const ProductCodeFor&);
+    // A receipt or an issue through the form: refusals and a failed save
+    // shown, nothing cleared; on success the page refreshes and
+    // `clear_form` runs before the success message.
+    void post_movement(MovementOperation operation, const std::function<void()>& clear_form);
     MovementForm read_form() const;
     void show_failure(const core::Failure& failure);
     // The selected table row; nothing when none is selected.
