@@ -147,6 +147,7 @@ void AccountingTab::clear_page() {
     dashboard_ = nullptr;
     chart_ = nullptr;
     settings_ = nullptr;
+    import_export_ = nullptr;
     journal_ = nullptr;
     balance_ = nullptr;
     income_ = nullptr;
@@ -212,7 +213,8 @@ void AccountingTab::create_unlocked_interface() {
     notebook_->addTab(balance_, to_qstring(BALANCE));
     income_ = new StatementsView(*this, exports::Statement::income_statement, notebook_);
     notebook_->addTab(income_, to_qstring(INCOME));
-    notebook_->addTab(new ImportExportView(*this, notebook_), to_qstring(IMPORT_EXPORT));
+    import_export_ = new ImportExportView(*this, notebook_);
+    notebook_->addTab(import_export_, to_qstring(IMPORT_EXPORT));
     settings_ = new SettingsView(*this, notebook_);
     notebook_->addTab(settings_, prevod("podesavanja"));
 
@@ -254,6 +256,7 @@ void AccountingTab::refresh_all_accounting_tabs() {
         if (ui_elements_created_) {
             journal_->refresh_knjizenje();
             chart_->refresh_kontni_okvir();
+            import_export_->refresh_mapping();
             balance_->refresh();
             income_->refresh();
             update_dashboard_metrics();
@@ -273,6 +276,7 @@ void AccountingTab::refresh_accounting() {
         if (ui_elements_created_ && lock_.is_unlocked()) {
             chart_->refresh_kontni_okvir();
             journal_->refresh_knjizenje();
+            import_export_->refresh_mapping();
         }
     } catch (const std::exception& e) {
         log_entry("Greška", std::string("Error refreshing accounting: ") + e.what());

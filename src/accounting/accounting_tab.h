@@ -27,6 +27,7 @@ namespace vlx::accounting {
 
 class ChartView;
 class DashboardView;
+class ImportExportView;
 class JournalView;
 class SettingsView;
 class StatementSource;
@@ -76,6 +77,7 @@ public:
     DashboardView* dashboard() const { return dashboard_; }
     ChartView* chart() const { return chart_; }
     SettingsView* settings() const { return settings_; }
+    ImportExportView* import_export() const { return import_export_; }
     JournalView* journal() const { return journal_; }
     StatementsView* balance_sheet() const { return balance_; }
     StatementsView* income_statement() const { return income_; }
@@ -122,6 +124,7 @@ private:
     DashboardView* dashboard_ = nullptr;
     ChartView* chart_ = nullptr;
     SettingsView* settings_ = nullptr;
+    ImportExportView* import_export_ = nullptr;
     JournalView* journal_ = nullptr;
     StatementsView* balance_ = nullptr;
     StatementsView* income_ = nullptr;

@@ -28,7 +28,8 @@ rep::PageSetup setup(rep::PageSize size) {
 }
 
 rep::Table table_of(const std::vector<statements::Row>& rows, const QColor& head_fill, const QColor& head_text,
-                    const QColor& body_fill, const QColor& grid, rep::Align align) {
+                    const QColor& body_fill, const QColor& grid, rep::Align align,
+                    const std::vector<std::string>& titles = headings()) {
     rep::Table t;
     t.placement = rep::Align::center;
     t.grid_pt = 1.0;
@@ -40,7 +41,7 @@ rep::Table table_of(const std::vector<statements::Row>& rows, const QColor& head
     rep::Row head;
     head.fill = head_fill;
     head.style = rep::TextStyle{12.0, true, head_text, align};
-    for (const auto& h : headings()) {
+    for (const auto& h : titles) {
         rep::Cell c(h);
         c.padding_bottom_pt = 12.0;
         head.cells.push_back(c);
@@ -52,6 +53,20 @@ rep::Table table_of(const std::vector<statements::Row>& rows, const QColor& head
         t.rows.push_back(std::move(body));
     }
     return t;
+}
+
+// The grey-on-beige table both statements share in the two-statement PDF.
+rep::Table plain_statement_table(const std::vector<statements::Row>& rows) {
+    static const char* const keys[] = {"konto", "naziv", "duguje", "potrazuje", "saldo"};
+    std::vector<std::string> titles;
+    for (const char* key : keys) titles.push_back(tr(key));
+    return table_of(rows, QColor(0x80, 0x80, 0x80), QColor(0xF5, 0xF5, 0xF5), QColor(0xF5, 0xF5, 0xDC), Qt::black,
+                    rep::Align::center, titles);
+}
+
+const rep::TextStyle& heading_style() {
+    static const rep::TextStyle style{16.0, true, Qt::black, rep::Align::center};
+    return style;
 }
 
 }  // namespace
@@ -105,6 +120,25 @@ core::Status write_statement_pdf(Statement statement, const std::vector<statemen
         report.space(pt(30));
         report.table(table_of(rows, QColor(0x80, 0x80, 0x80), QColor(0xF5, 0xF5, 0xF5), QColor(0xF5, 0xF5, 0xDC),
                               Qt::black, rep::Align::center));
+        return report.write(path);
+    } catch (const std::exception& e) {
+        return core::plain_failure(e.what());
+    }
+}
+
+core::Status write_statements_pdf(const std::vector<statements::Row>& balance_rows,
+                                  const std::vector<statements::Row>& income_rows, const std::string& path) {
+    try {
+        rep::Report report(setup(rep::PageSize::letter));
+        report.paragraph({rep::Span(tr("accounting_balance_sheets"), true)}, heading_style());
+        report.space(pt(30));
+        report.paragraph({rep::Span(tr("balance_sheet"), true)}, heading_style());
+        report.space(pt(30));
+        report.table(plain_statement_table(balance_rows));
+        report.page_break();
+        report.paragraph({rep::Span(tr("income_statement"), true)}, heading_style());
+        report.space(pt(30));
+        report.table(plain_statement_table(income_rows));
         return report.write(path);
     } catch (const std::exception& e) {
         return core::plain_failure(e.what());

@@ -20,5 +20,10 @@ core::Status write_statement_workbook(Statement statement, const std::vector<sta
 // footer; the income statement on Letter under its fixed title.
 core::Status write_statement_pdf(Statement statement, const std::vector<statements::Row>& rows,
                                  const std::string& path, const std::string& now_text);
+// Both statements on US Letter: the balance sheet under the document title
+// on the first page, the income statement on the next, each table headed by
+// the translated column titles.
+core::Status write_statements_pdf(const std::vector<statements::Row>& balance_rows,
+                                  const std::vector<statements::Row>& income_rows, const std::string& path);
 
 }  // namespace vlx::accounting::exports

@@ -303,6 +303,11 @@ void Report::table(const Table& def) {
         before.setBottomMargin(0);
         impl_->cursor.setBlockFormat(before);
         impl_->cursor.insertBlock();
+        // The new block copies the paragraph's format: a page break before
+        // that paragraph must not put a second one before the table.
+        QTextBlockFormat after = impl_->cursor.blockFormat();
+        after.setPageBreakPolicy(QTextFormat::PageBreak_Auto);
+        impl_->cursor.setBlockFormat(after);
     }
     QTextTable* table = impl_->cursor.insertTable(static_cast<int>(def.rows.size()), static_cast<int>(columns), tf);
 

@@ -4,15 +4,22 @@
 
 #include <fstream>
 
+#include <QFile>
+#include <QPushButton>
 #include <QTabWidget>
 #include <QTextEdit>
 
 #include "accounting/accounting_tab.h"
 #include "accounting/imported_analysis.h"
+#include "accounting/ui/chart_view.h"
 #include "accounting/ui/import_export_view.h"
+#include "accounting/ui/settings_view.h"
+#include "accounting/ui/statements_view.h"
+#include "core/utils_storage.h"
 #include "i18n/jezici.h"
 #include "support/accounting_store.h"
 #include "support/fake_dialogs.h"
+#include "support/pdf_text.h"
 #include "support/workdir.h"
 #include "ui/notebook.h"
 
@@ -135,6 +142,76 @@ TEST_F(ImportExportViewTest, AnalysisWindowShowsTheReportText) {
     tab_->data().knjizenja_data = Json::object();
     EXPECT_EQ(view_->analyze_imported_data(), nullptr);
     EXPECT_EQ(dialogs_.shown.back().kind, "info");
+}
+
+TEST_F(ImportExportViewTest, StatementsPdfHoldsBothDetailedViewsOnTwoPages) {
+    ASSERT_FALSE(tab_->balance_sheet()->detailed_rows().empty());
+    ASSERT_FALSE(tab_->income_statement()->detailed_rows().empty());
+    dialogs_.save_file_answers.push_back(path("statements"));
+    view_->export_bilansi_pdf();
+    ASSERT_EQ(dialogs_.count("error"), 0u) << dialogs_.shown.back().text.toStdString();
+    EXPECT_EQ(dialogs_.shown.back().text,
+              vlx::i18n::prevod("bilansi_su_uspesno_exportovani") + QStringLiteral(": statements.pdf"));
+    const auto text = vlx::test::read_pdf_text(path("statements.pdf"));
+    ASSERT_TRUE(text.ok) << text.error;
+    ASSERT_EQ(text.pages.size(), 2u);
+    EXPECT_NE(text.pages[0].find("Tekući račun"), std::string::npos);
+    EXPECT_EQ(text.pages[0].find("Prodaja"), std::string::npos);
+    EXPECT_NE(text.pages[1].find("Prodaja"), std::string::npos);
+
+    dialogs_.save_file_answers.push_back(path("missing/dir/statements.pdf"));
+    view_->export_bilansi_pdf();
+    ASSERT_EQ(dialogs_.count("error"), 1u);
+    EXPECT_TRUE(dialogs_.shown.back().text.startsWith(vlx::i18n::prevod("greska_pri_export_u_pdf") + QStringLiteral(": ")));
+}
+
+TEST_F(ImportExportViewTest, ChartAndSettingsButtonsReachTheSameOperations) {
+    auto* overview_pdf = tab_->chart()->findChild<QPushButton*>(QStringLiteral("overview_export_pdf"));
+    ASSERT_NE(overview_pdf, nullptr);
+    dialogs_.save_file_answers.push_back(path("chart.pdf"));
+    overview_pdf->click();
+    ASSERT_EQ(dialogs_.count("error"), 0u) << dialogs_.shown.back().text.toStdString();
+    EXPECT_TRUE(QFile::exists(path("chart.pdf")));
+
+    // The exchange tab's workbook export, then its import of that workbook.
+    QPushButton* to_workbook = nullptr;
+    QPushButton* from_workbook = nullptr;
+    for (auto* b : tab_->chart()->findChildren<QPushButton*>()) {
+        if (b->objectName().isEmpty() && b->text() == QStringLiteral("📤 ") + vlx::i18n::prevod("export_excel"))
+            to_workbook = b;
+        if (b->text() == QStringLiteral("📥 ") + vlx::i18n::prevod("import_excel")) from_workbook = b;
+    }
+    ASSERT_NE(to_workbook, nullptr);
+    ASSERT_NE(from_workbook, nullptr);
+    dialogs_.save_file_answers.push_back(path("chart"));
+    to_workbook->click();
+    ASSERT_EQ(dialogs_.count("error"), 0u) << dialogs_.shown.back().text.toStdString();
+    tab_->data().kontni_okvir_data = Json::object();
+    dialogs_.open_file_answers.push_back(path("chart.xlsx"));
+    from_workbook->click();
+    ASSERT_EQ(dialogs_.count("error"), 0u) << dialogs_.shown.back().text.toStdString();
+    EXPECT_TRUE(tab_->data().kontni_okvir_data.contains("6000"));
+
+    auto* analyse = tab_->settings()->findChild<QPushButton*>(QStringLiteral("analyze_imported_data"));
+    ASSERT_NE(analyse, nullptr);
+    analyse->click();
+    auto* report = view_->findChild<QTextEdit*>(QStringLiteral("analysis_text"));
+    ASSERT_NE(report, nullptr);
+    EXPECT_NE(report->toPlainText().indexOf(QStringLiteral("2024")), -1);
+}
+
+TEST_F(ImportExportViewTest, EveryRefreshOfThePageSkipsTheMappingInTheLog) {
+    const auto skips = [] {
+        int n = 0;
+        for (const auto& e : vlx::core::load_data("logovi"))
+            n += e.value("opis", "") == "Mapping feature disabled; skipping refresh";
+        return n;
+    };
+    const int before = skips();
+    tab_->refresh_all_accounting_tabs();
+    EXPECT_EQ(skips(), before + 1);
+    tab_->refresh_accounting();
+    EXPECT_EQ(skips(), before + 2);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "i18n/jezici.h"
 #include "support/pdf_text.h"
 #include "support/xlsx_reader.h"
 
@@ -70,6 +71,29 @@ TEST_F(StatementExports, PdfsCarryHeadingsAndRows) {
     EXPECT_THAT(is.all(), HasSubstr("BILANS USPEHA"));
     EXPECT_THAT(is.all(), HasSubstr("Saldo"));
     EXPECT_THAT(is.all(), ::testing::Not(HasSubstr("Kasa")));
+}
+
+TEST_F(StatementExports, BothStatementsPdfPutsEachTableOnItsOwnPage) {
+    const std::vector<statements::Row> income = {{"6000", "Prihodi od prodaje", "0.00", "2,000.00", "-2,000.00"}};
+    const std::string file = path("both.pdf");
+    ASSERT_TRUE(write_statements_pdf(kRows, income, file));
+    const auto text = test::read_pdf_text(QString::fromStdString(file));
+    ASSERT_TRUE(text.ok) << text.error;
+    ASSERT_EQ(text.pages.size(), 2u);
+    const std::string& first = text.pages[0];
+    const std::string& second = text.pages[1];
+    EXPECT_THAT(first, HasSubstr(i18n::get_prevod("accounting_balance_sheets")));
+    EXPECT_THAT(first, HasSubstr(i18n::get_prevod("balance_sheet")));
+    EXPECT_THAT(first, HasSubstr(i18n::get_prevod("potrazuje")));
+    EXPECT_THAT(first, HasSubstr("Dobavljači"));
+    EXPECT_THAT(first, HasSubstr("1,234.50"));
+    EXPECT_THAT(first, ::testing::Not(HasSubstr("Prihodi od prodaje")));
+    EXPECT_THAT(second, HasSubstr(i18n::get_prevod("income_statement")));
+    EXPECT_THAT(second, HasSubstr(i18n::get_prevod("saldo")));
+    EXPECT_THAT(second, HasSubstr("-2,000.00"));
+    EXPECT_THAT(second, ::testing::Not(HasSubstr("Kasa")));
+
+    EXPECT_FALSE(write_statements_pdf(kRows, income, path("missing/dir/both.pdf")));
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include <QVBoxLayout>
 
 #include "accounting/accounting_tab.h"
+#include "accounting/ui/import_export_view.h"
 #include "core/text.h"
 #include "i18n/jezici.h"
 #include "system/activity_log.h"
@@ -180,6 +181,14 @@ QWidget* ChartView::build_overview_tab() {
     connect(remove, &QPushButton::clicked, this, [this] { obrisi_konto(); });
     buttons->addWidget(refresh);
     buttons->addWidget(remove);
+    auto* to_workbook = new QPushButton(QStringLiteral("📤 ") + prevod("export_excel"), page);
+    to_workbook->setObjectName(QStringLiteral("overview_export_excel"));
+    connect(to_workbook, &QPushButton::clicked, this, [this] { exchange(&ImportExportView::export_kontni_excel); });
+    auto* to_pdf = new QPushButton(prevod("export_pdf"), page);
+    to_pdf->setObjectName(QStringLiteral("overview_export_pdf"));
+    connect(to_pdf, &QPushButton::clicked, this, [this] { exchange(&ImportExportView::export_kontni_pdf); });
+    buttons->addWidget(to_workbook);
+    buttons->addWidget(to_pdf);
     buttons->addStretch();
     layout->addLayout(buttons);
     return page;
@@ -189,12 +198,26 @@ QWidget* ChartView::build_exchange_tab() {
     auto* page = new QWidget(inner_);
     auto* layout = new QVBoxLayout(page);
     layout->addWidget(new QLabel(prevod("import_export_kontnog_okvira"), page));
-    auto* later = new QLabel(prevod("stranica_u_pripremi", "This page is being prepared and comes in a later version."),
-                             page);
-    later->setWordWrap(true);
-    layout->addWidget(later);
+    using Operation = void (ImportExportView::*)();
+    const std::pair<QString, Operation> actions[] = {
+        {QStringLiteral("📥 ") + prevod("import_excel"), &ImportExportView::import_kontni_excel},
+        {QStringLiteral("📤 ") + prevod("export_excel"), &ImportExportView::export_kontni_excel},
+        {prevod("export_pdf"), &ImportExportView::export_kontni_pdf},
+        {prevod("generisi_template"), &ImportExportView::generate_kontni_template},
+    };
+    for (const auto& [text, operation] : actions) {
+        auto* button = new QPushButton(text, page);
+        connect(button, &QPushButton::clicked, this, [this, operation] { exchange(operation); });
+        layout->addWidget(button);
+    }
     layout->addStretch();
     return page;
+}
+
+void ChartView::exchange(void (ImportExportView::*operation)()) {
+    // The chart's workbook and PDF exchange lives with the page's other
+    // file exchange; these buttons reach the same operations.
+    if (ImportExportView* io = tab_.import_export()) (io->*operation)();
 }
 
 AccountForm ChartView::read_form() const {

@@ -20,6 +20,7 @@ class QTableView;
 namespace vlx::accounting {
 
 class AccountingTab;
+class ImportExportView;
 
 // The overview's rows; Qt::UserRole gives the account's key.
 class ChartModel : public QAbstractTableModel {
@@ -75,6 +76,7 @@ private:
     QWidget* build_form_tab();
     QWidget* build_overview_tab();
     QWidget* build_exchange_tab();
+    void exchange(void (ImportExportView::*operation)());
 
     AccountingTab& tab_;
     QTabWidget* inner_ = nullptr;

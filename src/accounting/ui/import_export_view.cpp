@@ -80,7 +80,8 @@ ImportExportView::ImportExportView(AccountingTab& tab, QWidget* parent) : QWidge
                    QStringLiteral("[LIST] ") + prevod("list_kontni_okvir"));
     inner_->addTab(inner_tab(inner_, "export_balance_sheets",
                              {{prevod("export_bilans_stanja"), [this] { tab_.balance_sheet()->export_excel(); }},
-                              {prevod("export_bilans_uspeha"), [this] { tab_.income_statement()->export_excel(); }}}),
+                              {prevod("export_bilans_uspeha"), [this] { tab_.income_statement()->export_excel(); }},
+                              {prevod("export_pdf"), [this] { export_bilansi_pdf(); }}}),
                    QStringLiteral("[DATA] ") + prevod("data_bilansi"));
     inner_->addTab(inner_tab(inner_, "backup_i_restore_podataka",
                              {{prevod("kreiraj_backup"), [this] { create_accounting_backup(); }},
@@ -186,6 +187,15 @@ void ImportExportView::generate_kontni_template() {
     const auto written = accounting::generate_kontni_template(to_std_string(path));
     if (!written) return failed("greska_pri_generisanju_template", written.error().text());
     tab_.dialogs().info(prevod("uspeh"), prevod("svi_podaci_su_uspesno_exportovani") + QStringLiteral(": ") + path);
+}
+
+void ImportExportView::export_bilansi_pdf() {
+    const QString path = ask_save(prevod("save_balance_sheets_as_pdf"), QStringLiteral(".pdf"), PDF_FILTER);
+    if (path.isEmpty()) return;
+    const auto written = exports::write_statements_pdf(tab_.balance_sheet()->detailed_rows(),
+                                                       tab_.income_statement()->detailed_rows(), to_std_string(path));
+    if (!written) return failed("greska_pri_export_u_pdf", written.error().text());
+    tab_.dialogs().info(prevod("uspeh"), prevod("bilansi_su_uspesno_exportovani") + QStringLiteral(": ") + file_name(path));
 }
 
 void ImportExportView::create_accounting_backup() {

@@ -26,6 +26,8 @@ public:
     void export_kontni_excel();
     void export_kontni_pdf();
     void generate_kontni_template();
+    // Both statements' detailed views, as they stand, in one PDF.
+    void export_bilansi_pdf();
     void create_accounting_backup();
     void restore_accounting_backup();
     void export_all_accounting_data();

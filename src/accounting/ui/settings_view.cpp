@@ -19,6 +19,7 @@
 #include "accounting/chart_rules.h"
 #include "accounting/reference_lists.h"
 #include "accounting/ui/chart_view.h"
+#include "accounting/ui/import_export_view.h"
 #include "core/constants.h"
 #include "core/text.h"
 #include "i18n/jezici.h"
@@ -80,6 +81,8 @@ SettingsView::SettingsView(AccountingTab& tab, QWidget* parent) : QWidget(parent
     layout->addWidget(build_classes(inner));
     layout->addWidget(build_subclasses(inner));
     layout->addWidget(build_periods(inner));
+    layout->addWidget(build_analysis(inner));
+    layout->addSpacing(120);
     layout->addStretch();
 }
 
@@ -483,6 +486,18 @@ void SettingsView::toggle_auto_period() {
     Json settings = tab_.data().settings_data.is_object() ? tab_.data().settings_data : Json::object();
     settings[p::AUTO_PERIOD_DETECTION] = auto_period_->isChecked();
     tab_.commit(DataSetId::accounting_settings, std::move(settings), "error");
+}
+
+QWidget* SettingsView::build_analysis(QWidget* parent) {
+    auto* box = new QGroupBox(prevod("data_analysis"), parent);
+    auto* layout = new QVBoxLayout(box);
+    auto* analyse = new QPushButton(prevod("analyze_imported_data"), box);
+    analyse->setObjectName(QStringLiteral("analyze_imported_data"));
+    connect(analyse, &QPushButton::clicked, this, [this] {
+        if (ImportExportView* io = tab_.import_export()) io->analyze_imported_data();
+    });
+    layout->addWidget(analyse, 0, Qt::AlignLeft);
+    return box;
 }
 
 }  // namespace vlx::accounting

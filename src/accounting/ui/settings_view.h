@@ -64,6 +64,7 @@ private:
     QWidget* build_classes(QWidget* parent);
     QWidget* build_subclasses(QWidget* parent);
     QWidget* build_periods(QWidget* parent);
+    QWidget* build_analysis(QWidget* parent);
     FallbackClasses fallback_classes() const;
     void after_class_change();
 

@@ -195,6 +195,8 @@ std::vector<statements::Row> shown_rows(const RowsModel& model) {
 
 }  // namespace
 
+std::vector<statements::Row> StatementsView::detailed_rows() const { return shown_rows(*detailed_); }
+
 void StatementsView::export_excel() {
     const bool balance = statement_ == Statement::balance_sheet;
     const QString path = tab_.dialogs().choose_save_file(

@@ -43,6 +43,9 @@ public:
     void update_sumarni_view(const std::vector<statements::AccountTotal>& totals);
     void update_analiza_view(const std::vector<statements::AccountTotal>& totals);
 
+    // The detailed view's rows as shown.
+    std::vector<statements::Row> detailed_rows() const;
+
     QLineEdit* datum_od() const { return od_; }   // the income statement's start
     QLineEdit* datum_do() const { return do_; }   // the limit, or the end
     RowsModel* detailed() const { return detailed_; }
