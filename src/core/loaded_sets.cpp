@@ -132,4 +132,13 @@ std::size_t LoadedSets::read(const std::vector<DataSetId>& ids, bool only_change
     return count;
 }
 
+bool SetVersions::moved(const LoadedSets& sets) {
+    std::vector<std::uint64_t> now;
+    now.reserve(ids_.size());
+    for (const DataSetId id : ids_) now.push_back(sets.version(id));
+    if (now == seen_) return false;
+    seen_ = std::move(now);
+    return true;
+}
+
 }  // namespace vlx::core

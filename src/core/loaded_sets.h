@@ -71,4 +71,21 @@ private:
     std::array<Slot, DATA_SETS.size()> slots_;
 };
 
+// What a view built from some sets remembers of them, to build again only
+// when one of them was replaced since.
+class SetVersions {
+public:
+    explicit SetVersions(std::vector<DataSetId> ids) : ids_(std::move(ids)) {}
+
+    // True on the first call and whenever one of the sets was replaced since
+    // the last call that answered true; remembers the versions it saw.
+    bool moved(const LoadedSets& sets);
+    // The next `moved` answers true (the view was emptied or rebuilt apart).
+    void forget() { seen_.clear(); }
+
+private:
+    std::vector<DataSetId> ids_;
+    std::vector<std::uint64_t> seen_;
+};
+
 }  // namespace vlx::core

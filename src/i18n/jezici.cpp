@@ -164,25 +164,45 @@ DefinedTables load_defined_tables(const QString& root) {
     return result;
 }
 
-JezikSistem::JezikSistem() : JezikSistem(read_company_record(), load_defined_tables().tables) {}
+namespace {
 
-JezikSistem::JezikSistem(const Json& podaci_firme, TableSet defined)
-    : podaci_firme_(company_record_from(podaci_firme)), trenutni_jezik_(language_of(podaci_firme_)) {
+// The five tables as the data files define them, completed.
+std::shared_ptr<const TableSet> completed_tables(TableSet defined) {
+    auto tables = std::make_shared<TableSet>();
     for (const auto code : kLanguageCodes) {
         // A language whose data files are missing starts empty; for Serbian
         // the completion then makes it the English table.
         auto found = defined.find(code);
-        prevodi_.emplace(std::string(code), found != defined.end() ? std::move(found->second) : Table{});
+        tables->emplace(std::string(code), found != defined.end() ? std::move(found->second) : Table{});
     }
-    complete_tables(prevodi_);
+    complete_tables(*tables);
+    return tables;
 }
+
+// The compiled-in tables cannot change while the program runs.
+std::shared_ptr<const TableSet> compiled_tables() {
+    static const std::shared_ptr<const TableSet> tables = completed_tables(load_defined_tables().tables);
+    return tables;
+}
+
+}  // namespace
+
+JezikSistem::JezikSistem() : JezikSistem(read_company_record(), compiled_tables()) {}
+
+JezikSistem::JezikSistem(const Json& podaci_firme, TableSet defined)
+    : JezikSistem(podaci_firme, completed_tables(std::move(defined))) {}
+
+JezikSistem::JezikSistem(const Json& podaci_firme, std::shared_ptr<const TableSet> completed)
+    : podaci_firme_(company_record_from(podaci_firme)),
+      trenutni_jezik_(language_of(podaci_firme_)),
+      prevodi_(std::move(completed)) {}
 
 const Table* JezikSistem::current_table() const {
     // The language was lower-cased when the object was built; a lookup is
     // two map searches at most and converts nothing.
     const std::string_view language = trenutni_jezik_.empty() ? kEnglish : std::string_view(trenutni_jezik_);
-    const auto found = prevodi_.find(language);
-    return found != prevodi_.end() ? &found->second : nullptr;
+    const auto found = prevodi_->find(language);
+    return found != prevodi_->end() ? &found->second : nullptr;
 }
 
 std::string JezikSistem::get_text(std::string_view key) const {
@@ -190,7 +210,7 @@ std::string JezikSistem::get_text(std::string_view key) const {
         // Presence decides: an empty text is the key's text.
         if (const auto text = table->find(key); text != table->end()) return text->second;
     }
-    if (const auto english = prevodi_.find(kEnglish); english != prevodi_.end()) {
+    if (const auto english = prevodi_->find(kEnglish); english != prevodi_->end()) {
         if (const auto text = english->second.find(key); text != english->second.end()) return text->second;
     }
     return std::string(key);
@@ -202,7 +222,7 @@ std::string JezikSistem::get_text_with_params(std::string_view key, const Json& 
         if (const auto found = table->find(key); found != table->end()) text = &found->second;
     }
     if (!text) {
-        if (const auto english = prevodi_.find(kEnglish); english != prevodi_.end()) {
+        if (const auto english = prevodi_->find(kEnglish); english != prevodi_->end()) {
             if (const auto found = english->second.find(key); found != english->second.end()) text = &found->second;
         }
     }

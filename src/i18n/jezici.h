@@ -83,13 +83,16 @@ public:
 
     const Json& podaci_firme() const { return podaci_firme_; }
     const std::string& trenutni_jezik() const { return trenutni_jezik_; }
-    const TableSet& prevodi() const { return prevodi_; }
+    const TableSet& prevodi() const { return *prevodi_; }
 
 private:
+    JezikSistem(const Json& podaci_firme, std::shared_ptr<const TableSet> completed);
     const Table* current_table() const;
     Json podaci_firme_;
     std::string trenutni_jezik_;
-    TableSet prevodi_;
+    // Completed tables; those compiled in are built once and shared by every
+    // rebuild of the singleton, which only reads the language again.
+    std::shared_ptr<const TableSet> prevodi_;
 };
 
 // The singleton; built (and installed as core's text lookup) when the slot

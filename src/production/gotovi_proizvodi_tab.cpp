@@ -296,6 +296,9 @@ void GotoviProizvodiTab::draw_rows(bool ledger_quantities, const QString& search
 
 void GotoviProizvodiTab::refresh_dropdowns() {
     if (!product_) return;
+    // The lists hold only what the sets hold: built again only after one
+    // of them was replaced (the page's own refresh also runs this).
+    if (!choice_sets_.moved(*context_.sets)) return;
     std::vector<QString> products;
     std::set<std::string> seen;
     const auto add = [&](const Json& r) {

@@ -13,6 +13,7 @@
 #include <QObject>
 #include <QString>
 
+#include "core/loaded_sets.h"
 #include "core/json.h"
 #include "production/gotovi_proizvodi.h"
 #include "ui/page.h"
@@ -85,6 +86,8 @@ private:
     std::optional<SelectedRow> selected_row() const;
 
     vlx::ui::PageContext context_;
+    // The sets the choice lists are built from.
+    core::SetVersions choice_sets_{{core::DataSetId::gotovi_proizvodi, core::DataSetId::cenovnik, core::DataSetId::bom}};
     QWidget* page_ = nullptr;
     std::unique_ptr<vlx::ui::Dialogs> own_dialogs_;
     vlx::ui::Dialogs* dialogs_ = nullptr;

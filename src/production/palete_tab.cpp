@@ -199,6 +199,9 @@ void PaleteTab::refresh_palete() {
 
 void PaleteTab::refresh_dropdowns() {
     if (!subjekt_) return;
+    // Built again only after one of the sets the lists come from was
+    // replaced (the page's own refresh also runs this).
+    if (!choice_sets_.moved(*context_.sets)) return;
     const core::LoadedSets& held = *context_.sets;
     QStringList subjects;
     for (const auto& s : subject_choices(held.get(core::DataSetId::kupci))) subjects << q(s);

@@ -18,6 +18,7 @@
 #include <QObject>
 #include <QString>
 
+#include "core/loaded_sets.h"
 #include "core/json.h"
 #include "core/result.h"
 #include "production/palete.h"
@@ -104,6 +105,9 @@ private:
     void show_lot_choice(const PalletAvailability& availability, const std::string& picker_unit);
 
     vlx::ui::PageContext context_;
+    // The sets the choice lists are built from.
+    core::SetVersions choice_sets_{{core::DataSetId::kupci, core::DataSetId::zalihe, core::DataSetId::gotovi_proizvodi,
+                                  core::DataSetId::cenovnik}};
     std::unique_ptr<vlx::ui::Dialogs> own_dialogs_;
     vlx::ui::Dialogs* dialogs_;
     PrintLabel print_label_;

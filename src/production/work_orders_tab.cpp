@@ -223,6 +223,9 @@ void WorkOrdersTab::refresh_work_orders() {
 
 void WorkOrdersTab::refresh_dropdowns() {
     if (!proizvod_) return;
+    // Built again only after one of the sets the lists come from was
+    // replaced (the page's own refresh also runs this).
+    if (!choice_sets_.moved(*context_.sets)) return;
     const auto values = masterdata::build_product_values(context_.sets->get(DataSetId::cenovnik),
                                                          context_.sets->get(DataSetId::gotovi_proizvodi));
     QStringList choices;

@@ -16,6 +16,7 @@
 #include <QPointer>
 #include <QString>
 
+#include "core/loaded_sets.h"
 #include "core/json.h"
 #include "production/production_run.h"
 #include "production/work_order_reports.h"
@@ -114,6 +115,8 @@ private:
     std::optional<long long> ask_smaller_run(const SmallerRunOffer& offer);
 
     vlx::ui::PageContext context_;
+    // The sets the choice lists are built from.
+    core::SetVersions choice_sets_{{core::DataSetId::cenovnik, core::DataSetId::gotovi_proizvodi, core::DataSetId::bom}};
     QWidget* page_ = nullptr;
     std::unique_ptr<vlx::ui::Dialogs> own_dialogs_;
     vlx::ui::Dialogs* dialogs_ = nullptr;

@@ -109,5 +109,22 @@ TEST_F(LoadedSetsTest, UnreadableSetIsHeldEmptyAndReadAgain) {
     EXPECT_TRUE(sets.read_ok(DataSetId::kupci));
 }
 
+TEST_F(LoadedSetsTest, SetVersionsTellWhetherAWatchedSetWasReplaced) {
+    LoadedSets sets;
+    sets.load();
+    SetVersions choices({DataSetId::cenovnik, DataSetId::kupci});
+    EXPECT_TRUE(choices.moved(sets));
+    EXPECT_FALSE(choices.moved(sets));
+
+    ASSERT_TRUE(sets.save(DataSetId::zalihe, Json{{"000123", {{"kolicina", 4.0}}}}));
+    EXPECT_FALSE(choices.moved(sets));
+    ASSERT_TRUE(sets.save(DataSetId::kupci, Json::array({Json{{"naziv", "Kupac A"}}})));
+    EXPECT_TRUE(choices.moved(sets));
+    EXPECT_FALSE(choices.moved(sets));
+
+    choices.forget();
+    EXPECT_TRUE(choices.moved(sets));
+}
+
 }  // namespace
 }  // namespace vlx::core
