@@ -15,18 +15,15 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTableView>
-#include <QTimer>
 #include <QUrl>
 #include <QVBoxLayout>
 
-#include "core/constants.h"
 #include "core/loaded_sets.h"
 #include "core/numbers.h"
 #include "core/utils_storage.h"
+#include "documents/document_lines.h"
 #include "documents/fakture_dialog.h"
 #include "i18n/jezici.h"
-#include "masterdata/product_refs.h"
-#include "ui/choices.h"
 #include "ui/dialogs.h"
 #include "ui/notebook.h"
 
@@ -98,51 +95,7 @@ void FaktureTab::create_tab(vlx::ui::Notebook* notebook) {
 
     auto* stavke_group = new QGroupBox(tr_key("stavke_profakture"), page_);
     auto* sg = new QVBoxLayout(stavke_group);
-    auto* unos = new QHBoxLayout();
-    sg->addLayout(unos);
-    proizvod_ = new QComboBox(stavke_group);
-    proizvod_->setEditable(true);
-    proizvod_->setMinimumContentsLength(45);
-    sifra_ = new QLineEdit(stavke_group);
-    kolicina_ = new QLineEdit(stavke_group);
-    jedinica_ = new QLineEdit(stavke_group);
-    cena_ = new QLineEdit(stavke_group);
-    auto* dodaj = new QPushButton(tr_key("dodaj_stavku"), stavke_group);
-    unos->addWidget(new QLabel(tr_key("proizvod") + ":", stavke_group));
-    unos->addWidget(proizvod_, 3);
-    unos->addWidget(new QLabel(tr_key("sifra_proizvoda") + ":", stavke_group));
-    unos->addWidget(sifra_, 1);
-    unos->addWidget(new QLabel(tr_key("kolicina") + ":", stavke_group));
-    unos->addWidget(kolicina_, 1);
-    unos->addWidget(new QLabel(tr_key("jedinica") + ":", stavke_group));
-    unos->addWidget(jedinica_, 1);
-    unos->addWidget(new QLabel(tr_key("cena") + ":", stavke_group));
-    unos->addWidget(cena_, 1);
-    unos->addWidget(dodaj);
-    stavke_model_ = new JsonRowsModel(
-            {tr_key("sifra_proizvoda"), tr_key("proizvod"), tr_key("kolicina"), tr_key("jedinica"), tr_key("cena"),
-             tr_key("total")},
-            [](const Json& l) {
-                const double kolicina = core::number_field(l, "kolicina");
-                const double cena = core::number_field(l, "cena");
-                return QStringList{q(core::text_of(l, "sifra_proizvoda")), q(core::text_of(l, "proizvod")),
-                                   two(kolicina), q(core::text_of(l, "jedinica")), two(cena), two(kolicina * cena)};
-            },
-            QStringLiteral("sifra_proizvoda"), this);
-    stavke_view_ = new QTableView(stavke_group);
-    stavke_view_->setModel(stavke_model_);
-    stavke_view_->setSelectionBehavior(QAbstractItemView::SelectRows);
-    stavke_view_->setSelectionMode(QAbstractItemView::SingleSelection);
-    stavke_view_->verticalHeader()->hide();
-    stavke_view_->setMaximumHeight(160);
-    sg->addWidget(stavke_view_);
-    auto* stavke_dugmad = new QHBoxLayout();
-    auto* obrisi_st = new QPushButton(tr_key("obrisi_stavku"), stavke_group);
-    auto* osvezi_st = new QPushButton(tr_key("osvezi_stavke"), stavke_group);
-    stavke_dugmad->addWidget(obrisi_st);
-    stavke_dugmad->addWidget(osvezi_st);
-    stavke_dugmad->addStretch();
-    sg->addLayout(stavke_dugmad);
+    lines_.build(stavke_group, sg, LineEntryOptions{45, true});
     main->addWidget(stavke_group);
 
     auto* dugmad = new QHBoxLayout();
@@ -170,19 +123,14 @@ void FaktureTab::create_tab(vlx::ui::Notebook* notebook) {
     lista_->setSelectionMode(QAbstractItemView::SingleSelection);
     lista_->verticalHeader()->hide();
     main->addWidget(lista_, 1);
-    status_ = new QLabel(page_);
-    main->addWidget(status_);
+    main->addWidget(status_.build(page_));
 
-    status_timer_ = new QTimer(this);
-    status_timer_->setSingleShot(true);
-    connect(status_timer_, &QTimer::timeout, status_, &QLabel::clear);
-
-    connect(proizvod_, &QComboBox::activated, this, [this] { on_product_selected(); });
+    connect(lines_.proizvod(), &QComboBox::activated, this, [this] { on_product_selected(); });
     connect(search_, &QLineEdit::textChanged, this,
             [this](const QString& text) { refresh_fakture(text.trimmed().toLower().toStdString()); });
-    connect(dodaj, &QPushButton::clicked, this, [this] { dodaj_stavku_fakture(); });
-    connect(obrisi_st, &QPushButton::clicked, this, [this] { obrisi_stavku_fakture(); });
-    connect(osvezi_st, &QPushButton::clicked, this, [this] { refresh_faktura_stavke(); });
+    connect(lines_.dodaj(), &QPushButton::clicked, this, [this] { dodaj_stavku_fakture(); });
+    connect(lines_.obrisi(), &QPushButton::clicked, this, [this] { obrisi_stavku_fakture(); });
+    connect(lines_.osvezi(), &QPushButton::clicked, this, [this] { refresh_faktura_stavke(); });
     connect(kreiraj, &QPushButton::clicked, this, [this] { kreiraj_fakturu(); });
     connect(izmeni, &QPushButton::clicked, this, [this] { izmeni_fakturu(); });
     connect(lista_, &QTableView::doubleClicked, this, [this] { izmeni_fakturu(); });
@@ -244,67 +192,32 @@ void FaktureTab::refresh_kupci_proizvodi() {
         if (k.is_object() && !naziv.empty()) kupac_->addItem(q(naziv));
     }
     kupac_->setCurrentText(kupac_text);
-    const QString proizvod_text = proizvod_->currentText();
-    QStringList items;
-    for (const auto& v : masterdata::build_product_values(cenovnik_, gotovi_)) items << q(v);
-    ui::set_choices(proizvod_, items);
-    proizvod_->setCurrentText(proizvod_text);
+    lines_.set_product_choices(cenovnik_, gotovi_);
 }
 
 void FaktureTab::on_product_selected() {
-    const auto [naziv, sifra] = masterdata::split_display(proizvod_->currentText().toStdString());
-    const auto fill = [this](const std::string& code, double price, const std::string& unit) {
-        sifra_->setText(q(code));
-        cena_->setText(q(core::format_float(price)));
-        jedinica_->setText(q(unit.empty() ? std::string("kom") : unit));
-    };
-    if (!sifra.empty()) {
-        for (const Json& item : cenovnik_) {
-            if (item.is_object() && core::text_of(item, "sifra_proizvoda") == sifra &&
-                core::is_finished_product(core::text_of(item, "tip_proizvoda"))) {
-                fill(sifra, core::number_field(item, "cena"), core::text_of(item, "jedinica"));
-                return;
-            }
-        }
-    }
-    for (const Json& rec : gotovi_) {
-        if (rec.is_object() && core::text_of(rec, "naziv") == naziv) {
-            fill(core::text_of(rec, "sifra_proizvoda", core::text_of(rec, "sifra")), core::number_field(rec, "cena"),
-                 core::text_of(rec, "jedinica"));
-            return;
-        }
-    }
+    const auto fill = invoice_product_fill(lines_.proizvod()->currentText().toStdString(), cenovnik_, gotovi_);
+    if (!fill) return;
+    lines_.sifra()->setText(q(fill->sifra));
+    lines_.cena()->setText(q(core::format_float(fill->cena)));
+    lines_.jedinica()->setText(q(fill->jedinica));
 }
 
 void FaktureTab::dodaj_stavku_fakture() {
-    auto line = sastavi_stavku(LineInput{proizvod_->currentText().toStdString(), sifra_->text().toStdString(),
-                                         kolicina_->text().toStdString(), jedinica_->text().toStdString(),
-                                         cena_->text().toStdString()},
+    auto line = sastavi_stavku(LineInput{lines_.proizvod()->currentText().toStdString(),
+                                         lines_.sifra()->text().toStdString(), lines_.kolicina()->text().toStdString(),
+                                         lines_.jedinica()->text().toStdString(), lines_.cena()->text().toStdString()},
                                gotovi_, cenovnik_);
     if (!line.ok()) {
         dialogs_->error(tr_key("greska"), q(line.error().text()));
         return;
     }
-    stavke_.push_back(*line);
-    refresh_faktura_stavke();
-    proizvod_->setCurrentText(QString());
-    for (auto* e : {sifra_, kolicina_, jedinica_, cena_}) e->clear();
+    lines_.add(std::move(*line));
 }
 
-void FaktureTab::refresh_faktura_stavke() {
-    if (stavke_model_) stavke_model_->postavi(stavke_);
-}
+void FaktureTab::refresh_faktura_stavke() { lines_.redraw(); }
 
-void FaktureTab::obrisi_stavku_fakture() {
-    const auto rows = stavke_view_->selectionModel()->selectedRows();
-    if (rows.isEmpty()) {
-        dialogs_->warning(tr_key("upozorenje"), tr_key("izaberite_stavku_za_brisanje"));
-        return;
-    }
-    const int r = rows.front().row();
-    if (r >= 0 && r < static_cast<int>(stavke_.size())) stavke_.erase(stavke_.begin() + r);
-    refresh_faktura_stavke();
-}
+void FaktureTab::obrisi_stavku_fakture() { lines_.remove_selected(*dialogs_); }
 
 bool FaktureTab::stored(const core::Result<InvoiceChange>& change) {
     if (change.ok()) return true;
@@ -317,12 +230,11 @@ bool FaktureTab::stored(const core::Result<InvoiceChange>& change) {
 
 void FaktureTab::kreiraj_fakturu() {
     const InvoiceForm form{kupac_->currentText().toStdString(), datum_->text().toStdString(),
-                           broj_->text().toStdString(), stavke_};
+                           broj_->text().toStdString(), lines_.lines()};
     const auto change = apply_to_stored([&](const Json& fakture) { return documents::kreiraj_fakturu(form, fakture); },
                                         [](core::DataSetId id) { return core::load_set(id); }, save_);
     if (!stored(change)) return;
-    stavke_ = Json::array();
-    refresh_faktura_stavke();
+    lines_.clear();
     kupac_->setCurrentText(QString());
     datum_->setText(q(today()));
     broj_->clear();
@@ -420,9 +332,8 @@ void FaktureTab::otvori_pdf_folder() {
 }
 
 void FaktureTab::show_status(const QString& text, const QString& color, int clear_after_ms) {
-    status_->setStyleSheet(QStringLiteral("color: %1; font-weight: bold;").arg(color));
-    status_->setText(text);
-    status_timer_->start(clear_after_ms);
+    status_.label()->setStyleSheet(QStringLiteral("color: %1; font-weight: bold;").arg(color));
+    status_.show(text, clear_after_ms);
 }
 
 }  // namespace vlx::documents

@@ -18,14 +18,14 @@
 
 #include "core/json.h"
 #include "documents/fakture.h"
-#include "documents/otpremnice_tab.h"
+#include "documents/ui/json_rows_model.h"
+#include "documents/ui/line_entry.h"
 #include "ui/page.h"
 
 class QComboBox;
 class QLabel;
 class QLineEdit;
 class QTableView;
-class QTimer;
 class QWidget;
 
 namespace vlx::ui {
@@ -71,19 +71,19 @@ public:
     void set_saver(SaveSet save) { save_ = std::move(save); }
 
     const Json& fakture_data() const { return fakture_; }
-    const Json& stavke() const { return stavke_; }
+    const Json& stavke() const { return lines_.lines(); }
     QComboBox* kupac_combo() const { return kupac_; }
     QLineEdit* datum_entry() const { return datum_; }
     QLineEdit* broj_entry() const { return broj_; }
     QLineEdit* search_entry() const { return search_; }
-    QComboBox* proizvod_combo() const { return proizvod_; }
-    QLineEdit* sifra_entry() const { return sifra_; }
-    QLineEdit* kolicina_entry() const { return kolicina_; }
-    QLineEdit* jedinica_entry() const { return jedinica_; }
-    QLineEdit* cena_entry() const { return cena_; }
-    QLabel* status_label() const { return status_; }
+    QComboBox* proizvod_combo() const { return lines_.proizvod(); }
+    QLineEdit* sifra_entry() const { return lines_.sifra(); }
+    QLineEdit* kolicina_entry() const { return lines_.kolicina(); }
+    QLineEdit* jedinica_entry() const { return lines_.jedinica(); }
+    QLineEdit* cena_entry() const { return lines_.cena(); }
+    QLabel* status_label() const { return status_.label(); }
     QTableView* fakture_tree() const { return lista_; }
-    QTableView* stavke_tree() const { return stavke_view_; }
+    QTableView* stavke_tree() const { return lines_.view(); }
     JsonRowsModel* fakture_model() const { return lista_model_; }
 
 private:
@@ -105,23 +105,15 @@ private:
     // The loaded sets' versions of the copies above (0: none taken yet).
     std::uint64_t seen_fakture_ = 0, seen_cenovnik_ = 0, seen_gotovi_ = 0, seen_kupci_ = 0;
     bool choices_filled_ = false;
-    Json stavke_ = Json::array();
+    LineEntry lines_;  // the lines of the invoice being composed
+    TimedStatus status_;
 
     QWidget* page_ = nullptr;
     QComboBox* kupac_ = nullptr;
     QLineEdit* datum_ = nullptr;
     QLineEdit* broj_ = nullptr;
     QLineEdit* search_ = nullptr;
-    QComboBox* proizvod_ = nullptr;
-    QLineEdit* sifra_ = nullptr;
-    QLineEdit* kolicina_ = nullptr;
-    QLineEdit* jedinica_ = nullptr;
-    QLineEdit* cena_ = nullptr;
-    QLabel* status_ = nullptr;
-    QTimer* status_timer_ = nullptr;
-    QTableView* stavke_view_ = nullptr;
     QTableView* lista_ = nullptr;
-    JsonRowsModel* stavke_model_ = nullptr;
     JsonRowsModel* lista_model_ = nullptr;
 };
 

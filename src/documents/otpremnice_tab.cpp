@@ -15,7 +15,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTableView>
-#include <QTimer>
 #include <QUrl>
 #include <QVBoxLayout>
 
@@ -25,9 +24,7 @@
 #include "documents/otpremnice_dialog.h"
 #include "documents/vlx_pdf.h"
 #include "i18n/jezici.h"
-#include "masterdata/product_refs.h"
 #include "stock/inventory_dialogs.h"
-#include "ui/choices.h"
 #include "ui/dialogs.h"
 #include "ui/notebook.h"
 
@@ -49,43 +46,6 @@ std::string now() {
 }
 
 }  // namespace
-
-JsonRowsModel::JsonRowsModel(QStringList headings, Cells cells, QString key_field, QObject* parent)
-    : QAbstractTableModel(parent), headings_(std::move(headings)), cells_(std::move(cells)),
-      key_field_(std::move(key_field)) {}
-
-void JsonRowsModel::postavi(const Json& rows) {
-    beginResetModel();
-    rows_.clear();
-    keys_.clear();
-    if (rows.is_array()) {
-        for (const Json& row : rows) {
-            rows_.push_back(cells_(row));
-            keys_.push_back(q(core::text_of(row, key_field_.toStdString())));
-        }
-    }
-    endResetModel();
-}
-
-int JsonRowsModel::rowCount(const QModelIndex& parent) const {
-    return parent.isValid() ? 0 : static_cast<int>(rows_.size());
-}
-int JsonRowsModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : headings_.size(); }
-
-QVariant JsonRowsModel::data(const QModelIndex& index, int role) const {
-    if (!index.isValid() || index.row() >= rowCount() || index.column() >= columnCount()) return {};
-    const auto row = static_cast<std::size_t>(index.row());
-    if (role == Qt::DisplayRole) return rows_[row].value(index.column());
-    if (role == Qt::UserRole) return keys_[row];
-    return {};
-}
-
-QVariant JsonRowsModel::headerData(int section, Qt::Orientation orientation, int role) const {
-    if (orientation == Qt::Horizontal && role == Qt::DisplayRole && section >= 0 && section < headings_.size()) {
-        return headings_[section];
-    }
-    return {};
-}
 
 OtpremniceTab::OtpremniceTab(const vlx::ui::PageContext& context)
     : context_(context),
@@ -139,54 +99,9 @@ void OtpremniceTab::create_tab(vlx::ui::Notebook* notebook) {
     auto* stavke_group = new QGroupBox(tr_key("stavke_otpremnice"), page_);
     auto* sg = new QVBoxLayout(stavke_group);
     sg->setContentsMargins(10, 10, 10, 10);
-    auto* unos = new QHBoxLayout();
-    sg->addLayout(unos);
-    proizvod_ = new QComboBox(stavke_group);
-    proizvod_->setEditable(true);
-    proizvod_->setMinimumContentsLength(30);
-    sifra_ = new QLineEdit(stavke_group);
-    kolicina_ = new QLineEdit(stavke_group);
-    jedinica_ = new QLineEdit(stavke_group);
-    cena_ = new QLineEdit(stavke_group);
-    auto* dodaj = new QPushButton(tr_key("dodaj_stavku"), stavke_group);
-    status_ = new QLabel(stavke_group);
-    status_->setStyleSheet(QStringLiteral("color: blue;"));
-    unos->addWidget(new QLabel(tr_key("proizvod") + ":", stavke_group));
-    unos->addWidget(proizvod_, 3);
-    unos->addWidget(new QLabel(tr_key("sifra_proizvoda") + ":", stavke_group));
-    unos->addWidget(sifra_, 1);
-    unos->addWidget(new QLabel(tr_key("kolicina") + ":", stavke_group));
-    unos->addWidget(kolicina_, 1);
-    unos->addWidget(new QLabel(tr_key("jedinica") + ":", stavke_group));
-    unos->addWidget(jedinica_, 1);
-    unos->addWidget(new QLabel(tr_key("cena") + ":", stavke_group));
-    unos->addWidget(cena_, 1);
-    unos->addWidget(dodaj);
-    unos->addWidget(status_, 2);
-
-    stavke_model_ = new JsonRowsModel(
-            {tr_key("sifra_proizvoda"), tr_key("proizvod"), tr_key("kolicina"), tr_key("jedinica"), tr_key("cena")},
-            [](const Json& l) {
-                return QStringList{q(core::text_of(l, "sifra_proizvoda")), q(core::text_of(l, "proizvod")),
-                                   q(core::format_two_decimals(core::number_field(l, "kolicina"))),
-                                   q(core::text_of(l, "jedinica")),
-                                   q(core::format_two_decimals(core::number_field(l, "cena")))};
-            },
-            QStringLiteral("sifra_proizvoda"), this);
-    stavke_view_ = new QTableView(stavke_group);
-    stavke_view_->setModel(stavke_model_);
-    stavke_view_->setSelectionBehavior(QAbstractItemView::SelectRows);
-    stavke_view_->setSelectionMode(QAbstractItemView::SingleSelection);
-    stavke_view_->verticalHeader()->hide();
-    stavke_view_->setMaximumHeight(160);
-    sg->addWidget(stavke_view_);
-    auto* stavke_dugmad = new QHBoxLayout();
-    auto* obrisi_st = new QPushButton(tr_key("obrisi_stavku"), stavke_group);
-    auto* osvezi_st = new QPushButton(tr_key("osvezi_stavke"), stavke_group);
-    stavke_dugmad->addWidget(obrisi_st);
-    stavke_dugmad->addWidget(osvezi_st);
-    stavke_dugmad->addStretch();
-    sg->addLayout(stavke_dugmad);
+    lines_.build(stavke_group, sg, LineEntryOptions{30, false});
+    status_.build(stavke_group)->setStyleSheet(QStringLiteral("color: blue;"));
+    lines_.row()->addWidget(status_.label(), 2);
     main->addWidget(stavke_group);
 
     auto* dugmad = new QHBoxLayout();
@@ -214,14 +129,10 @@ void OtpremniceTab::create_tab(vlx::ui::Notebook* notebook) {
     lista_->verticalHeader()->hide();
     main->addWidget(lista_, 1);
 
-    status_timer_ = new QTimer(this);
-    status_timer_->setSingleShot(true);
-    connect(status_timer_, &QTimer::timeout, status_, &QLabel::clear);
-
-    connect(proizvod_, &QComboBox::activated, this, [this] { prikazi_zalihe_products(); });
-    connect(dodaj, &QPushButton::clicked, this, [this] { dodaj_stavku_otpremnice(); });
-    connect(obrisi_st, &QPushButton::clicked, this, [this] { obrisi_stavku(); });
-    connect(osvezi_st, &QPushButton::clicked, this, [this] { refresh_otpremnica_stavke(); });
+    connect(lines_.proizvod(), &QComboBox::activated, this, [this] { prikazi_zalihe_products(); });
+    connect(lines_.dodaj(), &QPushButton::clicked, this, [this] { dodaj_stavku_otpremnice(); });
+    connect(lines_.obrisi(), &QPushButton::clicked, this, [this] { obrisi_stavku(); });
+    connect(lines_.osvezi(), &QPushButton::clicked, this, [this] { refresh_otpremnica_stavke(); });
     connect(kreiraj, &QPushButton::clicked, this, [this] { kreiraj_otpremnicu(); });
     connect(izmeni, &QPushButton::clicked, this, [this] { izmeni_otpremnicu(); });
     connect(obrisi, &QPushButton::clicked, this, [this] { obrisi_otpremnicu(); });
@@ -273,22 +184,20 @@ void OtpremniceTab::refresh_kupci_proizvodi() {
         if (!naziv.empty()) kupac_->addItem(q(naziv));
     }
     kupac_->setCurrentText(kupac_text);
-    const QString proizvod_text = proizvod_->currentText();
-    QStringList items;
-    for (const auto& v : masterdata::build_product_values(cenovnik_, gotovi_)) items << q(v);
-    ui::set_choices(proizvod_, items);
-    proizvod_->setCurrentText(proizvod_text);
+    lines_.set_product_choices(cenovnik_, gotovi_);
 }
 
 void OtpremniceTab::prikazi_zalihe_products() {
-    const Availability a = availability_of(proizvod_->currentText().toStdString(), gotovi_, cenovnik_, zalihe_);
+    QLabel* status = status_.label();
+    const Availability a =
+            availability_of(lines_.proizvod()->currentText().toStdString(), gotovi_, cenovnik_, zalihe_);
     if (a.kind == Availability::Kind::empty) {
-        status_->clear();
+        status->clear();
         return;
     }
-    sifra_->setText(q(a.sifra));
+    lines_.sifra()->setText(q(a.sifra));
     if (a.kind == Availability::Kind::not_found) {
-        status_->setText(tr_key("proizvod_nije_pronadjen"));
+        status->setText(tr_key("proizvod_nije_pronadjen"));
         return;
     }
     const QString cena = tr_key("cena");
@@ -298,28 +207,28 @@ void OtpremniceTab::prikazi_zalihe_products() {
     };
     const double average = a.ukupna_kolicina > 0.0 ? a.ukupna_cena / a.ukupna_kolicina : 0.0;
     if (a.kind == Availability::Kind::material_ledger) {
-        status_->setText(line(a.ukupna_kolicina, a.ukupna_cena, QStringLiteral(" - %1 serija(e)").arg(a.serije)));
+        status->setText(line(a.ukupna_kolicina, a.ukupna_cena, QStringLiteral(" - %1 serija(e)").arg(a.serije)));
         return;
     }
     if (a.kind == Availability::Kind::stock_rows && a.ukupna_kolicina <= 0.0) {
-        status_->setText(q(core::format_float(0.0)) + " " + q(a.jedinica) + " (" + cena + ": " +
+        status->setText(q(core::format_float(0.0)) + " " + q(a.jedinica) + " (" + cena + ": " +
                          q(i18n::format_valuta(a.cena)) + ")");
         return;
     }
     if (a.rows.size() == 1) {
-        status_->setText(line(a.ukupna_kolicina, average,
+        status->setText(line(a.ukupna_kolicina, average,
                               a.kind == Availability::Kind::finished_goods ? QStringLiteral(" - 1 transakcija")
                                                                             : QStringLiteral(" - 1 transakcija(e)")));
         return;
     }
     // Several rows: the lot choice informs the label; the drawing does not
     // depend on it.
-    status_->setText(line(a.ukupna_kolicina, average, QStringLiteral(" - %1 transakcija(e)").arg(a.rows.size())));
+    status->setText(line(a.ukupna_kolicina, average, QStringLiteral(" - %1 transakcija(e)").arg(a.rows.size())));
     const auto chosen = pick_lot_(page_, a);
     if (!chosen) return;
     for (const Json& row : a.rows) {
         if (row["id"] == *chosen) {
-            status_->setText(line(core::number_field(row, "kolicina"), core::number_field(row, "cena"),
+            status->setText(line(core::number_field(row, "kolicina"), core::number_field(row, "cena"),
                                   QStringLiteral(" - 1 transakcija")));
             return;
         }
@@ -327,10 +236,10 @@ void OtpremniceTab::prikazi_zalihe_products() {
 }
 
 void OtpremniceTab::dodaj_stavku_otpremnice() {
-    const std::string text = proizvod_->currentText().trimmed().toStdString();
-    const std::string qt = kolicina_->text().trimmed().toStdString();
-    const std::string jed = jedinica_->text().trimmed().toStdString();
-    const std::string pt = cena_->text().trimmed().toStdString();
+    const std::string text = lines_.proizvod()->currentText().trimmed().toStdString();
+    const std::string qt = lines_.kolicina()->text().trimmed().toStdString();
+    const std::string jed = lines_.jedinica()->text().trimmed().toStdString();
+    const std::string pt = lines_.cena()->text().trimmed().toStdString();
     if (text.empty() || qt.empty() || jed.empty() || pt.empty()) {
         dialogs_->error(tr_key("greska"), tr_key("popunite_sva_polja_za_stavku"));
         return;
@@ -354,7 +263,7 @@ void OtpremniceTab::dodaj_stavku_otpremnice() {
             }
         }
     }
-    sifra_->setText(q(sifra));
+    lines_.sifra()->setText(q(sifra));
     const double dostupno = dostupna_kolicina(gotovi_, zalihe_, sifra);
     if (*kol > dostupno + core::QUANTITY_TOLERANCE) {
         dialogs_->error(tr_key("greska"),
@@ -364,29 +273,15 @@ void OtpremniceTab::dodaj_stavku_otpremnice() {
                                        {"potrebno", format_quantity(*kol)}}));
         return;
     }
-    stavke_.push_back(Json{{"proizvod", naziv}, {"sifra_proizvoda", sifra}, {"kolicina", *kol}, {"jedinica", jed},
-                           {"cena", *cena}});
-    refresh_otpremnica_stavke();
-    proizvod_->setCurrentText(QString());
-    for (auto* e : {sifra_, kolicina_, jedinica_, cena_}) e->clear();
+    lines_.add(Json{{"proizvod", naziv}, {"sifra_proizvoda", sifra}, {"kolicina", *kol}, {"jedinica", jed},
+                    {"cena", *cena}});
     show_status(tr_params("stavka_dodana", Json{{"proizvod", naziv}, {"ostatak", format_quantity(dostupno - *kol)}}),
                 STATUS_MS);
 }
 
-void OtpremniceTab::refresh_otpremnica_stavke() {
-    if (stavke_model_) stavke_model_->postavi(stavke_);
-}
+void OtpremniceTab::refresh_otpremnica_stavke() { lines_.redraw(); }
 
-void OtpremniceTab::obrisi_stavku() {
-    const auto rows = stavke_view_->selectionModel()->selectedRows();
-    if (rows.isEmpty()) {
-        dialogs_->warning(tr_key("upozorenje"), tr_key("izaberite_stavku_za_brisanje"));
-        return;
-    }
-    const int r = rows.front().row();
-    if (r >= 0 && r < static_cast<int>(stavke_.size())) stavke_.erase(stavke_.begin() + r);
-    refresh_otpremnica_stavke();
-}
+void OtpremniceTab::obrisi_stavku() { lines_.remove_selected(*dialogs_); }
 
 NoteSets OtpremniceTab::current_sets() const { return NoteSets{gotovi_, zalihe_, otpremnice_data()}; }
 
@@ -397,7 +292,7 @@ void OtpremniceTab::take(const NoteSets& sets) {
 
 void OtpremniceTab::kreiraj_otpremnicu() {
     const NoteForm form{kupac_->currentText().toStdString(), datum_->text().toStdString(),
-                        broj_->text().toStdString(), stavke_};
+                        broj_->text().toStdString(), lines_.lines()};
     const NoteSets before = current_sets();
     auto change = documents::kreiraj_otpremnicu(form, before, now());
     if (!change.ok()) {
@@ -409,8 +304,7 @@ void OtpremniceTab::kreiraj_otpremnicu() {
         return;
     }
     take(change->sets);
-    stavke_ = Json::array();
-    refresh_otpremnica_stavke();
+    lines_.clear();
     kupac_->setCurrentText(QString());
     datum_->setText(q(today()));
     broj_->clear();
@@ -533,8 +427,7 @@ void OtpremniceTab::otvori_pdf_folder() {
 }
 
 void OtpremniceTab::show_status(const QString& text, int clear_after_ms) {
-    status_->setText(text);
-    status_timer_->start(clear_after_ms);
+    status_.show(text, clear_after_ms);
 }
 
 }  // namespace vlx::documents

@@ -10,19 +10,19 @@
 #include <string>
 #include <vector>
 
-#include <QAbstractTableModel>
 #include <QObject>
 #include <QString>
 
 #include "core/json.h"
 #include "documents/otpremnice.h"
+#include "documents/ui/json_rows_model.h"
+#include "documents/ui/line_entry.h"
 #include "ui/page.h"
 
 class QComboBox;
 class QLabel;
 class QLineEdit;
 class QTableView;
-class QTimer;
 class QWidget;
 
 namespace vlx::ui {
@@ -31,26 +31,6 @@ class Notebook;
 }  // namespace vlx::ui
 
 namespace vlx::documents {
-
-// Rows of a JSON list under fixed columns; Qt::UserRole gives the row's key.
-class JsonRowsModel : public QAbstractTableModel {
-    Q_OBJECT
-public:
-    using Cells = std::function<QStringList(const Json& row)>;
-    JsonRowsModel(QStringList headings, Cells cells, QString key_field, QObject* parent = nullptr);
-    void postavi(const Json& rows);
-    int rowCount(const QModelIndex& parent = {}) const override;
-    int columnCount(const QModelIndex& parent = {}) const override;
-    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
-    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
-
-private:
-    QStringList headings_;
-    Cells cells_;
-    QString key_field_;
-    std::vector<QStringList> rows_;
-    std::vector<QString> keys_;
-};
 
 class OtpremniceTab : public QObject, public vlx::ui::Page {
     Q_OBJECT
@@ -94,20 +74,20 @@ public:
     const Json& otpremnice_data() const;
     const Json& gotovi_proizvodi_data() const { return gotovi_; }
     const Json& zalihe_data() const { return zalihe_; }
-    const Json& stavke() const { return stavke_; }
+    const Json& stavke() const { return lines_.lines(); }
     QComboBox* kupac_combo() const { return kupac_; }
     QLineEdit* datum_entry() const { return datum_; }
     QLineEdit* broj_entry() const { return broj_; }
-    QComboBox* proizvod_combo() const { return proizvod_; }
-    QLineEdit* sifra_entry() const { return sifra_; }
-    QLineEdit* kolicina_entry() const { return kolicina_; }
-    QLineEdit* jedinica_entry() const { return jedinica_; }
-    QLineEdit* cena_entry() const { return cena_; }
-    QLabel* status_label() const { return status_; }
+    QComboBox* proizvod_combo() const { return lines_.proizvod(); }
+    QLineEdit* sifra_entry() const { return lines_.sifra(); }
+    QLineEdit* kolicina_entry() const { return lines_.kolicina(); }
+    QLineEdit* jedinica_entry() const { return lines_.jedinica(); }
+    QLineEdit* cena_entry() const { return lines_.cena(); }
+    QLabel* status_label() const { return status_.label(); }
     QTableView* otpremnice_tree() const { return lista_; }
-    QTableView* stavke_tree() const { return stavke_view_; }
+    QTableView* stavke_tree() const { return lines_.view(); }
     JsonRowsModel* otpremnice_model() const { return lista_model_; }
-    JsonRowsModel* stavke_model() const { return stavke_model_; }
+    JsonRowsModel* stavke_model() const { return lines_.model(); }
 
 private:
     std::string selected_broj() const;
@@ -130,22 +110,14 @@ private:
     // The owner's versions of the sets copied above (0: none copied yet).
     std::uint64_t seen_cenovnik_ = 0, seen_gotovi_ = 0, seen_zalihe_ = 0, seen_kupci_ = 0;
     bool choices_filled_ = false;
-    Json stavke_ = Json::array();
+    LineEntry lines_;  // the lines of the note being composed
+    TimedStatus status_;
 
     QWidget* page_ = nullptr;
     QComboBox* kupac_ = nullptr;
     QLineEdit* datum_ = nullptr;
     QLineEdit* broj_ = nullptr;
-    QComboBox* proizvod_ = nullptr;
-    QLineEdit* sifra_ = nullptr;
-    QLineEdit* kolicina_ = nullptr;
-    QLineEdit* jedinica_ = nullptr;
-    QLineEdit* cena_ = nullptr;
-    QLabel* status_ = nullptr;
-    QTimer* status_timer_ = nullptr;
-    QTableView* stavke_view_ = nullptr;
     QTableView* lista_ = nullptr;
-    JsonRowsModel* stavke_model_ = nullptr;
     JsonRowsModel* lista_model_ = nullptr;
 };
 

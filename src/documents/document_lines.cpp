@@ -1,0 +1,73 @@
+#include "documents/document_lines.h"
+
+#include "core/constants.h"
+#include "core/numbers.h"
+#include "masterdata/product_refs.h"
+
+namespace vlx::documents {
+namespace {
+
+bool blank(const std::string& s) { return s.find_first_not_of(" \t\r\n") == std::string::npos; }
+
+}  // namespace
+
+std::vector<std::string> line_cells(const Json& line, bool with_total) {
+    const double kolicina = core::number_field(line, "kolicina");
+    const double cena = core::number_field(line, "cena");
+    std::vector<std::string> cells{core::text_of(line, "sifra_proizvoda"), core::text_of(line, "proizvod"),
+                                   core::format_two_decimals(kolicina), core::text_of(line, "jedinica"),
+                                   core::format_two_decimals(cena)};
+    if (with_total) cells.push_back(core::format_two_decimals(kolicina * cena));
+    return cells;
+}
+
+std::optional<ProductFill> invoice_product_fill(std::string_view text, const Json& cenovnik,
+                                                const Json& gotovi_proizvodi) {
+    const auto [naziv, sifra] = masterdata::split_display(text);
+    const auto fill = [](std::string code, double price, const std::string& unit) {
+        return ProductFill{std::move(code), price, unit.empty() ? std::string("kom") : unit};
+    };
+    if (!sifra.empty() && cenovnik.is_array()) {
+        for (const Json& item : cenovnik) {
+            if (item.is_object() && core::text_of(item, "sifra_proizvoda") == sifra &&
+                core::is_finished_product(core::text_of(item, "tip_proizvoda"))) {
+                return fill(sifra, core::number_field(item, "cena"), core::text_of(item, "jedinica"));
+            }
+        }
+    }
+    if (!gotovi_proizvodi.is_array()) return std::nullopt;
+    for (const Json& rec : gotovi_proizvodi) {
+        if (rec.is_object() && core::text_of(rec, "naziv") == naziv) {
+            return fill(core::text_of(rec, "sifra_proizvoda", core::text_of(rec, "sifra")),
+                        core::number_field(rec, "cena"), core::text_of(rec, "jedinica"));
+        }
+    }
+    return std::nullopt;
+}
+
+core::Result<DialogLine> dialog_line(const std::string& proizvod, const std::string& kolicina,
+                                     const std::string& cena, const Json& gotovi_proizvodi,
+                                     const DialogLineRules& rules) {
+    if (blank(proizvod) || blank(kolicina) || blank(cena)) {
+        return core::Failure{rules.missing_key, Json::object(), rules.missing_fallback};
+    }
+    const auto qv = core::parse_decimal(kolicina);
+    const auto pv = core::parse_decimal(cena);
+    if (!qv || !pv || *qv <= 0.0 || *pv < 0.0 || (!rules.zero_price && *pv <= 0.0)) {
+        return core::Failure{"kolicina_i_cena_moraju_biti_pozitivni_brojevi", Json::object(),
+                             "Quantity and price must be positive numbers"};
+    }
+    DialogLine line{{}, "kom", *qv, *pv};
+    if (gotovi_proizvodi.is_array()) {
+        for (const Json& rec : gotovi_proizvodi) {
+            if (rec.is_object() && core::text_of(rec, "naziv") == proizvod) {
+                line.sifra = core::text_of(rec, "sifra_proizvoda");
+                line.jedinica = core::text_of(rec, "jedinica", "kom");
+                break;
+            }
+        }
+    }
+    return line;
+}
+
+}  // namespace vlx::documents

@@ -1,0 +1,42 @@
+#include "documents/ui/json_rows_model.h"
+
+namespace vlx::documents {
+
+JsonRowsModel::JsonRowsModel(QStringList headings, Cells cells, QString key_field, QObject* parent)
+    : QAbstractTableModel(parent), headings_(std::move(headings)), cells_(std::move(cells)),
+      key_field_(std::move(key_field)) {}
+
+void JsonRowsModel::postavi(const Json& rows) {
+    beginResetModel();
+    rows_.clear();
+    keys_.clear();
+    if (rows.is_array()) {
+        for (const Json& row : rows) {
+            rows_.push_back(cells_(row));
+            keys_.push_back(QString::fromStdString(core::text_of(row, key_field_.toStdString())));
+        }
+    }
+    endResetModel();
+}
+
+int JsonRowsModel::rowCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : static_cast<int>(rows_.size());
+}
+int JsonRowsModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : headings_.size(); }
+
+QVariant JsonRowsModel::data(const QModelIndex& index, int role) const {
+    if (!index.isValid() || index.row() >= rowCount() || index.column() >= columnCount()) return {};
+    const auto row = static_cast<std::size_t>(index.row());
+    if (role == Qt::DisplayRole) return rows_[row].value(index.column());
+    if (role == Qt::UserRole) return keys_[row];
+    return {};
+}
+
+QVariant JsonRowsModel::headerData(int section, Qt::Orientation orientation, int role) const {
+    if (orientation == Qt::Horizontal && role == Qt::DisplayRole && section >= 0 && section < headings_.size()) {
+        return headings_[section];
+    }
+    return {};
+}
+
+}  // namespace vlx::documents

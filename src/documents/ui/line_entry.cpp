@@ -1,0 +1,120 @@
+#include "documents/ui/line_entry.h"
+
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QItemSelectionModel>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableView>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include "documents/document_lines.h"
+#include "i18n/jezici.h"
+#include "masterdata/product_refs.h"
+#include "ui/choices.h"
+#include "ui/dialogs.h"
+
+namespace vlx::documents {
+
+void LineEntry::build(QWidget* group, QVBoxLayout* layout, const LineEntryOptions& options) {
+    row_ = new QHBoxLayout();
+    layout->addLayout(row_);
+    proizvod_ = new QComboBox(group);
+    proizvod_->setEditable(true);
+    proizvod_->setMinimumContentsLength(options.product_width);
+    sifra_ = new QLineEdit(group);
+    kolicina_ = new QLineEdit(group);
+    jedinica_ = new QLineEdit(group);
+    cena_ = new QLineEdit(group);
+    dodaj_ = new QPushButton(i18n::prevod("dodaj_stavku"), group);
+    row_->addWidget(new QLabel(i18n::prevod("proizvod") + ":", group));
+    row_->addWidget(proizvod_, 3);
+    row_->addWidget(new QLabel(i18n::prevod("sifra_proizvoda") + ":", group));
+    row_->addWidget(sifra_, 1);
+    row_->addWidget(new QLabel(i18n::prevod("kolicina") + ":", group));
+    row_->addWidget(kolicina_, 1);
+    row_->addWidget(new QLabel(i18n::prevod("jedinica") + ":", group));
+    row_->addWidget(jedinica_, 1);
+    row_->addWidget(new QLabel(i18n::prevod("cena") + ":", group));
+    row_->addWidget(cena_, 1);
+    row_->addWidget(dodaj_);
+
+    QStringList headings{i18n::prevod("sifra_proizvoda"), i18n::prevod("proizvod"), i18n::prevod("kolicina"),
+                         i18n::prevod("jedinica"), i18n::prevod("cena")};
+    if (options.total_column) headings << i18n::prevod("total");
+    view_ = new QTableView(group);
+    model_ = new JsonRowsModel(
+            headings,
+            [with_total = options.total_column](const Json& l) {
+                QStringList cells;
+                for (const auto& c : line_cells(l, with_total)) cells << QString::fromStdString(c);
+                return cells;
+            },
+            QStringLiteral("sifra_proizvoda"), view_);
+    view_->setModel(model_);
+    view_->setSelectionBehavior(QAbstractItemView::SelectRows);
+    view_->setSelectionMode(QAbstractItemView::SingleSelection);
+    view_->verticalHeader()->hide();
+    view_->setMaximumHeight(160);
+    layout->addWidget(view_);
+    auto* buttons = new QHBoxLayout();
+    obrisi_ = new QPushButton(i18n::prevod("obrisi_stavku"), group);
+    osvezi_ = new QPushButton(i18n::prevod("osvezi_stavke"), group);
+    buttons->addWidget(obrisi_);
+    buttons->addWidget(osvezi_);
+    buttons->addStretch();
+    layout->addLayout(buttons);
+}
+
+void LineEntry::add(Json line) {
+    lines_.push_back(std::move(line));
+    redraw();
+    proizvod_->setCurrentText(QString());
+    for (auto* e : {sifra_, kolicina_, jedinica_, cena_}) e->clear();
+}
+
+void LineEntry::clear() {
+    lines_ = Json::array();
+    redraw();
+}
+
+void LineEntry::redraw() {
+    if (model_) model_->postavi(lines_);
+}
+
+void LineEntry::remove_selected(vlx::ui::Dialogs& dialogs) {
+    const auto rows = view_->selectionModel()->selectedRows();
+    if (rows.isEmpty()) {
+        dialogs.warning(i18n::prevod("upozorenje"), i18n::prevod("izaberite_stavku_za_brisanje"));
+        return;
+    }
+    const int r = rows.front().row();
+    if (r >= 0 && r < static_cast<int>(lines_.size())) lines_.erase(lines_.begin() + r);
+    redraw();
+}
+
+void LineEntry::set_product_choices(const Json& cenovnik, const Json& gotovi_proizvodi) {
+    const QString typed = proizvod_->currentText();
+    QStringList items;
+    for (const auto& v : masterdata::build_product_values(cenovnik, gotovi_proizvodi)) items << QString::fromStdString(v);
+    ui::set_choices(proizvod_, items);
+    proizvod_->setCurrentText(typed);
+}
+
+QLabel* TimedStatus::build(QWidget* parent) {
+    label_ = new QLabel(parent);
+    timer_ = new QTimer(label_);
+    timer_->setSingleShot(true);
+    QObject::connect(timer_, &QTimer::timeout, label_, &QLabel::clear);
+    return label_;
+}
+
+void TimedStatus::show(const QString& text, int clear_after_ms) {
+    label_->setText(text);
+    timer_->start(clear_after_ms);
+}
+
+}  // namespace vlx::documents
