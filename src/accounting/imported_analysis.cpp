@@ -45,6 +45,7 @@ JournalAnalysis analyse_journal(const Json& journal, const Json& chart) {
 }
 
 std::optional<std::string> analyze_imported_data(const Json& journal, const Json& chart, const MoneyFormat& money) {
+    const i18n::CurrencyScope currency;  // one read of the record for every amount
     if (!journal.is_object() || journal.empty()) return std::nullopt;
     const MoneyFormat format = money ? money : MoneyFormat(i18n::format_valuta);
     const JournalAnalysis analysis = analyse_journal(journal, chart);

@@ -280,6 +280,9 @@ std::size_t MainWindow::run_refresh_steps(const std::vector<ui::RefreshStep>& st
 }
 
 void MainWindow::refresh_all() {
+    // The pages format their amounts with the currency as stored when the
+    // refresh began; nothing saves the company record on the way.
+    const i18n::CurrencyScope currency;
     std::vector<ui::RefreshStep> steps;
     steps.push_back({"osvezi_jezik", [] { i18n::osvezi_jezik(); }});
     steps.push_back({"load_all_data", [this] { load_all_data(); }});

@@ -589,6 +589,7 @@ std::string timestamp_now() {
 }
 
 std::vector<std::string> statistics_report_lines(const Json& stats, const Json& company, std::string_view timestamp) {
+    const i18n::CurrencyScope currency;  // one read of the record for every amount
     std::vector<std::string> out;
     out.reserve(140);
     std::string company_name(DEFAULT_COMPANY_NAME);
@@ -758,6 +759,7 @@ std::string join_lines(const std::vector<std::string>& lines) {
 }
 
 std::string statistics_panel_text(const StatisticsInputs& in, const Json& company, std::string_view timestamp) {
+    const i18n::CurrencyScope currency;  // one read of the record for every amount
     try {
         auto stats = izracunaj_statistike(in);
         if (!stats) {
@@ -774,6 +776,7 @@ std::string statistics_panel_text(const StatisticsInputs& in, const Json& compan
 }
 
 std::string detailed_panel_text(const Json& finansije, const Json& work_orders, std::string_view timestamp) {
+    const i18n::CurrencyScope currency;  // one read of the record for every amount
     try {
         auto analysis = detaljna_analiza(finansije, work_orders);
         if (!analysis) {

@@ -33,8 +33,24 @@ std::string format_prevod(std::string_view key, const Json& params);
 // Rebuilds the translation singleton from the stored company record.
 void osvezi_jezik();
 
-// The company currency code (upper case, default "RSD"), read at each call.
+// The company currency code (upper case, default "RSD"), read at each call
+// (inside a CurrencyScope: once for the scope).
 std::string get_trenutna_valuta();
+
+// While one lives, the company currency is the one read when the outermost
+// scope began: for work that formats many amounts at once (a refresh, a
+// report, a list) and saves no company record on the way, so the record is
+// not read again for every amount. Scopes nest; each thread has its own.
+class CurrencyScope {
+public:
+    CurrencyScope();
+    ~CurrencyScope();
+    CurrencyScope(const CurrencyScope&) = delete;
+    CurrencyScope& operator=(const CurrencyScope&) = delete;
+
+private:
+    bool outermost_;
+};
 // Symbol of the company currency followed by the amount with two decimals
 // and comma groups ("$-1,234.50", "RSD 10.00"); for a code without a symbol
 // the amount, a blank and the code.

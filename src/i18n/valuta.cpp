@@ -1,7 +1,9 @@
 // The money display: amounts are plain numbers in the company currency, shown
 // with its symbol and two decimals. The currency is read from the company
-// record at every call, so a newly saved currency shows at once.
+// record at every call (once for a CurrencyScope), so a newly saved currency
+// shows at once.
 #include <cstdio>
+#include <optional>
 #include <string>
 
 #include <QString>
@@ -21,16 +23,13 @@ const std::pair<std::string_view, std::string_view> kSymbols[] = {
     {"CAD", "C$"}, {"AUD", "A$"}, {"MXN", "MX$"}, {"BRL", "R$"}, {"RSD", "RSD "},
 };
 
-}  // namespace
-
-std::optional<std::string> currency_symbol(std::string_view code) {
-    for (const auto& [known, symbol] : kSymbols) {
-        if (known == code) return std::string(symbol);
-    }
-    return std::nullopt;
+// The currency of the open CurrencyScope, if one is open.
+std::optional<std::string>& scoped_currency() {
+    thread_local std::optional<std::string> code;
+    return code;
 }
 
-std::string get_trenutna_valuta() {
+std::string read_currency() {
     try {
         const Json record = read_company_record();
         if (!record.is_object()) return std::string(kDefaultCurrency);
@@ -45,6 +44,28 @@ std::string get_trenutna_valuta() {
     } catch (...) {
         return std::string(kDefaultCurrency);
     }
+}
+
+}  // namespace
+
+CurrencyScope::CurrencyScope() : outermost_(!scoped_currency().has_value()) {
+    if (outermost_) scoped_currency() = read_currency();
+}
+
+CurrencyScope::~CurrencyScope() {
+    if (outermost_) scoped_currency().reset();
+}
+
+std::optional<std::string> currency_symbol(std::string_view code) {
+    for (const auto& [known, symbol] : kSymbols) {
+        if (known == code) return std::string(symbol);
+    }
+    return std::nullopt;
+}
+
+std::string get_trenutna_valuta() {
+    if (const auto& scoped = scoped_currency()) return *scoped;
+    return read_currency();
 }
 
 std::string format_amount_text(double iznos) {

@@ -427,6 +427,7 @@ void CenovnikTab::kreiraj_cenovnik_pdf() {
     const std::string path = with_extension(to_std_string(chosen), ".pdf");
     const Json& cenovnik = cenovnik_data();
     const std::string today = to_std_string(QDate::currentDate().toString(QStringLiteral("dd.MM.yyyy")));
+    const i18n::CurrencyScope currency;  // one read of the record for every price
     if (const auto written = write_cenovnik_pdf(cenovnik, path, i18n::format_valuta, today); !written) {
         show_message(prevod("error_creating_pdf") + ": " + to_qstring(written.error().text()));
         return;

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <iostream>
+#include <map>
+#include <set>
 
 #include <QByteArray>
 #include <QCryptographicHash>
@@ -367,9 +369,19 @@ std::vector<std::string> build_product_values(const Json& cenovnik_list, const J
     if (gotovi_list.is_array())
         for (const auto& record : gotovi_list)
             if (record.is_object()) add(record);
+    // A list holds a handful of distinct types: each is judged once.
+    std::map<std::string, bool, std::less<>> finished_type;
     if (cenovnik_list.is_array())
-        for (const auto& item : cenovnik_list)
-            if (item.is_object() && lists_as_finished_product(core::text_of(item, fields::TIP_PROIZVODA))) add(item);
+        for (const auto& item : cenovnik_list) {
+            if (!item.is_object()) continue;
+            std::string tip = core::text_of(item, fields::TIP_PROIZVODA);
+            auto judged = finished_type.find(tip);
+            if (judged == finished_type.end()) {
+                const bool finished = lists_as_finished_product(tip);
+                judged = finished_type.emplace(std::move(tip), finished).first;
+            }
+            if (judged->second) add(item);
+        }
     // Byte order of UTF-8 is code-point order.
     std::sort(values.begin(), values.end());
     return values;

@@ -66,5 +66,28 @@ TEST_F(Valuta, CurrencyDefaultsAndIsReadAtEachCall) {
     EXPECT_EQ(format_valuta(1), "£1.00") << "no rebuild needed for a new currency";
 }
 
+TEST_F(Valuta, ScopeReadsTheRecordOnceAndNestedScopesKeepTheOuterCurrency) {
+    Json record = {{"valuta", "EUR"}};
+    int reads = 0;
+    set_company_record_source([&] {
+        ++reads;
+        return record;
+    });
+    {
+        CurrencyScope report;
+        EXPECT_EQ(format_valuta(1), "€1.00");
+        EXPECT_EQ(format_valuta(2), "€2.00");
+        record["valuta"] = "USD";
+        {
+            CurrencyScope inner;
+            EXPECT_EQ(get_trenutna_valuta(), "EUR");
+        }
+        EXPECT_EQ(get_trenutna_valuta(), "EUR") << "an inner scope leaves the outer one open";
+        EXPECT_EQ(reads, 1);
+    }
+    EXPECT_EQ(format_valuta(1), "$1.00") << "after the scope every call reads again";
+    EXPECT_EQ(reads, 2);
+}
+
 }  // namespace
 }  // namespace vlx::i18n
