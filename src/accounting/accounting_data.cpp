@@ -62,7 +62,8 @@ StorageAccountingStore& storage_accounting_store() {
 }
 
 core::LoadResult LoadedSetsAccountingStore::load(DataSetId id) {
-    sets_.load({id});
+    // A set nobody wrote since it was read is taken as held.
+    sets_.load_changed({id});
     return {sets_.get(id), sets_.read_ok(id), sets_.read_ok(id) ? std::string() : std::string("read failed")};
 }
 

@@ -45,8 +45,9 @@ public:
 };
 StorageAccountingStore& storage_accounting_store();
 
-// The main window's owner of the data sets: reads go through it (fresh
-// each time) and a save leaves there what a load returns.
+// The main window's owner of the data sets: reads go through it (a set is
+// read again only when its stored mark moved, here or on another
+// workstation) and a save leaves there what a load returns.
 class LoadedSetsAccountingStore : public AccountingStore {
 public:
     explicit LoadedSetsAccountingStore(core::LoadedSets& sets) : sets_(sets) {}

@@ -210,4 +210,30 @@ core::Result<AccountTotals> calculate_detailed_account_balance(const Json& journ
     return totals;
 }
 
+std::unordered_map<std::string, core::Result<AccountTotals>> account_balances(const Json& journal) {
+    std::unordered_map<std::string, core::Result<AccountTotals>> out;
+    if (!journal.is_object() && !journal.is_array()) return out;
+    for (const auto& line : journal) {
+        if (!line.is_object()) continue;
+        auto [it, fresh] = out.try_emplace(field_text(line, line::konto), AccountTotals{});
+        auto& totals = it->second;
+        if (!totals) continue;
+        const auto debit = amount_as_number(line, line::duguje);
+        if (!debit) {
+            totals = debit.error();
+            continue;
+        }
+        const auto credit = amount_as_number(line, line::potrazuje);
+        if (!credit) {
+            totals = credit.error();
+            continue;
+        }
+        totals->debit += *debit;
+        totals->credit += *credit;
+    }
+    for (auto& [konto, totals] : out)
+        if (totals) totals->balance = totals->debit - totals->credit;
+    return out;
+}
+
 }  // namespace vlx::accounting::posting

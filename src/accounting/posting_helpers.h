@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -90,5 +91,8 @@ struct AccountTotals {
 // Over every line whose account, as text, equals the given one. An amount
 // that is not a number refuses.
 core::Result<AccountTotals> calculate_detailed_account_balance(const Json& journal, std::string_view konto_id);
+// The same totals for every account the journal names, in one pass: an
+// account with an amount that is not a number holds the first such refusal.
+std::unordered_map<std::string, core::Result<AccountTotals>> account_balances(const Json& journal);
 
 }  // namespace vlx::accounting::posting

@@ -41,12 +41,18 @@ template <class Keep>
 core::Result<std::vector<Row>> in_memory(const Json& journal, const Json& chart, Keep keep) {
     std::vector<Row> rows;
     if (!chart.is_object()) return rows;
+    // One pass over the journal for every account, not one per account.
+    const auto balances = posting::account_balances(journal);
     for (const auto& [konto, account] : chart.items()) {
         const std::string tip = text_field(account, account::tip_izvestaja);
         if (is_off_balance(tip) || !keep(tip, text_field(account, account::klasa))) continue;
-        const auto totals = posting::calculate_detailed_account_balance(journal, konto);
-        if (!totals) return totals.error();
-        rows.push_back(row_of(konto, text_field(account, account::naziv), totals->debit, totals->credit));
+        const auto found = balances.find(konto);
+        if (found == balances.end()) {
+            rows.push_back(row_of(konto, text_field(account, account::naziv), 0.0, 0.0));
+            continue;
+        }
+        if (!found->second) return found->second.error();
+        rows.push_back(row_of(konto, text_field(account, account::naziv), found->second->debit, found->second->credit));
     }
     return rows;
 }

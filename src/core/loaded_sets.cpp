@@ -81,6 +81,8 @@ void LoadedSets::load(const std::vector<DataSetId>& ids) {
     read(ids.empty() ? std::vector<DataSetId>(BUSINESS_SETS.begin(), BUSINESS_SETS.end()) : ids, false);
 }
 
+std::size_t LoadedSets::load_changed(const std::vector<DataSetId>& ids) { return read(ids, true); }
+
 std::size_t LoadedSets::reload_changed() {
     std::vector<DataSetId> held;
     for (const auto& set : DATA_SETS)

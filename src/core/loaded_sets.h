@@ -46,6 +46,10 @@ public:
 
     // Reads every set of `ids` (all business sets when empty).
     void load(const std::vector<DataSetId>& ids = {});
+    // Reads the sets of `ids` that are not held yet or whose stored mark
+    // moved since they were read; returns how many were read. What is held
+    // is then what a load would return.
+    std::size_t load_changed(const std::vector<DataSetId>& ids);
     // Reads again the held sets whose stored mark moved; returns how many
     // were read. A set that could not be read is held as its empty shape and
     // read again next time.

@@ -54,6 +54,10 @@ TEST(Statements, InMemoryByReportTypeAndClass) {
     Json bad = journal();
     bad["T1"]["duguje"] = "abc";
     EXPECT_FALSE(refresh_bilans_stanja(bad, chart()));
+    Json elsewhere = journal();
+    elsewhere["T9"]["duguje"] = "abc";
+    elsewhere["T5"]["potrazuje"] = "abc";
+    EXPECT_TRUE(refresh_bilans_stanja(elsewhere, chart())) << "an unreadable amount on an account the statement skips";
 }
 
 TEST(Statements, BalanceSheetLimits) {

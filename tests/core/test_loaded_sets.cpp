@@ -126,5 +126,17 @@ TEST_F(LoadedSetsTest, SetVersionsTellWhetherAWatchedSetWasReplaced) {
     EXPECT_TRUE(choices.moved(sets));
 }
 
+TEST_F(LoadedSetsTest, LoadChangedReadsOnlyWhatIsNotHeldOrWasWrittenSince) {
+    LoadedSets sets;
+    EXPECT_EQ(sets.load_changed({DataSetId::kupci, DataSetId::cenovnik}), 2u);
+    const auto version = sets.version(DataSetId::kupci);
+    EXPECT_EQ(sets.load_changed({DataSetId::kupci}), 0u);
+    EXPECT_EQ(sets.version(DataSetId::kupci), version);
+
+    exec_elsewhere(R"(INSERT INTO kupci (json) VALUES ('{"naziv": "Kupac B"}'))");
+    EXPECT_EQ(sets.load_changed({DataSetId::kupci, DataSetId::cenovnik}), 1u);
+    EXPECT_EQ(sets.get(DataSetId::kupci), load_data("kupci"));
+}
+
 }  // namespace
 }  // namespace vlx::core

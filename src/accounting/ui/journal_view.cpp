@@ -15,6 +15,9 @@
 #include <QTableView>
 #include <QVBoxLayout>
 
+#include <string_view>
+#include <unordered_map>
+
 #include "accounting/accounting_tab.h"
 #include "accounting/journal_search.h"
 #include "accounting/posting_helpers.h"
@@ -235,8 +238,17 @@ void JournalView::draw(const std::vector<std::string>& ids, bool log_failures) {
     std::vector<std::vector<std::string>> rows;
     std::vector<std::string> keys;
     const Json& journal = tab_.data().knjizenja_data;
+    // The journal's map finds a key by walking it; one index keeps the
+    // redraw linear in the number of lines.
+    std::unordered_map<std::string_view, const Json*> lines;
+    if (journal.is_object()) {
+        lines.reserve(journal.size());
+        for (const auto& [id, line] : journal.items()) lines.emplace(id, &line);
+    }
     for (const auto& id : ids) {
-        auto row = journal::journal_row(id, journal.at(id));
+        const auto found = lines.find(id);
+        if (found == lines.end()) continue;
+        auto row = journal::journal_row(id, *found->second);
         if (!row) {
             if (log_failures) log_entry("Upozorenje", "Error processing journal entry " + id + ": " + row.error().text());
             continue;
