@@ -48,7 +48,8 @@ bool held_by_owner(core::DataSetId id) {
 // someone wrote since; the rest (the stock movements) is read from the store.
 Json read_set(core::LoadedSets* sets, core::DataSetId id) {
     Json value = sets && held_by_owner(id) ? sets->get(id) : core::load_set(id).data;
-    return value.is_null() || value.empty() ? core::empty_value(id) : value;
+    if (value.is_null() || value.empty()) return core::empty_value(id);
+    return value;  // moved out, not copied as a conditional's operand would be
 }
 
 }  // namespace
