@@ -141,6 +141,7 @@ core::Result<StoredStatement> izracunaj_bilans_stanja(const Json& stored_journal
     const Json chart = normalised_chart(stored_chart);
     if (journal.empty()) return info("nema_podataka_knjizenja", true);
     if (chart.empty()) return info("nema_podataka_kontni", true);
+    const auto accounts = core::index_members(chart);
     Totals totals;
     bool selected = false;
     for (const auto& [id, l] : journal.items()) {
@@ -148,12 +149,12 @@ core::Result<StoredStatement> izracunaj_bilans_stanja(const Json& stored_journal
         if (!datum.empty() && !date_not_after(datum, limit)) continue;
         selected = true;
         const std::string konto = text_field(l, line::konto);
-        const auto it = chart.find(konto);
-        if (it == chart.end()) continue;
-        const std::string tip = text_field(*it, account::tip_izvestaja);
+        const Json* account = core::member_of(accounts, konto);
+        if (!account) continue;
+        const std::string tip = text_field(*account, account::tip_izvestaja);
         if (is_off_balance(tip)) continue;
-        if (!is_balance_sheet_by_report(tip) && !is_balance_sheet_by_class(text_field(*it, account::klasa))) continue;
-        if (auto added = totals.add(konto, *it, l); !added) return added.error();
+        if (!is_balance_sheet_by_report(tip) && !is_balance_sheet_by_class(text_field(*account, account::klasa))) continue;
+        if (auto added = totals.add(konto, *account, l); !added) return added.error();
     }
     if (!selected) return info("nema_knjizenja_u_periodu", false);
     return StoredStatement{std::nullopt, false, totals.take()};
@@ -167,6 +168,7 @@ core::Result<StoredStatement> izracunaj_bilans_uspeha(const Json& stored_journal
     const Json chart = normalised_chart(stored_chart);
     if (journal.empty()) return info("nema_podataka_za_knjizenja", true);
     if (chart.empty()) return info("nema_podataka_za_kontni_okvir", true);
+    const auto accounts = core::index_members(chart);
     Totals totals;
     bool selected = false;
     for (const auto& [id, l] : journal.items()) {
@@ -174,11 +176,11 @@ core::Result<StoredStatement> izracunaj_bilans_uspeha(const Json& stored_journal
         if (!datum.empty() && !(date_not_before(datum, od) && date_not_after(datum, to))) continue;
         selected = true;
         const std::string konto = trimmed(text_field(l, line::konto));
-        const auto it = chart.find(konto);
-        if (it == chart.end()) continue;
-        const std::string tip = text_field(*it, account::tip_izvestaja);
-        if (is_off_balance(tip) || !is_income_statement(tip, text_field(*it, account::klasa))) continue;
-        if (auto added = totals.add(konto, *it, l); !added) return added.error();
+        const Json* account = core::member_of(accounts, konto);
+        if (!account) continue;
+        const std::string tip = text_field(*account, account::tip_izvestaja);
+        if (is_off_balance(tip) || !is_income_statement(tip, text_field(*account, account::klasa))) continue;
+        if (auto added = totals.add(konto, *account, l); !added) return added.error();
     }
     if (!selected) return info("nema_knjizenja_u_periodu", false);
     return StoredStatement{std::nullopt, false, totals.take()};

@@ -237,6 +237,19 @@ const Json* first_present(const Json& record, std::initializer_list<std::string_
     return nullptr;
 }
 
+MemberIndex index_members(const Json& set) {
+    MemberIndex index;
+    if (!set.is_object()) return index;
+    index.reserve(set.size());
+    for (const auto& [key, member] : set.items()) index.emplace(key, &member);
+    return index;
+}
+
+const Json* member_of(const MemberIndex& index, std::string_view key) {
+    const auto it = index.find(key);
+    return it == index.end() ? nullptr : it->second;
+}
+
 bool truthy(const Json& v) {
     switch (v.type()) {
         case Json::value_t::null: return false;

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 
 #include <nlohmann/json.hpp>
 
@@ -59,5 +60,13 @@ std::string value_text(const Json& value);
 
 // The first of several alias keys present (and not null) in a record.
 const Json* first_present(const Json& record, std::initializer_list<std::string_view> keys);
+
+// The members of a keyed set by key. The set's own map finds a key by walking
+// its members, so a loop that looks many keys up builds this once. The index
+// points into `set`, which must outlive it unchanged.
+using MemberIndex = std::unordered_map<std::string_view, const Json*>;
+MemberIndex index_members(const Json& set);
+// The member under `key`, or null.
+const Json* member_of(const MemberIndex& index, std::string_view key);
 
 }  // namespace vlx::core

@@ -363,7 +363,9 @@ void ChartView::show_keys(const std::vector<std::string>& keys) {
     const Json& chart = tab_.data().kontni_okvir_data;
     std::vector<std::pair<std::string, OverviewRow>> rows;
     rows.reserve(keys.size());
-    for (const auto& key : keys) rows.emplace_back(key, overview_row(key, chart.at(key)));
+    const auto accounts = core::index_members(chart);
+    for (const auto& key : keys)
+        if (const Json* account = core::member_of(accounts, key)) rows.emplace_back(key, overview_row(key, *account));
     model_->set_rows(std::move(rows));
 }
 

@@ -15,14 +15,12 @@
 #include <QTableView>
 #include <QVBoxLayout>
 
-#include <string_view>
-#include <unordered_map>
-
 #include "accounting/accounting_tab.h"
 #include "accounting/journal_search.h"
 #include "accounting/posting_helpers.h"
 #include "accounting/reference_lists.h"
 #include "accounting/ui/dashboard_view.h"
+#include "core/json.h"
 #include "core/text.h"
 #include "i18n/jezici.h"
 #include "system/activity_log.h"
@@ -238,17 +236,11 @@ void JournalView::draw(const std::vector<std::string>& ids, bool log_failures) {
     std::vector<std::vector<std::string>> rows;
     std::vector<std::string> keys;
     const Json& journal = tab_.data().knjizenja_data;
-    // The journal's map finds a key by walking it; one index keeps the
-    // redraw linear in the number of lines.
-    std::unordered_map<std::string_view, const Json*> lines;
-    if (journal.is_object()) {
-        lines.reserve(journal.size());
-        for (const auto& [id, line] : journal.items()) lines.emplace(id, &line);
-    }
+    const auto lines = core::index_members(journal);
     for (const auto& id : ids) {
-        const auto found = lines.find(id);
-        if (found == lines.end()) continue;
-        auto row = journal::journal_row(id, *found->second);
+        const Json* line = core::member_of(lines, id);
+        if (!line) continue;
+        auto row = journal::journal_row(id, *line);
         if (!row) {
             if (log_failures) log_entry("Upozorenje", "Error processing journal entry " + id + ": " + row.error().text());
             continue;
