@@ -143,4 +143,13 @@ bool SetVersions::moved(const LoadedSets& sets) {
     return true;
 }
 
+HeldCopy::HeldCopy(DataSetId id) : id_(id), data_(empty_value(id)) {}
+
+bool HeldCopy::take(const LoadedSets& sets) {
+    if (sets.version(id_) == seen_ || !sets.read_ok(id_)) return false;
+    data_ = sets.get(id_);
+    seen_ = sets.version(id_);
+    return true;
+}
+
 }  // namespace vlx::core

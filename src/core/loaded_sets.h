@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "core/data_sets.h"
@@ -90,6 +91,27 @@ public:
 private:
     std::vector<DataSetId> ids_;
     std::vector<std::uint64_t> seen_;
+};
+
+// A page's own copy of one held set, taken again only after the set was
+// replaced. A set whose read failed keeps the copy taken before, so a page
+// never draws or writes over what it could not read.
+class HeldCopy {
+public:
+    explicit HeldCopy(DataSetId id);  // the set's empty shape until taken
+
+    // Copies the held set when it was replaced since the last copy; true
+    // when it did.
+    bool take(const LoadedSets& sets);
+    const Json& get() const { return data_; }
+    // The page's own result of a change it saved through the owner; the
+    // next replacement of the set is copied over it.
+    void set(Json value) { data_ = std::move(value); }
+
+private:
+    DataSetId id_;
+    Json data_;
+    std::uint64_t seen_ = 0;  // the version copied (0: none yet)
 };
 
 }  // namespace vlx::core

@@ -53,7 +53,7 @@ FaktureTab::FaktureTab(const vlx::ui::PageContext& context)
       own_dialogs_(std::make_unique<vlx::ui::WidgetDialogs>(context.root)),
       dialogs_(own_dialogs_.get()) {
     edit_ = [this](QWidget* parent, const Json& faktura) {
-        return edit_invoice_dialog(parent, faktura, gotovi_, cenovnik_, *dialogs_);
+        return edit_invoice_dialog(parent, faktura, gotovi_.get(), cenovnik_.get(), *dialogs_);
     };
     open_folder_ = [](const QString& path) { return QDesktopServices::openUrl(QUrl::fromLocalFile(path)); };
     save_ = [this](core::DataSetId id, Json& data) { return context_.sets->save(id, data); };
@@ -149,54 +149,38 @@ void FaktureTab::create_tab(vlx::ui::Notebook* notebook) {
     });
 }
 
+const Json& FaktureTab::fakture_data() const {
+    static const Json empty = Json::array();
+    return fakture_.get().is_array() ? fakture_.get() : empty;
+}
+
 void FaktureTab::refresh_fakture(const std::string& search_term) {
     // The loaded sets are current after refresh_all and the page-shown
     // reload; a list whose read failed keeps the one drawn last.
-    core::LoadedSets& sets = *context_.sets;
-    if (sets.read_ok(core::DataSetId::fakture) && sets.version(core::DataSetId::fakture) != seen_fakture_) {
-        const Json& held = sets.get(core::DataSetId::fakture);
-        fakture_ = held.is_array() ? held : Json::array();
-        seen_fakture_ = sets.version(core::DataSetId::fakture);
-    }
+    fakture_.take(*context_.sets);
     if (!lista_model_) return;
     Json rows = Json::array();
-    for (const auto& r : invoice_rows(fakture_, search_term)) {
+    for (const auto& r : invoice_rows(fakture_data(), search_term)) {
         rows.push_back(Json{{"broj", r.broj}, {"kupac", r.kupac}, {"datum", r.datum},
                             {"broj_stavki", r.broj_stavki}, {"ukupno", r.ukupno}});
     }
     lista_model_->postavi(rows);
     refresh_kupci_proizvodi();
-    if (broj_->text().trimmed().isEmpty()) broj_->setText(q(generisi_broj_fakture(fakture_)));
+    if (broj_->text().trimmed().isEmpty()) broj_->setText(q(generisi_broj_fakture(fakture_data())));
 }
 
 void FaktureTab::refresh_kupci_proizvodi() {
-    // A copy is taken only of a set that changed since the last one; a set
-    // whose read failed keeps the copy held.
-    core::LoadedSets& sets = *context_.sets;
-    bool changed = false;
-    const auto take = [&](core::DataSetId id, Json& into, std::uint64_t& seen) {
-        if (sets.version(id) == seen || !sets.read_ok(id)) return;
-        into = sets.get(id);
-        seen = sets.version(id);
-        changed = true;
-    };
-    take(core::DataSetId::cenovnik, cenovnik_, seen_cenovnik_);
-    take(core::DataSetId::gotovi_proizvodi, gotovi_, seen_gotovi_);
-    take(core::DataSetId::kupci, kupci_, seen_kupci_);
+    // The choices are built again only after one of their sets was replaced.
+    const core::LoadedSets& sets = *context_.sets;
+    const bool changed = (cenovnik_.take(sets) | gotovi_.take(sets)) | kupci_.take(sets);
     if (!kupac_ || (!changed && choices_filled_)) return;
     choices_filled_ = true;
-    const QString kupac_text = kupac_->currentText();
-    kupac_->clear();
-    for (const Json& k : kupci_) {
-        const std::string naziv = core::text_of(k, "naziv");
-        if (k.is_object() && !naziv.empty()) kupac_->addItem(q(naziv));
-    }
-    kupac_->setCurrentText(kupac_text);
-    lines_.set_product_choices(cenovnik_, gotovi_);
+    fill_customer_choices(kupac_, kupci_.get());
+    lines_.set_product_choices(cenovnik_.get(), gotovi_.get());
 }
 
 void FaktureTab::on_product_selected() {
-    const auto fill = invoice_product_fill(lines_.proizvod()->currentText().toStdString(), cenovnik_, gotovi_);
+    const auto fill = invoice_product_fill(lines_.proizvod()->currentText().toStdString(), cenovnik_.get(), gotovi_.get());
     if (!fill) return;
     lines_.sifra()->setText(q(fill->sifra));
     lines_.cena()->setText(q(core::format_float(fill->cena)));
@@ -207,7 +191,7 @@ void FaktureTab::dodaj_stavku_fakture() {
     auto line = sastavi_stavku(LineInput{lines_.proizvod()->currentText().toStdString(),
                                          lines_.sifra()->text().toStdString(), lines_.kolicina()->text().toStdString(),
                                          lines_.jedinica()->text().toStdString(), lines_.cena()->text().toStdString()},
-                               gotovi_, cenovnik_);
+                               gotovi_.get(), cenovnik_.get());
     if (!line.ok()) {
         dialogs_->error(tr_key("greska"), q(line.error().text()));
         return;
@@ -270,7 +254,7 @@ void FaktureTab::izmeni_fakturu() {
     }
     const std::string broj = selected_broj();
     const Json* faktura = nullptr;
-    for (const Json& f : fakture_) {
+    for (const Json& f : fakture_data()) {
         if (core::text_of(f, "broj") == broj) {
             faktura = &f;
             break;
@@ -298,7 +282,7 @@ void FaktureTab::stampaj_fakturu() {
         return;
     }
     const std::string broj = selected_broj();
-    for (const Json& f : fakture_) {
+    for (const Json& f : fakture_data()) {
         if (core::text_of(f, "broj") != broj) continue;
         const std::string stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd_HHmmss")).toStdString();
         const auto printed = print_invoice_pdf(f, PDF_FOLDER, i18n::get_trenutna_valuta(), stamp);

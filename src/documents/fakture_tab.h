@@ -17,6 +17,7 @@
 #include <QString>
 
 #include "core/json.h"
+#include "core/loaded_sets.h"
 #include "documents/fakture.h"
 #include "documents/ui/json_rows_model.h"
 #include "documents/ui/line_entry.h"
@@ -70,7 +71,7 @@ public:
     void set_open_folder(OpenFolder open) { open_folder_ = std::move(open); }
     void set_saver(SaveSet save) { save_ = std::move(save); }
 
-    const Json& fakture_data() const { return fakture_; }
+    const Json& fakture_data() const;
     const Json& stavke() const { return lines_.lines(); }
     QComboBox* kupac_combo() const { return kupac_; }
     QLineEdit* datum_entry() const { return datum_; }
@@ -98,12 +99,10 @@ private:
     OpenFolder open_folder_;
     SaveSet save_;
 
-    Json fakture_ = Json::array();
-    Json gotovi_ = Json::array();
-    Json cenovnik_ = Json::array();
-    Json kupci_ = Json::array();
-    // The loaded sets' versions of the copies above (0: none taken yet).
-    std::uint64_t seen_fakture_ = 0, seen_cenovnik_ = 0, seen_gotovi_ = 0, seen_kupci_ = 0;
+    core::HeldCopy fakture_{core::DataSetId::fakture};
+    core::HeldCopy gotovi_{core::DataSetId::gotovi_proizvodi};
+    core::HeldCopy cenovnik_{core::DataSetId::cenovnik};
+    core::HeldCopy kupci_{core::DataSetId::kupci};
     bool choices_filled_ = false;
     LineEntry lines_;  // the lines of the invoice being composed
     TimedStatus status_;

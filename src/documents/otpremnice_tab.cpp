@@ -52,7 +52,7 @@ OtpremniceTab::OtpremniceTab(const vlx::ui::PageContext& context)
       own_dialogs_(std::make_unique<vlx::ui::WidgetDialogs>(context.root)),
       dialogs_(own_dialogs_.get()) {
     edit_ = [this](QWidget* parent, const Json& note) {
-        return edit_note_dialog(parent, note, gotovi_, cenovnik_, *dialogs_);
+        return edit_note_dialog(parent, note, gotovi_.get(), cenovnik_.get(), *dialogs_);
     };
     pick_lot_ = [](QWidget* parent, const Availability& a) {
         return stock::select_transaction_dialog(parent, a.sifra, a.naziv, a.rows, a.ukupna_kolicina, a.ukupna_cena,
@@ -160,37 +160,20 @@ void OtpremniceTab::refresh_otpremnice() {
 }
 
 void OtpremniceTab::refresh_kupci_proizvodi() {
-    // The owner is current after refresh_all and the page-shown reload; a
-    // copy is taken only of a set that changed since, and a set whose read
-    // failed keeps the copy held, so nothing is written over it.
-    core::LoadedSets& sets = *context_.sets;
-    bool changed = false;
-    const auto take = [&](core::DataSetId id, Json& into, std::uint64_t& seen) {
-        if (sets.version(id) == seen || !sets.read_ok(id)) return;
-        into = sets.get(id);
-        seen = sets.version(id);
-        changed = true;
-    };
-    take(core::DataSetId::cenovnik, cenovnik_, seen_cenovnik_);
-    take(core::DataSetId::gotovi_proizvodi, gotovi_, seen_gotovi_);
-    take(core::DataSetId::zalihe, zalihe_, seen_zalihe_);
-    take(core::DataSetId::kupci, kupci_, seen_kupci_);
+    // The owner is current after refresh_all and the page-shown reload; the
+    // choices are built again only after one of their sets was replaced.
+    const core::LoadedSets& sets = *context_.sets;
+    const bool changed = ((cenovnik_.take(sets) | gotovi_.take(sets)) | zalihe_.take(sets)) | kupci_.take(sets);
     if (!kupac_ || (!changed && choices_filled_)) return;
     choices_filled_ = true;
-    const QString kupac_text = kupac_->currentText();
-    kupac_->clear();
-    for (const Json& k : kupci_) {
-        const std::string naziv = core::text_of(k, "naziv");
-        if (!naziv.empty()) kupac_->addItem(q(naziv));
-    }
-    kupac_->setCurrentText(kupac_text);
-    lines_.set_product_choices(cenovnik_, gotovi_);
+    fill_customer_choices(kupac_, kupci_.get());
+    lines_.set_product_choices(cenovnik_.get(), gotovi_.get());
 }
 
 void OtpremniceTab::prikazi_zalihe_products() {
     QLabel* status = status_.label();
     const Availability a =
-            availability_of(lines_.proizvod()->currentText().toStdString(), gotovi_, cenovnik_, zalihe_);
+            availability_of(lines_.proizvod()->currentText().toStdString(), gotovi_.get(), cenovnik_.get(), zalihe_.get());
     if (a.kind == Availability::Kind::empty) {
         status->clear();
         return;
@@ -256,7 +239,7 @@ void OtpremniceTab::dodaj_stavku_otpremnice() {
     }
     auto [naziv, sifra] = _parse_selected(text);
     if (sifra.empty()) {
-        for (const Json& rec : gotovi_) {
+        for (const Json& rec : gotovi_.get()) {
             if (core::text_of(rec, "naziv") == naziv) {
                 sifra = core::text_of(rec, "sifra_proizvoda", core::text_of(rec, "sifra"));
                 break;
@@ -264,7 +247,7 @@ void OtpremniceTab::dodaj_stavku_otpremnice() {
         }
     }
     lines_.sifra()->setText(q(sifra));
-    const double dostupno = dostupna_kolicina(gotovi_, zalihe_, sifra);
+    const double dostupno = dostupna_kolicina(gotovi_.get(), zalihe_.get(), sifra);
     if (*kol > dostupno + core::QUANTITY_TOLERANCE) {
         dialogs_->error(tr_key("greska"),
                         tr_params("nema_dovoljno_zaliha_za_proizvod",
@@ -283,11 +266,11 @@ void OtpremniceTab::refresh_otpremnica_stavke() { lines_.redraw(); }
 
 void OtpremniceTab::obrisi_stavku() { lines_.remove_selected(*dialogs_); }
 
-NoteSets OtpremniceTab::current_sets() const { return NoteSets{gotovi_, zalihe_, otpremnice_data()}; }
+NoteSets OtpremniceTab::current_sets() const { return NoteSets{gotovi_.get(), zalihe_.get(), otpremnice_data()}; }
 
 void OtpremniceTab::take(const NoteSets& sets) {
-    gotovi_ = sets.gotovi_proizvodi;
-    zalihe_ = sets.zalihe;
+    gotovi_.set(sets.gotovi_proizvodi);
+    zalihe_.set(sets.zalihe);
 }
 
 void OtpremniceTab::kreiraj_otpremnicu() {

@@ -14,6 +14,7 @@
 #include <QString>
 
 #include "core/json.h"
+#include "core/loaded_sets.h"
 #include "documents/otpremnice.h"
 #include "documents/ui/json_rows_model.h"
 #include "documents/ui/line_entry.h"
@@ -72,8 +73,8 @@ public:
     void set_saver(SaveSet save) { save_ = std::move(save); }
 
     const Json& otpremnice_data() const;
-    const Json& gotovi_proizvodi_data() const { return gotovi_; }
-    const Json& zalihe_data() const { return zalihe_; }
+    const Json& gotovi_proizvodi_data() const { return gotovi_.get(); }
+    const Json& zalihe_data() const { return zalihe_.get(); }
     const Json& stavke() const { return lines_.lines(); }
     QComboBox* kupac_combo() const { return kupac_; }
     QLineEdit* datum_entry() const { return datum_; }
@@ -103,12 +104,10 @@ private:
     PickLot pick_lot_;
     SaveSet save_;
 
-    Json gotovi_ = Json::array();
-    Json zalihe_ = Json::object();
-    Json cenovnik_ = Json::array();
-    Json kupci_ = Json::array();
-    // The owner's versions of the sets copied above (0: none copied yet).
-    std::uint64_t seen_cenovnik_ = 0, seen_gotovi_ = 0, seen_zalihe_ = 0, seen_kupci_ = 0;
+    core::HeldCopy gotovi_{core::DataSetId::gotovi_proizvodi};
+    core::HeldCopy zalihe_{core::DataSetId::zalihe};
+    core::HeldCopy cenovnik_{core::DataSetId::cenovnik};
+    core::HeldCopy kupci_{core::DataSetId::kupci};
     bool choices_filled_ = false;
     LineEntry lines_;  // the lines of the note being composed
     TimedStatus status_;

@@ -138,5 +138,26 @@ TEST_F(LoadedSetsTest, LoadChangedReadsOnlyWhatIsNotHeldOrWasWrittenSince) {
     EXPECT_EQ(sets.get(DataSetId::kupci), load_data("kupci"));
 }
 
+TEST_F(LoadedSetsTest, HeldCopyIsTakenAgainOnlyAfterAReadableReplacement) {
+    LoadedSets sets;
+    HeldCopy kupci(DataSetId::kupci);
+    EXPECT_EQ(kupci.get(), Json::array()) << "the empty shape before any read";
+    EXPECT_FALSE(kupci.take(sets)) << "nothing held yet";
+
+    exec_elsewhere(R"(INSERT INTO kupci (json) VALUES ('{"naziv": "Kupac A"}'))");
+    sets.load({DataSetId::kupci});
+    EXPECT_TRUE(kupci.take(sets));
+    EXPECT_FALSE(kupci.take(sets));
+    const Json a = Json::array({Json{{"naziv", "Kupac A"}}});
+    EXPECT_EQ(kupci.get(), a);
+
+    // A set that could not be read leaves the copy as it was.
+    exec_elsewhere(R"(INSERT INTO kupci (json) VALUES ('{not json'))");
+    sets.reload_changed();
+    ASSERT_FALSE(sets.read_ok(DataSetId::kupci));
+    EXPECT_FALSE(kupci.take(sets));
+    EXPECT_EQ(kupci.get(), a);
+}
+
 }  // namespace
 }  // namespace vlx::core

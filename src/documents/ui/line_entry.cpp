@@ -104,6 +104,16 @@ void LineEntry::set_product_choices(const Json& cenovnik, const Json& gotovi_pro
     proizvod_->setCurrentText(typed);
 }
 
+void fill_customer_choices(QComboBox* box, const Json& kupci) {
+    const QString typed = box->currentText();
+    box->clear();
+    for (const Json& k : kupci) {
+        const std::string naziv = core::text_of(k, "naziv");
+        if (k.is_object() && !naziv.empty()) box->addItem(QString::fromStdString(naziv));
+    }
+    box->setCurrentText(typed);
+}
+
 QLabel* TimedStatus::build(QWidget* parent) {
     label_ = new QLabel(parent);
     timer_ = new QTimer(label_);

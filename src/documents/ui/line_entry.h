@@ -77,6 +77,10 @@ private:
     JsonRowsModel* model_ = nullptr;
 };
 
+// The customer choice of a document page: the named customers, in their
+// order; what is typed in the choice stays.
+void fill_customer_choices(QComboBox* box, const Json& kupci);
+
 // A status label whose text clears itself a while after it was shown.
 class TimedStatus {
 public:
