@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <exception>
+#include <unordered_map>
 
 #include "accounting/accounting_numbers.h"
 #include "core/numbers.h"
@@ -95,16 +96,15 @@ struct AccountSum {
 class AccountSums {
 public:
     AccountSum& at(const std::string& konto) {
-        for (auto& sum : sums_) {
-            if (sum.konto == konto) return sum;
-        }
-        sums_.push_back(AccountSum{konto});
-        return sums_.back();
+        const auto [it, fresh] = index_.try_emplace(konto, sums_.size());
+        if (fresh) sums_.push_back(AccountSum{konto});
+        return sums_[it->second];
     }
     std::vector<AccountSum>& all() { return sums_; }
 
 private:
     std::vector<AccountSum> sums_;
+    std::unordered_map<std::string, std::size_t> index_;  // position in sums_ by account
 };
 
 std::vector<AccountSum> account_figures(const std::vector<const Json*>& lines) {
