@@ -240,6 +240,28 @@ core::Status GotoviProizvodiTab::store(const Movement& movement) {
     });
 }
 
+std::optional<Json> GotoviProizvodiTab::stock_now() {
+    auto loaded = core::load_set(core::DataSetId::zalihe);
+    if (!loaded.ok) {
+        show_message(prevod("greska_pri_osvezavanju_zaliha") + ": " + q(loaded.error), Kind::error);
+        return std::nullopt;
+    }
+    return std::move(loaded.data);
+}
+
+bool GotoviProizvodiTab::commit(const core::Result<Movement>& movement) {
+    if (!movement) {
+        show_message(q(movement.error().text()), Kind::error);
+        return false;
+    }
+    if (const auto stored = store(*movement); !stored) {
+        show_message(q(stored.error().text()), Kind::error);
+        return false;
+    }
+    log_all(*movement);
+    return true;
+}
+
 void GotoviProizvodiTab::refresh_gotovi_proizvodi() {
     const Json stored = gotovi();
     const Json merged = clean_duplicate_products(stored);
@@ -431,12 +453,7 @@ void GotoviProizvodiTab::clear_products_search() {
 }
 
 void GotoviProizvodiTab::refresh_zalihe_data() {
-    const auto loaded = core::load_set(core::DataSetId::zalihe);
-    if (!loaded.ok) {
-        show_message(prevod("greska_pri_osvezavanju_zaliha") + ": " + q(loaded.error), Kind::error);
-        return;
-    }
-    context_.sets->replace(core::DataSetId::zalihe, loaded.data);
+    if (auto loaded = stock_now()) context_.sets->replace(core::DataSetId::zalihe, std::move(*loaded));
 }
 
 void GotoviProizvodiTab::dodaj_gotov_proizvod() {
@@ -444,23 +461,14 @@ void GotoviProizvodiTab::dodaj_gotov_proizvod() {
                         cena_->text().toStdString(),          jedinica_->currentText().toStdString(),
                         bom_->currentText().toStdString(),    kolicina_->text().toStdString()};
     // Production reads the stock afresh and never writes over a set it could not read.
-    const auto zalihe = core::load_set(core::DataSetId::zalihe);
-    if (!zalihe.ok) {
-        show_message(prevod("greska_pri_osvezavanju_zaliha") + ": " + q(zalihe.error), Kind::error);
-        return;
+    const auto zalihe = stock_now();
+    if (!zalihe) return;
+    const auto m = production::dodaj_gotov_proizvod(form, gotovi(), *zalihe, boms(), cenovnik());
+    if (m) {
+        sifra_->setText(q(m->sifra_proizvoda));
+        cena_->setText(two(m->cena));
     }
-    auto m = production::dodaj_gotov_proizvod(form, gotovi(), zalihe.data, boms(), cenovnik());
-    if (!m) {
-        show_message(q(m.error().text()), Kind::error);
-        return;
-    }
-    sifra_->setText(q(m->sifra_proizvoda));
-    cena_->setText(two(m->cena));
-    if (const auto st = store(*m); !st) {
-        show_message(q(st.error().text()), Kind::error);
-        return;
-    }
-    log_all(*m);
+    if (!commit(m)) return;
     if (context_.refresh_all) context_.refresh_all();
     product_->setCurrentIndex(-1);
     cena_->clear();
@@ -502,22 +510,11 @@ void GotoviProizvodiTab::obrisi_gotov_proizvod() {
                        ": " + q(quantity_text(plan->kolicina)) + "\n" + prevod("operacija_vraca_materijale") + "\n";
     for (const auto& r : plan->returns) question += q("• " + r.materijal + ": " + quantity_text(r.vraceno) + "\n");
     if (!dialogs_->ask_yes_no(prevod("potvrda"), question)) return;
-    const auto zalihe = core::load_set(core::DataSetId::zalihe);
-    if (!zalihe.ok) {
-        show_message(prevod("greska_pri_osvezavanju_zaliha") + ": " + q(zalihe.error), Kind::error);
+    const auto zalihe = stock_now();
+    if (!zalihe) return;
+    if (!commit(production::obrisi_gotov_proizvod(*plan, del, gotovi(), *zalihe,
+                                                  masterdata::get_all_product_codes(cenovnik()))))
         return;
-    }
-    auto m = production::obrisi_gotov_proizvod(*plan, del, gotovi(), zalihe.data,
-                                                masterdata::get_all_product_codes(cenovnik()));
-    if (!m) {
-        show_message(q(m.error().text()), Kind::error);
-        return;
-    }
-    if (const auto st = store(*m); !st) {
-        show_message(q(st.error().text()), Kind::error);
-        return;
-    }
-    log_all(*m);
     refresh_gotovi_proizvodi();
     if (context_.refresh_all) context_.refresh_all();
 }
@@ -525,16 +522,7 @@ void GotoviProizvodiTab::obrisi_gotov_proizvod() {
 void GotoviProizvodiTab::dodaj_izlaz_products() {
     const IssueForm form{izlaz_proizvod_->currentText().toStdString(), izlaz_kolicina_->text().toStdString(),
                          izlaz_datum_->text().toStdString(), izlaz_napomena_->text().toStdString()};
-    auto m = production::dodaj_izlaz_products(form, gotovi());
-    if (!m) {
-        show_message(q(m.error().text()), Kind::error);
-        return;
-    }
-    if (const auto st = store(*m); !st) {
-        show_message(q(st.error().text()), Kind::error);
-        return;
-    }
-    log_all(*m);
+    if (!commit(production::dodaj_izlaz_products(form, gotovi()))) return;
     refresh_gotovi_proizvodi();
     izlaz_kolicina_->clear();
     izlaz_datum_->clear();
@@ -561,22 +549,9 @@ void GotoviProizvodiTab::izmeni_gotov_proizvod() {
     while (true) {
         typed = edit_dialog_(record, typed);
         if (!typed) return;
-        const auto zalihe = core::load_set(core::DataSetId::zalihe);
-        if (!zalihe.ok) {
-            show_message(prevod("greska_pri_osvezavanju_zaliha") + ": " + q(zalihe.error), Kind::error);
-            continue;
-        }
-        auto m = production::izmeni_gotov_proizvod(*index, *typed, gotovi(), boms(), zalihe.data, cenovnik());
-        if (!m) {
-            show_message(q(m.error().text()), Kind::error);
-            continue;
-        }
-        if (const auto st = store(*m); !st) {
-            show_message(q(st.error().text()), Kind::error);
-            continue;
-        }
-        log_all(*m);
-        break;
+        const auto zalihe = stock_now();
+        if (zalihe && commit(production::izmeni_gotov_proizvod(*index, *typed, gotovi(), boms(), *zalihe, cenovnik())))
+            break;
     }
     refresh_gotovi_proizvodi();
     if (context_.refresh_all) context_.refresh_all();
