@@ -207,7 +207,7 @@ core::Result<InvoiceChange> apply_to_stored(const InvoiceOperation& operation, c
     if (!change.ok()) return change;
     if (auto saved = save(core::DataSetId::fakture, change->fakture); !saved.ok()) return saved.error();
     if (!change->log.tip_operacije.empty()) {
-        system::add_log_to_system(change->log.tip_operacije, change->log.opis, change->log.detalji);
+        system::add_log_to_system(change->log);
     }
     return change;
 }

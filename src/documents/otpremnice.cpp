@@ -654,7 +654,7 @@ core::Status store(const NoteSets& before, NoteChange& change, const SaveSet& sa
         }
     }
     if (!change.log.tip_operacije.empty()) {
-        system::add_log_to_system(change.log.tip_operacije, change.log.opis, change.log.detalji);
+        system::add_log_to_system(change.log);
     }
     return {};
 }

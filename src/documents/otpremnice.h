@@ -22,6 +22,7 @@
 
 #include "core/data_sets.h"
 #include "core/json.h"
+#include "core/log_entry.h"
 #include "core/result.h"
 #include "documents/vlx_pdf.h"
 
@@ -59,11 +60,7 @@ struct NoteSets {
     Json otpremnice = Json::array();
 };
 
-struct NoteLog {
-    std::string tip_operacije;
-    std::string opis;
-    Json detalji = Json::object();
-};
+using NoteLog = core::LogEntry;
 
 struct NoteChange {
     NoteSets sets;

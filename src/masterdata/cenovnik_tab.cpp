@@ -92,8 +92,6 @@ QString colour_of(MessageKind kind) {
     return QStringLiteral("green");
 }
 
-void log(const LogEntry& entry) { system::add_log_to_system(entry.tip_operacije, entry.opis, entry.detalji); }
-
 // The stored set as the store holds it now; the held copy when it cannot be
 // read.
 Json stored_or_held(const core::LoadedSets& sets, DataSetId id) {
@@ -298,7 +296,7 @@ void CenovnikTab::dodaj_materijal() {
     }
     if (added->warning) show_message(to_qstring(*added->warning), MessageKind::warning);
     if (!save(added->cenovnik)) return;
-    log(added->log);
+    system::add_log_to_system(added->log);
     refresh_cenovnik();
     if (context_.refresh_all) context_.refresh_all();
     clear_form();
@@ -321,7 +319,7 @@ void CenovnikTab::izmeni_materijal() {
             continue;
         }
         if (!save(edited->cenovnik)) continue;
-        log(edited->log);
+        system::add_log_to_system(edited->log);
         refresh_cenovnik();
         if (context_.refresh_all) context_.refresh_all();
         QTimer::singleShot(100, this, [this, message = to_qstring(edited->message)] { show_message(message); });
@@ -340,7 +338,7 @@ void CenovnikTab::obrisi_materijal() {
         return;
     const auto deleted = masterdata::obrisi_materijal(cenovnik_data(), *row);
     if (!save(deleted.cenovnik)) return;
-    log(deleted.log);
+    system::add_log_to_system(deleted.log);
     refresh_cenovnik();
     show_message(to_qstring(deleted.message));
 }
@@ -401,7 +399,7 @@ void CenovnikTab::ucitaj_cenovnik_excel() {
         show_message(to_qstring(import_failure_message(saved.error())), MessageKind::error);
         return;
     }
-    log(imported->log);
+    system::add_log_to_system(imported->log);
     refresh_cenovnik();
     if (context_.refresh_all) context_.refresh_all();
     show_message(to_qstring(imported->summary));
@@ -417,7 +415,7 @@ void CenovnikTab::sacuvaj_cenovnik_excel() {
         show_message(prevod("error_saving_excel") + ": " + to_qstring(written.error().text()));
         return;
     }
-    log(excel_saved_log(path, item_count(cenovnik)));
+    system::add_log_to_system(excel_saved_log(path, item_count(cenovnik)));
     show_message(prevod("price_list_successfully_saved"));
 }
 
@@ -432,7 +430,7 @@ void CenovnikTab::kreiraj_cenovnik_pdf() {
         show_message(prevod("error_creating_pdf") + ": " + to_qstring(written.error().text()));
         return;
     }
-    log(pdf_created_log(path, item_count(cenovnik)));
+    system::add_log_to_system(pdf_created_log(path, item_count(cenovnik)));
     show_message(prevod("pdf_report_successfully_created") + "\n" + prevod("location") + ": " + to_qstring(path));
 }
 

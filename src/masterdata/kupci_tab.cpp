@@ -55,8 +55,6 @@ CustomerForm form_of(const Json& record) {
                         core::text_of(record, fields::PIB),   core::text_of(record, fields::MATICNI_BROJ)};
 }
 
-void log(const LogEntry& entry) { system::add_log_to_system(entry.tip_operacije, entry.opis, entry.detalji); }
-
 }  // namespace
 
 KupciTab::KupciTab(const vlx::ui::PageContext& context)
@@ -175,7 +173,7 @@ void KupciTab::dodaj_kupca() {
         return;
     }
     if (!save(added->kupci)) return;
-    log(added->log);
+    system::add_log_to_system(added->log);
     refresh_kupci();
     ocisti_polja();
     dialogs_->info(prevod("uspeh"), to_qstring(added->message));
@@ -205,7 +203,7 @@ void KupciTab::izmeni_kupca() {
             return;
         }
         if (!save(edited->kupci)) continue;
-        log(edited->log);
+        system::add_log_to_system(edited->log);
         refresh_kupci();
         if (context_.refresh_all) context_.refresh_all();
         dialogs_->info(prevod("uspeh"), to_qstring(edited->message));
@@ -224,7 +222,7 @@ void KupciTab::obrisi_kupca() {
         return;
     const auto deleted = masterdata::obrisi_kupca(kupci_data(), to_std_string(*name));
     if (!save(deleted.kupci)) return;
-    log(deleted.log);
+    system::add_log_to_system(deleted.log);
     if (context_.refresh_all) context_.refresh_all();
     refresh_kupci();
     dialogs_->info(prevod("uspeh"), to_qstring(deleted.message));

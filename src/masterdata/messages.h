@@ -5,6 +5,7 @@
 #include <string>
 
 #include "core/json.h"
+#include "core/log_entry.h"
 
 namespace vlx::masterdata {
 
@@ -16,12 +17,7 @@ struct StatusMessage {
     MessageKind kind = MessageKind::info;
 };
 
-// One entry for system::add_log_to_system, already in the language of the
-// moment; the user field keeps its default.
-struct LogEntry {
-    std::string tip_operacije;
-    std::string opis;
-    Json detalji = Json::object();
-};
+// One entry for system::add_log_to_system; the user field keeps its default.
+using LogEntry = core::LogEntry;
 
 }  // namespace vlx::masterdata

@@ -81,7 +81,7 @@ QString bom_choice_text(const Json& b, const std::string& name) {
 }
 
 void log_all(const Movement& m) {
-    for (const auto& e : m.logovi) system::add_log_to_system(e.tip_operacije, e.opis, e.detalji);
+    for (const auto& e : m.logovi) system::add_log_to_system(e);
 }
 
 }  // namespace

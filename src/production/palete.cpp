@@ -351,7 +351,7 @@ core::Result<PalletChange> apply_to_stored(const PalletOperation& operation, con
     if (!change.ok()) return change;
     if (auto saved = save(core::DataSetId::palete, change->palete); !saved.ok()) return saved.error();
     if (!change->log.tip_operacije.empty()) {
-        system::add_log_to_system(change->log.tip_operacije, change->log.opis, change->log.detalji);
+        system::add_log_to_system(change->log);
     }
     return change;
 }

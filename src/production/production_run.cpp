@@ -333,7 +333,7 @@ core::Result<ProductionRun> zavrsi_proizvodnju(const RunInput& in, const AskSmal
 core::Status store_run(const ProductionRun& run, const SaveSet& save) {
     auto stored = apply_movement(run.movement, save);
     if (!stored) return stored;
-    for (const auto& log : run.movement.logovi) system::add_log_to_system(log.tip_operacije, log.opis, log.detalji);
+    for (const auto& log : run.movement.logovi) system::add_log_to_system(log);
     return {};
 }
 

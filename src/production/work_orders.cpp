@@ -317,7 +317,7 @@ core::Status store_work_orders(const WorkOrderChange& change, const SaveSet& sav
     auto saved = save(core::DataSetId::work_orders, change.orders);
     if (!saved) return saved;
     if (!change.log.tip_operacije.empty())
-        system::add_log_to_system(change.log.tip_operacije, change.log.opis, change.log.detalji);
+        system::add_log_to_system(change.log);
     return {};
 }
 

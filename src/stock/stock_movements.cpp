@@ -529,7 +529,7 @@ core::Status apply(StockChange& change) {
         const std::string why = saved.error().text();
         return fail("zalihe_nisu_sacuvane", "The stock could not be saved: {e}", {{"e", why}});
     }
-    for (const auto& log : change.logovi) system::add_log_to_system(log.tip_operacije, log.opis, log.detalji);
+    for (const auto& log : change.logovi) system::add_log_to_system(log);
     return {};
 }
 

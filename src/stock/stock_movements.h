@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "core/json.h"
+#include "core/log_entry.h"
 #include "core/result.h"
 #include "core/utils_storage.h"
 #include "stock/stock_fields.h"
@@ -37,11 +38,7 @@ struct MovementForm {
 // The code for a material name, given the codes that count as taken.
 using ProductCodeFor = std::function<std::string(std::string_view naziv, const std::set<std::string>& taken)>;
 
-struct LogEntry {
-    std::string tip_operacije;
-    std::string opis;
-    Json detalji = Json::object();
-};
+using LogEntry = core::LogEntry;
 
 // What a movement made. `zalihe` is the whole stock map to save; `logovi`
 // are appended once it is saved; `sifra_proizvoda` is the code used (the

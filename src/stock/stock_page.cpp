@@ -235,7 +235,7 @@ core::Status save_change(StockChange& change, core::LoadedSets& sets) {
     if (!saved)
         return core::Failure{"zalihe_nisu_sacuvane", {{"e", saved.error().text()}},
                              "The stock could not be saved: {e}"};
-    for (const auto& log : change.logovi) system::add_log_to_system(log.tip_operacije, log.opis, log.detalji);
+    for (const auto& log : change.logovi) system::add_log_to_system(log);
     return {};
 }
 

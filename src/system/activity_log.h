@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "core/json.h"
+#include "core/log_entry.h"
 
 namespace vlx::system {
 
@@ -17,6 +18,10 @@ inline constexpr std::size_t MAX_LOG_ENTRIES = 5000;
 // application log at ERROR and, as a translated notice, to the failure sink.
 bool add_log_to_system(std::string_view tip_operacije, std::string_view opis,
                        const Json& detalji = Json::object(), std::string_view korisnik = "Sistem");
+// The same for an entry an operation computed.
+inline bool add_log_to_system(const core::LogEntry& entry) {
+    return add_log_to_system(entry.tip_operacije, entry.opis, entry.detalji);
+}
 
 // Where the user hears of a failed append: the main window installs its
 // status bar here once it exists. Notices of failures before that are held
