@@ -96,7 +96,8 @@ QString colour_of(MessageKind kind) {
 // read.
 Json stored_or_held(const core::LoadedSets& sets, DataSetId id) {
     auto read = core::load_set(id);
-    return read.ok ? std::move(read.data) : sets.get(id);
+    if (!read.ok) return sets.get(id);
+    return std::move(read.data);
 }
 
 std::size_t item_count(const Json& list) { return list.is_array() ? list.size() : 0; }

@@ -92,7 +92,8 @@ std::string code_or_legacy(const Json& item) {
 }
 
 Json field_or(const Json& item, std::string_view key, Json fallback) {
-    return has(item, key) ? item.at(std::string(key)) : std::move(fallback);
+    if (has(item, key)) return item.at(std::string(key));
+    return fallback;
 }
 
 // "{name} ({code})" split where the text ends in a parenthesised digit group.
