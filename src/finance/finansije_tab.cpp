@@ -353,10 +353,11 @@ std::optional<Json> FinansijeTab::load_accounts() {
                      "error");
         return std::nullopt;
     }
-    return loaded.data.is_array() ? loaded.data : Json::array();
+    if (!loaded.data.is_array()) return Json::array();
+    return std::move(loaded.data);
 }
 
-bool FinansijeTab::commit(const Json& records, const std::optional<Json>& accounts, const Json& accounts_before) {
+bool FinansijeTab::commit(Json records, std::optional<Json> accounts, const Json& accounts_before) {
     const auto failed = [this](const core::Failure& f) {
         show_message(to_qstring(poruka(core::Failure{"promena_nije_sacuvana", Json{{"e", f.text()}},
                                                      "The change was not saved: {e}"})),
@@ -364,10 +365,10 @@ bool FinansijeTab::commit(const Json& records, const std::optional<Json>& accoun
         return false;
     };
     if (accounts) {
-        const auto saved = context_.sets->save(DataSetId::bankovni_racuni, *accounts);
+        const auto saved = context_.sets->save(DataSetId::bankovni_racuni, std::move(*accounts));
         if (!saved) return failed(saved.error());
     }
-    const auto saved = context_.sets->save(DataSetId::finansije, records);
+    const auto saved = context_.sets->save(DataSetId::finansije, std::move(records));
     if (!saved) {
         // Money never moves for a record that was not stored.
         if (accounts) context_.sets->save(DataSetId::bankovni_racuni, accounts_before);
@@ -413,7 +414,7 @@ void FinansijeTab::dodaj(EntryForm& f) {
         }
         accounts = std::move(posted->accounts);
     }
-    if (!commit(records, accounts, before)) return;
+    if (!commit(std::move(records), std::move(accounts), before)) return;
 
     Json detalji{{"transaction_id", r[polja::id]},
                  {"sifra_proizvoda", r[polja::sifra_proizvoda]},
@@ -489,7 +490,7 @@ void FinansijeTab::obrisi_finansiju() {
     Json records = Json::array();
     for (const auto& r : prihodi_rashodi_data_)
         if (core::text_of(r, polja::id) != *id) records.push_back(r);
-    if (!commit(records, accounts, before)) return;
+    if (!commit(std::move(records), std::move(accounts), before)) return;
     system::add_log_to_system("Brisanje", "Obrisana finansija: " + opis.toStdString(),
                               Json{{"transaction_id", *id},
                                    {"tip", tip.toStdString()},
@@ -531,7 +532,7 @@ void FinansijeTab::promeni_status(const std::string& transaction_id, const std::
             r[polja::status] = novi_status;
             break;
         }
-    if (!commit(records, accounts, before)) return;
+    if (!commit(std::move(records), std::move(accounts), before)) return;
     if (context_.refresh_all)
         context_.refresh_all();
     else
@@ -589,7 +590,7 @@ void FinansijeTab::izmeni(Vrsta vrsta) {
             r = *edited;
             break;
         }
-    if (!commit(records, accounts, before)) return;
+    if (!commit(std::move(records), std::move(accounts), before)) return;
     if (context_.refresh_all)
         context_.refresh_all();
     else
@@ -725,7 +726,7 @@ bool FinansijeTab::zavrsi_vise_stavki(Vrsta vrsta, const Json& items) {
     }
     Json records = prihodi_rashodi_data_;
     records.push_back(r);
-    if (!commit(records, accounts, before)) return false;
+    if (!commit(std::move(records), std::move(accounts), before)) return false;
     const std::string count = std::to_string(items.size());
     system::add_log_to_system(std::string("Dodavanje"),
                               std::string(prihod ? "Dodat multi-prihod sa " : "Dodat multi-rashod sa ") + count + " stavki",

@@ -117,7 +117,7 @@ private:
     const Json* record_by_id(const std::string& id) const;
     // Saves the accounts (when given) and then the records; when the records
     // cannot be saved the accounts are put back. Shows the failure.
-    bool commit(const Json& records, const std::optional<Json>& accounts, const Json& accounts_before);
+    bool commit(Json records, std::optional<Json> accounts, const Json& accounts_before);
     // The accounts as stored now; shows the failure when they cannot be read.
     std::optional<Json> load_accounts();
     void ask_bank_page_refresh();
