@@ -4,6 +4,7 @@
 #include <iostream>
 #include <map>
 #include <set>
+#include <unordered_set>
 
 #include <QByteArray>
 #include <QCryptographicHash>
@@ -359,8 +360,12 @@ std::string normalize_name(std::string_view n) {
 }
 
 std::vector<std::string> build_product_values(const Json& cenovnik_list, const Json& gotovi_list) {
-    std::set<std::string, std::less<>> seen;
+    const std::size_t records = (cenovnik_list.is_array() ? cenovnik_list.size() : 0) +
+                                (gotovi_list.is_array() ? gotovi_list.size() : 0);
+    std::unordered_set<std::string> seen;  // codes listed so far
+    seen.reserve(records);
     std::vector<std::string> values;
+    values.reserve(records);
     const auto add = [&](const Json& record) {
         const std::string name = normalize_name(core::text_of(record, fields::NAZIV));
         const std::string code = core::trim_ascii(code_field(record, fields::SIFRA_PROIZVODA));
