@@ -10,6 +10,7 @@
 #include "accounting/accounting_fields.h"
 #include "accounting/accounting_io.h"
 #include "accounting/accounting_numbers.h"
+#include "core/atomic_file.h"
 #include "core/text_lookup.h"
 #include "core/utils_storage.h"
 #include "core/xlsx_writer.h"
@@ -74,12 +75,11 @@ core::Status create_accounting_backup(const AccountingData& data, const std::str
         return io::failed("greska_pri_kreiranju_backup_a", "Error creating backup",
                           core::lookup_text("backup_target_is_live_database",
                                             "the backup cannot be written over the database in use"));
-    QFile file(QString::fromStdString(path));
+    // Written whole or not at all: an earlier backup under the same name
+    // stays as it was when the write fails.
     const std::string text = core::to_indented_text(accounting_backup(data, clock));
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
-        file.write(text.data(), static_cast<qint64>(text.size())) != static_cast<qint64>(text.size()) ||
-        !file.flush())
-        return io::failed("greska_pri_kreiranju_backup_a", "Error creating backup", file.errorString().toStdString());
+    if (const auto error = core::write_file_atomically(QString::fromStdString(path), text))
+        return io::failed("greska_pri_kreiranju_backup_a", "Error creating backup", *error);
     return {};
 }
 
