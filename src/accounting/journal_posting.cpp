@@ -132,9 +132,17 @@ core::Result<std::string> read_form_date(std::string_view text) {
     return date;
 }
 
-core::Result<DraftLine> add_draft_entry(const EntryForm& form) {
-    if (trimmed(form.datum).empty()) return refusal("molimo_unesite_datum");
-    if (trimmed(form.konto).empty()) return refusal("molimo_unesite_konto");
+namespace {
+
+// What every entry form carries: one side filled, both amounts read, the date
+// in one of its forms; refused in that order.
+struct AmountsAndDate {
+    double duguje = 0.0;
+    double potrazuje = 0.0;
+    std::string datum;
+};
+
+core::Result<AmountsAndDate> read_amounts_and_date(const EntryForm& form) {
     if (trimmed(form.duguje).empty() && trimmed(form.potrazuje).empty())
         return refusal("molimo_unesite_duguje_ili_potrazuje");
     const auto duguje = read_form_amount(form.duguje);
@@ -142,8 +150,18 @@ core::Result<DraftLine> add_draft_entry(const EntryForm& form) {
     const auto potrazuje = read_form_amount(form.potrazuje);
     if (!potrazuje) return potrazuje.error();
     if (auto refused = one_side(*duguje, *potrazuje)) return *refused;
-    const auto datum = read_form_date(form.datum);
+    auto datum = read_form_date(form.datum);
     if (!datum) return datum.error();
+    return AmountsAndDate{*duguje, *potrazuje, std::move(*datum)};
+}
+
+}  // namespace
+
+core::Result<DraftLine> add_draft_entry(const EntryForm& form) {
+    if (trimmed(form.datum).empty()) return refusal("molimo_unesite_datum");
+    if (trimmed(form.konto).empty()) return refusal("molimo_unesite_konto");
+    const auto read = read_amounts_and_date(form);
+    if (!read) return read.error();
     double kurs = 1.0;
     if (!trimmed(form.kurs).empty()) {
         const auto rate = decimal_text(form.kurs);
@@ -151,14 +169,14 @@ core::Result<DraftLine> add_draft_entry(const EntryForm& form) {
         kurs = *rate;
     }
     DraftLine out;
-    out.datum = *datum;
+    out.datum = read->datum;
     out.broj_dokumenta = form.broj_dokumenta;
     out.opis = trimmed(form.opis);
     out.cost_center = trimmed(form.cost_center);
     out.konto = trimmed(form.konto);
     out.subjekt = trimmed(form.subjekt);
-    out.duguje = *duguje;
-    out.potrazuje = *potrazuje;
+    out.duguje = read->duguje;
+    out.potrazuje = read->potrazuje;
     out.valuta = trimmed(form.valuta);
     out.kurs = kurs;
     return out;
@@ -179,21 +197,15 @@ std::string free_transaction_id(const Json& journal, const std::string& time) {
 core::Result<Posted> knjizi_single_entry(const Json& journal, EntryForm& form, const PostingContext& context) {
     const std::string konto = trimmed(form.konto);
     if (trimmed(form.datum).empty() || konto.empty()) return refusal("molimo_popunite_datum_i_konto");
-    if (trimmed(form.duguje).empty() && trimmed(form.potrazuje).empty())
-        return refusal("molimo_unesite_duguje_ili_potrazuje");
-    const auto duguje = read_form_amount(form.duguje);
-    if (!duguje) return duguje.error();
-    const auto potrazuje = read_form_amount(form.potrazuje);
-    if (!potrazuje) return potrazuje.error();
-    if (auto refused = one_side(*duguje, *potrazuje)) return *refused;
-    const auto datum = read_form_date(form.datum);
-    if (!datum) return datum.error();
+    const auto read = read_amounts_and_date(form);
+    if (!read) return read.error();
     if (trimmed(form.broj_dokumenta).empty()) form.broj_dokumenta = context.document_number();
     const auto data = posting::get_account_data_from_chart(context.chart, konto);
     if (auto refused = incomplete_account(data, konto, false)) return *refused;
 
-    LineValues v{*datum,     trimmed(form.broj_dokumenta), trimmed(form.opis), trimmed(form.cost_center), konto,
-                 trimmed(form.subjekt), *duguje,          *potrazuje,        trimmed(form.valuta),       std::nullopt};
+    LineValues v{read->datum,           trimmed(form.broj_dokumenta), trimmed(form.opis),   trimmed(form.cost_center),
+                 konto,                 trimmed(form.subjekt),        read->duguje,         read->potrazuje,
+                 trimmed(form.valuta),  std::nullopt};
     Posted out{journal.is_object() ? journal : Json::object(), {}, v.broj_dokumenta};
     const std::string id = free_transaction_id(out.journal, time_text(context));
     out.journal[id] = build_line(id, v, data, context);

@@ -74,13 +74,6 @@ std::string free_id(const std::unordered_set<std::string>& taken, std::size_t co
 
 }  // namespace
 
-std::string free_transaction_id(const Json& journal, std::string_view time) {
-    std::unordered_set<std::string> taken;
-    if (journal.is_object())
-        for (const auto& [key, value] : journal.items()) taken.insert(key);
-    return free_id(taken, journal.is_object() ? journal.size() : 0, time);
-}
-
 core::Result<Json> add_journal_sheet(const core::xlsx::SheetData& sheet, Json journal, const system::Clock& clock) {
     if (!io::absent_columns(sheet, required()).empty()) return io::missing_columns(required());
     if (!journal.is_object()) journal = Json::object();

@@ -24,10 +24,6 @@ inline constexpr std::array<std::string_view, 4> JOURNAL_REQUIRED_COLUMNS = {"Da
                                                                              "Potražuje"};
 inline constexpr std::string_view JOURNAL_PDF_TITLE = "KNJIŽENJA";
 
-// "TXN_" + `time` ("%Y%m%d_%H%M%S") + "_" + N, N from the number of lines of
-// the journal up to the first id the journal does not hold.
-std::string free_transaction_id(const Json& journal, std::string_view time);
-
 // The journal with the sheet's lines added, each under a new id. Refused,
 // nothing added, when a required column is missing (all four named) or any
 // row's date or amount cannot be read (every such cell listed by its sheet

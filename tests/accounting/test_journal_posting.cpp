@@ -224,6 +224,13 @@ TEST_F(Posting, UpdateAppliesWhatTheFormShows) {
               "knjizenje_vise_ne_postoji");
 }
 
+TEST(TransactionIds, StepPastTakenNumbers) {
+    const Json journal = {{"TXN_20240615_103000_2", Json::object()}, {"TXN_20240615_103000_3", Json::object()}};
+    EXPECT_EQ(free_transaction_id(journal, "20240615_103000"), "TXN_20240615_103000_4");
+    EXPECT_EQ(free_transaction_id(journal, "20240615_103001"), "TXN_20240615_103001_2");
+    EXPECT_EQ(free_transaction_id(Json::object(), "20240615_103000"), "TXN_20240615_103000_0");
+}
+
 TEST(DraftRows, NumberedWithTwoDecimals) {
     DraftLine d;
     d.konto = "2410";

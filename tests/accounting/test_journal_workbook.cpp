@@ -138,13 +138,6 @@ TEST_F(JournalWorkbookTest, UnreadableCellsAreListedAndNothingChanges) {
     EXPECT_EQ(data.knjizenja_data, before);
 }
 
-TEST_F(JournalWorkbookTest, IdsStepPastTakenNumbers) {
-    const Json journal = {{"TXN_20240615_103000_2", Json::object()}, {"TXN_20240615_103000_3", Json::object()}};
-    EXPECT_EQ(free_transaction_id(journal, "20240615_103000"), "TXN_20240615_103000_4");
-    EXPECT_EQ(free_transaction_id(journal, "20240615_103001"), "TXN_20240615_103001_2");
-    EXPECT_EQ(free_transaction_id(Json::object(), "20240615_103000"), "TXN_20240615_103000_0");
-}
-
 TEST_F(JournalWorkbookTest, ExportThenReimportAddsACopyOfEveryLine) {
     auto data = make();
     data.knjizenja_data = Json{{"TXN_20240615_103000_1", line("2024-01-05", "1000", 10000, 0)},
