@@ -49,6 +49,15 @@ int wheel_units(int delta) {
 #endif
 }
 
+QWidget* add_scrolled_body(QBoxLayout* layout, QWidget* parent) {
+    auto* scroll = new QScrollArea(parent);
+    scroll->setWidgetResizable(true);
+    layout->addWidget(scroll, 1);
+    auto* body = new QWidget(scroll);
+    scroll->setWidget(body);
+    return body;
+}
+
 std::pair<QWidget*, QWidget*> ScrollableTab::add_to(QTabWidget* notebook, const QString& title) {
     auto* outer = new QWidget;
     auto* layout = new QVBoxLayout(outer);

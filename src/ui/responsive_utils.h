@@ -7,6 +7,7 @@
 
 #include <QWidget>
 
+class QBoxLayout;
 class QScrollArea;
 class QTabWidget;
 
@@ -29,6 +30,11 @@ public:
     QWidget* body = nullptr;    // scrolls
     QScrollArea* area = nullptr;
 };
+
+// A plain scroll area (both scroll bars as needed, content resized with it)
+// added to `layout` with the room left; returns the widget it scrolls, which
+// callers lay out and fill.
+QWidget* add_scrolled_body(QBoxLayout* layout, QWidget* parent);
 
 // Wheel steps as the pages use them: minus delta / 120, truncated toward
 // zero (a notch away from the user is one unit up); one unit is a tenth of

@@ -9,7 +9,6 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
@@ -17,6 +16,7 @@
 #include "accounting/ui/dashboard_reports_view.h"
 #include "core/text.h"
 #include "i18n/jezici.h"
+#include "ui/responsive_utils.h"
 
 namespace vlx::accounting {
 
@@ -44,12 +44,7 @@ int find_exact(const QTabWidget* nb, const char* word) {
 }  // namespace
 
 DashboardView::DashboardView(AccountingTab& tab, QWidget* parent) : QWidget(parent), tab_(tab) {
-    auto* outer = new QVBoxLayout(this);
-    auto* scroll = new QScrollArea(this);
-    scroll->setWidgetResizable(true);
-    outer->addWidget(scroll);
-    auto* inner = new QWidget(scroll);
-    scroll->setWidget(inner);
+    QWidget* inner = ui::add_scrolled_body(new QVBoxLayout(this), this);
     auto* layout = new QVBoxLayout(inner);
 
     auto* heading = new QLabel(prevod("enterprise_dashboard"), inner);

@@ -10,7 +10,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QShortcut>
 #include <QTableView>
 #include <QVBoxLayout>
@@ -25,6 +24,7 @@
 #include "i18n/jezici.h"
 #include "system/activity_log.h"
 #include "ui/dialogs.h"
+#include "ui/responsive_utils.h"
 
 namespace vlx::accounting {
 
@@ -97,11 +97,7 @@ JournalView::JournalView(AccountingTab& tab, QWidget* parent) : QWidget(parent),
     auto* header = new QLabel(prevod("journal_entries"), this);
     header->setStyleSheet(QStringLiteral("font-weight: bold; font-size: 12pt;"));
     outer->addWidget(header);
-    auto* scroll = new QScrollArea(this);
-    scroll->setWidgetResizable(true);
-    outer->addWidget(scroll, 1);
-    auto* body = new QWidget(scroll);
-    scroll->setWidget(body);
+    QWidget* body = ui::add_scrolled_body(outer, this);
     auto* layout = new QVBoxLayout(body);
 
     auto* draft_box = new QGroupBox(prevod("current_entry", "Trenutni Nalog"), body);

@@ -11,7 +11,6 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
@@ -24,6 +23,7 @@
 #include "core/text.h"
 #include "i18n/jezici.h"
 #include "ui/dialogs.h"
+#include "ui/responsive_utils.h"
 
 namespace vlx::accounting {
 
@@ -62,12 +62,7 @@ std::string selected_line(const QListWidget* list) {
 
 SettingsView::SettingsView(AccountingTab& tab, QWidget* parent) : QWidget(parent), tab_(tab) {
     tab_.data().load_accounting_data();
-    auto* outer = new QVBoxLayout(this);
-    auto* scroll = new QScrollArea(this);
-    scroll->setWidgetResizable(true);
-    outer->addWidget(scroll);
-    auto* inner = new QWidget(scroll);
-    scroll->setWidget(inner);
+    QWidget* inner = ui::add_scrolled_body(new QVBoxLayout(this), this);
     auto* layout = new QVBoxLayout(inner);
     auto* title = new QLabel(prevod("accounting_settings"), inner);
     title->setStyleSheet(QStringLiteral("font-weight: bold; color: #2E86AB;"));
