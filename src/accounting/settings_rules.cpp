@@ -1,7 +1,6 @@
 #include "accounting/settings_rules.h"
 
 #include <algorithm>
-#include <set>
 
 #include <QString>
 
@@ -97,17 +96,8 @@ std::vector<std::string> settings_class_choices(const Json& settings) {
 }
 
 std::vector<std::string> settings_subclass_choices(std::string_view klasa, const Json& subclasses) {
-    const std::string wanted = standardize_class_name(klasa);
-    std::set<std::string> names;
-    if (subclasses.is_object()) {
-        for (const auto& [key, record] : subclasses.items()) {
-            if (!record.is_object() || !subclass_active(record)) continue;
-            if (standardize_class_name(text_of(record, "class")) != wanted) continue;
-            const std::string name = text_of(record, "name");
-            if (!name.empty()) names.insert(name);
-        }
-    }
-    return {names.begin(), names.end()};
+    // The chart form's choices without its fallback to the chart's own subclasses.
+    return subclass_choices(klasa, subclasses, Json());
 }
 
 std::string subclass_key(std::string_view name) {
