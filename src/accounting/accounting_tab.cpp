@@ -81,16 +81,14 @@ AccountingStore& default_store(const ui::PageContext& context, std::unique_ptr<A
 }  // namespace
 
 AccountingTab::AccountingTab(const ui::PageContext& context) : context_(context) {
-    AccountingStore& store = default_store(context_, own_store_);
-    store_ = &store;
-    own_dialogs_ = std::make_unique<ui::WidgetDialogs>(context_.root);
-    dialogs_ = own_dialogs_.get();
-    statements_ = std::make_unique<CalculatorStatements>();
-    data_ = std::make_unique<AccountingData>(store);
-    data_->load_all_accounting_data();
+    start_with(default_store(context_, own_store_));
 }
 
 AccountingTab::AccountingTab(const ui::PageContext& context, AccountingStore& store) : context_(context) {
+    start_with(store);
+}
+
+void AccountingTab::start_with(AccountingStore& store) {
     store_ = &store;
     own_dialogs_ = std::make_unique<ui::WidgetDialogs>(context_.root);
     dialogs_ = own_dialogs_.get();

@@ -99,6 +99,9 @@ public:
     std::string now_text() const;
 
 private:
+    // What both constructors do once the store is chosen: dialogs, the
+    // statement source and the books read.
+    void start_with(AccountingStore& store);
     void create_unlocked_interface();
     void create_locked_interface();
     void create_enterprise_header(QWidget* container);
