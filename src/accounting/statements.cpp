@@ -134,6 +134,32 @@ core::Result<std::vector<Row>> refresh_bilans_uspeha(const Json& journal, const 
 bool date_not_after(std::string_view datum, std::string_view limit) { return compare_dates(datum, limit) <= 0; }
 bool date_not_before(std::string_view datum, std::string_view limit) { return compare_dates(datum, limit) >= 0; }
 
+namespace {
+
+// The totals of the lines in the period (a line without a date always is) on
+// the accounts the statement keeps; "no lines in the period" when none is in
+// it. A line on an account off the chart is skipped.
+template <class InPeriod, class KontoOf, class Keeps>
+core::Result<StoredStatement> sum_lines(const Json& journal, const Json& chart, InPeriod in_period, KontoOf konto_of,
+                                        Keeps keeps) {
+    const auto accounts = core::index_members(chart);
+    Totals totals;
+    bool selected = false;
+    for (const auto& [id, l] : journal.items()) {
+        const std::string datum = text_field(l, line::datum);
+        if (!datum.empty() && !in_period(datum)) continue;
+        selected = true;
+        const std::string konto = konto_of(l);
+        const Json* account = core::member_of(accounts, konto);
+        if (!account || !keeps(*account)) continue;
+        if (auto added = totals.add(konto, *account, l); !added) return added.error();
+    }
+    if (!selected) return info("nema_knjizenja_u_periodu", false);
+    return StoredStatement{std::nullopt, false, totals.take()};
+}
+
+}  // namespace
+
 core::Result<StoredStatement> izracunaj_bilans_stanja(const Json& stored_journal, const Json& stored_chart,
                                                       std::string_view typed_limit) {
     const std::string limit = limit_or(typed_limit, NO_LIMIT);
@@ -141,23 +167,14 @@ core::Result<StoredStatement> izracunaj_bilans_stanja(const Json& stored_journal
     const Json chart = normalised_chart(stored_chart);
     if (journal.empty()) return info("nema_podataka_knjizenja", true);
     if (chart.empty()) return info("nema_podataka_kontni", true);
-    const auto accounts = core::index_members(chart);
-    Totals totals;
-    bool selected = false;
-    for (const auto& [id, l] : journal.items()) {
-        const std::string datum = text_field(l, line::datum);
-        if (!datum.empty() && !date_not_after(datum, limit)) continue;
-        selected = true;
-        const std::string konto = text_field(l, line::konto);
-        const Json* account = core::member_of(accounts, konto);
-        if (!account) continue;
-        const std::string tip = text_field(*account, account::tip_izvestaja);
-        if (is_off_balance(tip)) continue;
-        if (!is_balance_sheet_by_report(tip) && !is_balance_sheet_by_class(text_field(*account, account::klasa))) continue;
-        if (auto added = totals.add(konto, *account, l); !added) return added.error();
-    }
-    if (!selected) return info("nema_knjizenja_u_periodu", false);
-    return StoredStatement{std::nullopt, false, totals.take()};
+    return sum_lines(
+            journal, chart, [&](const std::string& datum) { return date_not_after(datum, limit); },
+            [](const Json& l) { return text_field(l, line::konto); },
+            [](const Json& account) {
+                const std::string tip = text_field(account, account::tip_izvestaja);
+                return !is_off_balance(tip) &&
+                       (is_balance_sheet_by_report(tip) || is_balance_sheet_by_class(text_field(account, account::klasa)));
+            });
 }
 
 core::Result<StoredStatement> izracunaj_bilans_uspeha(const Json& stored_journal, const Json& stored_chart,
@@ -168,22 +185,14 @@ core::Result<StoredStatement> izracunaj_bilans_uspeha(const Json& stored_journal
     const Json chart = normalised_chart(stored_chart);
     if (journal.empty()) return info("nema_podataka_za_knjizenja", true);
     if (chart.empty()) return info("nema_podataka_za_kontni_okvir", true);
-    const auto accounts = core::index_members(chart);
-    Totals totals;
-    bool selected = false;
-    for (const auto& [id, l] : journal.items()) {
-        const std::string datum = text_field(l, line::datum);
-        if (!datum.empty() && !(date_not_before(datum, od) && date_not_after(datum, to))) continue;
-        selected = true;
-        const std::string konto = trimmed(text_field(l, line::konto));
-        const Json* account = core::member_of(accounts, konto);
-        if (!account) continue;
-        const std::string tip = text_field(*account, account::tip_izvestaja);
-        if (is_off_balance(tip) || !is_income_statement(tip, text_field(*account, account::klasa))) continue;
-        if (auto added = totals.add(konto, *account, l); !added) return added.error();
-    }
-    if (!selected) return info("nema_knjizenja_u_periodu", false);
-    return StoredStatement{std::nullopt, false, totals.take()};
+    return sum_lines(
+            journal, chart,
+            [&](const std::string& datum) { return date_not_before(datum, od) && date_not_after(datum, to); },
+            [](const Json& l) { return trimmed(text_field(l, line::konto)); },
+            [](const Json& account) {
+                const std::string tip = text_field(account, account::tip_izvestaja);
+                return !is_off_balance(tip) && is_income_statement(tip, text_field(account, account::klasa));
+            });
 }
 
 std::vector<Row> detailed_rows(const std::vector<AccountTotal>& totals) {
