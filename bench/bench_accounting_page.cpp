@@ -5,7 +5,6 @@
 
 #include <cstdio>
 #include <iostream>
-#include <map>
 #include <string>
 
 #include <QApplication>
@@ -22,6 +21,7 @@
 #include "core/data_sets.h"
 #include "core/loaded_sets.h"
 #include "core/utils_storage.h"
+#include "ratio_reporter.h"
 #include "ui/application.h"
 #include "ui/notebook.h"
 
@@ -57,18 +57,6 @@ void fill_books() {
     }
     vlx::core::save_data(journal, "accounting_knjizenja");
 }
-
-std::map<std::string, double> times;
-
-class Reporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const auto& run : runs)
-            if (run.aggregate_name.empty() || run.aggregate_name == "median")
-                times[run.benchmark_name().substr(0, run.benchmark_name().find("_median"))] = run.GetAdjustedRealTime();
-        ConsoleReporter::ReportRuns(runs);
-    }
-};
 
 }  // namespace
 
@@ -109,12 +97,12 @@ int main(int argc, char** argv) {
         for (auto _ : state) tab.chart()->search()->setText(QStringLiteral("class:assets 1%1").arg(++n % 10));
     })->Unit(benchmark::kMillisecond);
     benchmark::Initialize(&argc, argv);
-    Reporter reporter;
+    vlx::bench::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    const double floor = times["load_each_of_the_nine_sets"];
-    if (floor > 0)
-        std::printf("\nfull page refresh: %.2fx one load of each of the nine sets (goal 3x)\n",
-                    times["full_page_refresh"] / floor);
+    const auto floor = reporter.time("load_each_of_the_nine_sets");
+    const auto refresh = reporter.time("full_page_refresh");
+    if (floor && refresh)
+        std::printf("\nfull page refresh: %.2fx one load of each of the nine sets (goal 3x)\n", *refresh / *floor);
     benchmark::Shutdown();
     return 0;
 }

@@ -6,7 +6,6 @@
 
 #include <cstdio>
 #include <iostream>
-#include <map>
 #include <string>
 
 #include <QApplication>
@@ -17,6 +16,7 @@
 #include "app/startup.h"
 #include "core/loaded_sets.h"
 #include "core/utils_storage.h"
+#include "ratio_reporter.h"
 #include "ui/application.h"
 
 namespace {
@@ -66,18 +66,6 @@ void fill_large_folder() {
     vlx::core::save_data(log, "logovi");
 }
 
-std::map<std::string, double> times;
-
-class Reporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const auto& run : runs)
-            if (run.aggregate_name.empty() || run.aggregate_name == "median")
-                times[run.benchmark_name().substr(0, run.benchmark_name().find("_median"))] = run.GetAdjustedRealTime();
-        ConsoleReporter::ReportRuns(runs);
-    }
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -116,14 +104,13 @@ int main(int argc, char** argv) {
             }
         })->Unit(benchmark::kMillisecond);
         benchmark::Initialize(&argc, argv);
-        Reporter reporter;
+        vlx::bench::RatioReporter reporter;
         benchmark::RunSpecifiedBenchmarks(&reporter);
-        const double floor = times["load_price_list"];
-        if (floor > 0) {
-            std::printf("\nrefresh_all after a price change: %.2fx one price-list load\n",
-                        times["refresh_all_after_price_change"] / floor);
-            std::printf("reload of all twelve sets:        %.2fx one price-list load\n", times["reload_all_twelve"] / floor);
-        }
+        const auto floor = reporter.time("load_price_list");
+        const auto refresh = reporter.time("refresh_all_after_price_change");
+        const auto reload = reporter.time("reload_all_twelve");
+        if (floor && refresh) std::printf("\nrefresh_all after a price change: %.2fx one price-list load\n", *refresh / *floor);
+        if (floor && reload) std::printf("reload of all twelve sets:        %.2fx one price-list load\n", *reload / *floor);
         benchmark::Shutdown();
     };
     std::cout.setstate(std::ios::failbit);  // the program's own start-up lines
