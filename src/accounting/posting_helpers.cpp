@@ -194,17 +194,27 @@ CheckBox validation_failure_box(const std::string& error, const ActivityLog& log
     return {true, "greska", i18n::get_prevod("greska_pri_validaciji") + ": " + error};
 }
 
+namespace {
+
+// Adds the line's debit and credit; neither when one of them is no number.
+core::Status add_line(AccountTotals& totals, const Json& line) {
+    const auto debit = amount_as_number(line, line::duguje);
+    if (!debit) return debit.error();
+    const auto credit = amount_as_number(line, line::potrazuje);
+    if (!credit) return credit.error();
+    totals.debit += *debit;
+    totals.credit += *credit;
+    return {};
+}
+
+}  // namespace
+
 core::Result<AccountTotals> calculate_detailed_account_balance(const Json& journal, std::string_view konto_id) {
     AccountTotals totals;
     if (!journal.is_object() && !journal.is_array()) return totals;
     for (const auto& line : journal) {
         if (!line.is_object() || field_text(line, line::konto) != konto_id) continue;
-        const auto debit = amount_as_number(line, line::duguje);
-        if (!debit) return debit.error();
-        const auto credit = amount_as_number(line, line::potrazuje);
-        if (!credit) return credit.error();
-        totals.debit += *debit;
-        totals.credit += *credit;
+        if (auto added = add_line(totals, line); !added) return added.error();
     }
     totals.balance = totals.debit - totals.credit;
     return totals;
@@ -218,18 +228,7 @@ std::unordered_map<std::string, core::Result<AccountTotals>> account_balances(co
         auto [it, fresh] = out.try_emplace(field_text(line, line::konto), AccountTotals{});
         auto& totals = it->second;
         if (!totals) continue;
-        const auto debit = amount_as_number(line, line::duguje);
-        if (!debit) {
-            totals = debit.error();
-            continue;
-        }
-        const auto credit = amount_as_number(line, line::potrazuje);
-        if (!credit) {
-            totals = credit.error();
-            continue;
-        }
-        totals->debit += *debit;
-        totals->credit += *credit;
+        if (auto added = add_line(*totals, line); !added) totals = added.error();
     }
     for (auto& [konto, totals] : out)
         if (totals) totals->balance = totals->debit - totals->credit;
