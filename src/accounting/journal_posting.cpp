@@ -23,12 +23,7 @@ constexpr std::string_view DEFAULT_CURRENCY = "RSD";
 // The five date forms as users read them, for the refusal.
 constexpr std::string_view DATE_FORMS_SHOWN = "YYYY-MM-DD, DD.MM.YYYY, YYYY/MM/DD, DD-MM-YYYY, YYYY.MM.DD";
 
-std::string trimmed(std::string_view s) {
-    const auto b = s.find_first_not_of(" \t\r\n");
-    if (b == std::string_view::npos) return {};
-    const auto e = s.find_last_not_of(" \t\r\n");
-    return std::string(s.substr(b, e - b + 1));
-}
+std::string trimmed(std::string_view s) { return core::trim_ascii(s); }
 
 core::Failure refusal(std::string key) { return core::Failure{std::move(key), Json::object(), {}}; }
 core::Failure composed(std::string text) { return core::plain_failure(std::move(text)); }

@@ -15,12 +15,7 @@
 namespace vlx::accounting::search {
 namespace {
 
-std::string trimmed(std::string_view s) {
-    const auto b = s.find_first_not_of(" \t\r\n");
-    if (b == std::string_view::npos) return {};
-    const auto e = s.find_last_not_of(" \t\r\n");
-    return std::string(s.substr(b, e - b + 1));
-}
+std::string trimmed(std::string_view s) { return core::trim_ascii(s); }
 
 std::string lower(std::string_view s) { return core::to_std_string(core::to_qstring(s).toLower()); }
 
