@@ -8,7 +8,9 @@
 //
 // One stock truth: materials move only through the FIFO engine, so for a
 // stock entry with lots `kolicina`, the ledger and the remaining quantities
-// stay equal (see stock/advanced_fifo.h).
+// stay equal (see stock/advanced_fifo.h). Finished goods keep it in their
+// own lots: a record's quantity that no lot carries gets an opening lot
+// before a movement reads the record (open_uncovered_quantity).
 #pragma once
 
 #include <functional>
