@@ -12,6 +12,7 @@
 
 #include "accounting/accounting_data.h"
 #include "accounting/accounting_lock.h"
+#include "accounting/journal_posting.h"
 #include "core/json.h"
 #include "ui/page.h"
 
@@ -84,6 +85,11 @@ public:
 
     // For the sub-tabs.
     AccountingData& data() { return *data_; }
+    // The journal's unposted lines: the page's, so locking and unlocking
+    // (which rebuild the sub-tabs) keep them; only a posting of the draft
+    // and "clear draft" empty them.
+    std::vector<journal::DraftLine>& draft_entries() { return draft_entries_; }
+    const std::vector<journal::DraftLine>& draft_entries() const { return draft_entries_; }
     AccountingStore& store() { return *store_; }
     vlx::ui::Dialogs& dialogs() { return *dialogs_; }
     StatementSource& statements() { return *statements_; }
@@ -118,6 +124,7 @@ private:
     vlx::ui::Dialogs* dialogs_ = nullptr;
     std::unique_ptr<StatementSource> statements_;
     lock::ModuleLock lock_;
+    std::vector<journal::DraftLine> draft_entries_;
     bool is_refreshing_ = false;
     bool ui_elements_created_ = false;
 

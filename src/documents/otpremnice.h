@@ -5,14 +5,15 @@
 // them whole, or the refusal with nothing changed; `store` saves them.
 //
 // Drawing a line, in this order: the finished-goods records of the code and
-// their lots in list order; then the material lots of the code through the
+// their lots in list order (a record's quantity that no lot carries first
+// gets its opening lot, so the record keeps all it held); then the material lots of the code through the
 // FIFO engine (an outflow lot, and `kolicina` lowered with it, so the stock
 // page's refresh keeps the draw); then a plain stock entry without lots.
 // A note is created only when every line can be drawn whole.
 //
-// Returning a line: a lot on the first finished-goods record of the code,
-// else an inflow lot on the code's stock entry through the engine; a record
-// or entry without lots gets its `kolicina` raised.
+// Returning a line: a lot on the first finished-goods record of the code
+// (after its opening lot), else an inflow lot on the code's stock entry
+// through the engine; an entry without lots gets its `kolicina` raised.
 #pragma once
 
 #include <functional>
@@ -50,6 +51,11 @@ std::string generisi_broj_otpremnice(const Json& otpremnice);
 // booked `kolicina` of the code's stock entries.
 double dostupna_kolicina(const Json& gotovi_proizvodi, const Json& zalihe, std::string_view sifra);
 
+// The refusal of a form line for more than is available:
+// `nema_dovoljno_zaliha_za_stavku` {proizvod, dostupno, trazeno}, both
+// quantities in plain decimal form (4.0, 2.5).
+core::Failure line_exceeds_stock(std::string_view naziv, double dostupno, double trazeno);
+
 // Sum of kolicina x cena over the lines; 0.0 when a value does not read.
 double ukupna_vrednost(const Json& stavke);
 
@@ -76,10 +82,11 @@ struct NoteForm {
 };
 
 // Finished-goods draw and return on the records' own fields (`kolicina`,
-// `serije` with `preostala_kolicina`). The draw takes from the records of
-// the code in list order and returns what it could not take; the return
-// puts the quantity on the first record of the code and says whether there
-// was one.
+// `serije` with `preostala_kolicina`); both first open a record's uncovered
+// quantity as a lot, and leave its `kolicina` equal to what its lots hold.
+// The draw takes from the records of the code in list order and returns
+// what it could not take; the return puts the quantity as a lot on the
+// first record of the code and says whether there was one.
 double draw_finished_goods(Json& gotovi_proizvodi, std::string_view sifra, double kolicina);
 bool return_finished_goods(Json& gotovi_proizvodi, std::string_view sifra, double kolicina, std::string_view danas);
 

@@ -74,6 +74,7 @@ std::vector<vlx::ui::RefreshStep> OtpremniceTab::refresh_steps() {
 const Json& OtpremniceTab::otpremnice_data() const { return context_.sets->get(core::DataSetId::otpremnice); }
 
 void OtpremniceTab::create_tab(vlx::ui::Notebook* notebook) {
+    notebook_ = notebook;
     page_ = new QWidget();
     notebook->addTab(page_, title());
     auto* main = new QVBoxLayout(page_);
@@ -164,10 +165,25 @@ void OtpremniceTab::refresh_kupci_proizvodi() {
     // choices are built again only after one of their sets was replaced.
     const core::LoadedSets& sets = *context_.sets;
     const bool changed = ((cenovnik_.take(sets) | gotovi_.take(sets)) | zalihe_.take(sets)) | kupci_.take(sets);
-    if (!kupac_ || (!changed && choices_filled_)) return;
-    choices_filled_ = true;
-    fill_customer_choices(kupac_, kupci_.get());
-    lines_.set_product_choices(cenovnik_.get(), gotovi_.get());
+    if (!kupac_) return;
+    if (changed || !choices_filled_) {
+        choices_filled_ = true;
+        fill_customer_choices(kupac_, kupci_.get());
+        lines_.set_product_choices(cenovnik_.get(), gotovi_.get());
+    }
+    // Nothing to choose from: said while the user looks at the page, not
+    // over another page that a refresh of all pages happens to run under.
+    if (!notebook_ || !notebook_->is_selected(page_)) return;
+    if (kupac_->count() == 0) {
+        std::cout << "UPOZORENJE: Nema customers u JSON fajlu!" << std::endl;
+        dialogs_->warning(tr_key("upozorenje"), tr_key("nema_customers_u_sistemu") + "!\n" +
+                                                    tr_key("molimo_dodajte_kupce_u_tab_kupci") + ".");
+    }
+    if (lines_.proizvod()->count() == 0) {
+        std::cout << "UPOZORENJE: Nema gotovih products u bazi podataka!" << std::endl;
+        dialogs_->warning(tr_key("upozorenje"), tr_key("nema_gotovih_products_u_bazi_podataka") + "!\n" +
+                                                    tr_key("molimo_dodajte_proizvode_u_tab_gotovi_proizvodi") + ".");
+    }
 }
 
 void OtpremniceTab::prikazi_zalihe_products() {
@@ -180,7 +196,7 @@ void OtpremniceTab::prikazi_zalihe_products() {
     }
     lines_.sifra()->setText(q(a.sifra));
     if (a.kind == Availability::Kind::not_found) {
-        status->setText(tr_key("proizvod_nije_pronadjen"));
+        status->setText(tr_key("proizvod_materijal") + " " + tr_key("nije_pronadjen"));
         return;
     }
     const QString cena = tr_key("cena");
@@ -249,11 +265,7 @@ void OtpremniceTab::dodaj_stavku_otpremnice() {
     lines_.sifra()->setText(q(sifra));
     const double dostupno = dostupna_kolicina(gotovi_.get(), zalihe_.get(), sifra);
     if (*kol > dostupno + core::QUANTITY_TOLERANCE) {
-        dialogs_->error(tr_key("greska"),
-                        tr_params("nema_dovoljno_zaliha_za_proizvod",
-                                  Json{{"proizvod", naziv},
-                                       {"trenutno", format_quantity(dostupno)},
-                                       {"potrebno", format_quantity(*kol)}}));
+        dialogs_->error(tr_key("greska"), q(line_exceeds_stock(naziv, dostupno, *kol).text()));
         return;
     }
     lines_.add(Json{{"proizvod", naziv}, {"sifra_proizvoda", sifra}, {"kolicina", *kol}, {"jedinica", jed},

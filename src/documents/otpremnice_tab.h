@@ -112,6 +112,7 @@ private:
     LineEntry lines_;  // the lines of the note being composed
     TimedStatus status_;
 
+    vlx::ui::Notebook* notebook_ = nullptr;
     QWidget* page_ = nullptr;
     QComboBox* kupac_ = nullptr;
     QLineEdit* datum_ = nullptr;

@@ -662,8 +662,7 @@ void FinansijeTab::izvezi_finansije_excel() {
         show_message("Nema podataka za izvoz!", "warning");
         return;
     }
-    std::string file = path.toStdString();
-    if (!path.contains('.')) file += ".xlsx";
+    const std::string file = export_file_path(path.toStdString());
     const auto written = write_export(file, rows);
     if (!written) {
         show_message("Greška pri izvozu: " + to_qstring(written.error().text()), "error");

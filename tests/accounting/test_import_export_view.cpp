@@ -191,6 +191,8 @@ TEST_F(ImportExportViewTest, ChartAndSettingsButtonsReachTheSameOperations) {
     from_workbook->click();
     ASSERT_EQ(dialogs_.count("error"), 0u) << dialogs_.shown.back().text.toStdString();
     EXPECT_TRUE(tab_->data().kontni_okvir_data.contains("6000"));
+    EXPECT_EQ(dialogs_.shown.back().text, QStringLiteral("Chart of accounts imported successfully: ") + path("chart.xlsx"))
+        << "the import names the file";
 
     auto* analyse = tab_->settings()->findChild<QPushButton*>(QStringLiteral("analyze_imported_data"));
     ASSERT_NE(analyse, nullptr);

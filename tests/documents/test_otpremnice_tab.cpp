@@ -165,6 +165,35 @@ TEST_F(OtpremniceTabTest, PickingAProductShowsItsStockAndTheLotChoiceOnlyInforms
     EXPECT_FALSE(tab_->status_label()->text().isEmpty());
 }
 
+TEST_F(OtpremniceTabTest, RefusalsAndTheAvailabilityLabelReadAsThePageWordsThem) {
+    add_line("Kutija (200001)", "5");
+    ASSERT_EQ(dialogs_.shown.back().kind, "error");
+    EXPECT_EQ(last_shown().toStdString(), "Insufficient stock for product 'Kutija'!\nAvailable: 4.0, Requested: 5.0");
+
+    tab_->proizvod_combo()->setCurrentText("Nema takvog");
+    tab_->prikazi_zalihe_products();
+    EXPECT_EQ(tab_->status_label()->text().toStdString(), "Product/Material not found!");
+
+    // With nothing to choose from, the reload says so while the page is shown.
+    const auto shown_before = dialogs_.shown.size();
+    Json none = Json::array();
+    for (const auto id : {core::DataSetId::kupci, core::DataSetId::gotovi_proizvodi, core::DataSetId::cenovnik})
+        ASSERT_TRUE(core::save_set(id, none).ok());
+    sets_->reload_changed();
+    tab_->refresh_kupci_proizvodi();
+    ASSERT_EQ(dialogs_.shown.size(), shown_before + 2);
+    EXPECT_EQ(dialogs_.shown[shown_before].kind, "warning");
+    EXPECT_EQ(dialogs_.shown[shown_before].text.toStdString(),
+              "No customers in system!\nPlease add customers in Customers tab.");
+    EXPECT_EQ(dialogs_.shown[shown_before + 1].text.toStdString(),
+              "No finished products in database!\nPlease add products in Finished Products tab.");
+    // Behind another page a refresh of all pages stays silent.
+    notebook_->addTab(new QWidget(), QStringLiteral("other"));
+    notebook_->setCurrentIndex(1);
+    tab_->refresh_kupci_proizvodi();
+    EXPECT_EQ(dialogs_.shown.size(), shown_before + 2);
+}
+
 TEST_F(OtpremniceTabTest, AFailedSaveIsReportedWithoutConfirmationAndPutsBackTheStock) {
     add_line("Kutija (200001)", "2");
     tab_->kupac_combo()->setCurrentText("Kupac & Sin");

@@ -15,6 +15,7 @@
 
 #include "accounting/accounting_tab.h"
 #include "accounting/ui/import_export_view.h"
+#include "accounting/ui/journal_view.h"
 #include "core/text.h"
 #include "i18n/jezici.h"
 #include "system/activity_log.h"
@@ -375,6 +376,8 @@ void ChartView::refresh_kontni_okvir() {
     if (chart.is_object())
         for (const auto& [key, account] : chart.items()) keys.push_back(key);
     show_keys(keys);
+    // An account just added is offered in the journal form at once.
+    if (JournalView* journal = tab_.journal()) journal->_refresh_knjizenje_comboboxes();
     system::add_log_to_system("Sistem", "Chart of accounts refreshed successfully");
 }
 

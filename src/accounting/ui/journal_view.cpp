@@ -201,6 +201,8 @@ JournalView::JournalView(AccountingTab& tab, QWidget* parent) : QWidget(parent),
     layout->addWidget(search_box);
 
     refresh_knjizenje();
+    // A draft kept from before the page was locked shows again.
+    refresh_draft_tree();
 }
 
 journal::EntryForm JournalView::read_form() const {
@@ -274,9 +276,11 @@ void JournalView::_refresh_knjizenje_comboboxes() {
     refill(subjekt_, journal::journal_subject_names(sets.subjects_data));
 }
 
+const std::vector<journal::DraftLine>& JournalView::draft() const { return tab_.draft_entries(); }
+
 void JournalView::refresh_draft_tree() {
     std::vector<std::vector<std::string>> rows;
-    for (const auto& r : journal::draft_rows(draft_)) rows.emplace_back(r.begin(), r.end());
+    for (const auto& r : journal::draft_rows(tab_.draft_entries())) rows.emplace_back(r.begin(), r.end());
     draft_model_->set_rows(std::move(rows));
 }
 
@@ -286,7 +290,7 @@ void JournalView::add_draft_entry() {
         tab_.dialogs().error(prevod("greska"), failure_text(line.error()));
         return;
     }
-    draft_.push_back(std::move(*line));
+    tab_.draft_entries().push_back(std::move(*line));
     refresh_draft_tree();
     for (QLineEdit* e : {duguje_, potrazuje_}) e->clear();
     for (QComboBox* c : {konto_, subjekt_, cost_center_}) c->setEditText(QString());
@@ -297,15 +301,15 @@ void JournalView::delete_draft_entry() {
     const auto rows = draft_grid_->selectionModel() ? draft_grid_->selectionModel()->selectedRows() : QModelIndexList();
     if (rows.isEmpty()) return;
     const auto position = static_cast<std::size_t>(rows.front().row());
-    if (position >= draft_.size()) return;
-    draft_.erase(draft_.begin() + static_cast<std::ptrdiff_t>(position));
+    if (position >= tab_.draft_entries().size()) return;
+    tab_.draft_entries().erase(tab_.draft_entries().begin() + static_cast<std::ptrdiff_t>(position));
     refresh_draft_tree();
 }
 
 void JournalView::clear_draft_entries() {
-    if (draft_.empty()) return;
+    if (tab_.draft_entries().empty()) return;
     if (!tab_.dialogs().ask_yes_no(prevod("potvrda"), prevod("da_li_zelite_da_obrisete_sve_redove_iz_drafta"))) return;
-    draft_.clear();
+    tab_.draft_entries().clear();
     refresh_draft_tree();
 }
 
@@ -314,7 +318,7 @@ bool JournalView::save(Json journal, const char* error_key) {
 }
 
 void JournalView::knjizi_dokument() {
-    if (draft_.empty()) knjizi_single_entry();
+    if (tab_.draft_entries().empty()) knjizi_single_entry();
     else knjizi_draft_entries();
 }
 
@@ -341,7 +345,7 @@ void JournalView::knjizi_single_entry() {
 void JournalView::knjizi_draft_entries() {
     const auto& sets = tab_.data();
     const auto posted = journal::knjizi_draft_entries(
-        sets.knjizenja_data, draft_, journal::posting_context(sets.kontni_okvir_data, sets.settings_data));
+        sets.knjizenja_data, tab_.draft_entries(), journal::posting_context(sets.kontni_okvir_data, sets.settings_data));
     if (!posted) {
         tab_.dialogs().error(prevod("greska"), failure_text(posted.error()));
         return;
@@ -350,7 +354,7 @@ void JournalView::knjizi_draft_entries() {
     const std::size_t count = posted->ids.size();
     log_entry("Knjiženje",
               "Knjiženo " + std::to_string(count) + " redova u batch unosu: " + posted->broj_dokumenta);
-    draft_.clear();
+    tab_.draft_entries().clear();
     refresh_draft_tree();
     clear_form();
     tab_.refresh_all_accounting_tabs();

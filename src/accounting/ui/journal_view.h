@@ -66,7 +66,8 @@ public:
     void set_form(const journal::EntryForm& form);
     void clear_form();
 
-    const std::vector<journal::DraftLine>& draft() const { return draft_; }
+    // The page's draft: it outlives this view (a lock rebuilds the view).
+    const std::vector<journal::DraftLine>& draft() const;
     std::optional<std::string> update_target() const { return update_id_; }
     QTableView* grid() const { return grid_; }
     RowsModel* grid_model() const { return grid_model_; }
@@ -90,7 +91,6 @@ private:
     std::optional<std::string> selected_id() const;
 
     AccountingTab& tab_;
-    std::vector<journal::DraftLine> draft_;
     std::optional<std::string> update_id_;
 
     QLineEdit* datum_ = nullptr;

@@ -19,6 +19,7 @@
 #include "accounting/reference_lists.h"
 #include "accounting/ui/chart_view.h"
 #include "accounting/ui/import_export_view.h"
+#include "accounting/ui/journal_view.h"
 #include "core/constants.h"
 #include "core/text.h"
 #include "i18n/jezici.h"
@@ -189,6 +190,10 @@ QWidget* SettingsView::build_cost_centers(QWidget* parent) {
     return box;
 }
 
+void SettingsView::refill_journal_lists() {
+    if (JournalView* journal = tab_.journal()) journal->_refresh_knjizenje_comboboxes();
+}
+
 void SettingsView::refresh_cost_centers_list() {
     fill_list(cost_centers_, cost_center_names(tab_.data().cost_centers_data));
 }
@@ -204,6 +209,7 @@ void SettingsView::add_cost_center() {
     const bool saved = tab_.commit(DataSetId::accounting_cost_centers, std::move(added.value()), "error");
     refresh_cost_centers_list();
     if (!saved) return;
+    refill_journal_lists();
     cost_center_entry_->clear();
     tab_.dialogs().info(prevod("success"), prevod("cost_center") + quoted(name) + QStringLiteral(" ") +
                                                    prevod("added_successfully") + QStringLiteral("!"));
@@ -227,6 +233,7 @@ void SettingsView::remove_cost_center() {
     const bool saved = tab_.commit(DataSetId::accounting_cost_centers, std::move(centers), "error");
     refresh_cost_centers_list();
     if (!saved) return;
+    refill_journal_lists();
     tab_.dialogs().info(prevod("success"), prevod("cost_center") + quoted(name) + QStringLiteral(" ") +
                                                    prevod("removed_successfully") + QStringLiteral("!"));
 }
@@ -264,6 +271,7 @@ void SettingsView::add_subject() {
     const bool saved = tab_.commit(DataSetId::accounting_subjects, std::move(added.value().first), "error");
     refresh_subjects_list();
     if (!saved) return;
+    refill_journal_lists();
     subject_entry_->clear();
     tab_.dialogs().info(prevod("success"), prevod("subject") + quoted(name) + QStringLiteral(" ") +
                                                    prevod("added_successfully") + QStringLiteral("! "));
@@ -290,6 +298,7 @@ void SettingsView::remove_subject() {
     const bool saved = tab_.commit(DataSetId::accounting_subjects, std::move(copy), "error");
     refresh_subjects_list();
     if (!saved) return;
+    refill_journal_lists();
     tab_.dialogs().info(prevod("success"), prevod("subject") + quoted(name) + QStringLiteral(" ") +
                                                    prevod("removed_successfully") + QStringLiteral("!"));
 }

@@ -58,6 +58,8 @@ public:
     QCheckBox* auto_period() const { return auto_period_; }
 
 private:
+    // The journal form's cost-centre and subject lists follow every change.
+    void refill_journal_lists();
     QWidget* build_basic(QWidget* parent);
     QWidget* build_cost_centers(QWidget* parent);
     QWidget* build_subjects(QWidget* parent);
