@@ -1,4 +1,4 @@
-// The accounting page offscreen over a store held in memory, with scripted
+// The accounting page offscreen over a test's own store, with scripted
 // dialogs: the lock, the refreshes, the dashboard, the chart form and
 // overview, and the settings sub-tab.
 #include <gtest/gtest.h>
@@ -53,7 +53,7 @@ Json line(const std::string& konto, double duguje, double potrazuje, const std::
 class AccountingTabTest : public vlx::test::WorkdirTest {
 protected:
     void build() {
-        tab_ = std::make_unique<AccountingTab>(vlx::ui::PageContext{&window_, nullptr, {}, {}}, store_);
+        tab_ = std::make_unique<AccountingTab>(vlx::ui::PageContext{&window_, nullptr, {}, {}});
         tab_->set_dialogs(&dialogs_);
         tab_->create_tab(&notebook_);
     }
@@ -80,7 +80,7 @@ protected:
         return {};
     }
 
-    vlx::test::MemoryAccountingStore store_;
+    vlx::test::StoredBooks store_;
     FakeDialogs dialogs_;
     QWidget window_;
     vlx::ui::Notebook notebook_{&window_};
@@ -369,12 +369,12 @@ TEST_F(AccountingTabTest, FailedChartSaveShowsAnErrorAndKeepsTheStoredChart) {
 
 TEST_F(AccountingTabTest, RateWithACommaFailsAndNothingIsStored) {
     build();
-    const int saves = store_.saves[DataSetId::accounting_settings];
+    const auto writes = store_.writes(DataSetId::accounting_settings);
     const Json before = stored(DataSetId::accounting_settings);
     tab_->settings()->exchange_rate()->setText("1,5");
     tab_->settings()->sacuvaj_podesavanja();
     EXPECT_TRUE(last_text("error").startsWith("Error saving settings: "));
-    EXPECT_EQ(store_.saves[DataSetId::accounting_settings], saves);
+    EXPECT_EQ(store_.writes(DataSetId::accounting_settings), writes);
     EXPECT_EQ(stored(DataSetId::accounting_settings), before);
 }
 

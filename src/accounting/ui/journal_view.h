@@ -86,8 +86,8 @@ private:
     void refresh_draft_tree();
     void draw(const std::vector<std::string>& ids, bool log_failures);
     void leave_update_mode();
-    // Saves the journal; on failure the page shows the error and rereads it.
-    bool save(Json journal, const char* error_key);
+    // An operation's refusal, in an error box.
+    void show_refusal(const core::Failure& failure);
     std::optional<std::string> selected_id() const;
 
     AccountingTab& tab_;
