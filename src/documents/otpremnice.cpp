@@ -12,13 +12,11 @@
 #include "core/numbers.h"
 #include "core/text_lookup.h"
 #include "core/utils.h"
-#include "core/utils_storage.h"
 #include "documents/vlx_pdf.h"
 #include "masterdata/product_refs.h"
 #include "production/gotovi_proizvodi.h"
 #include "stock/advanced_fifo.h"
 #include "stock/stock_fields.h"
-#include "system/activity_log.h"
 
 namespace vlx::documents {
 namespace {
@@ -647,31 +645,30 @@ core::Result<std::string> print_note_pdf(const Json& note, const std::string& fo
     return path;
 }
 
-core::Status save_to_store(core::DataSetId id, Json& data) { return core::save_set(id, data); }
+NoteSets held_note_sets(const core::LoadedSets& held) {
+    return NoteSets{held.get(core::DataSetId::gotovi_proizvodi), held.get(core::DataSetId::zalihe),
+                    held.get(core::DataSetId::otpremnice)};
+}
 
-core::Status store(const NoteSets& before, NoteChange& change, const SaveSet& save) {
-    struct Step {
-        core::DataSetId id;
-        Json* after;
-        const Json* before;
-    };
-    const std::vector<Step> steps{
-            {core::DataSetId::gotovi_proizvodi, &change.sets.gotovi_proizvodi, &before.gotovi_proizvodi},
-            {core::DataSetId::zalihe, &change.sets.zalihe, &before.zalihe},
-            {core::DataSetId::otpremnice, &change.sets.otpremnice, &before.otpremnice}};
-    for (std::size_t i = 0; i < steps.size(); ++i) {
-        if (auto saved = save(steps[i].id, *steps[i].after); !saved.ok()) {
-            for (std::size_t j = 0; j < i; ++j) {
-                Json back = *steps[j].before;
-                (void)save(steps[j].id, back);
-            }
-            return saved.error();
-        }
-    }
-    if (!change.log.tip_operacije.empty()) {
-        system::add_log_to_system(change.log);
-    }
-    return {};
+core::Change note_change(NoteChange& change) {
+    core::Change out;
+    out.set(core::DataSetId::gotovi_proizvodi, std::move(change.sets.gotovi_proizvodi))
+            .set(core::DataSetId::zalihe, std::move(change.sets.zalihe))
+            .set(core::DataSetId::otpremnice, std::move(change.sets.otpremnice))
+            .log(std::move(change.log));
+    change.sets = NoteSets{};
+    change.log = NoteLog{};
+    return out;
+}
+
+core::Status run_note(core::LoadedSets& sets, const NoteOperation& operation, NoteChange* done) {
+    return sets.run([&](const core::LoadedSets& held) -> core::Result<core::Change> {
+        auto change = operation(held_note_sets(held));
+        if (!change) return change.error();
+        core::Change out = note_change(change.value());
+        if (done) *done = std::move(change.value());
+        return out;
+    });
 }
 
 }  // namespace vlx::documents

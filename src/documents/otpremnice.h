@@ -2,7 +2,7 @@
 // the availability of a product, and the three operations that move stock
 // (creation, deletion, the edit of a note's lines). Each operation works on
 // copies of the finished goods, the stock map and the note list and returns
-// them whole, or the refusal with nothing changed; `store` saves them.
+// them whole, or the refusal with nothing changed; `run_note` commits them.
 //
 // Drawing a line, in this order: the finished-goods records of the code and
 // their lots in list order (a record's quantity that no lot carries first
@@ -23,6 +23,7 @@
 
 #include "core/data_sets.h"
 #include "core/json.h"
+#include "core/loaded_sets.h"
 #include "core/log_entry.h"
 #include "core/result.h"
 #include "documents/vlx_pdf.h"
@@ -149,12 +150,20 @@ Json note_pdf_document(const Json& note);
 core::Result<std::string> print_note_pdf(const Json& note, const std::string& folder, std::string_view currency,
                                          std::string_view stamp);
 
-// Saves the sets of a change in the order finished goods, stock, notes, then
-// appends its log entry. When a save fails, the sets already saved are put
-// back as `before` held them, and the failure is returned: nothing is logged.
-using SaveSet = std::function<core::Status(core::DataSetId, Json&)>;
-core::Status store(const NoteSets& before, NoteChange& change, const SaveSet& save);
-// The store's own saver.
-core::Status save_to_store(core::DataSetId id, Json& data);
+// The three sets a note moves, as the owner holds them.
+NoteSets held_note_sets(const core::LoadedSets& held);
+// The change a note operation makes: the finished goods, the stock map and
+// the notes, all three (what the note's draw read), with its log entry,
+// taken out of `change` (its number stays).
+core::Change note_change(NoteChange& change);
+
+// A note operation as a pure function of the three sets (the form captured).
+using NoteOperation = std::function<core::Result<NoteChange>(const NoteSets& sets)>;
+// Runs it through the owner: computed over the held sets, the three sets and
+// the log entry committed in one transaction, computed again on the current
+// sets when another workstation stored one of them meanwhile, so a note whose
+// stock was taken is refused as insufficient with nothing written. `done`
+// gets the outcome (the note's number).
+core::Status run_note(core::LoadedSets& sets, const NoteOperation& operation, NoteChange* done = nullptr);
 
 }  // namespace vlx::documents

@@ -20,7 +20,6 @@
 
 #include "core/loaded_sets.h"
 #include "core/numbers.h"
-#include "core/utils_storage.h"
 #include "documents/otpremnice_dialog.h"
 #include "documents/vlx_pdf.h"
 #include "i18n/jezici.h"
@@ -59,7 +58,6 @@ OtpremniceTab::OtpremniceTab(const vlx::ui::PageContext& context)
                                                 a.jedinica);
     };
     open_folder_ = [](const QString& path) { return QDesktopServices::openUrl(QUrl::fromLocalFile(path)); };
-    save_ = [this](core::DataSetId id, Json& data) { return context_.sets->save(id, data); };
 }
 
 OtpremniceTab::~OtpremniceTab() = default;
@@ -147,14 +145,16 @@ void OtpremniceTab::create_tab(vlx::ui::Notebook* notebook) {
 
     notebook->add_page_shown_reaction(page_, [this] {
         std::cout << "[REFRESH] Otpremnice tab activated, refreshing dropdowns" << std::endl;
-        // Another workstation or a restore may have changed the list since.
-        context_.sets->reload_changed();
         refresh_otpremnice();
     });
 }
 
 void OtpremniceTab::refresh_otpremnice() {
     if (!lista_model_) return;
+    // Another workstation or a restore may have changed the sets since: what
+    // moved is read again, nothing else.
+    context_.sets->load_changed({core::DataSetId::otpremnice, core::DataSetId::gotovi_proizvodi,
+                                 core::DataSetId::zalihe, core::DataSetId::cenovnik, core::DataSetId::kupci});
     lista_model_->postavi(otpremnice_data());
     refresh_kupci_proizvodi();
     if (broj_->text().trimmed().isEmpty()) broj_->setText(q(generisi_broj_otpremnice(otpremnice_data())));
@@ -278,33 +278,30 @@ void OtpremniceTab::refresh_otpremnica_stavke() { lines_.redraw(); }
 
 void OtpremniceTab::obrisi_stavku() { lines_.remove_selected(*dialogs_); }
 
-NoteSets OtpremniceTab::current_sets() const { return NoteSets{gotovi_.get(), zalihe_.get(), otpremnice_data()}; }
-
-void OtpremniceTab::take(const NoteSets& sets) {
-    gotovi_.set(sets.gotovi_proizvodi);
-    zalihe_.set(sets.zalihe);
-}
-
 void OtpremniceTab::kreiraj_otpremnicu() {
     const NoteForm form{kupac_->currentText().toStdString(), datum_->text().toStdString(),
                         broj_->text().toStdString(), lines_.lines()};
-    const NoteSets before = current_sets();
-    auto change = documents::kreiraj_otpremnicu(form, before, now());
-    if (!change.ok()) {
-        dialogs_->error(tr_key("greska"), q(change.error().text()));
+    const std::string sada = now();
+    NoteChange done;
+    const auto ran = run_note(
+            *context_.sets, [&](const NoteSets& sets) { return documents::kreiraj_otpremnicu(form, sets, sada); },
+            &done);
+    if (!ran.ok()) {
+        dialogs_->error(tr_key("greska"), q(ran.error().text()));
+        if (ran.error().key == "otpremnica_broj_postoji") {
+            // Another workstation took the number: the list as held now and
+            // its next free number, for the next try.
+            lista_model_->postavi(otpremnice_data());
+            broj_->setText(q(generisi_broj_otpremnice(otpremnice_data())));
+        }
         return;
     }
-    if (auto stored = store(before, *change, save_); !stored.ok()) {
-        dialogs_->error(tr_key("greska"), q(stored.error().text()));
-        return;
-    }
-    take(change->sets);
     lines_.clear();
     kupac_->setCurrentText(QString());
     datum_->setText(q(today()));
     broj_->clear();
     refresh_otpremnice();
-    show_status(tr_params("otpremnica_kreirana_status", Json{{"broj", change->broj}}), CREATED_STATUS_MS);
+    show_status(tr_params("otpremnica_kreirana_status", Json{{"broj", done.broj}}), CREATED_STATUS_MS);
 }
 
 std::string OtpremniceTab::selected_broj() const {
@@ -319,20 +316,22 @@ void OtpremniceTab::obrisi_otpremnicu() {
         return;
     }
     const std::string broj = selected_broj();
-    const NoteSets before = current_sets();
-    auto change = documents::obrisi_otpremnicu(broj, before, today());
-    if (!change.ok()) {
-        dialogs_->error(tr_key("greska"), q(change.error().text()));
+    const std::string danas = today();
+    const NoteOperation deletion = [&](const NoteSets& sets) {
+        return documents::obrisi_otpremnicu(broj, sets, danas);
+    };
+    if (auto checked = deletion(held_note_sets(*context_.sets)); !checked.ok()) {
+        dialogs_->error(tr_key("greska"), q(checked.error().text()));
         return;
     }
     if (!dialogs_->ask_yes_no(tr_key("potvrda"), tr_params("potvrda_brisanja_otpremnice", Json{{"broj", broj}}))) {
         return;
     }
-    if (auto stored = store(before, *change, save_); !stored.ok()) {
-        dialogs_->error(tr_key("greska"), q(stored.error().text()));
+    if (const auto ran = run_note(*context_.sets, deletion); !ran.ok()) {
+        dialogs_->error(tr_key("greska"), q(ran.error().text()));
+        refresh_otpremnice();
         return;
     }
-    take(change->sets);
     refresh_otpremnice();
     if (context_.refresh_all) context_.refresh_all();
     dialogs_->info(tr_key("info"), tr_params("otpremnica_obrisana", Json{{"broj", broj}}));
@@ -360,10 +359,19 @@ void OtpremniceTab::izmeni_otpremnicu() {
     while (true) {
         const auto edited = edit_(page_, shown);
         if (!edited) return;
-        const NoteSets before = current_sets();
-        auto change = documents::izmeni_otpremnicu(broj, *edited, before, today());
-        if (!change.ok()) {
-            dialogs_->error(tr_key("greska"), q(change.error().text()));
+        const std::string danas = today();
+        NoteChange done;
+        const auto ran = run_note(
+                *context_.sets,
+                [&](const NoteSets& sets) { return documents::izmeni_otpremnicu(broj, *edited, sets, danas); }, &done);
+        if (!ran.ok()) {
+            dialogs_->error(tr_key("greska"), q(ran.error().text()));
+            const std::string& key = ran.error().key;
+            if (key == core::NOT_SAVED_KEY || key == core::KEPT_MOVING_KEY || key == "otpremnica_nije_pronadjena") {
+                // Nothing the dialog could mend: the note is gone or the store refused.
+                refresh_otpremnice();
+                return;
+            }
             // The dialog opens again with what the user typed.
             shown["broj"] = edited->broj;
             shown["kupac"] = edited->kupac;
@@ -371,14 +379,9 @@ void OtpremniceTab::izmeni_otpremnicu() {
             shown["stavke"] = edited->stavke;
             continue;
         }
-        if (auto stored = store(before, *change, save_); !stored.ok()) {
-            dialogs_->error(tr_key("greska"), q(stored.error().text()));
-            return;
-        }
-        take(change->sets);
         refresh_otpremnice();
         if (context_.refresh_all) context_.refresh_all();
-        dialogs_->info(tr_key("uspeh"), tr_params("otpremnica_izmenjena", Json{{"broj", change->broj}}));
+        dialogs_->info(tr_key("uspeh"), tr_params("otpremnica_izmenjena", Json{{"broj", done.broj}}));
         return;
     }
 }

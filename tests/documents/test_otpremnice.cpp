@@ -1,7 +1,8 @@
 // Delivery notes over plain data: numbering, reading stored lines, drawing
 // in the documented order with the whole note or nothing, returns that
 // survive the stock page's refresh and the next draw, the edit's moves, and
-// a store that puts back what it saved when a later save fails.
+// a commit through the owner that stores the three sets and the log entry or
+// nothing.
 #include "documents/otpremnice.h"
 
 #include <algorithm>
@@ -13,11 +14,13 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "core/loaded_sets.h"
 #include "core/numbers.h"
 #include "core/utils_storage.h"
 #include "production/gotovi_proizvodi.h"
 #include "stock/advanced_fifo.h"
 #include "stock/stock_movements.h"
+#include "support/masterdata_builders.h"
 #include "support/stock_builders.h"
 #include "support/workdir.h"
 
@@ -416,30 +419,35 @@ TEST(OtpremniceAvailability, FinishedGoodsThenTheLedgerThenStockEntries) {
 
 class OtpremniceStore : public test::WorkdirTest {};
 
-TEST_F(OtpremniceStore, FailedSavePutsBackWhatWasSavedAndLogsNothing) {
-    NoteSets before;
-    before.gotovi_proizvodi = Json::array({fg_record("200001", 10)});
-    before.zalihe = make_stock({EntrySpec("400001", {LotSpec(10, 2.0, "2024-01-01")})});
-    ASSERT_TRUE(save_to_store(core::DataSetId::gotovi_proizvodi, before.gotovi_proizvodi).ok());
-    ASSERT_TRUE(save_to_store(core::DataSetId::zalihe, before.zalihe).ok());
-
-    auto made = kreiraj_otpremnicu(form(Json::array({line("200001", 4)})), before, kSada);
-    ASSERT_TRUE(made.ok());
-    std::vector<core::DataSetId> saved;
-    const auto failing = [&](core::DataSetId id, Json& data) -> core::Status {
-        saved.push_back(id);
-        if (id == core::DataSetId::otpremnice) return core::plain_failure("disk full");
-        return save_to_store(id, data);
+TEST_F(OtpremniceStore, AFailedCommitWritesNothingAndLogsNothing) {
+    Json gotovi = Json::array({fg_record("200001", 10)});
+    Json zalihe = make_stock({EntrySpec("400001", {LotSpec(10, 2.0, "2024-01-01")})});
+    ASSERT_TRUE(core::save_set(core::DataSetId::gotovi_proizvodi, gotovi).ok());
+    ASSERT_TRUE(core::save_set(core::DataSetId::zalihe, zalihe).ok());
+    core::LoadedSets sets;
+    sets.load();
+    const auto create = [&](const NoteSets& held) {
+        return kreiraj_otpremnicu(form(Json::array({line("200001", 4), line("400001", 1)})), held, kSada);
     };
-    const auto status = store(before, *made, failing);
-    ASSERT_FALSE(status.ok());
-    EXPECT_EQ(saved.front(), core::DataSetId::gotovi_proizvodi);
-    EXPECT_DOUBLE_EQ(qty(core::load_set(core::DataSetId::gotovi_proizvodi).data[0]), 10.0);
-    EXPECT_TRUE(core::load_set(core::DataSetId::otpremnice).data.empty());
-    EXPECT_TRUE(core::load_set(core::DataSetId::logovi).data.empty());
 
-    ASSERT_TRUE(store(before, *made, save_to_store).ok());
+    test::refuse_saves(core::DataSetId::otpremnice);  // written after the finished goods and stock
+    const auto refused = run_note(sets, create);
+    ASSERT_FALSE(refused.ok());
+    EXPECT_EQ(refused.error().key, core::NOT_SAVED_KEY);
+    EXPECT_EQ(core::load_set(core::DataSetId::gotovi_proizvodi).data, gotovi);
+    EXPECT_EQ(core::load_set(core::DataSetId::zalihe).data, zalihe);
+    EXPECT_TRUE(core::load_set(core::DataSetId::logovi).data.empty());
+    EXPECT_EQ(sets.get(core::DataSetId::gotovi_proizvodi), gotovi) << "the owner keeps what is stored";
+
+    {
+        SQLite::Database db(core::storage().path(), SQLite::OPEN_READWRITE);
+        db.exec("DROP TRIGGER refuse_saves");
+    }
+    NoteChange done;
+    ASSERT_TRUE(run_note(sets, create, &done).ok());
+    EXPECT_EQ(done.broj, "OTP-0001");
     EXPECT_DOUBLE_EQ(qty(core::load_set(core::DataSetId::gotovi_proizvodi).data[0]), 6.0);
+    EXPECT_DOUBLE_EQ(qty(core::load_set(core::DataSetId::zalihe).data["400001"]), 9.0);
     EXPECT_EQ(core::load_set(core::DataSetId::otpremnice).data.size(), 1u);
     const Json logs = core::load_set(core::DataSetId::logovi).data;
     ASSERT_EQ(logs.size(), 1u);
