@@ -66,11 +66,11 @@ void BM_floor_read_and_save(benchmark::State& state, const Json& lines) {
 void BM_import(benchmark::State& state, acc::AccountingData& data) {
     for (auto _ : state) {
         state.PauseTiming();
-        const bool emptied = data.run([](const vlx::core::LoadedSets&) -> vlx::core::Result<vlx::core::Change> {
+        const bool emptied = static_cast<bool>(data.run([](const vlx::core::LoadedSets&) -> vlx::core::Result<vlx::core::Change> {
             vlx::core::Change change;
             change.set(DataSetId::accounting_knjizenja, Json::object());
             return change;
-        });
+        }));
         if (!emptied) state.SkipWithError("journal not emptied");
         state.ResumeTiming();
         auto added = acc::import_knjizenja_excel(data, WORKBOOK);
