@@ -514,6 +514,30 @@ void write_all_rows(SQLite::Database& db, std::string_view table, const RowTexts
     if (auto& hook = commit_step_hook()) hook(table);
 }
 
+// Appends records to a list table, each made from the number of rows stored
+// before it, and keeps only the newest `keep_last`; inside the caller's write
+// transaction. Only inserts and trims by row id, so a stored row that does
+// not read stays and does not stop the append.
+void append_rows(SQLite::Database& db, std::string_view table, std::size_t records,
+                 const std::function<Json(std::size_t stored)>& make_record, std::size_t keep_last) {
+    const std::string t = ident(table);
+    auto count = static_cast<std::size_t>(db.execAndGet("SELECT COUNT(*) FROM " + t).getInt64());
+    RawStatement insert(db, "INSERT INTO " + t + " (json) VALUES (?)");
+    for (std::size_t i = 0; i < records; ++i) {
+        Json list = Json::array({make_record(count++)});
+        const RowTexts text = build_rows(table, list);
+        insert.bind_text(1, text.at(0));
+        insert.run();
+    }
+    // Row ids grow with every insert: everything at or below the id of the
+    // newest row past the kept ones goes.
+    RawStatement trim(db, "DELETE FROM " + t + " WHERE id <= (SELECT id FROM " + t + " ORDER BY id DESC LIMIT 1 OFFSET ?)");
+    trim.bind_int64(1, static_cast<std::int64_t>(keep_last));
+    trim.run();
+    rows::raise_writes(db, table);
+    if (auto& hook = commit_step_hook()) hook(table);
+}
+
 }  // namespace
 
 namespace rows {
@@ -796,22 +820,8 @@ bool SqlStorage::append_record(std::string_view name, const std::function<Json(s
         const std::string_view table = list_table(name);
         if (keep_last == 0) throw StorageError("nothing would be kept");
         auto db = get_conn();
-        const std::string t = ident(table);
         SQLite::Transaction tx(db, SQLite::TransactionBehavior::IMMEDIATE);
-        const auto count = static_cast<std::size_t>(db.execAndGet("SELECT COUNT(*) FROM " + t).getInt64());
-        Json list = Json::array({make_record(count)});
-        const RowTexts text = build_rows(table, list);
-        RawStatement insert(db, "INSERT INTO " + t + " (json) VALUES (?)");
-        insert.bind_text(1, text.at(0));
-        insert.run();
-        // Row ids grow with every insert: everything at or below the id of
-        // the newest row past the kept ones goes.
-        RawStatement trim(db, "DELETE FROM " + t + " WHERE id <= (SELECT id FROM " + t +
-                                  " ORDER BY id DESC LIMIT 1 OFFSET ?)");
-        trim.bind_int64(1, static_cast<std::int64_t>(keep_last));
-        trim.run();
-        rows::raise_writes(db, table);
-        if (auto& hook = commit_step_hook()) hook(table);
+        append_rows(db, table, 1, make_record, keep_last);
         tx.commit();
         return true;
     } catch (const std::exception& e) {
@@ -838,24 +848,13 @@ CommitResult SqlStorage::commit(std::vector<SetWrite>& writes, const std::vector
         }
         if (!result.moved.empty()) return result;  // rolled back: nothing written
         for (std::size_t i = 0; i < writes.size(); ++i) write_all_rows(db, table_name(writes[i].id), texts[i]);
-        if (!logs.empty()) {
-            const std::string_view table = table_name(DataSetId::logovi);
-            const std::string t = ident(table);
-            auto count = static_cast<std::size_t>(db.execAndGet("SELECT COUNT(*) FROM " + t).getInt64());
-            RawStatement insert(db, "INSERT INTO " + t + " (json) VALUES (?)");
-            for (const auto& entry : logs) {
-                if (entry.tip_operacije.empty()) continue;
-                Json list = Json::array({log_record(entry, count++)});
-                const RowTexts text = build_rows(table, list);
-                insert.bind_text(1, text.at(0));
-                insert.run();
-            }
-            RawStatement trim(db, "DELETE FROM " + t + " WHERE id <= (SELECT id FROM " + t +
-                                      " ORDER BY id DESC LIMIT 1 OFFSET ?)");
-            trim.bind_int64(1, static_cast<std::int64_t>(MAX_LOG_ENTRIES));
-            trim.run();
-            rows::raise_writes(db, table);
-            if (auto& hook = commit_step_hook()) hook(table);
+        std::vector<const LogEntry*> entries;
+        for (const auto& entry : logs)
+            if (!entry.tip_operacije.empty()) entries.push_back(&entry);
+        if (!entries.empty()) {
+            std::size_t next = 0;
+            append_rows(db, table_name(DataSetId::logovi), entries.size(),
+                        [&](std::size_t stored) { return log_record(*entries[next++], stored); }, MAX_LOG_ENTRIES);
         }
         for (const auto& write : writes) result.marks.push_back(rows::read_mark(db, table_name(write.id)));
         tx.commit();
