@@ -36,6 +36,7 @@
 #include "ui/dialogs.h"
 #include "ui/notebook.h"
 #include "ui/responsive_utils.h"
+#include "ui/busy_cursor.h"
 
 namespace vlx::masterdata {
 namespace {
@@ -378,7 +379,7 @@ void CenovnikTab::ucitaj_cenovnik_excel() {
         dialogs_->choose_open_file(prevod("select_excel_file"), prevod("excel_files") + " (*.xlsx)");
     if (path.isEmpty()) return;
 
-    auto sheet = read_import_sheet(to_std_string(path));
+    auto sheet = vlx::ui::while_busy([&] { return read_import_sheet(to_std_string(path)); });
     if (!sheet) {
         show_message(to_qstring(import_failure_message(sheet.error())), MessageKind::error);
         return;
@@ -389,7 +390,7 @@ void CenovnikTab::ucitaj_cenovnik_excel() {
     import.path = to_std_string(path);
     // A save that fails is an import that did not happen.
     ImportedCenovnik imported;
-    if (const auto ran = run(import_operation(std::move(*sheet), std::move(import), &imported)); !ran) {
+    if (const auto ran = vlx::ui::while_busy([&] { return run(import_operation(std::move(*sheet), std::move(import), &imported)); }); !ran) {
         show_message(to_qstring(import_failure_message(ran.error())), MessageKind::error);
         return;
     }
@@ -404,7 +405,7 @@ void CenovnikTab::sacuvaj_cenovnik_excel() {
     if (chosen.isEmpty()) return;
     const std::string path = with_extension(to_std_string(chosen), ".xlsx");
     const Json& cenovnik = cenovnik_data();
-    if (const auto written = write_cenovnik_workbook(cenovnik, path); !written) {
+    if (const auto written = vlx::ui::while_busy([&] { return write_cenovnik_workbook(cenovnik, path); }); !written) {
         show_message(prevod("error_saving_excel") + ": " + to_qstring(written.error().text()));
         return;
     }
@@ -419,7 +420,7 @@ void CenovnikTab::kreiraj_cenovnik_pdf() {
     const Json& cenovnik = cenovnik_data();
     const std::string today = to_std_string(QDate::currentDate().toString(QStringLiteral("dd.MM.yyyy")));
     const i18n::CurrencyScope currency;  // one read of the record for every price
-    if (const auto written = write_cenovnik_pdf(cenovnik, path, i18n::format_valuta, today); !written) {
+    if (const auto written = vlx::ui::while_busy([&] { return write_cenovnik_pdf(cenovnik, path, i18n::format_valuta, today); }); !written) {
         show_message(prevod("error_creating_pdf") + ": " + to_qstring(written.error().text()));
         return;
     }

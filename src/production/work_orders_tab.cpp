@@ -29,6 +29,7 @@
 #include "ui/choices.h"
 #include "ui/dialogs.h"
 #include "ui/notebook.h"
+#include "ui/busy_cursor.h"
 
 namespace vlx::production {
 
@@ -634,7 +635,7 @@ void WorkOrdersTab::export_work_orders_pdf() {
             dialogs_->choose_save_file(prevod("save_work_orders_pdf"), {}, prevod("pdf_files") + " (*.pdf)");
     if (path.isEmpty()) return;
     const auto written =
-            production::export_work_orders_pdf(orders(), core::get_podaci_firme(), s(path), report_time_now());
+            vlx::ui::while_busy([&] { return production::export_work_orders_pdf(orders(), core::get_podaci_firme(), s(path), report_time_now()); });
     if (!written) {
         show_message(q(format_prevod("greska_pri_izvozu_pdf", {{"e", written.error().text()}})), Kind::error);
         return;
