@@ -174,6 +174,14 @@ TEST_F(MainWindowTest, ARefreshRunsOnlyThePagesThatShowASetThatMoved) {
             for (const QString& step : w.refreshed_steps()) fields.insert(step.section('.', 0, 0).toStdString());
             return fields;
         };
+        // The books are read when their page is first shown, not at start.
+        EXPECT_EQ(w.sets().version(DataSetId::accounting_knjizenja), 0u);
+        w.refresh_all();
+        EXPECT_EQ(w.sets().version(DataSetId::accounting_knjizenja), 0u) << "a refresh does not build it either";
+        ui_select(w, "accounting_tab");
+        EXPECT_NE(w.sets().version(DataSetId::accounting_knjizenja), 0u);
+        ASSERT_NE(w.page("accounting_tab")->page()->findChild<QWidget*>("accounting_unlocked"), nullptr);
+        ui_select(w, "podaci_firme_tab");
         w.refresh_all();  // whatever the first fills left to draw
         for (const Case& c : cases) {
             SCOPED_TRACE(c.what);
