@@ -27,6 +27,7 @@
 #include "ui/dialogs.h"
 #include "ui/notebook.h"
 #include "ui/busy_cursor.h"
+#include "ui/first_show.h"
 
 namespace vlx::documents {
 namespace {
@@ -141,8 +142,10 @@ void OtpremniceTab::create_tab(vlx::ui::Notebook* notebook) {
     connect(folder, &QPushButton::clicked, this, [this] { otvori_pdf_folder(); });
     connect(lista_, &QTableView::doubleClicked, this, [this] { izmeni_otpremnicu(); });
 
+    // Out of view, the list waits for the page to be shown (the reaction
+    // below draws it then).
+    first_show_.fill(context_, notebook, page_, [this] { refresh_otpremnica_stavke(); });
     refresh_otpremnice();
-    refresh_otpremnica_stavke();
 
     notebook->add_page_shown_reaction(page_, [this] {
         std::cout << "[REFRESH] Otpremnice tab activated, refreshing dropdowns" << std::endl;
@@ -151,7 +154,7 @@ void OtpremniceTab::create_tab(vlx::ui::Notebook* notebook) {
 }
 
 void OtpremniceTab::refresh_otpremnice() {
-    if (!lista_model_) return;
+    if (!lista_model_ || first_show_.pending()) return;
     // Another workstation or a restore may have changed the sets since: what
     // moved is read again, nothing else.
     context_.sets->load_changed({core::DataSetId::otpremnice, core::DataSetId::gotovi_proizvodi,

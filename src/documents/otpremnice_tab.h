@@ -19,6 +19,7 @@
 #include "documents/ui/json_rows_model.h"
 #include "documents/ui/line_entry.h"
 #include "ui/page.h"
+#include "ui/first_show.h"
 
 class QComboBox;
 class QLabel;
@@ -102,6 +103,7 @@ private:
 
     // What the form and its choices show (a set whose read failed keeps what
     // was shown); the operations read the owner's sets, never these.
+    vlx::ui::FirstShow first_show_;
     core::HeldCopy gotovi_{core::DataSetId::gotovi_proizvodi};
     core::HeldCopy zalihe_{core::DataSetId::zalihe};
     core::HeldCopy cenovnik_{core::DataSetId::cenovnik};

@@ -37,6 +37,7 @@
 #include "ui/notebook.h"
 #include "ui/responsive_utils.h"
 #include "ui/busy_cursor.h"
+#include "ui/first_show.h"
 
 namespace vlx::masterdata {
 namespace {
@@ -231,7 +232,7 @@ void CenovnikTab::create_tab(vlx::ui::Notebook* notebook) {
     files->addStretch(1);
     column->addLayout(files);
 
-    refresh_cenovnik();
+    first_show_.fill(context_, notebook, page_, [this] { refresh_cenovnik(); });
 }
 
 void CenovnikTab::show_message(const QString& message, MessageKind kind, int duration) {
@@ -244,7 +245,7 @@ void CenovnikTab::show_message(const QString& message, MessageKind kind, int dur
 }
 
 void CenovnikTab::refresh_cenovnik() {
-    if (!model_) return;
+    if (!model_ || first_show_.pending()) return;  // drawn when first shown
     try {
         model_->set_items(cenovnik_data(), true);
         filter_->show_all();

@@ -20,6 +20,7 @@
 #include "masterdata/cenovnik.h"
 #include "masterdata/messages.h"
 #include "ui/page.h"
+#include "ui/first_show.h"
 
 class QComboBox;
 class QLineEdit;
@@ -100,6 +101,7 @@ private:
     const Json& cenovnik_data() const;
 
     vlx::ui::PageContext context_;
+    vlx::ui::FirstShow first_show_;
     std::unique_ptr<vlx::ui::Dialogs> own_dialogs_;
     vlx::ui::Dialogs* dialogs_ = nullptr;
     std::unique_ptr<MaterialEditor> own_editor_;

@@ -203,17 +203,31 @@ TEST_F(MainWindowTest, PagesOutOfViewAreReadAndDrawnWhenFirstShown) {
                                                         {"datum", "2025-03-14"}, {"ukupan_iznos", 1200.0},
                                                         {"status", "Collected"}}}),
                                      "finansije"));
+    ASSERT_TRUE(vlx::core::save_data(Json::array({Json{{"sifra_proizvoda", "100001"}, {"naziv", "Karton"},
+                                                        {"cena", 2.0}, {"jedinica", "kom"}}}),
+                                     "cenovnik"));
+    ASSERT_TRUE(vlx::core::save_data(Json::array({Json{{"broj", "OTP-0001"}, {"kupac", "Alfa"}, {"stavke", Json::array()}}}),
+                                     "otpremnice"));
     start([&](MainWindow& w) {
         auto* table = w.page("finansije_tab")->page()->findChild<QTableView*>("finansije_tree");
         auto* panel = w.page("statistika_tab")->page()->findChild<QPlainTextEdit*>("statistika_text");
+        auto* prices = dynamic_cast<vlx::masterdata::CenovnikTab*>(w.page("cenovnik_tab"));
+        auto* notes = dynamic_cast<vlx::documents::OtpremniceTab*>(w.page("otpremnice_tab"));
         ASSERT_NE(table, nullptr);
         ASSERT_NE(panel, nullptr);
+        ASSERT_NE(prices, nullptr);
+        ASSERT_NE(notes, nullptr);
+        vlx::test::FakeDialogs dialogs;  // the notes page warns of no customers once shown
+        notes->set_dialogs(&dialogs);
         const auto drawn = [&](std::string_view field) {
             if (field == "finansije_tab") return table->model()->rowCount() > 0;
             if (field == "statistika_tab") return !panel->toPlainText().isEmpty();
+            if (field == "cenovnik_tab") return prices->table()->model()->rowCount() > 0;
+            if (field == "otpremnice_tab") return notes->otpremnice_tree()->model()->rowCount() > 0;
             return w.sets().version(DataSetId::accounting_knjizenja) != 0;  // the books read
         };
-        for (const std::string_view field : {"finansije_tab", "statistika_tab", "accounting_tab"}) {
+        for (const std::string_view field :
+             {"cenovnik_tab", "otpremnice_tab", "finansije_tab", "statistika_tab", "accounting_tab"}) {
             SCOPED_TRACE(std::string(field));
             EXPECT_FALSE(drawn(field)) << "not at start";
             w.refresh_all();

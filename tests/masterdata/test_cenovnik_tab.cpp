@@ -367,6 +367,7 @@ TEST_F(CenovnikInMainWindowTest, AddedItemSurvivesARefreshOfAllPages) {
         ran = true;
         auto* tab = dynamic_cast<CenovnikTab*>(w.page("cenovnik_tab"));
         ASSERT_NE(tab, nullptr);
+        w.notebook->setCurrentWidget(tab->page());  // the user is on the page
         tab->naziv_entry()->setText("Karton");
         tab->cena_entry()->setText("12,50");
         tab->dodaj_materijal();
