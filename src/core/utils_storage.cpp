@@ -22,6 +22,7 @@
 #include <sqlite3.h>
 
 #ifndef _WIN32
+#include <pthread.h>
 #include <unistd.h>
 #endif
 
@@ -402,16 +403,10 @@ void repair_stavke(std::string_view table, Json& documents) {
     for (auto& doc : documents) repair_stavke_of(table, doc);
 }
 
-// The key a load gives a keyed set's row from the row alone; nothing when
-// it would take the row's place in the table or leave the row out.
-std::optional<std::string> own_key(std::string_view table, const Json& doc) {
-    if (!doc.is_object()) return std::nullopt;
-    if (table == "accounting_kontni_okvir") {
-        std::string key = trim_ascii(text_of(doc, "broj"));
-        if (key.empty() && doc.contains("konto")) key = text_of(doc, "konto");
-        if (key.empty()) return std::nullopt;
-        return key;
-    }
+// The field a load keys a row of a keyed set by (not the chart of
+// accounts, which trims it): the first of the set's fields present and
+// truthy; nothing when the row would be keyed by its place in the table.
+const Json* key_field_of(std::string_view table, const Json& doc) {
     // The fields shape_documents keys each set by, in its order.
     struct Fields {
         std::string_view table;
@@ -428,11 +423,26 @@ std::optional<std::string> own_key(std::string_view table, const Json& doc) {
         for (auto field : set.fields) {
             if (field.empty()) break;
             auto it = doc.find(field);
-            if (it != doc.end() && core::truthy(*it)) return core::value_text(*it);
+            if (it != doc.end() && core::truthy(*it)) return &*it;
         }
-        return std::nullopt;
+        return nullptr;
     }
-    return std::nullopt;
+    return nullptr;
+}
+
+// Whether a load keys the row `doc` of a keyed set by `key`, from the row
+// alone (not by its place in the table, and not left out).
+bool keyed_by_itself(std::string_view table, const Json& doc, const std::string& key) {
+    if (!doc.is_object()) return false;
+    if (table == "accounting_kontni_okvir") {
+        std::string own = trim_ascii(text_of(doc, "broj"));
+        if (own.empty() && doc.contains("konto")) own = text_of(doc, "konto");
+        return !own.empty() && own == key;
+    }
+    const Json* field = key_field_of(table, doc);
+    if (!field) return false;
+    if (field->is_string()) return field->get_ref<const std::string&>() == key;
+    return core::value_text(*field) == key;
 }
 
 // The table of a list data set, for the row-level operations.
@@ -954,7 +964,7 @@ std::optional<Json> keyed_row(std::string_view table, const KeyedSet& keyed, con
     Json record = value.is_object() ? value : Json{{"value", value}};
     const std::string key_field(keyed.key_field);
     if (!record.contains(key_field)) record[key_field] = key;
-    if (own_key(table, record) != key) return std::nullopt;
+    if (!keyed_by_itself(table, record, key)) return std::nullopt;
     return record;
 }
 
@@ -966,7 +976,7 @@ RowPlan plan_keyed(std::string_view table, const KeyedSet& keyed, Json& value, c
     // rows that a load keys by themselves is written row by row.
     if (before.size() == 1) return {};
     for (const auto& [key, record] : before)
-        if (!record.is_object() || !record.contains(keyed.key_field) || own_key(table, record) != key) return {};
+        if (!record.is_object() || !record.contains(keyed.key_field) || !keyed_by_itself(table, record, key)) return {};
     std::vector<std::pair<std::size_t, Json>> rows;
     RowPlan plan = plan_pairs(
         before.size(), now.size(), ids,
@@ -1290,7 +1300,22 @@ private:
     int exceptions_ = std::uncaught_exceptions();
 };
 
+namespace kept {
+
+// A process that forks closes its kept connections first: a child that
+// inherits an open connection inherits SQLite's record of the locks it
+// holds, which the child does not hold. The child opens its own.
+void close_before_fork() {
+#ifndef _WIN32
+    static std::once_flag registered;
+    std::call_once(registered, [] { pthread_atfork([] { close_store_connections(); }, nullptr, nullptr); });
+#endif
+}
+
+}  // namespace kept
+
 SqlStorage::Lease SqlStorage::connection() const {
+    kept::close_before_fork();
     const int flags = create_missing_ ? SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE : SQLite::OPEN_READWRITE;
     auto& mine = kept::of_this_thread();
     // Inside another call of this thread: a connection of its own, as every
