@@ -1,10 +1,16 @@
 // What one commit per operation costs: a commit of one set beside the plain
-// whole-set save of the same set, and a delivery note's commit of three sets
+// whole-set save of the same set, a delivery note's commit of three sets
 // (finished goods, stock, notes) with its log entry beside the three saves
-// and the log append it replaces. Same program, same file, same data.
+// and the log append it replaces, and a one-row edit of a large set (20 000
+// price items, 100 000 journal lines, the stock map's one row) beside its
+// floor, one SQLite transaction writing the one changed row. Same program,
+// same file, same data.
 #include <benchmark/benchmark.h>
 
+#include <SQLiteCpp/SQLiteCpp.h>
+
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -22,6 +28,39 @@ using vlx::Json;
 using vlx::core::DataSetId;
 
 constexpr std::size_t ITEMS = 2000;
+constexpr std::size_t PRICE_ITEMS = 20000;
+constexpr std::size_t JOURNAL_LINES = 100000;
+
+Json price_items() {
+    Json list = Json::array();
+    for (std::size_t i = 0; i < PRICE_ITEMS; ++i) {
+        char code[16];
+        std::snprintf(code, sizeof code, "%06zu", i);
+        list.push_back({{"sifra_proizvoda", code},
+                        {"naziv", "Kutija od petoslojnog kartona 600×400×400 mm"},
+                        {"jedinica", "kom"},
+                        {"cena", 120.5},
+                        {"kategorija", "Ambalaža"}});
+    }
+    return list;
+}
+
+Json journal_lines() {
+    Json map = Json::object();
+    for (std::size_t i = 0; i < JOURNAL_LINES; ++i) {
+        const std::string id = "TXN_20250314_093005_" + std::to_string(i);
+        const bool debit = i % 2 == 0;
+        map[id] = {{"transaction_id", id},
+                   {"datum", "2025-03-14"},
+                   {"broj_dokumenta", "DOC_" + std::to_string(i / 2)},
+                   {"opis", "Knjiženje " + std::to_string(i)},
+                   {"konto", debit ? "2410" : "6040"},
+                   {"duguje", debit ? 100.0 : 0.0},
+                   {"potrazuje", debit ? 0.0 : 100.0},
+                   {"valuta", "RSD"}};
+    }
+    return map;
+}
 
 Json finished_goods() {
     Json list = Json::array();
@@ -73,12 +112,15 @@ Json notes() {
 struct Folder {
     QTemporaryDir dir;
     Json gotovi = finished_goods(), zalihe = stock_map(), otpremnice = notes();
+    Json cenovnik = price_items(), knjizenja = journal_lines();
     Folder() {
         QDir::setCurrent(dir.path());
         vlx::core::storage();
         vlx::core::save_set(DataSetId::gotovi_proizvodi, gotovi);
         vlx::core::save_set(DataSetId::zalihe, zalihe);
         vlx::core::save_set(DataSetId::otpremnice, otpremnice);
+        vlx::core::save_set(DataSetId::cenovnik, cenovnik);
+        vlx::core::save_set(DataSetId::accounting_knjizenja, knjizenja);
         for (int i = 0; i < 5000; ++i) vlx::system::add_log_to_system("Dodavanje", "Nova otpremnica");
     }
 };
@@ -111,15 +153,20 @@ void BM_three_saves_and_log(benchmark::State& state) {
     }
 }
 
-// Ours: one checked commit through the owner, as a page runs an operation.
+// Ours: one checked commit through the owner, as a page runs an operation
+// that changes one record of each set (a new quantity every time).
 void BM_commit_one_set(benchmark::State& state) {
     auto& f = folder();
     vlx::core::LoadedSets sets;
     sets.load({DataSetId::zalihe});
+    double quantity = 0;
     for (auto _ : state) {
+        quantity += 1;
         const auto done = sets.run([&](const vlx::core::LoadedSets&) -> vlx::core::Result<vlx::core::Change> {
+            Json zalihe = f.zalihe;
+            zalihe["500001"]["kolicina"] = quantity;
             vlx::core::Change change;
-            change.set(DataSetId::zalihe, f.zalihe);
+            change.set(DataSetId::zalihe, std::move(zalihe));
             return change;
         });
         if (!done) state.SkipWithError(done.error().text().c_str());
@@ -130,12 +177,18 @@ void BM_commit_delivery_note(benchmark::State& state) {
     auto& f = folder();
     vlx::core::LoadedSets sets;
     sets.load({DataSetId::gotovi_proizvodi, DataSetId::zalihe, DataSetId::otpremnice});
+    double quantity = 0;
     for (auto _ : state) {
+        quantity += 1;
         const auto done = sets.run([&](const vlx::core::LoadedSets&) -> vlx::core::Result<vlx::core::Change> {
+            Json gotovi = f.gotovi, zalihe = f.zalihe, otpremnice = f.otpremnice;
+            gotovi[7]["kolicina"] = quantity;
+            zalihe["500001"]["kolicina"] = quantity;
+            otpremnice[7]["ukupno"] = quantity;
             vlx::core::Change change;
-            change.set(DataSetId::gotovi_proizvodi, f.gotovi)
-                    .set(DataSetId::zalihe, f.zalihe)
-                    .set(DataSetId::otpremnice, f.otpremnice)
+            change.set(DataSetId::gotovi_proizvodi, std::move(gotovi))
+                    .set(DataSetId::zalihe, std::move(zalihe))
+                    .set(DataSetId::otpremnice, std::move(otpremnice))
                     .log(note_log());
             return change;
         });
@@ -143,10 +196,108 @@ void BM_commit_delivery_note(benchmark::State& state) {
     }
 }
 
+// ---- one-row edits of large sets ----------------------------------------------
+
+// The floor: one SQLite transaction on an open connection writing the one
+// changed row, its text made.
+void floor_row(benchmark::State& state, DataSetId id, const std::function<Json(double)>& row) {
+    folder();
+    const std::string table(vlx::core::table_name(id));
+    SQLite::Database db("velmora.db", SQLite::OPEN_READWRITE, vlx::core::STORE_BUSY_TIMEOUT_MS);
+    const std::int64_t row_id = db.execAndGet("SELECT min(id) + 7 FROM \"" + table + "\"").getInt64();
+    SQLite::Statement update(db, "UPDATE \"" + table + "\" SET json = ? WHERE id = ?");
+    double value = 0;
+    for (auto _ : state) {
+        value += 1;
+        db.exec("BEGIN IMMEDIATE");
+        update.bind(1, vlx::core::to_stored_text(row(value)));
+        update.bind(2, row_id);
+        update.exec();
+        update.reset();
+        db.exec("COMMIT");
+    }
+}
+
+// Ours: the commit of the set with one record changed, as `LoadedSets::run`
+// stores an operation's result. The copy the operation makes of the held set
+// is made with the clock stopped: it is the page's, not the store's.
+void commit_edit(benchmark::State& state, DataSetId id, const std::function<void(Json&, double)>& edit) {
+    folder();
+    vlx::core::LoadedSets sets;
+    sets.load({id});
+    double value = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        value += 1;
+        Json changed = sets.get(id);
+        edit(changed, value);
+        state.ResumeTiming();
+        const auto done = sets.run([&](const vlx::core::LoadedSets&) -> vlx::core::Result<vlx::core::Change> {
+            vlx::core::Change change;
+            change.set(id, std::move(changed));
+            return change;
+        });
+        if (!done) state.SkipWithError(done.error().text().c_str());
+    }
+}
+
+Json price_row(double cena) {
+    return {{"sifra_proizvoda", "000007"}, {"naziv", "Kutija od petoslojnog kartona 600×400×400 mm"},
+            {"jedinica", "kom"}, {"cena", cena}, {"kategorija", "Ambalaža"}};
+}
+
+void BM_price_edit_floor(benchmark::State& state) { floor_row(state, DataSetId::cenovnik, price_row); }
+void BM_price_edit_commit(benchmark::State& state) {
+    commit_edit(state, DataSetId::cenovnik, [](Json& list, double cena) { list[7]["cena"] = cena; });
+}
+
+void BM_journal_edit_floor(benchmark::State& state) {
+    floor_row(state, DataSetId::accounting_knjizenja, [](double amount) {
+        Json line = folder().knjizenja["TXN_20250314_093005_7"];
+        line["potrazuje"] = amount;
+        return line;
+    });
+}
+void BM_journal_edit_commit(benchmark::State& state) {
+    commit_edit(state, DataSetId::accounting_knjizenja,
+                [](Json& map, double amount) { map["TXN_20250314_093005_7"]["potrazuje"] = amount; });
+}
+
+// The stock map is one row: its floor writes that row, its text made once.
+void BM_receipt_floor(benchmark::State& state) {
+    const std::string text = vlx::core::to_stored_text(folder().zalihe);
+    SQLite::Database db("velmora.db", SQLite::OPEN_READWRITE, vlx::core::STORE_BUSY_TIMEOUT_MS);
+    const std::int64_t row_id = db.execAndGet("SELECT max(id) FROM zalihe").getInt64();
+    SQLite::Statement update(db, "UPDATE zalihe SET json = ? WHERE id = ?");
+    for (auto _ : state) {
+        db.exec("BEGIN IMMEDIATE");
+        update.bind(1, text);
+        update.bind(2, row_id);
+        update.exec();
+        update.reset();
+        db.exec("COMMIT");
+    }
+}
+void BM_receipt_commit(benchmark::State& state) {
+    commit_edit(state, DataSetId::zalihe, [](Json& map, double quantity) {
+        Json& entry = map["500001"];
+        entry["kolicina"] = entry["kolicina"].get<double>() + quantity;
+        entry["serije"].push_back({{"id", "MAT_500001_r" + std::to_string(static_cast<int>(quantity))},
+                                   {"kolicina", quantity}, {"preostala_kolicina", quantity},
+                                   {"cena_po_jedinici", 12.75}, {"datum", "2025-03-20"}});
+    });
+}
+
 BENCHMARK(BM_save_one_set)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_commit_one_set)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_three_saves_and_log)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_commit_delivery_note)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_price_edit_floor)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_price_edit_commit)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_journal_edit_floor)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_journal_edit_commit)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_receipt_floor)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_receipt_commit)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
@@ -157,6 +308,12 @@ int main(int argc, char** argv) {
     reporter.print_ratios("One set: commit beside the whole-set save", "BM_save_one_set", {"BM_commit_one_set"});
     reporter.print_ratios("Delivery note: one commit beside three saves and a log append", "BM_three_saves_and_log",
                           {"BM_commit_delivery_note"});
+    reporter.print_ratios("One price item of 20 000 edited: commit beside one transaction writing its row",
+                          "BM_price_edit_floor", {"BM_price_edit_commit"});
+    reporter.print_ratios("One journal line of 100 000 edited: commit beside one transaction writing its row",
+                          "BM_journal_edit_floor", {"BM_journal_edit_commit"});
+    reporter.print_ratios("A receipt on one stock entry: commit beside one transaction writing the map's row",
+                          "BM_receipt_floor", {"BM_receipt_commit"});
     benchmark::Shutdown();
     return 0;
 }

@@ -114,14 +114,17 @@ Status LoadedSets::run(const Operation& operation, int tries) {
                                Json{{"e", lookup_text(SET_NOT_READ_KEY, "the stored data could not be read")}},
                                "Not saved: {e}"};
             }
-            SetWrite write{id, &value, std::nullopt};
+            SetWrite write{id, &value, std::nullopt, nullptr};
             if (!loader_) {
                 // A set never read, or read before our own restore or reset,
-                // cannot be vouched for: it counts as moved.
-                if (s.held && s.mark && s.epoch == epoch)
+                // cannot be vouched for: it counts as moved. What is held
+                // lets the store write only the rows that differ from it.
+                if (s.held && s.mark && s.epoch == epoch) {
                     write.expected = s.mark;
-                else
+                    write.held = &s.value;
+                } else {
                     write.expected = SetMark{};
+                }
             }
             writes.push_back(write);
         }
@@ -129,7 +132,8 @@ Status LoadedSets::run(const Operation& operation, int tries) {
         if (done.ok) {
             for (std::size_t i = 0; i < writes.size(); ++i) {
                 const DataSetId id = writes[i].id;
-                hold(id, stored_form(id, std::move(*writes[i].value)), true,
+                // The commit left the value as a load returns it.
+                hold(id, std::move(*writes[i].value), true,
                      loader_ ? std::nullopt : std::optional<SetMark>(done.marks[i]));
             }
             return {};

@@ -5,7 +5,9 @@
 
 #include <algorithm>
 #include <atomic>
+#include <bit>
 #include <cmath>
+#include <filesystem>
 #include <iostream>
 #include <memory>
 #include <mutex>
@@ -18,6 +20,11 @@
 #include <SQLiteCpp/SQLiteCpp.h>
 #include <simdjson.h>
 #include <sqlite3.h>
+
+#ifndef _WIN32
+#include <pthread.h>
+#include <unistd.h>
+#endif
 
 #include "core/config_manager.h"
 #include "core/process_state.h"
@@ -183,6 +190,8 @@ public:
         texts_.push_back(to_stored_text(value));
         if (!is_valid_utf8(texts_.back())) throw StorageError("text that is not valid UTF-8");
     }
+    // A text made from parts that were checked each.
+    void add_text(std::string text) { texts_.push_back(std::move(text)); }
     void reserve(std::size_t n) { texts_.reserve(n); }
     std::size_t size() const { return texts_.size(); }
     std::string_view at(std::size_t i) const { return texts_[i]; }
@@ -190,6 +199,43 @@ public:
 private:
     std::vector<std::string> texts_;
 };
+
+// Whether two values have the same stored text, without writing either:
+// integers of either signedness alike, a float never like an integer, -0.0
+// not like 0.0, keys in order.
+bool same_text(const Json& a, const Json& b) {
+    using T = Json::value_t;
+    const T ta = a.type(), tb = b.type();
+    const auto integral = [](T t) { return t == T::number_integer || t == T::number_unsigned; };
+    if (ta != tb) return integral(ta) && integral(tb) && a == b;
+    switch (ta) {
+        case T::object: {
+            const auto& x = a.get_ref<const Json::object_t&>();
+            const auto& y = b.get_ref<const Json::object_t&>();
+            if (x.size() != y.size()) return false;
+            for (auto i = x.begin(), j = y.begin(); i != x.end(); ++i, ++j)
+                if (i->first != j->first || !same_text(i->second, j->second)) return false;
+            return true;
+        }
+        case T::array: {
+            const auto& x = a.get_ref<const Json::array_t&>();
+            const auto& y = b.get_ref<const Json::array_t&>();
+            if (x.size() != y.size()) return false;
+            for (std::size_t i = 0; i < x.size(); ++i)
+                if (!same_text(x[i], y[i])) return false;
+            return true;
+        }
+        case T::string: return a.get_ref<const std::string&>() == b.get_ref<const std::string&>();
+        case T::boolean: return a.get<bool>() == b.get<bool>();
+        case T::number_float:
+            // Equal bits: the same shortest text, -0.0 apart from 0.0.
+            return std::bit_cast<std::uint64_t>(a.get<double>()) == std::bit_cast<std::uint64_t>(b.get<double>());
+        case T::number_integer:
+        case T::number_unsigned: return a == b;
+        case T::null: return true;
+        default: return false;
+    }
+}
 
 const KeyedSet* keyed_set(std::string_view table) {
     for (const auto& k : KEYED_SETS)
@@ -329,30 +375,74 @@ Json last_record(std::string_view table, Json& documents) {
     return Json::object();
 }
 
-void repair_stavke(std::string_view table, Json& documents) {
-    for (auto& doc : documents) {
-        if (!doc.is_object()) continue;
-        auto it = doc.find("stavke");
-        if (it == doc.end()) continue;
-        Json& stavke = *it;
-        if (stavke.is_string()) {
-            auto parsed = parse_json(stavke.get_ref<const std::string&>());
-            if (!parsed) {
-                std::cout << "[WARNING] Could not parse stavke as JSON for " << table << std::endl;
-                stavke = Json::array();
-            } else if (parsed->is_array()) {
-                stavke = std::move(*parsed);
-            } else {
-                std::cout << "[WARNING] Parsed stavke is not a list for " << table << ": " << parsed->type_name()
-                          << std::endl;
-                stavke = Json::array();
-            }
-        } else if (!stavke.is_array()) {
-            std::cout << "[WARNING] Invalid stavke type for " << table << ": " << stavke.type_name()
-                      << ", converting to []" << std::endl;
+void repair_stavke_of(std::string_view table, Json& doc) {
+    if (!doc.is_object()) return;
+    auto it = doc.find("stavke");
+    if (it == doc.end()) return;
+    Json& stavke = *it;
+    if (stavke.is_string()) {
+        auto parsed = parse_json(stavke.get_ref<const std::string&>());
+        if (!parsed) {
+            std::cout << "[WARNING] Could not parse stavke as JSON for " << table << std::endl;
+            stavke = Json::array();
+        } else if (parsed->is_array()) {
+            stavke = std::move(*parsed);
+        } else {
+            std::cout << "[WARNING] Parsed stavke is not a list for " << table << ": " << parsed->type_name()
+                      << std::endl;
             stavke = Json::array();
         }
+    } else if (!stavke.is_array()) {
+        std::cout << "[WARNING] Invalid stavke type for " << table << ": " << stavke.type_name()
+                  << ", converting to []" << std::endl;
+        stavke = Json::array();
     }
+}
+
+void repair_stavke(std::string_view table, Json& documents) {
+    for (auto& doc : documents) repair_stavke_of(table, doc);
+}
+
+// The field a load keys a row of a keyed set by (not the chart of
+// accounts, which trims it): the first of the set's fields present and
+// truthy; nothing when the row would be keyed by its place in the table.
+const Json* key_field_of(std::string_view table, const Json& doc) {
+    // The fields shape_documents keys each set by, in its order.
+    struct Fields {
+        std::string_view table;
+        std::array<std::string_view, 3> fields;
+    };
+    static constexpr std::array<Fields, 4> KEY_FIELDS = {{
+        {"accounting_knjizenja", {"transaction_id", "id", ""}},
+        {"accounting_subclasses", {"id", "name", "code"}},
+        {"accounting_subjects", {"code", "type", ""}},
+        {"accounting_cost_centers", {"name", "code", ""}},
+    }};
+    for (const auto& set : KEY_FIELDS) {
+        if (set.table != table) continue;
+        for (auto field : set.fields) {
+            if (field.empty()) break;
+            auto it = doc.find(field);
+            if (it != doc.end() && core::truthy(*it)) return &*it;
+        }
+        return nullptr;
+    }
+    return nullptr;
+}
+
+// Whether a load keys the row `doc` of a keyed set by `key`, from the row
+// alone (not by its place in the table, and not left out).
+bool keyed_by_itself(std::string_view table, const Json& doc, const std::string& key) {
+    if (!doc.is_object()) return false;
+    if (table == "accounting_kontni_okvir") {
+        std::string own = trim_ascii(text_of(doc, "broj"));
+        if (own.empty() && doc.contains("konto")) own = text_of(doc, "konto");
+        return !own.empty() && own == key;
+    }
+    const Json* field = key_field_of(table, doc);
+    if (!field) return false;
+    if (field->is_string()) return field->get_ref<const std::string&>() == key;
+    return core::value_text(*field) == key;
 }
 
 // The table of a list data set, for the row-level operations.
@@ -501,14 +591,20 @@ std::function<void(std::string_view)>& commit_step_hook() {
 }
 
 // Every row of the table replaced by `texts`, its write counter raised;
-// inside the caller's write transaction.
-void write_all_rows(SQLite::Database& db, std::string_view table, const RowTexts& texts) {
+// inside the caller's write transaction. With `ids`, the new rows' ids.
+void write_all_rows(SQLite::Database& db, std::string_view table, const RowTexts& texts,
+                    std::vector<std::int64_t>* ids = nullptr) {
     const std::string t = ident(table);
     db.exec("DELETE FROM " + t);
     RawStatement insert(db, "INSERT INTO " + t + " (json) VALUES (?)");
+    if (ids) {
+        ids->clear();
+        ids->reserve(texts.size());
+    }
     for (std::size_t i = 0; i < texts.size(); ++i) {
         insert.bind_text(1, texts.at(i));
         insert.run();
+        if (ids) ids->push_back(sqlite3_last_insert_rowid(db.getHandle()));
     }
     rows::raise_writes(db, table);
     if (auto& hook = commit_step_hook()) hook(table);
@@ -589,8 +685,9 @@ void create_tables_in_transaction(SQLite::Database& db) {
     if (!exists(std::string(SET_WRITES_TABLE))) create_write_counters(db);
 }
 
-Json read_documents(SQLite::Database& db, std::string_view table) {
-    RawStatement select(db, "SELECT json FROM " + ident(table) + " ORDER BY id");
+Json read_documents(SQLite::Database& db, std::string_view table, std::vector<std::int64_t>* ids) {
+    RawStatement select(db, "SELECT json, id FROM " + ident(table) + " ORDER BY id");
+    if (ids) ids->clear();
     auto fail = [&](std::size_t row, const char* what) {
         return StorageError("row " + std::to_string(row) + " of " + std::string(table) + " " + what);
     };
@@ -600,6 +697,7 @@ Json read_documents(SQLite::Database& db, std::string_view table) {
     while (select.step()) {
         if (select.is_null(0)) throw fail(texts.size() + 1, "has no document");
         texts.emplace_back(select.text(0));
+        if (ids) ids->push_back(select.int64(1));
     }
     Json documents = Json::array();
     auto& list = documents.get_ref<Json::array_t&>();
@@ -724,6 +822,562 @@ SetMark read_mark(SQLite::Database& db, std::string_view table) {
 
 }  // namespace rows
 
+// ---- row-level writes -----------------------------------------------------
+
+struct SqlStorage::RowMemory {
+    // The rows of a set at `mark`, as this store last read or wrote them.
+    struct Rows {
+        SetMark mark;
+        std::uint64_t epoch = 0;
+        std::vector<std::int64_t> ids;         // in row order
+        std::vector<std::string> entry_texts;  // a one-row map: "key": value of each entry, in order
+    };
+    std::mutex mutex;
+    std::array<std::shared_ptr<const Rows>, DATA_SETS.size()> sets;
+
+    std::shared_ptr<const Rows> at(DataSetId id, const SetMark& mark) {
+        std::lock_guard lock(mutex);
+        const auto& rows = sets[static_cast<std::size_t>(id)];
+        if (!rows || rows->mark != mark || rows->epoch != set_marks_epoch()) return nullptr;
+        return rows;
+    }
+    void keep(DataSetId id, std::shared_ptr<const Rows> rows) {
+        std::lock_guard lock(mutex);
+        sets[static_cast<std::size_t>(id)] = std::move(rows);
+    }
+    // Rows read at `mark`; what was known at the same mark stays.
+    void read(DataSetId id, const SetMark& mark, std::vector<std::int64_t> ids) {
+        std::lock_guard lock(mutex);
+        auto& rows = sets[static_cast<std::size_t>(id)];
+        if (rows && rows->mark == mark && rows->epoch == set_marks_epoch() && rows->ids == ids) return;
+        auto fresh = std::make_shared<Rows>();
+        fresh->mark = mark;
+        fresh->epoch = set_marks_epoch();
+        fresh->ids = std::move(ids);
+        rows = std::move(fresh);
+    }
+};
+
+namespace {
+
+// What a commit writes of one set.
+struct RowPlan {
+    bool whole = true;
+    RowTexts texts;  // whole: every row
+    // Row by row: the rows that stay keep their places.
+    std::vector<std::pair<std::int64_t, std::string>> updates;
+    std::vector<std::int64_t> deletes;
+    RowTexts inserts;
+    std::vector<std::int64_t> kept_ids;             // the ids that stay, in order
+    std::vector<std::pair<std::size_t, Json>> shaped;  // places of the new value and what a load gives there
+    std::vector<std::size_t> repaired;                 // places of documents whose lines a load repairs
+    std::vector<std::string> entry_texts;              // a one-row map: each entry's text
+    // After the write.
+    std::vector<std::int64_t> ids;
+    bool wrote = false;
+
+    bool writes_nothing() const { return !whole && updates.empty() && deletes.empty() && inserts.size() == 0; }
+};
+
+// The parts of a set's value a row-level write pairs: list elements, or the
+// entries of a keyed map.
+struct Pairing {
+    std::size_t prefix = 0, suffix = 0;  // equal at the start and at the end
+};
+
+template <typename Equal>
+Pairing pair_up(std::size_t n, std::size_t m, Equal equal) {
+    Pairing p;
+    while (p.prefix < n && p.prefix < m && equal(p.prefix, p.prefix)) ++p.prefix;
+    while (p.suffix < n - p.prefix && p.suffix < m - p.prefix && equal(n - 1 - p.suffix, m - 1 - p.suffix)) ++p.suffix;
+    return p;
+}
+
+// A write that touches more than half of the rows is a whole replacement.
+bool touches_most(std::size_t writes, std::size_t n, std::size_t m) { return writes * 2 > std::max(n, m); }
+
+// Rows of a list set or of a keyed map: the elements in the middle are
+// paired in order (changed ones updated in place), the held ones left over
+// deleted, the new ones left over appended. New rows before rows that stay
+// would need a place in between: that, and a change of most rows, is a whole
+// replacement.
+template <typename Equal, typename RowOf>
+RowPlan plan_pairs(std::size_t n, std::size_t m, const std::vector<std::int64_t>& ids, Equal equal, RowOf row_of) {
+    RowPlan plan;
+    const Pairing p = pair_up(n, m, equal);
+    const std::size_t held_middle = n - p.prefix - p.suffix, new_middle = m - p.prefix - p.suffix;
+    if (p.suffix > 0 && new_middle > held_middle) return plan;
+    const std::size_t common = std::min(held_middle, new_middle);
+    std::vector<std::size_t> changed;
+    for (std::size_t k = p.prefix; k < p.prefix + common; ++k)
+        if (!equal(k, k)) changed.push_back(k);
+    const std::size_t removed = held_middle - common, added = new_middle - common;
+    if (touches_most(changed.size() + removed + added, n, m)) return plan;
+    plan.whole = false;
+    for (std::size_t k : changed) {
+        auto text = row_of(k);
+        if (!text) return RowPlan{};
+        plan.updates.emplace_back(ids[k], std::move(*text));
+    }
+    for (std::size_t k = p.prefix + common; k < p.prefix + held_middle; ++k) plan.deletes.push_back(ids[k]);
+    for (std::size_t k = p.prefix + common; k < p.prefix + new_middle; ++k) {
+        auto text = row_of(k);
+        if (!text) return RowPlan{};
+        plan.inserts.add_text(std::move(*text));
+    }
+    plan.kept_ids.assign(ids.begin(), ids.begin() + static_cast<std::ptrdiff_t>(p.prefix + common));
+    plan.kept_ids.insert(plan.kept_ids.end(), ids.begin() + static_cast<std::ptrdiff_t>(p.prefix + held_middle),
+                         ids.end());
+    return plan;
+}
+
+std::string checked_text(const Json& value) {
+    if (!has_json_form(value)) throw StorageError("value without a JSON form (not a finite number)");
+    std::string text = to_stored_text(value);
+    if (!is_valid_utf8(text)) throw StorageError("text that is not valid UTF-8");
+    return text;
+}
+
+bool is_document_table(std::string_view table) { return table == "otpremnice" || table == "fakture"; }
+
+bool is_one_row_table(std::string_view table) {
+    return table == "zalihe" || table == "podaci_firme" || table == "accounting_settings";
+}
+
+RowPlan plan_list(std::string_view table, Json& value, const Json& held, const std::vector<std::int64_t>& ids) {
+    const auto& now = value.get_ref<const Json::array_t&>();
+    const auto& before = held.get_ref<const Json::array_t&>();
+    std::vector<std::size_t> written;
+    RowPlan plan = plan_pairs(
+        before.size(), now.size(), ids, [&](std::size_t i, std::size_t j) { return same_text(before[i], now[j]); },
+        [&](std::size_t j) -> std::optional<std::string> {
+            written.push_back(j);
+            return checked_text(now[j]);
+        });
+    if (!plan.whole && is_document_table(table)) plan.repaired = std::move(written);
+    return plan;
+}
+
+// The entry's row as a whole save stores it, when a load keys that row by
+// the entry's own key.
+std::optional<Json> keyed_row(std::string_view table, const KeyedSet& keyed, const std::string& key, const Json& value) {
+    Json record = value.is_object() ? value : Json{{"value", value}};
+    const std::string key_field(keyed.key_field);
+    if (!record.contains(key_field)) record[key_field] = key;
+    if (!keyed_by_itself(table, record, key)) return std::nullopt;
+    return record;
+}
+
+RowPlan plan_keyed(std::string_view table, const KeyedSet& keyed, Json& value, const Json& held,
+                   const std::vector<std::int64_t>& ids) {
+    const auto& now = value.get_ref<const Json::object_t&>();
+    const auto& before = held.get_ref<const Json::object_t&>();
+    // One row may hold the whole map (an older save's form): only a map of
+    // rows that a load keys by themselves is written row by row.
+    if (before.size() == 1) return {};
+    for (const auto& [key, record] : before)
+        if (!record.is_object() || !record.contains(keyed.key_field) || !keyed_by_itself(table, record, key)) return {};
+    std::vector<std::pair<std::size_t, Json>> rows;
+    RowPlan plan = plan_pairs(
+        before.size(), now.size(), ids,
+        [&](std::size_t i, std::size_t j) {
+            const auto& a = *(before.begin() + static_cast<std::ptrdiff_t>(i));
+            const auto& b = *(now.begin() + static_cast<std::ptrdiff_t>(j));
+            return a.first == b.first && same_text(a.second, b.second);
+        },
+        [&](std::size_t j) -> std::optional<std::string> {
+            const auto& entry = *(now.begin() + static_cast<std::ptrdiff_t>(j));
+            auto record = keyed_row(table, keyed, entry.first, entry.second);
+            if (!record) return std::nullopt;
+            std::string text = checked_text(*record);
+            rows.emplace_back(j, std::move(*record));
+            return text;
+        });
+    if (!plan.whole) plan.shaped = std::move(rows);
+    return plan;
+}
+
+// A one-row map: the row is made of each entry's text, and an entry that is
+// as held keeps the text it had. Without texts at hand every entry is
+// written once.
+RowPlan plan_one_row(const Json& value, const Json* held, const SqlStorage::RowMemory::Rows* known) {
+    RowPlan plan;
+    const auto& now = value.get_ref<const Json::object_t&>();
+    const Json::object_t* before = held && held->is_object() ? &held->get_ref<const Json::object_t&>() : nullptr;
+    const bool have_texts = before && known && known->entry_texts.size() == before->size();
+    std::unordered_map<std::string_view, std::size_t> places;
+    if (have_texts) {
+        places.reserve(before->size());
+        for (std::size_t i = 0; i < before->size(); ++i)
+            places.emplace((before->begin() + static_cast<std::ptrdiff_t>(i))->first, i);
+    }
+    bool same = before && before->size() == now.size();
+    plan.entry_texts.reserve(now.size());
+    std::size_t length = 2;
+    for (std::size_t j = 0; j < now.size(); ++j) {
+        const auto& [key, entry] = *(now.begin() + static_cast<std::ptrdiff_t>(j));
+        if (have_texts) {
+            auto at = places.find(key);
+            if (at != places.end() && same_text((before->begin() + static_cast<std::ptrdiff_t>(at->second))->second, entry)) {
+                plan.entry_texts.push_back(known->entry_texts[at->second]);
+                if (at->second != j) same = false;
+                length += plan.entry_texts.back().size() + 2;
+                continue;
+            }
+        }
+        if (same && !have_texts) {
+            const auto& held_entry = *(before->begin() + static_cast<std::ptrdiff_t>(j));
+            same = held_entry.first == key && same_text(held_entry.second, entry);
+        } else {
+            same = false;
+        }
+        std::string text = checked_text(Json(key));
+        text += ": ";
+        text += checked_text(entry);
+        length += text.size() + 2;
+        plan.entry_texts.push_back(std::move(text));
+    }
+    std::string row;
+    row.reserve(length);
+    row.push_back('{');
+    for (std::size_t j = 0; j < plan.entry_texts.size(); ++j) {
+        if (j) row += ", ";
+        row += plan.entry_texts[j];
+    }
+    row.push_back('}');
+    if (known && known->ids.size() == 1 && before) {
+        plan.whole = false;
+        plan.kept_ids = known->ids;
+        if (!same) plan.updates.emplace_back(known->ids.front(), std::move(row));
+    } else {
+        plan.texts.add_text(std::move(row));
+    }
+    return plan;
+}
+
+// What the commit writes of one set, decided before the write lock.
+RowPlan plan_rows(const SetWrite& write, const SqlStorage::RowMemory::Rows* known) {
+    const std::string_view table = table_name(write.id);
+    Json& value = *write.value;
+    const KeyedSet* keyed = keyed_set(table);
+    const bool row_level = known && write.held && known->ids.size() == static_cast<std::size_t>(known->mark.rows);
+    if (is_one_row_table(table) && value.is_object()) return plan_one_row(value, write.held, row_level ? known : nullptr);
+    if (row_level && keyed && value.is_object() && write.held->is_object() && write.held->size() == known->ids.size()) {
+        RowPlan plan = plan_keyed(table, *keyed, value, *write.held, known->ids);
+        if (!plan.whole) return plan;
+    } else if (row_level && !keyed && value.is_array() && write.held->is_array() &&
+               write.held->size() == known->ids.size()) {
+        convert_numeric_fields(value);
+        RowPlan plan = plan_list(table, value, *write.held, known->ids);
+        if (!plan.whole) return plan;
+    }
+    RowPlan plan;
+    plan.texts = build_rows(table, value);
+    return plan;
+}
+
+// The plan's rows written inside the caller's write transaction, the write
+// counter raised when anything was written.
+void write_planned_rows(SQLite::Database& db, std::string_view table, RowPlan& plan) {
+    if (plan.whole) {
+        write_all_rows(db, table, plan.texts, &plan.ids);
+        plan.wrote = true;
+        return;
+    }
+    plan.ids = std::move(plan.kept_ids);
+    if (plan.writes_nothing()) return;
+    const std::string t = ident(table);
+    auto gone = [&](std::int64_t id) {
+        return StorageError("row " + std::to_string(id) + " of " + std::string(table) + " is gone");
+    };
+    if (!plan.updates.empty()) {
+        RawStatement update(db, "UPDATE " + t + " SET json = ?, updated_at = CURRENT_TIMESTAMP WHERE id = ?");
+        for (const auto& [id, text] : plan.updates) {
+            update.bind_text(1, text);
+            update.bind_int64(2, id);
+            update.run();
+            if (sqlite3_changes(db.getHandle()) != 1) throw gone(id);
+        }
+    }
+    if (!plan.deletes.empty()) {
+        RawStatement remove(db, "DELETE FROM " + t + " WHERE id = ?");
+        for (const std::int64_t id : plan.deletes) {
+            remove.bind_int64(1, id);
+            remove.run();
+            if (sqlite3_changes(db.getHandle()) != 1) throw gone(id);
+        }
+    }
+    if (plan.inserts.size() > 0) {
+        RawStatement insert(db, "INSERT INTO " + t + " (json) VALUES (?)");
+        for (std::size_t i = 0; i < plan.inserts.size(); ++i) {
+            insert.bind_text(1, plan.inserts.at(i));
+            insert.run();
+            plan.ids.push_back(sqlite3_last_insert_rowid(db.getHandle()));
+        }
+    }
+    rows::raise_writes(db, table);
+    plan.wrote = true;
+    if (auto& hook = commit_step_hook()) hook(table);
+}
+
+// The set's value left as a load returns it after the write: the whole
+// value shaped again, or only the places that were written.
+void leave_stored_form(DataSetId id, Json& value, RowPlan& plan) {
+    if (plan.whole) {
+        value = stored_form(id, std::move(value));
+        return;
+    }
+    for (auto& [place, record] : plan.shaped)
+        (value.get_ref<Json::object_t&>().begin() + static_cast<std::ptrdiff_t>(place))->second = std::move(record);
+    for (const std::size_t place : plan.repaired) repair_stavke_of(table_name(id), value[place]);
+}
+
+// The mark of a table right after the commit wrote it, with its row count
+// known: a count of a large table costs as much as a read of its ids.
+SetMark mark_after(SQLite::Database& db, std::string_view table, std::int64_t rows) {
+    SetMark mark;
+    {
+        RawStatement seq(db, "SELECT seq FROM sqlite_sequence WHERE name = ?");
+        seq.bind_text(1, table);
+        mark.sequence = seq.step() ? seq.int64(0) : 0;
+    }
+    mark.rows = rows;
+    {
+        RawStatement schema(db, "PRAGMA schema_version");
+        mark.schema = schema.step() ? schema.int64(0) : 0;
+    }
+    mark.writes = rows::read_writes(db, table);
+    return mark;
+}
+
+}  // namespace
+
+// ---- kept connections -----------------------------------------------------
+
+// Each thread keeps its connections to the store's file (opening one reads
+// the schema again, which cost more than most reads). A connection is used
+// by its own thread only; close_store_connections() closes those of every
+// thread, waiting for a call in progress to end.
+namespace kept {
+
+struct Connection {
+    std::string path;
+    int flags = 0;
+    int busy_timeout_ms = 0;
+    bool rollback_journal = false;
+    std::thread::id owner;
+    std::mutex use;       // held by the owning thread for the length of a call
+    bool in_use = false;  // owner only
+    bool close_after = false;
+    std::unique_ptr<SQLite::Database> db;
+    long pid = 0;
+};
+
+struct Registry {
+    std::mutex mutex;
+    std::vector<Connection*> all;
+};
+
+// Never destroyed: threads end, and close their connections, after static
+// objects may be gone.
+Registry& registry() {
+    static auto* r = new Registry;
+    return *r;
+}
+
+long this_process() {
+#ifndef _WIN32
+    return static_cast<long>(::getpid());
+#else
+    return 0;
+#endif
+}
+
+// Whether the path holds another file now than the one the connection has
+// open (replaced, moved or deleted): the open file's number cannot go to a
+// new file while the connection holds it.
+bool file_moved(SQLite::Database& db) {
+    int moved = 0;
+    if (sqlite3_file_control(db.getHandle(), "main", SQLITE_FCNTL_HAS_MOVED, &moved) != SQLITE_OK) return false;
+    return moved != 0;
+}
+
+// Closes the connection (the caller holds its use). A child process drops
+// its parent's connection unclosed: closing it would end the parent's
+// journal. When the path holds another file now, its "-wal" and "-shm" are
+// that file's and stay (SQLite skips the checkpoint of a moved file; the
+// journal is kept by name besides).
+void close(Connection& c) {
+    if (!c.db) return;
+    if (c.pid != this_process()) {
+        (void)c.db.release();
+        return;
+    }
+    if (file_moved(*c.db)) {
+        int persist = 1;
+        sqlite3_file_control(c.db->getHandle(), "main", SQLITE_FCNTL_PERSIST_WAL, &persist);
+    }
+    c.db.reset();
+}
+
+// The path as it names a file now: a relative one names another file after
+// the working folder changed.
+std::string absolute_path(const std::string& path) {
+    std::error_code error;
+    auto absolute = std::filesystem::absolute(path, error);
+    return error ? path : absolute.lexically_normal().string();
+}
+
+constexpr std::size_t KEPT_PER_THREAD = 4;
+
+struct ThreadConnections {
+    std::vector<std::unique_ptr<Connection>> kept;  // the most recently used first
+    int active = 0;                                 // leases held by this thread
+    ~ThreadConnections() {
+        std::lock_guard lock(registry().mutex);
+        auto& all = registry().all;
+        for (auto& c : kept) {
+            all.erase(std::remove(all.begin(), all.end(), c.get()), all.end());
+            std::lock_guard use(c->use);
+            close(*c);
+        }
+    }
+};
+
+ThreadConnections& of_this_thread() {
+    thread_local ThreadConnections connections;
+    return connections;
+}
+
+std::unique_ptr<SQLite::Database> open(const std::string& path, int flags, int busy_timeout_ms, bool rollback_journal) {
+    auto db = std::make_unique<SQLite::Database>(path, flags, busy_timeout_ms);
+    if (rollback_journal) {
+        // Leaves a file that another connection still holds in WAL as it is.
+        try {
+            db->exec("PRAGMA journal_mode=DELETE");
+        } catch (const SQLite::Exception&) {
+        }
+    }
+    return db;
+}
+
+}  // namespace kept
+
+class SqlStorage::Lease {
+public:
+    // This thread's kept connection, locked for the lease.
+    explicit Lease(kept::Connection& c) : kept_(&c), lock_(c.use) {
+        c.in_use = true;
+        ++kept::of_this_thread().active;
+    }
+    // A connection of the lease's own (a call made inside another call).
+    explicit Lease(std::unique_ptr<SQLite::Database> own) : own_(std::move(own)) {}
+    Lease(Lease&& other) noexcept
+        : kept_(std::exchange(other.kept_, nullptr)), lock_(std::move(other.lock_)), own_(std::move(other.own_)),
+          exceptions_(other.exceptions_) {}
+    Lease(const Lease&) = delete;
+    Lease& operator=(const Lease&) = delete;
+    Lease& operator=(Lease&&) = delete;
+    ~Lease() {
+        if (!kept_) return;
+        // After an error, or with a transaction left open, the next call
+        // opens again.
+        if (kept_->db && (kept_->close_after || std::uncaught_exceptions() > exceptions_ ||
+                          !sqlite3_get_autocommit(kept_->db->getHandle())))
+            kept::close(*kept_);
+        kept_->close_after = false;
+        kept_->in_use = false;
+        --kept::of_this_thread().active;
+    }
+
+    kept::Connection* kept() const { return kept_; }
+    SQLite::Database& operator*() const { return kept_ ? *kept_->db : *own_; }
+
+private:
+    kept::Connection* kept_ = nullptr;
+    std::unique_lock<std::mutex> lock_;
+    std::unique_ptr<SQLite::Database> own_;
+    int exceptions_ = std::uncaught_exceptions();
+};
+
+namespace kept {
+
+// A process that forks closes its kept connections first: a child that
+// inherits an open connection inherits SQLite's record of the locks it
+// holds, which the child does not hold. The child opens its own.
+void close_before_fork() {
+#ifndef _WIN32
+    static std::once_flag registered;
+    std::call_once(registered, [] { pthread_atfork([] { close_store_connections(); }, nullptr, nullptr); });
+#endif
+}
+
+}  // namespace kept
+
+SqlStorage::Lease SqlStorage::connection() const {
+    kept::close_before_fork();
+    const int flags = create_missing_ ? SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE : SQLite::OPEN_READWRITE;
+    auto& mine = kept::of_this_thread();
+    // Inside another call of this thread: a connection of its own, as every
+    // call had before.
+    if (mine.active > 0) return Lease(kept::open(path_, flags, busy_timeout_ms_, rollback_journal_));
+    const std::string path = kept::absolute_path(path_);
+    auto same = std::find_if(mine.kept.begin(), mine.kept.end(), [&](const auto& c) {
+        return c->path == path && c->flags == flags && c->busy_timeout_ms == busy_timeout_ms_ &&
+               c->rollback_journal == rollback_journal_;
+    });
+    if (same == mine.kept.end()) {
+        auto c = std::make_unique<kept::Connection>();
+        c->path = path;
+        c->flags = flags;
+        c->busy_timeout_ms = busy_timeout_ms_;
+        c->rollback_journal = rollback_journal_;
+        c->owner = std::this_thread::get_id();
+        std::lock_guard lock(kept::registry().mutex);
+        if (mine.kept.size() >= kept::KEPT_PER_THREAD) {
+            auto& last = mine.kept.back();
+            auto& all = kept::registry().all;
+            all.erase(std::remove(all.begin(), all.end(), last.get()), all.end());
+            {
+                std::lock_guard use(last->use);
+                kept::close(*last);
+            }
+            mine.kept.pop_back();
+        }
+        kept::registry().all.push_back(c.get());
+        mine.kept.insert(mine.kept.begin(), std::move(c));
+        same = mine.kept.begin();
+    } else if (same != mine.kept.begin()) {
+        std::rotate(mine.kept.begin(), same, same + 1);
+        same = mine.kept.begin();
+    }
+    kept::Connection& c = **same;
+    Lease lease(c);
+    if (c.db && (c.pid != kept::this_process() || kept::file_moved(*c.db))) kept::close(c);
+    if (!c.db) {
+        c.db = kept::open(path_, flags, busy_timeout_ms_, rollback_journal_);
+        c.pid = kept::this_process();
+    }
+    return lease;
+}
+
+void close_store_connections() {
+    std::lock_guard lock(kept::registry().mutex);
+    const auto me = std::this_thread::get_id();
+    for (kept::Connection* c : kept::registry().all) {
+        if (c->owner == me) {
+            if (c->in_use) {
+                c->close_after = true;  // this thread's call in progress closes it at its end
+                continue;
+            }
+            kept::close(*c);
+            continue;
+        }
+        std::lock_guard use(c->use);
+        kept::close(*c);
+    }
+}
+
 // ---- Storage and SqlStorage -----------------------------------------------
 
 LoadResult Storage::load_checked(std::string_view) { throw std::logic_error("Storage.load is not implemented"); }
@@ -734,25 +1388,14 @@ SqlStorage::SqlStorage(std::string db_path, bool rollback_journal, int busy_time
     : path_(std::move(db_path)),
       rollback_journal_(rollback_journal),
       busy_timeout_ms_(busy_timeout_ms),
-      create_missing_(create_missing) {
+      create_missing_(create_missing),
+      memory_(std::make_shared<RowMemory>()) {
     ensure_tables();
 }
 
-SQLite::Database SqlStorage::get_conn() const {
-    const int flags = create_missing_ ? SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE : SQLite::OPEN_READWRITE;
-    SQLite::Database db(path_, flags, busy_timeout_ms_);
-    if (rollback_journal_) {
-        // Leaves a file that another connection still holds in WAL as it is.
-        try {
-            db.exec("PRAGMA journal_mode=DELETE");
-        } catch (const SQLite::Exception&) {
-        }
-    }
-    return db;
-}
-
 void SqlStorage::ensure_tables() {
-    auto db = get_conn();
+    auto lease = connection();
+    SQLite::Database& db = *lease;
     rows::create_tables(db);
 }
 
@@ -760,7 +1403,8 @@ LoadResult SqlStorage::load_checked(std::string_view name) {
     try {
         const auto table = table_for(name);
         if (!table) throw StorageError("no such table: " + std::string(name));
-        auto db = get_conn();
+        auto lease = connection();
+        SQLite::Database& db = *lease;
         return {shape_documents(*table, rows::read_documents(db, *table)), true, {}};
     } catch (const std::exception& e) {
         std::cout << "[ERROR] SqlStorage.load(" << name << "): " << e.what() << std::endl;
@@ -774,7 +1418,8 @@ bool SqlStorage::save(std::string_view name, Json& data, std::string* error, Set
     try {
         const auto table = table_for(name);
         if (!table) throw StorageError("no such table: " + std::string(name));
-        auto db = get_conn();
+        auto lease = connection();
+        SQLite::Database& db = *lease;
         rows::replace_rows(db, *table, data, mark_after);
         return true;
     } catch (const std::exception& e) {
@@ -788,7 +1433,8 @@ std::vector<SqlStorage::MarkedRead> SqlStorage::read_changed(const std::vector<D
                                                              const std::vector<std::optional<SetMark>>& known) {
     std::vector<MarkedRead> out(ids.size());
     try {
-        auto db = get_conn();
+        auto lease = connection();
+        SQLite::Database& db = *lease;
         SQLite::Transaction tx(db, SQLite::TransactionBehavior::DEFERRED);
         for (std::size_t i = 0; i < ids.size(); ++i) {
             const std::string_view table = table_name(ids[i]);
@@ -797,7 +1443,9 @@ std::vector<SqlStorage::MarkedRead> SqlStorage::read_changed(const std::vector<D
                 slot.mark = rows::read_mark(db, table);
                 if (i < known.size() && known[i] && *known[i] == slot.mark) continue;
                 slot.read = true;
-                slot.result = {shape_documents(table, rows::read_documents(db, table)), true, {}};
+                std::vector<std::int64_t> row_ids;
+                slot.result = {shape_documents(table, rows::read_documents(db, table, &row_ids)), true, {}};
+                memory_->read(ids[i], slot.mark, std::move(row_ids));
             } catch (const std::exception& e) {
                 std::cout << "[ERROR] SqlStorage.load(" << table << ".json): " << e.what() << std::endl;
                 slot = MarkedRead{true, {empty_value(ids[i]), false, e.what()}, SetMark{}};
@@ -819,7 +1467,8 @@ bool SqlStorage::append_record(std::string_view name, const std::function<Json(s
     try {
         const std::string_view table = list_table(name);
         if (keep_last == 0) throw StorageError("nothing would be kept");
-        auto db = get_conn();
+        auto lease = connection();
+        SQLite::Database& db = *lease;
         SQLite::Transaction tx(db, SQLite::TransactionBehavior::IMMEDIATE);
         append_rows(db, table, 1, make_record, keep_last);
         tx.commit();
@@ -833,21 +1482,27 @@ bool SqlStorage::append_record(std::string_view name, const std::function<Json(s
 CommitResult SqlStorage::commit(std::vector<SetWrite>& writes, const std::vector<LogEntry>& logs) {
     CommitResult result;
     try {
-        // Texts are made before the write lock is taken.
-        std::vector<RowTexts> texts;
-        texts.reserve(writes.size());
+        // What to write is decided, and the texts made, before the write
+        // lock is taken: rows the store knows at the expected mark are
+        // written one by one, the rest whole.
+        std::vector<RowPlan> plans;
+        plans.reserve(writes.size());
         for (auto& write : writes) {
             if (!write.value) throw StorageError("no value for " + std::string(table_name(write.id)));
-            texts.push_back(build_rows(table_name(write.id), *write.value));
+            std::shared_ptr<const RowMemory::Rows> known;
+            if (write.expected && write.held) known = memory_->at(write.id, *write.expected);
+            plans.push_back(plan_rows(write, known.get()));
+            if (!plans.back().whole && !write.expected) plans.back() = RowPlan{};
         }
-        auto db = get_conn();
+        auto lease = connection();
+        SQLite::Database& db = *lease;
         SQLite::Transaction tx(db, SQLite::TransactionBehavior::IMMEDIATE);
         for (const auto& write : writes) {
             if (!write.expected) continue;
             if (rows::read_mark(db, table_name(write.id)) != *write.expected) result.moved.push_back(write.id);
         }
         if (!result.moved.empty()) return result;  // rolled back: nothing written
-        for (std::size_t i = 0; i < writes.size(); ++i) write_all_rows(db, table_name(writes[i].id), texts[i]);
+        for (std::size_t i = 0; i < writes.size(); ++i) write_planned_rows(db, table_name(writes[i].id), plans[i]);
         std::vector<const LogEntry*> entries;
         for (const auto& entry : logs)
             if (!entry.tip_operacije.empty()) entries.push_back(&entry);
@@ -856,8 +1511,30 @@ CommitResult SqlStorage::commit(std::vector<SetWrite>& writes, const std::vector
             append_rows(db, table_name(DataSetId::logovi), entries.size(),
                         [&](std::size_t stored) { return log_record(*entries[next++], stored); }, MAX_LOG_ENTRIES);
         }
-        for (const auto& write : writes) result.marks.push_back(rows::read_mark(db, table_name(write.id)));
+        for (std::size_t i = 0; i < writes.size(); ++i) {
+            const std::string_view table = table_name(writes[i].id);
+            const RowPlan& plan = plans[i];
+            if (writes[i].id == DataSetId::logovi && !entries.empty())
+                result.marks.push_back(rows::read_mark(db, table));
+            else if (!plan.wrote)
+                result.marks.push_back(*writes[i].expected);
+            else
+                result.marks.push_back(mark_after(db, table, static_cast<std::int64_t>(plan.ids.size())));
+        }
         tx.commit();
+        for (std::size_t i = 0; i < writes.size(); ++i) {
+            RowPlan& plan = plans[i];
+            auto rows = std::make_shared<RowMemory::Rows>();
+            rows->mark = result.marks[i];
+            rows->epoch = set_marks_epoch();
+            rows->ids = std::move(plan.ids);
+            rows->entry_texts = std::move(plan.entry_texts);
+            if (writes[i].id == DataSetId::logovi && !entries.empty())
+                memory_->keep(writes[i].id, nullptr);
+            else
+                memory_->keep(writes[i].id, std::move(rows));
+            leave_stored_form(writes[i].id, *writes[i].value, plan);
+        }
         result.ok = true;
     } catch (const std::exception& e) {
         std::cout << "[ERROR] SqlStorage.commit: " << e.what() << std::endl;
@@ -871,7 +1548,8 @@ RowsResult SqlStorage::load_rows(std::string_view name) {
     RowsResult result;
     try {
         const std::string_view table = list_table(name);
-        auto db = get_conn();
+        auto lease = connection();
+        SQLite::Database& db = *lease;
         SQLite::Transaction tx(db, SQLite::TransactionBehavior::DEFERRED);
         result.mark = rows::read_mark(db, table);
         {
@@ -900,7 +1578,8 @@ DeleteResult SqlStorage::delete_rows(std::string_view name, const std::vector<st
     DeleteResult result;
     try {
         const std::string_view table = list_table(name);
-        auto db = get_conn();
+        auto lease = connection();
+        SQLite::Database& db = *lease;
         SQLite::Transaction tx(db, SQLite::TransactionBehavior::IMMEDIATE);
         RawStatement remove(db, "DELETE FROM " + ident(table) + " WHERE id = ?");
         for (const std::int64_t id : row_ids) {
@@ -930,7 +1609,10 @@ SqlStorage& storage() {
     return *store;
 }
 
-void reset_storage() { instance().reset(); }
+void reset_storage() {
+    close_store_connections();
+    instance().reset();
+}
 
 CommitResult commit_sets(std::vector<SetWrite>& writes, const std::vector<LogEntry>& logs) {
     try {
@@ -1014,7 +1696,8 @@ RowsSince load_rows_after(DataSetId id, std::int64_t after_id) {
     try {
         const std::string_view table = table_name(id);
         if (info(id).empty != EmptyShape::list) throw StorageError(std::string(table) + " is not a list data set");
-        SQLite::Database db(storage().path(), SQLite::OPEN_READONLY, STORE_BUSY_TIMEOUT_MS);
+        auto lease = storage().connection();
+        SQLite::Database& db = *lease;
         SQLite::Transaction tx(db, SQLite::TransactionBehavior::DEFERRED);
         since.added.mark = rows::read_mark(db, table);
         {
@@ -1048,7 +1731,8 @@ RowsSince load_rows_after(DataSetId id, std::int64_t after_id) {
 
 std::optional<SetMark> read_set_mark(DataSetId id) {
     try {
-        SQLite::Database db(storage().path(), SQLite::OPEN_READONLY, STORE_BUSY_TIMEOUT_MS);
+        auto lease = storage().connection();
+        SQLite::Database& db = *lease;
         return rows::read_mark(db, table_name(id));
     } catch (const std::exception&) {
         return std::nullopt;
@@ -1079,7 +1763,10 @@ namespace {
 std::atomic<std::uint64_t> marks_epoch{0};
 }
 
-void drop_set_marks() { ++marks_epoch; }
+void drop_set_marks() {
+    ++marks_epoch;
+    close_store_connections();
+}
 
 std::uint64_t set_marks_epoch() { return marks_epoch.load(); }
 

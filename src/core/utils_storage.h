@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -43,7 +44,8 @@ struct SetMark {
 inline constexpr std::string_view SET_WRITES_TABLE = "set_writes";
 
 // Our own restore, reset and delete-all change files under every reader's
-// feet; they drop every mark taken so far, and holders compare epochs.
+// feet; they drop every mark taken so far, and holders compare epochs. The
+// store's kept connections are closed with them.
 void drop_set_marks();
 std::uint64_t set_marks_epoch();
 
@@ -119,13 +121,19 @@ struct RowsSince {
 };
 RowsSince load_rows_after(DataSetId id, std::int64_t after_id);
 
-// One set an operation changed: its whole new value (converted in place as
-// save_set converts it) and the mark of the read the value was computed from.
-// Without a mark the set is written unchecked.
+// One set an operation changed: its whole new value and the mark of the read
+// the value was computed from. Without a mark the set is written unchecked.
+// With `held`, the value as it was read at that mark (what a load returned
+// then), only the rows that differ from it are written: changed rows in
+// place, removed rows deleted, new rows appended; a change that reorders the
+// rows or touches most of them replaces the set whole. Either way a load
+// afterwards returns the same set. After a commit that wrote, `value` holds
+// what a load would return.
 struct SetWrite {
     DataSetId id;
     Json* value = nullptr;
     std::optional<SetMark> expected;
+    const Json* held = nullptr;
 };
 
 // What a commit did. When a set's stored mark was not the one expected,
@@ -141,6 +149,8 @@ struct CommitResult {
 // IMMEDIATE transaction, or nothing: the marks are compared first, under the
 // write lock, so the check still holds at the commit. The log entries are
 // appended as the activity log appends (the newest MAX_LOG_ENTRIES kept).
+// Every set with rows written has its write counter raised; a set whose new
+// value is the one held writes nothing.
 CommitResult commit_sets(std::vector<SetWrite>& writes, const std::vector<LogEntry>& logs);
 
 // For tests that end the process in the middle of a write: called inside the
@@ -218,8 +228,9 @@ void create_tables(SQLite::Database& db);
 void create_tables_in_transaction(SQLite::Database& db);
 
 // Every document of a table in ascending id order, as a list. A row whose
-// document is empty or no JSON fails the whole read.
-Json read_documents(SQLite::Database& db, std::string_view table);
+// document is empty or no JSON fails the whole read. With `ids`, the row ids
+// in the same order.
+Json read_documents(SQLite::Database& db, std::string_view table, std::vector<std::int64_t>* ids = nullptr);
 
 // Replaces every row of a table with the rows of `data` in one transaction:
 // one row per list element, per entry of a keyed accounting map, or one row
@@ -251,7 +262,11 @@ public:
     Json load(std::string_view name) { return load_checked(name).data; }
 };
 
-// The store over one SQLite file; one connection per operation.
+// The store over one SQLite file. Each thread keeps its own connection to
+// it for the program's life; one is opened again after an error, after
+// close_store_connections() and when the file under the path is another
+// file than the one it opened (replaced or deleted by someone else). A child
+// process never uses its parent's connection.
 class SqlStorage : public Storage {
 public:
     // Creates the missing tables (throws when it cannot). With
@@ -296,14 +311,28 @@ public:
 
     const std::string& path() const { return path_; }
 
-private:
-    SQLite::Database get_conn() const;
+    // This thread's connection, for the caller's use until the lease ends;
+    // only the store's own code can use it.
+    class Lease;
+    Lease connection() const;
 
+    // What the store remembers of the rows it last read or wrote, per set.
+    struct RowMemory;
+
+private:
     std::string path_;
     bool rollback_journal_;
     int busy_timeout_ms_;
     bool create_missing_;
+    std::shared_ptr<RowMemory> memory_;
 };
+
+// Closes every connection the store keeps, on every thread (a thread in the
+// middle of a call finishes it first). Called before our own restore, reset
+// or deletion replaces or deletes the database file: closing the last
+// connection of a write-ahead-logged file removes its "-wal" by name, which
+// after a replacement would be the new file's. The next use opens again.
+void close_store_connections();
 
 // The file the store opens: get_config().get_database_path(), "velmora.db"
 // when empty or unreadable.

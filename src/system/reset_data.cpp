@@ -146,6 +146,9 @@ Result obrisi_sve_podatke(const backup::Context& ctx, const std::function<void()
             ++result.count;
             ctx.log("🗑️ Obrisan: " + name);
         };
+        // A kept connection closed after its file is gone would take the
+        // "-wal" of the next file of that name with it.
+        core::close_store_connections();
         for (const std::string& name : deleted_files()) {
             if (!QFileInfo(QString::fromStdString(name)).isFile()) {
                 ctx.log("[WARNING] Ne postoji: " + name);

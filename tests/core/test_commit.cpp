@@ -1,11 +1,15 @@
 // One operation, one commit: two owners on one file (two workstations) keep
 // each other's changes, a change that no longer holds is refused with
-// nothing written, and a process ended in the middle of a commit leaves all
-// of it or none of it.
+// nothing written, a process ended in the middle of a commit leaves all of
+// it or none of it, and a commit that writes only the rows that changed
+// leaves exactly what a whole-set save leaves.
 #include "core/loaded_sets.h"
 
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include <algorithm>
+#include <functional>
 
 #include <SQLiteCpp/SQLiteCpp.h>
 #include <gtest/gtest.h>
@@ -182,6 +186,303 @@ TEST_F(CommitTest, AWorkstationThatKeepsLosingTheRaceIsToldSo) {
     EXPECT_EQ(st.error().key, KEPT_MOVING_KEY);
     EXPECT_EQ(runs, 3);
     EXPECT_EQ(stored(DataSetId::kupci), Json::array({Json{{"naziv", "drugi 3"}}}));
+}
+
+// ---- row-level writes -------------------------------------------------------
+
+// The rows of a table as stored: ids and texts in row order.
+struct StoredRows {
+    std::vector<std::int64_t> ids;
+    std::vector<std::string> texts;
+};
+
+StoredRows stored_rows(DataSetId id) {
+    SQLite::Database db("velmora.db", SQLite::OPEN_READONLY);
+    SQLite::Statement q(db, "SELECT id, json FROM \"" + std::string(table_name(id)) + "\" ORDER BY id");
+    StoredRows rows;
+    while (q.executeStep()) {
+        rows.ids.push_back(q.getColumn(0).getInt64());
+        rows.texts.emplace_back(q.getColumn(1).getText());
+    }
+    return rows;
+}
+
+// Type and value of every node, keys in order.
+std::string signature(const Json& v) {
+    switch (v.type()) {
+        case Json::value_t::object: {
+            std::string s = "{";
+            for (auto it = v.begin(); it != v.end(); ++it) s += Json(it.key()).dump() + ":" + signature(it.value()) + ",";
+            return s + "}";
+        }
+        case Json::value_t::array: {
+            std::string s = "[";
+            for (const auto& child : v) s += signature(child) + ",";
+            return s + "]";
+        }
+        default: return std::string(v.type_name()) + (v.is_number_unsigned() ? "u" : v.is_number_integer() ? "i" : "") +
+                        "=" + v.dump();
+    }
+}
+
+Json price_list() {
+    Json list = Json::array();
+    for (int i = 0; i < 10; ++i)
+        list.push_back({{"sifra", "00000" + std::to_string(i)}, {"naziv", "Kutija " + std::to_string(i)},
+                        {"cena", 100.0 + i}, {"kolicina", 1.0}});
+    return list;
+}
+
+Json delivery_notes() {
+    Json list = Json::array();
+    for (int i = 0; i < 10; ++i)
+        list.push_back({{"broj_otpremnice", "OTP-" + std::to_string(i)}, {"kupac", "Kupac"},
+                        {"stavke", Json::array({{{"sifra", "000001"}, {"kolicina", 2.0}, {"cena", 10.5}}})}});
+    return list;
+}
+
+Json journal() {
+    Json map = Json::object();
+    for (int i = 0; i < 10; ++i) {
+        const std::string id = "TX-" + std::to_string(i);
+        map[id] = {{"transaction_id", id}, {"datum", "2025-03-14"},
+                   {"stavke", Json::array({{{"konto", "2410"}, {"duguje", 100.0}}, {{"konto", "6040"}, {"potrazuje", 100.0}}})}};
+    }
+    return map;
+}
+
+Json chart() {
+    Json map = Json::object();
+    for (int i = 0; i < 10; ++i) {
+        const std::string broj = std::to_string(200 + i);
+        map[broj] = {{"broj", broj}, {"naziv", "Konto " + broj}};
+    }
+    return map;
+}
+
+Json stock() {
+    Json map = Json::object();
+    for (int i = 0; i < 10; ++i)
+        map["50000" + std::to_string(i)] = {{"kolicina", 30.0}, {"serije", Json::array({{{"id", "L" + std::to_string(i)}, {"kolicina", 30.0}}})}};
+    return map;
+}
+
+template <typename F>
+std::function<void(Json&)> on(F f) {
+    return f;
+}
+
+void erase_at(Json& list, std::size_t at) { list.erase(list.begin() + static_cast<std::ptrdiff_t>(at)); }
+
+void erase_key(Json& map, const std::string& key) { map.erase(key); }
+
+// A map with its entries in the given order.
+Json reordered(const Json& map, const std::vector<std::string>& keys) {
+    Json out = Json::object();
+    for (const auto& k : keys) out[k] = map.at(k);
+    for (auto it = map.begin(); it != map.end(); ++it)
+        if (!out.contains(it.key())) out[it.key()] = it.value();
+    return out;
+}
+
+struct RowCase {
+    const char* name;
+    DataSetId id;
+    Json base;                           // saved whole first, unless raw rows are given
+    std::vector<std::string> raw_rows;   // rows as another program left them
+    std::function<void(Json&)> change;   // applied to the set as held
+    bool in_place;                       // rows that stay keep their ids
+};
+
+TEST_F(CommitTest, ARowLevelCommitLeavesWhatAWholeSetSaveLeaves) {
+    const std::vector<RowCase> cases = {
+        {"list: one item edited", DataSetId::cenovnik, price_list(), {}, on([](Json& v) { v[4]["cena"] = 99.5; }), true},
+        {"list: items appended", DataSetId::cenovnik, price_list(), {},
+         on([](Json& v) {
+             v.push_back({{"sifra", "000010"}, {"cena", 7}});
+             v.push_back({{"sifra", "000011"}, {"cena", "8,5"}});
+         }),
+         true},
+        {"list: an item deleted in the middle", DataSetId::cenovnik, price_list(), {}, on([](Json& v) { erase_at(v, 4); }), true},
+        {"list: the last item deleted", DataSetId::cenovnik, price_list(), {}, on([](Json& v) { erase_at(v, 9); }), true},
+        {"list: an item put first", DataSetId::cenovnik, price_list(), {},
+         on([](Json& v) { v.insert(v.begin(), Json{{"sifra", "NEW"}}); }), false},
+        {"list: two items swapped", DataSetId::cenovnik, price_list(), {}, on([](Json& v) { std::swap(v[0], v[9]); }), true},
+        {"list: order reversed", DataSetId::cenovnik, price_list(), {},
+         on([](Json& v) { std::reverse(v.begin(), v.end()); }), false},
+        {"list: edit, deletion and the rest kept", DataSetId::cenovnik, price_list(), {},
+         on([](Json& v) {
+             v[2]["naziv"] = "Kutija dva";
+             erase_at(v, 8);
+         }),
+         true},
+        {"list: edit and append", DataSetId::cenovnik, price_list(), {},
+         on([](Json& v) {
+             v[3]["kolicina"] = 4;
+             v.push_back({{"sifra", "000012"}});
+         }),
+         true},
+        {"list: most items edited", DataSetId::cenovnik, price_list(), {},
+         on([](Json& v) {
+             for (std::size_t i = 0; i < 8; ++i) v[i]["kolicina"] = 2.0;
+         }),
+         false},
+        {"list: edit, deletion and append", DataSetId::cenovnik, price_list(), {},
+         on([](Json& v) {
+             v[1]["cena"] = 1.0;
+             erase_at(v, 5);
+             v.push_back({{"sifra", "000013"}});
+         }),
+         false},
+        {"list: rows of an older version with whole numbers", DataSetId::cenovnik, Json(),
+         {R"({"sifra": "A", "cena": 5})", R"({"sifra":"B",  "cena":6.0})", R"({"sifra": "C", "cena": 7.0})",
+          R"({"sifra": "D", "cena": 8.0})", R"({"sifra": "E", "cena": 9.0})"},
+         on([](Json& v) { v[4]["naziv"] = "E"; }), true},
+        {"documents: a line added to one", DataSetId::otpremnice, delivery_notes(), {},
+         on([](Json& v) { v[3]["stavke"].push_back({{"sifra", "000002"}, {"kolicina", 1.0}}); }), true},
+        {"documents: a note appended", DataSetId::otpremnice, delivery_notes(), {},
+         on([](Json& v) { v.push_back({{"broj_otpremnice", "OTP-10"}, {"stavke", "[]"}}); }), true},
+        {"documents: a note deleted", DataSetId::otpremnice, delivery_notes(), {}, on([](Json& v) { erase_at(v, 0); }), true},
+        {"documents: lines stored as text by an older version", DataSetId::otpremnice, Json(),
+         {R"({"broj_otpremnice": "A", "stavke": "[{\"sifra\": \"1\"}]"})", R"({"broj_otpremnice": "B", "stavke": 5})",
+          R"({"broj_otpremnice": "C", "stavke": []})"},
+         on([](Json& v) { v[2]["kupac"] = "K"; }), true},
+        {"keyed map: an entry edited", DataSetId::accounting_knjizenja, journal(), {},
+         on([](Json& v) { v["TX-5"]["datum"] = "2025-03-15"; }), true},
+        {"keyed map: entries added", DataSetId::accounting_knjizenja, journal(), {},
+         on([](Json& v) {
+             v["TX-10"] = {{"transaction_id", "TX-10"}};
+             v["TX-11"] = {{"datum", "2025-03-16"}};  // its key goes in with its row
+         }),
+         true},
+        {"keyed map: an entry deleted", DataSetId::accounting_knjizenja, journal(), {},
+         on([](Json& v) { erase_key(v, "TX-3"); }), true},
+        {"keyed map: an entry without its key field", DataSetId::accounting_knjizenja, journal(), {},
+         on([](Json& v) { v["TX-2"].erase("transaction_id"); }), true},
+        {"keyed map: an entry whose record names another key", DataSetId::accounting_knjizenja, journal(), {},
+         on([](Json& v) { v["TX-2"]["transaction_id"] = "TX-9"; }), false},
+        {"keyed map: order reversed", DataSetId::accounting_knjizenja, journal(), {},
+         on([](Json& v) {
+             std::vector<std::string> keys;
+             for (int i = 9; i >= 0; --i) keys.push_back("TX-" + std::to_string(i));
+             v = reordered(v, keys);
+         }),
+         false},
+        {"keyed map: rows stored without their keys", DataSetId::accounting_knjizenja, Json(),
+         {R"({"opis": "a"})", R"({"transaction_id": "B", "opis": "b"})", R"({"opis": "c"})"},
+         on([](Json& v) { erase_key(v, "0"); }), false},
+        {"keyed map: the whole map in one row", DataSetId::accounting_knjizenja, Json(),
+         {R"({"A": {"transaction_id": "A", "s": {"x": 1}}})"},
+         on([](Json& v) { v["B"] = {{"transaction_id", "B"}}; }), false},
+        {"keyed map: an account renumbered in place", DataSetId::accounting_kontni_okvir, chart(), {},
+         on([](Json& v) {
+             Json out = Json::object();
+             for (auto it = v.begin(); it != v.end(); ++it) {
+                 if (it.key() == "204")
+                     out["2040"] = {{"broj", "2040"}, {"naziv", "Konto 2040"}};
+                 else
+                     out[it.key()] = it.value();
+             }
+             v = out;
+         }),
+         true},
+        {"keyed map: an account added", DataSetId::accounting_kontni_okvir, chart(), {},
+         on([](Json& v) { v["300"] = {{"broj", "300"}}; }), true},
+        {"one-row map: a receipt on one entry", DataSetId::zalihe, stock(), {},
+         on([](Json& v) { v["500003"]["kolicina"] = 35.0; }), true},
+        {"one-row map: an entry added", DataSetId::zalihe, stock(), {},
+         on([](Json& v) { v["600000"] = {{"kolicina", 1}}; }), true},
+        {"one-row map: an entry removed", DataSetId::zalihe, stock(), {},
+         on([](Json& v) { erase_key(v, "500000"); }), true},
+        {"one-row map: entries reordered", DataSetId::zalihe, stock(), {},
+         on([](Json& v) { v = reordered(v, {"500009", "500001"}); }), true},
+        {"one-row map: nothing changed", DataSetId::zalihe, stock(), {}, on([](Json&) {}), true},
+        {"one-row map: stored in two rows", DataSetId::zalihe, Json(),
+         {R"({"1": {"kolicina": 1.0}})", R"({"2": {"kolicina": 2.0}})"},
+         on([](Json& v) { v["2"]["kolicina"] = 3.0; }), false},
+        {"one-row map: the company record", DataSetId::podaci_firme, Json{{"naziv", "Firma"}, {"pib", "1"}}, {},
+         on([](Json& v) { v["naziv"] = "Firma d.o.o."; }), true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Json empty = empty_value(c.id);
+        ASSERT_TRUE(save_set(c.id, empty));
+        if (c.raw_rows.empty()) {
+            Json base = c.base;
+            ASSERT_TRUE(save_set(c.id, base));
+        } else {
+            SQLite::Database db("velmora.db", SQLite::OPEN_READWRITE);
+            for (const auto& row : c.raw_rows)
+                db.exec("INSERT INTO \"" + std::string(table_name(c.id)) + "\" (json) VALUES ('" + row + "')");
+        }
+        LoadedSets sets, other;
+        sets.load({c.id});
+        other.load({c.id});
+        const Json before = sets.get(c.id);
+        const StoredRows rows_before = stored_rows(c.id);
+
+        ASSERT_TRUE(sets.run([&](const LoadedSets& held) -> Result<Change> {
+            Json value = held.get(c.id);
+            c.change(value);
+            Change change;
+            change.set(c.id, std::move(value));
+            return change;
+        }));
+        const Json after = load_set(c.id).data;
+        const StoredRows rows_after = stored_rows(c.id);
+        EXPECT_EQ(sets.get(c.id), after) << "what the owner holds is what a load returns";
+        const bool kept_some =
+            std::any_of(rows_after.ids.begin(), rows_after.ids.end(), [&](std::int64_t id) {
+                return std::find(rows_before.ids.begin(), rows_before.ids.end(), id) != rows_before.ids.end();
+            });
+        EXPECT_EQ(kept_some, c.in_place);
+        // Another workstation notices the write, and only a write.
+        EXPECT_EQ(other.reload_changed(), signature(after) == signature(before) ? 0u : 1u);
+        EXPECT_EQ(other.get(c.id), after);
+
+        // The same change saved whole.
+        Json whole = before;
+        c.change(whole);
+        ASSERT_TRUE(save_set(c.id, whole));
+        const Json reference = load_set(c.id).data;
+        EXPECT_EQ(signature(after), signature(reference));
+        // Rows another version wrote keep their texts until they change.
+        if (c.raw_rows.empty()) {
+            EXPECT_EQ(rows_after.texts, stored_rows(c.id).texts);
+        }
+    }
+}
+
+TEST_F(CommitTest, SuccessiveCommitsOnOneHolderStayAsAWholeSaveLeavesThem) {
+    LoadedSets sets, other;
+    sets.load();
+    other.load();
+    for (int i = 0; i < 4; ++i) {
+        SCOPED_TRACE(i);
+        ASSERT_TRUE(sets.run(receipt("00000" + std::to_string(i % 3), 1.5)));
+        ASSERT_TRUE(sets.run([&](const LoadedSets& held) -> Result<Change> {
+            Json list = held.get(DataSetId::cenovnik);
+            if (i % 2 == 0)
+                list.push_back({{"sifra", std::to_string(i)}, {"cena", i}});
+            else
+                list[0]["cena"] = i * 2;
+            Change change;
+            change.set(DataSetId::cenovnik, std::move(list));
+            return change;
+        }));
+    }
+    // The other workstation's change goes onto what the first one wrote.
+    ASSERT_TRUE(other.run(receipt("000001", 10)));
+    const Json zalihe = load_set(DataSetId::zalihe).data;
+    EXPECT_EQ(zalihe["000001"]["kolicina"], 11.5);
+    const Json cenovnik = load_set(DataSetId::cenovnik).data;
+    const StoredRows stock_rows = stored_rows(DataSetId::zalihe), price_rows = stored_rows(DataSetId::cenovnik);
+    Json a = zalihe, b = cenovnik;
+    ASSERT_TRUE(save_set(DataSetId::zalihe, a));
+    ASSERT_TRUE(save_set(DataSetId::cenovnik, b));
+    EXPECT_EQ(stock_rows.texts, stored_rows(DataSetId::zalihe).texts);
+    EXPECT_EQ(price_rows.texts, stored_rows(DataSetId::cenovnik).texts);
+    EXPECT_EQ(signature(load_set(DataSetId::cenovnik).data), signature(cenovnik));
 }
 
 // A child process runs the operation and ends itself right after the commit

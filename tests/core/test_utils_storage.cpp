@@ -3,8 +3,15 @@
 // the row parser measured against nlohmann's.
 #include "core/utils_storage.h"
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <cmath>
+#include <condition_variable>
+#include <filesystem>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <QDir>
@@ -507,6 +514,103 @@ TEST(ParseStoredDocument, AgreesWithNlohmannOnTrickyDocuments) {
         if (ours) {
             EXPECT_EQ(signature(*ours), signature(theirs));
         }
+    }
+}
+
+// ---- kept connections -------------------------------------------------------
+
+// The store keeps a connection per thread; a file in write-ahead-log mode
+// shows whether one is open: its "-wal" stays beside it until the last
+// connection closes.
+class KeptConnectionTest : public StorageTest {
+protected:
+    void SetUp() override {
+        StorageTest::SetUp();
+        storage();
+        raw().exec("PRAGMA journal_mode=WAL");
+    }
+    static bool has_wal() { return std::filesystem::exists("velmora.db-wal"); }
+    static Json kupci(const std::string& naziv) { return Json::array({Json{{"naziv", naziv}}}); }
+};
+
+TEST_F(KeptConnectionTest, ClosingTheKeptConnectionsClosesThoseOfEveryThread) {
+    ASSERT_TRUE(save_data(kupci("A"), "kupci"));
+    EXPECT_TRUE(has_wal()) << "the store keeps its connection";
+
+    // Another thread reads and keeps its own connection while it lives.
+    std::mutex m;
+    std::condition_variable cv;
+    bool read = false, done = false;
+    std::thread other([&] {
+        EXPECT_EQ(load_data("kupci"), kupci("A"));
+        std::unique_lock lock(m);
+        read = true;
+        cv.notify_all();
+        cv.wait(lock, [&] { return done; });
+    });
+    {
+        std::unique_lock lock(m);
+        cv.wait(lock, [&] { return read; });
+    }
+    close_store_connections();
+    EXPECT_FALSE(has_wal()) << "a connection is still open";
+    {
+        std::lock_guard lock(m);
+        done = true;
+    }
+    cv.notify_all();
+    other.join();
+
+    // The next use opens again.
+    EXPECT_EQ(load_data("kupci"), kupci("A"));
+    ASSERT_TRUE(save_data(kupci("B"), "kupci"));
+    EXPECT_EQ(load_data("kupci"), kupci("B"));
+}
+
+TEST_F(KeptConnectionTest, AFileReplacedUnderThePathIsOpenedAgainAndKeepsItsJournal) {
+    ASSERT_TRUE(save_data(kupci("old"), "kupci"));
+    ASSERT_TRUE(has_wal());
+    // Someone else puts another file under the path, and holds it open
+    // with a write still in its "-wal".
+    {
+        SQLite::Database build("replacement.db", SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
+        rows::create_tables(build);
+    }
+    for (const char* companion : {"velmora.db-wal", "velmora.db-shm"}) std::filesystem::remove(companion);
+    std::filesystem::rename("replacement.db", "velmora.db");
+    SQLite::Database writer("velmora.db", SQLite::OPEN_READWRITE);
+    writer.exec("PRAGMA journal_mode=WAL");
+    writer.exec(R"(INSERT INTO kupci (json) VALUES ('{"naziv": "new"}'))");
+    ASSERT_TRUE(has_wal());
+
+    // The store leaves the old file's connection without taking the new
+    // file's journal with it.
+    EXPECT_EQ(load_data("kupci"), kupci("new"));
+    EXPECT_TRUE(has_wal());
+    ASSERT_TRUE(save_data(kupci("newer"), "kupci"));
+    EXPECT_EQ(writer.execAndGet("SELECT json FROM kupci").getString(), R"({"naziv": "newer"})");
+}
+
+TEST_F(KeptConnectionTest, AChildProcessNeverUsesItsParentsConnection) {
+    ASSERT_TRUE(save_data(kupci("parent"), "kupci"));
+    ASSERT_TRUE(has_wal());
+    for (const bool clean_exit : {false, true}) {
+        SCOPED_TRACE(clean_exit ? "the child ends through exit()" : "the child ends through _exit()");
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            const bool ok = load_data("kupci").size() == 1 && save_data(kupci(clean_exit ? "exit" : "_exit"), "kupci");
+            if (clean_exit) std::exit(ok ? 0 : 1);  // thread and static objects end
+            _exit(ok ? 0 : 1);
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), 0);
+        // The parent's connection still works and sees the child's write.
+        EXPECT_EQ(load_data("kupci"), kupci(clean_exit ? "exit" : "_exit"));
+        ASSERT_TRUE(save_data(kupci("parent"), "kupci"));
+        EXPECT_EQ(load_data("kupci"), kupci("parent"));
     }
 }
 

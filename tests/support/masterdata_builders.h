@@ -39,11 +39,17 @@ inline void corrupt_set(core::DataSetId id) {
     db.exec("INSERT INTO " + quoted_table(id) + " (json) VALUES ('{not json')");
 }
 
-// Every later save of the set is refused by the database; its rows stay.
+// Every later save of the set is refused by the database; its rows stay. A
+// save may add, change or delete rows: each of them is refused while the
+// trigger "refuse_saves" is there (dropping it allows saves again).
 inline void refuse_saves(core::DataSetId id) {
     SQLite::Database db(core::storage().path(), SQLite::OPEN_READWRITE);
     db.exec("CREATE TRIGGER refuse_saves BEFORE INSERT ON " + quoted_table(id) +
             " BEGIN SELECT RAISE(ABORT, 'saving refused'); END");
+    for (const char* write : {"UPDATE", "DELETE"})
+        db.exec("CREATE TRIGGER refuse_saves_" + std::string(write) + " BEFORE " + write + " ON " + quoted_table(id) +
+                " WHEN EXISTS (SELECT 1 FROM sqlite_master WHERE type = 'trigger' AND name = 'refuse_saves')"
+                " BEGIN SELECT RAISE(ABORT, 'saving refused'); END");
 }
 
 // Lets every set be saved again.
