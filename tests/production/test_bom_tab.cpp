@@ -18,6 +18,7 @@
 #include "support/fake_dialogs.h"
 #include "support/workdir.h"
 #include "ui/notebook.h"
+#include "support/masterdata_builders.h"
 
 namespace vlx::production {
 namespace {
@@ -121,11 +122,7 @@ TEST_F(BomTabTest, KeepEditAndDeleteABom) {
 }
 
 TEST_F(BomTabTest, AFailedSaveShowsTheFailureAndNoSuccess) {
-    {
-        SQLite::Database db("velmora.db", SQLite::OPEN_READWRITE);
-        db.exec("CREATE TRIGGER refuse BEFORE INSERT ON \"" + std::string(core::table_name(DataSetId::bom)) +
-                "\" BEGIN SELECT RAISE(ABORT, 'refused'); END");
-    }
+    test::refuse_saves(DataSetId::bom);  // additions, updates and deletions of its rows
     fill_form();
     ::testing::internal::CaptureStdout();
     tab_->save_bom();

@@ -23,6 +23,7 @@
 #include "support/stock_builders.h"
 #include "support/workdir.h"
 #include "ui/notebook.h"
+#include "support/masterdata_builders.h"
 
 namespace vlx::production {
 namespace {
@@ -139,11 +140,7 @@ TEST_F(GotoviProizvodiTabTest, ProduceIssueEditAndDelete) {
 }
 
 TEST_F(GotoviProizvodiTabTest, AFailedSaveShowsTheFailureAndStoresNothing) {
-    {
-        SQLite::Database db("velmora.db", SQLite::OPEN_READWRITE);
-        db.exec("CREATE TRIGGER refuse BEFORE INSERT ON \"" + std::string(core::table_name(DataSetId::zalihe)) +
-                "\" BEGIN SELECT RAISE(ABORT, 'refused'); END");
-    }
+    test::refuse_saves(DataSetId::zalihe);  // additions, updates and deletions of its rows
     const Json before = stored(DataSetId::zalihe);
     ::testing::internal::CaptureStdout();
     produce("3");

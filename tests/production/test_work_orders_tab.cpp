@@ -27,6 +27,7 @@
 #include "support/stock_builders.h"
 #include "support/workdir.h"
 #include "ui/notebook.h"
+#include "support/masterdata_builders.h"
 
 namespace vlx::production {
 namespace {
@@ -105,11 +106,8 @@ protected:
         table()->selectionModel()->select(table()->model()->index(row, 0),
                                           QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
     }
-    void refuse_saves_of(DataSetId id) {
-        SQLite::Database db("velmora.db", SQLite::OPEN_READWRITE);
-        db.exec("CREATE TRIGGER refuse_" + std::string(core::table_name(id)) + " BEFORE INSERT ON \"" +
-                std::string(core::table_name(id)) + "\" BEGIN SELECT RAISE(ABORT, 'refused'); END");
-    }
+    // Every write of the set's rows is refused: additions, updates, deletions.
+    void refuse_saves_of(DataSetId id) { test::refuse_saves(id); }
     QString status() { return child<QLabel>("status")->text(); }
     Json stored(DataSetId id) { return core::load_set(id).data; }
     std::vector<std::string> log_types() {
@@ -425,6 +423,7 @@ TEST_F(WorkOrdersTabTest, AFailedSaveIsShownInsteadOfTheSuccess) {
     EXPECT_TRUE(status().contains("refused")) << status().toStdString();
     select_row(0);
     tab_->izmeni_work_order();
+    field("kolicina")->setText("7");  // an edit that changes the order: one that changes nothing writes no rows
     tab_->azuriraj_work_order();
     EXPECT_TRUE(status().contains("refused")) << status().toStdString();
     EXPECT_TRUE(tab_->edit_mode());
@@ -448,7 +447,7 @@ TEST_F(WorkOrdersTabTest, AFailedSaveIsShownInsteadOfTheSuccess) {
     EXPECT_EQ(stored(DataSetId::zalihe), zalihe_before);
     EXPECT_TRUE(stored(DataSetId::gotovi_proizvodi).empty());
     EXPECT_EQ(stored(DataSetId::work_orders), orders_before);
-    EXPECT_TRUE(log_types().empty());
+    EXPECT_EQ(log_types(), std::vector<std::string>{});
     EXPECT_EQ(refreshes_, 0);
 }
 
