@@ -272,15 +272,16 @@ std::set<std::string> tables_in(SQLite::Database& db, std::string_view schema) {
     return names;
 }
 
-// BEGIN IMMEDIATE, tried until the wait reaches the limit. Each attempt
-// returns at once; the waiting is the pause between attempts, so the page
-// can keep its window alive while another workstation writes.
-bool begin_write(SQLite::Database& db, const Options& options, const backup::Context& ctx) {
+// BEGIN IMMEDIATE (or `begin`), tried until the wait reaches the limit.
+// Each attempt returns at once; the waiting is the pause between attempts,
+// so the page can keep its window alive while another workstation writes.
+bool begin_write(SQLite::Database& db, const Options& options, const backup::Context& ctx,
+                 const char* begin = "BEGIN IMMEDIATE") {
     const auto step = std::max(options.lock_step, std::chrono::milliseconds(1));
     std::chrono::milliseconds waited{0};
     db.setBusyTimeout(0);
     for (;;) {
-        const int rc = sqlite3_exec(db.getHandle(), "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+        const int rc = sqlite3_exec(db.getHandle(), begin, nullptr, nullptr, nullptr);
         if (rc == SQLITE_OK) return true;
         if ((rc & 0xff) != SQLITE_BUSY && (rc & 0xff) != SQLITE_LOCKED) throw SQLite::Exception(db.getHandle(), rc);
         if (waited >= options.lock_limit) return false;
@@ -350,9 +351,62 @@ void copy_rows_back(const QString& copy, const Options& options, const backup::C
     }
 }
 
+// The place beside the live file where its damaged bytes are kept:
+// "velmora.db.damaged-20250314_093005", "_1", "_2", ... when taken.
+QString damaged_copy_path(const QString& live, const QDateTime& at) {
+    const QString base = live + QStringLiteral(".damaged-") + to_qstring(file_time_stamp(at));
+    QString path = base;
+    for (int n = 1; QFileInfo::exists(path) || QFileInfo::exists(path + QStringLiteral("-wal")); ++n)
+        path = base + QStringLiteral("_") + QString::number(n);
+    return path;
+}
+
+// A live file that fails the quick check cannot have its rows deleted and
+// put back. Under an exclusive lock (no other connection reads or writes
+// the file meanwhile; refused as in use when one holds it past the wait),
+// the damaged file, with its write-ahead log, is kept aside, and the pages
+// of the checked copy replace its own in one transaction of SQLite's online
+// backup, so the live file is the old one or the copy, never a mix. Gives
+// the file the damaged bytes were kept in.
+QString replace_damaged_database(const QString& copy, const Options& options, const backup::Context& ctx) {
+    const QString live = to_qstring(get_config().get_database_path());
+    SQLite::Database db(to_std_string(live), SQLite::OPEN_READWRITE, 0);
+    // Once taken, the exclusive lock is held until the connection closes.
+    db.exec("PRAGMA locking_mode=EXCLUSIVE");
+    if (!begin_write(db, options, ctx, "BEGIN EXCLUSIVE")) throw Refused{in_use()};
+    db.exec("COMMIT");
+
+    const QString kept = damaged_copy_path(live, ctx.clock->now());
+    QString error;
+    if (!ctx.fs->copy_file(live, kept, error)) throw Refused{replace_failed(to_std_string(error))};
+    const QString wal = live + QStringLiteral("-wal");
+    if (QFileInfo(wal).size() > 0 && !ctx.fs->copy_file(wal, kept + QStringLiteral("-wal"), error))
+        throw Refused{replace_failed(to_std_string(error))};
+    ctx.log("[WARNING] Oštećena baza podataka sačuvana kao: " + to_std_string(QFileInfo(kept).fileName()));
+
+    db.setBusyTimeout(STORE_BUSY_TIMEOUT_MS);
+    {
+        SQLite::Database source(read_only_uri(copy), SQLite::OPEN_READONLY | SQLite::OPEN_URI);
+        sqlite3_backup* pages = sqlite3_backup_init(db.getHandle(), "main", source.getHandle(), "main");
+        if (!pages) throw Refused{replace_failed(sqlite3_errmsg(db.getHandle()))};
+        const int rc = sqlite3_backup_step(pages, -1);
+        sqlite3_backup_finish(pages);
+        if (rc != SQLITE_DONE) throw Refused{replace_failed(sqlite3_errstr(rc))};
+    }
+    rows::create_tables(db);
+    SQLite::Statement check(db, "PRAGMA quick_check");
+    while (check.executeStep())
+        if (check.getColumn(0).getString() != "ok")
+            throw Refused{replace_failed("the database fails its check after the restore: " +
+                                         check.getColumn(0).getString())};
+    core::drop_set_marks();
+    return kept;
+}
+
 struct Restored {
     QString name;          // the copy brought back
     QStringList skipped;   // newer copies that failed the check
+    QString kept_damaged;  // where the damaged live file was kept, when it was
 };
 
 // The newest copy in `dir` that passes the check, brought back. From the
@@ -380,7 +434,10 @@ Restored restore_database(const QString& dir, bool from_zip, const backup::Conte
         const std::string error_line =
             from_zip ? "[ERROR] Greška pri restore-u baze podataka iz ZIP-a: " : "[ERROR] Greška pri restore-u baze podataka: ";
         try {
-            copy_rows_back(readable.path(), options, ctx);
+            if (live_database_damaged(to_qstring(get_config().get_database_path())))
+                restored.kept_damaged = replace_damaged_database(readable.path(), options, ctx);
+            else
+                copy_rows_back(readable.path(), options, ctx);
         } catch (const Refused& refused) {
             ctx.log(error_line + refused.failure.text());
             throw;
@@ -410,6 +467,27 @@ bool restore_database_reporting(const QString& dir, bool from_zip, const backup:
 
 }  // namespace
 
+bool live_database_damaged(const QString& db_path) {
+    if (!QFileInfo(db_path).isFile()) return false;
+    try {
+        SQLite::Database db(to_std_string(db_path), SQLite::OPEN_READONLY, STORE_BUSY_TIMEOUT_MS);
+        SQLite::Statement check(db, "PRAGMA quick_check");
+        while (check.executeStep())
+            if (check.getColumn(0).getString() != "ok") return true;
+        return false;
+    } catch (const SQLite::Exception& e) {
+        return (e.getErrorCode() & 0xff) == SQLITE_CORRUPT;
+    }
+}
+
+std::optional<std::string> remove_leftover_temp_restore(FileOps& fs) {
+    const QString temp = to_qstring(TEMP_RESTORE);
+    if (!QFileInfo::exists(temp) && !QFileInfo(temp).isSymLink()) return std::nullopt;
+    QString error;
+    if (fs.remove_tree(temp, error)) return std::nullopt;
+    return to_std_string(error);
+}
+
 std::optional<QString> stale_before_restore_copy(const QString& db_path) {
     const QString kept = db_path + QStringLiteral(".before-restore");
     if (QFileInfo::exists(kept)) return kept;
@@ -431,7 +509,9 @@ std::optional<Failure> check_data_file(const QString& path) {
     };
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) return refuse(to_std_string(file.errorString()));
-    const auto data = parse_json(file.readAll().toStdString());
+    const std::string text = file.readAll().toStdString();
+    if (nested_deeper_than(text)) return refuse("nested deeper than " + std::to_string(MAX_JSON_DEPTH) + " levels");
+    const auto data = parse_json(text);
     if (!data) return refuse("not JSON");
     if (data->is_null()) return std::nullopt;
     const std::string normalized = normalize_filename(to_std_string(name));
@@ -519,6 +599,7 @@ Result restore_iz_backup(const backup::Context& ctx, const Options& options) {
         const QString dir = to_qstring(backup::BACKUP_DIR);
         const Restored restored = restore_database(dir, false, ctx, options);
         result.restored_copy = restored.name;
+        result.kept_damaged = restored.kept_damaged;
         if (!restored.skipped.isEmpty())
             result.note = Failure{"restore_skipped_newer",
                                   Json{{"restored", to_std_string(restored.name)},
@@ -589,7 +670,9 @@ Result restore_iz_fajla(const QString& zip_path, const backup::Context& ctx, con
         for (const QString& path : files)
             if (auto failure = check_data_file(path)) throw Refused{*failure};
 
-        result.restored_copy = restore_database(temp, true, ctx, options).name;
+        const Restored restored = restore_database(temp, true, ctx, options);
+        result.restored_copy = restored.name;
+        result.kept_damaged = restored.kept_damaged;
 
         for (const QString& path : files) {
             const QString name = QFileInfo(path).fileName();
