@@ -377,22 +377,30 @@ QString replace_damaged_database(const QString& copy, const Options& options, co
     db.exec("COMMIT");
 
     const QString kept = damaged_copy_path(live, ctx.clock->now());
+    const QString wal = live + QStringLiteral("-wal"), kept_wal = kept + QStringLiteral("-wal");
+    // Until the copy is in, a refusal leaves no trace: the kept bytes go again.
+    auto refuse = [&](const std::string& why) {
+        QString ignored;
+        for (const QString& file : {kept, kept_wal})
+            if (QFileInfo::exists(file)) ctx.fs->remove_file(file, ignored);
+        return Refused{replace_failed(why)};
+    };
     QString error;
-    if (!ctx.fs->copy_file(live, kept, error)) throw Refused{replace_failed(to_std_string(error))};
-    const QString wal = live + QStringLiteral("-wal");
-    if (QFileInfo(wal).size() > 0 && !ctx.fs->copy_file(wal, kept + QStringLiteral("-wal"), error))
-        throw Refused{replace_failed(to_std_string(error))};
-    ctx.log("[WARNING] Oštećena baza podataka sačuvana kao: " + to_std_string(QFileInfo(kept).fileName()));
+    if (!ctx.fs->copy_file(live, kept, error)) throw refuse(to_std_string(error));
+    if (QFileInfo(wal).size() > 0 && !ctx.fs->copy_file(wal, kept_wal, error)) throw refuse(to_std_string(error));
 
     db.setBusyTimeout(STORE_BUSY_TIMEOUT_MS);
-    {
+    try {
         SQLite::Database source(read_only_uri(copy), SQLite::OPEN_READONLY | SQLite::OPEN_URI);
         sqlite3_backup* pages = sqlite3_backup_init(db.getHandle(), "main", source.getHandle(), "main");
-        if (!pages) throw Refused{replace_failed(sqlite3_errmsg(db.getHandle()))};
+        if (!pages) throw refuse(sqlite3_errmsg(db.getHandle()));
         const int rc = sqlite3_backup_step(pages, -1);
         sqlite3_backup_finish(pages);
-        if (rc != SQLITE_DONE) throw Refused{replace_failed(sqlite3_errstr(rc))};
+        if (rc != SQLITE_DONE) throw refuse(sqlite3_errstr(rc));
+    } catch (const SQLite::Exception& e) {
+        throw refuse(e.what());
     }
+    ctx.log("[WARNING] Oštećena baza podataka sačuvana kao: " + to_std_string(QFileInfo(kept).fileName()));
     rows::create_tables(db);
     SQLite::Statement check(db, "PRAGMA quick_check");
     while (check.executeStep())
