@@ -19,6 +19,7 @@
 #include "accounting/journal_workbook.h"
 #include "core/data_sets.h"
 #include "core/json.h"
+#include "core/loaded_sets.h"
 #include "core/utils_storage.h"
 #include "core/xlsx_reader.h"
 #include "ratio_reporter.h"
@@ -85,7 +86,14 @@ void BM_floor_read_and_save(benchmark::State& state, const Json& lines) {
 
 void BM_import(benchmark::State& state, acc::AccountingData& data) {
     for (auto _ : state) {
-        data.knjizenja_data = Json::object();
+        state.PauseTiming();
+        const bool emptied = static_cast<bool>(data.run([](const vlx::core::LoadedSets&) -> vlx::core::Result<vlx::core::Change> {
+            vlx::core::Change change;
+            change.set(DataSetId::accounting_knjizenja, Json::object());
+            return change;
+        }));
+        if (!emptied) state.SkipWithError("journal not emptied");
+        state.ResumeTiming();
         auto added = acc::import_knjizenja_excel(data, WORKBOOK);
         if (!added || *added != LINES) state.SkipWithError("import failed");
     }
@@ -128,7 +136,15 @@ void BM_floor_read_chart(benchmark::State& state, int count, const Json& account
 
 void BM_chart_import(benchmark::State& state, int count, acc::AccountingData& data) {
     for (auto _ : state) {
-        data.kontni_okvir_data = Json::object();
+        // Each import starts from an empty chart, so every account is added.
+        state.PauseTiming();
+        const auto emptied = data.run([](const vlx::core::LoadedSets&) -> vlx::core::Result<vlx::core::Change> {
+            vlx::core::Change change;
+            change.set(DataSetId::accounting_kontni_okvir, Json::object());
+            return change;
+        });
+        if (!emptied) state.SkipWithError("chart not emptied");
+        state.ResumeTiming();
         auto stored = acc::import_kontni_excel(data, chart_workbook(count));
         if (!stored || *stored != static_cast<std::size_t>(count)) state.SkipWithError("import failed");
     }
@@ -143,9 +159,11 @@ int main(int argc, char** argv) {
     const Json lines = journal();
     if (!acc::export_knjizenja_excel(lines, WORKBOOK)) return 1;
 
-    acc::AccountingData data(acc::storage_accounting_store(), [](std::string_view, std::string_view) {});
-    data.knjizenja_data = lines;
-    if (!data.save(DataSetId::accounting_knjizenja)) return 1;
+    Json stored = lines;
+    if (!vlx::core::save_set(DataSetId::accounting_knjizenja, stored)) return 1;
+    vlx::core::LoadedSets sets;
+    acc::AccountingData data(sets, [](std::string_view, std::string_view) {});
+    if (!data.load_accounting_data()) return 1;
     if (!acc::create_accounting_backup(data, BACKUP, vlx::core::configured_path())) return 1;
     const Json chart_50k = chart(50000), chart_100k = chart(100000);
     if (!acc::export_kontni_excel(chart_50k, chart_workbook(50000)) ||

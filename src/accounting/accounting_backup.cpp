@@ -183,21 +183,21 @@ core::Result<RestoreOutcome> restore_accounting_backup(AccountingData& data, con
             return core::plain_failure(backup_error(failure->text()));
     Json mapping = mapping_set;
 
-    const Json& journal = backup.at(std::string(BACKUP_KNJIZENJA));
-    if (!data._save_accounting_data(DataSetId::accounting_knjizenja, journal))
+    // The journal and the chart (both maps, checked above) are stored
+    // together or not at all.
+    const Ran ran = data.run([&backup](const core::LoadedSets&) -> core::Result<core::Change> {
+        core::Change change;
+        change.set(DataSetId::accounting_knjizenja, backup.at(std::string(BACKUP_KNJIZENJA)));
+        change.set(DataSetId::accounting_kontni_okvir, backup.at(std::string(BACKUP_KONTNI_OKVIR)));
+        change.log({"Sistem", "Data saved successfully to " + std::string(core::table_name(DataSetId::accounting_knjizenja)),
+                    Json::object()});
+        return change;
+    });
+    if (!ran)
         return core::plain_failure(backup_error(
-            core::lookup_text("accounting_journal_not_saved", "the journal could not be saved; nothing was restored")));
-    data.knjizenja_data = journal;
-
-    Json chart_before = std::move(data.kontni_okvir_data);
-    data.kontni_okvir_data = backup.at(std::string(BACKUP_KONTNI_OKVIR));
-    if (auto saved = data.save(DataSetId::accounting_kontni_okvir); !saved) {
-        data.kontni_okvir_data = std::move(chart_before);
-        return core::plain_failure(backup_error(
-            core::Failure{"accounting_chart_not_saved", Json{{"e", saved.error().text()}},
-                          "the journal was restored, the chart of accounts could not be saved: {e}"}
+            core::Failure{"accounting_books_not_restored", Json{{"e", ran.error().text()}},
+                          "the journal and the chart of accounts could not be saved; nothing was restored: {e}"}
                 .text()));
-    }
     data.mapping_data = std::move(mapping);
     return RestoreOutcome::restored;
 }
@@ -280,21 +280,14 @@ FileRemover remove_file() {
 
 core::Status clear_accounting_data(AccountingData& data, const std::string& folder, const ActivityLog& log,
                                    const FileRemover& remover) {
-    Json journal_before = std::move(data.knjizenja_data);
-    Json chart_before = std::move(data.kontni_okvir_data);
-    data.knjizenja_data = Json::object();
-    data.kontni_okvir_data = Json::object();
-    if (auto saved = data.save(DataSetId::accounting_knjizenja); !saved) {
-        data.knjizenja_data = std::move(journal_before);
-        data.kontni_okvir_data = std::move(chart_before);
-        return io::failed("greska_pri_brisanju", "Error while deleting", saved.error());
-    }
-    if (auto saved = data.save(DataSetId::accounting_kontni_okvir); !saved) {
-        data.kontni_okvir_data = std::move(chart_before);
-        return io::failed("greska_pri_brisanju", "Error while deleting",
-                          core::Failure{"accounting_journal_cleared_chart_kept", Json{{"e", saved.error().text()}},
-                                        "the journal was emptied, the chart of accounts could not be saved: {e}"});
-    }
+    // The journal and the chart are emptied together or not at all.
+    const Ran ran = data.run([](const core::LoadedSets&) -> core::Result<core::Change> {
+        core::Change change;
+        change.set(DataSetId::accounting_knjizenja, Json::object());
+        change.set(DataSetId::accounting_kontni_okvir, Json::object());
+        return change;
+    });
+    if (!ran) return io::failed("greska_pri_brisanju", "Error while deleting", ran.error());
     data.mapping_data = Json::object();
 
     const QDir dir(QString::fromStdString(folder));

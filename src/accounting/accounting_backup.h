@@ -39,11 +39,11 @@ core::Status create_accounting_backup(const AccountingData& data, const std::str
                                       const system::Clock& clock = system::system_clock());
 
 enum class RestoreOutcome { restored, empty_file };
-// Replaces the page's journal, chart and mapping by the file's and stores the
-// journal and the chart. A file holding an empty object changes nothing
-// (empty_file). Refused, nothing changed, when the file is no JSON object or
-// lacks "knjizenja" or "kontni_okvir" as maps of records; a save that fails
-// is refused too, the page's copies kept as stored.
+// Stores the file's journal and chart in one commit and takes its mapping as
+// the page's. A file holding an empty object changes nothing (empty_file).
+// Refused, nothing changed, when the file is no JSON object or lacks
+// "knjizenja" or "kontni_okvir" as maps of records, or when the commit
+// fails.
 core::Result<RestoreOutcome> restore_accounting_backup(AccountingData& data, const std::string& path);
 
 // Journal, chart and mapping sheets, each only when it has rows; refused
@@ -54,10 +54,9 @@ core::Status export_all_accounting_data(const AccountingData& data, const std::s
 using FileRemover = std::function<bool(const std::string& path, std::string& error)>;
 FileRemover remove_file();
 
-// Empties journal, chart and mapping, stores the empty journal and chart,
-// then deletes the legacy data files found in `folder`, logging each
-// deletion ("Sistem") or failure ("Upozorenje"). A failed save refuses and
-// deletes nothing.
+// Empties journal and chart in one commit and the mapping, then deletes the
+// legacy data files found in `folder`, logging each deletion ("Sistem") or
+// failure ("Upozorenje"). A failed commit refuses and deletes nothing.
 core::Status clear_accounting_data(AccountingData& data, const std::string& folder, const ActivityLog& log,
                                    const FileRemover& remover = remove_file());
 

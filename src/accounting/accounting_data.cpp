@@ -1,4 +1,5 @@
-// The accounting page's data sets: reload, seeding, normalisation, save.
+// The accounting page's data sets: reload, seeding, normalisation, each
+// change committed through the owner of the sets.
 #include "accounting/accounting_data.h"
 
 #include <algorithm>
@@ -54,8 +55,6 @@ std::string base_subclass_key(std::string_view name) {
 
 core::LoadResult StorageAccountingStore::load(DataSetId id) { return core::load_set(id); }
 
-core::Status StorageAccountingStore::save(DataSetId id, Json& value) { return core::save_set(id, value); }
-
 StorageAccountingStore& storage_accounting_store() {
     static StorageAccountingStore store;
     return store;
@@ -66,8 +65,6 @@ core::LoadResult LoadedSetsAccountingStore::load(DataSetId id) {
     sets_.load_changed({id});
     return {sets_.get(id), sets_.read_ok(id), sets_.read_ok(id) ? std::string() : std::string("read failed")};
 }
-
-core::Status LoadedSetsAccountingStore::save(DataSetId id, Json& value) { return sets_.save(id, value); }
 
 ActivityLog system_activity_log() {
     return [](std::string_view tip, std::string_view opis) { system::add_log_to_system(tip, opis); };
@@ -164,26 +161,182 @@ Json get_default_cost_centers() { return Json::object(); }
 Json get_default_subjects() { return Json::object(); }
 Json get_default_subclasses() { return Json::object(); }
 
+// ---- what the start-up and a restore change --------------------------------------
+
+namespace {
+
+// A set in its keyed form, or nothing; `notes` gets what the log says of it.
+std::optional<Json> keyed_set_value(DataSetId id, Json value, std::vector<core::LogEntry>& notes) {
+    if (value.is_object()) return value;
+    const std::string name(core::table_name(id));
+    notes.push_back({"Upozorenje", "Warning: Data for " + name + " is not a dictionary", Json::object()});
+    if (!value.is_array()) {
+        notes.push_back({"Greška", "Error: Cannot convert data for " + name + " to dictionary", Json::object()});
+        return std::nullopt;
+    }
+    Json map = Json::object();
+    for (std::size_t i = 0; i < value.size(); ++i) {
+        Json& entry = value[i];
+        const std::string item = "ITEM_" + std::to_string(i);
+        if (!entry.is_object()) {
+            map[item] = Json{{"data", std::move(entry)}, {"index", i}};
+            continue;
+        }
+        const auto tid = entry.find(line::transaction_id);
+        const std::string key = tid != entry.end() && !tid->is_null() ? core::value_text(*tid) : item;
+        map[key] = std::move(entry);
+    }
+    return map;
+}
+
+// The settings with every missing canonical class appended to the class
+// list; nothing when none is missing.
+std::optional<Json> with_canonical_classes(const Json& stored) {
+    Json settings = stored.is_object() ? stored : Json::object();
+    std::vector<std::string> names = class_list_of(settings);
+    bool added = false;
+    for (const auto canonical : CANONICAL_CLASSES) {
+        if (std::find(names.begin(), names.end(), canonical) != names.end()) continue;
+        names.emplace_back(canonical);
+        added = true;
+    }
+    if (!added) return std::nullopt;
+    std::string joined;
+    for (std::size_t i = 0; i < names.size(); ++i) joined += (i ? "\n" : "") + names[i];
+    settings[std::string(settings::lista_klasa)] = joined;
+    return settings;
+}
+
+// The sub-classes with every base sub-class that no active record names;
+// nothing when none is missing.
+std::optional<Json> with_base_subclasses(const Json& stored, const std::string& now) {
+    Json subclasses = stored.is_object() ? stored : Json::object();
+    std::vector<std::string> active_names;
+    for (const auto& [key, record] : subclasses.items()) {
+        (void)key;
+        if (!record.is_object()) continue;
+        const auto active = record.find(subclass::active);
+        if (active != record.end() && !is_true(*active)) continue;
+        const std::string name = core::text_of(record, subclass::name);
+        if (!name.empty()) active_names.push_back(name);
+    }
+    bool added = false;
+    for (const auto& base : BASE_SUBCLASSES) {
+        if (std::find(active_names.begin(), active_names.end(), base.name) != active_names.end()) continue;
+        subclasses[base_subclass_key(base.name)] = Json{{subclass::name, base.name},
+                                                        {subclass::class_, base.class_name},
+                                                        {subclass::description, base.description},
+                                                        {subclass::created_date, now},
+                                                        {subclass::active, true}};
+        added = true;
+    }
+    if (!added) return std::nullopt;
+    return subclasses;
+}
+
+// The settings with "KAPITAL" turned into "CAPITAL" in the class list;
+// nothing when there was none.
+std::optional<Json> with_capital(const Json& stored) {
+    if (!stored.is_object()) return std::nullopt;
+    const auto it = stored.find(settings::lista_klasa);
+    if (it == stored.end()) return std::nullopt;
+    Json list = *it;
+    bool changed = false;
+    if (list.is_string()) {
+        std::string text = list.get<std::string>();
+        constexpr std::string_view from = "KAPITAL";
+        constexpr std::string_view to = "CAPITAL";
+        for (auto pos = text.find(from); pos != std::string::npos; pos = text.find(from, pos + to.size())) {
+            text.replace(pos, from.size(), to);
+            changed = true;
+        }
+        list = text;
+    } else if (list.is_array()) {
+        for (auto& entry : list) {
+            if (entry.is_string() && entry.get_ref<const std::string&>() == "KAPITAL") {
+                entry = "CAPITAL";
+                changed = true;
+            }
+        }
+    }
+    if (!changed) return std::nullopt;
+    Json settings = stored;
+    settings[std::string(settings::lista_klasa)] = std::move(list);
+    return settings;
+}
+
+// The chart with class names and report types standardised; nothing when
+// it is already. A class that is not text refuses the whole pass.
+core::Result<std::optional<Json>> normalized_chart(const Json& stored) {
+    if (!stored.is_object()) return std::optional<Json>();
+    Json chart = stored;
+    bool changed = false;
+    for (auto& [key, acc] : chart.items()) {
+        if (!acc.is_object()) continue;
+        if (!acc.contains(account::broj)) {
+            acc[std::string(account::broj)] = key;
+            changed = true;
+        }
+        std::string klasa;
+        if (const auto k = acc.find(account::klasa); k != acc.end() && !k->is_null()) {
+            if (!k->is_string()) return core::plain_failure("class of account " + key + " is not text");
+            klasa = k->get<std::string>();
+            const std::string standard = standardize_class_name(klasa);
+            if (standard != klasa) {
+                *k = standard;
+                changed = true;
+            }
+            klasa = standard;
+        }
+        const std::string_view type = report_type_for_class(klasa);
+        if (type.empty()) continue;
+        const auto t = acc.find(account::tip_izvestaja);
+        if (t == acc.end() || !t->is_string() || t->get_ref<const std::string&>() != type) {
+            acc[std::string(account::tip_izvestaja)] = type;
+            changed = true;
+        }
+    }
+    if (!changed) return std::optional<Json>();
+    return std::optional<Json>(std::move(chart));
+}
+
+// One set's new value as a change; no change when there is none.
+core::Change change_of(DataSetId id, std::optional<Json> value) {
+    core::Change change;
+    if (value) change.set(id, std::move(*value));
+    return change;
+}
+
+}  // namespace
+
 // ---- the data object --------------------------------------------------------
 
-AccountingData::AccountingData(AccountingStore& store, ActivityLog log, const system::Clock& clock)
-    : store_(store), log_(std::move(log)), clock_(clock) {}
+AccountingData::AccountingData(core::LoadedSets& sets, ActivityLog log, const system::Clock& clock)
+    : knjizenja_data(sets.get(DataSetId::accounting_knjizenja)),
+      kontni_okvir_data(sets.get(DataSetId::accounting_kontni_okvir)),
+      settings_data(sets.get(DataSetId::accounting_settings)),
+      subclasses_data(sets.get(DataSetId::accounting_subclasses)),
+      subjects_data(sets.get(DataSetId::accounting_subjects)),
+      cost_centers_data(sets.get(DataSetId::accounting_cost_centers)),
+      bilans_data(sets.get(DataSetId::accounting_bilans)),
+      uspeh_data(sets.get(DataSetId::accounting_uspeh)),
+      sets_(sets),
+      log_(std::move(log)),
+      clock_(clock) {}
 
-Json& AccountingData::data(DataSetId id) {
+const Json& AccountingData::data(DataSetId id) const {
     switch (id) {
-        case DataSetId::accounting_knjizenja: return knjizenja_data;
-        case DataSetId::accounting_kontni_okvir: return kontni_okvir_data;
-        case DataSetId::accounting_settings: return settings_data;
-        case DataSetId::accounting_subclasses: return subclasses_data;
-        case DataSetId::accounting_subjects: return subjects_data;
-        case DataSetId::accounting_cost_centers: return cost_centers_data;
-        case DataSetId::accounting_bilans: return bilans_data;
-        case DataSetId::accounting_uspeh: return uspeh_data;
+        case DataSetId::accounting_knjizenja:
+        case DataSetId::accounting_kontni_okvir:
+        case DataSetId::accounting_settings:
+        case DataSetId::accounting_subclasses:
+        case DataSetId::accounting_subjects:
+        case DataSetId::accounting_cost_centers:
+        case DataSetId::accounting_bilans:
+        case DataSetId::accounting_uspeh: return sets_.get(id);
         default: return mapping_data;
     }
 }
-
-const Json& AccountingData::data(DataSetId id) const { return const_cast<AccountingData*>(this)->data(id); }
 
 void AccountingData::log(std::string_view tip, std::string_view opis) const {
     if (log_) log_(tip, opis);
@@ -191,8 +344,20 @@ void AccountingData::log(std::string_view tip, std::string_view opis) const {
 
 std::string AccountingData::now_text() const { return system::readable_time(clock_.now()); }
 
-void AccountingData::clear_all() {
-    for (const auto id : ACCOUNTING_SETS) data(id) = Json::object();
+Ran AccountingData::run(const core::Operation& operation, const std::vector<DataSetId>& reads) {
+    if (!reads.empty()) sets_.load_changed(reads);
+    // Whether the last computation refused, which tells the operation's own
+    // refusal from a failed write.
+    bool refused = false;
+    core::Status ran = sets_.run([&](const core::LoadedSets& held) -> core::Result<core::Change> {
+        auto change = operation(held);
+        refused = !change.ok();
+        return change;
+    });
+    if (ran || refused) return {std::move(ran), refused};
+    if (ran.error().key == core::NOT_SAVED_KEY)
+        return {core::plain_failure(core::text_of(ran.error().params, "e")), false};
+    return {std::move(ran), false};
 }
 
 void AccountingData::load_all_accounting_data() {
@@ -205,25 +370,17 @@ void AccountingData::load_all_accounting_data() {
 }
 
 bool AccountingData::load_accounting_data() {
-    for (const auto id : ACCOUNTING_SETS) {
-        if (id == DataSetId::accounting_mapping) {
-            // The mapping is switched off: emptied at every reload, never read.
-            mapping_data = Json::object();
-            continue;
-        }
-        core::LoadResult read = store_.load(id);
-        if (!read.ok) {
-            clear_all();
-            loaded_ok_ = false;
-            log("Greška", "Error loading accounting data: " + std::string(core::table_name(id)) + ": " + read.error);
-            return false;
-        }
-        Json value = std::move(read.data);
-        if (value.empty()) value = Json::object();
-        // A settings set stored as something other than one record reads as
-        // an empty one.
-        if (id == DataSetId::accounting_settings && !value.is_object()) value = Json::object();
-        data(id) = std::move(value);
+    // The mapping is switched off: emptied at every reload, never read.
+    mapping_data = Json::object();
+    std::vector<DataSetId> ids;
+    for (const auto id : ACCOUNTING_SETS)
+        if (id != DataSetId::accounting_mapping) ids.push_back(id);
+    sets_.load_changed(ids);
+    for (const auto id : ids) {
+        if (sets_.read_ok(id)) continue;
+        loaded_ok_ = false;
+        log("Greška", "Error loading accounting data: " + std::string(core::table_name(id)) + ": read failed");
+        return false;
     }
     loaded_ok_ = true;
     log("Sistem", "Accounting data loaded successfully");
@@ -232,158 +389,77 @@ bool AccountingData::load_accounting_data() {
 
 void AccountingData::ensure_canonical_accounting_defaults() {
     try {
-        if (!settings_data.is_object()) settings_data = Json::object();
-        std::vector<std::string> names = class_list_of(settings_data);
-        bool added = false;
-        for (const auto canonical : CANONICAL_CLASSES) {
-            if (std::find(names.begin(), names.end(), canonical) != names.end()) continue;
-            names.emplace_back(canonical);
-            added = true;
-        }
-        if (added) {
-            std::string joined;
-            for (std::size_t i = 0; i < names.size(); ++i) joined += (i ? "\n" : "") + names[i];
-            settings_data[std::string(settings::lista_klasa)] = joined;
-            if (auto saved = save(DataSetId::accounting_settings); !saved)
-                std::cout << "[WARN] ensure_canonical_accounting_defaults: classes: " << saved.error().text()
-                          << std::endl;
-        }
+        const Ran ran = run([](const core::LoadedSets& held) -> core::Result<core::Change> {
+            return change_of(DataSetId::accounting_settings, with_canonical_classes(held.get(DataSetId::accounting_settings)));
+        });
+        if (!ran) std::cout << "[WARN] ensure_canonical_accounting_defaults: classes: " << ran.error().text() << std::endl;
     } catch (const std::exception& e) {
         std::cout << "[WARN] ensure_canonical_accounting_defaults: classes: " << e.what() << std::endl;
     }
 
     try {
-        if (!subclasses_data.is_object()) subclasses_data = Json::object();
-        std::vector<std::string> active_names;
-        for (const auto& [key, record] : subclasses_data.items()) {
-            (void)key;
-            if (!record.is_object()) continue;
-            const auto active = record.find(subclass::active);
-            if (active != record.end() && !is_true(*active)) continue;
-            const std::string name = core::text_of(record, subclass::name);
-            if (!name.empty()) active_names.push_back(name);
-        }
-        bool added = false;
-        for (const auto& base : BASE_SUBCLASSES) {
-            if (std::find(active_names.begin(), active_names.end(), base.name) != active_names.end()) continue;
-            subclasses_data[base_subclass_key(base.name)] = Json{{subclass::name, base.name},
-                                                                 {subclass::class_, base.class_name},
-                                                                 {subclass::description, base.description},
-                                                                 {subclass::created_date, now_text()},
-                                                                 {subclass::active, true}};
-            added = true;
-        }
-        if (added) {
-            if (auto saved = save(DataSetId::accounting_subclasses); !saved)
-                std::cout << "[WARN] ensure_canonical_accounting_defaults: subclasses: " << saved.error().text()
-                          << std::endl;
-        }
+        const std::string now = now_text();
+        const Ran ran = run([&now](const core::LoadedSets& held) -> core::Result<core::Change> {
+            return change_of(DataSetId::accounting_subclasses,
+                             with_base_subclasses(held.get(DataSetId::accounting_subclasses), now));
+        });
+        if (!ran)
+            std::cout << "[WARN] ensure_canonical_accounting_defaults: subclasses: " << ran.error().text() << std::endl;
     } catch (const std::exception& e) {
         std::cout << "[WARN] ensure_canonical_accounting_defaults: subclasses: " << e.what() << std::endl;
     }
 }
 
 bool AccountingData::fix_kapital_in_settings() {
-    if (!settings_data.is_object()) return false;
-    const auto it = settings_data.find(settings::lista_klasa);
-    if (it == settings_data.end()) return false;
     bool changed = false;
-    if (it->is_string()) {
-        std::string text = it->get<std::string>();
-        constexpr std::string_view from = "KAPITAL";
-        constexpr std::string_view to = "CAPITAL";
-        for (auto pos = text.find(from); pos != std::string::npos; pos = text.find(from, pos + to.size())) {
-            text.replace(pos, from.size(), to);
-            changed = true;
-        }
-        if (changed) *it = text;
-    } else if (it->is_array()) {
-        for (auto& entry : *it) {
-            if (entry.is_string() && entry.get_ref<const std::string&>() == "KAPITAL") {
-                entry = "CAPITAL";
-                changed = true;
-            }
-        }
-    }
+    const Ran ran = run([&changed](const core::LoadedSets& held) -> core::Result<core::Change> {
+        std::optional<Json> fixed = with_capital(held.get(DataSetId::accounting_settings));
+        changed = fixed.has_value();
+        return change_of(DataSetId::accounting_settings, std::move(fixed));
+    });
     if (!changed) return false;
     std::cout << "[FIX] Updated KAPITAL to CAPITAL in settings" << std::endl;
-    if (auto saved = save(DataSetId::accounting_settings); !saved)
-        std::cout << "[WARNING] KAPITAL fix not saved: " << saved.error().text() << std::endl;
+    if (!ran) std::cout << "[WARNING] KAPITAL fix not saved: " << ran.error().text() << std::endl;
     return true;
 }
 
 bool AccountingData::normalize_chart_of_accounts() {
-    if (!kontni_okvir_data.is_object()) return false;
-    Json chart = kontni_okvir_data;
     bool changed = false;
-    try {
-        for (auto& [key, acc] : chart.items()) {
-            if (!acc.is_object()) continue;
-            if (!acc.contains(account::broj)) {
-                acc[std::string(account::broj)] = key;
-                changed = true;
-            }
-            std::string klasa;
-            if (const auto k = acc.find(account::klasa); k != acc.end() && !k->is_null()) {
-                if (!k->is_string()) throw std::runtime_error("class of account " + key + " is not text");
-                klasa = k->get<std::string>();
-                const std::string standard = standardize_class_name(klasa);
-                if (standard != klasa) {
-                    *k = standard;
-                    changed = true;
-                }
-                klasa = standard;
-            }
-            const std::string_view type = report_type_for_class(klasa);
-            if (type.empty()) continue;
-            const auto t = acc.find(account::tip_izvestaja);
-            if (t == acc.end() || !t->is_string() || t->get_ref<const std::string&>() != type) {
-                acc[std::string(account::tip_izvestaja)] = type;
-                changed = true;
-            }
-        }
-    } catch (const std::exception& e) {
-        std::cout << "[WARNING] normalize_chart_of_accounts failed: " << e.what() << std::endl;
+    const Ran ran = run([&changed](const core::LoadedSets& held) -> core::Result<core::Change> {
+        auto chart = normalized_chart(held.get(DataSetId::accounting_kontni_okvir));
+        if (!chart) return chart.error();
+        changed = chart->has_value();
+        return change_of(DataSetId::accounting_kontni_okvir, std::move(*chart));
+    });
+    if (!ran) {
+        std::cout << "[WARNING] normalize_chart_of_accounts failed: " << ran.error().text() << std::endl;
         return false;
     }
     if (!changed) return false;
-    kontni_okvir_data = std::move(chart);
-    if (auto saved = save(DataSetId::accounting_kontni_okvir); !saved) {
-        std::cout << "[WARNING] normalize_chart_of_accounts failed: " << saved.error().text() << std::endl;
-        return false;
-    }
     std::cout << "[OK] Kontni okvir normalized and saved to DB" << std::endl;
     return true;
 }
 
-core::Status AccountingData::save(DataSetId id) { return store_.save(id, data(id)); }
-
 bool AccountingData::_save_accounting_data(DataSetId id, Json value) {
     const std::string name(core::table_name(id));
-    if (!value.is_object()) {
-        log("Upozorenje", "Warning: Data for " + name + " is not a dictionary");
-        if (!value.is_array()) {
-            log("Greška", "Error: Cannot convert data for " + name + " to dictionary");
-            return false;
-        }
-        Json map = Json::object();
-        for (std::size_t i = 0; i < value.size(); ++i) {
-            const Json& entry = value[i];
-            const std::string item = "ITEM_" + std::to_string(i);
-            if (!entry.is_object()) {
-                map[item] = Json{{"data", entry}, {"index", i}};
-                continue;
-            }
-            const auto tid = entry.find(line::transaction_id);
-            map[tid != entry.end() && !tid->is_null() ? core::value_text(*tid) : item] = entry;
-        }
-        value = std::move(map);
-    }
-    if (auto saved = store_.save(id, value); !saved) {
-        log("Greška", "Error saving data to " + name + ": " + saved.error().text());
+    std::vector<core::LogEntry> notes;
+    std::optional<Json> keyed = keyed_set_value(id, std::move(value), notes);
+    if (!keyed) {
+        for (const auto& note : notes) log(note.tip_operacije, note.opis);
         return false;
     }
-    log("Sistem", "Data saved successfully to " + name);
+    const Ran ran = run([&](const core::LoadedSets&) -> core::Result<core::Change> {
+        core::Change change;
+        change.set(id, *keyed);
+        for (const auto& note : notes) change.log(note);
+        change.log({"Sistem", "Data saved successfully to " + name, Json::object()});
+        return change;
+    });
+    if (!ran) {
+        for (const auto& note : notes) log(note.tip_operacije, note.opis);
+        log("Greška", "Error saving data to " + name + ": " + ran.error().text());
+        return false;
+    }
     return true;
 }
 

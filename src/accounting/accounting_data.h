@@ -1,13 +1,16 @@
 // The accounting module's nine data sets as the accounting page holds them:
-// loading, the start-up seeding of classes and base sub-classes, the chart
-// normalisation and the keyed save. The store, the clock and the activity
-// log are handed in, so every case can be built from literal maps.
+// through the owner of the sets (core::LoadedSets), never as copies of its
+// own. Loading, the start-up seeding of classes and base sub-classes, the
+// chart normalisation and the keyed restore of a set, each change committed
+// through the owner with its log entries. The clock and the log of direct
+// entries are handed in, so every case can be built in a test's own store.
 #pragma once
 
 #include <array>
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/data_sets.h"
 #include "core/json.h"
@@ -26,33 +29,30 @@ inline constexpr std::array<core::DataSetId, 9> ACCOUNTING_SETS = {
     core::DataSetId::accounting_cost_centers, core::DataSetId::accounting_subjects,
     core::DataSetId::accounting_subclasses};
 
-// Where the accounting sets are read and written, whole, by id.
+// Where the calculator and the posting helpers read the accounting sets,
+// whole, by id. Nothing writes through it: the page's changes go through
+// the owner of the sets.
 class AccountingStore {
 public:
     virtual ~AccountingStore() = default;
     // The set as the store shapes it; `ok` false (and the empty shape) when
     // it could not be read.
     virtual core::LoadResult load(core::DataSetId id) = 0;
-    // Replaces the set; on failure the stored rows stay.
-    virtual core::Status save(core::DataSetId id, Json& value) = 0;
 };
 
-// The process's data store (core::load_set / core::save_set).
+// The process's data store (core::load_set).
 class StorageAccountingStore : public AccountingStore {
 public:
     core::LoadResult load(core::DataSetId id) override;
-    core::Status save(core::DataSetId id, Json& value) override;
 };
 StorageAccountingStore& storage_accounting_store();
 
-// The main window's owner of the data sets: reads go through it (a set is
-// read again only when its stored mark moved, here or on another
-// workstation) and a save leaves there what a load returns.
+// The owner of the data sets: a set is read again only when its stored mark
+// moved, here or on another workstation.
 class LoadedSetsAccountingStore : public AccountingStore {
 public:
     explicit LoadedSetsAccountingStore(core::LoadedSets& sets) : sets_(sets) {}
     core::LoadResult load(core::DataSetId id) override;
-    core::Status save(core::DataSetId id, Json& value) override;
 
 private:
     core::LoadedSets& sets_;
@@ -93,62 +93,89 @@ Json get_default_cost_centers();
 Json get_default_subjects();
 Json get_default_subclasses();
 
+// How an operation run through the owner ended: stored, refused by the
+// operation itself (on the sets as they are now stored), or not written.
+struct Ran {
+    core::Status status;
+    bool refused = false;  // the operation's own refusal; else a failed write
+    explicit operator bool() const { return status.ok(); }
+    const core::Failure& error() const { return status.error(); }
+};
+
 class AccountingData {
 public:
-    explicit AccountingData(AccountingStore& store, ActivityLog log = system_activity_log(),
+    explicit AccountingData(core::LoadedSets& sets, ActivityLog log = system_activity_log(),
                             const system::Clock& clock = system::system_clock());
+    AccountingData(const AccountingData&) = delete;
+    AccountingData& operator=(const AccountingData&) = delete;
 
-    // The page's copies of the nine sets.
-    Json knjizenja_data = Json::object();
-    Json kontni_okvir_data = Json::object();
-    Json settings_data = Json::object();
-    Json subclasses_data = Json::object();
-    Json subjects_data = Json::object();
-    Json cost_centers_data = Json::object();
+    // The owner's sets as last read or committed (not copies): what the page
+    // draws. An operation computes from `held` inside run(), never from these.
+    const Json& knjizenja_data;
+    const Json& kontni_okvir_data;
+    const Json& settings_data;
+    const Json& subclasses_data;
+    const Json& subjects_data;
+    const Json& cost_centers_data;
+    const Json& bilans_data;
+    const Json& uspeh_data;
+    // The account mapping is switched off: emptied at every reload, given
+    // entries only by a restore, never saved.
     Json mapping_data = Json::object();
-    Json bilans_data = Json::object();
-    Json uspeh_data = Json::object();
 
-    // The copy that holds a set (the mapping for any id not of the nine).
-    Json& data(core::DataSetId id);
+    // The set of that id (the mapping for any id not of the nine).
     const Json& data(core::DataSetId id) const;
+    core::LoadedSets& sets() { return sets_; }
+    const system::Clock& clock() const { return clock_; }
 
-    // The start-up: the full reload, the canonical defaults, the KAPITAL fix
-    // and the chart normalisation. When the reload failed, nothing is seeded
-    // or normalised, so no stored set is written over unread.
+    // The start-up: the reload, the canonical defaults, the KAPITAL fix and
+    // the chart normalisation. When the reload failed, nothing is seeded or
+    // normalised.
     void load_all_accounting_data();
-    // Reloads all nine sets (the mapping is emptied, not read) and logs
-    // "Sistem" / "Accounting data loaded successfully". A set that cannot be
-    // read fails the reload: "Greška" / "Error loading accounting data: ..."
-    // and all nine copies empty. Returns whether it read.
+    // Reads again the accounting sets that moved since they were read (the
+    // mapping is emptied, not read) and logs "Sistem" / "Accounting data
+    // loaded successfully". A set that cannot be read fails the reload:
+    // "Greška" / "Error loading accounting data: ..."; it is then held empty
+    // and no operation writes it until it reads again. Returns whether every
+    // set read.
     bool load_accounting_data();
     // Whether the last reload read every set.
     bool loaded_ok() const { return loaded_ok_; }
 
     // Appends the missing canonical classes to the class list and stores the
-    // missing base sub-classes; saves what changed.
+    // missing base sub-classes, each half committed on its own.
     void ensure_canonical_accounting_defaults();
-    // "KAPITAL" becomes "CAPITAL" in the class list; saves the settings when
-    // it changed anything. Returns whether it did.
+    // "KAPITAL" becomes "CAPITAL" in the class list, committed when it
+    // changed anything. Returns whether it did.
     bool fix_kapital_in_settings();
-    // Standardises class names and report types of the chart and saves it
+    // Standardises class names and report types of the chart and commits it
     // when anything changed. A class that is not text stops the pass and
-    // nothing is saved. Returns whether the chart was saved.
+    // nothing is written. Returns whether the chart was stored.
     bool normalize_chart_of_accounts();
 
-    // Saves the copy of one set whole; the failure as the store gives it.
-    core::Status save(core::DataSetId id);
-    // The keyed save of a restore: a map is saved as it is, a list is turned
-    // into a map first (by transaction_id, else "ITEM_" and its position);
-    // logs the outcome. True only when the store took the data.
+    // Runs one operation of the page through the owner: computed over the
+    // held sets, every set it changed committed with its log entries in one
+    // transaction, computed again on what another workstation stored
+    // meanwhile. The commit checks only the sets it writes, so `reads`, the
+    // sets it reads without writing them, are read again first when they
+    // moved. A failed write gives the store's reason.
+    Ran run(const core::Operation& operation, const std::vector<core::DataSetId>& reads = {});
+
+    // The keyed save of a restore, committed with the "Sistem" entry "Data
+    // saved successfully to {name}": a map is stored as it is; a list is
+    // turned into a map first (a record under its `transaction_id`, else
+    // "ITEM_" and its position; any other entry as {data, index} under
+    // "ITEM_" and its position), with the "Upozorenje" entry that says so;
+    // anything else is logged "Greška" as not convertible. True only when it
+    // was stored; a failed write is logged "Greška" / "Error saving data to
+    // {name}: {e}".
     bool _save_accounting_data(core::DataSetId id, Json data);
 
 private:
-    void clear_all();
     std::string now_text() const;
     void log(std::string_view tip, std::string_view opis) const;
 
-    AccountingStore& store_;
+    core::LoadedSets& sets_;
     ActivityLog log_;
     const system::Clock& clock_;
     bool loaded_ok_ = false;

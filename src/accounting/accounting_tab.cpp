@@ -70,30 +70,18 @@ private:
     std::function<void(int, int)> on_resize_;
 };
 
-AccountingStore& default_store(const ui::PageContext& context, std::unique_ptr<AccountingStore>& own) {
-    if (context.sets)
-        own = std::make_unique<LoadedSetsAccountingStore>(*context.sets);
-    else
-        own = std::make_unique<StorageAccountingStore>();
-    return *own;
-}
-
 }  // namespace
 
 AccountingTab::AccountingTab(const ui::PageContext& context) : context_(context) {
-    start_with(default_store(context_, own_store_));
-}
-
-AccountingTab::AccountingTab(const ui::PageContext& context, AccountingStore& store) : context_(context) {
-    start_with(store);
-}
-
-void AccountingTab::start_with(AccountingStore& store) {
-    store_ = &store;
+    if (!context_.sets) {
+        own_sets_ = std::make_unique<core::LoadedSets>();
+        context_.sets = own_sets_.get();
+    }
+    store_ = std::make_unique<LoadedSetsAccountingStore>(*context_.sets);
     own_dialogs_ = std::make_unique<ui::WidgetDialogs>(context_.root);
     dialogs_ = own_dialogs_.get();
     statements_ = std::make_unique<CalculatorStatements>();
-    data_ = std::make_unique<AccountingData>(store);
+    data_ = std::make_unique<AccountingData>(*context_.sets);
     data_->load_all_accounting_data();
 }
 
@@ -312,13 +300,15 @@ void AccountingTab::select_subtab(int index) {
     if (notebook_ && index >= 0 && index < notebook_->count()) notebook_->setCurrentIndex(index);
 }
 
-bool AccountingTab::commit(core::DataSetId id, Json value, std::string_view error_key) {
-    data_->data(id) = std::move(value);
-    const core::Status saved = data_->save(id);
-    if (saved) return true;
-    // The store kept what it had: so does the page.
-    if (auto again = store_->load(id); again.ok) data_->data(id) = std::move(again.data);
-    dialogs_->error(prevod("greska"), prevod(error_key) + QStringLiteral(": ") + to_qstring(saved.error().text()));
+bool AccountingTab::run(const core::Operation& operation, std::string_view error_key,
+                        const std::function<void(const core::Failure&)>& refused,
+                        const std::vector<core::DataSetId>& reads) {
+    const Ran ran = data_->run(operation, reads);
+    if (ran) return true;
+    if (ran.refused)
+        refused(ran.error());
+    else
+        dialogs_->error(prevod("greska"), prevod(error_key) + QStringLiteral(": ") + to_qstring(ran.error().text()));
     return false;
 }
 

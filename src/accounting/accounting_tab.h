@@ -1,9 +1,11 @@
 // The accounting page: a header over an inner notebook of seven sub-tabs
 // (dashboard, journal, chart of accounts, balance sheet, income statement,
 // import/export, settings), its refreshes, and the module lock with its
-// lock screen. The page keeps its own copies of the nine accounting sets.
+// lock screen. The page holds the nine accounting sets through the owner of
+// the data sets; each of its operations is committed through it.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -12,6 +14,7 @@
 
 #include "accounting/accounting_data.h"
 #include "accounting/accounting_lock.h"
+#include "accounting/journal_posting.h"
 #include "core/json.h"
 #include "ui/page.h"
 
@@ -42,9 +45,9 @@ public:
     static constexpr std::string_view INCOME = "Income Statement";
     static constexpr std::string_view IMPORT_EXPORT = "Import/Export";
 
+    // Over the context's owner of the sets; without one the page makes its
+    // own over the process's store.
     explicit AccountingTab(const vlx::ui::PageContext& context);
-    // Over a store of the caller's (tests).
-    AccountingTab(const vlx::ui::PageContext& context, AccountingStore& store);
     ~AccountingTab() override;
 
     QString title() const override;
@@ -84,13 +87,22 @@ public:
 
     // For the sub-tabs.
     AccountingData& data() { return *data_; }
+    // The journal's unposted lines: the page's, so locking and unlocking
+    // (which rebuild the sub-tabs) keep them; only a posting of the draft
+    // and "clear draft" empty them.
+    std::vector<journal::DraftLine>& draft_entries() { return draft_entries_; }
+    const std::vector<journal::DraftLine>& draft_entries() const { return draft_entries_; }
     AccountingStore& store() { return *store_; }
     vlx::ui::Dialogs& dialogs() { return *dialogs_; }
     StatementSource& statements() { return *statements_; }
-    // Takes `value` as the page's copy of the set and saves it. When the
-    // store refuses, the copy is read again from the store and the error
-    // shows under `greska`: the text of `error_key`, ": " and the failure.
-    bool commit(core::DataSetId id, Json value, std::string_view error_key);
+    // Runs one operation of a sub-tab through the owner (AccountingData::run,
+    // `reads` the sets it reads without writing them). The operation's own
+    // refusal goes to `refused`, which shows it the sub-tab's way; a failed
+    // write shows under `greska`: the text of `error_key`, ": " and the
+    // failure. True when the change was stored.
+    bool run(const core::Operation& operation, std::string_view error_key,
+             const std::function<void(const core::Failure&)>& refused,
+             const std::vector<core::DataSetId>& reads = {});
     // Selects a sub-tab (by index in notebook order).
     void select_subtab(int index);
     // The label of the books' currency: the text of "currency_<code>", or
@@ -99,9 +111,6 @@ public:
     std::string now_text() const;
 
 private:
-    // What both constructors do once the store is chosen: dialogs, the
-    // statement source and the books read.
-    void start_with(AccountingStore& store);
     void create_unlocked_interface();
     void create_locked_interface();
     void create_enterprise_header(QWidget* container);
@@ -111,13 +120,14 @@ private:
     void clear_page();
 
     vlx::ui::PageContext context_;
-    std::unique_ptr<AccountingStore> own_store_;
-    AccountingStore* store_ = nullptr;
+    std::unique_ptr<core::LoadedSets> own_sets_;
+    std::unique_ptr<AccountingStore> store_;
     std::unique_ptr<AccountingData> data_;
     std::unique_ptr<vlx::ui::Dialogs> own_dialogs_;
     vlx::ui::Dialogs* dialogs_ = nullptr;
     std::unique_ptr<StatementSource> statements_;
     lock::ModuleLock lock_;
+    std::vector<journal::DraftLine> draft_entries_;
     bool is_refreshing_ = false;
     bool ui_elements_created_ = false;
 

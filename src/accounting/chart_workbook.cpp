@@ -146,18 +146,19 @@ core::Result<Json> merge_chart_sheet(const core::xlsx::SheetData& sheet, Json ch
 core::Result<std::size_t> import_kontni_excel(AccountingData& data, const std::string& path) {
     auto sheet = core::xlsx::read_first_sheet(path);
     if (!sheet) return io::failed("greska_pri_import_u", "Error during import", sheet.error());
-    auto merged = merge_chart_sheet(*sheet, data.kontni_okvir_data);
-    if (!merged) return merged.error();
+    // Merged into the chart as stored when it is committed.
+    const auto ran = data.run([&sheet](const core::LoadedSets& held) -> core::Result<core::Change> {
+        auto merged = merge_chart_sheet(*sheet, held.get(core::DataSetId::accounting_kontni_okvir));
+        if (!merged) return merged.error();
+        core::Change change;
+        change.set(core::DataSetId::accounting_kontni_okvir, std::move(*merged));
+        return change;
+    });
+    if (!ran) return ran.refused ? ran.error() : io::failed("greska_pri_import_u", "Error during import", ran.error());
     std::size_t stored = 0;
     const auto broj_col = sheet->column(CHART_REQUIRED_COLUMNS[0]);
     for (const auto& row : sheet->rows)
         if (!io::cell_text(row, broj_col).empty()) ++stored;
-    Json before = std::move(data.kontni_okvir_data);
-    data.kontni_okvir_data = std::move(*merged);
-    if (auto saved = data.save(core::DataSetId::accounting_kontni_okvir); !saved) {
-        data.kontni_okvir_data = std::move(before);
-        return io::failed("greska_pri_import_u", "Error during import", saved.error());
-    }
     return stored;
 }
 

@@ -41,8 +41,8 @@ core::Status generate_kontni_template(const std::string& path, const QDate& toda
 // The chart with the sheet's rows stored into it; refused, naming all six
 // required columns, when one is missing.
 core::Result<Json> merge_chart_sheet(const core::xlsx::SheetData& sheet, Json chart);
-// Reads the workbook, merges it into the page's chart and saves the chart
-// once. Nothing changes (copy or store) when anything fails. Gives the
+// Reads the workbook and merges it into the chart as stored, committed
+// through the owner once. Nothing is written when anything fails. Gives the
 // number of rows stored.
 core::Result<std::size_t> import_kontni_excel(AccountingData& data, const std::string& path);
 

@@ -193,7 +193,12 @@ core::Result<Posted> knjizi_single_entry(const Json& journal, EntryForm& form, c
     const std::string konto = trimmed(form.konto);
     if (trimmed(form.datum).empty() || konto.empty()) return refusal("molimo_popunite_datum_i_konto");
     const auto read = read_amounts_and_date(form);
-    if (!read) return read.error();
+    if (!read) {
+        // Posted alone, an amount that does not read is a failed posting.
+        if (read.error().key != "neispravan_format_iznosa") return read.error();
+        const std::string& amount = read_form_amount(form.duguje) ? form.potrazuje : form.duguje;
+        return composed(tr("greska_pri_knjizenju") + ": " + tr("neispravan_format_iznosa") + ": " + trimmed(amount));
+    }
     if (trimmed(form.broj_dokumenta).empty()) form.broj_dokumenta = context.document_number();
     const auto data = posting::get_account_data_from_chart(context.chart, konto);
     if (auto refused = incomplete_account(data, konto, false)) return *refused;

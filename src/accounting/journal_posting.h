@@ -62,9 +62,10 @@ struct Posted {
 // does not hold.
 std::string free_transaction_id(const Json& journal, const std::string& time_text);
 
-// The form's line alone. An empty document number is generated and written
-// into `form` before the account is checked, so it stays there when the
-// account refuses.
+// The form's line alone. An amount that does not read fails as a posting:
+// the text of `greska_pri_knjizenju`, ": " and what was wrong. An empty
+// document number is generated and written into `form` before the account
+// is checked, so it stays there when the account refuses.
 core::Result<Posted> knjizi_single_entry(const Json& journal, EntryForm& form, const PostingContext& context);
 // The whole draft as one document: debits and credits within 0.01, every
 // account complete, one document number; all or nothing.

@@ -147,15 +147,18 @@ core::Result<std::size_t> import_knjizenja_excel(AccountingData& data, const std
                                                  const system::Clock& clock) {
     auto sheet = core::xlsx::read_first_sheet(path);
     if (!sheet) return io::failed("greska_pri_importu", "Error during import", sheet.error());
-    auto added = add_journal_sheet(*sheet, data.knjizenja_data, clock);
-    if (!added) return added.error();
-    const std::size_t count = added->size() - data.knjizenja_data.size();
-    Json before = std::move(data.knjizenja_data);
-    data.knjizenja_data = std::move(*added);
-    if (auto saved = data.save(core::DataSetId::accounting_knjizenja); !saved) {
-        data.knjizenja_data = std::move(before);
-        return io::failed("greska_pri_importu", "Error during import", saved.error());
-    }
+    // Added to the journal as stored when it is committed.
+    std::size_t count = 0;
+    const auto ran = data.run([&](const core::LoadedSets& held) -> core::Result<core::Change> {
+        const Json& journal = held.get(core::DataSetId::accounting_knjizenja);
+        auto added = add_journal_sheet(*sheet, journal, clock);
+        if (!added) return added.error();
+        count = added->size() - (journal.is_object() ? journal.size() : 0);
+        core::Change change;
+        change.set(core::DataSetId::accounting_knjizenja, std::move(*added));
+        return change;
+    });
+    if (!ran) return ran.refused ? ran.error() : io::failed("greska_pri_importu", "Error during import", ran.error());
     return count;
 }
 

@@ -30,8 +30,9 @@ inline constexpr std::string_view JOURNAL_PDF_TITLE = "KNJIŽENJA";
 // row and column).
 core::Result<Json> add_journal_sheet(const core::xlsx::SheetData& sheet, Json journal,
                                      const system::Clock& clock = system::system_clock());
-// Reads the workbook, adds its lines to the page's journal and saves it.
-// Nothing changes when anything fails. Gives the number of lines added.
+// Reads the workbook and adds its lines to the journal as stored, committed
+// through the owner. Nothing is written when anything fails. Gives the
+// number of lines added.
 core::Result<std::size_t> import_knjizenja_excel(AccountingData& data, const std::string& path,
                                                  const system::Clock& clock = system::system_clock());
 

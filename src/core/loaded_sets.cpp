@@ -1,6 +1,7 @@
 #include "core/loaded_sets.h"
 
 #include "core/app_logger.h"
+#include "core/text_lookup.h"
 
 #include <algorithm>
 #include <atomic>
@@ -75,6 +76,72 @@ Status LoadedSets::save_if_changed(DataSetId id, Json value) {
         if (stored_form(id, value) == s.value) return {};
     }
     return save(id, std::move(value));
+}
+
+Change& Change::set(DataSetId id, Json value) {
+    for (auto& [held, v] : sets)
+        if (held == id) {
+            v = std::move(value);
+            return *this;
+        }
+    sets.emplace_back(id, std::move(value));
+    return *this;
+}
+
+Change& Change::log(LogEntry entry) {
+    if (!entry.tip_operacije.empty()) logs.push_back(std::move(entry));
+    return *this;
+}
+
+bool Change::changes(DataSetId id) const {
+    return std::any_of(sets.begin(), sets.end(), [id](const auto& s) { return s.first == id; });
+}
+
+Status LoadedSets::run(const Operation& operation, int tries) {
+    for (int attempt = 1;; ++attempt) {
+        Result<Change> computed = operation(*this);
+        if (!computed) return computed.error();
+        Change& change = computed.value();
+        if (change.empty()) return {};
+        std::vector<DataSetId> stale;
+        std::vector<SetWrite> writes;
+        writes.reserve(change.sets.size());
+        const std::uint64_t epoch = set_marks_epoch();
+        for (auto& [id, value] : change.sets) {
+            const Slot& s = slot(id);
+            if (!s.ok) {
+                return Failure{std::string(NOT_SAVED_KEY),
+                               Json{{"e", lookup_text(SET_NOT_READ_KEY, "the stored data could not be read")}},
+                               "Not saved: {e}"};
+            }
+            SetWrite write{id, &value, std::nullopt};
+            if (!loader_) {
+                // A set never read, or read before our own restore or reset,
+                // cannot be vouched for: it counts as moved.
+                if (s.held && s.mark && s.epoch == epoch)
+                    write.expected = s.mark;
+                else
+                    write.expected = SetMark{};
+            }
+            writes.push_back(write);
+        }
+        CommitResult done = commit_sets(writes, change.logs);
+        if (done.ok) {
+            for (std::size_t i = 0; i < writes.size(); ++i) {
+                const DataSetId id = writes[i].id;
+                hold(id, stored_form(id, std::move(*writes[i].value)), true,
+                     loader_ ? std::nullopt : std::optional<SetMark>(done.marks[i]));
+            }
+            return {};
+        }
+        if (done.moved.empty())
+            return Failure{std::string(NOT_SAVED_KEY), Json{{"e", done.error}}, "Not saved: {e}"};
+        if (attempt >= tries)
+            return Failure{std::string(KEPT_MOVING_KEY), Json::object(),
+                           "Another workstation kept changing the same data; nothing was saved. Please try again."};
+        stale = std::move(done.moved);
+        read(stale, false);
+    }
 }
 
 void LoadedSets::load(const std::vector<DataSetId>& ids) {

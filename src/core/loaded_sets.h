@@ -13,10 +13,36 @@
 
 #include "core/data_sets.h"
 #include "core/json.h"
+#include "core/log_entry.h"
 #include "core/result.h"
 #include "core/utils_storage.h"
 
 namespace vlx::core {
+
+// What one operation changes: the new value of every set it changed and the
+// log entries to store with them, written together or not at all.
+struct Change {
+    std::vector<std::pair<DataSetId, Json>> sets;
+    std::vector<LogEntry> logs;
+
+    // The set's new value; a later value of the same set replaces it.
+    Change& set(DataSetId id, Json value);
+    // An entry with an empty type is nothing to log and is left out.
+    Change& log(LogEntry entry);
+    bool changes(DataSetId id) const;
+    bool empty() const { return sets.empty() && logs.empty(); }
+};
+
+class LoadedSets;
+// An operation as a pure function of its form (captured) and the held sets.
+// It may run more than once: what it reports to its page it leaves in
+// captured variables, each run overwriting the last.
+using Operation = std::function<Result<Change>(const LoadedSets& held)>;
+
+// Why run() stored nothing although the operation itself agreed.
+inline constexpr std::string_view SET_NOT_READ_KEY = "skup_nije_procitan";
+inline constexpr std::string_view NOT_SAVED_KEY = "podaci_nisu_sacuvani";
+inline constexpr std::string_view KEPT_MOVING_KEY = "podaci_menjani_na_drugoj_stanici";
 
 class LoadedSets {
 public:
@@ -44,6 +70,18 @@ public:
     // The same, but nothing is written when the store would get exactly what
     // it holds (a refresh's write-back that changed nothing).
     Status save_if_changed(DataSetId id, Json value);
+
+    // Runs one operation: computes it over the held sets and commits every
+    // set it changed, with its log entries, in one transaction that first
+    // checks each set is still stored as it was read. When another
+    // workstation wrote one of them meanwhile, the sets that moved are read
+    // again and the operation computed again on them, up to `tries` times
+    // in all; its own refusal on current data is the answer then, with
+    // nothing written. Refused, with nothing written, when a changed set's
+    // last read failed (its held value is then empty, and writing it would
+    // replace rows nobody has seen). On success the held sets are what a
+    // load would return.
+    Status run(const Operation& operation, int tries = 3);
 
     // Reads every set of `ids` (all business sets when empty).
     void load(const std::vector<DataSetId>& ids = {});

@@ -1,6 +1,7 @@
 #include "core/pdf_report.h"
 
 #include <algorithm>
+#include <map>
 #include <mutex>
 
 #include <QAbstractTextDocumentLayout>
@@ -15,6 +16,8 @@
 #include <QImage>
 #include <QPageLayout>
 #include <QPageSize>
+#include <QPainter>
+#include <QPalette>
 #include <QPdfWriter>
 #include <QScreen>
 #include <QStandardPaths>
@@ -28,6 +31,8 @@ namespace vlx::core::report {
 namespace {
 
 constexpr int WRITER_DPI = 1200;
+// A hair of the layout's unit at a page's top and bottom edge.
+constexpr double PAGE_EDGE = 0.5;
 constexpr double PT_PER_INCH = 72.0;
 
 // The layout's own unit: fixed lengths (widths, padding, borders) are given
@@ -79,7 +84,60 @@ QStringList find_family(const QString& family, const QStringList& file_names) {
     return found;
 }
 
+// Pictographs and the marks that join or dress them.
+bool is_pictograph(char32_t c) {
+    return (c >= 0x2100 && c <= 0x2BFF) || c == 0x3030 || c == 0x303D || c == 0x3297 || c == 0x3299 ||
+           (c >= 0x1F000 && c <= 0x1FAFF);
+}
+bool is_emoji_mark(char32_t c) {
+    return c == 0xFE0E || c == 0xFE0F || c == 0x200D || c == 0x20E3 || (c >= 0xE0020 && c <= 0xE007F);
+}
+
 }  // namespace
+
+bool report_fonts_draw(char32_t c) {
+    static std::mutex guard;
+    static std::map<char32_t, bool> known;
+    const std::lock_guard<std::mutex> lock(guard);
+    const auto it = known.find(c);
+    if (it != known.end()) return it->second;
+    bool drawn = false;
+    for (const QString& family : report_font_families()) {
+        QFont font(family);
+        font.setStyleStrategy(QFont::NoFontMerging);
+        if (QFontMetricsF(font).inFontUcs4(c)) {
+            drawn = true;
+            break;
+        }
+    }
+    known.emplace(c, drawn);
+    return drawn;
+}
+
+QString printable_text(const QString& text) {
+    const QList<uint> in = text.toUcs4();
+    QList<uint> out;
+    out.reserve(in.size());
+    for (qsizetype i = 0; i < in.size(); ++i) {
+        const char32_t c = in[i];
+        if (!is_pictograph(c) || report_fonts_draw(c)) {
+            // A joiner or selector of a pictograph that stays is left to it.
+            out.push_back(c);
+            continue;
+        }
+        // The pictograph, what joins or dresses it, and pictographs joined to it.
+        while (i + 1 < in.size() && (is_emoji_mark(in[i + 1]) || (in[i] == 0x200D && is_pictograph(in[i + 1])) ||
+                                     (in[i + 1] >= 0x1F3FB && in[i + 1] <= 0x1F3FF)))
+            ++i;
+        // Its blank goes with it, so no gap is left where it stood.
+        if (i + 1 < in.size() && in[i + 1] == ' ')
+            ++i;
+        else if (!out.isEmpty() && out.back() == ' ')
+            out.pop_back();
+    }
+    if (out.size() == in.size()) return text;
+    return QString::fromUcs4(reinterpret_cast<const char32_t*>(out.constData()), out.size());
+}
 
 QStringList report_font_families() {
     static QStringList families;
@@ -129,7 +187,7 @@ struct Report::Impl {
             font.setPointSizeF(style.size_pt);
             font.setBold(style.bold || span.bold);
             font.setStyleStrategy(QFont::PreferNoShaping);
-            px += QFontMetricsF(font, &writer).horizontalAdvance(QString::fromStdString(span.text));
+            px += QFontMetricsF(font, &writer).horizontalAdvance(printable_text(QString::fromStdString(span.text)));
         }
         return px / WRITER_DPI * MM_PER_INCH;
     }
@@ -137,7 +195,7 @@ struct Report::Impl {
     // Inserts runs of text at the cursor, as plain text.
     void insert_spans(QTextCursor& at, const Spans& spans, const TextStyle& style) const {
         for (const Span& span : spans) {
-            QString text = QString::fromStdString(span.text);
+            QString text = printable_text(QString::fromStdString(span.text));
             text.replace(QLatin1Char('\n'), QChar::LineSeparator);
             at.insertText(text, char_format(style, span.bold));
         }
@@ -165,6 +223,31 @@ struct Report::Impl {
         }
         block_free = false;
         last_table = nullptr;
+    }
+
+    // Each page draws what the layout put on it. The painter clips to the
+    // page, but a PDF keeps clipped text in the page's text, so what the
+    // layout is asked to draw is the page less a hair at both edges: a line
+    // the layout moved to the top of the next page starts exactly on this
+    // page's edge and would otherwise be drawn, clipped away, here too.
+    void print_pages() {
+        QPainter painter(&writer);
+        if (!painter.isActive()) return;
+        const QSizeF page = doc.pageSize();
+        painter.scale(writer.width() / page.width(), writer.height() / page.height());
+        const int pages = doc.pageCount();
+        for (int i = 0; i < pages; ++i) {
+            if (i > 0) writer.newPage();
+            const QRectF view(0.0, i * page.height(), page.width(), page.height());
+            painter.save();
+            painter.translate(0.0, -view.top());
+            painter.setClipRect(view);
+            QAbstractTextDocumentLayout::PaintContext context;
+            context.clip = view.adjusted(0.0, PAGE_EDGE, 0.0, -PAGE_EDGE);
+            context.palette.setColor(QPalette::Text, Qt::black);
+            doc.documentLayout()->draw(&painter, context);
+            painter.restore();
+        }
     }
 
     QString add_image(const QImage& image) {
@@ -400,7 +483,7 @@ void Report::box(const Spans& spans, const TextStyle& style, double border_pt, c
 
 core::Status Report::write(const std::string& path) {
     impl_->cursor.endEditBlock();
-    impl_->doc.print(&impl_->writer);
+    impl_->print_pages();
     // The writer finishes its file when it is told the painting ended; a new
     // page would follow otherwise.
     impl_->buffer.close();

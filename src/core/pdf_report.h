@@ -8,7 +8,8 @@
 // Every text is inserted as plain text, never as markup, so "&" and "<" in a
 // value print as themselves. A Unicode font (DejaVu Sans when the system has
 // it) is embedded so Serbian Latin letters print, with a CJK font behind it
-// when one is installed.
+// when one is installed; emoji those fonts do not hold are left out. Each
+// page's text holds only what that page shows.
 //
 // Needs a QGuiApplication (fonts and layout belong to Qt Gui).
 #pragma once
@@ -142,5 +143,15 @@ private:
 // first, a CJK font after it when one is installed. Registers the font files
 // it finds once.
 QStringList report_font_families();
+
+// Whether one of those families holds a glyph for the character.
+bool report_fonts_draw(char32_t c);
+
+// The text as a report prints it. A pictograph (an emoji such as a section
+// mark) that none of the report's fonts holds would be taken from the
+// colour emoji font, whose glyphs a PDF does not show: it is left out, with
+// its joiners, selectors and the blank beside it, so no gap stands in its
+// place. Pictographs the fonts hold (a warning sign, a check mark) stay.
+QString printable_text(const QString& text);
 
 }  // namespace vlx::core::report

@@ -495,6 +495,57 @@ Json shape_documents(std::string_view table, Json documents) {
 // ---- row operations -------------------------------------------------------
 
 namespace rows {
+void raise_writes(SQLite::Database& db, std::string_view table);
+}
+
+namespace {
+
+std::function<void(std::string_view)>& commit_step_hook() {
+    static std::function<void(std::string_view)> hook;
+    return hook;
+}
+
+// Every row of the table replaced by `texts`, its write counter raised;
+// inside the caller's write transaction.
+void write_all_rows(SQLite::Database& db, std::string_view table, const RowTexts& texts) {
+    const std::string t = ident(table);
+    db.exec("DELETE FROM " + t);
+    RawStatement insert(db, "INSERT INTO " + t + " (json) VALUES (?)");
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+        insert.bind_text(1, texts.at(i));
+        insert.run();
+    }
+    rows::raise_writes(db, table);
+    if (auto& hook = commit_step_hook()) hook(table);
+}
+
+// Appends records to a list table, each made from the number of rows stored
+// before it, and keeps only the newest `keep_last`; inside the caller's write
+// transaction. Only inserts and trims by row id, so a stored row that does
+// not read stays and does not stop the append.
+void append_rows(SQLite::Database& db, std::string_view table, std::size_t records,
+                 const std::function<Json(std::size_t stored)>& make_record, std::size_t keep_last) {
+    const std::string t = ident(table);
+    auto count = static_cast<std::size_t>(db.execAndGet("SELECT COUNT(*) FROM " + t).getInt64());
+    RawStatement insert(db, "INSERT INTO " + t + " (json) VALUES (?)");
+    for (std::size_t i = 0; i < records; ++i) {
+        Json list = Json::array({make_record(count++)});
+        const RowTexts text = build_rows(table, list);
+        insert.bind_text(1, text.at(0));
+        insert.run();
+    }
+    // Row ids grow with every insert: everything at or below the id of the
+    // newest row past the kept ones goes.
+    RawStatement trim(db, "DELETE FROM " + t + " WHERE id <= (SELECT id FROM " + t + " ORDER BY id DESC LIMIT 1 OFFSET ?)");
+    trim.bind_int64(1, static_cast<std::int64_t>(keep_last));
+    trim.run();
+    rows::raise_writes(db, table);
+    if (auto& hook = commit_step_hook()) hook(table);
+}
+
+}  // namespace
+
+namespace rows {
 
 void create_tables(SQLite::Database& db) {
     SQLite::Transaction tx(db);
@@ -540,6 +591,7 @@ void create_tables_in_transaction(SQLite::Database& db) {
                 db.exec("CREATE INDEX IF NOT EXISTS " + ident(index) + " ON " + t + " (" + stamp + ")");
         }
     }
+    if (!exists(std::string(SET_WRITES_TABLE))) create_write_counters(db);
 }
 
 Json read_documents(SQLite::Database& db, std::string_view table) {
@@ -617,15 +669,43 @@ void replace_rows(SQLite::Database& db, std::string_view table, Json& data, SetM
     const RowTexts texts = build_rows(table, data);
 
     SQLite::Transaction tx(db, SQLite::TransactionBehavior::IMMEDIATE);
-    db.exec("DELETE FROM " + t);
-    RawStatement insert(db, "INSERT INTO " + t + " (json) VALUES (?)");
-    for (std::size_t i = 0; i < texts.size(); ++i) {
-        insert.bind_text(1, texts.at(i));
-        insert.run();
-    }
+    write_all_rows(db, table, texts);
     if (mark_after) *mark_after = read_mark(db, table);
     tx.commit();
 }
+
+std::int64_t read_writes(SQLite::Database& db, std::string_view table, std::string_view schema) {
+    sqlite3_stmt* stmt = nullptr;
+    const std::string sql = "SELECT writes FROM " + std::string(schema) + "." + ident(SET_WRITES_TABLE) + " WHERE name = ?";
+    // A file that has no counters yet (an older version's) counts as 0.
+    if (sqlite3_prepare_v2(db.getHandle(), sql.c_str(), static_cast<int>(sql.size()), &stmt, nullptr) != SQLITE_OK) {
+        sqlite3_finalize(stmt);
+        return 0;
+    }
+    sqlite3_bind_text(stmt, 1, table.data(), static_cast<int>(table.size()), SQLITE_STATIC);
+    const int rc = sqlite3_step(stmt);
+    const std::int64_t writes = rc == SQLITE_ROW ? sqlite3_column_int64(stmt, 0) : 0;
+    sqlite3_finalize(stmt);
+    if (rc != SQLITE_ROW && rc != SQLITE_DONE) throw_sqlite(db.getHandle(), rc);
+    return writes;
+}
+
+void create_write_counters(SQLite::Database& db) {
+    db.exec("CREATE TABLE IF NOT EXISTS " + ident(SET_WRITES_TABLE) +
+            " (name TEXT PRIMARY KEY NOT NULL, writes INTEGER NOT NULL DEFAULT 0)");
+}
+
+void raise_writes_above(SQLite::Database& db, std::string_view table, std::int64_t floor) {
+    create_write_counters(db);
+    RawStatement raise(db, "INSERT INTO " + ident(SET_WRITES_TABLE) +
+                               " (name, writes) VALUES (?1, ?2 + 1) ON CONFLICT(name) DO UPDATE SET writes ="
+                               " max(writes, ?2) + 1");
+    raise.bind_text(1, table);
+    raise.bind_int64(2, floor);
+    raise.run();
+}
+
+void raise_writes(SQLite::Database& db, std::string_view table) { raise_writes_above(db, table, 0); }
 
 SetMark read_mark(SQLite::Database& db, std::string_view table) {
     SetMark mark;
@@ -643,6 +723,7 @@ SetMark read_mark(SQLite::Database& db, std::string_view table) {
         RawStatement schema(db, "PRAGMA schema_version");
         mark.schema = schema.step() ? schema.int64(0) : 0;
     }
+    mark.writes = read_writes(db, table);
     return mark;
 }
 
@@ -744,26 +825,51 @@ bool SqlStorage::append_record(std::string_view name, const std::function<Json(s
         const std::string_view table = list_table(name);
         if (keep_last == 0) throw StorageError("nothing would be kept");
         auto db = get_conn();
-        const std::string t = ident(table);
         SQLite::Transaction tx(db, SQLite::TransactionBehavior::IMMEDIATE);
-        const auto count = static_cast<std::size_t>(db.execAndGet("SELECT COUNT(*) FROM " + t).getInt64());
-        Json list = Json::array({make_record(count)});
-        const RowTexts text = build_rows(table, list);
-        RawStatement insert(db, "INSERT INTO " + t + " (json) VALUES (?)");
-        insert.bind_text(1, text.at(0));
-        insert.run();
-        // Row ids grow with every insert: everything at or below the id of
-        // the newest row past the kept ones goes.
-        RawStatement trim(db, "DELETE FROM " + t + " WHERE id <= (SELECT id FROM " + t +
-                                  " ORDER BY id DESC LIMIT 1 OFFSET ?)");
-        trim.bind_int64(1, static_cast<std::int64_t>(keep_last));
-        trim.run();
+        append_rows(db, table, 1, make_record, keep_last);
         tx.commit();
         return true;
     } catch (const std::exception& e) {
         if (error) *error = e.what();
         return false;
     }
+}
+
+CommitResult SqlStorage::commit(std::vector<SetWrite>& writes, const std::vector<LogEntry>& logs) {
+    CommitResult result;
+    try {
+        // Texts are made before the write lock is taken.
+        std::vector<RowTexts> texts;
+        texts.reserve(writes.size());
+        for (auto& write : writes) {
+            if (!write.value) throw StorageError("no value for " + std::string(table_name(write.id)));
+            texts.push_back(build_rows(table_name(write.id), *write.value));
+        }
+        auto db = get_conn();
+        SQLite::Transaction tx(db, SQLite::TransactionBehavior::IMMEDIATE);
+        for (const auto& write : writes) {
+            if (!write.expected) continue;
+            if (rows::read_mark(db, table_name(write.id)) != *write.expected) result.moved.push_back(write.id);
+        }
+        if (!result.moved.empty()) return result;  // rolled back: nothing written
+        for (std::size_t i = 0; i < writes.size(); ++i) write_all_rows(db, table_name(writes[i].id), texts[i]);
+        std::vector<const LogEntry*> entries;
+        for (const auto& entry : logs)
+            if (!entry.tip_operacije.empty()) entries.push_back(&entry);
+        if (!entries.empty()) {
+            std::size_t next = 0;
+            append_rows(db, table_name(DataSetId::logovi), entries.size(),
+                        [&](std::size_t stored) { return log_record(*entries[next++], stored); }, MAX_LOG_ENTRIES);
+        }
+        for (const auto& write : writes) result.marks.push_back(rows::read_mark(db, table_name(write.id)));
+        tx.commit();
+        result.ok = true;
+    } catch (const std::exception& e) {
+        std::cout << "[ERROR] SqlStorage.commit: " << e.what() << std::endl;
+        result = CommitResult{};
+        result.error = e.what();
+    }
+    return result;
 }
 
 RowsResult SqlStorage::load_rows(std::string_view name) {
@@ -807,6 +913,7 @@ DeleteResult SqlStorage::delete_rows(std::string_view name, const std::vector<st
             remove.run();
             if (sqlite3_changes(db.getHandle()) > 0) result.deleted.push_back(id);
         }
+        if (!result.deleted.empty()) rows::raise_writes(db, table);
         tx.commit();
         result.ok = true;
     } catch (const std::exception& e) {
@@ -829,6 +936,18 @@ SqlStorage& storage() {
 }
 
 void reset_storage() { instance().reset(); }
+
+CommitResult commit_sets(std::vector<SetWrite>& writes, const std::vector<LogEntry>& logs) {
+    try {
+        return storage().commit(writes, logs);
+    } catch (const std::exception& e) {
+        CommitResult failed;
+        failed.error = e.what();
+        return failed;
+    }
+}
+
+void set_commit_step_hook(std::function<void(std::string_view table)> hook) { commit_step_hook() = std::move(hook); }
 
 // ---- the facade -----------------------------------------------------------
 

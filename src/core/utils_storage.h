@@ -15,6 +15,7 @@
 
 #include "core/data_sets.h"
 #include "core/json.h"
+#include "core/log_entry.h"
 #include "core/result.h"
 
 namespace SQLite {
@@ -24,16 +25,22 @@ class Database;
 namespace vlx::core {
 
 // What tells whether a set was written since it was read, on this or any
-// other workstation: every save replaces all rows, so new AUTOINCREMENT ids
-// appear (the table's sequence), and the row count and the schema version
-// cover deletions and table changes. Read in the same read transaction as
-// the rows it describes.
+// other workstation. Every write of ours raises the set's write counter in
+// the same transaction (`writes`, kept in SET_WRITES_TABLE), which also sees
+// a one-row set rewritten whole and a restore that puts rows back under their
+// old ids. The table's AUTOINCREMENT sequence, its row count and the schema
+// version stay beside it, so writes made without the counter are still seen.
+// Read in the same read transaction as the rows it describes.
 struct SetMark {
     std::int64_t sequence = -1;
     std::int64_t rows = -1;
     std::int64_t schema = -1;
+    std::int64_t writes = -1;
     bool operator==(const SetMark&) const = default;
 };
+
+// The table of the write counters: one row per set, by table name.
+inline constexpr std::string_view SET_WRITES_TABLE = "set_writes";
 
 // Our own restore, reset and delete-all change files under every reader's
 // feet; they drop every mark taken so far, and holders compare epochs.
@@ -111,6 +118,35 @@ struct RowsSince {
     std::int64_t earlier_min_id = 0;
 };
 RowsSince load_rows_after(DataSetId id, std::int64_t after_id);
+
+// One set an operation changed: its whole new value (converted in place as
+// save_set converts it) and the mark of the read the value was computed from.
+// Without a mark the set is written unchecked.
+struct SetWrite {
+    DataSetId id;
+    Json* value = nullptr;
+    std::optional<SetMark> expected;
+};
+
+// What a commit did. When a set's stored mark was not the one expected,
+// nothing was written and `moved` names every such set.
+struct CommitResult {
+    bool ok = false;
+    std::vector<DataSetId> moved;
+    std::vector<SetMark> marks;  // when ok: each set's mark right after the write, in order
+    std::string error;           // when neither written nor moved: why
+};
+
+// Writes every set of an operation and its log entries in one BEGIN
+// IMMEDIATE transaction, or nothing: the marks are compared first, under the
+// write lock, so the check still holds at the commit. The log entries are
+// appended as the activity log appends (the newest MAX_LOG_ENTRIES kept).
+CommitResult commit_sets(std::vector<SetWrite>& writes, const std::vector<LogEntry>& logs);
+
+// For tests that end the process in the middle of a write: called inside the
+// write transaction after each table a save, a commit or a log append wrote
+// (before its COMMIT). Empty: nothing.
+void set_commit_step_hook(std::function<void(std::string_view table)> hook);
 
 // The set's mark as stored now; nothing when it cannot be read.
 std::optional<SetMark> read_set_mark(DataSetId id);
@@ -193,6 +229,16 @@ void replace_rows(SQLite::Database& db, std::string_view table, Json& data, SetM
 // The mark of one table on this connection (inside the caller's transaction).
 SetMark read_mark(SQLite::Database& db, std::string_view table);
 
+// The write counter of a table (0 when none is stored yet), and its raise by
+// one, inside the caller's write transaction. Raising creates the counter
+// table when it is missing.
+std::int64_t read_writes(SQLite::Database& db, std::string_view table, std::string_view schema = "main");
+void raise_writes(SQLite::Database& db, std::string_view table);
+// Sets the counter of a table to one above `floor` and above its own value.
+void raise_writes_above(SQLite::Database& db, std::string_view table, std::int64_t floor);
+// Creates the counter table when it is missing.
+void create_write_counters(SQLite::Database& db);
+
 }  // namespace rows
 
 // The storage interface; its operations take the normalised name.
@@ -242,6 +288,8 @@ public:
     // whether the record was stored, with the reason in `error` when not.
     bool append_record(std::string_view name, const std::function<Json(std::size_t count)>& make_record,
                        std::size_t keep_last, std::string* error = nullptr);
+
+    CommitResult commit(std::vector<SetWrite>& writes, const std::vector<LogEntry>& logs);
 
     RowsResult load_rows(std::string_view name);
     DeleteResult delete_rows(std::string_view name, const std::vector<std::int64_t>& row_ids);

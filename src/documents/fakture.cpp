@@ -11,7 +11,6 @@
 #include "core/text_lookup.h"
 #include "core/utils.h"
 #include "masterdata/product_refs.h"
-#include "system/activity_log.h"
 
 namespace vlx::documents {
 namespace {
@@ -195,25 +194,22 @@ core::Result<InvoiceChange> obrisi_fakturu(std::string_view broj, const Json& fa
     return change;
 }
 
-core::Result<InvoiceChange> apply_to_stored(const InvoiceOperation& operation, const LoadSet& load,
-                                            const SaveSet& save) {
-    const core::LoadResult stored = load(core::DataSetId::fakture);
-    if (!stored.ok) {
-        std::cout << "[ERROR] fakture: " << stored.error << std::endl;
-        return core::Failure{"profakture_nisu_procitane", Json::object(),
-                             "The invoices could not be read; nothing was changed."};
-    }
-    auto change = operation(list_of(stored.data));
-    if (!change.ok()) return change;
-    if (auto saved = save(core::DataSetId::fakture, change->fakture); !saved.ok()) return saved.error();
-    if (!change->log.tip_operacije.empty()) {
-        system::add_log_to_system(change->log);
-    }
-    return change;
-}
-
-core::Result<InvoiceChange> apply_to_stored(const InvoiceOperation& operation) {
-    return apply_to_stored(operation, [](core::DataSetId id) { return core::load_set(id); }, save_to_store);
+core::Status run_invoice(core::LoadedSets& sets, const InvoiceOperation& operation, InvoiceChange* done) {
+    return sets.run([&](const core::LoadedSets& held) -> core::Result<core::Change> {
+        if (!held.read_ok(core::DataSetId::fakture)) {
+            std::cout << "[ERROR] fakture: the stored invoices could not be read" << std::endl;
+            return core::Failure{"profakture_nisu_procitane", Json::object(),
+                                 "The invoices could not be read; nothing was changed."};
+        }
+        auto change = operation(list_of(held.get(core::DataSetId::fakture)));
+        if (!change.ok()) return change.error();
+        core::Change out;
+        out.set(core::DataSetId::fakture, std::move(change->fakture)).log(std::move(change->log));
+        change->fakture = Json::array();
+        change->log = NoteLog{};
+        if (done) *done = std::move(change.value());
+        return out;
+    });
 }
 
 std::string invoice_pdf_file_name(std::string_view broj, std::string_view stamp) {

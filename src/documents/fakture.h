@@ -4,9 +4,10 @@
 // stock; every operation works on a copy of the invoice list and returns it
 // whole, or the refusal with nothing changed.
 //
-// `apply_to_stored` runs an operation on the list as stored right now (read
-// afresh, never a copy kept from earlier), so a list replaced behind the
-// page (a restore) is the one the change lands in.
+// `run_invoice` commits an operation only over the list as stored at that
+// moment (computed again on the current list when another workstation or a
+// restore replaced it), so a list replaced behind the page is the one the
+// change lands in.
 #pragma once
 
 #include <functional>
@@ -16,8 +17,8 @@
 
 #include "core/data_sets.h"
 #include "core/json.h"
+#include "core/loaded_sets.h"
 #include "core/result.h"
-#include "core/utils_storage.h"
 #include "documents/otpremnice.h"
 #include "documents/vlx_pdf.h"
 
@@ -88,14 +89,14 @@ core::Result<InvoiceChange> izmeni_fakturu(std::string_view stari_broj, const In
 // `profaktura_nije_pronadjena`.
 core::Result<InvoiceChange> obrisi_fakturu(std::string_view broj, const Json& fakture);
 
-// Reads `fakture` afresh, runs the operation on it, saves the result and
-// then logs. A read or save that fails is returned (nothing logged); the
-// caller shows the failure and redraws from what is stored.
-using LoadSet = std::function<core::LoadResult(core::DataSetId)>;
+// Runs an invoice operation through the owner on the held list: the list and
+// its log entry committed in one transaction, computed again on the current
+// list when another workstation stored one meanwhile (a list replaced behind
+// the page, a restore, is the one the change lands in). Refused with
+// `profakture_nisu_procitane` when the list's last read failed. `done` gets
+// the outcome (the invoice's number).
 using InvoiceOperation = std::function<core::Result<InvoiceChange>(const Json& fakture)>;
-core::Result<InvoiceChange> apply_to_stored(const InvoiceOperation& operation, const LoadSet& load,
-                                            const SaveSet& save);
-core::Result<InvoiceChange> apply_to_stored(const InvoiceOperation& operation);
+core::Status run_invoice(core::LoadedSets& sets, const InvoiceOperation& operation, InvoiceChange* done = nullptr);
 
 // Printing. The file name: "profaktura_", the number with each of
 // / \ : * ? " < > | as "_", "_", the time stamp "%Y%m%d_%H%M%S", ".pdf".

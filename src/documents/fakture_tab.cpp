@@ -20,7 +20,6 @@
 
 #include "core/loaded_sets.h"
 #include "core/numbers.h"
-#include "core/utils_storage.h"
 #include "documents/document_lines.h"
 #include "documents/fakture_dialog.h"
 #include "i18n/jezici.h"
@@ -56,7 +55,6 @@ FaktureTab::FaktureTab(const vlx::ui::PageContext& context)
         return edit_invoice_dialog(parent, faktura, gotovi_.get(), cenovnik_.get(), *dialogs_);
     };
     open_folder_ = [](const QString& path) { return QDesktopServices::openUrl(QUrl::fromLocalFile(path)); };
-    save_ = [this](core::DataSetId id, Json& data) { return context_.sets->save(id, data); };
 }
 
 FaktureTab::~FaktureTab() = default;
@@ -203,10 +201,12 @@ void FaktureTab::refresh_faktura_stavke() { lines_.redraw(); }
 
 void FaktureTab::obrisi_stavku_fakture() { lines_.remove_selected(*dialogs_); }
 
-bool FaktureTab::stored(const core::Result<InvoiceChange>& change) {
-    if (change.ok()) return true;
-    dialogs_->error(tr_key("greska"), q(change.error().text()));
-    // The list shows what is stored, not the change that was refused.
+bool FaktureTab::stored(const core::Status& ran) {
+    if (ran.ok()) return true;
+    dialogs_->error(tr_key("greska"), q(ran.error().text()));
+    // The list shows what is stored, not the change that was refused; a
+    // number another workstation took gives way to the next free one.
+    if (ran.error().key == "profaktura_broj_postoji") broj_->clear();
     context_.sets->reload_changed();
     refresh_fakture();
     return false;
@@ -215,16 +215,18 @@ bool FaktureTab::stored(const core::Result<InvoiceChange>& change) {
 void FaktureTab::kreiraj_fakturu() {
     const InvoiceForm form{kupac_->currentText().toStdString(), datum_->text().toStdString(),
                            broj_->text().toStdString(), lines_.lines()};
-    const auto change = apply_to_stored([&](const Json& fakture) { return documents::kreiraj_fakturu(form, fakture); },
-                                        [](core::DataSetId id) { return core::load_set(id); }, save_);
-    if (!stored(change)) return;
+    core::LoadedSets& sets = *context_.sets;
+    sets.load_changed({core::DataSetId::fakture});
+    InvoiceChange done;
+    if (!stored(run_invoice(sets, [&](const Json& fakture) { return documents::kreiraj_fakturu(form, fakture); },
+                            &done)))
+        return;
     lines_.clear();
     kupac_->setCurrentText(QString());
     datum_->setText(q(today()));
     broj_->clear();
-    context_.sets->reload_changed();  // the change went to the store; the loaded sets catch up
     refresh_fakture();
-    show_status(tr_params("profaktura_kreirana_status", Json{{"broj", change->broj}}), GREEN, STATUS_MS);
+    show_status(tr_params("profaktura_kreirana_status", Json{{"broj", done.broj}}), GREEN, STATUS_MS);
 }
 
 std::string FaktureTab::selected_broj() const {
@@ -239,10 +241,10 @@ void FaktureTab::obrisi_fakturu() {
         return;
     }
     const std::string broj = selected_broj();
-    const auto change = apply_to_stored([&](const Json& fakture) { return documents::obrisi_fakturu(broj, fakture); },
-                                        [](core::DataSetId id) { return core::load_set(id); }, save_);
-    if (!stored(change)) return;
-    context_.sets->reload_changed();
+    core::LoadedSets& sets = *context_.sets;
+    sets.load_changed({core::DataSetId::fakture});
+    if (!stored(run_invoice(sets, [&](const Json& fakture) { return documents::obrisi_fakturu(broj, fakture); })))
+        return;
     refresh_fakture();
     show_status(tr_params("profaktura_obrisana_status", Json{{"broj", broj}}), GREEN, STATUS_MS);
 }
@@ -266,14 +268,15 @@ void FaktureTab::izmeni_fakturu() {
     }
     const auto edited = edit_(page_, *faktura);
     if (!edited) return;
-    const auto change = apply_to_stored(
-            [&](const Json& fakture) { return documents::izmeni_fakturu(broj, *edited, fakture); },
-            [](core::DataSetId id) { return core::load_set(id); }, save_);
-    if (!stored(change)) return;
-    context_.sets->reload_changed();
+    core::LoadedSets& sets = *context_.sets;
+    sets.load_changed({core::DataSetId::fakture});
+    InvoiceChange done;
+    if (!stored(run_invoice(
+                sets, [&](const Json& fakture) { return documents::izmeni_fakturu(broj, *edited, fakture); }, &done)))
+        return;
     refresh_fakture();
     if (context_.refresh_all) context_.refresh_all();
-    show_status(tr_params("faktura_izmenjena_status", Json{{"broj", change->broj}}), GREEN, STATUS_MS);
+    show_status(tr_params("faktura_izmenjena_status", Json{{"broj", done.broj}}), GREEN, STATUS_MS);
 }
 
 void FaktureTab::stampaj_fakturu() {

@@ -3,9 +3,10 @@
 // opened in the desktop's file browser. The rules live in fakture.h.
 //
 // The list is read from the store whenever it is drawn (every refresh and
-// the page becoming visible), and every change is made on the list as stored
-// at that moment, so a restore behind the page is never overwritten. A failed
-// save is shown as an error and the list is drawn again from the store.
+// the page becoming visible), and every change is committed only on the list
+// as stored at that moment, so a restore behind the page is never
+// overwritten. A refusal or failed save is shown as an error and the list is
+// drawn again from the store.
 #pragma once
 
 #include <functional>
@@ -63,13 +64,12 @@ public:
     void izmeni_fakturu();
 
     // Seams for tests: scripted dialogs (not owned), the edit dialog, the
-    // folder opener, the saver of data sets.
+    // folder opener.
     using EditInvoice = std::function<std::optional<InvoiceForm>(QWidget* parent, const Json& faktura)>;
     using OpenFolder = std::function<bool(const QString& path)>;
     void set_dialogs(vlx::ui::Dialogs* dialogs) { dialogs_ = dialogs; }
     void set_edit_dialog(EditInvoice edit) { edit_ = std::move(edit); }
     void set_open_folder(OpenFolder open) { open_folder_ = std::move(open); }
-    void set_saver(SaveSet save) { save_ = std::move(save); }
 
     const Json& fakture_data() const;
     const Json& stavke() const { return lines_.lines(); }
@@ -90,14 +90,14 @@ public:
 private:
     std::string selected_broj() const;
     void show_status(const QString& text, const QString& color, int clear_after_ms);
-    bool stored(const core::Result<InvoiceChange>& change);
+    // Shows a refusal or failure and draws the list as stored; true when done.
+    bool stored(const core::Status& ran);
 
     vlx::ui::PageContext context_;
     std::unique_ptr<vlx::ui::Dialogs> own_dialogs_;
     vlx::ui::Dialogs* dialogs_;
     EditInvoice edit_;
     OpenFolder open_folder_;
-    SaveSet save_;
 
     core::HeldCopy fakture_{core::DataSetId::fakture};
     core::HeldCopy gotovi_{core::DataSetId::gotovi_proizvodi};

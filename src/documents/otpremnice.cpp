@@ -12,12 +12,11 @@
 #include "core/numbers.h"
 #include "core/text_lookup.h"
 #include "core/utils.h"
-#include "core/utils_storage.h"
 #include "documents/vlx_pdf.h"
 #include "masterdata/product_refs.h"
+#include "production/gotovi_proizvodi.h"
 #include "stock/advanced_fifo.h"
 #include "stock/stock_fields.h"
-#include "system/activity_log.h"
 
 namespace vlx::documents {
 namespace {
@@ -66,13 +65,14 @@ double drawable(const Json& gotovi, const Json& zalihe, std::string_view sifra) 
     if (gotovi.is_array()) {
         for (const Json& rec : gotovi) {
             if (!rec.is_object() || trimmed(core::text_of(rec, f::SIFRA_PROIZVODA)) != sifra) continue;
+            double held = 0.0;
             if (record_has_lots(rec)) {
                 for (const Json& lot : rec["serije"]) {
-                    if (lot.is_object()) total += std::max(0.0, lot_remaining(lot));
+                    if (lot.is_object()) held += std::max(0.0, lot_remaining(lot));
                 }
-            } else {
-                total += std::max(0.0, qty_of(rec));
             }
+            // What no lot carries yet gets its opening lot at the draw.
+            total += std::max(held, qty_of(rec));
         }
     }
     if (zalihe.is_object()) {
@@ -271,6 +271,14 @@ double dostupna_kolicina(const Json& gotovi_proizvodi, const Json& zalihe, std::
     return material;
 }
 
+core::Failure line_exceeds_stock(std::string_view naziv, double dostupno, double trazeno) {
+    return core::Failure{"nema_dovoljno_zaliha_za_stavku",
+                         Json{{"proizvod", naziv},
+                              {"dostupno", core::format_float(dostupno)},
+                              {"trazeno", core::format_float(trazeno)}},
+                         "Insufficient stock for product '{proizvod}'!\nAvailable: {dostupno}, Requested: {trazeno}"};
+}
+
 double ukupna_vrednost(const Json& stavke) {
     double total = 0.0;
     for (const Json& line : stavke) {
@@ -295,6 +303,9 @@ double draw_finished_goods(Json& gotovi_proizvodi, std::string_view sifra, doubl
     for (Json& rec : gotovi_proizvodi) {
         if (needed <= core::QUANTITY_TOLERANCE) break;
         if (!rec.is_object() || trimmed(core::text_of(rec, f::SIFRA_PROIZVODA)) != sifra) continue;
+        // The record's lots take over what they did not hold, so setting its
+        // quantity to what they hold after the draw loses nothing.
+        production::open_uncovered_quantity(rec);
         if (record_has_lots(rec)) {
             double sum = 0.0;
             for (Json& lot : rec["serije"]) {
@@ -328,13 +339,15 @@ bool return_finished_goods(Json& gotovi_proizvodi, std::string_view sifra, doubl
     if (!gotovi_proizvodi.is_array()) return false;
     for (Json& rec : gotovi_proizvodi) {
         if (!rec.is_object() || trimmed(core::text_of(rec, f::SIFRA_PROIZVODA)) != sifra) continue;
-        if (record_has_lots(rec)) {
-            rec["serije"].push_back(Json{{"id", core::generate_transaction_id("PROD")},
-                                         {"datum", danas},
-                                         {"kolicina", kolicina},
-                                         {"cena_po_jedinici", core::number_field(rec, f::CENA, 0.0)},
-                                         {"preostala_kolicina", kolicina}});
-        }
+        // The returned quantity comes back as a lot of its own, after the
+        // record's uncovered quantity got its opening lot.
+        production::open_uncovered_quantity(rec);
+        if (!record_has_lots(rec)) rec["serije"] = Json::array();
+        rec["serije"].push_back(Json{{"id", core::generate_transaction_id("PROD")},
+                                     {"datum", danas},
+                                     {"kolicina", kolicina},
+                                     {"cena_po_jedinici", core::number_field(rec, f::CENA, 0.0)},
+                                     {"preostala_kolicina", kolicina}});
         rec[std::string(f::KOLICINA)] = qty_of(rec) + kolicina;
         return true;
     }
@@ -632,31 +645,30 @@ core::Result<std::string> print_note_pdf(const Json& note, const std::string& fo
     return path;
 }
 
-core::Status save_to_store(core::DataSetId id, Json& data) { return core::save_set(id, data); }
+NoteSets held_note_sets(const core::LoadedSets& held) {
+    return NoteSets{held.get(core::DataSetId::gotovi_proizvodi), held.get(core::DataSetId::zalihe),
+                    held.get(core::DataSetId::otpremnice)};
+}
 
-core::Status store(const NoteSets& before, NoteChange& change, const SaveSet& save) {
-    struct Step {
-        core::DataSetId id;
-        Json* after;
-        const Json* before;
-    };
-    const std::vector<Step> steps{
-            {core::DataSetId::gotovi_proizvodi, &change.sets.gotovi_proizvodi, &before.gotovi_proizvodi},
-            {core::DataSetId::zalihe, &change.sets.zalihe, &before.zalihe},
-            {core::DataSetId::otpremnice, &change.sets.otpremnice, &before.otpremnice}};
-    for (std::size_t i = 0; i < steps.size(); ++i) {
-        if (auto saved = save(steps[i].id, *steps[i].after); !saved.ok()) {
-            for (std::size_t j = 0; j < i; ++j) {
-                Json back = *steps[j].before;
-                (void)save(steps[j].id, back);
-            }
-            return saved.error();
-        }
-    }
-    if (!change.log.tip_operacije.empty()) {
-        system::add_log_to_system(change.log);
-    }
-    return {};
+core::Change note_change(NoteChange& change) {
+    core::Change out;
+    out.set(core::DataSetId::gotovi_proizvodi, std::move(change.sets.gotovi_proizvodi))
+            .set(core::DataSetId::zalihe, std::move(change.sets.zalihe))
+            .set(core::DataSetId::otpremnice, std::move(change.sets.otpremnice))
+            .log(std::move(change.log));
+    change.sets = NoteSets{};
+    change.log = NoteLog{};
+    return out;
+}
+
+core::Status run_note(core::LoadedSets& sets, const NoteOperation& operation, NoteChange* done) {
+    return sets.run([&](const core::LoadedSets& held) -> core::Result<core::Change> {
+        auto change = operation(held_note_sets(held));
+        if (!change) return change.error();
+        core::Change out = note_change(change.value());
+        if (done) *done = std::move(change.value());
+        return out;
+    });
 }
 
 }  // namespace vlx::documents

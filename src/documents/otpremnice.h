@@ -2,17 +2,18 @@
 // the availability of a product, and the three operations that move stock
 // (creation, deletion, the edit of a note's lines). Each operation works on
 // copies of the finished goods, the stock map and the note list and returns
-// them whole, or the refusal with nothing changed; `store` saves them.
+// them whole, or the refusal with nothing changed; `run_note` commits them.
 //
 // Drawing a line, in this order: the finished-goods records of the code and
-// their lots in list order; then the material lots of the code through the
+// their lots in list order (a record's quantity that no lot carries first
+// gets its opening lot, so the record keeps all it held); then the material lots of the code through the
 // FIFO engine (an outflow lot, and `kolicina` lowered with it, so the stock
 // page's refresh keeps the draw); then a plain stock entry without lots.
 // A note is created only when every line can be drawn whole.
 //
-// Returning a line: a lot on the first finished-goods record of the code,
-// else an inflow lot on the code's stock entry through the engine; a record
-// or entry without lots gets its `kolicina` raised.
+// Returning a line: a lot on the first finished-goods record of the code
+// (after its opening lot), else an inflow lot on the code's stock entry
+// through the engine; an entry without lots gets its `kolicina` raised.
 #pragma once
 
 #include <functional>
@@ -22,6 +23,7 @@
 
 #include "core/data_sets.h"
 #include "core/json.h"
+#include "core/loaded_sets.h"
 #include "core/log_entry.h"
 #include "core/result.h"
 #include "documents/vlx_pdf.h"
@@ -50,6 +52,11 @@ std::string generisi_broj_otpremnice(const Json& otpremnice);
 // booked `kolicina` of the code's stock entries.
 double dostupna_kolicina(const Json& gotovi_proizvodi, const Json& zalihe, std::string_view sifra);
 
+// The refusal of a form line for more than is available:
+// `nema_dovoljno_zaliha_za_stavku` {proizvod, dostupno, trazeno}, both
+// quantities in plain decimal form (4.0, 2.5).
+core::Failure line_exceeds_stock(std::string_view naziv, double dostupno, double trazeno);
+
 // Sum of kolicina x cena over the lines; 0.0 when a value does not read.
 double ukupna_vrednost(const Json& stavke);
 
@@ -76,10 +83,11 @@ struct NoteForm {
 };
 
 // Finished-goods draw and return on the records' own fields (`kolicina`,
-// `serije` with `preostala_kolicina`). The draw takes from the records of
-// the code in list order and returns what it could not take; the return
-// puts the quantity on the first record of the code and says whether there
-// was one.
+// `serije` with `preostala_kolicina`); both first open a record's uncovered
+// quantity as a lot, and leave its `kolicina` equal to what its lots hold.
+// The draw takes from the records of the code in list order and returns
+// what it could not take; the return puts the quantity as a lot on the
+// first record of the code and says whether there was one.
 double draw_finished_goods(Json& gotovi_proizvodi, std::string_view sifra, double kolicina);
 bool return_finished_goods(Json& gotovi_proizvodi, std::string_view sifra, double kolicina, std::string_view danas);
 
@@ -142,12 +150,20 @@ Json note_pdf_document(const Json& note);
 core::Result<std::string> print_note_pdf(const Json& note, const std::string& folder, std::string_view currency,
                                          std::string_view stamp);
 
-// Saves the sets of a change in the order finished goods, stock, notes, then
-// appends its log entry. When a save fails, the sets already saved are put
-// back as `before` held them, and the failure is returned: nothing is logged.
-using SaveSet = std::function<core::Status(core::DataSetId, Json&)>;
-core::Status store(const NoteSets& before, NoteChange& change, const SaveSet& save);
-// The store's own saver.
-core::Status save_to_store(core::DataSetId id, Json& data);
+// The three sets a note moves, as the owner holds them.
+NoteSets held_note_sets(const core::LoadedSets& held);
+// The change a note operation makes: the finished goods, the stock map and
+// the notes, all three (what the note's draw read), with its log entry,
+// taken out of `change` (its number stays).
+core::Change note_change(NoteChange& change);
+
+// A note operation as a pure function of the three sets (the form captured).
+using NoteOperation = std::function<core::Result<NoteChange>(const NoteSets& sets)>;
+// Runs it through the owner: computed over the held sets, the three sets and
+// the log entry committed in one transaction, computed again on the current
+// sets when another workstation stored one of them meanwhile, so a note whose
+// stock was taken is refused as insufficient with nothing written. `done`
+// gets the outcome (the note's number).
+core::Status run_note(core::LoadedSets& sets, const NoteOperation& operation, NoteChange* done = nullptr);
 
 }  // namespace vlx::documents

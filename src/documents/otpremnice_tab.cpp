@@ -20,7 +20,6 @@
 
 #include "core/loaded_sets.h"
 #include "core/numbers.h"
-#include "core/utils_storage.h"
 #include "documents/otpremnice_dialog.h"
 #include "documents/vlx_pdf.h"
 #include "i18n/jezici.h"
@@ -59,7 +58,6 @@ OtpremniceTab::OtpremniceTab(const vlx::ui::PageContext& context)
                                                 a.jedinica);
     };
     open_folder_ = [](const QString& path) { return QDesktopServices::openUrl(QUrl::fromLocalFile(path)); };
-    save_ = [this](core::DataSetId id, Json& data) { return context_.sets->save(id, data); };
 }
 
 OtpremniceTab::~OtpremniceTab() = default;
@@ -74,6 +72,7 @@ std::vector<vlx::ui::RefreshStep> OtpremniceTab::refresh_steps() {
 const Json& OtpremniceTab::otpremnice_data() const { return context_.sets->get(core::DataSetId::otpremnice); }
 
 void OtpremniceTab::create_tab(vlx::ui::Notebook* notebook) {
+    notebook_ = notebook;
     page_ = new QWidget();
     notebook->addTab(page_, title());
     auto* main = new QVBoxLayout(page_);
@@ -146,14 +145,16 @@ void OtpremniceTab::create_tab(vlx::ui::Notebook* notebook) {
 
     notebook->add_page_shown_reaction(page_, [this] {
         std::cout << "[REFRESH] Otpremnice tab activated, refreshing dropdowns" << std::endl;
-        // Another workstation or a restore may have changed the list since.
-        context_.sets->reload_changed();
         refresh_otpremnice();
     });
 }
 
 void OtpremniceTab::refresh_otpremnice() {
     if (!lista_model_) return;
+    // Another workstation or a restore may have changed the sets since: what
+    // moved is read again, nothing else.
+    context_.sets->load_changed({core::DataSetId::otpremnice, core::DataSetId::gotovi_proizvodi,
+                                 core::DataSetId::zalihe, core::DataSetId::cenovnik, core::DataSetId::kupci});
     lista_model_->postavi(otpremnice_data());
     refresh_kupci_proizvodi();
     if (broj_->text().trimmed().isEmpty()) broj_->setText(q(generisi_broj_otpremnice(otpremnice_data())));
@@ -164,10 +165,25 @@ void OtpremniceTab::refresh_kupci_proizvodi() {
     // choices are built again only after one of their sets was replaced.
     const core::LoadedSets& sets = *context_.sets;
     const bool changed = ((cenovnik_.take(sets) | gotovi_.take(sets)) | zalihe_.take(sets)) | kupci_.take(sets);
-    if (!kupac_ || (!changed && choices_filled_)) return;
-    choices_filled_ = true;
-    fill_customer_choices(kupac_, kupci_.get());
-    lines_.set_product_choices(cenovnik_.get(), gotovi_.get());
+    if (!kupac_) return;
+    if (changed || !choices_filled_) {
+        choices_filled_ = true;
+        fill_customer_choices(kupac_, kupci_.get());
+        lines_.set_product_choices(cenovnik_.get(), gotovi_.get());
+    }
+    // Nothing to choose from: said while the user looks at the page, not
+    // over another page that a refresh of all pages happens to run under.
+    if (!notebook_ || !notebook_->is_selected(page_)) return;
+    if (kupac_->count() == 0) {
+        std::cout << "UPOZORENJE: Nema customers u JSON fajlu!" << std::endl;
+        dialogs_->warning(tr_key("upozorenje"), tr_key("nema_customers_u_sistemu") + "!\n" +
+                                                    tr_key("molimo_dodajte_kupce_u_tab_kupci") + ".");
+    }
+    if (lines_.proizvod()->count() == 0) {
+        std::cout << "UPOZORENJE: Nema gotovih products u bazi podataka!" << std::endl;
+        dialogs_->warning(tr_key("upozorenje"), tr_key("nema_gotovih_products_u_bazi_podataka") + "!\n" +
+                                                    tr_key("molimo_dodajte_proizvode_u_tab_gotovi_proizvodi") + ".");
+    }
 }
 
 void OtpremniceTab::prikazi_zalihe_products() {
@@ -180,7 +196,7 @@ void OtpremniceTab::prikazi_zalihe_products() {
     }
     lines_.sifra()->setText(q(a.sifra));
     if (a.kind == Availability::Kind::not_found) {
-        status->setText(tr_key("proizvod_nije_pronadjen"));
+        status->setText(tr_key("proizvod_materijal") + " " + tr_key("nije_pronadjen"));
         return;
     }
     const QString cena = tr_key("cena");
@@ -249,11 +265,7 @@ void OtpremniceTab::dodaj_stavku_otpremnice() {
     lines_.sifra()->setText(q(sifra));
     const double dostupno = dostupna_kolicina(gotovi_.get(), zalihe_.get(), sifra);
     if (*kol > dostupno + core::QUANTITY_TOLERANCE) {
-        dialogs_->error(tr_key("greska"),
-                        tr_params("nema_dovoljno_zaliha_za_proizvod",
-                                  Json{{"proizvod", naziv},
-                                       {"trenutno", format_quantity(dostupno)},
-                                       {"potrebno", format_quantity(*kol)}}));
+        dialogs_->error(tr_key("greska"), q(line_exceeds_stock(naziv, dostupno, *kol).text()));
         return;
     }
     lines_.add(Json{{"proizvod", naziv}, {"sifra_proizvoda", sifra}, {"kolicina", *kol}, {"jedinica", jed},
@@ -266,33 +278,30 @@ void OtpremniceTab::refresh_otpremnica_stavke() { lines_.redraw(); }
 
 void OtpremniceTab::obrisi_stavku() { lines_.remove_selected(*dialogs_); }
 
-NoteSets OtpremniceTab::current_sets() const { return NoteSets{gotovi_.get(), zalihe_.get(), otpremnice_data()}; }
-
-void OtpremniceTab::take(const NoteSets& sets) {
-    gotovi_.set(sets.gotovi_proizvodi);
-    zalihe_.set(sets.zalihe);
-}
-
 void OtpremniceTab::kreiraj_otpremnicu() {
     const NoteForm form{kupac_->currentText().toStdString(), datum_->text().toStdString(),
                         broj_->text().toStdString(), lines_.lines()};
-    const NoteSets before = current_sets();
-    auto change = documents::kreiraj_otpremnicu(form, before, now());
-    if (!change.ok()) {
-        dialogs_->error(tr_key("greska"), q(change.error().text()));
+    const std::string sada = now();
+    NoteChange done;
+    const auto ran = run_note(
+            *context_.sets, [&](const NoteSets& sets) { return documents::kreiraj_otpremnicu(form, sets, sada); },
+            &done);
+    if (!ran.ok()) {
+        dialogs_->error(tr_key("greska"), q(ran.error().text()));
+        if (ran.error().key == "otpremnica_broj_postoji") {
+            // Another workstation took the number: the list as held now and
+            // its next free number, for the next try.
+            lista_model_->postavi(otpremnice_data());
+            broj_->setText(q(generisi_broj_otpremnice(otpremnice_data())));
+        }
         return;
     }
-    if (auto stored = store(before, *change, save_); !stored.ok()) {
-        dialogs_->error(tr_key("greska"), q(stored.error().text()));
-        return;
-    }
-    take(change->sets);
     lines_.clear();
     kupac_->setCurrentText(QString());
     datum_->setText(q(today()));
     broj_->clear();
     refresh_otpremnice();
-    show_status(tr_params("otpremnica_kreirana_status", Json{{"broj", change->broj}}), CREATED_STATUS_MS);
+    show_status(tr_params("otpremnica_kreirana_status", Json{{"broj", done.broj}}), CREATED_STATUS_MS);
 }
 
 std::string OtpremniceTab::selected_broj() const {
@@ -307,20 +316,22 @@ void OtpremniceTab::obrisi_otpremnicu() {
         return;
     }
     const std::string broj = selected_broj();
-    const NoteSets before = current_sets();
-    auto change = documents::obrisi_otpremnicu(broj, before, today());
-    if (!change.ok()) {
-        dialogs_->error(tr_key("greska"), q(change.error().text()));
+    const std::string danas = today();
+    const NoteOperation deletion = [&](const NoteSets& sets) {
+        return documents::obrisi_otpremnicu(broj, sets, danas);
+    };
+    if (auto checked = deletion(held_note_sets(*context_.sets)); !checked.ok()) {
+        dialogs_->error(tr_key("greska"), q(checked.error().text()));
         return;
     }
     if (!dialogs_->ask_yes_no(tr_key("potvrda"), tr_params("potvrda_brisanja_otpremnice", Json{{"broj", broj}}))) {
         return;
     }
-    if (auto stored = store(before, *change, save_); !stored.ok()) {
-        dialogs_->error(tr_key("greska"), q(stored.error().text()));
+    if (const auto ran = run_note(*context_.sets, deletion); !ran.ok()) {
+        dialogs_->error(tr_key("greska"), q(ran.error().text()));
+        refresh_otpremnice();
         return;
     }
-    take(change->sets);
     refresh_otpremnice();
     if (context_.refresh_all) context_.refresh_all();
     dialogs_->info(tr_key("info"), tr_params("otpremnica_obrisana", Json{{"broj", broj}}));
@@ -348,10 +359,19 @@ void OtpremniceTab::izmeni_otpremnicu() {
     while (true) {
         const auto edited = edit_(page_, shown);
         if (!edited) return;
-        const NoteSets before = current_sets();
-        auto change = documents::izmeni_otpremnicu(broj, *edited, before, today());
-        if (!change.ok()) {
-            dialogs_->error(tr_key("greska"), q(change.error().text()));
+        const std::string danas = today();
+        NoteChange done;
+        const auto ran = run_note(
+                *context_.sets,
+                [&](const NoteSets& sets) { return documents::izmeni_otpremnicu(broj, *edited, sets, danas); }, &done);
+        if (!ran.ok()) {
+            dialogs_->error(tr_key("greska"), q(ran.error().text()));
+            const std::string& key = ran.error().key;
+            if (key == core::NOT_SAVED_KEY || key == core::KEPT_MOVING_KEY || key == "otpremnica_nije_pronadjena") {
+                // Nothing the dialog could mend: the note is gone or the store refused.
+                refresh_otpremnice();
+                return;
+            }
             // The dialog opens again with what the user typed.
             shown["broj"] = edited->broj;
             shown["kupac"] = edited->kupac;
@@ -359,14 +379,9 @@ void OtpremniceTab::izmeni_otpremnicu() {
             shown["stavke"] = edited->stavke;
             continue;
         }
-        if (auto stored = store(before, *change, save_); !stored.ok()) {
-            dialogs_->error(tr_key("greska"), q(stored.error().text()));
-            return;
-        }
-        take(change->sets);
         refresh_otpremnice();
         if (context_.refresh_all) context_.refresh_all();
-        dialogs_->info(tr_key("uspeh"), tr_params("otpremnica_izmenjena", Json{{"broj", change->broj}}));
+        dialogs_->info(tr_key("uspeh"), tr_params("otpremnica_izmenjena", Json{{"broj", done.broj}}));
         return;
     }
 }

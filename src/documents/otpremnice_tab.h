@@ -62,7 +62,7 @@ public:
     void izmeni_otpremnicu();
 
     // Seams for tests: scripted dialogs (not owned), the edit dialog, the
-    // folder opener, the saver of data sets.
+    // folder opener.
     using EditNote = std::function<std::optional<NoteForm>(QWidget* parent, const Json& note)>;
     using OpenFolder = std::function<bool(const QString& path)>;
     using PickLot = std::function<std::optional<Json>(QWidget* parent, const Availability& availability)>;
@@ -70,7 +70,6 @@ public:
     void set_dialogs(vlx::ui::Dialogs* dialogs) { dialogs_ = dialogs; }
     void set_edit_dialog(EditNote edit) { edit_ = std::move(edit); }
     void set_open_folder(OpenFolder open) { open_folder_ = std::move(open); }
-    void set_saver(SaveSet save) { save_ = std::move(save); }
 
     const Json& otpremnice_data() const;
     const Json& gotovi_proizvodi_data() const { return gotovi_.get(); }
@@ -93,8 +92,6 @@ public:
 private:
     std::string selected_broj() const;
     void show_status(const QString& text, int clear_after_ms);
-    NoteSets current_sets() const;
-    void take(const NoteSets& sets);
 
     vlx::ui::PageContext context_;
     std::unique_ptr<vlx::ui::Dialogs> own_dialogs_;
@@ -102,8 +99,9 @@ private:
     EditNote edit_;
     OpenFolder open_folder_;
     PickLot pick_lot_;
-    SaveSet save_;
 
+    // What the form and its choices show (a set whose read failed keeps what
+    // was shown); the operations read the owner's sets, never these.
     core::HeldCopy gotovi_{core::DataSetId::gotovi_proizvodi};
     core::HeldCopy zalihe_{core::DataSetId::zalihe};
     core::HeldCopy cenovnik_{core::DataSetId::cenovnik};
@@ -112,6 +110,7 @@ private:
     LineEntry lines_;  // the lines of the note being composed
     TimedStatus status_;
 
+    vlx::ui::Notebook* notebook_ = nullptr;
     QWidget* page_ = nullptr;
     QComboBox* kupac_ = nullptr;
     QLineEdit* datum_ = nullptr;

@@ -21,11 +21,11 @@
 #include "core/numbers.h"
 #include "core/text.h"
 #include "finance/bank_accounts.h"
+#include "finance/finance_changes.h"
 #include "finance/finance_fields.h"
 #include "finance/finance_records.h"
 #include "ui/rows_model.h"
 #include "i18n/jezici.h"
-#include "system/activity_log.h"
 #include "ui/dialogs.h"
 #include "ui/notebook.h"
 
@@ -128,14 +128,20 @@ void BankovniRacunTab::create_tab(vlx::ui::Notebook* notebook) {
     refresh_bankovni_racun();
 }
 
+const Json& BankovniRacunTab::bankovni_racuni() const {
+    static const Json empty = Json::array();
+    const Json& held = context_.sets->get(DataSetId::bankovni_racuni);
+    return held.is_array() ? held : empty;
+}
+
 void BankovniRacunTab::refresh_bankovni_racun() {
     try {
-        const Json& held = context_.sets->get(DataSetId::bankovni_racuni);
-        bankovni_racuni_ = held.is_array() ? held : Json::array();
+        // What another workstation stored since is read again.
+        context_.sets->load_changed({DataSetId::bankovni_racuni});
         if (!model_) return;
         std::vector<RowsModel::Row> rows;
         QStringList numbers;
-        for (const auto& a : bankovni_racuni_) {
+        for (const auto& a : bankovni_racuni()) {
             const QString broj = to_qstring(core::text_of(a, polja::broj));
             const Json stanje = a.is_object() && a.contains(polja::stanje) ? a[polja::stanje] : Json(0);
             rows.push_back({{broj, to_qstring(core::text_of(a, polja::banka)), to_qstring(core::text_of(a, polja::naziv)),
@@ -160,7 +166,7 @@ std::optional<std::pair<std::string, std::size_t>> BankovniRacunTab::izabrani_ra
         return std::nullopt;
     }
     const std::string broj = value.substr(0, value.find(" - "));
-    const auto i = find_account_exact(bankovni_racuni_, broj);
+    const auto i = find_account_exact(bankovni_racuni(), broj);
     if (!i) {
         show_message(prevod("racun_sa_brojem") + " '" + to_qstring(broj) + "' " + prevod("nije_pronadjen"), "error");
         return std::nullopt;
@@ -168,12 +174,16 @@ std::optional<std::pair<std::string, std::size_t>> BankovniRacunTab::izabrani_ra
     return std::make_pair(broj, *i);
 }
 
-bool BankovniRacunTab::sacuvaj(Json accounts) {
-    const auto saved = context_.sets->save(DataSetId::bankovni_racuni, std::move(accounts));
-    if (saved) return true;
-    show_message(to_qstring(poruka(core::Failure{"promena_nije_sacuvana", Json{{"e", saved.error().text()}},
-                                                 "The change was not saved: {e}"})),
-                 "error");
+bool BankovniRacunTab::sacuvaj(const core::Operation& operation) {
+    const auto ran = context_.sets->run(operation);
+    if (ran) return true;
+    const core::Failure& f = ran.error();
+    const core::Failure shown = f.key == core::NOT_SAVED_KEY
+                                        ? core::Failure{"promena_nije_sacuvana",
+                                                        Json{{"e", core::text_of(f.params, "e")}},
+                                                        "The change was not saved: {e}"}
+                                        : f;
+    show_message(to_qstring(poruka(shown)), "error");
     return false;
 }
 
@@ -182,22 +192,7 @@ void BankovniRacunTab::dodaj_bankovni_racun() {
     if (!answer || answer->isEmpty()) return;
     NewAccountForm form{answer->toStdString(),         banka_->text().toStdString(), naziv_->text().toStdString(),
                         stanje_->text().toStdString(), valuta_->text().toStdString(), negativno_->isChecked()};
-    auto record = otvori_racun(bankovni_racuni_, form);
-    if (!record) {
-        show_message(to_qstring(poruka(record.error())), "error");
-        return;
-    }
-    Json accounts = bankovni_racuni_;
-    accounts.push_back(*record);
-    if (!sacuvaj(std::move(accounts))) return;
-    const Json& r = *record;
-    system::add_log_to_system("Dodavanje", i18n::get_prevod("dodat_bankovni_racun") + ": " + form.broj,
-                              Json{{"broj_racuna", form.broj},
-                                   {"banka", r[polja::banka]},
-                                   {"naziv", r[polja::naziv]},
-                                   {"stanje", r[polja::stanje]},
-                                   {"valuta", r[polja::valuta]},
-                                   {"tab", TAB_BANKOVNI_RACUN}});
+    if (!sacuvaj([&](const core::LoadedSets& held) { return open_account(held, form); })) return;
     if (context_.refresh_all) context_.refresh_all();
     refresh_bankovni_racun();
     banka_->clear();
@@ -216,7 +211,7 @@ void BankovniRacunTab::obrisi_bankovni_racun() {
                                                         prevod("ovaj_racun_je_potreban_za_osnovne_operacije_sistema"));
         return;
     }
-    const Json account = bankovni_racuni_[place];
+    const Json account = bankovni_racuni()[place];
     const std::size_t count =
             account.contains(polja::transakcije) && account[polja::transakcije].is_array() ? account[polja::transakcije].size() : 0;
     if (count > 0 &&
@@ -229,16 +224,8 @@ void BankovniRacunTab::obrisi_bankovni_racun() {
     if (!dialogs_->ask_yes_no(prevod("potvrda"),
                               prevod("da_li_ste_sigurni_da_zelite_da_obrisete_racun") + " '" + number + "'?"))
         return;
-    Json accounts = Json::array();
-    for (const auto& a : bankovni_racuni_)
-        if (core::text_of(a, polja::broj) != broj) accounts.push_back(a);
-    if (!sacuvaj(std::move(accounts))) return;
-    system::add_log_to_system("Brisanje", i18n::get_prevod("obrisan_bankovni_racun") + ": " + broj,
-                              Json{{"broj_racuna", broj},
-                                   {"banka", core::text_of(account, polja::banka)},
-                                   {"naziv", core::text_of(account, polja::naziv)},
-                                   {"broj_transakcija", count},
-                                   {"tab", TAB_BANKOVNI_RACUN}});
+    const std::string number_text = broj;
+    if (!sacuvaj([&](const core::LoadedSets& held) { return delete_account(held, number_text); })) return;
     if (context_.refresh_all) context_.refresh_all();
     refresh_bankovni_racun();
     show_message(prevod("racun") + " '" + number + "' " + prevod("je_uspesno_obrisan"), "success");
@@ -248,8 +235,7 @@ void BankovniRacunTab::dodaj_novac_racunu() {
     const auto chosen = izabrani_racun("izaberite_racun_za_dodavanje_novca");
     if (!chosen) return;
     const auto& [broj, place] = *chosen;
-    Json accounts = bankovni_racuni_;
-    Json& account = accounts[place];
+    const Json& account = bankovni_racuni()[place];
     const double stanje = core::number_field(account, polja::stanje);
     const QString prompt =
             prevod("unesite_iznos_za_dodavanje_na_racun") + " " + to_qstring(broj) + ":\n" + prevod("trenutno_stanje") +
@@ -257,22 +243,9 @@ void BankovniRacunTab::dodaj_novac_racunu() {
             prevod("pozitivna_vrednost_dodaje_negativna_oduzima", "Pozitivna = dodaje, Negativna = oduzima") + ")";
     const auto iznos = dialogs_->ask_number(prevod("dodaj_novac"), prompt, najmanji_iznos(account));
     if (!iznos) return;
-    const auto done = uplati(account, *iznos);
-    if (!done) {
-        show_message(to_qstring(poruka(done.error())), "error");
-        return;
-    }
-    const std::string valuta = core::text_of(account, polja::valuta, "RSD");
-    const std::string banka = core::text_of(account, polja::banka);
-    if (!sacuvaj(std::move(accounts))) return;
-    system::add_log_to_system("Dodavanje", i18n::get_prevod("dodat_novac_na_racun") + ": " + broj,
-                              Json{{"broj_racuna", broj},
-                                   {"banka", banka},
-                                   {"staro_stanje", done->staro_stanje},
-                                   {"novo_stanje", done->novo_stanje},
-                                   {"dodato", *iznos},
-                                   {"valuta", valuta},
-                                   {"tab", TAB_BANKOVNI_RACUN}});
+    const std::string number_text = broj;
+    const std::string datum = now_text();
+    if (!sacuvaj([&](const core::LoadedSets& held) { return deposit(held, number_text, *iznos, datum); })) return;
     if (context_.refresh_all) context_.refresh_all();
     refresh_bankovni_racun();
     show_message(prevod("dodato") + " " + money(*iznos) + " " + prevod("na_racun") + " " + to_qstring(broj), "success");
@@ -285,12 +258,12 @@ QWidget* BankovniRacunTab::prikazi_transakcije_racuna() {
         return nullptr;
     }
     const std::string broj = value.substr(0, value.find(" - "));
-    const auto i = find_account_exact(bankovni_racuni_, broj);
+    const auto i = find_account_exact(bankovni_racuni(), broj);
     if (!i) {
         show_message(prevod("racun_nije_pronadjen"), "error");
         return nullptr;
     }
-    const Json& account = bankovni_racuni_[*i];
+    const Json& account = bankovni_racuni()[*i];
     auto* window = new QDialog(context_.root);
     window->setObjectName("transakcije_window");
     window->setAttribute(Qt::WA_DeleteOnClose);
@@ -331,7 +304,7 @@ QWidget* BankovniRacunTab::prikazi_transakcije_racuna() {
 
 std::pair<bool, double> BankovniRacunTab::proveri_dostupnost_sredstava(const std::string& broj_racuna,
                                                                        double potrebni_iznos) const {
-    return finance::proveri_dostupnost_sredstava(bankovni_racuni_, broj_racuna, potrebni_iznos);
+    return finance::proveri_dostupnost_sredstava(bankovni_racuni(), broj_racuna, potrebni_iznos);
 }
 
 void BankovniRacunTab::show_message(const QString& message, const QString& message_type, int duration) {

@@ -11,6 +11,7 @@
 #include <QString>
 
 #include "core/json.h"
+#include "core/loaded_sets.h"
 #include "ui/page.h"
 
 class QCheckBox;
@@ -55,7 +56,8 @@ public:
     // Tests put scripted dialogs here; the page does not own them.
     void set_dialogs(vlx::ui::Dialogs* dialogs) { dialogs_ = dialogs; }
 
-    const Json& bankovni_racuni() const { return bankovni_racuni_; }
+    // The accounts as the owner of the sets holds them.
+    const Json& bankovni_racuni() const;
     QComboBox* racun_combo() const { return racun_combo_; }
     QLineEdit* banka_entry() const { return banka_; }
     QLineEdit* stanje_entry() const { return stanje_; }
@@ -67,15 +69,16 @@ public:
     RowsModel* model() const { return model_; }
 
 private:
-    // The selected number and its place in the page's copy; warns or
+    // The selected number and its place in the held accounts; warns or
     // refuses itself when there is none.
     std::optional<std::pair<std::string, std::size_t>> izabrani_racun(const char* warning_key);
-    bool sacuvaj(Json accounts);
+    // Runs the change through the owner (computed on the accounts as stored
+    // when it commits); shows its refusal or failure, true when stored.
+    bool sacuvaj(const core::Operation& operation);
 
     vlx::ui::PageContext context_;
     std::unique_ptr<vlx::ui::Dialogs> own_dialogs_;
     vlx::ui::Dialogs* dialogs_ = nullptr;
-    Json bankovni_racuni_ = Json::array();
 
     QWidget* page_ = nullptr;
     QComboBox* racun_combo_ = nullptr;

@@ -1,5 +1,6 @@
 #include "finance/finance_records.h"
 
+#include <array>
 #include <cmath>
 #include <map>
 #include <set>
@@ -9,6 +10,7 @@
 #include "core/constants.h"
 #include "core/numbers.h"
 #include "core/text.h"
+#include "core/text_lookup.h"
 #include "core/xlsx_writer.h"
 #include "finance/bank_accounts.h"
 #include "finance/finance_fields.h"
@@ -43,13 +45,18 @@ core::Result<Json> build_record(Vrsta vrsta, const FinanceForm& form, const std:
     if (opis.empty() || osnovica_text.empty())
         return Failure{"molimo_popunite_opis_i_osnovicu", Json::object(),
                        "Please fill in description and base amount!"};
+    // Read as the automatic VAT reads them, a decimal point only: "1,000"
+    // would store 1000 beside the VAT and total computed for "1".
     double amounts[4] = {};
     const std::string texts[4] = {osnovica_text, core::trim_ascii(form.pdv_procenat),
                                   core::trim_ascii(form.pdv_iznos), core::trim_ascii(form.ukupan_iznos)};
-    for (int i = 0; i < 4; ++i) {
-        const auto value = core::parse_decimal(texts[i]);
+    static constexpr std::array<std::pair<std::string_view, std::string_view>, 4> labels = {
+            {{"osnovica", "Base amount"}, {"pdv_procenat", "VAT %"}, {"pdv", "VAT"}, {"ukupan_iznos", "Total amount"}}};
+    for (std::size_t i = 0; i < 4; ++i) {
+        const auto value = core::parse_point_decimal(texts[i]);
         if (!value)
-            return Failure{"molimo_unesite_ispravne_brojcani_vrednosti", Json::object(),
+            return Failure{"molimo_unesite_ispravne_brojcani_vrednosti",
+                           Json{{"polje", core::lookup_text(labels[i].first, labels[i].second)}, {"vrednost", texts[i]}},
                            "Please enter valid numeric values!"};
         amounts[i] = *value;
     }
@@ -248,6 +255,8 @@ std::string poruka(const Failure& f) {
     const auto param_text = [&](const char* name) { return core::text_of(f.params, name); };
     const auto param_amount = [&](const char* name) { return format_valuta(core::number_field(f.params, name)); };
     const std::string blokirana = get_prevod("transakcija_blokirana", "Transakcija je blokirana.");
+    if (f.key == "molimo_unesite_ispravne_brojcani_vrednosti" && f.params.contains("polje"))
+        return get_prevod(f.key, f.fallback) + " " + param_text("polje") + ": " + param_text("vrednost");
     if (f.key == "racun_sa_brojem")
         return get_prevod("racun_sa_brojem") + " " + param_text("broj") + " " + get_prevod("već_postoji");
     if (f.key == "ovo_ce_dovesti_do_negativnog_stanja")
@@ -382,6 +391,14 @@ std::optional<Vat> auto_vat(std::string_view osnovica, std::string_view procenat
     if (!base || !rate) return std::nullopt;
     const double pdv = *base * (*rate / 100.0);
     return Vat{core::format_two_decimals(pdv), core::format_two_decimals(*base + pdv)};
+}
+
+std::string export_file_path(std::string_view chosen) {
+    const auto slash = chosen.find_last_of("/\\");
+    const std::string_view name = slash == std::string_view::npos ? chosen : chosen.substr(slash + 1);
+    std::string path(chosen);
+    if (name.find('.') == std::string_view::npos) path += ".xlsx";
+    return path;
 }
 
 bool is_whole_number_text(std::string_view text) {

@@ -38,7 +38,9 @@ using CodeSource = std::function<std::string()>;
 
 // The new record from the form, with the given id; an empty code is drawn
 // from `new_code` (the record carries it). Refused when the description or
-// net amount is empty, or any amount does not read.
+// net amount is empty, or an amount is no plain decimal number with a point
+// (`molimo_unesite_ispravne_brojcani_vrednosti` {polje, vrednost}: the
+// form's label of the first such field and what it holds).
 core::Result<Json> build_record(Vrsta vrsta, const FinanceForm& form, const std::string& id,
                                 const CodeSource& new_code);
 
@@ -116,6 +118,9 @@ std::optional<Vat> auto_vat(std::string_view osnovica, std::string_view procenat
 bool is_whole_number_text(std::string_view text);
 inline constexpr std::array<std::string_view, BROJ_KOLONA> EXPORT_HEADER = {
         "ID", "Šifra proizvoda", "Tip", "Opis", "Subjekt", "Datum", "Osnovica", "PDV", "Ukupan iznos", "Status"};
+// The export's file: the chosen path with ".xlsx" added when its file name
+// has no extension; a dot in a folder's name does not count.
+std::string export_file_path(std::string_view chosen);
 // Writes the rows to a workbook; the failure's text when it cannot.
 core::Status write_export(const std::string& path, const std::vector<Row>& rows);
 

@@ -28,10 +28,10 @@
 #include "finance/finance_fields.h"
 #include "finance/finansije_dialogs.h"
 #include "finance/multi_item.h"
+#include "finance/finance_changes.h"
 #include "ui/rows_model.h"
 #include "i18n/jezici.h"
 #include "masterdata/product_refs.h"
-#include "system/activity_log.h"
 #include "ui/dialogs.h"
 #include "ui/notebook.h"
 #include "ui/responsive_utils.h"
@@ -291,8 +291,9 @@ void FinansijeTab::fill_rows(const std::vector<std::size_t>& places) {
     if (!model_) return;
     std::vector<RowsModel::Row> rows;
     rows.reserve(places.size());
+    const Json& records = prihodi_rashodi_data();
     for (const std::size_t i : places) {
-        const Row cells = finance_row(prihodi_rashodi_data_[i]);
+        const Row cells = finance_row(records[i]);
         QStringList list;
         for (const auto& c : cells) list << to_qstring(c);
         rows.push_back({std::move(list), to_qstring(cells[0])});
@@ -301,24 +302,27 @@ void FinansijeTab::fill_rows(const std::vector<std::size_t>& places) {
 }
 
 void FinansijeTab::fill_choices() {
-    const auto kupci = customer_choices(kupci_data_);
-    const auto racuni = account_choices(bankovni_racuni_data_);
+    const auto kupci = customer_choices(list_of(DataSetId::kupci));
+    const auto racuni = account_choices(list_of(DataSetId::bankovni_racuni));
     for (EntryForm* f : {&prihod_, &rashod_}) {
         set_combo_choices(f->subjekt, kupci);
         set_combo_choices(f->racun, racuni);
     }
 }
 
+const Json& FinansijeTab::list_of(DataSetId id) const {
+    static const Json empty = Json::array();
+    const Json& held = context_.sets->get(id);
+    return held.is_array() ? held : empty;
+}
+
+const Json& FinansijeTab::prihodi_rashodi_data() const { return list_of(DataSetId::finansije); }
+
 void FinansijeTab::refresh_finansije() {
-    const auto list = [this](DataSetId id) {
-        const Json& held = context_.sets->get(id);
-        return held.is_array() ? held : Json::array();
-    };
-    prihodi_rashodi_data_ = list(DataSetId::finansije);
-    bankovni_racuni_data_ = list(DataSetId::bankovni_racuni);
-    kupci_data_ = list(DataSetId::kupci);
+    // What another workstation stored since is read again, nothing else.
+    context_.sets->load_changed({DataSetId::finansije, DataSetId::bankovni_racuni, DataSetId::kupci});
     fill_choices();
-    std::vector<std::size_t> all(prihodi_rashodi_data_.size());
+    std::vector<std::size_t> all(prihodi_rashodi_data().size());
     for (std::size_t i = 0; i < all.size(); ++i) all[i] = i;
     fill_rows(all);
 }
@@ -329,12 +333,6 @@ void FinansijeTab::refresh_dropdowns() {
         // customers: reading through it what was written since hands the
         // fresh lists over (nothing is read when nothing changed).
         context_.sets->reload_changed();
-        const auto list = [this](DataSetId id) {
-            const Json& held = context_.sets->get(id);
-            return held.is_array() ? held : Json::array();
-        };
-        bankovni_racuni_data_ = list(DataSetId::bankovni_racuni);
-        kupci_data_ = list(DataSetId::kupci);
         fill_choices();
     } catch (const std::exception& e) {
         std::cout << "[ERROR] refresh_dropdowns: " << e.what() << std::endl;
@@ -342,40 +340,27 @@ void FinansijeTab::refresh_dropdowns() {
 }
 
 Choices FinansijeTab::choices() const {
-    return Choices{customer_choices(kupci_data_), account_choices(bankovni_racuni_data_)};
+    return Choices{customer_choices(list_of(DataSetId::kupci)), account_choices(list_of(DataSetId::bankovni_racuni))};
 }
 
-std::optional<Json> FinansijeTab::load_accounts() {
-    auto loaded = core::load_set(DataSetId::bankovni_racuni);
-    if (!loaded.ok) {
-        show_message(to_qstring(poruka(core::Failure{"greska_pri_azuriranju_bankovnog_racuna",
-                                                     Json{{"e", loaded.error}}, ""})),
-                     "error");
-        return std::nullopt;
-    }
-    if (!loaded.data.is_array()) return Json::array();
-    return std::move(loaded.data);
+core::Status FinansijeTab::run(const core::Operation& operation, bool* accounts_moved) {
+    return context_.sets->run([&](const core::LoadedSets& held) -> core::Result<core::Change> {
+        auto change = operation(held);
+        if (change && accounts_moved) *accounts_moved = change->changes(DataSetId::bankovni_racuni);
+        return change;
+    });
 }
 
-bool FinansijeTab::commit(Json records, std::optional<Json> accounts, const Json& accounts_before) {
-    const auto failed = [this](const core::Failure& f) {
-        show_message(to_qstring(poruka(core::Failure{"promena_nije_sacuvana", Json{{"e", f.text()}},
+bool FinansijeTab::shown_refusal(const core::Status& ran, std::string_view warning_key) {
+    if (ran) return false;
+    const core::Failure& f = ran.error();
+    if (f.key == core::NOT_SAVED_KEY) {
+        show_message(to_qstring(poruka(core::Failure{"promena_nije_sacuvana", Json{{"e", core::text_of(f.params, "e")}},
                                                      "The change was not saved: {e}"})),
                      "error");
-        return false;
-    };
-    if (accounts) {
-        const auto saved = context_.sets->save(DataSetId::bankovni_racuni, std::move(*accounts));
-        if (!saved) return failed(saved.error());
+    } else {
+        show_message(to_qstring(poruka(f)), !warning_key.empty() && f.key == warning_key ? "warning" : "error");
     }
-    const auto saved = context_.sets->save(DataSetId::finansije, std::move(records));
-    if (!saved) {
-        // Money never moves for a record that was not stored.
-        if (accounts) context_.sets->save(DataSetId::bankovni_racuni, accounts_before);
-        return failed(saved.error());
-    }
-    prihodi_rashodi_data_ = context_.sets->get(DataSetId::finansije);
-    if (accounts) bankovni_racuni_data_ = context_.sets->get(DataSetId::bankovni_racuni);
     return true;
 }
 
@@ -398,38 +383,11 @@ void FinansijeTab::dodaj(EntryForm& f) {
     const Json& r = *record;
     if (core::trim_ascii(form.sifra_proizvoda).empty()) f.sifra->setText(to_qstring(core::text_of(r, polja::sifra_proizvoda)));
 
-    Json records = prihodi_rashodi_data_;
-    records.push_back(r);
-    std::optional<Json> accounts;
-    Json before;
-    if (movement_of(r)) {
-        const auto loaded = load_accounts();
-        if (!loaded) return;
-        before = *loaded;
-        auto posted = post_on_addition(*loaded, r, now_text());
-        if (!posted) {
-            show_message(to_qstring(poruka(posted.error())),
-                         posted.error().key == "nema_bankovnih_racuna" ? "warning" : "error");
-            return;
-        }
-        accounts = std::move(posted->accounts);
-    }
-    if (!commit(std::move(records), std::move(accounts), before)) return;
-
-    Json detalji{{"transaction_id", r[polja::id]},
-                 {"sifra_proizvoda", r[polja::sifra_proizvoda]},
-                 {"tip", r[polja::tip]},
-                 {"opis", r[polja::opis]}};
-    detalji[prihod ? "kupac" : "dobavljac"] = r[prihod ? polja::kupac : polja::dobavljac];
-    detalji["datum"] = r[polja::datum];
-    detalji["osnovica"] = r[polja::osnovica];
-    detalji["ukupan_iznos"] = r[polja::ukupan_iznos];
-    if (!prihod) detalji["kategorija"] = r[polja::kategorija];
-    detalji["status"] = r[polja::status];
-    detalji["tab"] = TAB_FINANSIJE;
-    system::add_log_to_system(
-            "Dodavanje", i18n::get_prevod(prihod ? "dodat_prihod" : "dodat_rashod") + ": " + core::text_of(r, polja::opis),
-            detalji);
+    const std::string datum = now_text();
+    const core::LogEntry log = addition_log(f.vrsta, r);
+    if (shown_refusal(run([&](const core::LoadedSets& held) { return add_record(held, r, log, datum); }),
+                      "nema_bankovnih_racuna"))
+        return;
     if (context_.refresh_all) context_.refresh_all();
     ask_bank_page_refresh();
     ocisti(f);
@@ -461,7 +419,7 @@ std::optional<std::string> FinansijeTab::selected_id() const {
 }
 
 const Json* FinansijeTab::record_by_id(const std::string& id) const {
-    for (const auto& r : prihodi_rashodi_data_)
+    for (const auto& r : prihodi_rashodi_data())
         if (core::text_of(r, polja::id) == id) return &r;
     return nullptr;
 }
@@ -478,25 +436,17 @@ void FinansijeTab::obrisi_finansiju() {
     const QString total = cells[8];
     const QString tip = cells[2];
     if (!dialogs_->ask_yes_no(prevod("potvrda"), prevod("potvrda_brisanja_finansije") + " '" + opis + "'?")) return;
-    std::optional<Json> accounts;
-    Json before;
-    if (const Json* r = record_by_id(*id); r && movement_of(*r)) {
-        const auto loaded = load_accounts();
-        if (!loaded) return;
-        before = *loaded;
-        auto reversed = reverse_on_deletion(*loaded, *r, now_text());
-        if (reversed.moved) accounts = std::move(reversed.accounts);
-    }
-    Json records = Json::array();
-    for (const auto& r : prihodi_rashodi_data_)
-        if (core::text_of(r, polja::id) != *id) records.push_back(r);
-    if (!commit(std::move(records), std::move(accounts), before)) return;
-    system::add_log_to_system("Brisanje", "Obrisana finansija: " + opis.toStdString(),
-                              Json{{"transaction_id", *id},
-                                   {"tip", tip.toStdString()},
-                                   {"opis", opis.toStdString()},
-                                   {"iznos", total.toStdString()},
-                                   {"tab", TAB_FINANSIJE}});
+    const core::LogEntry log{"Brisanje", "Obrisana finansija: " + opis.toStdString(),
+                             Json{{"transaction_id", *id},
+                                  {"tip", tip.toStdString()},
+                                  {"opis", opis.toStdString()},
+                                  {"iznos", total.toStdString()},
+                                  {"tab", TAB_FINANSIJE}}};
+    const std::string datum = now_text();
+    bool accounts = false;
+    if (shown_refusal(run([&](const core::LoadedSets& held) { return delete_record(held, *id, log, datum); },
+                          &accounts)))
+        return;
     refresh_finansije();
     if (context_.refresh_all) context_.refresh_all();
     if (accounts) ask_bank_page_refresh();
@@ -504,35 +454,12 @@ void FinansijeTab::obrisi_finansiju() {
 }
 
 void FinansijeTab::promeni_status(const std::string& transaction_id, const std::string& novi_status) {
-    const Json* found = record_by_id(transaction_id);
-    if (!found) {
-        show_message(to_qstring(poruka(core::Failure{"stavka_sa_id_nije_pronadjena", Json{{"id", transaction_id}}, ""})),
-                     "error");
+    const std::string datum = now_text();
+    const auto status_change = [&](const core::LoadedSets& held) {
+        return change_status(held, transaction_id, novi_status, datum);
+    };
+    if (shown_refusal(run(status_change), "bankovni_racun_nije_pronadjen"))
         return;
-    }
-    const Json record = *found;
-    const std::string old_status = core::text_of(record, polja::status);
-    std::optional<Json> accounts;
-    Json before;
-    if (!core::text_of(record, polja::bankovni_racun).empty()) {
-        const auto loaded = load_accounts();
-        if (!loaded) return;
-        before = *loaded;
-        auto posted = post_status_change(*loaded, record, old_status, novi_status, now_text());
-        if (!posted) {
-            show_message(to_qstring(poruka(posted.error())),
-                         posted.error().key == "bankovni_racun_nije_pronadjen" ? "warning" : "error");
-            return;
-        }
-        if (posted->moved) accounts = std::move(posted->accounts);
-    }
-    Json records = prihodi_rashodi_data_;
-    for (auto& r : records)
-        if (core::text_of(r, polja::id) == transaction_id) {
-            r[polja::status] = novi_status;
-            break;
-        }
-    if (!commit(std::move(records), std::move(accounts), before)) return;
     if (context_.refresh_all)
         context_.refresh_all();
     else
@@ -542,7 +469,7 @@ void FinansijeTab::promeni_status(const std::string& transaction_id, const std::
 }
 
 void FinansijeTab::prikazi_finansijski_pregled() {
-    for (const auto& line : pregled_lines(finansijski_pregled(prihodi_rashodi_data_))) std::cout << line << "\n";
+    for (const auto& line : pregled_lines(finansijski_pregled(prihodi_rashodi_data()))) std::cout << line << "\n";
     std::cout << std::flush;
     show_message("Finansijski pregled prikazan u konzoli", "info");
 }
@@ -559,38 +486,17 @@ void FinansijeTab::izmeni(Vrsta vrsta) {
     const Json opened = *shown;
     const auto saved_form = editor_->edit(vrsta, opened, choices());
     if (!saved_form) return;
-    // The list may have been reloaded while the window was open.
-    const Json* current = record_by_id(*id);
-    if (!current) {
-        show_message(to_qstring(poruka(core::Failure{"stavka_sa_id_nije_pronadjena", Json{{"id", *id}}, ""})), "error");
+    // The record as held when the change runs: the list may have been
+    // reloaded while the window was open, or changed on another workstation.
+    const std::string datum = now_text();
+    bool accounts = false;
+    const auto ran = run(
+            [&](const core::LoadedSets& held) { return edit_record(held, *id, vrsta, *saved_form, datum); }, &accounts);
+    if (!ran && ran.error().key == "molimo_unesite_ispravne_brojcani_vrednosti") {
+        std::cout << "[ERROR] save_changes: " << ran.error().text() << std::endl;
         return;
     }
-    const Json old_record = *current;
-    auto edited = apply_edit(old_record, vrsta, *saved_form);
-    if (!edited) {
-        std::cout << "[ERROR] save_changes: " << edited.error().text() << std::endl;
-        return;
-    }
-    std::optional<Json> accounts;
-    Json before;
-    if (movement_of(old_record) || movement_of(*edited)) {
-        const auto loaded = load_accounts();
-        if (!loaded) return;
-        before = *loaded;
-        auto posted = post_edit(*loaded, old_record, *edited, now_text());
-        if (!posted) {
-            show_message(to_qstring(poruka(posted.error())), "error");
-            return;
-        }
-        if (posted->moved) accounts = std::move(posted->accounts);
-    }
-    Json records = prihodi_rashodi_data_;
-    for (auto& r : records)
-        if (core::text_of(r, polja::id) == *id) {
-            r = *edited;
-            break;
-        }
-    if (!commit(std::move(records), std::move(accounts), before)) return;
+    if (shown_refusal(ran)) return;
     if (context_.refresh_all)
         context_.refresh_all();
     else
@@ -636,8 +542,9 @@ void FinansijeTab::pretrazi_finansije() {
         return;
     }
     std::vector<std::size_t> places;
-    for (std::size_t i = 0; i < prihodi_rashodi_data_.size(); ++i)
-        if (matches_search(prihodi_rashodi_data_[i], needle)) places.push_back(i);
+    const Json& records = prihodi_rashodi_data();
+    for (std::size_t i = 0; i < records.size(); ++i)
+        if (matches_search(records[i], needle)) places.push_back(i);
     fill_rows(places);
     show_message("Pronađeno " + QString::number(places.size()) + " rezultata za '" + to_qstring(needle) + "'", "info");
 }
@@ -662,8 +569,7 @@ void FinansijeTab::izvezi_finansije_excel() {
         show_message("Nema podataka za izvoz!", "warning");
         return;
     }
-    std::string file = path.toStdString();
-    if (!path.contains('.')) file += ".xlsx";
+    const std::string file = export_file_path(path.toStdString());
     const auto written = write_export(file, rows);
     if (!written) {
         show_message("Greška pri izvozu: " + to_qstring(written.error().text()), "error");
@@ -697,8 +603,9 @@ QWidget* FinansijeTab::dodaj_legend_proizvoda() {
 
 void FinansijeTab::vise_stavki(Vrsta vrsta) {
     MultiItemSetup setup;
-    setup.cenovnik = core::load_set(DataSetId::cenovnik).data;
-    setup.gotovi_proizvodi = core::load_set(DataSetId::gotovi_proizvodi).data;
+    context_.sets->load_changed({DataSetId::cenovnik, DataSetId::gotovi_proizvodi});
+    setup.cenovnik = context_.sets->get(DataSetId::cenovnik);
+    setup.gotovi_proizvodi = context_.sets->get(DataSetId::gotovi_proizvodi);
     setup.choices = choices();
     setup.show_message = [this](const QString& m, const QString& k) { show_message(m, k); };
     setup.new_code = generate_code;
@@ -710,32 +617,10 @@ bool FinansijeTab::zavrsi_vise_stavki(Vrsta vrsta, const Json& items) {
     const EntryForm& f = prihod ? prihod_ : rashod_;
     const MultiRecordForm form{text_of(f.subjekt), text_of(f.datum), text_of(f.kategorija), text_of(f.racun),
                                text_of(f.valuta), f.status->currentData().toString().toStdString()};
-    const Json r = build_multi_record(vrsta, items, form, core::generate_transaction_id("FIN"), now_text());
-    std::optional<Json> accounts;
-    Json before;
-    if (movement_of(r)) {
-        const auto loaded = load_accounts();
-        if (!loaded) return false;
-        before = *loaded;
-        auto posted = post_on_addition(*loaded, r, now_text());
-        if (!posted) {
-            show_message(to_qstring(poruka(posted.error())), "error");
-            return false;
-        }
-        accounts = std::move(posted->accounts);
-    }
-    Json records = prihodi_rashodi_data_;
-    records.push_back(r);
-    if (!commit(std::move(records), std::move(accounts), before)) return false;
-    const std::string count = std::to_string(items.size());
-    system::add_log_to_system(std::string("Dodavanje"),
-                              std::string(prihod ? "Dodat multi-prihod sa " : "Dodat multi-rashod sa ") + count + " stavki",
-                              Json{{"transaction_id", r[polja::id]},
-                                   {"opis", "Multi-stavka: " + count + " stavki"},
-                                   {"osnovica", r[polja::osnovica]},
-                                   {"pdv_iznos", r[polja::pdv_iznos]},
-                                   {"ukupan_iznos", r[polja::ukupan_iznos]},
-                                   {"tab", TAB_FINANSIJE}});
+    const std::string datum = now_text();
+    const Json r = build_multi_record(vrsta, items, form, core::generate_transaction_id("FIN"), datum);
+    const core::LogEntry log = multi_item_log(vrsta, r, items.size());
+    if (shown_refusal(run([&](const core::LoadedSets& held) { return add_record(held, r, log, datum); }))) return false;
     if (context_.refresh_all) context_.refresh_all();
     ask_bank_page_refresh();
     show_message(prevod(prihod ? "uspesno_dodato_stavki_prihod" : "uspesno_dodato_stavki_rashod") + ": " +

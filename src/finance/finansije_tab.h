@@ -7,12 +7,15 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <QObject>
 #include <QString>
 
+#include "core/data_sets.h"
 #include "core/json.h"
+#include "core/loaded_sets.h"
 #include "finance/finance_records.h"
 #include "ui/page.h"
 
@@ -95,7 +98,8 @@ public:
     void set_editor(FinanceEditor* editor) { editor_ = editor; }
     void set_multi_item_opener(MultiItemOpener* opener) { opener_ = opener; }
 
-    const Json& prihodi_rashodi_data() const { return prihodi_rashodi_data_; }
+    // The finance records as the owner of the sets holds them.
+    const Json& prihodi_rashodi_data() const;
     const EntryForm& prihod_form() const { return prihod_; }
     const EntryForm& rashod_form() const { return rashod_; }
     QLabel* status_label() const { return status_label_; }
@@ -115,11 +119,15 @@ private:
     void fill_choices();
     std::optional<std::string> selected_id() const;
     const Json* record_by_id(const std::string& id) const;
-    // Saves the accounts (when given) and then the records; when the records
-    // cannot be saved the accounts are put back. Shows the failure.
-    bool commit(Json records, std::optional<Json> accounts, const Json& accounts_before);
-    // The accounts as stored now; shows the failure when they cannot be read.
-    std::optional<Json> load_accounts();
+    // The held set when it is a list, else an empty list.
+    const Json& list_of(core::DataSetId id) const;
+    // Runs a change through the owner: the records, the accounts when money
+    // moved and the log entry in one commit. `accounts_moved` tells whether
+    // the accounts were among them.
+    core::Status run(const core::Operation& operation, bool* accounts_moved = nullptr);
+    // Shows a refusal or failure of `run` (warning_key's refusal as a
+    // warning); true when there was one.
+    bool shown_refusal(const core::Status& ran, std::string_view warning_key = {});
     void ask_bank_page_refresh();
     Choices choices() const;
 
@@ -131,9 +139,6 @@ private:
     FinanceEditor* editor_ = nullptr;
     MultiItemOpener* opener_ = nullptr;
 
-    Json prihodi_rashodi_data_ = Json::array();
-    Json kupci_data_ = Json::array();
-    Json bankovni_racuni_data_ = Json::array();
     bool racunam_pdv_ = false;
 
     QWidget* page_ = nullptr;

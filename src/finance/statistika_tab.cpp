@@ -163,6 +163,8 @@ void StatistikaTab::prikazi_statistike(const Json& stats_record) {
 
 void StatistikaTab::refresh_detaljna_finansijska_statistika() {
     if (!statistika_text_) return;
+    // What another workstation stored since is read again, nothing else.
+    if (context_.sets) context_.sets->load_changed({core::DataSetId::finansije, core::DataSetId::work_orders});
     statistika_text_->setPlainText(to_qstring(stats::detailed_panel_text(
             read_set(context_.sets, core::DataSetId::finansije), read_set(context_.sets, core::DataSetId::work_orders), stats::timestamp_now())));
 }

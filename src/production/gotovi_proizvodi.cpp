@@ -589,12 +589,13 @@ core::Result<Movement> dodaj_izlaz_products(const IssueForm& form, const Json& g
     std::vector<Candidate> candidates;
     double available = 0.0;
     for (const auto r : records) {
+        open_uncovered_quantity(list[r]);
         const Json* lots = lots_of(list[r]);
         if (!lots) continue;
         for (std::size_t l = 0; l < lots->size(); ++l) {
             const double rem = remaining_of((*lots)[l]);
             if (rem <= 0.0) continue;
-            candidates.push_back({r, l, rem, stock::lot_date_key(core::text_of((*lots)[l], f::DATUM))});
+            candidates.push_back({r, l, rem, stock::issue_date_key(core::text_of((*lots)[l], f::DATUM))});
             available += rem;
         }
     }
@@ -644,17 +645,36 @@ core::Result<Movement> dodaj_izlaz_products(const IssueForm& form, const Json& g
     return m;
 }
 
+// --- Lots hold the quantity -------------------------------------------------
+
+bool open_uncovered_quantity(Json& record) {
+    if (!record.is_object()) return false;
+    Json* lots = lots_of(record);
+    const double held = lots ? lots_remaining(*lots) : 0.0;
+    const double uncovered = core::number_field(record, f::KOLICINA) - held;
+    if (!core::vece_od(uncovered, 0.0, QUANTITY_TOLERANCE)) return false;
+    if (!lots) {
+        record[key_of(f::SERIJE)] = Json::array();
+        lots = lots_of(record);
+    }
+    lots->push_back({{key_of(f::ID), core::generate_transaction_id(f::PREFIKS_PROIZVODNJA)},
+                     {key_of(f::DATUM), core::text_of(record, f::DATUM_KREIRANJA)},
+                     {key_of(f::KOLICINA), uncovered},
+                     {key_of(f::CENA_PO_JEDINICI), core::number_field(record, f::CENA)},
+                     {key_of(f::PREOSTALA_KOLICINA), uncovered}});
+    return true;
+}
+
 // --- Draw and receipt ------------------------------------------------------
 
 double available_of_code(const Json& gotovi, std::string_view sifra) {
     double sum = 0.0;
     for (const auto& r : as_list(gotovi)) {
         if (!r.is_object() || record_code(r) != sifra) continue;
+        // Its lots, and what its opening lot would add.
         const auto lots = r.find(f::SERIJE);
-        if (lots != r.end() && lots->is_array() && !lots->empty())
-            sum += lots_remaining(*lots);
-        else
-            sum += std::max(0.0, core::number_field(r, f::KOLICINA));
+        const double held = lots != r.end() && lots->is_array() ? lots_remaining(*lots) : 0.0;
+        sum += std::max(held, core::number_field(r, f::KOLICINA));
     }
     return sum;
 }
@@ -673,26 +693,19 @@ core::Result<FinishedDraw> draw_finished_goods(Json& gotovi, std::string_view si
     for (auto& r : gotovi) {
         if (left <= QUANTITY_TOLERANCE) break;
         if (!r.is_object() || record_code(r) != sifra) continue;
+        open_uncovered_quantity(r);
         Json* lots = lots_of(r);
-        if (lots && !lots->empty()) {
-            for (auto& lot : *lots) {
-                if (left <= QUANTITY_TOLERANCE) break;
-                const double rem = remaining_of(lot);
-                if (rem <= 0.0) continue;
-                const double take = std::min(left, rem);
-                lot[key_of(f::PREOSTALA_KOLICINA)] = rem - take;
-                left -= take;
-                out.parts.push_back({core::text_of(lot, f::ID), take, core::number_field(lot, f::CENA_PO_JEDINICI)});
-            }
-            r[key_of(f::KOLICINA)] = lots_remaining(*lots);
-        } else {
-            const double have = std::max(0.0, core::number_field(r, f::KOLICINA));
-            const double take = std::min(left, have);
-            if (take <= 0.0) continue;
-            r[key_of(f::KOLICINA)] = have - take;
+        if (!lots) continue;
+        for (auto& lot : *lots) {
+            if (left <= QUANTITY_TOLERANCE) break;
+            const double rem = remaining_of(lot);
+            if (rem <= 0.0) continue;
+            const double take = std::min(left, rem);
+            lot[key_of(f::PREOSTALA_KOLICINA)] = rem - take;
             left -= take;
-            out.parts.push_back({"", take, core::number_field(r, f::CENA)});
+            out.parts.push_back({core::text_of(lot, f::ID), take, core::number_field(lot, f::CENA_PO_JEDINICI)});
         }
+        r[key_of(f::KOLICINA)] = lots_remaining(*lots);
     }
     return out;
 }
@@ -863,15 +876,19 @@ Json clean_duplicate_products(const Json& products) {
             out.push_back(std::move(first));
             continue;
         }
+        // Each record's lots carry its whole quantity before they are joined.
         Json& into = out[at->second];
+        open_uncovered_quantity(into);
+        Json other = r;
+        open_uncovered_quantity(other);
         double sum = core::number_field(into, f::KOLICINA);
-        if (const auto q = r.find(f::KOLICINA); q != r.end()) {
+        if (const auto q = other.find(f::KOLICINA); q != other.end()) {
             if (const auto n = core::number_of(*q)) sum += *n;
         }
         into[key_of(f::KOLICINA)] = sum;
         for (const auto field : {f::SERIJE, f::ISTORIJA}) {
-            const auto more = r.find(field);
-            if (more == r.end() || !more->is_array()) continue;
+            const auto more = other.find(field);
+            if (more == other.end() || !more->is_array()) continue;
             if (!into.contains(field) || !into[key_of(field)].is_array()) into[key_of(field)] = Json::array();
             for (const auto& x : *more) into[key_of(field)].push_back(x);
         }

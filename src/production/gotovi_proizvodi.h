@@ -8,7 +8,9 @@
 //
 // One stock truth: materials move only through the FIFO engine, so for a
 // stock entry with lots `kolicina`, the ledger and the remaining quantities
-// stay equal (see stock/advanced_fifo.h).
+// stay equal (see stock/advanced_fifo.h). Finished goods keep it in their
+// own lots: a record's quantity that no lot carries gets an opening lot
+// before a movement reads the record (open_uncovered_quantity).
 #pragma once
 
 #include <functional>
@@ -143,11 +145,23 @@ struct IssueForm {
 };
 
 // Issue of a quantity across the records of one name, their lots by date
-// (undated first). Refusals: `molimo_popunite_sva_obavezna_polja`,
+// read in the four issue forms (undated and unreadable first); a record's
+// uncovered quantity first gets its opening lot, so a record the issue
+// does not draw from keeps what it holds. Refusals: `molimo_popunite_sva_obavezna_polja`,
 // `neispravna_kolicina_pozitivna`, `proizvod_ne_postoji` {proizvod},
 // `nema_dovoljno_zaliha_gp` {trenutno, potrebno}. Writes gotovi_proizvodi;
 // one log entry.
 core::Result<Movement> dodaj_izlaz_products(const IssueForm& form, const Json& gotovi);
+
+// --- Lots hold the quantity -------------------------------------------------
+
+// A record whose `kolicina` its lots do not hold (no lots, or lots that hold
+// less) gets an opening lot for the difference, at the record's price and
+// dated as the record (undated when it has no date). Every movement that
+// reads a record calls this first, so what a record shows is what its lots
+// still hold and a draw never loses the part no lot carried. True when a
+// lot was added.
+bool open_uncovered_quantity(Json& record);
 
 // --- Draw and receipt for other documents ----------------------------------
 
@@ -162,15 +176,15 @@ struct FinishedDraw {
     double kolicina = 0.0;
 };
 
-// What the records of a code hold: their lots' remaining quantities, and the
-// quantity of a record without lots.
+// What the records of a code hold: their lots' remaining quantities and
+// the quantities no lot carries yet.
 double available_of_code(const Json& gotovi, std::string_view sifra);
 
 // Draws a quantity from the records of a code in list order, their lots in
-// list order (a record without lots from its quantity), all or nothing:
-// `nema_dovoljno_gotovih_proizvoda` {sifra, trenutno, potrebno} changes
-// nothing. Records with lots get the sum of their remaining quantities as
-// `kolicina`; records without lots are lowered.
+// list order (an uncovered quantity first gets its opening lot), all or
+// nothing: `nema_dovoljno_gotovih_proizvoda` {sifra, trenutno, potrebno}
+// changes nothing. The records drawn from get the sum of their remaining
+// quantities as `kolicina`.
 core::Result<FinishedDraw> draw_finished_goods(Json& gotovi, std::string_view sifra, double kolicina);
 
 // Receives a quantity as one lot on the first record of the code (its
@@ -219,7 +233,9 @@ core::Result<Movement> izmeni_gotov_proizvod(std::size_t index, const EditForm& 
 
 // One record per code: a group's first record with the quantities summed,
 // the lots and the issue histories of all its records concatenated, its
-// name without a trailing code. Records without a code are kept as they are.
+// name without a trailing code; each record of a group of several first
+// gets the opening lot of its uncovered quantity, so the merged lots hold
+// the summed quantity. Records without a code are kept as they are.
 Json clean_duplicate_products(const Json& products);
 // The name with a trailing "(digits)" group removed.
 std::string normalize_product_name(std::string_view name);

@@ -218,6 +218,13 @@ long long lot_date_key(std::string_view datum) {
     return EARLIEST;
 }
 
+long long issue_date_key(std::string_view datum) {
+    static constexpr std::array<std::string_view, 4> patterns = {"Y-m-d", "Y-m-d H:M:S", "d.m.Y", "d.m.Y H:M:S"};
+    for (const auto pattern : patterns)
+        if (auto key = read_with(datum, pattern)) return *key;
+    return EARLIEST;
+}
+
 std::string danasnji_datum() { return QDate::currentDate().toString("yyyy-MM-dd").toStdString(); }
 
 std::vector<FIFOSeries> lots_of_entry(const Json& entry, std::string_view product_code) {

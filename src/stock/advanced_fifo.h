@@ -138,6 +138,11 @@ double fifo_quantity(const std::vector<FIFOSeries>& lots);
 // earliest moment (the smallest key).
 long long lot_date_key(std::string_view datum);
 
+// The finished-goods issue's reading, stricter than the engine's: only
+// "%Y-%m-%d", "%Y-%m-%d %H:%M:%S", "%d.%m.%Y" and "%d.%m.%Y %H:%M:%S" on the
+// whole text; anything else ("2024/06/01" too) is the earliest moment.
+long long issue_date_key(std::string_view datum);
+
 // Today as "%Y-%m-%d".
 std::string danasnji_datum();
 

@@ -230,13 +230,22 @@ std::optional<std::size_t> choice_for_code(const std::vector<std::string>& choic
     return std::nullopt;
 }
 
-core::Status save_change(StockChange& change, core::LoadedSets& sets) {
-    auto saved = sets.save(core::DataSetId::zalihe, std::move(change.zalihe));
-    if (!saved)
-        return core::Failure{"zalihe_nisu_sacuvane", {{"e", saved.error().text()}},
+core::Status run_movement(core::LoadedSets& sets, const Movement& movement, StockChange* done) {
+    const core::Status ran = sets.run([&](const core::LoadedSets& held) -> core::Result<core::Change> {
+        auto change = movement(held);
+        if (!change) return change.error();
+        core::Change out;
+        out.set(core::DataSetId::zalihe, std::move(change->zalihe));
+        for (auto& log : change->logovi) out.log(std::move(log));
+        change->zalihe = Json();
+        change->logovi.clear();
+        if (done) *done = std::move(change.value());
+        return out;
+    });
+    if (!ran && ran.error().key == core::NOT_SAVED_KEY)
+        return core::Failure{"zalihe_nisu_sacuvane", {{"e", core::text_of(ran.error().params, "e")}},
                              "The stock could not be saved: {e}"};
-    for (const auto& log : change.logovi) system::add_log_to_system(log);
-    return {};
+    return ran;
 }
 
 }  // namespace vlx::stock

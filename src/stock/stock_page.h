@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -91,9 +92,15 @@ std::vector<std::string> material_choices(const Json& cenovnik);
 // picks the other material.
 std::optional<std::size_t> choice_for_code(const std::vector<std::string>& choices, std::string_view code);
 
-// Stores a movement through the owner: the stock map saved, then its log
-// entries appended. A failed save stops there with `zalihe_nisu_sacuvane`
-// {e}: the owner and the store keep what they held, nothing is logged.
-core::Status save_change(StockChange& change, core::LoadedSets& sets);
+// A movement as a pure function of the held sets (the form captured).
+using Movement = std::function<core::Result<StockChange>(const core::LoadedSets& held)>;
+
+// Runs a movement through the owner: computed over the held sets, the stock
+// map committed with its log entries in one transaction, computed again on
+// the current map when another workstation stored one meanwhile. `done`
+// gets the movement's outcome (code used, success key). A failed write is
+// `zalihe_nisu_sacuvane` {e}: the owner and the store keep what they held,
+// nothing is logged.
+core::Status run_movement(core::LoadedSets& sets, const Movement& movement, StockChange* done = nullptr);
 
 }  // namespace vlx::stock

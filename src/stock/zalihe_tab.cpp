@@ -87,12 +87,14 @@ ZaliheTab::ZaliheTab(const vlx::ui::PageContext& context)
       product_code_for_(default_code_generator()),
       clipboard_(system_clipboard) {
     if (!context_.sets || !context_.sets->read_ok(DataSetId::zalihe)) return;
-    Migration m = migrate_to_code_based_storage(context_.sets->get(DataSetId::zalihe),
-                                                context_.sets->get(DataSetId::cenovnik));
-    if (!m.ran) return;
-    unmapped_ = m.unmapped;
-    const auto saved = context_.sets->save_if_changed(DataSetId::zalihe, std::move(m.zalihe));
-    if (!saved) std::cout << "[ERROR] Migration error: " << saved.error().text() << std::endl;
+    const auto migrated = context_.sets->run([this](const core::LoadedSets& held) -> core::Result<core::Change> {
+        Migration m = migrate_to_code_based_storage(held.get(DataSetId::zalihe), held.get(DataSetId::cenovnik));
+        unmapped_ = m.unmapped;
+        core::Change change;
+        if (m.ran && m.zalihe != held.get(DataSetId::zalihe)) change.set(DataSetId::zalihe, std::move(m.zalihe));
+        return change;
+    });
+    if (!migrated) std::cout << "[ERROR] Migration error: " << migrated.error().text() << std::endl;
 }
 
 ZaliheTab::~ZaliheTab() = default;
@@ -235,16 +237,22 @@ void ZaliheTab::refresh_zalihe() {
     PageView view = page_view(sets.get(DataSetId::zalihe), cenovnik, current_page_);
     // Never write over a map that could not be read.
     if (view.write_back && sets.read_ok(DataSetId::zalihe)) {
-        Json zalihe = sets.get(DataSetId::zalihe);
-        if (write_back_page(zalihe, cenovnik, current_page_)) {
-            const auto saved = sets.save(DataSetId::zalihe, std::move(zalihe));
-            if (!saved) {
-                std::cout << "[ERROR] zalihe_tab.refresh_zalihe: " << saved.error().text() << std::endl;
-                if (status_)
-                    show_failure(core::Failure{"zalihe_nisu_sacuvane", Json{{"e", saved.error().text()}},
-                                               "The stock could not be saved: {e}"});
-            }
+        const std::size_t page = current_page_;
+        const auto saved = sets.run([page](const core::LoadedSets& held) -> core::Result<core::Change> {
+            Json zalihe = held.get(DataSetId::zalihe);
+            core::Change change;
+            if (write_back_page(zalihe, held.get(DataSetId::cenovnik), page))
+                change.set(DataSetId::zalihe, std::move(zalihe));
+            return change;
+        });
+        if (!saved) {
+            std::cout << "[ERROR] zalihe_tab.refresh_zalihe: " << saved.error().text() << std::endl;
+            if (status_)
+                show_failure(core::Failure{"zalihe_nisu_sacuvane", Json{{"e", saved.error().text()}},
+                                           "The stock could not be saved: {e}"});
         }
+        // What was written is what is held now.
+        view = page_view(sets.get(DataSetId::zalihe), sets.get(DataSetId::cenovnik), current_page_);
     }
     total_items_ = view.items;
     total_pages_ = view.pages;
@@ -369,25 +377,26 @@ void ZaliheTab::dodaj_izlaz_zalihe() { post_movement(stock::dodaj_izlaz_zalihe, 
 void ZaliheTab::post_movement(MovementOperation operation, const std::function<void()>& clear_form) {
     if (!stock_readable()) return;
     const MovementForm form = read_form();
-    core::LoadedSets& sets = *context_.sets;
-    std::optional<core::Result<StockChange>> change;
+    StockChange done;
+    core::Status ran;
     try {
-        change.emplace(operation(form, sets.get(DataSetId::zalihe), sets.get(DataSetId::cenovnik), product_code_for_));
+        ran = run_movement(
+                *context_.sets,
+                [&](const core::LoadedSets& held) {
+                    return operation(form, held.get(DataSetId::zalihe), held.get(DataSetId::cenovnik),
+                                     product_code_for_);
+                },
+                &done);
     } catch (const masterdata::ProductCodesExhausted& e) {
         show_message(core::to_qstring(e.failure().text()), Kind::error);
         return;
     }
-    if (!*change) {
-        show_failure(change->error());
+    if (!ran) {
+        show_failure(ran.error());
         return;
     }
-    StockChange& done = change->value();
     if (form.sifra_proizvoda.empty()) sifra_->setText(core::to_qstring(done.sifra_proizvoda));
     const std::string uspeh = done.uspeh;
-    if (const auto saved = save_change(done, sets); !saved) {
-        show_failure(saved.error());
-        return;
-    }
     refresh_zalihe();
     if (context_.refresh_all) context_.refresh_all();
     clear_form();
@@ -408,33 +417,36 @@ void ZaliheTab::izmeni_transakciju() {
         return;
     }
     // Read afresh: another workstation may have changed the entry.
-    const core::LoadResult loaded = core::load_set(DataSetId::zalihe);
-    if (!loaded.ok) {
+    core::LoadedSets& sets = *context_.sets;
+    sets.load_changed({DataSetId::zalihe});
+    if (!sets.read_ok(DataSetId::zalihe)) {
         show_message(prevod("zalihe_nisu_procitane"), Kind::error);
         return;
     }
     const std::string row_code = core::to_std_string(model_->text(*row, ZaliheModel::Sifra));
     const std::string row_name = core::to_std_string(model_->text(*row, ZaliheModel::Materijal));
-    auto start = izmena_pocetne_vrednosti(loaded.data, row_code, row_name);
+    auto start = izmena_pocetne_vrednosti(sets.get(DataSetId::zalihe), row_code, row_name);
     if (!start) {
         show_failure(start.error());
         return;
     }
-    std::optional<StockChange> pending;
     const std::string danas = danasnji_datum();
     const CorrectionCheck check = [&](const CorrectionForm& edited) -> std::optional<core::Failure> {
-        auto change = stock::izmeni_transakciju(edited, loaded.data, danas);
+        auto change = stock::izmeni_transakciju(edited, sets.get(DataSetId::zalihe), danas);
         if (!change) return change.error();
-        pending = std::move(change.value());
         return std::nullopt;
     };
     const auto edited = correction_editor_(page_, *start, check);
-    if (!edited || !pending) return;
-    const std::string uspeh = pending->uspeh;
-    if (const auto saved = save_change(*pending, *context_.sets); !saved) {
-        show_failure(saved.error());
+    if (!edited) return;
+    StockChange done;
+    const auto ran = run_movement(
+            sets, [&](const core::LoadedSets& held) { return stock::izmeni_transakciju(*edited, held.get(DataSetId::zalihe), danas); },
+            &done);
+    if (!ran) {
+        show_failure(ran.error());
         return;
     }
+    const std::string uspeh = done.uspeh;
     refresh_zalihe();
     if (context_.refresh_all) context_.refresh_all();
     show_message(prevod(uspeh), Kind::success);
@@ -453,27 +465,35 @@ void ZaliheTab::obrisi_materijal_iz_zaliha() {
     shown.jedinica = core::to_std_string(model_->text(*row, ZaliheModel::Jedinica));
     shown.cena = core::to_std_string(model_->text(*row, ZaliheModel::Cena));
 
-    const core::LoadResult loaded = core::load_set(DataSetId::zalihe);
-    if (!loaded.ok) {
+    core::LoadedSets& sets = *context_.sets;
+    sets.load_changed({DataSetId::zalihe, DataSetId::otpremnice});
+    if (!sets.read_ok(DataSetId::zalihe)) {
         show_message(prevod("zalihe_nisu_procitane"), Kind::error);
         return;
     }
-    auto change = stock::obrisi_materijal_iz_zaliha(shown, loaded.data, core::load_set(DataSetId::otpremnice));
-    if (!change) {
-        if (kind_of(change.error()) == MessageKind::warning)
-            dialogs_->warning(prevod("upozorenje"), core::to_qstring(change.error().text()));
+    auto deletion = [&](const core::LoadedSets& held) {
+        const core::LoadResult otpremnice{held.get(DataSetId::otpremnice), held.read_ok(DataSetId::otpremnice), {}};
+        return stock::obrisi_materijal_iz_zaliha(shown, held.get(DataSetId::zalihe), otpremnice);
+    };
+    auto refused = [&](const core::Failure& failure) {
+        if (kind_of(failure) == MessageKind::warning)
+            dialogs_->warning(prevod("upozorenje"), core::to_qstring(failure.text()));
         else
-            show_failure(change.error());
+            show_failure(failure);
+    };
+    if (auto checked = deletion(sets); !checked) {
+        refused(checked.error());
         return;
     }
     const QString question = prevod("da_li_ste_sigurni_da_zelite_da_obrisete") + " '" +
                              core::to_qstring(shown.materijal) + "' " + prevod("iz_zaliha") + "?";
     if (!dialogs_->ask_yes_no(prevod("potvrda"), question)) return;
-    const std::string uspeh = change->uspeh;
-    if (const auto saved = save_change(*change, *context_.sets); !saved) {
-        show_failure(saved.error());
+    StockChange done;
+    if (const auto ran = run_movement(sets, deletion, &done); !ran) {
+        refused(ran.error());
         return;
     }
+    const std::string uspeh = done.uspeh;
     refresh_zalihe();
     show_message(prevod(uspeh), Kind::success);
 }

@@ -9,7 +9,6 @@
 #include <utility>
 #include <vector>
 
-#include <QDateTime>
 #include <QString>
 
 #include "core/app_logger.h"
@@ -21,11 +20,6 @@ using namespace vlx::core;
 
 namespace vlx::system {
 namespace {
-
-bool is_empty_details(const Json& detalji) {
-    return detalji.is_null() || ((detalji.is_object() || detalji.is_array()) && detalji.empty()) ||
-           (detalji.is_string() && detalji.get_ref<const std::string&>().empty());
-}
 
 struct FailureNotices {
     std::mutex mutex;
@@ -82,17 +76,7 @@ bool add_log_to_system(std::string_view tip_operacije, std::string_view opis, co
                        std::string_view korisnik) {
     std::string error;
     try {
-        const std::string datum_vreme = QDateTime::currentDateTime().toString("yyyy-MM-dd HH:mm:ss").toStdString();
-        auto make_record = [&](std::size_t count) {
-            Json record = Json::object();
-            record["id"] = count + 1;
-            record["datum_vreme"] = datum_vreme;
-            record["tip_operacije"] = std::string(tip_operacije);
-            record["opis"] = std::string(opis);
-            record["detalji"] = is_empty_details(detalji) ? Json::object() : detalji;
-            record["korisnik"] = std::string(korisnik);
-            return record;
-        };
+        auto make_record = [&](std::size_t count) { return log_record(tip_operacije, opis, detalji, count, korisnik); };
         if (storage().append_record(json_file_name(DataSetId::logovi), make_record, MAX_LOG_ENTRIES, &error)) return true;
     } catch (const std::exception& e) {
         error = e.what();

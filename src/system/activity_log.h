@@ -10,7 +10,7 @@
 
 namespace vlx::system {
 
-inline constexpr std::size_t MAX_LOG_ENTRIES = 5000;
+inline constexpr std::size_t MAX_LOG_ENTRIES = core::MAX_LOG_ENTRIES;
 
 // Appends one entry; never throws and never interrupts the caller. Returns
 // whether the entry was stored. Stored rows are never rewritten, so one that

@@ -109,6 +109,8 @@ void obrisi_podatke_iz_baze(const std::string& db_path, const backup::Context& c
                 ctx.log("[WARNING] Greška pri brisanju tabele " + std::string(table) + ": " + e.what());
             }
         }
+        // Every workstation's next refresh reads the emptied sets.
+        for (const auto table : core::DATA_SET_TABLES) core::rows::raise_writes(db, table);
         transaction.commit();
         core::drop_set_marks();
         ctx.log("[OK] Brisanje iz baze završeno! " + std::to_string(cleared) + " tabela očišćeno");

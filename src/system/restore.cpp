@@ -40,6 +40,7 @@ constexpr std::string_view AUDIT_LOG = core::AUDIT_LOG_TABLE;
 // `audit_log`: what a restore reads from a copy and writes back.
 constexpr std::array<std::string_view, 4> STORE_COLUMNS = {"id", "json", "created_at", "updated_at"};
 constexpr std::array<std::string_view, 5> AUDIT_LOG_COLUMNS = {"id", "datum", "korisnik", "akcija", "detalji"};
+constexpr std::array<std::string_view, 2> WRITE_COUNTER_COLUMNS = {"name", "writes"};
 constexpr std::string_view COPY_SCHEMA = "backup_copy";
 
 // A backup the restore will not bring back, or a restore that could not
@@ -206,7 +207,8 @@ std::optional<std::string> foreign_part(SQLite::Database& db) {
         const std::string sql = schema.getColumn(2).getString();
         if (type == "table") {
             if (name.starts_with("sqlite_")) continue;
-            if (!is_store_table(name) && name != AUDIT_LOG) return "a table " + name + " of another program";
+            if (!is_store_table(name) && name != AUDIT_LOG && name != SET_WRITES_TABLE)
+                return "a table " + name + " of another program";
             if (sql.size() >= 14 && QString::fromStdString(sql.substr(0, 14)).compare("CREATE VIRTUAL", Qt::CaseInsensitive) == 0)
                 return "a virtual table " + name;
             tables.insert(name);
@@ -237,6 +239,8 @@ std::optional<std::string> foreign_part(SQLite::Database& db) {
     }
     if (tables.count(std::string(AUDIT_LOG)))
         if (auto missing = lacks(AUDIT_LOG, AUDIT_LOG_COLUMNS)) return missing;
+    if (tables.count(std::string(SET_WRITES_TABLE)))
+        if (auto missing = lacks(SET_WRITES_TABLE, WRITE_COUNTER_COLUMNS)) return missing;
     return std::nullopt;
 }
 
@@ -342,8 +346,16 @@ void copy_rows_back(const QString& copy, const Options& options, const backup::C
             db.exec("INSERT INTO " + joined("main", AUDIT_LOG) + " (" + columns + ") SELECT " + columns + " FROM " +
                     joined(COPY_SCHEMA, AUDIT_LOG) + " ORDER BY id");
         }
+        // The rows came back with their own ids: every set's counter goes
+        // above both the live one and the copy's, so every workstation's
+        // next refresh reads the restored sets.
+        const bool copy_has_counters = in_copy.count(std::string(SET_WRITES_TABLE)) > 0;
+        for (const auto table : DATA_SET_TABLES) {
+            const std::int64_t live = rows::read_writes(db, table, "main");
+            const std::int64_t copied = copy_has_counters ? rows::read_writes(db, table, COPY_SCHEMA) : 0;
+            rows::raise_writes_above(db, table, std::max(live, copied));
+        }
         db.exec("COMMIT");
-        // The rows came back with their own ids: no stored mark can tell.
         core::drop_set_marks();
     } catch (...) {
         sqlite3_exec(db.getHandle(), "ROLLBACK", nullptr, nullptr, nullptr);

@@ -1,10 +1,11 @@
 // The accounting backup, its restore, export-all and clear-all, over files
-// in a fresh folder and a store held in memory.
+// in a fresh folder and the owner of the sets over that folder's store.
 #include "accounting/accounting_backup.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "core/loaded_sets.h"
 #include "support/accounting_store.h"
 #include "support/workdir.h"
 #include "support/xlsx_reader.h"
@@ -42,15 +43,24 @@ protected:
         WorkdirTest::SetUp();
         store_.put(DataSetId::accounting_knjizenja, sample_journal());
         store_.put(DataSetId::accounting_kontni_okvir, sample_chart());
-        data_.knjizenja_data = store_.stored(DataSetId::accounting_knjizenja);
-        data_.kontni_okvir_data = store_.stored(DataSetId::accounting_kontni_okvir);
+        ASSERT_TRUE(data_.load_accounting_data());
+        log_.entries.clear();
     }
-    std::string database() const { return workdir_->file("velmora.db"); }
+    // Puts the set in the store and lets the page read it.
+    void hold(DataSetId id, Json value) {
+        store_.put(id, std::move(value));
+        ASSERT_TRUE(data_.load_accounting_data());
+        log_.entries.clear();
+    }
+    // A stand-in for the database in use (the store of these tests is
+    // another file).
+    std::string database() const { return workdir_->file("live.db"); }
 
-    test::MemoryAccountingStore store_;
+    test::StoredBooks store_;
     test::RecordingLog log_;
     test::FixedClock clock_;
-    AccountingData data_{store_, log_.sink(), clock_};
+    core::LoadedSets sets_;
+    AccountingData data_{sets_, log_.sink(), clock_};
 };
 
 TEST_F(AccountingBackupTest, BackupClearRestoreGivesTheSameBooks) {
@@ -81,11 +91,13 @@ TEST_F(AccountingBackupTest, BackupClearRestoreGivesTheSameBooks) {
     EXPECT_EQ(store_.stored(DataSetId::accounting_kontni_okvir), chart);
     EXPECT_EQ(data_.knjizenja_data, journal);
     EXPECT_EQ(data_.kontni_okvir_data, chart);
-    EXPECT_EQ(log_.entries.back(), (LogEntry{"Sistem", "Data saved successfully to accounting_knjizenja"}));
+    EXPECT_EQ(test::stored_log().back(), (LogEntry{"Sistem", "Data saved successfully to accounting_knjizenja"}));
 }
 
 TEST_F(AccountingBackupTest, RestoreRefusesWhatIsNoBackupAndChangesNothing) {
     const Json journal = data_.knjizenja_data;
+    const auto journal_writes = store_.writes(DataSetId::accounting_knjizenja);
+    const auto chart_writes = store_.writes(DataSetId::accounting_kontni_okvir);
     const struct {
         const char* name;
         const char* text;
@@ -110,8 +122,8 @@ TEST_F(AccountingBackupTest, RestoreRefusesWhatIsNoBackupAndChangesNothing) {
     ASSERT_TRUE(empty.ok());
     EXPECT_EQ(*empty, RestoreOutcome::empty_file);
     EXPECT_EQ(data_.knjizenja_data, journal);
-    EXPECT_EQ(store_.saves[DataSetId::accounting_knjizenja], 0);
-    EXPECT_EQ(store_.saves[DataSetId::accounting_kontni_okvir], 0);
+    EXPECT_EQ(store_.writes(DataSetId::accounting_knjizenja), journal_writes);
+    EXPECT_EQ(store_.writes(DataSetId::accounting_kontni_okvir), chart_writes);
     EXPECT_FALSE(restore_accounting_backup(data_, workdir_->file("missing.db")).ok());
 }
 
@@ -120,6 +132,8 @@ TEST_F(AccountingBackupTest, RestoreRefusesWhatIsNoBackupAndChangesNothing) {
 TEST_F(AccountingBackupTest, RestoreRefusesEntriesOfTheWrongTypesNamingTheFirst) {
     const Json journal = data_.knjizenja_data;
     const Json chart = data_.kontni_okvir_data;
+    const auto journal_writes = store_.writes(DataSetId::accounting_knjizenja);
+    const auto chart_writes = store_.writes(DataSetId::accounting_kontni_okvir);
     const Json good_line = {{"konto", "1000"}, {"datum", "2024-01-01"}, {"duguje", 10}, {"potrazuje", 0}};
     auto line_with = [&](const char* field, Json value) {
         Json l = good_line;
@@ -182,8 +196,8 @@ TEST_F(AccountingBackupTest, RestoreRefusesEntriesOfTheWrongTypesNamingTheFirst)
         EXPECT_THAT(restored.error().text(), HasSubstr("nothing was restored"));
         EXPECT_EQ(data_.knjizenja_data, journal);
         EXPECT_EQ(data_.kontni_okvir_data, chart);
-        EXPECT_EQ(store_.saves[DataSetId::accounting_knjizenja], 0);
-        EXPECT_EQ(store_.saves[DataSetId::accounting_kontni_okvir], 0);
+        EXPECT_EQ(store_.writes(DataSetId::accounting_knjizenja), journal_writes);
+        EXPECT_EQ(store_.writes(DataSetId::accounting_kontni_okvir), chart_writes);
     }
 
     // Amounts written as text the decimal rule reads are amounts.
@@ -198,6 +212,7 @@ TEST_F(AccountingBackupTest, RestoreRefusesEntriesOfTheWrongTypesNamingTheFirst)
 // stored, it would end the program in the writer that recurses.
 TEST_F(AccountingBackupTest, RestoreRefusesAFileNestedTooDeep) {
     const Json journal = data_.knjizenja_data;
+    const auto journal_writes = store_.writes(DataSetId::accounting_knjizenja);
     constexpr std::size_t deep = 100000;
     const std::string text = R"({"knjizenja": {"T1": {"konto": "1000", "opis": )" + std::string(deep, '[') +
                              std::string(deep, ']') + R"(}}, "kontni_okvir": {}})";
@@ -207,23 +222,31 @@ TEST_F(AccountingBackupTest, RestoreRefusesAFileNestedTooDeep) {
     EXPECT_THAT(restored.error().text(),
                 HasSubstr("the file nests its values deeper than 1024 levels; nothing was restored"));
     EXPECT_EQ(data_.knjizenja_data, journal);
-    EXPECT_EQ(store_.saves[DataSetId::accounting_knjizenja], 0);
+    EXPECT_EQ(store_.writes(DataSetId::accounting_knjizenja), journal_writes);
 }
 
-TEST_F(AccountingBackupTest, AFailedSaveIsReportedAndTheCopiesFollowTheStore) {
-    const std::string file = workdir_->file("empty_chart.db");
-    data_.kontni_okvir_data = Json::object();
+TEST_F(AccountingBackupTest, AFailedWriteIsReportedAndNeitherSetChanges) {
+    const std::string file = workdir_->file("empty_books.db");
+    const Json journal = data_.knjizenja_data;
+    hold(DataSetId::accounting_knjizenja, Json::object());
+    hold(DataSetId::accounting_kontni_okvir, Json::object());
     ASSERT_TRUE(create_accounting_backup(data_, file, database(), clock_).ok());
-    data_.kontni_okvir_data = store_.stored(DataSetId::accounting_kontni_okvir);
+    hold(DataSetId::accounting_knjizenja, journal);
+    hold(DataSetId::accounting_kontni_okvir, sample_chart());
 
+    // The chart cannot be written: the journal, written first, is not
+    // restored either.
     store_.refuse_saves.insert(DataSetId::accounting_kontni_okvir);
     auto refused = restore_accounting_backup(data_, file);
     ASSERT_FALSE(refused.ok());
     EXPECT_THAT(refused.error().text(), HasSubstr("database is locked"));
+    EXPECT_EQ(store_.stored(DataSetId::accounting_knjizenja), journal);
+    EXPECT_EQ(data_.knjizenja_data, journal);
     EXPECT_EQ(data_.kontni_okvir_data, sample_chart()) << "the chart the store still holds";
 
     auto cleared = clear_accounting_data(data_, workdir_->path().toStdString(), log_.sink());
     ASSERT_FALSE(cleared.ok());
+    EXPECT_EQ(store_.stored(DataSetId::accounting_knjizenja), journal);
     EXPECT_EQ(data_.kontni_okvir_data, sample_chart());
 
     store_.refuse_saves.clear();
@@ -232,15 +255,15 @@ TEST_F(AccountingBackupTest, AFailedSaveIsReportedAndTheCopiesFollowTheStore) {
 }
 
 TEST_F(AccountingBackupTest, TheLiveDatabaseIsNoBackupTarget) {
-    workdir_->write("velmora.db", "live");
+    workdir_->write("live.db", "live");
     for (const std::string& target : std::vector<std::string>{database(), database() + "-wal", database() + "-shm",
-                                     workdir_->path().toStdString() + "/./velmora.db"}) {
+                                     workdir_->path().toStdString() + "/./live.db"}) {
         auto made = create_accounting_backup(data_, target, database(), clock_);
         ASSERT_FALSE(made.ok()) << target;
         EXPECT_THAT(made.error().text(), HasSubstr("Error creating backup: ")) << target;
     }
-    EXPECT_EQ(workdir_->read("velmora.db"), "live");
-    EXPECT_TRUE(create_accounting_backup(data_, workdir_->file("velmora_backup.db"), database(), clock_).ok());
+    EXPECT_EQ(workdir_->read("live.db"), "live");
+    EXPECT_TRUE(create_accounting_backup(data_, workdir_->file("live_backup.db"), database(), clock_).ok());
     EXPECT_FALSE(create_accounting_backup(data_, workdir_->file("no/such/x.db"), database(), clock_).ok());
 }
 
@@ -277,11 +300,11 @@ TEST_F(AccountingBackupTest, ExportAllWritesTheSheetsThatHaveRows) {
         EXPECT_EQ(book.cell(1, 1, 4).text, "Active") << "an account without status";
         EXPECT_EQ(book.cell(1, 2, 4).text, "Neaktivan");
     }
-    data_.kontni_okvir_data = Json::object();
+    hold(DataSetId::accounting_kontni_okvir, Json::object());
     ASSERT_TRUE(export_all_accounting_data(data_, file).ok());
     EXPECT_EQ(test::xlsx::WorkbookReader(file).sheet_names().size(), 1u);
 
-    data_.knjizenja_data = Json::object();
+    hold(DataSetId::accounting_knjizenja, Json::object());
     auto none = export_all_accounting_data(data_, workdir_->file("none.xlsx"));
     ASSERT_FALSE(none.ok());
     EXPECT_THAT(none.error().text(), HasSubstr("Error during export: "));

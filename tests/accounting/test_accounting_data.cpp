@@ -1,10 +1,15 @@
 // The accounting data sets: reload, start-up seeding, KAPITAL fix, chart
-// normalisation and the keyed save, over a store held in memory.
+// normalisation and the keyed save, through the owner of the sets over a
+// test's own store.
 #include "accounting/accounting_data.h"
 
 #include <gtest/gtest.h>
 
+#include <map>
+#include <memory>
+
 #include "core/loaded_sets.h"
+#include "core/utils_storage.h"
 #include "support/accounting_store.h"
 #include "support/workdir.h"
 
@@ -14,19 +19,26 @@ namespace {
 using core::DataSetId;
 using test::FixedClock;
 using test::LogEntry;
-using test::MemoryAccountingStore;
 using test::RecordingLog;
+using test::StoredBooks;
 
-class AccountingDataTest : public ::testing::Test {
+class AccountingDataTest : public test::WorkdirTest {
 protected:
-    AccountingData make() { return AccountingData(store_, log_.sink(), clock_); }
-    MemoryAccountingStore store_;
+    // A page's data over an owner of its own, as a page started now holds it.
+    AccountingData& make() {
+        sets_.push_back(std::make_unique<core::LoadedSets>());
+        data_.push_back(std::make_unique<AccountingData>(*sets_.back(), log_.sink(), clock_));
+        return *data_.back();
+    }
+    StoredBooks store_;
     RecordingLog log_;
     FixedClock clock_;
+    std::vector<std::unique_ptr<core::LoadedSets>> sets_;
+    std::vector<std::unique_ptr<AccountingData>> data_;
 };
 
 TEST_F(AccountingDataTest, FirstStartSeedsClassesAndBaseSubclassesOnly) {
-    auto data = make();
+    auto& data = make();
     data.load_all_accounting_data();
 
     EXPECT_TRUE(data.loaded_ok());
@@ -45,8 +57,8 @@ TEST_F(AccountingDataTest, FirstStartSeedsClassesAndBaseSubclassesOnly) {
     EXPECT_EQ(subclasses["OPEN/CLOSE"]["class"], "FREEGROUP");
     EXPECT_EQ(subclasses["OPEN/CLOSE"]["description"], "VanBilansna evidencija - ne utiče na bilans");
     // No default chart and no journal are written.
-    EXPECT_EQ(store_.saves.count(DataSetId::accounting_knjizenja), 0u);
-    EXPECT_EQ(store_.saves.count(DataSetId::accounting_kontni_okvir), 0u);
+    EXPECT_EQ(store_.writes(DataSetId::accounting_knjizenja), 0);
+    EXPECT_EQ(store_.writes(DataSetId::accounting_kontni_okvir), 0);
     EXPECT_TRUE(data.knjizenja_data.is_object() && data.knjizenja_data.empty());
     EXPECT_EQ(log_.entries, (std::vector<LogEntry>{{"Sistem", "Accounting data loaded successfully"}}));
 }
@@ -74,17 +86,17 @@ TEST_F(AccountingDataTest, ClassListSeedingAndKapitalFix) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        MemoryAccountingStore store;
-        store.put(DataSetId::accounting_settings, Json{{"lista_klasa", c.stored}, {"default_valuta", "EUR"}});
-        AccountingData data(store, log_.sink(), clock_);
+        store_.put(DataSetId::accounting_settings, Json{{"lista_klasa", c.stored}, {"default_valuta", "EUR"}});
+        const auto writes = store_.writes(DataSetId::accounting_settings);
+        auto& data = make();
         ASSERT_TRUE(data.load_accounting_data());
         data.ensure_canonical_accounting_defaults();
         EXPECT_EQ(data.settings_data["lista_klasa"], c.after_seeding);
         data.fix_kapital_in_settings();
         EXPECT_EQ(data.settings_data["lista_klasa"], c.after_fix);
-        EXPECT_EQ(store.stored(DataSetId::accounting_settings)["lista_klasa"], c.after_fix);
-        EXPECT_EQ(store.stored(DataSetId::accounting_settings)["default_valuta"], "EUR");
-        EXPECT_EQ(store.saves[DataSetId::accounting_settings], c.settings_saves);
+        EXPECT_EQ(store_.stored(DataSetId::accounting_settings)["lista_klasa"], c.after_fix);
+        EXPECT_EQ(store_.stored(DataSetId::accounting_settings)["default_valuta"], "EUR");
+        EXPECT_EQ(store_.writes(DataSetId::accounting_settings) - writes, c.settings_saves);
     }
 }
 
@@ -95,7 +107,7 @@ TEST_F(AccountingDataTest, SoftDeletedBaseSubclassComesBackActiveOthersStay) {
                     {"INVENTORY", {{"name", "Inventory"}, {"class", "ASSETS"}, {"created_date", "2023-01-01 00:00:00"}}},
                     {"RENT", {{"name", "Rent"}, {"class", "EXPENSES"}, {"active", true}}}});
     clock_.set(QDateTime(QDate(2025, 2, 3), QTime(8, 0, 0)));
-    auto data = make();
+    auto& data = make();
     data.load_all_accounting_data();
     const Json stored = store_.stored(DataSetId::accounting_subclasses);
     EXPECT_EQ(stored["SALARY"]["active"], true);
@@ -112,7 +124,8 @@ TEST_F(AccountingDataTest, ChartNormalisation) {
                     {"9000", {{"broj", "9000"}, {"klasa", "oprema"}, {"tip_izvestaja", "Income Statement"}}},
                     {"6000", {{"broj", "6000"}, {"klasa", "REVENUE"}, {"tip_izvestaja", "Balance Sheet"}}},
                     {"0100", {{"broj", "0100"}, {"naziv", "Bez klase"}, {"tip_izvestaja", "x"}}}});
-    auto data = make();
+    const auto writes = store_.writes(DataSetId::accounting_kontni_okvir);
+    auto& data = make();
     data.load_all_accounting_data();
     const Json chart = store_.stored(DataSetId::accounting_kontni_okvir);
     EXPECT_EQ(chart["2410"]["klasa"], "ASSETS");
@@ -124,53 +137,68 @@ TEST_F(AccountingDataTest, ChartNormalisation) {
     EXPECT_EQ(chart["0100"]["tip_izvestaja"], "x");
     EXPECT_FALSE(chart["0100"].contains("klasa"));
     EXPECT_EQ(data.kontni_okvir_data, chart);
-    EXPECT_EQ(store_.saves[DataSetId::accounting_kontni_okvir], 1);
+    EXPECT_EQ(store_.writes(DataSetId::accounting_kontni_okvir), writes + 1);
 
     // A second start finds nothing to change and writes nothing.
-    auto again = make();
+    auto& again = make();
     again.load_all_accounting_data();
-    EXPECT_EQ(store_.saves[DataSetId::accounting_kontni_okvir], 1);
+    EXPECT_EQ(store_.writes(DataSetId::accounting_kontni_okvir), writes + 1);
 }
 
 TEST_F(AccountingDataTest, ChartNormalisationGivesMissingNumberFromKey) {
-    auto data = make();
-    data.kontni_okvir_data = Json{{"1000", {{"naziv", "Kasa"}, {"klasa", "ASSETS"}, {"tip_izvestaja", "Balance Sheet"}}}};
+    // A chart stored in one document (an older layout) keeps its keys but
+    // not a missing number.
+    Json whole = Json::array(
+            {Json{{"1000", {{"naziv", "Kasa"}, {"klasa", "ASSETS"}, {"tip_izvestaja", "Balance Sheet"}}}}});
+    ASSERT_TRUE(core::save_data(whole, "accounting_kontni_okvir"));
+    auto& data = make();
+    ASSERT_TRUE(data.load_accounting_data());
+    ASSERT_FALSE(data.kontni_okvir_data["1000"].contains("broj"));
     EXPECT_TRUE(data.normalize_chart_of_accounts());
     EXPECT_EQ(store_.stored(DataSetId::accounting_kontni_okvir)["1000"]["broj"], "1000");
 }
 
 TEST_F(AccountingDataTest, ChartWithAClassThatIsNotTextIsLeftAlone) {
-    auto data = make();
-    data.kontni_okvir_data = Json{{"1000", {{"broj", "1000"}, {"klasa", "aktiva"}}}, {"2000", {{"klasa", 2}}}};
+    store_.put(DataSetId::accounting_kontni_okvir,
+               Json{{"1000", {{"broj", "1000"}, {"klasa", "aktiva"}}}, {"2000", {{"broj", "2000"}, {"klasa", 2}}}});
+    const auto writes = store_.writes(DataSetId::accounting_kontni_okvir);
+    auto& data = make();
+    ASSERT_TRUE(data.load_accounting_data());
     const Json before = data.kontni_okvir_data;
     EXPECT_FALSE(data.normalize_chart_of_accounts());
     EXPECT_EQ(data.kontni_okvir_data, before);
-    EXPECT_EQ(store_.saves.count(DataSetId::accounting_kontni_okvir), 0u);
+    EXPECT_EQ(store_.writes(DataSetId::accounting_kontni_okvir), writes);
 }
 
 TEST_F(AccountingDataTest, ReloadThatCannotReadWritesNothing) {
     store_.put(DataSetId::accounting_knjizenja, Json{{"T1", {{"konto", "1000"}, {"duguje", 10}}}});
-    store_.unreadable.insert(DataSetId::accounting_settings);
-    auto data = make();
+    store_.make_unreadable(DataSetId::accounting_settings);
+    std::map<DataSetId, std::int64_t> writes;
+    for (const auto id : ACCOUNTING_SETS) writes[id] = store_.writes(id);
+    auto& data = make();
     data.load_all_accounting_data();
     EXPECT_FALSE(data.loaded_ok());
-    for (const auto id : ACCOUNTING_SETS) EXPECT_EQ(data.data(id), Json::object());
+    EXPECT_EQ(data.settings_data, Json::object()) << "an unread set is held empty";
     ASSERT_EQ(log_.entries.size(), 1u);
     EXPECT_EQ(log_.entries[0].tip, "Greška");
     EXPECT_EQ(log_.entries[0].opis.rfind("Error loading accounting data: ", 0), 0u);
-    // The unread settings are never seeded over.
-    EXPECT_TRUE(store_.saves.empty());
+    // The unread settings are never seeded over, not even by a later
+    // operation: a set whose read failed is not written.
+    for (const auto id : ACCOUNTING_SETS) EXPECT_EQ(store_.writes(id), writes[id]) << core::table_name(id);
+    EXPECT_FALSE(data.fix_kapital_in_settings());
+    data.ensure_canonical_accounting_defaults();
+    EXPECT_EQ(store_.writes(DataSetId::accounting_settings), writes[DataSetId::accounting_settings]);
 }
 
 TEST_F(AccountingDataTest, ReloadShapesAndEmptiesTheMapping) {
     store_.put(DataSetId::accounting_mapping, Json::array({{{"konto", "1000"}, {"klasa", "ASSETS"}}}));
     store_.put(DataSetId::accounting_bilans, Json::array({{{"x", 1}}}));
     store_.put(DataSetId::accounting_knjizenja, Json{{"T1", {{"konto", "1000"}}}});
-    auto data = make();
+    auto& data = make();
     ASSERT_TRUE(data.load_accounting_data());
     EXPECT_EQ(data.mapping_data, Json::object());
     EXPECT_EQ(data.bilans_data, Json::array({{{"x", 1}}}));
-    EXPECT_EQ(data.uspeh_data, Json::object());
+    EXPECT_TRUE(data.uspeh_data.empty());
     EXPECT_EQ(data.knjizenja_data["T1"]["transaction_id"], "T1");
 }
 
@@ -204,27 +232,29 @@ TEST_F(AccountingDataTest, KeyedSave) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        MemoryAccountingStore store;
-        if (c.refuse) store.refuse_saves.insert(DataSetId::accounting_knjizenja);
+        store_.put(DataSetId::accounting_knjizenja, Json::object());
+        store_.refuse_saves.clear();
+        if (c.refuse) store_.refuse_saves.insert(DataSetId::accounting_knjizenja);
+        const std::size_t logged = test::stored_log().size();
         RecordingLog log;
-        AccountingData data(store, log.sink(), clock_);
+        core::LoadedSets sets;
+        AccountingData data(sets, log.sink(), clock_);
         EXPECT_EQ(data._save_accounting_data(DataSetId::accounting_knjizenja, c.data), c.result);
-        EXPECT_EQ(log.entries, c.log);
-        EXPECT_EQ(store.stored(DataSetId::accounting_knjizenja), c.stored);
+        // What was stored is logged with it; what was not, directly.
+        std::vector<LogEntry> entries = log.entries;
+        const auto stored_log = test::stored_log();
+        entries.insert(entries.end(), stored_log.begin() + static_cast<std::ptrdiff_t>(logged), stored_log.end());
+        EXPECT_EQ(entries, c.log);
+        EXPECT_EQ(store_.stored(DataSetId::accounting_knjizenja), c.stored);
     }
 }
 
-class AccountingDataStoreTest : public test::WorkdirTest {};
-
 // The page's road: the main window's owner of the sets over the real store.
-TEST_F(AccountingDataStoreTest, StartUpThroughTheOwnerOfTheSets) {
+TEST_F(AccountingDataTest, StartUpThroughTheOwnerOfTheSets) {
     Json chart = {{"2410", {{"naziv", "Banka"}, {"klasa", "aktiva"}}}};
     ASSERT_TRUE(core::save_set(DataSetId::accounting_kontni_okvir, chart).ok());
     core::LoadedSets sets;
-    LoadedSetsAccountingStore store(sets);
-    RecordingLog log;
-    FixedClock clock;
-    AccountingData data(store, log.sink(), clock);
+    AccountingData data(sets, log_.sink(), clock_);
     data.load_all_accounting_data();
     ASSERT_TRUE(data.loaded_ok());
 
@@ -238,7 +268,7 @@ TEST_F(AccountingDataStoreTest, StartUpThroughTheOwnerOfTheSets) {
               "ASSETS\nLIABILITIES\nEQUITY\nREVENUE\nEXPENSES\nFREEGROUP");
 
     // A second start reads what the first one wrote and changes nothing.
-    AccountingData again(store, log.sink(), clock);
+    auto& again = make();
     again.load_all_accounting_data();
     EXPECT_EQ(again.kontni_okvir_data, stored.data);
     EXPECT_EQ(again.subclasses_data, core::load_set(DataSetId::accounting_subclasses).data);

@@ -1,4 +1,4 @@
-// The accounting page offscreen over a store held in memory, with scripted
+// The accounting page offscreen over a test's own store, with scripted
 // dialogs: the lock, the refreshes, the dashboard, the chart form and
 // overview, and the settings sub-tab.
 #include <gtest/gtest.h>
@@ -20,6 +20,7 @@
 #include "accounting/accounting_tab.h"
 #include "accounting/ui/chart_view.h"
 #include "accounting/ui/dashboard_view.h"
+#include "accounting/ui/journal_view.h"
 #include "accounting/ui/settings_view.h"
 #include "core/utils_storage.h"
 #include "support/accounting_store.h"
@@ -52,7 +53,7 @@ Json line(const std::string& konto, double duguje, double potrazuje, const std::
 class AccountingTabTest : public vlx::test::WorkdirTest {
 protected:
     void build() {
-        tab_ = std::make_unique<AccountingTab>(vlx::ui::PageContext{&window_, nullptr, {}, {}}, store_);
+        tab_ = std::make_unique<AccountingTab>(vlx::ui::PageContext{&window_, nullptr, {}, {}});
         tab_->set_dialogs(&dialogs_);
         tab_->create_tab(&notebook_);
     }
@@ -79,7 +80,7 @@ protected:
         return {};
     }
 
-    vlx::test::MemoryAccountingStore store_;
+    vlx::test::StoredBooks store_;
     FakeDialogs dialogs_;
     QWidget window_;
     vlx::ui::Notebook notebook_{&window_};
@@ -121,6 +122,68 @@ TEST_F(AccountingTabTest, WithoutPasswordAnyEntryOrNoneUnlocksAndCancelKeepsTheL
         EXPECT_EQ(tab_->notebook()->count(), 7);
     }
     EXPECT_EQ(dialogs_.count("error"), 0u);
+}
+
+TEST_F(AccountingTabTest, LockingAndUnlockingKeepTheJournalDraft) {
+    store_.put(DataSetId::accounting_kontni_okvir,
+               Json{{"2410", account("2410", "Banka", "ASSETS")}, {"6000", account("6000", "Prodaja", "REVENUE")}});
+    build();
+    auto add = [&](const char* konto, const char* duguje, const char* potrazuje) {
+        auto f = tab_->journal()->read_form();
+        f.datum = "2025-03-15";
+        f.konto = konto;
+        f.duguje = duguje;
+        f.potrazuje = potrazuje;
+        tab_->journal()->set_form(f);
+        tab_->journal()->add_draft_entry();
+    };
+    add("2410", "100", "");
+    add("6000", "", "100");
+    ASSERT_EQ(tab_->journal()->draft().size(), 2u);
+
+    tab_->lock_module();
+    dialogs_.text_answers.push_back(QString());
+    tab_->try_unlock();
+    ASSERT_TRUE(tab_->is_unlocked());
+    JournalView* rebuilt = tab_->journal();
+    ASSERT_NE(rebuilt, nullptr);
+    EXPECT_EQ(rebuilt->draft().size(), 2u);
+    EXPECT_EQ(rebuilt->draft_model()->rowCount(), 2) << "the kept draft is drawn again";
+
+    rebuilt->knjizi_dokument();
+    EXPECT_EQ(stored(DataSetId::accounting_knjizenja).size(), 2u);
+    EXPECT_TRUE(rebuilt->draft().empty()) << "only the posting empties it";
+}
+
+TEST_F(AccountingTabTest, TheJournalFormOffersWhatTheChartAndTheSettingsJustGained) {
+    build();
+    const auto offers = [](QComboBox* box, const QString& text) { return box->findText(text) >= 0; };
+    JournalView* journal = tab_->journal();
+    ChartView* c = tab_->chart();
+    c->broj()->setText("2410");
+    c->naziv()->setText("Banka");
+    c->klasa()->setCurrentText("ASSETS");
+    c->on_klasa_change();
+    c->dodaj_konto();
+    ASSERT_TRUE(stored(DataSetId::accounting_kontni_okvir).contains("2410"));
+    EXPECT_TRUE(offers(journal->account_box(), "2410"));
+
+    tab_->settings()->cost_center_entry()->setText("sales");
+    tab_->settings()->add_cost_center();
+    EXPECT_TRUE(offers(journal->cost_center_box(), "SALES"));
+    tab_->settings()->subject_entry()->setText("Kupac Novi");
+    tab_->settings()->add_subject();
+    EXPECT_TRUE(offers(journal->subject_box(), "Kupac Novi"));
+
+    QListWidget* subjects = tab_->settings()->subjects();
+    ASSERT_NE(subjects, nullptr);
+    const auto found = subjects->findItems(QStringLiteral("Kupac Novi"), Qt::MatchStartsWith);
+    ASSERT_EQ(found.size(), 1);
+    subjects->setCurrentItem(found.front());
+    found.front()->setSelected(true);
+    dialogs_.yes_no_answers.push_back(true);
+    tab_->settings()->remove_subject();
+    EXPECT_FALSE(offers(journal->subject_box(), "Kupac Novi"));
 }
 
 TEST_F(AccountingTabTest, WithPasswordOnlyItUnlocksAndTheFileHoldsItsHash) {
@@ -306,12 +369,12 @@ TEST_F(AccountingTabTest, FailedChartSaveShowsAnErrorAndKeepsTheStoredChart) {
 
 TEST_F(AccountingTabTest, RateWithACommaFailsAndNothingIsStored) {
     build();
-    const int saves = store_.saves[DataSetId::accounting_settings];
+    const auto writes = store_.writes(DataSetId::accounting_settings);
     const Json before = stored(DataSetId::accounting_settings);
     tab_->settings()->exchange_rate()->setText("1,5");
     tab_->settings()->sacuvaj_podesavanja();
     EXPECT_TRUE(last_text("error").startsWith("Error saving settings: "));
-    EXPECT_EQ(store_.saves[DataSetId::accounting_settings], saves);
+    EXPECT_EQ(store_.writes(DataSetId::accounting_settings), writes);
     EXPECT_EQ(stored(DataSetId::accounting_settings), before);
 }
 

@@ -1,11 +1,12 @@
 // The chart of accounts through workbooks: export, template and import, over
-// files in a fresh folder and a store held in memory.
+// files in a fresh folder and the owner of the sets over that folder's store.
 #include "accounting/chart_workbook.h"
 
 #include <QGuiApplication>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "core/loaded_sets.h"
 #include "core/xlsx_writer.h"
 #include "support/accounting_store.h"
 #include "support/pdf_text.h"
@@ -51,19 +52,23 @@ Json account(const char* naziv, const char* klasa, const char* podklasa) {
 
 class ChartWorkbookTest : public test::WorkdirTest {
 protected:
-    AccountingData make() {
-        AccountingData data(store_, log_.sink(), clock_);
-        return data;
+    // The page's data, holding `chart` as stored.
+    AccountingData& make(const Json& chart = Json::object()) {
+        store_.put(DataSetId::accounting_kontni_okvir, chart);
+        EXPECT_TRUE(data_.load_accounting_data());
+        log_.entries.clear();
+        return data_;
     }
-    test::MemoryAccountingStore store_;
+    test::StoredBooks store_;
     test::RecordingLog log_;
     test::FixedClock clock_;
+    core::LoadedSets sets_;
+    AccountingData data_{sets_, log_.sink(), clock_};
 };
 
 TEST_F(ChartWorkbookTest, ExportThenImportGivesBalanceSheetTypeAndDropsInternationalFields) {
-    auto data = make();
-    data.kontni_okvir_data = Json{{"6000", account("Prihodi", "REVENUE", "Prodaja")},
-                                  {"1000", account("Kasa", "ASSETS", "Gotovina")}};
+    auto& data = make(Json{{"6000", account("Prihodi", "REVENUE", "Prodaja")},
+                           {"1000", account("Kasa", "ASSETS", "Gotovina")}});
     const std::string file = workdir_->file("chart.xlsx");
     ASSERT_TRUE(export_kontni_excel(data.kontni_okvir_data, file).ok());
 
@@ -90,11 +95,12 @@ TEST_F(ChartWorkbookTest, ExportThenImportGivesBalanceSheetTypeAndDropsInternati
     EXPECT_EQ(stored.at("1000").at("datum_kreiranja"), "2024-01-02");
     EXPECT_EQ(data.kontni_okvir_data, stored);
     EXPECT_TRUE(log_.entries.empty()) << "the exchange writes no log entry";
+    EXPECT_TRUE(test::stored_log().empty());
 }
 
 TEST_F(ChartWorkbookTest, ASheetLackingOneColumnIsRefusedNamingAllSix) {
-    auto data = make();
-    data.kontni_okvir_data = Json{{"1000", account("Kasa", "ASSETS", "Gotovina")}};
+    auto& data = make(Json{{"1000", account("Kasa", "ASSETS", "Gotovina")}});
+    const auto writes = store_.writes(DataSetId::accounting_kontni_okvir);
     const std::string file = workdir_->file("no_status.xlsx");
     write_sheet(file, {{"Broj konta", "Naziv konta", "Klasa", "Podklasa", "Datum kreiranja"},
                        {"2000", "Kupci", "AKTIVA", "Kupci", "2024-01-01"}});
@@ -104,13 +110,13 @@ TEST_F(ChartWorkbookTest, ASheetLackingOneColumnIsRefusedNamingAllSix) {
     EXPECT_THAT(imported.error().text(),
                 EndsWith("columns: Broj konta, Naziv konta, Klasa, Podklasa, Status, Datum kreiranja"));
     EXPECT_EQ(data.kontni_okvir_data.size(), 1u);
-    EXPECT_EQ(store_.saves[DataSetId::accounting_kontni_okvir], 0);
+    EXPECT_EQ(store_.writes(DataSetId::accounting_kontni_okvir), writes);
 }
 
 TEST_F(ChartWorkbookTest, RowsAreReadAsTrimmedTextAndReplaceWholeAccounts) {
-    auto data = make();
-    data.kontni_okvir_data = Json{{"1000", account("Kasa", "ASSETS", "Gotovina")},
-                                  {"3000", account("Ostalo", "ASSETS", "Ostalo")}};
+    auto& data = make(Json{{"1000", account("Kasa", "ASSETS", "Gotovina")},
+                           {"3000", account("Ostalo", "ASSETS", "Ostalo")}});
+    const auto writes = store_.writes(DataSetId::accounting_kontni_okvir);
     const std::string file = workdir_->file("rows.xlsx");
     write_sheet(file, {{"Status", "Klasa", "Broj konta", "Naziv konta", "Ignored", "Podklasa", "Datum kreiranja",
                         "Tip izveštaja"},
@@ -135,7 +141,8 @@ TEST_F(ChartWorkbookTest, RowsAreReadAsTrimmedTextAndReplaceWholeAccounts) {
     EXPECT_EQ(chart.at("3000").at("standard"), "IFRS") << "accounts the sheet does not name stay";
     EXPECT_EQ(chart.at("6000").at("naziv"), "Drugi") << "the later row wins";
     EXPECT_TRUE(chart.contains("7000.5"));
-    EXPECT_EQ(store_.saves[DataSetId::accounting_kontni_okvir], 1) << "saved once";
+    EXPECT_EQ(store_.writes(DataSetId::accounting_kontni_okvir), writes + 1) << "saved once";
+    EXPECT_EQ(chart, store_.stored(DataSetId::accounting_kontni_okvir));
 }
 
 // Another writer stores a blank sub-class as an empty shared text; it must
@@ -158,7 +165,7 @@ TEST_F(ChartWorkbookTest, ABlankSharedTextOfAnotherWriterImportsAsABlankSubClass
     vlx::test::write_raw_parts(
         file, vlx::test::one_sheet_workbook(cells(1, {0, 1, 2, 3, 4, 5}) + cells(2, {6, 7, 8, 9, 10, 11}), strings));
 
-    auto data = make();
+    auto& data = make();
     auto imported = import_kontni_excel(data, file);
     ASSERT_TRUE(imported.ok()) << imported.error().text();
     EXPECT_EQ(data.kontni_okvir_data.at("2000").at("podklasa"), "");
@@ -174,7 +181,7 @@ TEST_F(ChartWorkbookTest, TemplateImportsAsSevenAccountsWithClassesAsWritten) {
     EXPECT_EQ(book.cell(0, 7, 1).text, "Troškovi poslovanja");
     EXPECT_EQ(book.cell(0, 7, 6).text, "2026-12-15");
 
-    auto data = make();
+    auto& data = make();
     ASSERT_TRUE(import_kontni_excel(data, file).ok());
     const Json& chart = data.kontni_okvir_data;
     ASSERT_EQ(chart.size(), 7u);
@@ -185,8 +192,7 @@ TEST_F(ChartWorkbookTest, TemplateImportsAsSevenAccountsWithClassesAsWritten) {
 }
 
 TEST_F(ChartWorkbookTest, FailuresLeaveTheChartAsItWas) {
-    auto data = make();
-    data.kontni_okvir_data = Json{{"1000", account("Kasa", "ASSETS", "Gotovina")}};
+    auto& data = make(Json{{"1000", account("Kasa", "ASSETS", "Gotovina")}});
     const Json before = data.kontni_okvir_data;
 
     auto unreadable = import_kontni_excel(data, workdir_->file("missing.xlsx"));
@@ -200,6 +206,7 @@ TEST_F(ChartWorkbookTest, FailuresLeaveTheChartAsItWas) {
     ASSERT_FALSE(refused.ok());
     EXPECT_THAT(refused.error().text(), HasSubstr("database is locked"));
     EXPECT_EQ(data.kontni_okvir_data, before);
+    EXPECT_EQ(store_.stored(DataSetId::accounting_kontni_okvir), before);
 
     EXPECT_THAT(export_kontni_excel(before, workdir_->file("no/such/folder/x.xlsx")).error().text(),
                 HasSubstr("Error during export: "));

@@ -1,5 +1,5 @@
 // The dashboard's statement controls and quick reports on the accounting
-// page offscreen, over a store held in memory and scripted dialogs.
+// page offscreen, over a test's own store and scripted dialogs.
 #include <gtest/gtest.h>
 
 #include <QLineEdit>
@@ -34,7 +34,7 @@ Json line(const std::string& konto, double duguje, double potrazuje, const std::
 class DashboardReportsTab : public vlx::test::WorkdirTest {
 protected:
     void build() {
-        tab_ = std::make_unique<AccountingTab>(vlx::ui::PageContext{&window_, nullptr, {}, {}}, store_);
+        tab_ = std::make_unique<AccountingTab>(vlx::ui::PageContext{&window_, nullptr, {}, {}});
         tab_->set_dialogs(&dialogs_);
         tab_->create_tab(&notebook_);
         view_ = tab_->dashboard()->reports();
@@ -46,7 +46,7 @@ protected:
         }
         tab_.reset();
     }
-    vlx::test::MemoryAccountingStore store_;
+    vlx::test::StoredBooks store_;
     FakeDialogs dialogs_;
     QWidget window_;
     vlx::ui::Notebook notebook_{&window_};

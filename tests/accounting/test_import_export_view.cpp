@@ -1,4 +1,4 @@
-// The Import/Export sub-tab offscreen over a store held in memory, with
+// The Import/Export sub-tab offscreen over a test's own store, with
 // scripted dialogs.
 #include <gtest/gtest.h>
 
@@ -48,7 +48,7 @@ protected:
         vlx::test::WorkdirTest::SetUp();
         store_.put(DataSetId::accounting_kontni_okvir, chart());
         store_.put(DataSetId::accounting_knjizenja, journal());
-        tab_ = std::make_unique<AccountingTab>(vlx::ui::PageContext{&window_, nullptr, {}, {}}, store_);
+        tab_ = std::make_unique<AccountingTab>(vlx::ui::PageContext{&window_, nullptr, {}, {}});
         tab_->set_dialogs(&dialogs_);
         tab_->create_tab(&notebook_);
         const int index = 5;
@@ -58,8 +58,13 @@ protected:
         dialogs_.shown.clear();
     }
     QString path(const char* name) const { return QString::fromStdString(workdir_->file(name)); }
+    // Puts the set in the store and lets the page read it.
+    void hold(DataSetId id, Json value) {
+        store_.put(id, std::move(value));
+        ASSERT_TRUE(tab_->data().load_accounting_data());
+    }
 
-    vlx::test::MemoryAccountingStore store_;
+    vlx::test::StoredBooks store_;
     FakeDialogs dialogs_;
     QWidget window_;
     vlx::ui::Notebook notebook_{&window_};
@@ -139,7 +144,7 @@ TEST_F(ImportExportViewTest, AnalysisWindowShowsTheReportText) {
     window->close();
 
     // No lines: an information box and no window.
-    tab_->data().knjizenja_data = Json::object();
+    hold(DataSetId::accounting_knjizenja, Json::object());
     EXPECT_EQ(view_->analyze_imported_data(), nullptr);
     EXPECT_EQ(dialogs_.shown.back().kind, "info");
 }
@@ -186,11 +191,13 @@ TEST_F(ImportExportViewTest, ChartAndSettingsButtonsReachTheSameOperations) {
     dialogs_.save_file_answers.push_back(path("chart"));
     to_workbook->click();
     ASSERT_EQ(dialogs_.count("error"), 0u) << dialogs_.shown.back().text.toStdString();
-    tab_->data().kontni_okvir_data = Json::object();
+    hold(DataSetId::accounting_kontni_okvir, Json::object());
     dialogs_.open_file_answers.push_back(path("chart.xlsx"));
     from_workbook->click();
     ASSERT_EQ(dialogs_.count("error"), 0u) << dialogs_.shown.back().text.toStdString();
     EXPECT_TRUE(tab_->data().kontni_okvir_data.contains("6000"));
+    EXPECT_EQ(dialogs_.shown.back().text, QStringLiteral("Chart of accounts imported successfully: ") + path("chart.xlsx"))
+        << "the import names the file";
 
     auto* analyse = tab_->settings()->findChild<QPushButton*>(QStringLiteral("analyze_imported_data"));
     ASSERT_NE(analyse, nullptr);

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "accounting/posting_helpers.h"
+#include "i18n/jezici.h"
 #include "support/accounting_store.h"
 
 namespace vlx::accounting::journal {
@@ -88,6 +89,23 @@ TEST_F(Posting, DraftChecksInOrder) {
     EXPECT_EQ(kept->datum, "31.12.2025");
     EXPECT_DOUBLE_EQ(kept->potrazuje, 12.5);
     EXPECT_DOUBLE_EQ(kept->kurs, 1.0);
+}
+
+TEST_F(Posting, AnAmountPostedAloneThatDoesNotReadIsAFailedPosting) {
+    const std::string failed = i18n::get_prevod("greska_pri_knjizenju") + ": " +
+                               i18n::get_prevod("neispravan_format_iznosa") + ": ";
+    const std::pair<EntryForm, std::string> cases[] = {
+        {form("2410", "12,50", ""), "12,50"},
+        {form("2410", "", " abc "), "abc"},
+        {form("2410", "10", "1.2.3"), "1.2.3"},
+    };
+    for (const auto& [entry, amount] : cases) {
+        EntryForm f = entry;
+        const auto refused = knjizi_single_entry(journal_of(0), f, context);
+        ASSERT_FALSE(refused) << amount;
+        EXPECT_EQ(refused.error().text(), failed + amount);
+        EXPECT_TRUE(f.broj_dokumenta.empty()) << "refused before a number is drawn";
+    }
 }
 
 TEST_F(Posting, DraftBalanceWithinOneCent) {

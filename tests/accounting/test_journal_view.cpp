@@ -1,4 +1,4 @@
-// The journal and statement sub-tabs offscreen over a store held in memory,
+// The journal and statement sub-tabs offscreen over a test's own store,
 // with scripted dialogs.
 #include <gtest/gtest.h>
 
@@ -41,7 +41,7 @@ protected:
     void SetUp() override {
         vlx::test::WorkdirTest::SetUp();
         store_.put(DataSetId::accounting_kontni_okvir, chart());
-        tab_ = std::make_unique<AccountingTab>(vlx::ui::PageContext{&window_, nullptr, {}, {}}, store_);
+        tab_ = std::make_unique<AccountingTab>(vlx::ui::PageContext{&window_, nullptr, {}, {}});
         tab_->set_dialogs(&dialogs_);
         tab_->create_tab(&notebook_);
         view_ = tab_->journal();
@@ -69,7 +69,7 @@ protected:
     }
     Json journal() const { return store_.stored(DataSetId::accounting_knjizenja); }
 
-    vlx::test::MemoryAccountingStore store_;
+    vlx::test::StoredBooks store_;
     FakeDialogs dialogs_;
     QWidget window_;
     vlx::ui::Notebook notebook_{&window_};

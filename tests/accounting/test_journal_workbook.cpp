@@ -59,14 +59,22 @@ Json line(const char* datum, const char* konto, double duguje, double potrazuje)
 
 class JournalWorkbookTest : public test::WorkdirTest {
 protected:
-    AccountingData make() { return AccountingData(store_, log_.sink(), clock_); }
-    test::MemoryAccountingStore store_;
+    // The page's data, holding `journal` as stored.
+    AccountingData& make(const Json& journal = Json::object()) {
+        store_.put(DataSetId::accounting_knjizenja, journal);
+        EXPECT_TRUE(data_.load_accounting_data());
+        log_.entries.clear();
+        return data_;
+    }
+    test::StoredBooks store_;
     test::RecordingLog log_;
     test::FixedClock clock_;
+    core::LoadedSets sets_;
+    AccountingData data_{sets_, log_.sink(), clock_};
 };
 
 TEST_F(JournalWorkbookTest, RowsReadByTheDecimalRuleAndDatesAsTyped) {
-    auto data = make();
+    auto& data = make();
     const std::string file = workdir_->file("in.xlsx");
     write_sheet(file, {{"Konto", "Duguje", "Potražuje", "Datum", "Valuta"},
                        {" 1000 ", "12,5", "", "2024-01-01", ""},
@@ -102,12 +110,13 @@ TEST_F(JournalWorkbookTest, RowsReadByTheDecimalRuleAndDatesAsTyped) {
     EXPECT_EQ(journal.at("TXN_20240615_103000_3").at("datum"), "2024/3/5");
     EXPECT_EQ(store_.stored(DataSetId::accounting_knjizenja), journal);
     EXPECT_TRUE(log_.entries.empty());
+    EXPECT_TRUE(test::stored_log().empty());
 }
 
 TEST_F(JournalWorkbookTest, UnreadableCellsAreListedAndNothingChanges) {
-    auto data = make();
-    data.knjizenja_data = Json{{"TXN_A", line("2024-01-01", "1000", 10, 0)}};
+    auto& data = make(Json{{"TXN_A", line("2024-01-01", "1000", 10, 0)}});
     const Json before = data.knjizenja_data;
+    const auto writes = store_.writes(DataSetId::accounting_knjizenja);
     const std::string file = workdir_->file("bad.xlsx");
     write_sheet(file, {{"Datum", "Konto", "Duguje", "Potražuje"},
                        {"2024-01-01", "1000", "10", ""},
@@ -123,7 +132,7 @@ TEST_F(JournalWorkbookTest, UnreadableCellsAreListedAndNothingChanges) {
     EXPECT_THAT(text, HasSubstr("Row 5, column Potražuje: \"1.234.567\""));
     EXPECT_THAT(text, Not(HasSubstr("xyz"))) << "rows without an account are not read";
     EXPECT_EQ(data.knjizenja_data, before);
-    EXPECT_EQ(store_.saves[DataSetId::accounting_knjizenja], 0);
+    EXPECT_EQ(store_.writes(DataSetId::accounting_knjizenja), writes);
 
     write_sheet(file, {{"Datum", "Konto", "Duguje", "Potrazuje"}, {"2024-01-01", "1000", "1", "0"}});
     auto no_credit = import_knjizenja_excel(data, file, clock_);
@@ -136,13 +145,14 @@ TEST_F(JournalWorkbookTest, UnreadableCellsAreListedAndNothingChanges) {
     ASSERT_FALSE(refused.ok());
     EXPECT_THAT(refused.error().text(), HasSubstr("database is locked"));
     EXPECT_EQ(data.knjizenja_data, before);
+    EXPECT_EQ(store_.stored(DataSetId::accounting_knjizenja), before);
 }
 
 TEST_F(JournalWorkbookTest, ExportThenReimportAddsACopyOfEveryLine) {
-    auto data = make();
-    data.knjizenja_data = Json{{"TXN_20240615_103000_1", line("2024-01-05", "1000", 10000, 0)},
-                               {"TXN_20240615_103000_0", line("2024-01-05", "6000", 0, 10000)}};
-    data.knjizenja_data["TXN_20240615_103000_0"]["valuta"] = "EUR";
+    Json lines = {{"TXN_20240615_103000_1", line("2024-01-05", "1000", 10000, 0)},
+                  {"TXN_20240615_103000_0", line("2024-01-05", "6000", 0, 10000)}};
+    lines["TXN_20240615_103000_0"]["valuta"] = "EUR";
+    auto& data = make(lines);
     const std::string file = workdir_->file("journal.xlsx");
     ASSERT_TRUE(export_knjizenja_excel(data.knjizenja_data, file).ok());
 
@@ -181,7 +191,7 @@ TEST_F(JournalWorkbookTest, TemplateImportsAsOneLineOnTheFirstAccount) {
     const std::string file = workdir_->file("template.xlsx");
     ASSERT_TRUE(generate_knjizenja_template(file).ok());
     EXPECT_EQ(test::xlsx::WorkbookReader(file).sheet_names(), std::vector<std::string>{"Template"});
-    auto data = make();
+    auto& data = make();
     ASSERT_TRUE(import_knjizenja_excel(data, file, clock_).ok());
     ASSERT_EQ(data.knjizenja_data.size(), 1u);
     const Json& only = data.knjizenja_data.begin().value();

@@ -19,6 +19,7 @@
 #include "core/utils_storage.h"
 #include "i18n/jezici.h"
 #include "core/loaded_sets.h"
+#include "documents/otpremnice_tab.h"
 #include "masterdata/cenovnik_tab.h"
 #include "production/palete_tab.h"
 #include "production/ui/palete_model.h"
@@ -178,9 +179,16 @@ TEST_F(MainWindowTest, PageShownReactionRunsAfterALanguageChange) {
             SQLite::Database other("velmora.db", SQLite::OPEN_READWRITE);
             other.exec(R"(INSERT INTO otpremnice (json) VALUES ('{"broj_otpremnice": "OTP-0001"}'))");
         }
+        auto* otpremnice = dynamic_cast<vlx::documents::OtpremniceTab*>(w.page("otpremnice_tab"));
+        ASSERT_NE(otpremnice, nullptr);
+        vlx::test::FakeDialogs dialogs;
+        otpremnice->set_dialogs(&dialogs);
         ui_select(w, "otpremnice_tab");
         ASSERT_EQ(w.sets().get(DataSetId::otpremnice).size(), 1u);
         EXPECT_EQ(w.sets().get(DataSetId::otpremnice)[0]["broj_otpremnice"], "OTP-0001");
+        // No customer and no product yet: the page says so once it is shown.
+        ASSERT_EQ(dialogs.shown.size(), 2u);
+        EXPECT_EQ(dialogs.shown[0].text, "No customers in system!\nPlease add customers in Customers tab.");
     });
 }
 

@@ -63,6 +63,10 @@ TEST_F(StorageTest, FreshFileGetsEveryTableInOrderWithColumnsAndIndexes) {
     std::vector<std::string> tables;
     SQLite::Statement q(db, "SELECT name FROM sqlite_master WHERE type = 'table' AND name != 'sqlite_sequence' ORDER BY rowid");
     while (q.executeStep()) tables.emplace_back(q.getColumn(0).getText());
+    // The write counters stand after the data sets.
+    ASSERT_FALSE(tables.empty());
+    EXPECT_EQ(tables.back(), SET_WRITES_TABLE);
+    tables.pop_back();
     ASSERT_EQ(tables, std::vector<std::string>(DATA_SET_TABLES.begin(), DATA_SET_TABLES.end()));
 
     for (const auto& table : tables) {

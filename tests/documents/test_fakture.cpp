@@ -1,6 +1,6 @@
 // Pro-forma invoices over plain data: numbering that never reuses a gap,
 // composed lines, list totals from the lines rather than the stored total,
-// operations that land in the list as stored now (so a restore survives the
+// operations committed on the list as stored now (so a restore survives the
 // next creation), a failed save that logs nothing, and a printed invoice
 // read back with pdftotext.
 #include "documents/fakture.h"
@@ -12,7 +12,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "core/loaded_sets.h"
 #include "core/utils_storage.h"
+#include "support/masterdata_builders.h"
 #include "support/pdf_text.h"
 #include "support/workdir.h"
 
@@ -171,17 +173,21 @@ class FaktureStore : public test::WorkdirTest {};
 TEST_F(FaktureStore, ARestoredListIsKeptByTheNextCreation) {
     // The page was shown with one invoice; then a restore replaced the set.
     Json shown = Json::array({Json{{"broj", "FAK-001"}, {"kupac", "Stari"}, {"stavke", Json::array()}}});
-    ASSERT_TRUE(save_to_store(core::DataSetId::fakture, shown).ok());
+    ASSERT_TRUE(core::save_set(core::DataSetId::fakture, shown).ok());
+    core::LoadedSets sets;
+    sets.load();
     Json restored = Json::array({Json{{"broj", "FAK-001"}, {"kupac", "A"}, {"stavke", Json::array()}},
                                  Json{{"broj", "FAK-002"}, {"kupac", "B"}, {"stavke", Json::array()}}});
-    ASSERT_TRUE(save_to_store(core::DataSetId::fakture, restored).ok());
+    ASSERT_TRUE(core::save_set(core::DataSetId::fakture, restored).ok());
 
     const Json stavke = Json::array({line("Kutija", "200001", 1, 5.0)});
-    const auto made = apply_to_stored([&](const Json& fakture) {
+    InvoiceChange made;
+    const auto create = [&](const Json& fakture) {
         return kreiraj_fakturu(form(generisi_broj_fakture(fakture), stavke), fakture);
-    });
-    ASSERT_TRUE(made.ok()) << made.error().text();
-    EXPECT_EQ(made->broj, "FAK-003");
+    };
+    const auto ran = run_invoice(sets, create, &made);
+    ASSERT_TRUE(ran.ok()) << ran.error().text();
+    EXPECT_EQ(made.broj, "FAK-003") << "numbered on the restored list";
     const Json stored = core::load_set(core::DataSetId::fakture).data;
     ASSERT_EQ(stored.size(), 3u);
     EXPECT_EQ(stored[0]["kupac"], "A");
@@ -192,22 +198,31 @@ TEST_F(FaktureStore, ARestoredListIsKeptByTheNextCreation) {
 
 TEST_F(FaktureStore, AFailedReadOrSaveChangesNothingAndLogsNothing) {
     Json stored = Json::array({Json{{"broj", "FAK-001"}, {"stavke", Json::array()}}});
-    ASSERT_TRUE(save_to_store(core::DataSetId::fakture, stored).ok());
+    ASSERT_TRUE(core::save_set(core::DataSetId::fakture, stored).ok());
     const auto create = [](const Json& fakture) {
         return kreiraj_fakturu(form("FAK-002", Json::array({line("K", "1", 1, 1.0)})), fakture);
     };
-    const auto load = [](core::DataSetId id) { return core::load_set(id); };
+    {
+        core::LoadedSets sets;
+        sets.load();
+        test::refuse_saves(core::DataSetId::fakture);
+        const auto save_fails = run_invoice(sets, create);
+        ASSERT_FALSE(save_fails.ok());
+        EXPECT_EQ(save_fails.error().key, core::NOT_SAVED_KEY);
+    }
+    {
+        SQLite::Database db(core::storage().path(), SQLite::OPEN_READWRITE);
+        db.exec("DROP TRIGGER refuse_saves");
+    }
+    EXPECT_EQ(core::load_set(core::DataSetId::fakture).data, stored);
 
-    const auto save_fails = apply_to_stored(
-            create, load, [](core::DataSetId, Json&) -> core::Status { return core::plain_failure("disk full"); });
-    ASSERT_FALSE(save_fails.ok());
-    const auto read_fails = apply_to_stored(
-            create, [](core::DataSetId) { return core::LoadResult{Json::array(), false, "locked"}; },
-            save_to_store);
+    test::corrupt_set(core::DataSetId::fakture);
+    core::LoadedSets sets;
+    sets.load();
+    const auto read_fails = run_invoice(sets, create);
     ASSERT_FALSE(read_fails.ok());
     EXPECT_EQ(read_fails.error().key, "profakture_nisu_procitane");
-
-    EXPECT_EQ(core::load_set(core::DataSetId::fakture).data, stored);
+    EXPECT_EQ(test::row_count(core::DataSetId::fakture), 2) << "the unreadable rows stay";
     EXPECT_TRUE(core::load_set(core::DataSetId::logovi).data.empty());
 }
 

@@ -22,6 +22,7 @@
 #include "core/utils_storage.h"
 #include "documents/fakture_tab.h"
 #include "support/fake_dialogs.h"
+#include "support/masterdata_builders.h"
 #include "support/workdir.h"
 #include "ui/notebook.h"
 
@@ -204,7 +205,7 @@ TEST_F(FaktureEditTest, ASavedEditLandsInTheStoreWithTheTotalTheListShows) {
 }
 
 TEST_F(FaktureEditTest, AFailedSaveIsShownAndTheListShowsWhatIsStored) {
-    tab_->set_saver([](core::DataSetId, Json&) -> core::Status { return core::plain_failure("disk full"); });
+    test::refuse_saves(core::DataSetId::fakture);
     answer_ = InvoiceForm{"Beta", "2024-02-02", "FAK-009", Json::array()};
     select_first();
     tab_->izmeni_fakturu();

@@ -17,6 +17,7 @@
 #include "core/loaded_sets.h"
 #include "core/utils_storage.h"
 #include "support/fake_dialogs.h"
+#include "support/masterdata_builders.h"
 #include "support/workdir.h"
 #include "ui/notebook.h"
 
@@ -26,6 +27,14 @@ namespace {
 using ::testing::HasSubstr;
 
 Json stored(core::DataSetId id) { return core::load_set(id).data; }
+
+// Every later write of the set's rows is refused by the database.
+void refuse_writes(core::DataSetId id) {
+    SQLite::Database db(core::storage().path(), SQLite::OPEN_READWRITE);
+    for (const std::string op : {"INSERT", "DELETE"})
+        db.exec("CREATE TRIGGER refuse_" + op + " BEFORE " + op + " ON " + test::quoted_table(id) +
+                " BEGIN SELECT RAISE(ABORT, 'disk full'); END");
+}
 
 class FaktureTabTest : public test::WorkdirTest {
 protected:
@@ -128,10 +137,11 @@ TEST_F(FaktureTabTest, ARestoreBehindThePageIsKeptByTheNextCreation) {
 }
 
 TEST_F(FaktureTabTest, AFailedSaveIsShownAndTheListGoesBackToWhatIsStored) {
-    tab_->set_saver([](core::DataSetId, Json&) -> core::Status { return core::plain_failure("disk full"); });
+    refuse_writes(core::DataSetId::fakture);
     compose("Alfa");
     tab_->kreiraj_fakturu();
     EXPECT_EQ(dialogs_.count("error"), 1);
+    EXPECT_THAT(dialogs_.shown.back().text.toStdString(), HasSubstr("disk full"));
     EXPECT_TRUE(tab_->status_label()->text().isEmpty()) << "no success label";
     EXPECT_EQ(tab_->fakture_model()->rowCount(), 1);
     EXPECT_EQ(tab_->stavke().size(), 1u) << "the composed lines stay for another try";

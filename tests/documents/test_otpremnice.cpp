@@ -1,19 +1,26 @@
 // Delivery notes over plain data: numbering, reading stored lines, drawing
 // in the documented order with the whole note or nothing, returns that
 // survive the stock page's refresh and the next draw, the edit's moves, and
-// a store that puts back what it saved when a later save fails.
+// a commit through the owner that stores the three sets and the log entry or
+// nothing.
 #include "documents/otpremnice.h"
 
+#include <algorithm>
+#include <cstdio>
+#include <random>
 #include <string>
 #include <vector>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "core/loaded_sets.h"
 #include "core/numbers.h"
 #include "core/utils_storage.h"
+#include "production/gotovi_proizvodi.h"
 #include "stock/advanced_fifo.h"
 #include "stock/stock_movements.h"
+#include "support/masterdata_builders.h"
 #include "support/stock_builders.h"
 #include "support/workdir.h"
 
@@ -260,6 +267,121 @@ TEST_F(OtpremniceDrawing, EditDrawsWhatWasAddedAndReturnsWhatWasRemoved) {
     EXPECT_EQ(dup.error().key, "otpremnica_broj_postoji");
 }
 
+// What a finished-goods record's lots still hold.
+double lots_hold(const Json& record) {
+    double sum = 0.0;
+    if (record.contains("serije")) {
+        for (const Json& lot : record["serije"]) {
+            sum += std::max(0.0, core::number_field(lot, lot.contains("preostala_kolicina") ? "preostala_kolicina"
+                                                                                              : "kolicina"));
+        }
+    }
+    return sum;
+}
+
+TEST_F(OtpremniceDrawing, AQuantityNoLotCarriedIsDrawnAndReturnedNotLost) {
+    struct Case {
+        const char* what;
+        Json gotovi;
+        std::string movement;  // "note": a note of `kolicina`; "delete": deleting a stored note of it
+        double kolicina;
+        double left;           // the code's quantity afterwards
+    };
+    const std::vector<Case> cases{
+            {"5 with a lot and 4 without, merged, then a note of 1 leaves 8",
+             production::clean_duplicate_products(
+                     Json::array({fg_record("200001", 5, {5}), fg_record("200001", 4)})),
+             "note", 1, 8},
+            {"a record whose lots hold 5 of its 9 gives a note of 1 and keeps 8",
+             Json::array({fg_record("200001", 9, {5})}), "note", 1, 8},
+            {"a note larger than the lots takes the rest from the opening lot",
+             Json::array({fg_record("200001", 9, {5})}), "note", 7, 2},
+            {"a note returned to a record without lots comes back beside what it held",
+             Json::array({fg_record("200001", 3)}), "delete", 2, 5},
+            {"a note returned to a record whose lots hold less keeps both", Json::array({fg_record("200001", 6, {2})}),
+             "delete", 2, 8},
+    };
+    for (const Case& c : cases) {
+        NoteSets sets{c.gotovi, Json::object(), Json::array()};
+        core::Result<NoteChange> done = core::Failure{"not_run", {}, ""};
+        if (c.movement == "note") {
+            done = kreiraj_otpremnicu(form(Json::array({line("200001", c.kolicina)})), sets, kSada);
+        } else {
+            sets.otpremnice = Json::array({Json{{"broj", "OTP-0001"}, {"stavke", Json::array({line("200001", c.kolicina)})}}});
+            done = obrisi_otpremnicu("OTP-0001", sets, kDanas);
+        }
+        ASSERT_TRUE(done.ok()) << c.what << ": " << done.error().text();
+        double total = 0.0;
+        for (const Json& record : done->sets.gotovi_proizvodi) {
+            total += qty(record);
+            EXPECT_NEAR(qty(record), lots_hold(record), 1e-9) << c.what;
+        }
+        EXPECT_NEAR(total, c.left, 1e-9) << c.what;
+    }
+}
+
+// Issues, merges, notes and note deletions in any order over records with a
+// lot, without lots and with lots that hold less than their quantity: not a
+// unit is lost or made, and every record a movement has read shows what its
+// lots hold.
+TEST(FinishedGoodsQuantity, AnySequenceOfMovementsKeepsEveryUnitInTheLots) {
+    std::mt19937 random(33);
+    const auto pick = [&](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
+    for (int run = 0; run < 150; ++run) {
+        Json start = Json::array({fg_record("200001", 5, {5}), fg_record("200001", 4), fg_record("200001", 6, {2})});
+        start[1]["datum_kreiranja"] = "2024-03-01";
+        NoteSets sets{start, Json::object(), Json::array()};
+        double expected = 15.0;
+        int numbered = 0;
+        std::string trace;
+        for (int step = 0; step < 12; ++step) {
+            const double q = 1 + pick(5);
+            switch (pick(4)) {
+                case 0: {
+                    trace += " issue " + std::to_string(q);
+                    auto m = production::dodaj_izlaz_products({"Kutija", core::format_float(q), "2024-06-01", ""},
+                                                              sets.gotovi_proizvodi);
+                    if (!m.ok()) break;
+                    sets.gotovi_proizvodi = m->writes[0].value;
+                    expected -= q;
+                    break;
+                }
+                case 1:
+                    trace += " merge";
+                    sets.gotovi_proizvodi = production::clean_duplicate_products(sets.gotovi_proizvodi);
+                    break;
+                case 2: {
+                    trace += " note " + std::to_string(q);
+                    char broj[16];
+                    std::snprintf(broj, sizeof broj, "OTP-%04d", ++numbered);
+                    auto made = kreiraj_otpremnicu(form(Json::array({line("200001", q)}), broj), sets, kSada);
+                    if (!made.ok()) break;
+                    sets = made->sets;
+                    expected -= q;
+                    break;
+                }
+                default: {
+                    if (sets.otpremnice.empty()) break;
+                    const Json note = sets.otpremnice[static_cast<std::size_t>(pick(static_cast<int>(sets.otpremnice.size())))];
+                    trace += " delete " + core::text_of(note, "broj");
+                    auto deleted = obrisi_otpremnicu(core::text_of(note, "broj"), sets, kDanas);
+                    ASSERT_TRUE(deleted.ok());
+                    sets = deleted->sets;
+                    expected += qty(note["stavke"][0]);
+                }
+            }
+            double total = 0.0;
+            for (const Json& record : sets.gotovi_proizvodi) {
+                total += qty(record);
+                // A record no movement has read yet may still wait for its opening lot.
+                if (std::find(start.begin(), start.end(), record) != start.end()) continue;
+                ASSERT_NEAR(qty(record), lots_hold(record), 1e-9) << trace;
+            }
+            ASSERT_NEAR(total, expected, 1e-9) << trace;
+        }
+    }
+}
+
 TEST(OtpremniceAvailability, FinishedGoodsThenTheLedgerThenStockEntries) {
     const Json cenovnik = Json::parse(R"([
       {"sifra_proizvoda": "400001", "naziv": "Karton", "jedinica": "m2", "cena": 3.0},
@@ -297,30 +419,35 @@ TEST(OtpremniceAvailability, FinishedGoodsThenTheLedgerThenStockEntries) {
 
 class OtpremniceStore : public test::WorkdirTest {};
 
-TEST_F(OtpremniceStore, FailedSavePutsBackWhatWasSavedAndLogsNothing) {
-    NoteSets before;
-    before.gotovi_proizvodi = Json::array({fg_record("200001", 10)});
-    before.zalihe = make_stock({EntrySpec("400001", {LotSpec(10, 2.0, "2024-01-01")})});
-    ASSERT_TRUE(save_to_store(core::DataSetId::gotovi_proizvodi, before.gotovi_proizvodi).ok());
-    ASSERT_TRUE(save_to_store(core::DataSetId::zalihe, before.zalihe).ok());
-
-    auto made = kreiraj_otpremnicu(form(Json::array({line("200001", 4)})), before, kSada);
-    ASSERT_TRUE(made.ok());
-    std::vector<core::DataSetId> saved;
-    const auto failing = [&](core::DataSetId id, Json& data) -> core::Status {
-        saved.push_back(id);
-        if (id == core::DataSetId::otpremnice) return core::plain_failure("disk full");
-        return save_to_store(id, data);
+TEST_F(OtpremniceStore, AFailedCommitWritesNothingAndLogsNothing) {
+    Json gotovi = Json::array({fg_record("200001", 10)});
+    Json zalihe = make_stock({EntrySpec("400001", {LotSpec(10, 2.0, "2024-01-01")})});
+    ASSERT_TRUE(core::save_set(core::DataSetId::gotovi_proizvodi, gotovi).ok());
+    ASSERT_TRUE(core::save_set(core::DataSetId::zalihe, zalihe).ok());
+    core::LoadedSets sets;
+    sets.load();
+    const auto create = [&](const NoteSets& held) {
+        return kreiraj_otpremnicu(form(Json::array({line("200001", 4), line("400001", 1)})), held, kSada);
     };
-    const auto status = store(before, *made, failing);
-    ASSERT_FALSE(status.ok());
-    EXPECT_EQ(saved.front(), core::DataSetId::gotovi_proizvodi);
-    EXPECT_DOUBLE_EQ(qty(core::load_set(core::DataSetId::gotovi_proizvodi).data[0]), 10.0);
-    EXPECT_TRUE(core::load_set(core::DataSetId::otpremnice).data.empty());
-    EXPECT_TRUE(core::load_set(core::DataSetId::logovi).data.empty());
 
-    ASSERT_TRUE(store(before, *made, save_to_store).ok());
+    test::refuse_saves(core::DataSetId::otpremnice);  // written after the finished goods and stock
+    const auto refused = run_note(sets, create);
+    ASSERT_FALSE(refused.ok());
+    EXPECT_EQ(refused.error().key, core::NOT_SAVED_KEY);
+    EXPECT_EQ(core::load_set(core::DataSetId::gotovi_proizvodi).data, gotovi);
+    EXPECT_EQ(core::load_set(core::DataSetId::zalihe).data, zalihe);
+    EXPECT_TRUE(core::load_set(core::DataSetId::logovi).data.empty());
+    EXPECT_EQ(sets.get(core::DataSetId::gotovi_proizvodi), gotovi) << "the owner keeps what is stored";
+
+    {
+        SQLite::Database db(core::storage().path(), SQLite::OPEN_READWRITE);
+        db.exec("DROP TRIGGER refuse_saves");
+    }
+    NoteChange done;
+    ASSERT_TRUE(run_note(sets, create, &done).ok());
+    EXPECT_EQ(done.broj, "OTP-0001");
     EXPECT_DOUBLE_EQ(qty(core::load_set(core::DataSetId::gotovi_proizvodi).data[0]), 6.0);
+    EXPECT_DOUBLE_EQ(qty(core::load_set(core::DataSetId::zalihe).data["400001"]), 9.0);
     EXPECT_EQ(core::load_set(core::DataSetId::otpremnice).data.size(), 1u);
     const Json logs = core::load_set(core::DataSetId::logovi).data;
     ASSERT_EQ(logs.size(), 1u);

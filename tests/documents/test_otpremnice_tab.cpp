@@ -1,7 +1,8 @@
 // The delivery-notes page over a stored working folder: lines are checked
 // one by one, a note that cannot be drawn whole is refused with nothing
 // drawn and no confirmation, created notes print into "PDF_izvestaji", the
-// edit moves only the difference, and deletion returns the stock.
+// edit moves only the difference, deletion returns the stock, and the
+// refresh shows what another workstation stored.
 #include "documents/otpremnice_tab.h"
 
 #include <deque>
@@ -19,6 +20,7 @@
 #include "core/loaded_sets.h"
 #include "core/utils_storage.h"
 #include "support/fake_dialogs.h"
+#include "support/masterdata_builders.h"
 #include "support/stock_builders.h"
 #include "support/workdir.h"
 #include "ui/notebook.h"
@@ -27,6 +29,8 @@ namespace vlx::documents {
 namespace {
 
 using ::testing::HasSubstr;
+
+constexpr const char* kSada = "2024-06-01 10:00:00";
 
 Json stored(core::DataSetId id) { return core::load_set(id).data; }
 double qty(const Json& r) { return core::number_field(r, "kolicina"); }
@@ -165,16 +169,42 @@ TEST_F(OtpremniceTabTest, PickingAProductShowsItsStockAndTheLotChoiceOnlyInforms
     EXPECT_FALSE(tab_->status_label()->text().isEmpty());
 }
 
-TEST_F(OtpremniceTabTest, AFailedSaveIsReportedWithoutConfirmationAndPutsBackTheStock) {
+TEST_F(OtpremniceTabTest, RefusalsAndTheAvailabilityLabelReadAsThePageWordsThem) {
+    add_line("Kutija (200001)", "5");
+    ASSERT_EQ(dialogs_.shown.back().kind, "error");
+    EXPECT_EQ(last_shown().toStdString(), "Insufficient stock for product 'Kutija'!\nAvailable: 4.0, Requested: 5.0");
+
+    tab_->proizvod_combo()->setCurrentText("Nema takvog");
+    tab_->prikazi_zalihe_products();
+    EXPECT_EQ(tab_->status_label()->text().toStdString(), "Product/Material not found!");
+
+    // With nothing to choose from, the reload says so while the page is shown.
+    const auto shown_before = dialogs_.shown.size();
+    Json none = Json::array();
+    for (const auto id : {core::DataSetId::kupci, core::DataSetId::gotovi_proizvodi, core::DataSetId::cenovnik})
+        ASSERT_TRUE(core::save_set(id, none).ok());
+    sets_->reload_changed();
+    tab_->refresh_kupci_proizvodi();
+    ASSERT_EQ(dialogs_.shown.size(), shown_before + 2);
+    EXPECT_EQ(dialogs_.shown[shown_before].kind, "warning");
+    EXPECT_EQ(dialogs_.shown[shown_before].text.toStdString(),
+              "No customers in system!\nPlease add customers in Customers tab.");
+    EXPECT_EQ(dialogs_.shown[shown_before + 1].text.toStdString(),
+              "No finished products in database!\nPlease add products in Finished Products tab.");
+    // Behind another page a refresh of all pages stays silent.
+    notebook_->addTab(new QWidget(), QStringLiteral("other"));
+    notebook_->setCurrentIndex(1);
+    tab_->refresh_kupci_proizvodi();
+    EXPECT_EQ(dialogs_.shown.size(), shown_before + 2);
+}
+
+TEST_F(OtpremniceTabTest, AFailedSaveIsReportedWithoutConfirmationAndDrawsNoStock) {
     add_line("Kutija (200001)", "2");
     tab_->kupac_combo()->setCurrentText("Kupac & Sin");
-    tab_->set_saver([this](core::DataSetId id, Json& data) -> core::Status {
-        if (id == core::DataSetId::otpremnice) return core::plain_failure("disk full");
-        return sets_->save(id, data);
-    });
+    test::refuse_saves(core::DataSetId::otpremnice);  // the finished goods and stock are written first
     tab_->kreiraj_otpremnicu();
     EXPECT_EQ(dialogs_.shown.back().kind, "error");
-    EXPECT_THAT(last_shown().toStdString(), HasSubstr("disk full"));
+    EXPECT_THAT(last_shown().toStdString(), HasSubstr("saving refused"));
     EXPECT_THAT(tab_->status_label()->text().toStdString(), ::testing::Not(HasSubstr("OTP-0001")));
     EXPECT_DOUBLE_EQ(qty(stored(core::DataSetId::gotovi_proizvodi)[0]), 4.0);
     EXPECT_TRUE(stored(core::DataSetId::logovi).empty());
@@ -224,6 +254,50 @@ TEST_F(OtpremniceTabTest, EditMovesTheDifferenceAndDeletionReturnsTheStock) {
     EXPECT_DOUBLE_EQ(qty(fg[0]), 4.0);
     EXPECT_EQ(fg[0]["serije"].size(), 2u);
     EXPECT_GE(refreshed_, 2);
+}
+
+TEST_F(OtpremniceTabTest, RefreshShowsTheNotesAndStockAnotherWorkstationStored) {
+    // Another workstation, whose window was opened before, creates a note.
+    core::LoadedSets other;
+    other.load();
+    const NoteForm form{"Drugi kupac", "2024-06-01", "OTP-0001",
+                        Json::array({Json{{"proizvod", "Kutija"}, {"sifra_proizvoda", "200001"}, {"kolicina", 3},
+                                          {"jedinica", "kom"}, {"cena", 100}}})};
+    ASSERT_TRUE(run_note(other, [&](const NoteSets& s) { return documents::kreiraj_otpremnicu(form, s, kSada); }));
+    EXPECT_EQ(tab_->otpremnice_model()->rowCount(), 0);
+
+    tab_->refresh_otpremnice();  // the page's refresh button
+    ASSERT_EQ(tab_->otpremnice_model()->rowCount(), 1);
+    EXPECT_EQ(tab_->otpremnice_model()->index(0, 1).data().toString(), "Drugi kupac");
+    // The form is checked against the stock left.
+    add_line("Kutija (200001)", "2");
+    EXPECT_EQ(dialogs_.shown.back().kind, "error") << "1 left of 4";
+    add_line("Kutija (200001)", "1");
+    EXPECT_EQ(tab_->stavke().size(), 1u);
+}
+
+TEST_F(OtpremniceTabTest, ANumberTakenOnAnotherWorkstationIsRefusedAndTheNextOneProposed) {
+    add_line("Kutija (200001)", "1");
+    tab_->kupac_combo()->setCurrentText("Kupac & Sin");
+    ASSERT_EQ(tab_->broj_entry()->text(), "OTP-0001");
+    core::LoadedSets other;
+    other.load();
+    const NoteForm form{"Drugi kupac", "2024-06-01", "OTP-0001",
+                        Json::array({Json{{"proizvod", "Kutija"}, {"sifra_proizvoda", "200001"}, {"kolicina", 1},
+                                          {"jedinica", "kom"}, {"cena", 100}}})};
+    ASSERT_TRUE(run_note(other, [&](const NoteSets& s) { return documents::kreiraj_otpremnicu(form, s, kSada); }));
+
+    tab_->kreiraj_otpremnicu();
+    EXPECT_EQ(dialogs_.shown.back().kind, "error");
+    EXPECT_THAT(last_shown().toStdString(), HasSubstr("OTP-0001"));
+    EXPECT_EQ(stored(core::DataSetId::otpremnice).size(), 1u);
+    EXPECT_DOUBLE_EQ(qty(stored(core::DataSetId::gotovi_proizvodi)[0]), 3.0) << "only the other note drew";
+    EXPECT_EQ(tab_->otpremnice_model()->rowCount(), 1);
+    EXPECT_EQ(tab_->broj_entry()->text(), "OTP-0002");
+
+    tab_->kreiraj_otpremnicu();  // the next try stores the note
+    EXPECT_EQ(stored(core::DataSetId::otpremnice).size(), 2u);
+    EXPECT_DOUBLE_EQ(qty(stored(core::DataSetId::gotovi_proizvodi)[0]), 2.0);
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 // The bank-accounts page offscreen with scripted dialogs: opening accounts,
-// deposits through the number dialog, deletion and the transactions window.
+// deposits through the number dialog, deletion, the transactions window, and
+// the refresh that shows what another workstation stored.
 #include <gtest/gtest.h>
 
 #include <QAbstractItemModelTester>
@@ -7,9 +8,11 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QTableView>
 
 #include "finance/bankovni_racun_tab.h"
+#include "finance/finance_changes.h"
 #include "ui/rows_model.h"
 #include "finance_pages.h"
 #include "support/fake_dialogs.h"
@@ -144,6 +147,31 @@ TEST_F(BankovniRacunTabTest, TransactionsWindowListsTheSelectedAccount) {
     EXPECT_EQ(tab_->prikazi_transakcije_racuna(), nullptr);
     tab_->dodaj_novac_racunu();
     EXPECT_EQ(dialogs_.count("text"), 0u);  // no account: only a warning
+}
+
+TEST_F(BankovniRacunTabTest, RefreshShowsWhatAnotherWorkstationStored) {
+    vlx::test::seed(DataSetId::bankovni_racuni, Json::array({bank_account("160-1", 100, false)}));
+    open();
+    ASSERT_EQ(tab_->model()->rowCount(), 1);
+
+    // Another workstation, open since before, pays 50 in and opens 160-2.
+    vlx::core::LoadedSets other;
+    other.load();
+    ASSERT_TRUE(other.run([](const vlx::core::LoadedSets& held) { return deposit(held, "160-1", 50, now_text()); }));
+    const NewAccountForm form{"160-2", "Banka", "Devizni", "0", "EUR", true};
+    ASSERT_TRUE(other.run([&](const vlx::core::LoadedSets& held) { return open_account(held, form); }));
+    EXPECT_EQ(tab_->model()->rowCount(), 1);
+
+    tab_->page()->findChild<QPushButton*>("osvezi")->click();
+    ASSERT_EQ(tab_->model()->rowCount(), 2);
+    EXPECT_EQ(tab_->model()->rows()[0].cells[3], "150.0");
+    EXPECT_EQ(tab_->racun_combo()->count(), 2);
+
+    // A deposit made here now keeps the other workstation's.
+    dialogs_.text_answers = {QString("10")};
+    tab_->dodaj_novac_racunu();
+    EXPECT_DOUBLE_EQ(balance(), 160);
+    EXPECT_EQ(stored(DataSetId::bankovni_racuni).size(), 2u);
 }
 
 }  // namespace

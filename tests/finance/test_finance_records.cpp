@@ -77,6 +77,40 @@ TEST_F(FinanceRecordsTest, RecordFromTheFormIsCheckedAndKeepsWhatWasTyped) {
     }
 }
 
+TEST_F(FinanceRecordsTest, AmountsReadAsTheAutomaticVatReadsThemAndARefusalNamesTheField) {
+    const auto code = [] { return std::string("654321"); };
+    const auto with = [](const char* osnovica, const char* procenat, const char* pdv, const char* ukupno) {
+        return FinanceForm{"Prodaja", "1", "", "2026-03-01", osnovica, procenat, pdv, ukupno, "", "RSD", "", ""};
+    };
+    struct Case {
+        const char* name;
+        FinanceForm form;
+        const char* shown;  // the refusal as the page shows it
+    };
+    const Case refused[] = {
+            {"a net of 1,000 beside the VAT and total computed for 1", with("1,000", "20", "0.20", "1.20"),
+             "Please enter valid numeric values! Base amount: 1,000"},
+            {"a VAT with a decimal comma", with("1", "20", "0,20", "1.20"),
+             "Please enter valid numeric values! VAT: 0,20"},
+            {"a total with an exponent", with("1", "20", "0.20", "1.2e0"),
+             "Please enter valid numeric values! Total amount: 1.2e0"},
+            {"a rate with thousands", with("1", "1,000", "0.20", "1.20"),
+             "Please enter valid numeric values! VAT %: 1,000"},
+    };
+    for (const auto& c : refused) {
+        const auto x = build_record(Vrsta::prihod, c.form, "PRI_3", code);
+        ASSERT_FALSE(x.ok()) << c.name;
+        EXPECT_EQ(x.error().key, "molimo_unesite_ispravne_brojcani_vrednosti") << c.name;
+        EXPECT_EQ(poruka(x.error()), c.shown) << c.name;
+    }
+    const auto taken = build_record(Vrsta::prihod, with(" 1000.50 ", "-20", ".5", "+1200"), "PRI_4", code);
+    ASSERT_TRUE(taken.ok());
+    EXPECT_DOUBLE_EQ(taken->at("osnovica").get<double>(), 1000.5);
+    EXPECT_DOUBLE_EQ(taken->at("pdv_procenat").get<double>(), -20.0);
+    EXPECT_DOUBLE_EQ(taken->at("pdv_iznos").get<double>(), 0.5);
+    EXPECT_DOUBLE_EQ(taken->at("ukupan_iznos").get<double>(), 1200.0);
+}
+
 TEST_F(FinanceRecordsTest, PostingOnAddition) {
     struct Case {
         const char* name;
@@ -344,6 +378,15 @@ TEST_F(FinanceRecordsTest, ExportWritesWholeNumbersAsNumbersAndAmountsAsText) {
     EXPECT_FALSE(is_whole_number_text("1200.00"));
     EXPECT_FALSE(is_whole_number_text("-"));
     EXPECT_FALSE(is_whole_number_text(""));
+
+    const std::pair<const char*, const char*> paths[] = {
+            {"finansije", "finansije.xlsx"},
+            {"izvoz.2025/finansije", "izvoz.2025/finansije.xlsx"},
+            {"C:\\izvoz.2025\\finansije", "C:\\izvoz.2025\\finansije.xlsx"},
+            {"izvoz/finansije.xlsx", "izvoz/finansije.xlsx"},
+            {"izvoz/finansije.2025", "izvoz/finansije.2025"},
+    };
+    for (const auto& [chosen, written] : paths) EXPECT_EQ(export_file_path(chosen), written) << chosen;
 
     const std::string path = QDir::current().absoluteFilePath("f.xlsx").toStdString();
     ASSERT_TRUE(write_export(path, {finance_row(record("PRIHOD", 1200, "Collected", ""))}).ok());

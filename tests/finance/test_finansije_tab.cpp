@@ -1,7 +1,7 @@
 // The finances page offscreen with scripted dialogs, edit windows and
 // multi-item dialogs: additions and their postings, the automatic VAT,
-// edits that keep balances true, deletion, search with export, and failed
-// saves.
+// edits that keep balances true, deletion, search with export, failed
+// saves, and the refreshes that show what another workstation stored.
 #include <gtest/gtest.h>
 
 #include <QAbstractItemModelTester>
@@ -10,10 +10,12 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPushButton>
 #include <QTableView>
 
 #include <SQLiteCpp/SQLiteCpp.h>
 
+#include "finance/finance_changes.h"
 #include "finance/finansije_dialogs.h"
 #include "finance/finansije_tab.h"
 #include "ui/rows_model.h"
@@ -267,7 +269,7 @@ TEST_F(FinansijeTabTest, MultiItemFinishPostsOnceAndARefusalStoresAndLogsNothing
     EXPECT_EQ(vlx::test::log_entries_of("Dodavanje"), 1u);
 }
 
-TEST_F(FinansijeTabTest, FailedRecordSavePutsTheAccountsBackAndReportsNoSuccess) {
+TEST_F(FinansijeTabTest, FailedRecordSaveStoresNeitherRecordNorPostingAndReportsNoSuccess) {
     vlx::test::seed(DataSetId::bankovni_racuni, Json::array({bank_account("1", 100, false)}));
     open();
     {
@@ -281,6 +283,45 @@ TEST_F(FinansijeTabTest, FailedRecordSavePutsTheAccountsBackAndReportsNoSuccess)
     EXPECT_EQ(vlx::test::log_entries_of("Dodavanje"), 0u);
     EXPECT_TRUE(tab_->status_label()->text().contains("blocked")) << tab_->status_label()->text().toStdString();
     EXPECT_EQ(tab_->prihod_form().opis->text(), "Prodaja");
+}
+
+TEST_F(FinansijeTabTest, RefreshAndShowAllShowWhatAnotherWorkstationStored) {
+    vlx::test::seed(DataSetId::bankovni_racuni, Json::array({bank_account("160-1", 100, false)}));
+    open();
+    struct Case {
+        const char* name;
+        std::function<void()> press;
+    };
+    const std::vector<Case> cases = {
+        {"osvezi_finansije", [this] { tab_->page()->findChild<QPushButton*>("osvezi_finansije")->click(); }},
+        {"prikazi_sve", [this] {
+             tab_->search_entry()->setText("nema");
+             tab_->pretrazi_finansije();
+             tab_->prikazi_sve_finansije();
+         }},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // Another workstation, open since before, books a collected income of 10.
+        const std::string id = "PRI_OTHER_" + std::to_string(++n);
+        const Json r{{"id", id},          {"tip", "PRIHOD"}, {"opis", "Druga stanica"}, {"ukupan_iznos", 10.0},
+                     {"bankovni_racun", "Banka - 160-1"}, {"status", "Collected"}};
+        vlx::core::LoadedSets other;
+        other.load();
+        ASSERT_TRUE(other.run([&](const vlx::core::LoadedSets& held) { return add_record(held, r, {}, now_text()); }));
+        EXPECT_EQ(row_of(id), -1);
+        c.press();
+        EXPECT_GE(row_of(id), 0) << "the list shows the other workstation's record";
+    }
+    EXPECT_DOUBLE_EQ(balance(), 120);
+
+    // A record added here now keeps both, and their postings.
+    fill(tab_->prihod_form(), "Prodaja", "5", "Banka - 160-1", 0);
+    tab_->dodaj_prihod();
+    EXPECT_EQ(stored(DataSetId::finansije).size(), 3u);
+    EXPECT_DOUBLE_EQ(balance(), 125);
+    EXPECT_EQ(stored(DataSetId::bankovni_racuni)[0]["transakcije"].size(), 3u);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include "finance/statistics_export.h"
 
 #include <string>
+#include <vector>
 
 #include <QDir>
 #include <QFile>
@@ -61,6 +62,56 @@ TEST_F(StatisticsExportTest, PdfCarriesTheHeadingAndEveryPanelLineAsTyped) {
                              "=================================================="}) {
         EXPECT_THAT(text, HasSubstr(line));
     }
+}
+
+// Each line of the page's text once per line of the document: a line that
+// sits at the top of page 2 must not also be in page 1's text.
+TEST_F(StatisticsExportTest, EveryLineOfATwoPageReportIsInTheTextOfOnePageOnly) {
+    std::vector<std::string> lines;
+    for (int i = 1; i <= 48; ++i) lines.push_back("Stavka " + std::to_string(i) + ": RSD 1,000.00");
+    lines.push_back("VAT on expenses (paid): RSD 240.00");
+    for (int i = 49; i <= 60; ++i) lines.push_back("Stavka " + std::to_string(i) + ": RSD 1,000.00");
+    std::string panel;
+    for (const auto& l : lines) panel += l + "\n";
+    ASSERT_TRUE(export_statistika_pdf(path("two.pdf"), panel, Json{{"naziv", "Firma"}}, "").ok());
+    const auto pdf = test::read_pdf_text(QString::fromStdString(path("two.pdf")));
+    ASSERT_TRUE(pdf.ok) << pdf.error;
+    ASSERT_EQ(pdf.pages.size(), 2u);
+    const auto count = [](const std::string& page, const std::string& line) {
+        int n = 0;
+        for (auto at = page.find(line + "\n"); at != std::string::npos; at = page.find(line + "\n", at + 1))
+            if (at == 0 || page[at - 1] == ' ' || page[at - 1] == '\n') ++n;
+        return n;
+    };
+    for (const auto& line : lines) {
+        EXPECT_EQ(count(pdf.pages[0], line) + count(pdf.pages[1], line), 1) << line;
+    }
+    EXPECT_EQ(count(pdf.pages[1], "Stavka 60: RSD 1,000.00"), 1);
+}
+
+TEST_F(StatisticsExportTest, SectionMarksNoReportFontHoldsAreLeftOutWithoutAGap) {
+    const std::string panel = "📦 INVENTORY\n🧾 VAT - Detailed Analysis\nTotal 👨‍👩‍👧 5\n⚠ Low stock\nPlain line\n";
+    ASSERT_TRUE(export_statistika_pdf(path("marks.pdf"), panel, Json{{"naziv", "Firma"}}, "").ok());
+    const auto pdf = test::read_pdf_text(QString::fromStdString(path("marks.pdf")));
+    ASSERT_TRUE(pdf.ok) << pdf.error;
+    const std::string text = pdf.all();
+    // The marks go with their blank: each line starts where "Plain line" does.
+    const auto indent_of = [&](const std::string& line) -> std::string::size_type {
+        const auto at = text.find(line);
+        if (at == std::string::npos) return std::string::npos;
+        const auto start = text.rfind('\n', at);
+        return at - (start == std::string::npos ? 0 : start + 1);
+    };
+    const auto plain = indent_of("Plain line");
+    ASSERT_NE(plain, std::string::npos) << text;
+    EXPECT_EQ(indent_of("INVENTORY"), plain) << text;
+    EXPECT_EQ(indent_of("VAT - Detailed Analysis"), plain) << text;
+    EXPECT_THAT(text, HasSubstr("Total 5"));
+    // A mark the report's own font holds is drawn from it.
+    EXPECT_THAT(text, HasSubstr("⚠ Low stock"));
+    const auto fonts = test::read_pdf_fonts(QString::fromStdString(path("marks.pdf")));
+    ASSERT_FALSE(fonts.empty());
+    for (const auto& font : fonts) EXPECT_EQ(font.find("Emoji"), std::string::npos) << font;
 }
 
 TEST_F(StatisticsExportTest, PdfWithLetterheadAndWithoutCompanyName) {

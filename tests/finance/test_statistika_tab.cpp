@@ -1,5 +1,6 @@
 // The statistics page offscreen over a store in a fresh working folder, with
-// scripted dialogs: the report and its error text, the detailed analysis,
+// scripted dialogs: the report and its error text, the detailed analysis
+// (over what another workstation stored too),
 // exports of what the panel holds (typed text included), and the three
 // report windows with their fixed results.
 #include "finance/statistika_tab.h"
@@ -14,6 +15,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "core/loaded_sets.h"
 #include "core/utils_storage.h"
 #include "i18n/jezici.h"
 #include "support/fake_dialogs.h"
@@ -32,9 +34,10 @@ using core::DataSetId;
 class StatistikaTabTest : public test::WorkdirTest {
 protected:
     void seed(DataSetId id, Json value) { ASSERT_TRUE(core::save_set(id, value).ok()); }
-    void open() {
+    void open(core::LoadedSets* sets = nullptr) {
         ui::PageContext context;
         context.root = &window_;
+        context.sets = sets;
         context.refresh_all = [this] { ++refreshes_; };
         tab_ = std::make_unique<StatistikaTab>(context);
         tab_->set_dialogs(&dialogs_);
@@ -159,6 +162,29 @@ TEST_F(StatistikaTabTest, ReportWindowsShowTheFixedResults) {
     EXPECT_TRUE(reports.isEmpty());
     EXPECT_TRUE(dialogs_.shown.back().text.startsWith(i18n::prevod("pdf_export_nije_dostupan") + ": reports"));
     EXPECT_EQ(dialogs_.shown.back().title, i18n::prevod("info"));
+}
+
+TEST_F(StatistikaTabTest, DetailedStatisticsShowWhatAnotherWorkstationStored) {
+    core::LoadedSets sets;
+    sets.load();
+    open(&sets);
+    click("detaljne_statistike");
+    EXPECT_THAT(panel(), Not(HasSubstr("PRODUCTION ANALYSIS")));
+
+    // Another workstation, open since before, books an income and a work order.
+    core::LoadedSets other;
+    other.load();
+    ASSERT_TRUE(other.run([](const core::LoadedSets&) -> core::Result<core::Change> {
+        core::Change change;
+        change.set(DataSetId::finansije,
+                   Json::array({Json{{"tip", "PRIHOD"}, {"ukupan_iznos", 1000}, {"status", "Collected"}}}))
+                .set(DataSetId::work_orders, Json::array({Json{{"status", "Completed"}, {"production_qty", 40}}}));
+        return change;
+    }));
+    click("detaljne_statistike");
+    EXPECT_THAT(panel(), HasSubstr("RSD 1,000.00"));
+    EXPECT_THAT(panel(), HasSubstr("PRODUCTION ANALYSIS"));
+    EXPECT_THAT(panel(), HasSubstr("• Total production quantity: 40"));
 }
 
 }  // namespace

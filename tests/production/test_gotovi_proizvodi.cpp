@@ -320,6 +320,73 @@ TEST(Issue, SevenAcrossTwoRecordsOldestLotFirst) {
     EXPECT_EQ(dodaj_izlaz_products({"Box A", "abc", "x", ""}, gotovi).error().key, "neispravna_kolicina_pozitivna");
 }
 
+// A record of the name without lots, holding 3 since 2024-06-01.
+Json record_without_lots(std::string id, double kolicina, std::string datum_kreiranja = "2024-06-01") {
+    Json r = {{"transaction_id", id}, {"sifra_proizvoda", "200001"}, {"naziv", "Box A"}, {"kolicina", kolicina},
+              {"cena", 10.0}};
+    if (!datum_kreiranja.empty()) r["datum_kreiranja"] = datum_kreiranja;
+    return r;
+}
+
+double lots_hold(const Json& record) {
+    double sum = 0.0;
+    if (record.contains("serije"))
+        for (const auto& lot : record["serije"]) sum += core::number_field(lot, "preostala_kolicina");
+    return sum;
+}
+
+TEST(Issue, DrawsOnlyFromTheLotsItUsesOldestFirstInTheFourDateForms) {
+    struct Case {
+        const char* what;
+        Json gotovi;
+        double kolicina;
+        std::vector<double> left;  // each record's quantity afterwards
+        std::string first_drawn;   // the lot the issue took from first
+    };
+    const std::vector<Case> cases{
+            {"a record without lots keeps what the issue did not take from it",
+             Json::array({record_with_lot("A", 4, "2024-05-02"), record_without_lots("B", 3)}), 2, {2, 3}, "A"},
+            {"a record without lots is drawn as a lot of its own date",
+             Json::array({record_with_lot("A", 4, "2024-06-02"), record_without_lots("B", 3)}), 5, {2, 0}, ""},
+            {"a record without a date is drawn first",
+             Json::array({record_with_lot("A", 4, "2024-05-02"), record_without_lots("B", 3, "")}), 4, {3, 0}, ""},
+            {"lots that hold less than the record keep the difference",
+             [] {
+                 Json r = record_with_lot("A", 2, "2024-05-02");
+                 r["kolicina"] = 6.0;
+                 r["datum_kreiranja"] = "2024-07-01";
+                 return Json::array({r});
+             }(),
+             3, {3}, "A"},
+            {"a lot dated 2024/06/01 counts as undated and goes first",
+             Json::array({record_with_lot("A", 5, "2024-01-01"), record_with_lot("B", 5, "2024/06/01")}), 3, {5, 2},
+             "B"},
+            {"a lot dated 01.05.2024 10:30:00 is read",
+             Json::array({record_with_lot("A", 5, "2024-05-02"), record_with_lot("B", 5, "01.05.2024 10:30:00")}), 3,
+             {5, 2}, "B"},
+    };
+    for (const auto& c : cases) {
+        double before = 0.0;
+        for (const auto& r : c.gotovi) before += core::number_field(r, "kolicina");
+        auto m = dodaj_izlaz_products({"Box A", core::format_float(c.kolicina), "2024-08-01", ""}, c.gotovi);
+        ASSERT_TRUE(m.ok()) << c.what << ": " << m.error().key;
+        const Json& g = m->writes[0].value;
+        ASSERT_EQ(g.size(), c.left.size()) << c.what;
+        double after = 0.0;
+        for (std::size_t i = 0; i < c.left.size(); ++i) {
+            EXPECT_DOUBLE_EQ(g[i]["kolicina"].get<double>(), c.left[i]) << c.what << " record " << i;
+            EXPECT_DOUBLE_EQ(lots_hold(g[i]), c.left[i]) << c.what << " record " << i;
+            after += g[i]["kolicina"].get<double>();
+        }
+        EXPECT_DOUBLE_EQ(before - after, c.kolicina) << c.what;
+        const Json& used = g[0]["istorija"][0]["korišćene_serije"];
+        if (!c.first_drawn.empty()) {
+            EXPECT_EQ(used[0]["serija_id"], c.first_drawn) << c.what;
+        }
+        EXPECT_DOUBLE_EQ(m->logovi[0].detalji["stara_kolicina"].get<double>(), before) << c.what;
+    }
+}
+
 TEST(Apply, AFailedSavePutsBackWhatTheMovementStored) {
     auto m = dodaj_gotov_proizvod(production(), Json::array(), stock(), karton_lepak_bom(), Json::array());
     ASSERT_TRUE(m.ok());
@@ -421,6 +488,16 @@ TEST(Merge, OneRecordPerCodeKeepsUncodedRecordsAndEveryHistory) {
     ASSERT_EQ(merged[0]["istorija"].size(), 2u);
     EXPECT_EQ(merged[0]["istorija"][1]["id"], "OUT_2");
     EXPECT_EQ(merged[1], uncoded);
+
+    // A record without lots brings its quantity as a lot, so the merged
+    // record's lots hold all of it.
+    Json with_lot = record_with_lot("A", 5, "2024-05-02");
+    const Json lotless = {{"sifra_proizvoda", "200001"}, {"naziv", "Box A"}, {"kolicina", 4}, {"cena", 10.0}};
+    const Json joined = clean_duplicate_products(Json::array({with_lot, lotless}));
+    ASSERT_EQ(joined.size(), 1u);
+    EXPECT_DOUBLE_EQ(joined[0]["kolicina"].get<double>(), 9.0);
+    ASSERT_EQ(joined[0]["serije"].size(), 2u);
+    EXPECT_DOUBLE_EQ(joined[0]["serije"][1]["preostala_kolicina"].get<double>(), 4.0);
     EXPECT_EQ(normalize_product_name("Box (123) "), "Box (123)");
     EXPECT_EQ(normalize_product_name("Box (123)"), "Box");
 }

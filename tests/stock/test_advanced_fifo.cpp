@@ -9,10 +9,12 @@
 #include <string>
 #include <vector>
 
+#include <QFile>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include "core/numbers.h"
+#include "core/text_lookup.h"
 #include "support/stock_builders.h"
 
 namespace vlx::stock {
@@ -440,6 +442,25 @@ TEST(AdvancedFifo, NoMapOrAListGivesAnEngineWithoutLots) {
     EXPECT_TRUE(over_text.fifo_series().empty());
     EXPECT_FALSE(none.consume_fifo_series_by_code("100001", 1));
     EXPECT_THAT(out, ::testing::HasSubstr("[WARNING]"));
+}
+
+TEST(AdvancedFifoShortage, TheMissingQuantityReadsTheSameInEveryLanguage) {
+    const QByteArray source = qgetenv("VELMORA_SOURCE_DIR");
+    ASSERT_FALSE(source.isEmpty());
+    for (const char* language : {"english", "srpski", "de_de", "es_es", "zh_cn"}) {
+        QFile file(QString::fromLocal8Bit(source) + "/src/i18n/tables/" + language + "/stock.json");
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << language;
+        const Json table = Json::parse(file.readAll().toStdString());
+        core::install_text_lookup([&](std::string_view key, std::string_view fallback) {
+            const auto it = table.find(key);
+            return it != table.end() ? it->get<std::string>() : std::string(fallback);
+        });
+        Json z = make_stock({EntrySpec("100001", {LotSpec(3, 1.0, "2024-01-01"), LotSpec(2, 1.0, "2024-02-01")})});
+        const auto drawn = AdvancedFIFO(z).consume_fifo_series_by_code("100001", 7.5);
+        core::install_text_lookup({});
+        ASSERT_FALSE(drawn) << language;
+        EXPECT_EQ(drawn.error().text(), "Nedovoljno zaliha. Nedostaje 2.5") << language;
+    }
 }
 
 }  // namespace

@@ -378,7 +378,7 @@ TEST_F(ZaliheTabTest, ReceiveTenDrawFourIssueThreeLeavesThree) {
     std::string why;
     Json again = stored;
     EXPECT_FALSE(test::draw_like_a_caller(again, "100001", 6, &why));
-    EXPECT_EQ(why, "Insufficient stock. Missing 3.0");
+    EXPECT_EQ(why, "Nedovoljno zaliha. Nedostaje 3.0") << "the engine's shortage is one fixed text in every language";
 }
 
 TEST_F(ZaliheTabTest, ACorrectionStaysOpenOnARefusalAndBooksItsLot) {

@@ -1,16 +1,18 @@
-// Doubles for the accounting logic: a store held in memory that shapes what
-// it keeps exactly as the data store does (keys written into entries, the
-// keyed maps rebuilt on load), can refuse a read or a save, and counts
-// saves; a fixed clock; an activity log that keeps its entries.
+// Doubles for the accounting tests: a store held in memory for what only
+// reads the sets (the calculator, the posting helpers); a probe of the
+// process's data store for what writes them (the page commits through the
+// owner of the sets); a fixed clock; an activity log that keeps its entries.
 #pragma once
 
 #include <map>
 #include <set>
+#include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include <QDateTime>
+#include <SQLiteCpp/SQLiteCpp.h>
 
 #include "accounting/accounting_data.h"
 #include "core/data_sets.h"
@@ -32,19 +34,46 @@ public:
         if (unreadable.count(id)) return {core::empty_value(id), false, "disk I/O error"};
         return {stored(id), true, {}};
     }
-    core::Status save(core::DataSetId id, Json& value) override {
-        ++saves[id];
-        if (refuse_saves.count(id)) return core::plain_failure("database is locked");
-        put(id, value);
-        return {};
-    }
 
     std::set<core::DataSetId> unreadable;
-    std::set<core::DataSetId> refuse_saves;
-    std::map<core::DataSetId, int> saves;
 
 private:
     std::map<core::DataSetId, Json> stored_;
+};
+
+// The process's data store (a test's own working folder, so a WorkdirTest)
+// as the accounting tests see it: a set put in as a save leaves it, read
+// back, how many writes each set has seen, and the writes of chosen sets
+// refused (their transaction fails and rolls back whole, as a locked
+// database would make it).
+class StoredBooks {
+public:
+    StoredBooks() {
+        core::set_commit_step_hook([this](std::string_view table) {
+            for (const auto id : refuse_saves)
+                if (core::table_name(id) == table) throw std::runtime_error("database is locked");
+        });
+    }
+    ~StoredBooks() { core::set_commit_step_hook(nullptr); }
+    StoredBooks(const StoredBooks&) = delete;
+    StoredBooks& operator=(const StoredBooks&) = delete;
+
+    void put(core::DataSetId id, Json value) const {
+        if (!core::save_set(id, value)) throw std::runtime_error("the set could not be put");
+    }
+    Json stored(core::DataSetId id) const { return core::load_set(id).data; }
+    // The set's write counter: one more for every save or commit of it.
+    std::int64_t writes(core::DataSetId id) const {
+        const auto mark = core::read_set_mark(id);
+        return mark ? mark->writes : -1;
+    }
+    // A row that is no JSON, so every read of the set fails.
+    void make_unreadable(core::DataSetId id) const {
+        SQLite::Database db(core::storage().path(), SQLite::OPEN_READWRITE);
+        db.exec("INSERT INTO " + std::string(core::table_name(id)) + " (json) VALUES ('not json')");
+    }
+
+    std::set<core::DataSetId> refuse_saves;
 };
 
 class FixedClock : public system::Clock {
@@ -72,5 +101,15 @@ public:
     }
     std::vector<LogEntry> entries;
 };
+
+// The activity log as stored: type and description of every entry, oldest
+// first.
+inline std::vector<LogEntry> stored_log() {
+    std::vector<LogEntry> out;
+    const Json log = core::load_set(core::DataSetId::logovi).data;
+    for (const auto& e : log)
+        out.push_back({e.value("tip_operacije", ""), e.value("opis", "")});
+    return out;
+}
 
 }  // namespace vlx::test

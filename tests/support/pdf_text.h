@@ -48,4 +48,20 @@ inline PdfText read_pdf_text(const QString& pdf_path) {
     return out;
 }
 
+// The names of the fonts a PDF embeds, as pdffonts (poppler) lists them;
+// empty when it cannot be read.
+inline std::vector<std::string> read_pdf_fonts(const QString& pdf_path) {
+    QProcess process;
+    process.start(QStringLiteral("pdffonts"), {pdf_path});
+    if (!process.waitForFinished(30000) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
+        return {};
+    std::vector<std::string> names;
+    const QStringList rows = QString::fromUtf8(process.readAllStandardOutput()).split(QLatin1Char('\n'));
+    for (qsizetype i = 2; i < rows.size(); ++i) {  // past the heading and its rule
+        const QString name = rows[i].section(QLatin1Char(' '), 0, 0, QString::SectionSkipEmpty);
+        if (!name.isEmpty()) names.push_back(name.toStdString());
+    }
+    return names;
+}
+
 }  // namespace vlx::test

@@ -93,8 +93,8 @@ TEST_F(ResetDataTest, DeleteAllLeavesEmptyStoreTablesAndNoneOfTheListedFilesOrFo
         EXPECT_FALSE(QFileInfo::exists(gone)) << gone;
     EXPECT_TRUE(workdir_->exists("users.json"));
     EXPECT_TRUE(workdir_->exists("notes.txt"));
-    // The store's file came back with every table, all empty.
-    EXPECT_EQ(tables("velmora.db").size(), DATA_SET_TABLES.size());
+    // The store's file came back with every table, all empty, and its write counters.
+    EXPECT_EQ(tables("velmora.db").size(), DATA_SET_TABLES.size() + 1);
     EXPECT_EQ(load_data("kupci"), Json::array());
     EXPECT_EQ(load_data("logovi"), Json::array());
     EXPECT_TRUE(save_data(Json::array({{{"naziv", "Nova"}}}), "kupci"));

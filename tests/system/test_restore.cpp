@@ -308,6 +308,42 @@ TEST_F(RestoreTest, ARestoreKilledAfterTheDeletionsLeavesTheOldRows) {
 #endif
 }
 
+TEST_F(RestoreTest, AnotherWorkstationReadsTheRestoredSetsAndComputesOnThem) {
+#ifdef _WIN32
+    GTEST_SKIP() << "needs fork";
+#else
+    // The stock map is one row: a restore puts it back under its old row id,
+    // with the table's sequence and row count as they were.
+    ASSERT_TRUE(save_data(Json{{"000001", {{"kolicina", 1.0}}}}, "zalihe"));
+    ASSERT_TRUE(backup::kreiraj_backup(ctx).ok);
+    ASSERT_TRUE(save_data(Json{{"000001", {{"kolicina", 5.0}}}}, "zalihe"));
+    LoadedSets other;  // the other workstation, open across the restore
+    other.load();
+    ASSERT_EQ(other.get(DataSetId::zalihe)["000001"]["kolicina"], 5.0);
+
+    // The restore runs in a process of its own, as on another workstation.
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) _exit(restore_iz_backup(ctx).ok ? 0 : 1);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    ASSERT_EQ(WEXITSTATUS(status), 0);
+
+    EXPECT_GE(other.reload_changed(), 1u);
+    EXPECT_EQ(other.get(DataSetId::zalihe)["000001"]["kolicina"], 1.0);
+    const Status received = other.run([](const LoadedSets& held) -> core::Result<Change> {
+        Json zalihe = held.get(DataSetId::zalihe);
+        zalihe["000002"] = Json{{"kolicina", 2.0}};
+        Change change;
+        change.set(DataSetId::zalihe, std::move(zalihe));
+        return change;
+    });
+    ASSERT_TRUE(received) << received.error().text();
+    EXPECT_EQ(load_data("zalihe"), (Json{{"000001", {{"kolicina", 1.0}}}, {"000002", {{"kolicina", 2.0}}}}));
+#endif
+}
+
 TEST_F(RestoreTest, AFileKeptByAnEarlierVersionBeforeARestoreIsFoundAndKept) {
     EXPECT_FALSE(stale_before_restore_copy("velmora.db").has_value());
     ASSERT_TRUE(save_data(customers({"Alfa"}), "kupci"));

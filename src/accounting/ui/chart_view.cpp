@@ -13,8 +13,10 @@
 #include <QTableView>
 #include <QVBoxLayout>
 
+#include "accounting/accounting_operations.h"
 #include "accounting/accounting_tab.h"
 #include "accounting/ui/import_export_view.h"
+#include "accounting/ui/journal_view.h"
 #include "core/text.h"
 #include "i18n/jezici.h"
 #include "system/activity_log.h"
@@ -252,23 +254,16 @@ void ChartView::refresh_subclass_dropdown() {
         fill_combo(podklasa_, all_subclass_names(tab_.data().subclasses_data));
 }
 
+void ChartView::show_error(const core::Failure& failure) {
+    tab_.dialogs().error(prevod("greska"), to_qstring(failure.text()));
+}
+
 void ChartView::dodaj_konto() {
     const AccountForm form = read_form();
-    auto added = add_account(tab_.data().kontni_okvir_data, form, tab_.now_text());
-    if (!added) {
-        tab_.dialogs().error(prevod("greska"), to_qstring(added.error().text()));
+    const std::string now = tab_.now_text();
+    if (!tab_.run([&](const core::LoadedSets& held) { return ops::add_account(held, form, now); },
+                  "greska_pri_dodavanju_konta", [this](const core::Failure& f) { show_error(f); }))
         return;
-    }
-    if (!tab_.commit(DataSetId::accounting_kontni_okvir, std::move(added.value()), "greska_pri_dodavanju_konta"))
-        return;
-    const std::string broj = core::trim_ascii(form.broj);
-    const std::string naziv = core::trim_ascii(form.naziv);
-    system::add_log_to_system("Dodavanje", "Dodat konto: " + broj + " - " + naziv,
-                              Json{{"broj_konta", broj},
-                                   {"naziv_konta", naziv},
-                                   {"klasa", form.klasa},
-                                   {"podklasa", form.podklasa},
-                                   {"tab", "Racunovodstvo"}});
     refresh_kontni_okvir();
     clear_kontni_form();
     tab_.dialogs().info(prevod("uspeh"), prevod("konto_uspesno_dodat"));
@@ -276,22 +271,10 @@ void ChartView::dodaj_konto() {
 
 void ChartView::izmeni_konto() {
     const AccountForm form = read_form();
-    auto edited = edit_account(tab_.data().kontni_okvir_data, form, tab_.now_text());
-    if (!edited) {
-        tab_.dialogs().error(prevod("greska"), to_qstring(edited.error().text()));
+    const std::string now = tab_.now_text();
+    if (!tab_.run([&](const core::LoadedSets& held) { return ops::edit_account(held, form, now); },
+                  "greska_pri_izmeni_konta", [this](const core::Failure& f) { show_error(f); }))
         return;
-    }
-    if (!tab_.commit(DataSetId::accounting_kontni_okvir, std::move(edited.value()), "greska_pri_izmeni_konta"))
-        return;
-    const std::string broj = core::trim_ascii(form.broj);
-    const std::string naziv = core::trim_ascii(form.naziv);
-    system::add_log_to_system("Izmena", "Izmenjen konto: " + broj + " - " + naziv,
-                              Json{{"broj_konta", broj},
-                                   {"naziv_konta", naziv},
-                                   {"klasa", form.klasa},
-                                   {"podklasa", form.podklasa},
-                                   {"status", form.status},
-                                   {"tab", "Kontni okvir"}});
     refresh_kontni_okvir();
     clear_kontni_form();
     tab_.dialogs().info(prevod("uspeh"), prevod("konto_uspesno_izmenjen"));
@@ -326,27 +309,19 @@ void ChartView::obrisi_konto() {
                                    prevod("da_li_ste_sigurni_da_zelite_da_obrisete_konto") + quoted(broj) +
                                            QStringLiteral(" -") + quoted(naziv) + QStringLiteral("?")))
         return;
+    // The question about journal lines asks about the lines stored now.
     AccountingData& books = tab_.data();
-    if (journal_lines_on(books.knjizenja_data, broj) > 0) {
-        if (!tab_.dialogs().ask_yes_no(prevod("upozorenje"), prevod("konto_se_koristi_u_knjizenju") + quoted(broj) +
-                                                                    QStringLiteral(". ") +
-                                                                    prevod("da_li_zelite_da_forsira_brisanje") +
-                                                                    QStringLiteral("?")))
-            return;
-        if (!tab_.commit(DataSetId::accounting_knjizenja, without_journal_lines_on(books.knjizenja_data, broj),
-                         "greska_pri_brisanju_konta"))
-            return;
-    }
-    if (!books.kontni_okvir_data.is_object() || !books.kontni_okvir_data.contains(broj)) {
-        tab_.dialogs().error(prevod("greska"), prevod("konto") + quoted(broj) + QStringLiteral(" ") +
-                                                       prevod("nije_pronadjen") + QStringLiteral("!"));
+    books.sets().load_changed(ops::ACCOUNT_DELETION_READS);
+    const bool with_lines = journal_lines_on(books.knjizenja_data, broj) > 0;
+    if (with_lines && !tab_.dialogs().ask_yes_no(prevod("upozorenje"), prevod("konto_se_koristi_u_knjizenju") +
+                                                                             quoted(broj) + QStringLiteral(". ") +
+                                                                             prevod("da_li_zelite_da_forsira_brisanje") +
+                                                                             QStringLiteral("?")))
         return;
-    }
-    Json chart = books.kontni_okvir_data;
-    chart.erase(broj);
-    if (!tab_.commit(DataSetId::accounting_kontni_okvir, std::move(chart), "greska_pri_brisanju_konta")) return;
-    system::add_log_to_system("Brisanje", "Obrisan konto: " + broj + " - " + naziv,
-                              Json{{"broj_konta", broj}, {"naziv_konta", naziv}, {"tab", "Kontni okvir"}});
+    if (!tab_.run([&](const core::LoadedSets& held) { return ops::delete_account(held, broj, naziv, with_lines); },
+                  "greska_pri_brisanju_konta", [this](const core::Failure& f) { show_error(f); },
+                  ops::ACCOUNT_DELETION_READS))
+        return;
     tab_.refresh_all_accounting_tabs();
     tab_.dialogs().info(prevod("uspeh"), prevod("konto") + quoted(broj) + QStringLiteral(" ") +
                                                  prevod("je_uspesno_obrisan") + QStringLiteral("!"));
@@ -375,6 +350,8 @@ void ChartView::refresh_kontni_okvir() {
     if (chart.is_object())
         for (const auto& [key, account] : chart.items()) keys.push_back(key);
     show_keys(keys);
+    // An account just added is offered in the journal form at once.
+    if (JournalView* journal = tab_.journal()) journal->_refresh_knjizenje_comboboxes();
     system::add_log_to_system("Sistem", "Chart of accounts refreshed successfully");
 }
 

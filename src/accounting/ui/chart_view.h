@@ -72,6 +72,8 @@ public:
 
 private:
     AccountForm read_form() const;
+    // An operation's refusal, in an error box.
+    void show_error(const core::Failure& failure);
     void show_keys(const std::vector<std::string>& keys);
     QWidget* build_form_tab();
     QWidget* build_overview_tab();

@@ -151,8 +151,7 @@ void ImportExportView::import_kontni_excel() {
     const auto stored = accounting::import_kontni_excel(tab_.data(), to_std_string(path));
     if (!stored) return failed("greska_pri_import_u", stored.error().text());
     tab_.refresh_all_accounting_tabs();
-    tab_.dialogs().info(prevod("uspeh"), prevod("uspesno_importovano") + QStringLiteral(": ") +
-                                             QString::number(static_cast<qulonglong>(stored.value())));
+    tab_.dialogs().info(prevod("uspeh"), prevod("kontni_okvir_uspesno_importovan") + QStringLiteral(": ") + path);
 }
 
 void ImportExportView::export_kontni_excel() {

@@ -14,6 +14,7 @@
 #include <QTableView>
 #include <QVBoxLayout>
 
+#include "accounting/accounting_operations.h"
 #include "accounting/accounting_tab.h"
 #include "accounting/journal_search.h"
 #include "accounting/posting_helpers.h"
@@ -201,6 +202,8 @@ JournalView::JournalView(AccountingTab& tab, QWidget* parent) : QWidget(parent),
     layout->addWidget(search_box);
 
     refresh_knjizenje();
+    // A draft kept from before the page was locked shows again.
+    refresh_draft_tree();
 }
 
 journal::EntryForm JournalView::read_form() const {
@@ -274,9 +277,11 @@ void JournalView::_refresh_knjizenje_comboboxes() {
     refill(subjekt_, journal::journal_subject_names(sets.subjects_data));
 }
 
+const std::vector<journal::DraftLine>& JournalView::draft() const { return tab_.draft_entries(); }
+
 void JournalView::refresh_draft_tree() {
     std::vector<std::vector<std::string>> rows;
-    for (const auto& r : journal::draft_rows(draft_)) rows.emplace_back(r.begin(), r.end());
+    for (const auto& r : journal::draft_rows(tab_.draft_entries())) rows.emplace_back(r.begin(), r.end());
     draft_model_->set_rows(std::move(rows));
 }
 
@@ -286,7 +291,7 @@ void JournalView::add_draft_entry() {
         tab_.dialogs().error(prevod("greska"), failure_text(line.error()));
         return;
     }
-    draft_.push_back(std::move(*line));
+    tab_.draft_entries().push_back(std::move(*line));
     refresh_draft_tree();
     for (QLineEdit* e : {duguje_, potrazuje_}) e->clear();
     for (QComboBox* c : {konto_, subjekt_, cost_center_}) c->setEditText(QString());
@@ -297,40 +302,35 @@ void JournalView::delete_draft_entry() {
     const auto rows = draft_grid_->selectionModel() ? draft_grid_->selectionModel()->selectedRows() : QModelIndexList();
     if (rows.isEmpty()) return;
     const auto position = static_cast<std::size_t>(rows.front().row());
-    if (position >= draft_.size()) return;
-    draft_.erase(draft_.begin() + static_cast<std::ptrdiff_t>(position));
+    if (position >= tab_.draft_entries().size()) return;
+    tab_.draft_entries().erase(tab_.draft_entries().begin() + static_cast<std::ptrdiff_t>(position));
     refresh_draft_tree();
 }
 
 void JournalView::clear_draft_entries() {
-    if (draft_.empty()) return;
+    if (tab_.draft_entries().empty()) return;
     if (!tab_.dialogs().ask_yes_no(prevod("potvrda"), prevod("da_li_zelite_da_obrisete_sve_redove_iz_drafta"))) return;
-    draft_.clear();
+    tab_.draft_entries().clear();
     refresh_draft_tree();
 }
 
-bool JournalView::save(Json journal, const char* error_key) {
-    return tab_.commit(DataSetId::accounting_knjizenja, std::move(journal), error_key);
+void JournalView::knjizi_dokument() {
+    if (tab_.draft_entries().empty()) knjizi_single_entry();
+    else knjizi_draft_entries();
 }
 
-void JournalView::knjizi_dokument() {
-    if (draft_.empty()) knjizi_single_entry();
-    else knjizi_draft_entries();
+void JournalView::show_refusal(const core::Failure& failure) {
+    tab_.dialogs().error(prevod("greska"), failure_text(failure));
 }
 
 void JournalView::knjizi_single_entry() {
     auto form = read_form();
-    const auto& sets = tab_.data();
-    const auto posted =
-        journal::knjizi_single_entry(sets.knjizenja_data, form, journal::posting_context(sets.kontni_okvir_data,
-                                                                                          sets.settings_data));
+    ops::Posting posting;
+    const bool posted = tab_.run(
+        [&](const core::LoadedSets& held) { return ops::post_single_entry(held, form, posting); },
+        "greska_pri_knjizenju", [this](const core::Failure& f) { show_refusal(f); }, ops::POSTING_READS);
     broj_->setText(to_qstring(form.broj_dokumenta));
-    if (!posted) {
-        tab_.dialogs().error(prevod("greska"), failure_text(posted.error()));
-        return;
-    }
-    if (!save(posted->journal, "greska_pri_knjizenju")) return;
-    log_entry("Knjiženje", "Knjižen dokument: " + to_std_string(opis_->text().trimmed()));
+    if (!posted) return;
     tab_.refresh_all_accounting_tabs();
     clear_form();
     tab_.update_dashboard_metrics();
@@ -339,18 +339,12 @@ void JournalView::knjizi_single_entry() {
 }
 
 void JournalView::knjizi_draft_entries() {
-    const auto& sets = tab_.data();
-    const auto posted = journal::knjizi_draft_entries(
-        sets.knjizenja_data, draft_, journal::posting_context(sets.kontni_okvir_data, sets.settings_data));
-    if (!posted) {
-        tab_.dialogs().error(prevod("greska"), failure_text(posted.error()));
+    ops::Posting posting;
+    if (!tab_.run([&](const core::LoadedSets& held) { return ops::post_draft(held, tab_.draft_entries(), posting); },
+                  "greska_pri_knjizenju", [this](const core::Failure& f) { show_refusal(f); }, ops::POSTING_READS))
         return;
-    }
-    if (!save(posted->journal, "greska_pri_knjizenju")) return;
-    const std::size_t count = posted->ids.size();
-    log_entry("Knjiženje",
-              "Knjiženo " + std::to_string(count) + " redova u batch unosu: " + posted->broj_dokumenta);
-    draft_.clear();
+    const std::size_t count = posting.ids.size();
+    tab_.draft_entries().clear();
     refresh_draft_tree();
     clear_form();
     tab_.refresh_all_accounting_tabs();
@@ -386,18 +380,9 @@ void JournalView::leave_update_mode() {
 
 void JournalView::azuriraj_knjizenje(const std::string& transaction_id) {
     const auto form = read_form();
-    const auto& sets = tab_.data();
-    const auto updated = journal::azuriraj_knjizenje(sets.knjizenja_data, transaction_id, form,
-                                                     journal::posting_context(sets.kontni_okvir_data, sets.settings_data));
-    if (!updated) {
-        tab_.dialogs().error(prevod("greska"), failure_text(updated.error()));
+    if (!tab_.run([&](const core::LoadedSets& held) { return ops::update_line(held, transaction_id, form); },
+                  "greska_pri_azuriranju", [this](const core::Failure& f) { show_refusal(f); }, ops::POSTING_READS))
         return;
-    }
-    const Json line = updated->at(transaction_id);
-    if (!save(*updated, "greska_pri_azuriranju")) return;
-    log_entry("Izmena", "Izmenjeno knjiženje: " + form.opis,
-              Json{{"transaction_id", transaction_id}, {"broj_dokumenta", form.broj_dokumenta}, {"opis", form.opis},
-                   {"iznos", line.value("duguje", 0.0)}, {"valuta", form.valuta}, {"tab", "Računovodstvo"}});
     refresh_knjizenje();
     clear_form();
     leave_update_mode();
@@ -415,10 +400,9 @@ void JournalView::obrisi_knjizenje() {
     if (!tab_.dialogs().ask_yes_no(prevod("potvrda"), prevod("da_li_ste_sigurni_da_zelite_da_obrisete_knjizenje") +
                                                           QStringLiteral(": ") + shown + QStringLiteral("?")))
         return;
-    if (tab_.data().knjizenja_data.contains(*id) &&
-        !save(journal::obrisi_knjizenje(tab_.data().knjizenja_data, *id), "greska_pri_brisanju_knjizenja"))
+    if (!tab_.run([&](const core::LoadedSets& held) { return ops::delete_line(held, *id, to_std_string(shown)); },
+                  "greska_pri_brisanju_knjizenja", [this](const core::Failure& f) { show_refusal(f); }))
         return;
-    log_entry("Brisanje", "Obrisano knjiženje: " + to_std_string(shown));
     refresh_knjizenje();
     tab_.dialogs().info(prevod("uspeh"), prevod("knjizenje_uspesno_obrisano"));
 }

@@ -66,7 +66,8 @@ public:
     void set_form(const journal::EntryForm& form);
     void clear_form();
 
-    const std::vector<journal::DraftLine>& draft() const { return draft_; }
+    // The page's draft: it outlives this view (a lock rebuilds the view).
+    const std::vector<journal::DraftLine>& draft() const;
     std::optional<std::string> update_target() const { return update_id_; }
     QTableView* grid() const { return grid_; }
     RowsModel* grid_model() const { return grid_model_; }
@@ -85,12 +86,11 @@ private:
     void refresh_draft_tree();
     void draw(const std::vector<std::string>& ids, bool log_failures);
     void leave_update_mode();
-    // Saves the journal; on failure the page shows the error and rereads it.
-    bool save(Json journal, const char* error_key);
+    // An operation's refusal, in an error box.
+    void show_refusal(const core::Failure& failure);
     std::optional<std::string> selected_id() const;
 
     AccountingTab& tab_;
-    std::vector<journal::DraftLine> draft_;
     std::optional<std::string> update_id_;
 
     QLineEdit* datum_ = nullptr;

@@ -14,11 +14,13 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
+#include "accounting/accounting_operations.h"
 #include "accounting/accounting_tab.h"
 #include "accounting/chart_rules.h"
 #include "accounting/reference_lists.h"
 #include "accounting/ui/chart_view.h"
 #include "accounting/ui/import_export_view.h"
+#include "accounting/ui/journal_view.h"
 #include "core/constants.h"
 #include "core/text.h"
 #include "i18n/jezici.h"
@@ -148,15 +150,17 @@ void SettingsView::sacuvaj_podesavanja() {
     form.default_kontni_okvir = current_text(kontni_okvir_);
     form.default_klasa = current_text(default_klasa_);
     form.default_podklasa = current_text(default_podklasa_);
-    auto saved = save_settings(tab_.data().settings_data, form);
-    if (!saved) {
-        tab_.dialogs().error(prevod("greska"), prevod("greska_pri_cuvanju_podesavanja") + QStringLiteral(": ") +
-                                                       to_qstring(saved.error().text()));
-        return;
-    }
-    if (!tab_.commit(DataSetId::accounting_settings, std::move(saved.value()), "greska_pri_cuvanju_podesavanja"))
+    if (!tab_.run([&](const core::LoadedSets& held) { return ops::save_settings(held, form); },
+                  "greska_pri_cuvanju_podesavanja", [this](const core::Failure& f) {
+                      tab_.dialogs().error(prevod("greska"), prevod("greska_pri_cuvanju_podesavanja") +
+                                                                     QStringLiteral(": ") + to_qstring(f.text()));
+                  }))
         return;
     tab_.dialogs().info(prevod("uspeh"), prevod("podesavanja_su_uspesno_sacuvana"));
+}
+
+void SettingsView::show_error(const core::Failure& failure) {
+    tab_.dialogs().error(prevod("error"), to_qstring(failure.text()));
 }
 
 void SettingsView::refresh_settings_class_dropdown() {
@@ -189,21 +193,28 @@ QWidget* SettingsView::build_cost_centers(QWidget* parent) {
     return box;
 }
 
+void SettingsView::refill_journal_lists() {
+    if (JournalView* journal = tab_.journal()) journal->_refresh_knjizenje_comboboxes();
+}
+
 void SettingsView::refresh_cost_centers_list() {
     fill_list(cost_centers_, cost_center_names(tab_.data().cost_centers_data));
 }
 
 void SettingsView::add_cost_center() {
-    auto added = accounting::add_cost_center(tab_.data().cost_centers_data, to_std_string(cost_center_entry_->text()),
-                                             tab_.now_text());
-    if (!added) {
-        tab_.dialogs().error(prevod("error"), to_qstring(added.error().text()));
-        return;
-    }
-    const std::string name = cost_center_name(to_std_string(cost_center_entry_->text()));
-    const bool saved = tab_.commit(DataSetId::accounting_cost_centers, std::move(added.value()), "error");
+    const std::string typed = to_std_string(cost_center_entry_->text());
+    const std::string now = tab_.now_text();
+    bool refused = false;
+    const bool saved = tab_.run([&](const core::LoadedSets& held) { return ops::add_cost_center(held, typed, now); },
+                                "error", [&](const core::Failure& f) {
+                                    refused = true;
+                                    show_error(f);
+                                });
+    if (refused) return;
+    const std::string name = cost_center_name(typed);
     refresh_cost_centers_list();
     if (!saved) return;
+    refill_journal_lists();
     cost_center_entry_->clear();
     tab_.dialogs().info(prevod("success"), prevod("cost_center") + quoted(name) + QStringLiteral(" ") +
                                                    prevod("added_successfully") + QStringLiteral("!"));
@@ -222,11 +233,11 @@ void SettingsView::remove_cost_center() {
     if (!tab_.dialogs().ask_yes_no(prevod("confirm"),
                                    prevod("are_you_sure_you_want_to_remove") + quoted(name) + QStringLiteral("?")))
         return;
-    Json centers = tab_.data().cost_centers_data;
-    centers.erase(name);
-    const bool saved = tab_.commit(DataSetId::accounting_cost_centers, std::move(centers), "error");
+    const bool saved = tab_.run([&](const core::LoadedSets& held) { return ops::remove_cost_center(held, name); },
+                                "error", [this](const core::Failure& f) { show_error(f); });
     refresh_cost_centers_list();
     if (!saved) return;
+    refill_journal_lists();
     tab_.dialogs().info(prevod("success"), prevod("cost_center") + quoted(name) + QStringLiteral(" ") +
                                                    prevod("removed_successfully") + QStringLiteral("!"));
 }
@@ -254,16 +265,19 @@ QWidget* SettingsView::build_subjects(QWidget* parent) {
 void SettingsView::refresh_subjects_list() { fill_list(subjects_, subject_lines(tab_.data().subjects_data)); }
 
 void SettingsView::add_subject() {
-    auto added = accounting::add_subject(tab_.data().subjects_data, to_std_string(subject_entry_->text()),
-                                         tab_.now_text());
-    if (!added) {
-        tab_.dialogs().error(prevod("error"), to_qstring(added.error().text()));
-        return;
-    }
-    const std::string name = core::trim_ascii(to_std_string(subject_entry_->text()));
-    const bool saved = tab_.commit(DataSetId::accounting_subjects, std::move(added.value().first), "error");
+    const std::string typed = to_std_string(subject_entry_->text());
+    const std::string now = tab_.now_text();
+    bool refused = false;
+    const bool saved = tab_.run([&](const core::LoadedSets& held) { return ops::add_subject(held, typed, now); },
+                                "error", [&](const core::Failure& f) {
+                                    refused = true;
+                                    show_error(f);
+                                });
+    if (refused) return;
+    const std::string name = core::trim_ascii(typed);
     refresh_subjects_list();
     if (!saved) return;
+    refill_journal_lists();
     subject_entry_->clear();
     tab_.dialogs().info(prevod("success"), prevod("subject") + quoted(name) + QStringLiteral(" ") +
                                                    prevod("added_successfully") + QStringLiteral("! "));
@@ -285,11 +299,11 @@ void SettingsView::remove_subject() {
     if (!tab_.dialogs().ask_yes_no(prevod("confirm"),
                                    prevod("are_you_sure_you_want_to_remove") + quoted(name) + QStringLiteral("?")))
         return;
-    Json copy = subjects;
-    copy.erase(code);
-    const bool saved = tab_.commit(DataSetId::accounting_subjects, std::move(copy), "error");
+    const bool saved = tab_.run([&](const core::LoadedSets& held) { return ops::remove_subject(held, code); },
+                                "error", [this](const core::Failure& f) { show_error(f); });
     refresh_subjects_list();
     if (!saved) return;
+    refill_journal_lists();
     tab_.dialogs().info(prevod("success"), prevod("subject") + quoted(name) + QStringLiteral(" ") +
                                                    prevod("removed_successfully") + QStringLiteral("!"));
 }
@@ -324,12 +338,10 @@ void SettingsView::after_class_change() {
 
 void SettingsView::add_class() {
     const std::string name = core::trim_ascii(to_std_string(class_entry_->text()));
-    auto added = accounting::add_class(tab_.data().settings_data, name, fallback_classes());
-    if (!added) {
-        tab_.dialogs().warning(prevod("warning"), to_qstring(added.error().text()));
+    const FallbackClasses fallback = fallback_classes();
+    if (!tab_.run([&](const core::LoadedSets& held) { return ops::add_class(held, name, fallback); }, "error",
+                  [this](const core::Failure& f) { tab_.dialogs().warning(prevod("warning"), to_qstring(f.text())); }))
         return;
-    }
-    if (!tab_.commit(DataSetId::accounting_settings, std::move(added.value()), "error")) return;
     after_class_change();
     class_entry_->clear();
     tab_.dialogs().info(prevod("success"), prevod("class_added_successfully") + quoted(name));
@@ -341,12 +353,10 @@ void SettingsView::remove_class() {
         tab_.dialogs().warning(prevod("warning"), prevod("please_select_class_to_remove"));
         return;
     }
-    auto removed = accounting::remove_class(tab_.data().settings_data, line, fallback_classes());
-    if (!removed) {
-        tab_.dialogs().error(prevod("error"), to_qstring(removed.error().text()));
+    const FallbackClasses fallback = fallback_classes();
+    if (!tab_.run([&](const core::LoadedSets& held) { return ops::remove_class(held, line, fallback); }, "error",
+                  [this](const core::Failure& f) { show_error(f); }))
         return;
-    }
-    if (!tab_.commit(DataSetId::accounting_settings, std::move(removed.value()), "error")) return;
     after_class_change();
     tab_.dialogs().info(prevod("success"), prevod("class_removed_successfully") + quoted(line));
 }
@@ -393,16 +403,16 @@ void SettingsView::refresh_subclass_list() {
 
 void SettingsView::add_subclass() {
     const std::string name = core::trim_ascii(to_std_string(subclass_entry_->text()));
-    auto added = accounting::add_subclass(tab_.data().subclasses_data, name, current_text(subclass_class_),
-                                          tab_.now_text());
-    if (!added) {
-        QString text = to_qstring(added.error().text());
-        if (added.error().key == "please_select_a")
-            text = prevod("please_select_a") + QStringLiteral(" ") + prevod("klasa") + QStringLiteral("!");
-        tab_.dialogs().warning(prevod("warning"), text);
+    const std::string klasa = current_text(subclass_class_);
+    const std::string now = tab_.now_text();
+    if (!tab_.run([&](const core::LoadedSets& held) { return ops::add_subclass(held, name, klasa, now); }, "error",
+                  [this](const core::Failure& f) {
+                      QString text = to_qstring(f.text());
+                      if (f.key == "please_select_a")
+                          text = prevod("please_select_a") + QStringLiteral(" ") + prevod("klasa") + QStringLiteral("!");
+                      tab_.dialogs().warning(prevod("warning"), text);
+                  }))
         return;
-    }
-    if (!tab_.commit(DataSetId::accounting_subclasses, std::move(added.value()), "error")) return;
     tab_.data().load_accounting_data();
     tab_.data().fix_kapital_in_settings();
     refresh_subclass_list();
@@ -420,19 +430,20 @@ void SettingsView::remove_subclass() {
     }
     const QTableWidgetItem* item = subclasses_->item(rows.first().row(), 0);
     const std::string name = item ? core::trim_ascii(to_std_string(item->text())) : std::string();
-    const auto key = subclass_to_remove(tab_.data().subclasses_data, name);
-    if (!key) {
-        if (key.error().key == "please_select_subclass_to_remove")
-            tab_.dialogs().warning(prevod("warning"), to_qstring(key.error().text()));
+    const auto refused = [this](const core::Failure& f) {
+        if (f.key == "please_select_subclass_to_remove")
+            tab_.dialogs().warning(prevod("warning"), to_qstring(f.text()));
         else
-            tab_.dialogs().error(prevod("error"), to_qstring(key.error().text()));
+            show_error(f);
+    };
+    if (const auto key = subclass_to_remove(tab_.data().subclasses_data, name); !key) {
+        refused(key.error());
         return;
     }
     if (!tab_.dialogs().ask_yes_no(prevod("confirm"),
                                    prevod("are_you_sure_you_want_to_remove") + quoted(name) + QStringLiteral("?")))
         return;
-    if (!tab_.commit(DataSetId::accounting_subclasses, deactivate_subclass(tab_.data().subclasses_data, *key),
-                     "error"))
+    if (!tab_.run([&](const core::LoadedSets& held) { return ops::remove_subclass(held, name); }, "error", refused))
         return;
     refresh_subclass_list();
     if (ChartView* chart = tab_.chart()) chart->refresh_subclass_dropdown();
@@ -470,17 +481,18 @@ void SettingsView::update_current_period() {
         tab_.dialogs().error(prevod("error"), to_qstring(period.error().text()));
         return;
     }
-    Json settings = tab_.data().settings_data.is_object() ? tab_.data().settings_data : Json::object();
-    settings[p::CURRENT_PERIOD] = *period;
-    if (!tab_.commit(DataSetId::accounting_settings, std::move(settings), "error")) return;
+    const std::string current = *period;
+    if (!tab_.run([&](const core::LoadedSets& held) { return ops::set_current_period(held, current); }, "error",
+                  [this](const core::Failure& f) { show_error(f); }))
+        return;
     tab_.dialogs().info(prevod("success"), prevod("current_period_updated_to") + QStringLiteral(" ") +
                                                    to_qstring(*period) + QStringLiteral("!"));
 }
 
 void SettingsView::toggle_auto_period() {
-    Json settings = tab_.data().settings_data.is_object() ? tab_.data().settings_data : Json::object();
-    settings[p::AUTO_PERIOD_DETECTION] = auto_period_->isChecked();
-    tab_.commit(DataSetId::accounting_settings, std::move(settings), "error");
+    const bool on = auto_period_->isChecked();
+    tab_.run([on](const core::LoadedSets& held) { return ops::set_auto_period(held, on); }, "error",
+             [this](const core::Failure& f) { show_error(f); });
 }
 
 QWidget* SettingsView::build_analysis(QWidget* parent) {

@@ -58,6 +58,10 @@ public:
     QCheckBox* auto_period() const { return auto_period_; }
 
 private:
+    // The journal form's cost-centre and subject lists follow every change.
+    void refill_journal_lists();
+    // An operation's refusal, in an error box.
+    void show_error(const core::Failure& failure);
     QWidget* build_basic(QWidget* parent);
     QWidget* build_cost_centers(QWidget* parent);
     QWidget* build_subjects(QWidget* parent);

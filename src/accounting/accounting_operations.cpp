@@ -1,0 +1,228 @@
+#include "accounting/accounting_operations.h"
+
+#include <QString>
+
+#include "accounting/posting_helpers.h"
+#include "accounting/reference_lists.h"
+#include "core/data_sets.h"
+#include "core/text.h"
+#include "i18n/jezici.h"
+
+namespace vlx::accounting::ops {
+namespace {
+
+using core::DataSetId;
+
+std::string tr(std::string_view key) { return i18n::get_prevod(std::string(key), std::string(key)); }
+std::string qt_trimmed(const std::string& text) { return core::to_std_string(core::to_qstring(text).trimmed()); }
+
+core::Change one_set(DataSetId id, Json value, core::LogEntry log = {}) {
+    core::Change change;
+    change.set(id, std::move(value));
+    change.log(std::move(log));
+    return change;
+}
+
+// A refusal that names a journal line no longer there.
+core::Failure line_gone() { return core::Failure{"knjizenje_vise_ne_postoji", Json::object(), {}}; }
+
+// The posting context of the held chart and settings; a document number is
+// generated once and kept in `posting` for the runs after.
+journal::PostingContext context_of(const core::LoadedSets& held, Posting& posting, const system::Clock& clock) {
+    journal::PostingContext context = journal::posting_context(held.get(DataSetId::accounting_kontni_okvir),
+                                                               held.get(DataSetId::accounting_settings), clock);
+    context.document_number = [&posting, &clock] {
+        if (posting.generated.empty()) posting.generated = posting::generate_document_number(clock);
+        return posting.generated;
+    };
+    return context;
+}
+
+}  // namespace
+
+// ---- journal ----------------------------------------------------------------
+
+core::Result<core::Change> post_single_entry(const core::LoadedSets& held, journal::EntryForm& form,
+                                             Posting& posting, const system::Clock& clock) {
+    auto posted = journal::knjizi_single_entry(held.get(DataSetId::accounting_knjizenja), form,
+                                               context_of(held, posting, clock));
+    if (!posted) return posted.error();
+    posting.ids = std::move(posted->ids);
+    posting.broj_dokumenta = posted->broj_dokumenta;
+    return one_set(DataSetId::accounting_knjizenja, std::move(posted->journal),
+                   {"Knjiženje", "Knjižen dokument: " + qt_trimmed(form.opis), Json::object()});
+}
+
+core::Result<core::Change> post_draft(const core::LoadedSets& held, const std::vector<journal::DraftLine>& draft,
+                                      Posting& posting, const system::Clock& clock) {
+    auto posted = journal::knjizi_draft_entries(held.get(DataSetId::accounting_knjizenja), draft,
+                                                context_of(held, posting, clock));
+    if (!posted) return posted.error();
+    posting.ids = std::move(posted->ids);
+    posting.broj_dokumenta = posted->broj_dokumenta;
+    return one_set(DataSetId::accounting_knjizenja, std::move(posted->journal),
+                   {"Knjiženje",
+                    "Knjiženo " + std::to_string(posting.ids.size()) + " redova u batch unosu: " +
+                            posting.broj_dokumenta,
+                    Json::object()});
+}
+
+core::Result<core::Change> update_line(const core::LoadedSets& held, const std::string& transaction_id,
+                                       const journal::EntryForm& form, const system::Clock& clock) {
+    auto updated = journal::azuriraj_knjizenje(
+            held.get(DataSetId::accounting_knjizenja), transaction_id, form,
+            journal::posting_context(held.get(DataSetId::accounting_kontni_okvir),
+                                     held.get(DataSetId::accounting_settings), clock));
+    if (!updated) return updated.error();
+    const double iznos = updated->at(transaction_id).value("duguje", 0.0);
+    return one_set(DataSetId::accounting_knjizenja, std::move(*updated),
+                   {"Izmena", "Izmenjeno knjiženje: " + form.opis,
+                    Json{{"transaction_id", transaction_id},
+                         {"broj_dokumenta", form.broj_dokumenta},
+                         {"opis", form.opis},
+                         {"iznos", iznos},
+                         {"valuta", form.valuta},
+                         {"tab", "Računovodstvo"}}});
+}
+
+core::Result<core::Change> delete_line(const core::LoadedSets& held, const std::string& transaction_id,
+                                       const std::string& shown) {
+    const Json& journal = held.get(DataSetId::accounting_knjizenja);
+    if (!journal.is_object() || !journal.contains(transaction_id)) return line_gone();
+    return one_set(DataSetId::accounting_knjizenja, journal::obrisi_knjizenje(journal, transaction_id),
+                   {"Brisanje", "Obrisano knjiženje: " + shown, Json::object()});
+}
+
+// ---- chart of accounts ----------------------------------------------------------
+
+core::Result<core::Change> add_account(const core::LoadedSets& held, const AccountForm& form, const std::string& now) {
+    auto added = accounting::add_account(held.get(DataSetId::accounting_kontni_okvir), form, now);
+    if (!added) return added.error();
+    const std::string broj = core::trim_ascii(form.broj);
+    const std::string naziv = core::trim_ascii(form.naziv);
+    return one_set(DataSetId::accounting_kontni_okvir, std::move(*added),
+                   {"Dodavanje", "Dodat konto: " + broj + " - " + naziv,
+                    Json{{"broj_konta", broj},
+                         {"naziv_konta", naziv},
+                         {"klasa", form.klasa},
+                         {"podklasa", form.podklasa},
+                         {"tab", "Racunovodstvo"}}});
+}
+
+core::Result<core::Change> edit_account(const core::LoadedSets& held, const AccountForm& form, const std::string& now) {
+    auto edited = accounting::edit_account(held.get(DataSetId::accounting_kontni_okvir), form, now);
+    if (!edited) return edited.error();
+    const std::string broj = core::trim_ascii(form.broj);
+    const std::string naziv = core::trim_ascii(form.naziv);
+    return one_set(DataSetId::accounting_kontni_okvir, std::move(*edited),
+                   {"Izmena", "Izmenjen konto: " + broj + " - " + naziv,
+                    Json{{"broj_konta", broj},
+                         {"naziv_konta", naziv},
+                         {"klasa", form.klasa},
+                         {"podklasa", form.podklasa},
+                         {"status", form.status},
+                         {"tab", "Kontni okvir"}}});
+}
+
+core::Result<core::Change> delete_account(const core::LoadedSets& held, const std::string& broj,
+                                          const std::string& naziv, bool with_lines) {
+    const Json& chart = held.get(DataSetId::accounting_kontni_okvir);
+    if (!chart.is_object() || !chart.contains(broj))
+        return core::plain_failure(tr("konto") + " '" + broj + "' " + tr("nije_pronadjen") + "!");
+    const Json& journal = held.get(DataSetId::accounting_knjizenja);
+    core::Change change;
+    if (journal_lines_on(journal, broj) > 0) {
+        if (!with_lines) return core::plain_failure(tr("konto_se_koristi_u_knjizenju") + " '" + broj + "'.");
+        change.set(DataSetId::accounting_knjizenja, without_journal_lines_on(journal, broj));
+    }
+    Json without = chart;
+    without.erase(broj);
+    change.set(DataSetId::accounting_kontni_okvir, std::move(without));
+    change.log({"Brisanje", "Obrisan konto: " + broj + " - " + naziv,
+                Json{{"broj_konta", broj}, {"naziv_konta", naziv}, {"tab", "Kontni okvir"}}});
+    return change;
+}
+
+// ---- settings, cost centres, subjects, classes, sub-classes, periods -----------
+
+core::Result<core::Change> save_settings(const core::LoadedSets& held, const SettingsForm& form) {
+    auto saved = accounting::save_settings(held.get(DataSetId::accounting_settings), form);
+    if (!saved) return saved.error();
+    return one_set(DataSetId::accounting_settings, std::move(*saved));
+}
+
+core::Result<core::Change> add_cost_center(const core::LoadedSets& held, const std::string& typed,
+                                           const std::string& now) {
+    auto added = accounting::add_cost_center(held.get(DataSetId::accounting_cost_centers), typed, now);
+    if (!added) return added.error();
+    return one_set(DataSetId::accounting_cost_centers, std::move(*added));
+}
+
+core::Result<core::Change> remove_cost_center(const core::LoadedSets& held, const std::string& name) {
+    const Json& centers = held.get(DataSetId::accounting_cost_centers);
+    if (!centers.is_object() || !centers.contains(name)) return core::Change{};
+    Json without = centers;
+    without.erase(name);
+    return one_set(DataSetId::accounting_cost_centers, std::move(without));
+}
+
+core::Result<core::Change> add_subject(const core::LoadedSets& held, const std::string& typed, const std::string& now,
+                                       std::string* code) {
+    auto added = accounting::add_subject(held.get(DataSetId::accounting_subjects), typed, now);
+    if (!added) return added.error();
+    if (code) *code = added->second;
+    return one_set(DataSetId::accounting_subjects, std::move(added->first));
+}
+
+core::Result<core::Change> remove_subject(const core::LoadedSets& held, const std::string& code) {
+    const Json& subjects = held.get(DataSetId::accounting_subjects);
+    if (!subjects.is_object() || !subjects.contains(code))
+        return core::Failure{"subject_not_found", Json::object(), "Subject not found"};
+    Json without = subjects;
+    without.erase(code);
+    return one_set(DataSetId::accounting_subjects, std::move(without));
+}
+
+core::Result<core::Change> add_class(const core::LoadedSets& held, const std::string& name,
+                                     const FallbackClasses& fallback) {
+    auto added = accounting::add_class(held.get(DataSetId::accounting_settings), name, fallback);
+    if (!added) return added.error();
+    return one_set(DataSetId::accounting_settings, std::move(*added));
+}
+
+core::Result<core::Change> remove_class(const core::LoadedSets& held, const std::string& selected,
+                                        const FallbackClasses& fallback) {
+    auto removed = accounting::remove_class(held.get(DataSetId::accounting_settings), selected, fallback);
+    if (!removed) return removed.error();
+    return one_set(DataSetId::accounting_settings, std::move(*removed));
+}
+
+core::Result<core::Change> add_subclass(const core::LoadedSets& held, const std::string& name,
+                                        const std::string& klasa, const std::string& now) {
+    auto added = accounting::add_subclass(held.get(DataSetId::accounting_subclasses), name, klasa, now);
+    if (!added) return added.error();
+    return one_set(DataSetId::accounting_subclasses, std::move(*added));
+}
+
+core::Result<core::Change> remove_subclass(const core::LoadedSets& held, const std::string& name) {
+    const Json& subclasses = held.get(DataSetId::accounting_subclasses);
+    const auto key = subclass_to_remove(subclasses, name);
+    if (!key) return key.error();
+    return one_set(DataSetId::accounting_subclasses, deactivate_subclass(subclasses, *key));
+}
+
+core::Result<core::Change> set_current_period(const core::LoadedSets& held, const std::string& period) {
+    const Json& stored = held.get(DataSetId::accounting_settings);
+    Json settings = stored.is_object() ? stored : Json::object();
+    settings[std::string(podesavanja::CURRENT_PERIOD)] = period;
+    return one_set(DataSetId::accounting_settings, std::move(settings));
+}
+
+core::Result<core::Change> set_auto_period(const core::LoadedSets& held, bool on) {
+    const Json& stored = held.get(DataSetId::accounting_settings);
+    Json settings = stored.is_object() ? stored : Json::object();
+    settings[std::string(podesavanja::AUTO_PERIOD_DETECTION)] = on;
+    return one_set(DataSetId::accounting_settings, std::move(settings));
+}
+
+}  // namespace vlx::accounting::ops

@@ -1,0 +1,27 @@
+#include "core/log_entry.h"
+
+#include <QDateTime>
+
+namespace vlx::core {
+namespace {
+
+bool is_empty_details(const Json& detalji) {
+    return detalji.is_null() || ((detalji.is_object() || detalji.is_array()) && detalji.empty()) ||
+           (detalji.is_string() && detalji.get_ref<const std::string&>().empty());
+}
+
+}  // namespace
+
+Json log_record(std::string_view tip_operacije, std::string_view opis, const Json& detalji, std::size_t stored,
+                std::string_view korisnik) {
+    Json record = Json::object();
+    record["id"] = stored + 1;
+    record["datum_vreme"] = QDateTime::currentDateTime().toString("yyyy-MM-dd HH:mm:ss").toStdString();
+    record["tip_operacije"] = std::string(tip_operacije);
+    record["opis"] = std::string(opis);
+    record["detalji"] = is_empty_details(detalji) ? Json::object() : detalji;
+    record["korisnik"] = std::string(korisnik);
+    return record;
+}
+
+}  // namespace vlx::core

@@ -1,0 +1,413 @@
+// Two workstations on one file: each changes the books from what it held
+// before the other's save, and both changes are stored; a change that no
+// longer holds on the stored books is refused as the page refuses it, with
+// nothing written. A process ended in the middle of the restore, the
+// clear-all or a posting leaves all of it or none of it.
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "accounting/accounting_backup.h"
+#include "accounting/accounting_data.h"
+#include "accounting/accounting_operations.h"
+#include "accounting/chart_workbook.h"
+#include "accounting/journal_workbook.h"
+#include "core/loaded_sets.h"
+#include "core/utils_storage.h"
+#include "i18n/jezici.h"
+#include "support/accounting_store.h"
+#include "support/workdir.h"
+#include "support/workstations.h"
+
+namespace vlx::accounting {
+namespace {
+
+using core::DataSetId;
+using test::stored_set;
+
+const test::FixedClock& clock() {
+    static const test::FixedClock at;
+    return at;
+}
+
+// One workstation: its own owner of the sets and the page's data over it.
+struct Desk {
+    Desk() : data(sets, [](std::string_view, std::string_view) {}, clock()) {}
+    core::LoadedSets sets;
+    AccountingData data;
+};
+
+Json chart() {
+    return {{"2410", {{"broj", "2410"}, {"naziv", "Banka"}, {"klasa", "ASSETS"}, {"podklasa", "Banka"},
+                      {"tip_izvestaja", "Balance Sheet"}}},
+            {"6000", {{"broj", "6000"}, {"naziv", "Prodaja"}, {"klasa", "REVENUE"}, {"podklasa", "Prihodi"},
+                      {"tip_izvestaja", "Income Statement"}}}};
+}
+
+Json line(const char* konto, double duguje, double potrazuje, const char* opis) {
+    return {{"datum", "2025-03-01"}, {"broj_dokumenta", "DOC_1"}, {"opis", opis},    {"konto", konto},
+            {"duguje", duguje},      {"potrazuje", potrazuje},    {"valuta", "RSD"}, {"period", "2025"}};
+}
+
+Json journal() { return {{"T1", line("2410", 100, 0, "Uplata")}, {"T2", line("6000", 0, 100, "Uplata")}}; }
+
+void put_books() {
+    const std::vector<std::pair<DataSetId, Json>> books = {
+        {DataSetId::accounting_kontni_okvir, chart()},
+        {DataSetId::accounting_knjizenja, journal()},
+        {DataSetId::accounting_settings, Json{{"lista_klasa", "ASSETS\nLIABILITIES\nEQUITY\nREVENUE\nEXPENSES"}}},
+        {DataSetId::accounting_subjects, Json{{"CUST-0001", {{"name", "Kupac"}, {"type", "CUSTOMER"}}}}},
+    };
+    for (auto [id, value] : books) ASSERT_TRUE(core::save_set(id, value).ok()) << core::table_name(id);
+}
+
+// What one workstation does to the books.
+using Act = std::function<Ran(AccountingData&)>;
+
+Act post(const char* konto, const char* duguje, const char* potrazuje, const char* opis) {
+    return [=](AccountingData& d) {
+        journal::EntryForm form{"2025-03-15", "", opis, "", konto, "", duguje, potrazuje, "RSD", "1.0"};
+        ops::Posting posting;
+        return d.run([&](const core::LoadedSets& held) { return ops::post_single_entry(held, form, posting, d.clock()); },
+                     ops::POSTING_READS);
+    };
+}
+
+Act post_draft() {
+    return [](AccountingData& d) {
+        const std::vector<journal::DraftLine> draft = {
+            {"2025-03-20", "", "Nalog", "", "2410", "", 30.0, 0.0, "RSD", 1.0},
+            {"2025-03-20", "", "Nalog", "", "6000", "", 0.0, 30.0, "RSD", 1.0}};
+        ops::Posting posting;
+        return d.run([&](const core::LoadedSets& held) { return ops::post_draft(held, draft, posting, d.clock()); },
+                     ops::POSTING_READS);
+    };
+}
+
+Act update(const char* id, const char* duguje) {
+    return [=](AccountingData& d) {
+        journal::EntryForm form = journal::form_of_line(d.knjizenja_data.at(id));
+        form.duguje = duguje;
+        return d.run([&](const core::LoadedSets& held) { return ops::update_line(held, id, form, d.clock()); },
+                     ops::POSTING_READS);
+    };
+}
+
+Act delete_line(const char* id) {
+    return [=](AccountingData& d) {
+        return d.run([&](const core::LoadedSets& held) { return ops::delete_line(held, id, "Uplata"); });
+    };
+}
+
+// An operation of the page that needs nothing but the held sets.
+Act op(std::function<core::Result<core::Change>(const core::LoadedSets&)> operation) {
+    return [operation](AccountingData& d) { return d.run(operation); };
+}
+
+AccountForm account_form(const char* broj, const char* naziv, const char* klasa) {
+    AccountForm f;
+    f.broj = broj;
+    f.naziv = naziv;
+    f.klasa = klasa;
+    f.tip_izvestaja = "Balance Sheet";
+    f.podklasa = "Osnovna";
+    f.status = "Aktivan";
+    return f;
+}
+
+// The description of every journal line, in stored order.
+std::vector<std::string> descriptions() {
+    std::vector<std::string> out;
+    const Json journal = stored_set(DataSetId::accounting_knjizenja);
+    for (const auto& [id, l] : journal.items()) out.push_back(l.value("opis", ""));
+    return out;
+}
+
+bool logged(const std::string& opis) {
+    for (const auto& e : test::stored_log())
+        if (e.opis == opis) return true;
+    return false;
+}
+
+class AccountingWorkstations : public test::WorkdirTest {
+protected:
+    void SetUp() override {
+        WorkdirTest::SetUp();
+        put_books();
+    }
+    std::string file(const char* name) const { return workdir_->file(name); }
+    // A new store holding only the books.
+    void fresh_books() const {
+        core::reset_storage();
+        for (const char* suffix : {"", "-wal", "-shm", "-journal"}) std::filesystem::remove(file("velmora.db") + suffix);
+        put_books();
+    }
+    // A backup of other books than the stored ones.
+    std::string other_books() const {
+        const std::string path = file("other.db");
+        const Json backup = {{"knjizenja", {{"R1", line("2410", 7, 0, "Iz kopije")}, {"R2", line("6000", 0, 7, "Iz kopije")}}},
+                             {"kontni_okvir", chart()},
+                             {"mapping", Json::object()},
+                             {"datum_backup", "2024-06-01 08:00:00"}};
+        std::ofstream(path) << backup.dump();
+        return path;
+    }
+};
+
+TEST_F(AccountingWorkstations, EachSideChangesFromWhatItHeldAndBothAreStored) {
+    const std::string backup = other_books();
+    const std::string journal_template = file("journal_template.xlsx");
+    ASSERT_TRUE(generate_knjizenja_template(journal_template).ok());
+    const std::string chart_template = file("chart_template.xlsx");
+    ASSERT_TRUE(generate_kontni_template(chart_template).ok());
+    const std::string now = "2025-03-15 09:00:00";
+    const FallbackClasses fallback;
+
+    struct Case {
+        const char* name;
+        Act first;
+        Act second;  // from what its side held before the first was stored
+        std::function<void()> both_stored;
+    };
+    const std::vector<Case> cases = {
+        {"two postings", post("2410", "50", "", "A"), post("6000", "", "50", "B"),
+         [] {
+             EXPECT_EQ(descriptions(), (std::vector<std::string>{"Uplata", "Uplata", "A", "B"}));
+             EXPECT_TRUE(logged("Knjižen dokument: A"));
+             EXPECT_TRUE(logged("Knjižen dokument: B"));
+         }},
+        {"a draft beside a posting", post_draft(), post("2410", "5", "", "B"),
+         [] { EXPECT_EQ(descriptions(), (std::vector<std::string>{"Uplata", "Uplata", "Nalog", "Nalog", "B"})); }},
+        {"an update beside a posting", update("T1", "80"), post("6000", "", "5", "B"),
+         [] {
+             const Json j = stored_set(DataSetId::accounting_knjizenja);
+             EXPECT_EQ(j.at("T1").at("duguje"), 80.0);
+             EXPECT_EQ(descriptions().back(), "B");
+         }},
+        {"a deletion beside a posting", delete_line("T2"), post("2410", "5", "", "B"),
+         [] {
+             const Json j = stored_set(DataSetId::accounting_knjizenja);
+             EXPECT_FALSE(j.contains("T2"));
+             EXPECT_EQ(descriptions(), (std::vector<std::string>{"Uplata", "B"}));
+         }},
+        {"a chart edit and a settings edit",
+         op([&](const core::LoadedSets& held) {
+             return ops::edit_account(held, account_form("2410", "Banka Intesa", "ASSETS"), now);
+         }),
+         op([](const core::LoadedSets& held) {
+             SettingsForm form = settings_form_of(held.get(DataSetId::accounting_settings));
+             form.naziv_firme = "Velmora d.o.o.";
+             return ops::save_settings(held, form);
+         }),
+         [] {
+             EXPECT_EQ(stored_set(DataSetId::accounting_kontni_okvir).at("2410").at("naziv"), "Banka Intesa");
+             EXPECT_EQ(stored_set(DataSetId::accounting_settings).at("naziv_firme"), "Velmora d.o.o.");
+         }},
+        {"two chart edits",
+         op([&](const core::LoadedSets& held) {
+             return ops::add_account(held, account_form("3000", "Kapital", "EQUITY"), now);
+         }),
+         op([&](const core::LoadedSets& held) {
+             return ops::edit_account(held, account_form("2410", "Banka Intesa", "ASSETS"), now);
+         }),
+         [] {
+             const Json c = stored_set(DataSetId::accounting_kontni_okvir);
+             EXPECT_TRUE(c.contains("3000"));
+             EXPECT_EQ(c.at("2410").at("naziv"), "Banka Intesa");
+         }},
+        {"an account deleted with its lines beside a posting",
+         [](AccountingData& d) {
+             return d.run([](const core::LoadedSets& held) { return ops::delete_account(held, "6000", "Prodaja", true); },
+                          ops::ACCOUNT_DELETION_READS);
+         },
+         post("2410", "5", "", "B"),
+         [] {
+             EXPECT_FALSE(stored_set(DataSetId::accounting_kontni_okvir).contains("6000"));
+             EXPECT_EQ(descriptions(), (std::vector<std::string>{"Uplata", "B"}));
+         }},
+        {"two edits of the settings record",
+         op([&](const core::LoadedSets& held) { return ops::add_class(held, "OPREMA", fallback); }),
+         op([](const core::LoadedSets& held) { return ops::set_current_period(held, "2025"); }),
+         [] {
+             const Json s = stored_set(DataSetId::accounting_settings);
+             EXPECT_NE(s.at("lista_klasa").get<std::string>().find("OPREMA"), std::string::npos);
+             EXPECT_EQ(s.at("current_period"), "2025");
+         }},
+        {"two cost centres",
+         op([&](const core::LoadedSets& held) { return ops::add_cost_center(held, "sales", now); }),
+         op([&](const core::LoadedSets& held) { return ops::add_cost_center(held, "hala", now); }),
+         [] {
+             const Json c = stored_set(DataSetId::accounting_cost_centers);
+             EXPECT_TRUE(c.contains("SALES"));
+             EXPECT_TRUE(c.contains("HALA"));
+         }},
+        {"two subjects take the next two codes",
+         op([&](const core::LoadedSets& held) { return ops::add_subject(held, "Kupac A", now); }),
+         op([&](const core::LoadedSets& held) { return ops::add_subject(held, "Kupac B", now); }),
+         [] {
+             const Json s = stored_set(DataSetId::accounting_subjects);
+             EXPECT_EQ(s.at("CUST-0002").at("name"), "Kupac A");
+             EXPECT_EQ(s.at("CUST-0003").at("name"), "Kupac B");
+         }},
+        {"two sub-classes",
+         op([&](const core::LoadedSets& held) { return ops::add_subclass(held, "Oprema", "ASSETS", now); }),
+         op([&](const core::LoadedSets& held) { return ops::add_subclass(held, "Zakup", "EXPENSES", now); }),
+         [] {
+             const Json s = stored_set(DataSetId::accounting_subclasses);
+             EXPECT_TRUE(s.contains("OPREMA"));
+             EXPECT_TRUE(s.contains("ZAKUP"));
+         }},
+        {"a journal import beside a posting",
+         [&](AccountingData& d) {
+             const auto added = import_knjizenja_excel(d, journal_template, clock());
+             return Ran{added ? core::Status() : core::Status(added.error()), false};
+         },
+         post("2410", "5", "", "B"),
+         [] {
+             EXPECT_EQ(descriptions(), (std::vector<std::string>{"Uplata", "Uplata", "Primer knjiženja", "B"}));
+         }},
+        {"a chart import beside an addition",
+         [&](AccountingData& d) {
+             const auto stored = import_kontni_excel(d, chart_template);
+             return Ran{stored ? core::Status() : core::Status(stored.error()), false};
+         },
+         op([&](const core::LoadedSets& held) {
+             return ops::add_account(held, account_form("9100", "Vanbilans", "FREEGROUP"), now);
+         }),
+         [] {
+             const Json c = stored_set(DataSetId::accounting_kontni_okvir);
+             EXPECT_TRUE(c.contains("1300"));
+             EXPECT_TRUE(c.contains("9100"));
+             EXPECT_TRUE(c.contains("2410"));
+         }},
+        {"a restore beside a posting",
+         [&](AccountingData& d) {
+             const auto restored = restore_accounting_backup(d, backup);
+             return Ran{restored ? core::Status() : core::Status(restored.error()), false};
+         },
+         post("2410", "5", "", "B"),
+         [] { EXPECT_EQ(descriptions(), (std::vector<std::string>{"Iz kopije", "Iz kopije", "B"})); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fresh_books();
+        Desk a, b;
+        ASSERT_TRUE(a.data.load_accounting_data());
+        ASSERT_TRUE(b.data.load_accounting_data());
+        const Ran first = c.first(a.data);
+        ASSERT_TRUE(first) << first.error().text();
+        const Ran second = c.second(b.data);
+        ASSERT_TRUE(second) << second.error().text();
+        c.both_stored();
+    }
+}
+
+TEST_F(AccountingWorkstations, AChangeThatNoLongerHoldsIsRefusedAndWritesNothing) {
+    const std::string now = "2025-03-15 09:00:00";
+    struct Case {
+        const char* name;
+        Act first;
+        Act second;
+        const char* refusal;  // the key of the message the page shows
+    };
+    const std::vector<Case> cases = {
+        {"a deletion of a line deleted meanwhile", delete_line("T1"), delete_line("T1"), "knjizenje_vise_ne_postoji"},
+        {"an update of a line deleted meanwhile", delete_line("T1"), update("T1", "80"), "knjizenje_vise_ne_postoji"},
+        {"an account number taken meanwhile",
+         op([&](const core::LoadedSets& held) {
+             return ops::add_account(held, account_form("3000", "Kapital", "EQUITY"), now);
+         }),
+         op([&](const core::LoadedSets& held) {
+             return ops::add_account(held, account_form("3000", "Osnivacki kapital", "EQUITY"), now);
+         }),
+         "konto_vec_postoji"},
+        {"a subject removed meanwhile",
+         op([](const core::LoadedSets& held) { return ops::remove_subject(held, "CUST-0001"); }),
+         op([](const core::LoadedSets& held) { return ops::remove_subject(held, "CUST-0001"); }), "subject_not_found"},
+        {"a posting after the books were cleared",
+         [](AccountingData& d) {
+             const auto cleared = clear_accounting_data(d, ".", [](std::string_view, std::string_view) {});
+             return Ran{cleared, false};
+         },
+         post("2410", "5", "", "B"), "konto_mora_imati_sve_parametre"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fresh_books();
+        Desk a, b;
+        ASSERT_TRUE(a.data.load_accounting_data());
+        ASSERT_TRUE(b.data.load_accounting_data());
+        const Ran first = c.first(a.data);
+        ASSERT_TRUE(first) << first.error().text();
+        std::vector<Json> after_first;
+        for (const auto id : ACCOUNTING_SETS) after_first.push_back(stored_set(id));
+        const Json log = stored_set(DataSetId::logovi);
+
+        const Ran second = c.second(b.data);
+        ASSERT_FALSE(second);
+        EXPECT_TRUE(second.refused) << "the operation's own refusal, not a failed write";
+        // Refused with the message's key, or with the composed text that begins with it.
+        const std::string text = second.error().text();
+        EXPECT_TRUE(second.error().key == c.refusal || text.find(i18n::get_prevod(c.refusal)) != std::string::npos)
+            << text;
+        for (std::size_t i = 0; i < ACCOUNTING_SETS.size(); ++i)
+            EXPECT_EQ(stored_set(ACCOUNTING_SETS[i]), after_first[i]) << core::table_name(ACCOUNTING_SETS[i]);
+        EXPECT_EQ(stored_set(DataSetId::logovi), log);
+    }
+}
+
+// ---- a process ended in the middle of a commit ---------------------------------
+
+core::Status as_status(const Ran& ran) { return ran.status; }
+
+TEST_F(AccountingWorkstations, TheRestoreIsStoredWholeOrNotAtAll) {
+    const std::string backup = other_books();
+    test::expect_all_or_nothing(
+            [&](core::LoadedSets& sets) {
+                AccountingData data(sets, [](std::string_view, std::string_view) {}, clock());
+                data.load_accounting_data();
+                const auto restored = restore_accounting_backup(data, backup);
+                return restored ? core::Status() : core::Status(restored.error());
+            },
+            {DataSetId::accounting_knjizenja, DataSetId::accounting_kontni_okvir});
+}
+
+TEST_F(AccountingWorkstations, TheClearAllIsStoredWholeOrNotAtAll) {
+    test::expect_all_or_nothing(
+            [](core::LoadedSets& sets) {
+                AccountingData data(sets, [](std::string_view, std::string_view) {}, clock());
+                data.load_accounting_data();
+                return clear_accounting_data(data, ".", [](std::string_view, std::string_view) {});
+            },
+            {DataSetId::accounting_knjizenja, DataSetId::accounting_kontni_okvir});
+}
+
+TEST_F(AccountingWorkstations, APostingIsStoredWithItsLogEntryOrNotAtAll) {
+    const Act posting = post("2410", "50", "", "A");
+    test::expect_all_or_nothing(
+            [&](core::LoadedSets& sets) {
+                AccountingData data(sets, [](std::string_view, std::string_view) {}, clock());
+                data.load_accounting_data();
+                return as_status(posting(data));
+            },
+            {DataSetId::accounting_knjizenja});
+}
+
+TEST_F(AccountingWorkstations, AnAccountDeletedWithItsLinesIsStoredWholeOrNotAtAll) {
+    test::expect_all_or_nothing(
+            [](core::LoadedSets& sets) {
+                AccountingData data(sets, [](std::string_view, std::string_view) {}, clock());
+                data.load_accounting_data();
+                return as_status(data.run([](const core::LoadedSets& held) {
+                    return ops::delete_account(held, "6000", "Prodaja", true);
+                }));
+            },
+            {DataSetId::accounting_knjizenja, DataSetId::accounting_kontni_okvir});
+}
+
+}  // namespace
+}  // namespace vlx::accounting

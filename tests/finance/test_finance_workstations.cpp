@@ -1,0 +1,331 @@
+// Finance records and bank accounts from two workstations on one file: each
+// side acts from what it held before the other's save and both changes are
+// stored, a record keeping its bank posting beside the other side's record;
+// a change whose funds, record or account went meanwhile is refused with
+// its usual message and nothing written; a record, its posting and its log
+// entry are stored together or not at all.
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "core/loaded_sets.h"
+#include "core/numbers.h"
+#include "core/utils_storage.h"
+#include "finance/finance_changes.h"
+#include "finance/multi_item.h"
+#include "support/workdir.h"
+#include "support/workstations.h"
+
+namespace vlx::finance {
+namespace {
+
+using core::DataSetId;
+using test::Act;
+using test::stored_set;
+
+constexpr const char* kNow = "2026-03-01 09:00:00";
+
+Json account(const std::string& broj, double stanje) {
+    return Json{{"broj", broj},     {"banka", "B"},    {"naziv", "Tekući"},
+                {"stanje", stanje}, {"valuta", "RSD"}, {"allow_negative_balance", false},
+                {"transakcije", Json::array()}};
+}
+
+Json record(const std::string& id, const std::string& tip, double total, const std::string& status,
+            const std::string& broj) {
+    return Json{{"id", id},          {"tip", tip},         {"opis", "Stavka " + id},
+                {"sifra_proizvoda", "123456"}, {"kupac", "Kupac A"}, {"datum", "2026-03-01"},
+                {"osnovica", total}, {"pdv_procenat", 0},  {"pdv_iznos", 0.0},
+                {"ukupan_iznos", total}, {"bankovni_racun", "B - " + broj}, {"status", status}};
+}
+
+Vrsta vrsta_of(const Json& r) { return core::text_of(r, "tip") == "PRIHOD" ? Vrsta::prihod : Vrsta::rashod; }
+
+Act add(Json r) {
+    return [=](core::LoadedSets& sets) {
+        const core::LogEntry log = addition_log(vrsta_of(r), r);
+        return sets.run([&](const core::LoadedSets& held) { return add_record(held, r, log, kNow); });
+    };
+}
+
+// Two items of 2 x 150 at 20% and 1 x 100 at 10%: 470 collected on 160-1.
+Json multi_record() {
+    const auto code = [] { return std::string("100001"); };
+    Json items = Json::array();
+    for (const ItemForm& form : {ItemForm{"Folija", "100001", "Material", "Kupac A", "2", "150", "20", "B - 160-1"},
+                                 ItemForm{"Traka", "100002", "Material", "Kupac A", "1", "100", "10", "B - 160-1"}})
+        items.push_back(build_item(Vrsta::prihod, form, code).value());
+    return build_multi_record(Vrsta::prihod, items,
+                              MultiRecordForm{"Kupac A", "2026-03-01", "", "B - 160-1", "RSD", "Collected"}, "FIN_1",
+                              kNow);
+}
+
+Act add_multi() {
+    return [](core::LoadedSets& sets) {
+        const Json r = multi_record();
+        const core::LogEntry log = multi_item_log(Vrsta::prihod, r, 2);
+        return sets.run([&](const core::LoadedSets& held) { return add_record(held, r, log, kNow); });
+    };
+}
+
+Act set_status(const std::string& id, const std::string& status) {
+    return [=](core::LoadedSets& sets) {
+        return sets.run([&](const core::LoadedSets& held) { return change_status(held, id, status, kNow); });
+    };
+}
+
+Act erase_record(const std::string& id) {
+    return [=](core::LoadedSets& sets) {
+        const core::LogEntry log{"Brisanje", "Obrisana finansija: " + id, Json{{"transaction_id", id}}};
+        return sets.run([&](const core::LoadedSets& held) { return delete_record(held, id, log, kNow); });
+    };
+}
+
+// The edit window opened on the record as this side holds it.
+Act edit(const std::string& id, std::function<void(FinanceForm&)> change) {
+    return [=](core::LoadedSets& sets) {
+        FinanceForm form;
+        Vrsta vrsta = Vrsta::prihod;
+        for (const Json& r : sets.get(DataSetId::finansije))
+            if (core::text_of(r, "id") == id) {
+                vrsta = vrsta_of(r);
+                form = edit_form_of(r, vrsta);
+            }
+        change(form);
+        return sets.run([&](const core::LoadedSets& held) { return edit_record(held, id, vrsta, form, kNow); });
+    };
+}
+
+Act new_account(const std::string& broj) {
+    return [=](core::LoadedSets& sets) {
+        const NewAccountForm form{broj, "B", "Devizni", "0", "EUR", false};
+        return sets.run([&](const core::LoadedSets& held) { return open_account(held, form); });
+    };
+}
+
+Act drop_account(const std::string& broj) {
+    return [=](core::LoadedSets& sets) {
+        return sets.run([&](const core::LoadedSets& held) { return delete_account(held, broj); });
+    };
+}
+
+Act pay_in(const std::string& broj, double iznos) {
+    return [=](core::LoadedSets& sets) {
+        return sets.run([&](const core::LoadedSets& held) { return deposit(held, broj, iznos, kNow); });
+    };
+}
+
+const Json* find(const Json& list, const char* field, const std::string& value) {
+    for (const Json& e : list)
+        if (core::text_of(e, field) == value) return &e;
+    return nullptr;
+}
+
+double balance(const std::string& broj) {
+    const Json accounts = stored_set(DataSetId::bankovni_racuni);
+    const Json* a = find(accounts, "broj", broj);
+    return a ? core::number_field(*a, "stanje") : -1.0;
+}
+
+std::size_t postings(const std::string& broj) {
+    const Json accounts = stored_set(DataSetId::bankovni_racuni);
+    const Json* a = find(accounts, "broj", broj);
+    return a ? (*a)["transakcije"].size() : 0;
+}
+
+std::vector<std::string> ids() {
+    std::vector<std::string> out;
+    for (const Json& r : stored_set(DataSetId::finansije)) out.push_back(core::text_of(r, "id"));
+    return out;
+}
+
+std::vector<std::string> account_numbers() {
+    std::vector<std::string> out;
+    for (const Json& a : stored_set(DataSetId::bankovni_racuni)) out.push_back(core::text_of(a, "broj"));
+    return out;
+}
+
+Json record_of(const std::string& id) {
+    const Json records = stored_set(DataSetId::finansije);
+    const Json* r = find(records, "id", id);
+    return r ? *r : Json();
+}
+
+class FinanceWorkstations : public test::WorkdirTest {
+protected:
+    // Accounts 160-1 (1000) and 160-2 (500), neither may go negative; an
+    // uncollected income of 100 on 160-1 and a paid expense of 50 on 160-2.
+    void seed() {
+        Json accounts = Json::array({account("160-1", 1000), account("160-2", 500)});
+        Json records = Json::array({record("PRI_1", "PRIHOD", 100, "Not Collected", "160-1"),
+                                    record("RAS_1", "RASHOD", 50, "Paid", "160-2")});
+        Json empty = Json::array();
+        ASSERT_TRUE(core::save_set(DataSetId::bankovni_racuni, accounts).ok());
+        ASSERT_TRUE(core::save_set(DataSetId::finansije, records).ok());
+        ASSERT_TRUE(core::save_set(DataSetId::logovi, empty).ok());
+    }
+};
+
+TEST_F(FinanceWorkstations, BothSidesChangesAreStored) {
+    using Strings = std::vector<std::string>;
+    const double multi_total = core::number_field(multi_record(), "ukupan_iznos");
+    struct Case {
+        const char* name;
+        Act a;
+        Act b;
+        std::function<void()> check;
+        std::size_t logs;
+    };
+    const std::vector<Case> cases = {
+        {"addition beside addition", add(record("PRI_2", "PRIHOD", 200, "Collected", "160-1")),
+         add(record("RAS_2", "RASHOD", 100, "Paid", "160-1")),
+         [] {
+             EXPECT_EQ(ids(), (Strings{"PRI_1", "RAS_1", "PRI_2", "RAS_2"}));
+             EXPECT_DOUBLE_EQ(balance("160-1"), 1100) << "A's posting kept beside B's";
+             EXPECT_EQ(postings("160-1"), 2u);
+         },
+         2},
+        {"multi-item addition beside addition", add_multi(), add(record("PRI_2", "PRIHOD", 200, "Collected", "160-2")),
+         [multi_total] {
+             EXPECT_EQ(ids(), (Strings{"PRI_1", "RAS_1", "FIN_1", "PRI_2"}));
+             EXPECT_DOUBLE_EQ(balance("160-1"), 1000 + multi_total);
+             EXPECT_DOUBLE_EQ(balance("160-2"), 700);
+         },
+         2},
+        {"status change beside addition", set_status("PRI_1", "Collected"),
+         add(record("RAS_2", "RASHOD", 30, "Paid", "160-1")),
+         [] {
+             EXPECT_EQ(record_of("PRI_1")["status"], "Collected");
+             EXPECT_EQ(ids(), (Strings{"PRI_1", "RAS_1", "RAS_2"}));
+             EXPECT_DOUBLE_EQ(balance("160-1"), 1070);
+         },
+         1},
+        {"edit beside deletion", edit("PRI_1", [](FinanceForm& f) { f.opis = "Prodaja"; }), erase_record("RAS_1"),
+         [] {
+             EXPECT_EQ(ids(), (Strings{"PRI_1"}));
+             EXPECT_EQ(record_of("PRI_1")["opis"], "Prodaja");
+             EXPECT_DOUBLE_EQ(balance("160-2"), 550) << "the deleted expense went back";
+         },
+         1},
+        {"deletion beside status change", erase_record("RAS_1"), set_status("PRI_1", "Collected"),
+         [] {
+             EXPECT_EQ(ids(), (Strings{"PRI_1"}));
+             EXPECT_DOUBLE_EQ(balance("160-1"), 1100);
+             EXPECT_DOUBLE_EQ(balance("160-2"), 550);
+         },
+         1},
+        {"edit that moves money beside addition", edit("RAS_1", [](FinanceForm& f) { f.ukupan_iznos = "80"; }),
+         add(record("PRI_2", "PRIHOD", 200, "Collected", "160-2")),
+         [] {
+             EXPECT_DOUBLE_EQ(core::number_field(record_of("RAS_1"), "ukupan_iznos"), 80);
+             EXPECT_EQ(ids(), (Strings{"PRI_1", "RAS_1", "PRI_2"}));
+             EXPECT_DOUBLE_EQ(balance("160-2"), 500 - 30 + 200);
+         },
+         1},
+        {"account opened beside deposit", new_account("160-3"), pay_in("160-1", 25),
+         [] {
+             EXPECT_EQ(account_numbers(), (Strings{"160-1", "160-2", "160-3"}));
+             EXPECT_DOUBLE_EQ(balance("160-1"), 1025);
+         },
+         2},
+        {"deposit beside addition", pay_in("160-1", 10), add(record("PRI_2", "PRIHOD", 5, "Collected", "160-1")),
+         [] {
+             EXPECT_DOUBLE_EQ(balance("160-1"), 1015);
+             EXPECT_EQ(postings("160-1"), 2u);
+         },
+         2},
+        {"account deleted beside addition", drop_account("160-2"),
+         add(record("PRI_2", "PRIHOD", 5, "Collected", "160-1")),
+         [] {
+             EXPECT_EQ(account_numbers(), (Strings{"160-1"}));
+             EXPECT_DOUBLE_EQ(balance("160-1"), 1005);
+             EXPECT_EQ(ids(), (Strings{"PRI_1", "RAS_1", "PRI_2"}));
+         },
+         2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        seed();
+        core::LoadedSets a, b;
+        a.load();
+        b.load();  // both read before either saves
+        const core::Status first = c.a(a);
+        ASSERT_TRUE(first) << first.error().text();
+        const core::Status second = c.b(b);
+        ASSERT_TRUE(second) << second.error().text();
+        c.check();
+        EXPECT_EQ(stored_set(DataSetId::logovi).size(), c.logs);
+    }
+}
+
+TEST_F(FinanceWorkstations, AChangeThatNoLongerHoldsIsRefusedWithNothingWritten) {
+    struct Case {
+        const char* name;
+        Act a;
+        Act b;
+        std::string key;
+    };
+    const std::vector<Case> cases = {
+        // B saw 1000 on 160-1; after A's 800 its 300 would take it below zero.
+        {"funds spent meanwhile", add(record("RAS_2", "RASHOD", 800, "Paid", "160-1")),
+         add(record("RAS_3", "RASHOD", 300, "Paid", "160-1")), "nema_dovoljno_sredstava_na_racunu"},
+        {"record deleted before its status change", erase_record("PRI_1"),
+         set_status("PRI_1", "Collected"),
+         "stavka_sa_id_nije_pronadjena"},
+        {"record deleted before its edit", erase_record("RAS_1"),
+         edit("RAS_1", [](FinanceForm& f) { f.opis = "X"; }),
+         "stavka_sa_id_nije_pronadjena"},
+        {"record deleted twice", erase_record("RAS_1"), erase_record("RAS_1"), "stavka_sa_id_nije_pronadjena"},
+        {"account number taken meanwhile", new_account("160-3"), new_account("160-3"), "racun_sa_brojem"},
+        {"account deleted before a posting", drop_account("160-2"),
+         add(record("PRI_2", "PRIHOD", 5, "Collected", "160-2")), "bankovni_racun_nije_pronadjen"},
+        {"account deleted before a deposit", drop_account("160-2"), pay_in("160-2", 5),
+         "bankovni_racun_nije_pronadjen"},
+    };
+    const std::vector<DataSetId> watched = {DataSetId::finansije, DataSetId::bankovni_racuni, DataSetId::logovi};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        seed();
+        core::LoadedSets a, b;
+        a.load();
+        b.load();
+        ASSERT_TRUE(c.a(a));
+        std::vector<Json> after_a;
+        for (const auto id : watched) after_a.push_back(stored_set(id));
+
+        const core::Status refused = c.b(b);
+        ASSERT_FALSE(refused);
+        EXPECT_EQ(refused.error().key, c.key) << refused.error().text();
+        for (std::size_t i = 0; i < watched.size(); ++i) {
+            EXPECT_EQ(stored_set(watched[i]), after_a[i]) << core::table_name(watched[i]);
+        }
+        EXPECT_EQ(b.get(DataSetId::finansije), after_a[0]) << "B holds the current records";
+    }
+}
+
+TEST_F(FinanceWorkstations, ARecordItsPostingAndItsLogAreStoredWholeOrNotAtAll) {
+    struct Case {
+        const char* name;
+        Act act;
+    };
+    const std::vector<Case> cases = {
+        {"addition", add(record("PRI_2", "PRIHOD", 200, "Collected", "160-1"))},
+        {"multi-item addition", add_multi()},
+        {"status change", set_status("PRI_1", "Collected")},
+        {"edit", edit("RAS_1", [](FinanceForm& f) { f.ukupan_iznos = "80"; })},
+        {"deletion", erase_record("RAS_1")},
+        {"account opened", new_account("160-3")},
+        {"deposit", pay_in("160-1", 25)},
+        {"account deleted", drop_account("160-2")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        seed();
+        test::expect_all_or_nothing(c.act, {DataSetId::finansije, DataSetId::bankovni_racuni});
+    }
+}
+
+}  // namespace
+}  // namespace vlx::finance
