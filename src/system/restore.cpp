@@ -2,11 +2,13 @@
 // find and check the database copy (and the whole archive), then, on one
 // connection with the copy attached read-only, replace the live rows inside
 // one write transaction. A refused backup has changed nothing, and a restore
-// that stops anywhere leaves either the old rows or the new ones.
+// that stops anywhere leaves either the old rows or the new ones. A live
+// file too damaged for that is replaced whole by the checked copy.
 #include "system/restore.h"
 
 #include <algorithm>
 #include <array>
+#include <filesystem>
 #include <set>
 #include <thread>
 
@@ -373,13 +375,49 @@ QString damaged_copy_path(const QString& live, const QDateTime& at) {
     return path;
 }
 
+// Every page of the database at `source` (a path or URI) into `target`,
+// in one transaction of SQLite's online backup.
+void copy_pages(SQLite::Database& target, const std::string& source_name) {
+    SQLite::Database source(source_name, SQLite::OPEN_READONLY | SQLite::OPEN_URI);
+    sqlite3_backup* pages = sqlite3_backup_init(target.getHandle(), "main", source.getHandle(), "main");
+    if (!pages) throw std::runtime_error(sqlite3_errmsg(target.getHandle()));
+    const int rc = sqlite3_backup_step(pages, -1);
+    sqlite3_backup_finish(pages);
+    if (rc != SQLITE_DONE) throw std::runtime_error(sqlite3_errstr(rc));
+}
+
+// The first line of SQLite's quick check that is not "ok", or nothing.
+std::optional<std::string> quick_check_problem(SQLite::Database& db) {
+    SQLite::Statement check(db, "PRAGMA quick_check");
+    while (check.executeStep())
+        if (check.getColumn(0).getString() != "ok") return check.getColumn(0).getString();
+    return std::nullopt;
+}
+
+// Renames `from` to `to`, replacing `to` in one step.
+bool rename_over(const QString& from, const QString& to) {
+    std::error_code error;
+    std::filesystem::rename(std::filesystem::path(from.toStdWString()), std::filesystem::path(to.toStdWString()), error);
+    return !error;
+}
+
+// The write counter of a table of a file that may be damaged; 0 when it
+// cannot be read.
+std::int64_t writes_or_zero(SQLite::Database& db, std::string_view table) {
+    try {
+        return rows::read_writes(db, table);
+    } catch (const std::exception&) {
+        return 0;
+    }
+}
+
 // A live file that fails the quick check cannot have its rows deleted and
-// put back. Under an exclusive lock (no other connection reads or writes
-// the file meanwhile; refused as in use when one holds it past the wait),
-// the damaged file, with its write-ahead log, is kept aside, and the pages
-// of the checked copy replace its own in one transaction of SQLite's online
-// backup, so the live file is the old one or the copy, never a mix. Gives
-// the file the damaged bytes were kept in.
+// put back. Under an exclusive lock on it (no other connection reads or
+// writes the file meanwhile; refused as in use when one holds it past the
+// wait) its bytes, with its write-ahead log, are kept aside; the checked
+// copy is written beside it, checked again, and renamed over it, so the
+// live name always stands for the old file or the whole copy. Gives the
+// file the damaged bytes were kept in.
 QString replace_damaged_database(const QString& copy, const Options& options, const backup::Context& ctx) {
     const QString live = to_qstring(get_config().get_database_path());
     SQLite::Database db(to_std_string(live), SQLite::OPEN_READWRITE, 0);
@@ -387,38 +425,75 @@ QString replace_damaged_database(const QString& copy, const Options& options, co
     db.exec("PRAGMA locking_mode=EXCLUSIVE");
     if (!begin_write(db, options, ctx, "BEGIN EXCLUSIVE")) throw Refused{in_use()};
     db.exec("COMMIT");
+    // Closing must never remove "-wal" by its name: by then the name
+    // belongs to the file put in place.
+    int persist_wal = 1;
+    sqlite3_file_control(db.getHandle(), "main", SQLITE_FCNTL_PERSIST_WAL, &persist_wal);
 
     const QString kept = damaged_copy_path(live, ctx.clock->now());
     const QString wal = live + QStringLiteral("-wal"), kept_wal = kept + QStringLiteral("-wal");
-    // Until the copy is in, a refusal leaves no trace: the kept bytes go again.
+    const QString beside = live + QStringLiteral(".restoring");
+    // Until the copy is in, a refusal leaves no trace: what was written goes again.
     auto refuse = [&](const std::string& why) {
         QString ignored;
-        for (const QString& file : {kept, kept_wal})
+        for (const QString& file : {kept, kept_wal, beside, beside + QStringLiteral("-journal")})
             if (QFileInfo::exists(file)) ctx.fs->remove_file(file, ignored);
         return Refused{replace_failed(why)};
     };
     QString error;
+    for (const QString& file : {beside, beside + QStringLiteral("-journal")})
+        if (QFileInfo::exists(file) && !ctx.fs->remove_file(file, error)) throw refuse(to_std_string(error));
     if (!ctx.fs->copy_file(live, kept, error)) throw refuse(to_std_string(error));
-    if (QFileInfo(wal).size() > 0 && !ctx.fs->copy_file(wal, kept_wal, error)) throw refuse(to_std_string(error));
 
-    db.setBusyTimeout(STORE_BUSY_TIMEOUT_MS);
     try {
-        SQLite::Database source(read_only_uri(copy), SQLite::OPEN_READONLY | SQLite::OPEN_URI);
-        sqlite3_backup* pages = sqlite3_backup_init(db.getHandle(), "main", source.getHandle(), "main");
-        if (!pages) throw refuse(sqlite3_errmsg(db.getHandle()));
-        const int rc = sqlite3_backup_step(pages, -1);
-        sqlite3_backup_finish(pages);
-        if (rc != SQLITE_DONE) throw refuse(sqlite3_errstr(rc));
-    } catch (const SQLite::Exception& e) {
+        SQLite::Database target(to_std_string(beside), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
+        copy_pages(target, read_only_uri(copy));
+        // No journal file beside the new file when it takes the live name;
+        // the store sets its own mode when it opens it.
+        target.exec("PRAGMA journal_mode=DELETE");
+        rows::create_tables(target);
+        // The copy's rows replace what every workstation read: each set's
+        // counter goes above the damaged file's (where it still reads) and
+        // the copy's, so their next refresh reads the restored sets.
+        target.exec("BEGIN IMMEDIATE");
+        for (const auto table : DATA_SET_TABLES)
+            rows::raise_writes_above(target, table, std::max(writes_or_zero(db, table), rows::read_writes(target, table)));
+        target.exec("COMMIT");
+        if (const auto problem = quick_check_problem(target))
+            throw refuse("the copy fails its check after it was written: " + *problem);
+    } catch (const Refused&) {
+        throw;
+    } catch (const std::exception& e) {
         throw refuse(e.what());
     }
+
+    // The damaged file's log goes aside with it: beside the new file it
+    // would be read as the new file's own.
+    bool swapped = !QFileInfo::exists(wal) || rename_over(wal, kept_wal);
+    if (swapped) {
+        QString ignored;
+        const QString shm = live + QStringLiteral("-shm");
+        if (QFileInfo::exists(shm)) ctx.fs->remove_file(shm, ignored);
+        swapped = rename_over(beside, live);
+        if (!swapped && QFileInfo::exists(kept_wal)) rename_over(kept_wal, wal);
+    }
+    if (!swapped) {
+        // A system that renames no file in use: the pages of the checked
+        // file replace the live file's in one transaction instead, the
+        // lock still held.
+        if (!ctx.fs->copy_file(wal, kept_wal, error) && QFileInfo(wal).size() > 0) throw refuse(to_std_string(error));
+        try {
+            db.setBusyTimeout(STORE_BUSY_TIMEOUT_MS);
+            copy_pages(db, to_std_string(beside));
+        } catch (const std::exception& e) {
+            throw refuse(e.what());
+        }
+        ctx.fs->remove_file(beside, error);
+        // The pages are in: the kept bytes stay, whatever the check says.
+        if (const auto problem = quick_check_problem(db))
+            throw Refused{replace_failed("the database fails its check after the restore: " + *problem)};
+    }
     ctx.log("[WARNING] Oštećena baza podataka sačuvana kao: " + to_std_string(QFileInfo(kept).fileName()));
-    rows::create_tables(db);
-    SQLite::Statement check(db, "PRAGMA quick_check");
-    while (check.executeStep())
-        if (check.getColumn(0).getString() != "ok")
-            throw Refused{replace_failed("the database fails its check after the restore: " +
-                                         check.getColumn(0).getString())};
     core::drop_set_marks();
     return kept;
 }

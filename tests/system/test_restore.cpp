@@ -469,6 +469,11 @@ TEST_F(RestoreTest, ADamagedLiveDatabaseIsKeptAsideAndTheCheckedCopyPutInItsPlac
     ASSERT_TRUE(save_data(customers({"Alfa", "Beta"}), "kupci"));
     ASSERT_TRUE(backup::kreiraj_backup(ctx).ok);
     ASSERT_TRUE(save_data(customers({"Gama"}), "kupci"));
+    std::int64_t writes_before = 0;
+    {
+        SQLite::Database db("velmora.db", SQLite::OPEN_READONLY);
+        writes_before = vlx::core::rows::read_writes(db, "kupci");
+    }
     damage_table("velmora.db", "kupci");
     const std::string damaged = vlx::test::read_file("velmora.db");
     ASSERT_TRUE(live_database_damaged("velmora.db"));
@@ -487,7 +492,13 @@ TEST_F(RestoreTest, ADamagedLiveDatabaseIsKeptAsideAndTheCheckedCopyPutInItsPlac
     EXPECT_EQ(damaged_copies(), QStringList{"velmora.db.damaged-20250314_093005"});
     EXPECT_EQ(vlx::test::read_file("velmora.db.damaged-20250314_093005"), damaged) << "the damaged bytes, as they were";
     EXPECT_FALSE(live_database_damaged("velmora.db"));
+    EXPECT_FALSE(QFileInfo::exists("velmora.db.restoring")) << "written beside, then renamed over the live file";
     EXPECT_EQ(load_data("kupci"), customers({"Alfa", "Beta"}));
+    {
+        // Every workstation that read the damaged file reads the sets again.
+        SQLite::Database db("velmora.db", SQLite::OPEN_READONLY);
+        EXPECT_GT(vlx::core::rows::read_writes(db, "kupci"), writes_before);
+    }
     EXPECT_TRUE(has_line("[WARNING] Oštećena baza podataka sačuvana kao: velmora.db.damaged-20250314_093005"));
     ASSERT_TRUE(save_data(customers({"after"}), "kupci")) << "the restored file takes writes";
     EXPECT_EQ(load_data("kupci"), customers({"after"}));
