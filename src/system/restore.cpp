@@ -467,11 +467,13 @@ QString replace_damaged_database(const QString& copy, const Options& options, co
         throw refuse(e.what());
     }
 
-    // The damaged file's log goes aside with it: beside the new file it
-    // would be read as the new file's own.
-    bool swapped = !QFileInfo::exists(wal) || rename_over(wal, kept_wal);
+    // The damaged file's log goes aside with it (an empty one holds nothing
+    // to keep): beside the new file it would be read as the new file's own.
+    QString ignored;
+    bool swapped = true;
+    if (QFileInfo::exists(wal))
+        swapped = QFileInfo(wal).size() == 0 ? ctx.fs->remove_file(wal, ignored) : rename_over(wal, kept_wal);
     if (swapped) {
-        QString ignored;
         const QString shm = live + QStringLiteral("-shm");
         if (QFileInfo::exists(shm)) ctx.fs->remove_file(shm, ignored);
         swapped = rename_over(beside, live);
@@ -481,7 +483,7 @@ QString replace_damaged_database(const QString& copy, const Options& options, co
         // A system that renames no file in use: the pages of the checked
         // file replace the live file's in one transaction instead, the
         // lock still held.
-        if (!ctx.fs->copy_file(wal, kept_wal, error) && QFileInfo(wal).size() > 0) throw refuse(to_std_string(error));
+        if (QFileInfo(wal).size() > 0 && !ctx.fs->copy_file(wal, kept_wal, error)) throw refuse(to_std_string(error));
         try {
             db.setBusyTimeout(STORE_BUSY_TIMEOUT_MS);
             copy_pages(db, to_std_string(beside));
