@@ -1,7 +1,8 @@
 // What a save costs the rest of the window: refresh_all after one saved change
 // to the price list, with the start-up benchmark's large folder loaded,
 // beside one load of the price list alone and a fresh read of all twelve
-// business sets, in the same run.
+// business sets; and refresh_all with nothing changed beside reading every
+// set's mark once; in the same run.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -93,6 +94,18 @@ int main(int argc, char** argv) {
                 std::cout.clear();
             }
         })->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark("refresh_all_nothing_changed", [&](benchmark::State& state) {
+            window.refresh_all();  // what the price change left to draw
+            for (auto _ : state) {
+                std::cout.setstate(std::ios::failbit);
+                window.refresh_all();
+                std::cout.clear();
+            }
+        })->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark("read_every_mark", [](benchmark::State& state) {
+            for (auto _ : state)
+                for (const auto& set : vlx::core::DATA_SETS) benchmark::DoNotOptimize(vlx::core::read_set_mark(set.id));
+        })->Unit(benchmark::kMillisecond);
         benchmark::RegisterBenchmark("load_price_list", [](benchmark::State& state) {
             for (auto _ : state) benchmark::DoNotOptimize(vlx::core::load_data("cenovnik"));
         })->Unit(benchmark::kMillisecond);
@@ -111,6 +124,9 @@ int main(int argc, char** argv) {
         const auto reload = reporter.time("reload_all_twelve");
         if (floor && refresh) std::printf("\nrefresh_all after a price change: %.2fx one price-list load\n", *refresh / *floor);
         if (floor && reload) std::printf("reload of all twelve sets:        %.2fx one price-list load\n", *reload / *floor);
+        const auto idle = reporter.time("refresh_all_nothing_changed");
+        const auto marks = reporter.time("read_every_mark");
+        if (idle && marks) std::printf("refresh_all with nothing changed: %.2fx reading every set's mark once\n", *idle / *marks);
         benchmark::Shutdown();
     };
     std::cout.setstate(std::ios::failbit);  // the program's own start-up lines

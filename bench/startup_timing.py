@@ -4,7 +4,9 @@
 Each run starts the program in a folder and stops the clock when the program
 says its main window is built (the line printed right before it is shown),
 then ends the process. The bare window program prints its own line at the
-same point. Runs: an empty folder, and a folder holding a large data set.
+same point. Runs: an empty folder, a folder holding a large data set, and a
+folder of a few years of a small factory's data (bench_factory_folder), with
+the program's peak memory beside the database's size.
 
 Usage: bench/startup_timing.py [build-folder] [runs]
 """
@@ -34,14 +36,20 @@ def time_until(cmd, marker, cwd):
             elapsed = time.perf_counter() - start
             break
     proc.kill()
-    proc.wait()
+    _, _, usage = os.wait4(proc.pid, 0)
+    proc.returncode = -9
+    PEAK_KB.append(usage.ru_maxrss)
     if elapsed is None:
         raise SystemExit(f"{cmd} ended before printing {marker!r}")
     return elapsed
 
 
+PEAK_KB = []  # each run's peak resident memory, in KiB
+
+
 def median_time(cmd, marker, folder_factory):
     times = []
+    PEAK_KB.clear()
     for _ in range(RUNS):
         folder = folder_factory()
         try:
@@ -107,6 +115,32 @@ def large_folder():
     return folder
 
 
+FACTORY_TEMPLATE = None
+
+
+def factory_folder():
+    """A few years of a small factory's data (bench_factory_folder), opened once before."""
+    global FACTORY_TEMPLATE
+    if FACTORY_TEMPLATE is None:
+        FACTORY_TEMPLATE = tempfile.mkdtemp(prefix="velmora-bench-factory-")
+        subprocess.run([os.path.join(BUILD, "bin", "bench_factory_folder"), FACTORY_TEMPLATE], check=True,
+                       stdout=subprocess.DEVNULL, env=ENV)
+        time_until(VELMORA, b"[BLOCKED] NO POPUP WINDOWS", FACTORY_TEMPLATE)
+        for name in ("config.ini", "users.json"):
+            if os.path.exists(os.path.join(FACTORY_TEMPLATE, name)):
+                os.remove(os.path.join(FACTORY_TEMPLATE, name))
+    folder = tempfile.mkdtemp(prefix="velmora-bench-")
+    for name in os.listdir(FACTORY_TEMPLATE):
+        if name.startswith("velmora.db"):
+            shutil.copy(os.path.join(FACTORY_TEMPLATE, name), folder)
+    return folder
+
+
+def database_mb(template):
+    return sum(os.path.getsize(os.path.join(template, n)) for n in os.listdir(template)
+               if n.startswith("velmora.db")) / 1e6
+
+
 def main():
     for exe in (VELMORA, BARE):
         if not os.path.exists(exe):
@@ -117,8 +151,14 @@ def main():
     print(f"bare Qt window:          {bare * 1000:8.1f} ms")
     print(f"velmora, empty folder:   {empty * 1000:8.1f} ms   ratio {empty / bare:5.2f}x")
     print(f"velmora, large folder:   {large * 1000:8.1f} ms   ratio {large / bare:5.2f}x")
-    if LARGE_TEMPLATE:
-        shutil.rmtree(LARGE_TEMPLATE, ignore_errors=True)
+    factory = median_time(VELMORA, b"[BLOCKED] NO POPUP WINDOWS", factory_folder)
+    peak_mb = statistics.median(PEAK_KB) / 1024
+    size_mb = database_mb(FACTORY_TEMPLATE)
+    print(f"velmora, factory folder: {factory * 1000:8.1f} ms   ratio {factory / empty:5.2f}x the empty folder")
+    print(f"  peak memory {peak_mb:.0f} MB beside a database of {size_mb:.0f} MB: {peak_mb / size_mb:.2f}x")
+    for template in (LARGE_TEMPLATE, FACTORY_TEMPLATE):
+        if template:
+            shutil.rmtree(template, ignore_errors=True)
 
 
 if __name__ == "__main__":

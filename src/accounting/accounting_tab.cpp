@@ -110,6 +110,7 @@ std::string AccountingTab::currency_label() const {
 }
 
 void AccountingTab::create_tab(ui::Notebook* notebook) {
+    const system::LogBatch batch;  // the build's log lines: one write
     page_ = new QWidget(notebook);
     auto* layout = new QVBoxLayout(page_);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -236,6 +237,7 @@ void AccountingTab::refresh_all_accounting_tabs() {
         return;
     }
     Raised raised(is_refreshing_);
+    const system::LogBatch batch;  // the refresh's log lines: one write
     try {
         std::cout << "[REFRESH] Starting controlled refresh of all accounting tabs..." << std::endl;
         data_->load_accounting_data();
@@ -257,6 +259,7 @@ void AccountingTab::refresh_all_accounting_tabs() {
 }
 
 void AccountingTab::refresh_accounting() {
+    const system::LogBatch batch;  // the refresh's log lines: one write
     try {
         if (!is_refreshing_) data_->load_accounting_data();
         if (ui_elements_created_ && lock_.is_unlocked()) {

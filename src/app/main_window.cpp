@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <exception>
 #include <iostream>
+#include <memory>
+#include <optional>
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -10,6 +12,7 @@
 #include <QStatusBar>
 #include <QVBoxLayout>
 
+#include "accounting/accounting_data.h"
 #include "accounting/accounting_tab.h"
 #include "core/app_logger.h"
 #include "core/user_manager.h"
@@ -53,45 +56,67 @@ std::unique_ptr<ui::Page> make(const ui::PageContext& context) {
 }
 
 // The pages in notebook order, each with its place in the refresh protocol
-// (0: not refreshed). A new page is one line here.
+// (0: not refreshed) and the held sets it draws from: a refresh runs its
+// steps only when one of them was replaced since it last drew. The company
+// record counts for every page (language and currency); a page of no sets
+// is refreshed every time: it shows what no held set holds (files, the
+// activity log), or it is a form whose refresh puts back what is stored. A new page is one line here.
 struct PageRow {
     std::string_view field;
     int refresh_position;
     std::unique_ptr<ui::Page> (*make)(const ui::PageContext&);
+    std::vector<DataSetId> shows;
 };
+
+using D = DataSetId;
+const std::vector<DataSetId> EVERY_SET(core::BUSINESS_SETS.begin(), core::BUSINESS_SETS.end());
+const std::vector<DataSetId> ACCOUNTING_SHOWN = [] {
+    std::vector<DataSetId> ids;
+    for (const DataSetId id : accounting::ACCOUNTING_SETS)
+        if (id != DataSetId::accounting_mapping) ids.push_back(id);
+    return ids;
+}();
 const PageRow PAGE_TABLE[] = {
-    {"podaci_firme_tab", 1, make<masterdata::PodaciFirmeTab>},
-    {"cenovnik_tab", 2, make<masterdata::CenovnikTab>},
-    {"zalihe_tab", 3, make<stock::ZaliheTab>},
-    {"gotovi_proizvodi_tab", 4, make<production::GotoviProizvodiTab>},
+    {"podaci_firme_tab", 1, make<masterdata::PodaciFirmeTab>, {}},  // a form: shows the stored record again,
+    {"cenovnik_tab", 2, make<masterdata::CenovnikTab>, {D::cenovnik, D::gotovi_proizvodi}},
+    {"zalihe_tab", 3, make<stock::ZaliheTab>, {D::zalihe, D::cenovnik, D::otpremnice}},
+    {"gotovi_proizvodi_tab", 4, make<production::GotoviProizvodiTab>,
+     {D::gotovi_proizvodi, D::cenovnik, D::bom, D::zalihe, D::otpremnice, D::work_orders}},
     {"palete_tab", 5,
      [](const ui::PageContext& c) -> std::unique_ptr<ui::Page> {
          auto page = std::make_unique<production::PaleteTab>(c);
          page->set_label_printer(&documents::print_pallet_label);
          return page;
-     }},
-    {"otpremnice_tab", 6, make<documents::OtpremniceTab>},
-    {"fakture_tab", 7, make<documents::FaktureTab>},
-    {"bankovni_racun_tab", 9, make<finance::BankovniRacunTab>},
-    {"finansije_tab", 8, make<finance::FinansijeTab>},
-    {"kupci_tab", 10, make<masterdata::KupciTab>},
+     },
+     {D::palete, D::kupci, D::zalihe, D::gotovi_proizvodi, D::cenovnik}},
+    {"otpremnice_tab", 6, make<documents::OtpremniceTab>,
+     {D::otpremnice, D::kupci, D::cenovnik, D::gotovi_proizvodi, D::zalihe}},
+    {"fakture_tab", 7, make<documents::FaktureTab>, {D::fakture, D::kupci, D::cenovnik, D::gotovi_proizvodi}},
+    {"bankovni_racun_tab", 9, make<finance::BankovniRacunTab>, {D::bankovni_racuni}},
+    {"finansije_tab", 8, make<finance::FinansijeTab>,
+     {D::finansije, D::bankovni_racuni, D::kupci, D::cenovnik, D::gotovi_proizvodi}},
+    {"kupci_tab", 10, make<masterdata::KupciTab>, {D::kupci}},
     {"backup_tab", 11,
      [](const ui::PageContext& c) -> std::unique_ptr<ui::Page> {
          return std::make_unique<system::BackupTab>(c.root, c.refresh_all);
-     }},
-    {"work_orders_tab", 17, make<production::WorkOrdersTab>},
-    {"statistika_tab", 12, make<finance::StatistikaTab>},
-    {"pregled_zaliha_tab", 13, make<stock::PregledZalihaTab>},
+     },
+     {}},
+    {"work_orders_tab", 17, make<production::WorkOrdersTab>,
+     {D::work_orders, D::bom, D::cenovnik, D::gotovi_proizvodi, D::zalihe}},
+    {"statistika_tab", 12, make<finance::StatistikaTab>, EVERY_SET},
+    {"pregled_zaliha_tab", 13, make<stock::PregledZalihaTab>, {D::zalihe, D::cenovnik, D::gotovi_proizvodi}},
     {"logovi_tab", 14,
      [](const ui::PageContext& c) -> std::unique_ptr<ui::Page> {
          return std::make_unique<system::LogoviTab>(c.root, c.refresh_all);
-     }},
-    {"bom_tab", 15, make<production::BOMTab>},
-    {"accounting_tab", 16, make<accounting::AccountingTab>},
+     },
+     {}},
+    {"bom_tab", 15, make<production::BOMTab>, {D::bom, D::cenovnik, D::gotovi_proizvodi}},
+    {"accounting_tab", 16, make<accounting::AccountingTab>, ACCOUNTING_SHOWN},
     {"uputstvo_tab", 0,
      [](const ui::PageContext& c) -> std::unique_ptr<ui::Page> {
          return std::make_unique<i18n::KorisnickoUputstvoTab>(c.root);
-     }},
+     },
+     {}},
 };
 
 // Reads the sets the way start-up left the older layer: in database mode
@@ -196,8 +221,17 @@ void MainWindow::create_all_tabs() {
     const ui::PageContext context = page_context();
     for (const PageRow& row : PAGE_TABLE) {
         if (hooks_.before_page) hooks_.before_page(row.field);
-        pages_.push_back({row.field, row.refresh_position, row.make(context)});
-        pages_.back().page->create_tab(notebook);
+        pages_.push_back({row.field, row.refresh_position, row.make(context), std::nullopt});
+        BuiltPage& built = pages_.back();
+        built.page->create_tab(notebook);
+        if (!row.shows.empty()) {
+            // What the first fill drew from.
+            std::vector<DataSetId> shows = row.shows;
+            if (std::find(shows.begin(), shows.end(), DataSetId::podaci_firme) == shows.end())
+                shows.push_back(DataSetId::podaci_firme);
+            built.drawn.emplace(std::move(shows));
+            built.drawn->moved(*sets_);
+        }
     }
     notebook->setCurrentIndex(0);
 }
@@ -248,16 +282,50 @@ void MainWindow::login_current_user() {
     }
 }
 
-std::vector<ui::RefreshStep> MainWindow::refresh_steps() {
-    std::vector<const BuiltPage*> order;
-    for (const auto& built : pages_)
+std::vector<MainWindow::BuiltPage*> MainWindow::refresh_order() {
+    std::vector<BuiltPage*> order;
+    for (auto& built : pages_)
         if (built.refresh_position > 0) order.push_back(&built);
     std::stable_sort(order.begin(), order.end(),
                      [](const BuiltPage* a, const BuiltPage* b) { return a->refresh_position < b->refresh_position; });
+    return order;
+}
+
+QString MainWindow::step_prefix(const BuiltPage& built) {
+    return QString::fromUtf8(built.field.data(), static_cast<qsizetype>(built.field.size())) + ".";
+}
+
+std::vector<ui::RefreshStep> MainWindow::refresh_steps() {
     std::vector<ui::RefreshStep> steps;
-    for (const BuiltPage* built : order) {
-        const QString prefix = QString::fromUtf8(built->field.data(), static_cast<qsizetype>(built->field.size())) + ".";
+    for (const BuiltPage* built : refresh_order()) {
+        const QString prefix = step_prefix(*built);
         for (auto& step : built->page->refresh_steps()) steps.push_back({prefix + step.name, std::move(step.run)});
+    }
+    return steps;
+}
+
+std::vector<ui::RefreshStep> MainWindow::due_refresh_steps() {
+    std::vector<ui::RefreshStep> steps;
+    for (BuiltPage* built : refresh_order()) {
+        const QString prefix = step_prefix(*built);
+        // Decided when the page's turn comes, after the changed sets were read.
+        auto due = std::make_shared<bool>(false);
+        bool first = true;
+        for (auto& step : built->page->refresh_steps()) {
+            QString name = prefix + step.name;
+            steps.push_back({name, [this, built, due, first, name, run = std::move(step.run)] {
+                                 if (first) *due = !built->drawn || built->drawn->moved(*sets_);
+                                 if (!*due) return;
+                                 try {
+                                     run();
+                                 } catch (...) {
+                                     if (built->drawn) built->drawn->forget();  // not drawn: due next time
+                                     throw;
+                                 }
+                                 refreshed_.push_back(name);
+                             }});
+            first = false;
+        }
     }
     return steps;
 }
@@ -286,7 +354,8 @@ void MainWindow::refresh_all() {
     std::vector<ui::RefreshStep> steps;
     steps.push_back({"osvezi_jezik", [] { i18n::osvezi_jezik(); }});
     steps.push_back({"load_all_data", [this] { load_all_data(); }});
-    for (auto& step : refresh_steps()) steps.push_back(std::move(step));
+    refreshed_.clear();
+    for (auto& step : due_refresh_steps()) steps.push_back(std::move(step));
     run_refresh_steps(steps);
 }
 

@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -56,6 +57,10 @@ public:
     // The steps of the pages built so far, in protocol order, each named
     // "<page field>.<step>".
     std::vector<ui::RefreshStep> refresh_steps();
+    // The page steps the last refresh_all ran: those of the pages one of
+    // whose sets was replaced since they last drew, and of the pages that
+    // show no held set.
+    const std::vector<QString>& refreshed_steps() const { return refreshed_; }
     // Runs steps in order; the first failing step is logged and ends the run.
     // Returns how many steps completed.
     static std::size_t run_refresh_steps(const std::vector<ui::RefreshStep>& steps);
@@ -76,13 +81,19 @@ private:
         std::string_view field;
         int refresh_position;  // 0: never refreshed
         std::unique_ptr<ui::Page> page;
+        std::optional<core::SetVersions> drawn;  // the sets it draws from; none: every refresh
     };
+    std::vector<BuiltPage*> refresh_order();
+    static QString step_prefix(const BuiltPage& built);
+    // refresh_steps(), each page's steps run only when the page is due.
+    std::vector<ui::RefreshStep> due_refresh_steps();
     void refresh_page(std::string_view field);
     ui::PageContext page_context();
 
     MainWindowHooks hooks_;
     std::unique_ptr<core::LoadedSets> sets_;
     std::vector<BuiltPage> pages_;  // notebook order
+    std::vector<QString> refreshed_;
 };
 
 }  // namespace vlx::app

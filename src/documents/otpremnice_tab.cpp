@@ -26,6 +26,7 @@
 #include "stock/inventory_dialogs.h"
 #include "ui/dialogs.h"
 #include "ui/notebook.h"
+#include "ui/busy_cursor.h"
 
 namespace vlx::documents {
 namespace {
@@ -395,7 +396,7 @@ void OtpremniceTab::stampaj_otpremnicu() {
     for (const Json& n : otpremnice_data()) {
         if (core::text_of(n, "broj") != broj) continue;
         const std::string stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd_HHmmss")).toStdString();
-        const auto printed = print_note_pdf(n, PDF_FOLDER, i18n::get_trenutna_valuta(), stamp);
+        const auto printed = vlx::ui::while_busy([&] { return print_note_pdf(n, PDF_FOLDER, i18n::get_trenutna_valuta(), stamp); });
         if (!printed.ok()) {
             std::cout << "Error kreiranju PDF-a: " << printed.error().text() << std::endl;
             dialogs_->error(tr_key("greska"), tr_params("greska_pri_kreiranju_pdf", Json{{"e", printed.error().text()}}));

@@ -35,6 +35,7 @@
 #include "ui/dialogs.h"
 #include "ui/notebook.h"
 #include "ui/responsive_utils.h"
+#include "ui/busy_cursor.h"
 
 namespace vlx::finance {
 
@@ -570,7 +571,7 @@ void FinansijeTab::izvezi_finansije_excel() {
         return;
     }
     const std::string file = export_file_path(path.toStdString());
-    const auto written = write_export(file, rows);
+    const auto written = vlx::ui::while_busy([&] { return write_export(file, rows); });
     if (!written) {
         show_message("Greška pri izvozu: " + to_qstring(written.error().text()), "error");
         return;

@@ -26,6 +26,7 @@
 #include "i18n/jezici.h"
 #include "ui/dialogs.h"
 #include "ui/notebook.h"
+#include "ui/busy_cursor.h"
 
 namespace vlx::finance {
 namespace {
@@ -179,8 +180,8 @@ QString StatistikaTab::ask_save_path(const QString& title_text, const char* exte
 void StatistikaTab::export_statistika_pdf() {
     const QString path = ask_save_path(prevod("save_statistics_pdf"), ".pdf", "PDF files (*.pdf);;All files (*.*)");
     if (path.isEmpty()) return;
-    const auto done = stats::export_statistika_pdf(path.toStdString(), panel_text().toStdString(),
-                                                   core::get_podaci_firme(), core::resource_path("memorandum.png"));
+    const auto done = vlx::ui::while_busy([&] { return stats::export_statistika_pdf(path.toStdString(), panel_text().toStdString(),
+                                                   core::get_podaci_firme(), core::resource_path("memorandum.png")); });
     if (!done) {
         dialogs().error(prevod("greska"),
                         to_qstring(i18n::format_prevod("greska_pri_kreiranju_pdf", Json{{"e", done.error().text()}})));
@@ -193,7 +194,7 @@ void StatistikaTab::export_statistika_excel() {
     const QString path =
             ask_save_path(prevod("save_statistics_excel"), ".xlsx", "Excel files (*.xlsx);;All files (*.*)");
     if (path.isEmpty()) return;
-    const auto done = stats::export_statistika_excel(path.toStdString(), panel_text().toStdString());
+    const auto done = vlx::ui::while_busy([&] { return stats::export_statistika_excel(path.toStdString(), panel_text().toStdString()); });
     if (!done) {
         dialogs().error(prevod("greska"), prevod("greska_pri_kreiranju_excel", "Error creating Excel file") + ": " +
                                                   to_qstring(done.error().text()));

@@ -14,6 +14,7 @@
 #include "masterdata/masterdata_fields.h"
 #include "masterdata/product_refs.h"
 #include "masterdata/record_helpers.h"
+#include "masterdata/stored_sets.h"
 
 namespace vlx::masterdata {
 namespace {
@@ -344,16 +345,19 @@ ToolOutcome apply_code_tool(CodeTool tool, const Json& stored) {
 
 ToolOutcome run_code_tool(CodeTool tool, core::LoadedSets& sets) {
     constexpr auto id = core::DataSetId::cenovnik;
-    sets.load({id});
+    sets.load_changed({id});
     if (!sets.read_ok(id))
         return {std::nullopt,
                 tool_error(tool, core::lookup_text("skup_nije_procitan", "the stored data could not be read"))};
-    ToolOutcome outcome = apply_code_tool(tool, sets.get(id));
-    if (outcome.cenovnik) {
-        if (auto saved = sets.save(id, *outcome.cenovnik); !saved)
-            return {std::nullopt, tool_error(tool, saved.error().text())};
-        outcome.cenovnik = sets.get(id);
-    }
+    ToolOutcome outcome;
+    const auto ran = sets.run([&](const core::LoadedSets& held) -> core::Result<core::Change> {
+        outcome = apply_code_tool(tool, held.get(id));
+        core::Change change;
+        if (outcome.cenovnik) change.set(id, *outcome.cenovnik);
+        return change;
+    });
+    if (!ran) return {std::nullopt, tool_error(tool, ran.error().text())};
+    if (outcome.cenovnik) outcome.cenovnik = sets.get(id);
     return outcome;
 }
 
@@ -367,6 +371,37 @@ core::Result<GeneratedCode> generate_product_code_auto(std::string_view naziv, c
 
 core::Result<GeneratedCode> generate_product_code_auto(std::string_view naziv) {
     return generate_product_code_auto(naziv, [] { return _generate_unique_code_local(); });
+}
+
+constexpr auto CENOVNIK = core::DataSetId::cenovnik;
+
+core::Operation material_add_operation(MaterialForm form, NewMaterial* done) {
+    return list_operation(
+            CENOVNIK, &NewMaterial::cenovnik,
+            [form = std::move(form)](const core::LoadedSets& held) {
+                const Json& cenovnik = held.get(CENOVNIK);
+                const Json& gotovi = held.get(core::DataSetId::gotovi_proizvodi);
+                return dodaj_materijal(
+                        form, cenovnik, [&] { return _generate_unique_code_local(cenovnik, gotovi); }, today(),
+                        core::generate_transaction_id("CEN"));
+            },
+            done);
+}
+
+core::Operation material_edit_operation(MaterialRow row, MaterialForm form, EditedMaterial* done) {
+    return list_operation(
+            CENOVNIK, &EditedMaterial::cenovnik,
+            [row = std::move(row), form = std::move(form)](const core::LoadedSets& held) {
+                return izmeni_materijal(held.get(CENOVNIK), row, form);
+            },
+            done);
+}
+
+core::Operation material_deletion_operation(MaterialRow row, DeletedMaterial* done) {
+    return list_operation(
+            CENOVNIK, &DeletedMaterial::cenovnik,
+            [row = std::move(row)](const core::LoadedSets& held) { return obrisi_materijal(held.get(CENOVNIK), row); },
+            done);
 }
 
 }  // namespace vlx::masterdata

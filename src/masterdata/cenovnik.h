@@ -1,9 +1,9 @@
 // What the price-list page does, without widgets: reading a typed price,
 // the add with its checks, the rows as the table shows them, the search,
 // the edit and the delete, the three code tools, and the activity-log
-// entries. Each operation takes the page's copy of the list and returns the
-// new list with what to log and show, or the Failure that refused it; the
-// page saves, logs and redraws.
+// entries. Each operation takes a list and returns the new list with what
+// to log and show, or the Failure that refused it; the operations for the
+// owner of the loaded sets store the list and its log entry together.
 #pragma once
 
 #include <cstddef>
@@ -14,12 +14,9 @@
 #include <vector>
 
 #include "core/json.h"
+#include "core/loaded_sets.h"
 #include "core/result.h"
 #include "masterdata/messages.h"
-
-namespace vlx::core {
-class LoadedSets;
-}
 
 namespace vlx::masterdata {
 
@@ -117,6 +114,14 @@ struct DeletedMaterial {
 // Removes every item whose code loosely matches the row's.
 DeletedMaterial obrisi_materijal(const Json& cenovnik, const MaterialRow& row);
 
+// The three as the owner runs them (core::LoadedSets::run): computed over
+// the held list, the list and its log entry one change. The add's next code
+// keeps clear of the held price list and finished goods. `done` gets the
+// outcome of the last computation (its list moved out).
+core::Operation material_add_operation(MaterialForm form, NewMaterial* done);
+core::Operation material_edit_operation(MaterialRow row, MaterialForm form, EditedMaterial* done);
+core::Operation material_deletion_operation(MaterialRow row, DeletedMaterial* done);
+
 // --- Code tools -----------------------------------------------------------
 
 // A tool's result over the stored list: the list to store and show when it
@@ -135,10 +140,12 @@ ToolOutcome formatiraj_sifre(const Json& stored);
 
 enum class CodeTool { azuriraj_sifre_proizvoda, ocisti_duplikate, formatiraj_sifre };
 ToolOutcome apply_code_tool(CodeTool tool, const Json& stored);
-// Rereads the stored list into `sets`, applies the tool and saves the list
-// through `sets` when it changed; the outcome's list is then the one `sets`
-// holds. A list that cannot be read is left alone; a read or save that fails
-// gives the tool's error message and no list.
+// Reads the stored list into `sets` when it moved, applies the tool and
+// commits the list through `sets` when it changed (applied again to the
+// current list when another workstation stored one meanwhile); the
+// outcome's list is then the one `sets` holds. A list that cannot be read is
+// left alone; a read or save that fails gives the tool's error message and
+// no list.
 ToolOutcome run_code_tool(CodeTool tool, core::LoadedSets& sets);
 
 // --- Generate code --------------------------------------------------------

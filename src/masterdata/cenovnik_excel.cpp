@@ -15,6 +15,7 @@
 #include "masterdata/masterdata_fields.h"
 #include "masterdata/product_refs.h"
 #include "masterdata/record_helpers.h"
+#include "masterdata/stored_sets.h"
 
 namespace vlx::masterdata {
 namespace {
@@ -186,13 +187,32 @@ core::Result<ImportedCenovnik> ucitaj_cenovnik_rows(const SheetData& sheet, cons
     return out;
 }
 
-core::Result<ImportedCenovnik> ucitaj_cenovnik_file(const Json& cenovnik, const ImportContext& context) {
-    auto sheet = core::xlsx::read_first_sheet(context.path);
+core::Result<SheetData> read_import_sheet(const std::string& path) {
+    auto sheet = core::xlsx::read_first_sheet(path);
     if (!sheet) return sheet.error();
     std::cout << "[DATA] Excel kolone:";
     for (const auto& name : sheet->header) std::cout << " " << name;
     std::cout << "\n[DATA] Broj redova: " << sheet->rows.size() << std::endl;
+    return sheet;
+}
+
+core::Result<ImportedCenovnik> ucitaj_cenovnik_file(const Json& cenovnik, const ImportContext& context) {
+    auto sheet = read_import_sheet(context.path);
+    if (!sheet) return sheet.error();
     return ucitaj_cenovnik_rows(*sheet, cenovnik, context);
+}
+
+core::Operation import_operation(SheetData sheet, ImportContext context, ImportedCenovnik* done) {
+    constexpr auto id = core::DataSetId::cenovnik;
+    return list_operation(
+            id, &ImportedCenovnik::cenovnik,
+            [sheet = std::move(sheet), context = std::move(context)](const core::LoadedSets& held) {
+                ImportContext against = context;
+                against.stored_cenovnik = held.get(id);
+                against.stored_gotovi_proizvodi = held.get(core::DataSetId::gotovi_proizvodi);
+                return ucitaj_cenovnik_rows(sheet, held.get(id), against);
+            },
+            done);
 }
 
 std::string import_failure_message(const core::Failure& failure) {

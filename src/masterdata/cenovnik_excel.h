@@ -1,7 +1,8 @@
 // The price list in and out of files: adding the rows of a workbook to the
 // list, writing the list to a workbook that the import reads back, and the
-// printed price-list report. No widgets: the page asks for the paths, saves,
-// logs and shows what these return.
+// printed price-list report. No widgets: the page asks for the paths, runs
+// the import through the owner of the loaded sets and shows what these
+// return.
 #pragma once
 
 #include <cstddef>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "core/json.h"
+#include "core/loaded_sets.h"
 #include "core/result.h"
 #include "core/xlsx_reader.h"
 #include "masterdata/messages.h"
@@ -22,9 +24,9 @@ inline constexpr std::string_view REQUIRED_IMPORT_COLUMNS = "naziv, cena, jedini
 // The columns that may hold a row's code, in the order they are tried.
 const std::vector<std::string>& import_code_columns();
 
-// What the import works against besides the page's copy of the list: the
-// stored price list and finished goods, which the code generator keeps
-// clear of, today's date and a source of "CEN" transaction ids.
+// What the import works against besides the list it adds to: the stored
+// price list and finished goods, which the code generator keeps clear of,
+// today's date and a source of "CEN" transaction ids.
 struct ImportContext {
     Json stored_cenovnik = Json::array();
     Json stored_gotovi_proizvodi = Json::array();
@@ -59,10 +61,21 @@ struct ImportedCenovnik {
 core::Result<ImportedCenovnik> ucitaj_cenovnik_rows(const core::xlsx::SheetData& sheet, const Json& cenovnik,
                                                     const ImportContext& context);
 
-// The workbook at context.path read (its first sheet's column names and
-// row count printed to the console) and its rows added as above. Refused as
-// above, or with the reader's refusal for a file that cannot be read.
+// The first sheet of the workbook at `path`, its column names and row count
+// printed to the console; the reader's refusal for a file that cannot be
+// read.
+core::Result<core::xlsx::SheetData> read_import_sheet(const std::string& path);
+
+// The workbook at context.path read as above and its rows added as above.
+// Refused as above, or with the reader's refusal.
 core::Result<ImportedCenovnik> ucitaj_cenovnik_file(const Json& cenovnik, const ImportContext& context);
+
+// The rows of a sheet read once, added as the owner runs it
+// (core::LoadedSets::run): to the held price list, their codes clear of the
+// held price list and finished goods (the context's stored lists are not
+// read), the list and the import's log entry one change. `done` gets the
+// outcome of the last computation (its list moved out): the summary.
+core::Operation import_operation(core::xlsx::SheetData sheet, ImportContext context, ImportedCenovnik* done);
 
 // The status-line text of a refused import: the missing-columns message
 // with all three names, "{error_loading_excel}: {ERROR}" for the rest.

@@ -36,6 +36,7 @@
 #include "ui/dialogs.h"
 #include "ui/notebook.h"
 #include "ui/responsive_utils.h"
+#include "ui/busy_cursor.h"
 
 namespace vlx::masterdata {
 namespace {
@@ -90,14 +91,6 @@ QString colour_of(MessageKind kind) {
             break;
     }
     return QStringLiteral("green");
-}
-
-// The stored set as the store holds it now; the held copy when it cannot be
-// read.
-Json stored_or_held(const core::LoadedSets& sets, DataSetId id) {
-    auto read = core::load_set(id);
-    if (!read.ok) return sets.get(id);
-    return std::move(read.data);
 }
 
 std::size_t item_count(const Json& list) { return list.is_array() ? list.size() : 0; }
@@ -260,11 +253,14 @@ void CenovnikTab::refresh_cenovnik() {
     }
 }
 
-bool CenovnikTab::save(const Json& cenovnik) {
-    const auto saved = save_changed_set(*context_.sets, DataSetId::cenovnik, cenovnik);
-    if (saved) return true;
-    show_message(to_qstring(saved.error().text()), MessageKind::error);
-    return false;
+core::Status CenovnikTab::run(const core::Operation& operation) {
+    // The next code keeps clear of finished goods stored meanwhile.
+    context_.sets->load_changed({DataSetId::gotovi_proizvodi});
+    return context_.sets->run(operation);
+}
+
+void CenovnikTab::show_refusal(const core::Failure& failure) {
+    show_message(to_qstring(failure.text()), not_stored(failure) ? MessageKind::error : MessageKind::info);
 }
 
 std::optional<MaterialRow> CenovnikTab::selected_row() const {
@@ -287,21 +283,20 @@ void CenovnikTab::clear_form() {
 }
 
 void CenovnikTab::dodaj_materijal() {
-    const MaterialForm form{to_std_string(naziv_entry_->text()), to_std_string(sifra_entry_->text()),
-                            to_std_string(cena_entry_->text()), to_std_string(jedinica_combo_->currentText()),
-                            to_std_string(tip_combo_->currentText())};
-    auto added = masterdata::dodaj_materijal(form, cenovnik_data());
-    if (!added) {
-        show_message(to_qstring(added.error().text()));
+    MaterialForm form{to_std_string(naziv_entry_->text()), to_std_string(sifra_entry_->text()),
+                      to_std_string(cena_entry_->text()), to_std_string(jedinica_combo_->currentText()),
+                      to_std_string(tip_combo_->currentText())};
+    NewMaterial added;
+    const auto ran = run(material_add_operation(std::move(form), &added));
+    if (added.warning) show_message(to_qstring(*added.warning), MessageKind::warning);
+    if (!ran) {
+        show_refusal(ran.error());
         return;
     }
-    if (added->warning) show_message(to_qstring(*added->warning), MessageKind::warning);
-    if (!save(added->cenovnik)) return;
-    system::add_log_to_system(added->log);
     refresh_cenovnik();
     if (context_.refresh_all) context_.refresh_all();
     clear_form();
-    show_message(to_qstring(added->message));
+    show_message(to_qstring(added.message));
 }
 
 void CenovnikTab::izmeni_materijal() {
@@ -314,16 +309,14 @@ void CenovnikTab::izmeni_materijal() {
     // A refused or failed save leaves the dialog open with what was typed.
     while (auto answer = editor_->edit_material(*row, typed)) {
         typed = *answer;
-        auto edited = masterdata::izmeni_materijal(cenovnik_data(), *row, typed);
-        if (!edited) {
-            show_message(to_qstring(edited.error().text()));
+        EditedMaterial edited;
+        if (const auto ran = run(material_edit_operation(*row, typed, &edited)); !ran) {
+            show_refusal(ran.error());
             continue;
         }
-        if (!save(edited->cenovnik)) continue;
-        system::add_log_to_system(edited->log);
         refresh_cenovnik();
         if (context_.refresh_all) context_.refresh_all();
-        QTimer::singleShot(100, this, [this, message = to_qstring(edited->message)] { show_message(message); });
+        QTimer::singleShot(100, this, [this, message = to_qstring(edited.message)] { show_message(message); });
         return;
     }
 }
@@ -337,9 +330,11 @@ void CenovnikTab::obrisi_materijal() {
     if (!dialogs_->ask_yes_no(prevod("confirmation"),
                               prevod("confirmation_delete_materials") + " '" + to_qstring(row->naziv) + "'?"))
         return;
-    const auto deleted = masterdata::obrisi_materijal(cenovnik_data(), *row);
-    if (!save(deleted.cenovnik)) return;
-    system::add_log_to_system(deleted.log);
+    DeletedMaterial deleted;
+    if (const auto ran = run(material_deletion_operation(*row, &deleted)); !ran) {
+        show_refusal(ran.error());
+        return;
+    }
     refresh_cenovnik();
     show_message(to_qstring(deleted.message));
 }
@@ -384,26 +379,24 @@ void CenovnikTab::ucitaj_cenovnik_excel() {
         dialogs_->choose_open_file(prevod("select_excel_file"), prevod("excel_files") + " (*.xlsx)");
     if (path.isEmpty()) return;
 
+    auto sheet = vlx::ui::while_busy([&] { return read_import_sheet(to_std_string(path)); });
+    if (!sheet) {
+        show_message(to_qstring(import_failure_message(sheet.error())), MessageKind::error);
+        return;
+    }
     ImportContext import;
-    import.stored_cenovnik = stored_or_held(*context_.sets, DataSetId::cenovnik);
-    import.stored_gotovi_proizvodi = stored_or_held(*context_.sets, DataSetId::gotovi_proizvodi);
     import.datum = to_std_string(QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")));
     import.transaction_id = [] { return core::generate_transaction_id("CEN"); };
     import.path = to_std_string(path);
-    const auto imported = ucitaj_cenovnik_file(cenovnik_data(), import);
-    if (!imported) {
-        show_message(to_qstring(import_failure_message(imported.error())), MessageKind::error);
-        return;
-    }
     // A save that fails is an import that did not happen.
-    if (const auto saved = save_changed_set(*context_.sets, DataSetId::cenovnik, imported->cenovnik); !saved) {
-        show_message(to_qstring(import_failure_message(saved.error())), MessageKind::error);
+    ImportedCenovnik imported;
+    if (const auto ran = vlx::ui::while_busy([&] { return run(import_operation(std::move(*sheet), std::move(import), &imported)); }); !ran) {
+        show_message(to_qstring(import_failure_message(ran.error())), MessageKind::error);
         return;
     }
-    system::add_log_to_system(imported->log);
     refresh_cenovnik();
     if (context_.refresh_all) context_.refresh_all();
-    show_message(to_qstring(imported->summary));
+    show_message(to_qstring(imported.summary));
 }
 
 void CenovnikTab::sacuvaj_cenovnik_excel() {
@@ -412,7 +405,7 @@ void CenovnikTab::sacuvaj_cenovnik_excel() {
     if (chosen.isEmpty()) return;
     const std::string path = with_extension(to_std_string(chosen), ".xlsx");
     const Json& cenovnik = cenovnik_data();
-    if (const auto written = write_cenovnik_workbook(cenovnik, path); !written) {
+    if (const auto written = vlx::ui::while_busy([&] { return write_cenovnik_workbook(cenovnik, path); }); !written) {
         show_message(prevod("error_saving_excel") + ": " + to_qstring(written.error().text()));
         return;
     }
@@ -427,7 +420,7 @@ void CenovnikTab::kreiraj_cenovnik_pdf() {
     const Json& cenovnik = cenovnik_data();
     const std::string today = to_std_string(QDate::currentDate().toString(QStringLiteral("dd.MM.yyyy")));
     const i18n::CurrencyScope currency;  // one read of the record for every price
-    if (const auto written = write_cenovnik_pdf(cenovnik, path, i18n::format_valuta, today); !written) {
+    if (const auto written = vlx::ui::while_busy([&] { return write_cenovnik_pdf(cenovnik, path, i18n::format_valuta, today); }); !written) {
         show_message(prevod("error_creating_pdf") + ": " + to_qstring(written.error().text()));
         return;
     }

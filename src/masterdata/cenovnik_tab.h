@@ -1,8 +1,9 @@
 // The price-list page: products with their codes, names, prices, units and
 // types; add, find, edit and delete them, three tools for the codes, and the
 // workbook import, workbook export and PDF report. What each action decides
-// is in cenovnik.h and cenovnik_excel.h; the page reads the form, shows
-// the outcome in its status line, saves through the loaded sets and logs.
+// is in cenovnik.h and cenovnik_excel.h; the page reads the form, runs the
+// operation through the loaded sets (the list and its log entry stored
+// together) and shows the outcome in its status line.
 #pragma once
 
 #include <memory>
@@ -15,6 +16,7 @@
 #include <QString>
 #include <QLabel>
 
+#include "core/loaded_sets.h"
 #include "masterdata/cenovnik.h"
 #include "masterdata/messages.h"
 #include "ui/page.h"
@@ -88,9 +90,12 @@ private:
     void run_tool(CodeTool tool);
     // The first selected row as shown; nothing without a selection.
     std::optional<MaterialRow> selected_row() const;
-    // Saves the list through the loaded sets; a refusal is shown and false
-    // returned.
-    bool save(const Json& cenovnik);
+    // Runs an operation through the loaded sets, the finished goods read
+    // again first when they moved.
+    core::Status run(const core::Operation& operation);
+    // The operation's own refusal in the colour of a notice, a store's
+    // refusal in red.
+    void show_refusal(const core::Failure& failure);
     void clear_form();
     const Json& cenovnik_data() const;
 

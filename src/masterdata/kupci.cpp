@@ -10,6 +10,7 @@
 #include "core/text_lookup.h"
 #include "masterdata/masterdata_fields.h"
 #include "masterdata/record_helpers.h"
+#include "masterdata/stored_sets.h"
 
 namespace vlx::masterdata {
 namespace {
@@ -139,6 +140,31 @@ CustomerChange obrisi_kupca(const Json& kupci, std::string_view naziv) {
     deleted.message = detail::format_text("kupac_obrisan", "Customer '{naziv_kupca}' has been successfully deleted!",
                                           Json{{"naziv_kupca", name}});
     return deleted;
+}
+
+constexpr auto KUPCI = core::DataSetId::kupci;
+
+core::Operation customer_add_operation(CustomerForm form, CustomerChange* done) {
+    return list_operation(
+            KUPCI, &CustomerChange::kupci,
+            [form = std::move(form)](const core::LoadedSets& held) { return dodaj_kupca(held.get(KUPCI), form); },
+            done);
+}
+
+core::Operation customer_edit_operation(std::string stari_naziv, CustomerForm form, CustomerChange* done) {
+    return list_operation(
+            KUPCI, &CustomerChange::kupci,
+            [stari_naziv = std::move(stari_naziv), form = std::move(form)](const core::LoadedSets& held) {
+                return izmeni_kupca(held.get(KUPCI), stari_naziv, form);
+            },
+            done);
+}
+
+core::Operation customer_deletion_operation(std::string naziv, CustomerChange* done) {
+    return list_operation(
+            KUPCI, &CustomerChange::kupci,
+            [naziv = std::move(naziv)](const core::LoadedSets& held) { return obrisi_kupca(held.get(KUPCI), naziv); },
+            done);
 }
 
 }  // namespace vlx::masterdata

@@ -1,8 +1,9 @@
 // What the customers page does, without widgets: the next customer code,
-// and the add, edit and delete over the page's copy of the list. Each
-// returns the new list with what to log and show, or the Failure that
-// refused it; the page saves, logs and redraws. A customer is known by its
-// name, compared exactly.
+// and the add, edit and delete over a list. Each returns the new list with
+// what to log and show, or the Failure that refused it; the operations
+// below hand them to the owner of the loaded sets, which stores the list
+// and its log entry together. A customer is known by its name, compared
+// exactly.
 #pragma once
 
 #include <optional>
@@ -10,6 +11,7 @@
 #include <string_view>
 
 #include "core/json.h"
+#include "core/loaded_sets.h"
 #include "core/result.h"
 #include "masterdata/messages.h"
 
@@ -54,5 +56,12 @@ core::Result<CustomerChange> izmeni_kupca(const Json& kupci, std::string_view st
 
 // Removes every customer of that name.
 CustomerChange obrisi_kupca(const Json& kupci, std::string_view naziv);
+
+// The three as the owner runs them (core::LoadedSets::run): computed over
+// the held list, the list and its log entry one change. `done` gets the
+// outcome of the last computation (its list moved out): the message.
+core::Operation customer_add_operation(CustomerForm form, CustomerChange* done);
+core::Operation customer_edit_operation(std::string stari_naziv, CustomerForm form, CustomerChange* done);
+core::Operation customer_deletion_operation(std::string naziv, CustomerChange* done);
 
 }  // namespace vlx::masterdata

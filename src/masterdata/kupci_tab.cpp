@@ -24,7 +24,6 @@
 #include "masterdata/masterdata_fields.h"
 #include "masterdata/stored_sets.h"
 #include "masterdata/ui/kupci_model.h"
-#include "system/activity_log.h"
 #include "ui/dialogs.h"
 #include "ui/notebook.h"
 
@@ -159,24 +158,19 @@ std::optional<QString> KupciTab::selected_name() const {
     return model_->index(first, KupciModel::naziv).data(Qt::UserRole).toString();
 }
 
-bool KupciTab::save(const Json& kupci) {
-    const auto saved = save_changed_set(*context_.sets, DataSetId::kupci, kupci);
-    if (saved) return true;
-    dialogs_->error(prevod("greska"), to_qstring(saved.error().text()));
+bool KupciTab::run(const core::Operation& operation) {
+    const auto ran = context_.sets->run(operation);
+    if (ran) return true;
+    dialogs_->error(prevod("greska"), to_qstring(ran.error().text()));
     return false;
 }
 
 void KupciTab::dodaj_kupca() {
-    auto added = masterdata::dodaj_kupca(kupci_data(), read_form());
-    if (!added) {
-        dialogs_->error(prevod("greska"), to_qstring(added.error().text()));
-        return;
-    }
-    if (!save(added->kupci)) return;
-    system::add_log_to_system(added->log);
+    CustomerChange added;
+    if (!run(customer_add_operation(read_form(), &added))) return;
     refresh_kupci();
     ocisti_polja();
-    dialogs_->info(prevod("uspeh"), to_qstring(added->message));
+    dialogs_->info(prevod("uspeh"), to_qstring(added.message));
 }
 
 void KupciTab::izmeni_kupca() {
@@ -196,17 +190,17 @@ void KupciTab::izmeni_kupca() {
     // A failed save leaves the dialog open with what was typed.
     while (auto answer = editor_->edit_customer(*name, typed)) {
         typed = *answer;
-        auto edited = masterdata::izmeni_kupca(kupci_data(), stari_naziv, typed);
-        if (!edited) {
+        CustomerChange edited;
+        const auto ran = context_.sets->run(customer_edit_operation(stari_naziv, typed, &edited));
+        if (!ran) {
+            dialogs_->error(prevod("greska"), to_qstring(ran.error().text()));
             // Nobody has the old name any more: nothing to store or log.
-            dialogs_->error(prevod("greska"), to_qstring(edited.error().text()));
-            return;
+            if (!not_stored(ran.error())) return;
+            continue;
         }
-        if (!save(edited->kupci)) continue;
-        system::add_log_to_system(edited->log);
         refresh_kupci();
         if (context_.refresh_all) context_.refresh_all();
-        dialogs_->info(prevod("uspeh"), to_qstring(edited->message));
+        dialogs_->info(prevod("uspeh"), to_qstring(edited.message));
         return;
     }
 }
@@ -220,9 +214,8 @@ void KupciTab::obrisi_kupca() {
     const Json params{{"naziv_kupca", to_std_string(*name)}};
     if (!dialogs_->ask_yes_no(prevod("potvrda"), to_qstring(i18n::format_prevod("potvrda_brisanja_kupca", params))))
         return;
-    const auto deleted = masterdata::obrisi_kupca(kupci_data(), to_std_string(*name));
-    if (!save(deleted.kupci)) return;
-    system::add_log_to_system(deleted.log);
+    CustomerChange deleted;
+    if (!run(customer_deletion_operation(to_std_string(*name), &deleted))) return;
     if (context_.refresh_all) context_.refresh_all();
     refresh_kupci();
     dialogs_->info(prevod("uspeh"), to_qstring(deleted.message));

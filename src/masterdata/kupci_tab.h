@@ -1,7 +1,8 @@
 // The customers page: the company's customers with their addresses,
 // contacts and numbers; add, edit in a dialog, delete. What each action
-// decides is in kupci.h; the page reads the form, shows the outcome in a
-// message box, saves through the loaded sets and logs.
+// decides is in kupci.h; the page reads the form, runs the operation
+// through the loaded sets (the list and its log entry stored together) and
+// shows the outcome in a message box.
 #pragma once
 
 #include <memory>
@@ -62,8 +63,9 @@ private:
     void fill_form(const CustomerForm& form);
     // The name in the first column of the first selected row.
     std::optional<QString> selected_name() const;
-    // Saves the list; a refusal is shown in an error box and false returned.
-    bool save(const Json& kupci);
+    // Runs an operation through the loaded sets; a refusal of the operation
+    // or of the store is shown in an error box and false returned.
+    bool run(const core::Operation& operation);
     const Json& kupci_data() const;
 
     vlx::ui::PageContext context_;

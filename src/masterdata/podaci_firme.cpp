@@ -18,6 +18,12 @@ core::Failure save_failure(const std::string& error) {
     return core::Failure{"greska_cuvanje", Json{{"e", error}}, "Error saving data!"};
 }
 
+// Why the owner stored nothing: the store's own words when it gave them.
+std::string reason_of(const core::Failure& refused) {
+    const std::string e = core::text_of(refused.params, "e");
+    return e.empty() ? refused.text() : e;
+}
+
 }  // namespace
 
 Json default_podaci_firme() { return core::default_company_record(); }
@@ -31,15 +37,33 @@ Json load_podaci_firme(core::LoadedSets& sets) {
     }
     const Json& held = sets.get(id);
     if (held.is_object() && !held.empty()) return held;
-    Json record = default_podaci_firme();
-    (void)save_podaci_firme(sets, record);
-    return record;
+    // Only into a store that holds none, also when another workstation
+    // stored one meanwhile.
+    const auto stored = sets.run([](const core::LoadedSets& now) -> core::Result<core::Change> {
+        core::Change change;
+        const Json& record = now.get(id);
+        if (!record.is_object() || record.empty()) change.set(id, default_podaci_firme());
+        return change;
+    });
+    if (!stored) std::cout << "Error čuvanju podataka firme: " << stored.error().text() << std::endl;
+    return shown_podaci_firme(sets);
+}
+
+Json shown_podaci_firme(const core::LoadedSets& sets) {
+    constexpr auto id = core::DataSetId::podaci_firme;
+    const Json& held = sets.get(id);
+    if (!sets.read_ok(id) || !held.is_object() || held.empty()) return default_podaci_firme();
+    return held;
 }
 
 core::Status save_podaci_firme(core::LoadedSets& sets, const Json& podaci) {
-    auto saved = sets.save(core::DataSetId::podaci_firme, podaci);
+    auto saved = sets.run([&](const core::LoadedSets&) -> core::Result<core::Change> {
+        core::Change change;
+        change.set(core::DataSetId::podaci_firme, podaci);
+        return change;
+    });
     if (saved) return saved;
-    const std::string error = saved.error().text();
+    const std::string error = reason_of(saved.error());
     std::cout << "Error čuvanju podataka firme: " << error << std::endl;
     return save_failure(error);
 }
@@ -87,11 +111,22 @@ core::Result<SavedCompany> sacuvaj_podatke(core::LoadedSets& sets, const Company
     constexpr auto id = core::DataSetId::podaci_firme;
     // Checked before the read, so a refused form touches nothing.
     if (auto refused = merge_company_form(Json::object(), form); !refused) return refused.error();
-    sets.load({id});
+    sets.load_changed({id});
     if (!sets.read_ok(id)) return save_failure("the stored record could not be read");
-    auto merged = merge_company_form(sets.get(id), form);
-    if (!merged) return merged.error();
-    if (auto saved = save_podaci_firme(sets, *merged); !saved) return saved.error();
+    // Merged into the record as stored when the operation is committed, so
+    // the fields the form does not show keep another workstation's values.
+    const auto saved = sets.run([&](const core::LoadedSets& held) -> core::Result<core::Change> {
+        auto merged = merge_company_form(held.get(id), form);
+        if (!merged) return merged.error();
+        core::Change change;
+        change.set(id, std::move(*merged));
+        return change;
+    });
+    if (!saved) {
+        const std::string error = reason_of(saved.error());
+        std::cout << "Error čuvanju podataka firme: " << error << std::endl;
+        return save_failure(error);
+    }
     SavedCompany result{sets.get(id), {}};
     result.warnings = save_warnings(result.podaci);
     return result;

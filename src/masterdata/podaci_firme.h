@@ -2,7 +2,7 @@
 // the default record, loading (storing the default only when the store
 // holds none), saving the form into the stored record, reset, and which
 // warnings a save brings. Reads and writes go through the owner of the
-// loaded sets, so it holds what is stored.
+// loaded sets, each write one commit, so it holds what is stored.
 #pragma once
 
 #include <optional>
@@ -26,6 +26,10 @@ Json default_podaci_firme();
 // the record could not be read the default is returned and nothing is
 // written.
 Json load_podaci_firme(core::LoadedSets& sets);
+
+// What the page shows: the record `sets` holds, the default while it holds
+// none or could not read it. Reads and writes nothing.
+Json shown_podaci_firme(const core::LoadedSets& sets);
 
 // Stores the record whole through `sets`. Refused with `greska_cuvanje` (the
 // reason in {e}) when the store could not write it; the stored record and
@@ -65,7 +69,9 @@ struct SavedCompany {
     Json podaci;
     SaveWarnings warnings;
 };
-// Rereads the stored record, merges the form into it and stores it. Refused
+// Reads the stored record when it moved, merges the form into it and
+// commits it (merged again into the current record when another
+// workstation stored one meanwhile). Refused
 // by the form (see merge_company_form), or with `greska_cuvanje` when the
 // stored record cannot be read (it is never written over) or the save fails.
 core::Result<SavedCompany> sacuvaj_podatke(core::LoadedSets& sets, const CompanyForm& form);

@@ -94,8 +94,9 @@ QString failure_text(const core::Failure& failure) {
 PodaciFirmeTab::PodaciFirmeTab(const vlx::ui::PageContext& context)
     : context_(context),
       own_dialogs_(std::make_unique<vlx::ui::WidgetDialogs>(context.root)),
-      dialogs_(own_dialogs_.get()),
-      podaci_(load_podaci_firme(*context.sets)) {}
+      dialogs_(own_dialogs_.get()) {
+    load_podaci_firme(*context_.sets);
+}
 
 PodaciFirmeTab::~PodaciFirmeTab() = default;
 
@@ -184,8 +185,10 @@ void PodaciFirmeTab::create_tab(vlx::ui::Notebook* notebook) {
     }
     grid->addWidget(info, row++, 0, 1, 2);
 
-    fill_form(podaci_);
+    fill_form(get_podaci_firme());
 }
+
+Json PodaciFirmeTab::get_podaci_firme() const { return shown_podaci_firme(*context_.sets); }
 
 void PodaciFirmeTab::fill_form(const Json& record) {
     if (entries_.empty()) return;
@@ -203,8 +206,7 @@ CompanyForm PodaciFirmeTab::read_form() const {
 }
 
 void PodaciFirmeTab::refresh_tab() {
-    podaci_ = load_podaci_firme(*context_.sets);
-    fill_form(podaci_);
+    fill_form(load_podaci_firme(*context_.sets));
 }
 
 void PodaciFirmeTab::sacuvaj_podatke() {
@@ -213,7 +215,6 @@ void PodaciFirmeTab::sacuvaj_podatke() {
         dialogs_->error(prevod("greska", "Error"), failure_text(saved.error()));
         return;
     }
-    podaci_ = saved->podaci;
     dialogs_->info(prevod("uspeh", "Uspeh"), prevod("podaci_sacuvani"));
     i18n::osvezi_jezik();
     if (context_.refresh_all) context_.refresh_all();
@@ -230,8 +231,7 @@ void PodaciFirmeTab::resetuj_podatke() {
         dialogs_->error(prevod("greska", "Error"), failure_text(reset.error()));
         return;
     }
-    podaci_ = *reset;
-    fill_form(podaci_);
+    fill_form(*reset);
     dialogs_->info(prevod("uspeh", "Uspeh"), prevod("podaci_resetovani"));
     i18n::osvezi_jezik();
     if (context_.refresh_all) context_.refresh_all();

@@ -48,8 +48,9 @@ public:
     void sacuvaj_podatke();
     void resetuj_podatke();
     void primeni_temu();
-    // The page's copy of the record.
-    const Json& get_podaci_firme() const { return podaci_; }
+    // The record as the page shows it: the one held, the default while
+    // none is held or it could not be read.
+    Json get_podaci_firme() const;
 
     // Tests put scripted dialogs here; the page does not own them.
     void set_dialogs(vlx::ui::Dialogs* dialogs) { dialogs_ = dialogs; }
@@ -68,7 +69,6 @@ private:
     vlx::ui::PageContext context_;
     std::unique_ptr<vlx::ui::Dialogs> own_dialogs_;
     vlx::ui::Dialogs* dialogs_ = nullptr;
-    Json podaci_;
 
     QWidget* page_ = nullptr;
     std::vector<std::pair<std::string_view, QLineEdit*>> entries_;

@@ -12,7 +12,9 @@
 #include <QString>
 
 #include "core/data_sets.h"
+#include "core/loaded_sets.h"
 #include "core/text.h"
+#include "core/text_lookup.h"
 #include "core/utils_storage.h"
 #include "masterdata/masterdata_fields.h"
 #include "masterdata/product_types.h"
@@ -224,19 +226,27 @@ core::Result<CodeUpdate> update_product_codes_in_cenovnik(const Json& cenovnik) 
     return update;
 }
 
-core::Result<CodeUpdate> update_product_codes_in_cenovnik() {
+core::Result<CodeUpdate> update_product_codes_in_cenovnik(core::LoadedSets& sets) {
+    constexpr auto id = core::DataSetId::cenovnik;
     const auto fail = [](const core::Failure& why) {
         std::cout << "❌ Error updating product codes: " << why.text() << std::endl;
         return why;
     };
-    const auto loaded = core::load_set(core::DataSetId::cenovnik);
-    if (!loaded.ok) return fail(core::plain_failure(loaded.error));
-    auto update = update_product_codes_in_cenovnik(loaded.data);
-    if (!update) return fail(update.error());
-    if (update->assigned == 0) return update;
-    if (auto saved = core::save_set(core::DataSetId::cenovnik, update->cenovnik); !saved) return fail(saved.error());
-    std::cout << "✅ Product codes updated in cenovnik" << std::endl;
-    return update;
+    sets.load_changed({id});
+    if (!sets.read_ok(id))
+        return fail(core::plain_failure(core::lookup_text("skup_nije_procitan", "the stored data could not be read")));
+    std::optional<CodeUpdate> done;
+    const auto ran = sets.run([&](const core::LoadedSets& held) -> core::Result<core::Change> {
+        auto update = update_product_codes_in_cenovnik(held.get(id));
+        if (!update) return update.error();
+        core::Change change;
+        if (update->assigned > 0) change.set(id, update->cenovnik);
+        done = std::move(*update);
+        return change;
+    });
+    if (!ran) return fail(ran.error());
+    if (done->assigned > 0) std::cout << "✅ Product codes updated in cenovnik" << std::endl;
+    return std::move(*done);
 }
 
 std::vector<std::string> get_all_product_codes(const Json& cenovnik) {

@@ -20,6 +20,10 @@
 #include "core/json.h"
 #include "core/result.h"
 
+namespace vlx::core {
+class LoadedSets;
+}
+
 namespace vlx::masterdata {
 
 inline constexpr int FIRST_PRODUCT_CODE = 100000;
@@ -100,10 +104,11 @@ struct CodeUpdate {
 };
 // Refused when the range runs out before every item has a code.
 core::Result<CodeUpdate> update_product_codes_in_cenovnik(const Json& cenovnik);
-// Over the stored list, which is saved when a code was given. Refused, with
-// nothing written, when the list cannot be read, the range runs out or the
-// save fails.
-core::Result<CodeUpdate> update_product_codes_in_cenovnik();
+// Over the list `sets` holds (read again when it moved), committed through
+// `sets` when a code was given, and given again over the current list when
+// another workstation stored one meanwhile. Refused, with nothing written,
+// when the list cannot be read, the range runs out or the save fails.
+core::Result<CodeUpdate> update_product_codes_in_cenovnik(core::LoadedSets& sets);
 
 // --- Lookups --------------------------------------------------------------
 

@@ -1,22 +1,15 @@
 #include "masterdata/stored_sets.h"
 
-#include "core/loaded_sets.h"
-#include "core/text_lookup.h"
-
 namespace vlx::masterdata {
-namespace {
 
-core::Failure not_saved(const std::string& reason) {
-    return core::Failure{"podaci_nisu_sacuvani", Json{{"e", reason}}, "Not saved: {e}"};
+core::Change list_change(core::DataSetId id, Json list, LogEntry log) {
+    core::Change change;
+    change.set(id, std::move(list)).log(std::move(log));
+    return change;
 }
 
-}  // namespace
-
-core::Status save_changed_set(core::LoadedSets& sets, core::DataSetId id, const Json& value) {
-    if (!sets.read_ok(id))
-        return not_saved(core::lookup_text("skup_nije_procitan", "the stored data could not be read"));
-    if (auto saved = sets.save(id, value); !saved) return not_saved(saved.error().text());
-    return {};
+bool not_stored(const core::Failure& failure) {
+    return failure.key == core::NOT_SAVED_KEY || failure.key == core::KEPT_MOVING_KEY;
 }
 
 }  // namespace vlx::masterdata

@@ -196,6 +196,51 @@ core::Result<Json> delete_bom(Json bom, std::string_view id) {
     return bom;
 }
 
+namespace {
+
+core::Change bom_change(Json bom) {
+    core::Change change;
+    change.set(core::DataSetId::bom, std::move(bom));
+    return change;
+}
+
+}  // namespace
+
+core::Operation bom_save_operation(BomForm form, std::string now, BomSave* done) {
+    return [form = std::move(form), now = std::move(now), done](const core::LoadedSets& held)
+                   -> core::Result<core::Change> {
+        auto saved = save_from_form(form, held.get(core::DataSetId::bom), held.get(core::DataSetId::cenovnik), now);
+        if (!saved) return saved.error();
+        core::Change change = bom_change(std::move(saved->bom));
+        if (done) *done = BomSave{Json::array(), saved->sifra, saved->id};
+        return change;
+    };
+}
+
+core::Operation bom_edit_operation(BomEdit edit) {
+    return [edit = std::move(edit)](const core::LoadedSets& held) -> core::Result<core::Change> {
+        auto saved = save_edit(edit, held.get(core::DataSetId::bom));
+        if (!saved) return saved.error();
+        return bom_change(std::move(*saved));
+    };
+}
+
+core::Operation bom_deletion_operation(Json record) {
+    return [record = std::move(record)](const core::LoadedSets& held) -> core::Result<core::Change> {
+        const std::string id = core::text_of(record, f::ID);
+        if (!id.empty()) {
+            auto left = delete_bom(held.get(core::DataSetId::bom), id);
+            if (!left) return left.error();
+            return bom_change(std::move(*left));
+        }
+        Json left = bom_list(held.get(core::DataSetId::bom));
+        const auto it = std::find(left.begin(), left.end(), record);
+        if (it == left.end()) return fail("select_bom_to_delete", "Please select a BOM to delete");
+        left.erase(it);
+        return bom_change(std::move(left));
+    };
+}
+
 std::vector<BomRow> list_rows(const Json& bom, std::string_view search_term, std::string_view n_a) {
     std::vector<BomRow> rows;
     const Json list = bom_list(bom);

@@ -1,5 +1,6 @@
 // Bills of materials: the record, and what the page does with it, as
-// functions over the stored list. Nothing here saves or shows anything.
+// functions over the stored list, and those as the owner of the loaded
+// sets runs them. Nothing here shows anything.
 #pragma once
 
 #include <optional>
@@ -8,6 +9,7 @@
 #include <vector>
 
 #include "core/json.h"
+#include "core/loaded_sets.h"
 #include "core/result.h"
 
 namespace vlx::production {
@@ -82,6 +84,18 @@ core::Result<Json> save_edit(const BomEdit& edit, Json bom);
 
 // Removes the record of an id. Refusal: `select_bom_to_delete`.
 core::Result<Json> delete_bom(Json bom, std::string_view id);
+
+// The page's three saves as the owner runs them (core::LoadedSets::run):
+// each computed over the held list (the save's generated code also over the
+// held price list) and computed again over the current list when another
+// workstation stored one meanwhile. No log entries. `done` gets the save of
+// the last computation without its list (code and id).
+core::Operation bom_save_operation(BomForm form, std::string now, BomSave* done);
+core::Operation bom_edit_operation(BomEdit edit);
+// Removes the record the user chose: the record of its id, or for a record
+// without an id the first one equal to it. Refusal: `select_bom_to_delete`
+// when it is no longer there.
+core::Operation bom_deletion_operation(Json record);
 
 // A row of the list.
 struct BomRow {

@@ -55,9 +55,7 @@ BOMTab::BOMTab(const vlx::ui::PageContext& context)
       dialogs_(own_dialogs_.get()),
       edit_dialog_([this](const Json& record, const Json& c, const std::optional<BomEdit>& typed) {
           return run_bom_edit_dialog(page_, record, c, typed);
-      }) {
-    bom_ = bom_list(context_.sets->get(core::DataSetId::bom));
-}
+      }) {}
 
 BOMTab::~BOMTab() = default;
 
@@ -66,6 +64,8 @@ QString BOMTab::title() const { return prevod("bom"); }
 std::vector<vlx::ui::RefreshStep> BOMTab::refresh_steps() { return {{"refresh_bom", [this] { refresh_bom(); }}}; }
 
 const Json& BOMTab::cenovnik() const { return context_.sets->get(core::DataSetId::cenovnik); }
+
+Json BOMTab::boms() const { return bom_list(context_.sets->get(core::DataSetId::bom)); }
 
 void BOMTab::create_tab(vlx::ui::Notebook* notebook) {
     page_ = new QWidget();
@@ -239,14 +239,10 @@ void BOMTab::remove_material() {
     refresh_materials_tree();
 }
 
-bool BOMTab::store(const Json& bom) {
-    const auto saved = context_.sets->save(core::DataSetId::bom, bom);
-    if (!saved) {
-        dialogs_->error(prevod("error"), q(saved.error().text()));
-        return false;
-    }
-    bom_ = bom_list(context_.sets->get(core::DataSetId::bom));
-    return true;
+bool BOMTab::run(const core::Operation& operation) {
+    const auto ran = context_.sets->run(operation);
+    if (!ran) dialogs_->error(prevod("error"), q(ran.error().text()));
+    return ran.ok();
 }
 
 void BOMTab::save_bom() {
@@ -257,13 +253,11 @@ void BOMTab::save_bom() {
     form.qty = qty_->text().toStdString();
     form.materials = lines_;
     form.loaded_id = editing_bom_id_;
-    auto saved = save_from_form(form, bom_, cenovnik(), now_iso().toStdString());
-    if (!saved) {
-        dialogs_->error(prevod("error"), q(saved.error().text()));
-        return;
-    }
-    sifra_->setText(q(saved->sifra));
-    if (!store(saved->bom)) return;
+    BomSave done;
+    const bool stored = run(bom_save_operation(std::move(form), now_iso().toStdString(), &done));
+    // A generated code goes into the field once the save was computed.
+    if (!done.sifra.empty()) sifra_->setText(q(done.sifra));
+    if (!stored) return;
     if (context_.refresh_all) context_.refresh_all();
     refresh_bom_list();
     clear_form();
@@ -286,9 +280,8 @@ void BOMTab::clear_form() {
 }
 
 void BOMTab::refresh_bom_list(const QString& search_term) {
-    bom_ = bom_list(context_.sets->get(core::DataSetId::bom));
     std::vector<RowsModel::Row> rows;
-    for (const auto& r : list_rows(bom_, search_term.toStdString(), get_prevod("n_a"))) {
+    for (const auto& r : list_rows(boms(), search_term.toStdString(), get_prevod("n_a"))) {
         const QString materials = r.has_materials ? q(r.materials) : prevod("nema_materijala");
         rows.push_back(RowsModel::Row{QStringList{q(r.product), q(r.sifra), q(r.version), materials, q(r.qty)},
                                       QString::number(r.index)});
@@ -304,14 +297,14 @@ std::optional<std::size_t> BOMTab::selected_index() const {
     const auto* row = list_model_->row_at(rows.front().row());
     if (!row) return std::nullopt;
     const auto index = row->key.toULongLong();
-    if (index >= bom_.size()) return std::nullopt;
+    if (index >= boms().size()) return std::nullopt;
     return static_cast<std::size_t>(index);
 }
 
 void BOMTab::on_bom_select() {
     const auto index = selected_index();
     if (!index) return;
-    const BomForm form = form_of_record(bom_[*index]);
+    const BomForm form = form_of_record(boms()[*index]);
     product_->setCurrentIndex(product_->findText(q(form.product_choice)));
     if (product_->currentIndex() < 0) product_->setEditText(q(form.product_choice));
     if (product_->currentIndex() < 0) {
@@ -328,13 +321,12 @@ void BOMTab::on_bom_select() {
 }
 
 void BOMTab::delete_bom() {
-    if (!selected_bom_index_ || *selected_bom_index_ >= bom_.size()) {
+    const Json list = boms();
+    if (!selected_bom_index_ || *selected_bom_index_ >= list.size()) {
         dialogs_->warning(prevod("warning"), prevod("select_bom_to_delete"));
         return;
     }
-    Json left = bom_;
-    left.erase(left.begin() + static_cast<std::ptrdiff_t>(*selected_bom_index_));
-    if (!store(left)) return;
+    if (!run(bom_deletion_operation(list[*selected_bom_index_]))) return;
     if (context_.refresh_all) context_.refresh_all();
     refresh_bom_list();
     clear_form();
@@ -347,7 +339,7 @@ void BOMTab::izmeni_bom() {
         dialogs_->warning(prevod("warning"), prevod("select_bom_to_edit"));
         return;
     }
-    const Json record = bom_[*index];
+    const Json record = boms()[*index];
     std::optional<BomEdit> typed;
     BomEdit e;
     while (true) {
@@ -355,12 +347,7 @@ void BOMTab::izmeni_bom() {
         if (!typed) return;
         e = *typed;
         e.id = core::text_of(record, f::ID);
-        auto saved = save_edit(e, bom_);
-        if (!saved) {
-            dialogs_->error(prevod("error"), q(saved.error().text()));
-            continue;
-        }
-        if (store(*saved)) break;
+        if (run(bom_edit_operation(e))) break;
     }
     if (context_.refresh_all) context_.refresh_all();
     refresh_bom_list();

@@ -65,7 +65,11 @@ public:
 
 private:
     const Json& cenovnik() const;
-    bool store(const Json& bom);
+    // The held list as the page shows it.
+    Json boms() const;
+    // Runs a save through the loaded sets; a refusal is shown in an error
+    // box and false returned.
+    bool run(const core::Operation& operation);
     void refresh_materials_tree();
     std::optional<std::size_t> selected_index() const;
 
@@ -75,7 +79,6 @@ private:
     vlx::ui::Dialogs* dialogs_ = nullptr;
     EditDialog edit_dialog_;
 
-    Json bom_ = Json::array();
     Json lines_ = Json::array();
     std::optional<std::size_t> selected_bom_index_;
     std::string editing_bom_id_;

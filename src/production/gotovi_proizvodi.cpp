@@ -272,24 +272,97 @@ double get_price_from_catalog(const Json& cenovnik, std::string_view naziv, std:
 
 std::string quantity_text(double x) { return core::format_float(x); }
 
-// --- Storing ---------------------------------------------------------------
+// --- Storing a movement ----------------------------------------------------
 
-core::Status apply_movement(const Movement& movement, const SaveSet& save) {
-    for (std::size_t i = 0; i < movement.writes.size(); ++i) {
-        const auto status = save(movement.writes[i].id, movement.writes[i].value);
-        if (status) continue;
-        // Put back what this movement already stored, newest first.
-        std::string rollback_error;
-        for (std::size_t j = i; j-- > 0;) {
-            const auto back = save(movement.writes[j].id, movement.writes[j].before);
-            if (!back && rollback_error.empty()) rollback_error = back.error().text();
-        }
-        if (!rollback_error.empty())
-            return fail("vracanje_nije_uspelo", "Saving failed and the earlier change could not be undone: {e}",
-                        {{"e", status.error().text() + "; " + rollback_error}});
-        return fail("gotovi_proizvodi_nisu_sacuvani", "The change was not saved: {e}", {{"e", status.error().text()}});
-    }
-    return {};
+core::Change movement_change(Movement& movement) {
+    core::Change change;
+    for (auto& write : movement.writes) change.set(write.id, std::move(write.value));
+    for (const auto& log : movement.logovi) change.log(log);
+    movement.writes.clear();
+    return change;
+}
+
+core::Operation movement_operation(MovementStep step, MovementDone* done) {
+    return [step = std::move(step), done](const core::LoadedSets& held) -> core::Result<core::Change> {
+        if (done) done->reset();
+        auto movement = step(held);
+        if (!movement) return movement.error();
+        core::Change change = movement_change(*movement);
+        if (done) *done = std::move(*movement);
+        return change;
+    };
+}
+
+core::Status store_movement(core::LoadedSets& sets, const core::Operation& operation) {
+    const auto ran = sets.run(operation);
+    if (!ran && ran.error().key == core::NOT_SAVED_KEY)
+        return fail("gotovi_proizvodi_nisu_sacuvani", "The change was not saved: {e}",
+                    {{"e", core::text_of(ran.error().params, "e")}});
+    return ran;
+}
+
+namespace {
+
+using core::DataSetId;
+
+core::LoadResult held_result(const core::LoadedSets& held, DataSetId id) {
+    return core::LoadResult{held.get(id), held.read_ok(id), {}};
+}
+
+}  // namespace
+
+core::Operation production_operation(ProductionForm form, MovementDone* done) {
+    return movement_operation(
+            [form = std::move(form)](const core::LoadedSets& held) {
+                return dodaj_gotov_proizvod(form, held.get(DataSetId::gotovi_proizvodi), held.get(DataSetId::zalihe),
+                                            held.get(DataSetId::bom), held.get(DataSetId::cenovnik));
+            },
+            done);
+}
+
+core::Operation deletion_operation(DeletionRow row, MovementDone* done) {
+    return movement_operation(
+            [row = std::move(row)](const core::LoadedSets& held) -> core::Result<Movement> {
+                const Json& gotovi = held.get(DataSetId::gotovi_proizvodi);
+                const auto plan = plan_deletion(row, gotovi, held_result(held, DataSetId::otpremnice),
+                                                held_result(held, DataSetId::work_orders));
+                if (!plan) return plan.error();
+                return obrisi_gotov_proizvod(*plan, row, gotovi, held.get(DataSetId::zalihe),
+                                             masterdata::get_all_product_codes(held.get(DataSetId::cenovnik)));
+            },
+            done);
+}
+
+core::Operation issue_operation(IssueForm form, MovementDone* done) {
+    return movement_operation(
+            [form = std::move(form)](const core::LoadedSets& held) {
+                return dodaj_izlaz_products(form, held.get(DataSetId::gotovi_proizvodi));
+            },
+            done);
+}
+
+core::Operation edit_operation(std::string naziv, EditForm form, MovementDone* done) {
+    return movement_operation(
+            [naziv = std::move(naziv), form = std::move(form)](const core::LoadedSets& held) -> core::Result<Movement> {
+                const Json& gotovi = held.get(DataSetId::gotovi_proizvodi);
+                const std::size_t size = gotovi.is_array() ? gotovi.size() : 0;
+                std::size_t index = 0;
+                while (index < size && core::text_of(gotovi[index], f::NAZIV) != naziv) ++index;
+                if (index == size) return fail("proizvod_nije_pronadjen", "Product not found");
+                return izmeni_gotov_proizvod(index, form, gotovi, held.get(DataSetId::bom),
+                                             held.get(DataSetId::zalihe), held.get(DataSetId::cenovnik));
+            },
+            done);
+}
+
+core::Operation merge_operation() {
+    return [](const core::LoadedSets& held) -> core::Result<core::Change> {
+        const Json& stored = held.get(DataSetId::gotovi_proizvodi);
+        Json merged = clean_duplicate_products(stored);
+        core::Change change;
+        if (merged.size() != stored.size()) change.set(DataSetId::gotovi_proizvodi, std::move(merged));
+        return change;
+    };
 }
 
 // --- Production ------------------------------------------------------------

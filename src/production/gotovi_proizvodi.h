@@ -2,9 +2,9 @@
 // return of materials, the issue across records, the quantity edit, the
 // merge of one code's records, and the draw and receipt other documents use.
 //
-// Every movement takes the data sets it works over and returns what to save
-// (in order) with the log entries to append after the saves; nothing here
-// shows anything. `apply_movement` stores a movement all or nothing.
+// Every movement takes the data sets it works over and returns what to store
+// with its log entries; nothing here shows anything. The operations for the
+// owner of the loaded sets commit a movement's sets and log entries together.
 //
 // One stock truth: materials move only through the FIFO engine, so for a
 // stock entry with lots `kolicina`, the ledger and the remaining quantities
@@ -22,6 +22,7 @@
 
 #include "core/data_sets.h"
 #include "core/json.h"
+#include "core/loaded_sets.h"
 #include "core/result.h"
 #include "core/utils_storage.h"
 #include "stock/stock_movements.h"
@@ -61,22 +62,32 @@ std::string quantity_text(double x);
 struct SetWrite {
     core::DataSetId id;
     Json value;   // what to store
-    Json before;  // what was stored, put back when a later save fails
+    Json before;  // what the movement was computed from
 };
 
 struct Movement {
-    std::vector<SetWrite> writes;  // in the order they are stored
-    std::vector<LogEntry> logovi;  // appended after every save succeeded
+    std::vector<SetWrite> writes;  // the sets it changed
+    std::vector<LogEntry> logovi;  // stored with them
     std::string sifra_proizvoda;   // the code used (a derived one goes into the field)
     double cena = 0.0;             // the price used
 };
 
-using SaveSet = std::function<core::Status(core::DataSetId id, const Json& value)>;
+// The movement's sets and log entries as one change, its values moved out.
+core::Change movement_change(Movement& movement);
 
-// Stores the writes in order. When one fails, every set stored before it is
-// put back and the failure `gotovi_proizvodi_nisu_sacuvani` {e} is returned
-// (`vracanje_nije_uspelo` {e} when putting back failed too). Logs nothing.
-core::Status apply_movement(const Movement& movement, const SaveSet& save);
+// A movement computed over the held sets (its form captured).
+using MovementStep = std::function<core::Result<Movement>(const core::LoadedSets& held)>;
+// The step as the owner runs it (core::LoadedSets::run): its sets and log
+// entries committed together, computed again over the current sets when
+// another workstation stored one of them meanwhile. `done` gets the movement
+// of the last computation without its set values (code, price, log entries),
+// nothing when that computation refused.
+using MovementDone = std::optional<Movement>;
+core::Operation movement_operation(MovementStep step, MovementDone* done = nullptr);
+// Runs a movement's operation through the owner. A store that failed, or a
+// changed set whose last read failed, is `gotovi_proizvodi_nisu_sacuvani`
+// {e}: nothing was written.
+core::Status store_movement(core::LoadedSets& sets, const core::Operation& operation);
 
 // --- Production ------------------------------------------------------------
 
@@ -99,6 +110,8 @@ struct ProductionForm {
 // zalihe; logs the production and one consumption per BOM line.
 core::Result<Movement> dodaj_gotov_proizvod(const ProductionForm& form, const Json& gotovi, const Json& zalihe,
                                             const Json& boms, const Json& cenovnik);
+// Over the held finished goods, stock, BOMs and price list.
+core::Operation production_operation(ProductionForm form, MovementDone* done = nullptr);
 
 // --- Deletion --------------------------------------------------------------
 
@@ -134,6 +147,11 @@ core::Result<DeletionPlan> plan_deletion(const DeletionRow& row, const Json& got
 // `taken_codes` are the price-list codes a new stock entry must avoid.
 core::Result<Movement> obrisi_gotov_proizvod(const DeletionPlan& plan, const DeletionRow& row, const Json& gotovi,
                                              const Json& zalihe, const std::vector<std::string>& taken_codes);
+// The plan made again over the held finished goods, delivery notes and work
+// orders (the record may have moved or gone since the user confirmed), then
+// the deletion over the held stock, new entries clear of the held price
+// list's codes.
+core::Operation deletion_operation(DeletionRow row, MovementDone* done = nullptr);
 
 // --- Issue -----------------------------------------------------------------
 
@@ -152,6 +170,8 @@ struct IssueForm {
 // `nema_dovoljno_zaliha_gp` {trenutno, potrebno}. Writes gotovi_proizvodi;
 // one log entry.
 core::Result<Movement> dodaj_izlaz_products(const IssueForm& form, const Json& gotovi);
+// Over the held finished goods.
+core::Operation issue_operation(IssueForm form, MovementDone* done = nullptr);
 
 // --- Lots hold the quantity -------------------------------------------------
 
@@ -228,6 +248,9 @@ core::Failure shortage_failure(const std::vector<Shortage>& shortages);
 // one log entry.
 core::Result<Movement> izmeni_gotov_proizvod(std::size_t index, const EditForm& form, const Json& gotovi,
                                              const Json& boms, const Json& zalihe, const Json& cenovnik);
+// The edit of the first held record named `naziv` (`proizvod_nije_pronadjen`
+// when none is), over the held finished goods, BOMs, stock and price list.
+core::Operation edit_operation(std::string naziv, EditForm form, MovementDone* done = nullptr);
 
 // --- Merge -----------------------------------------------------------------
 
@@ -237,6 +260,9 @@ core::Result<Movement> izmeni_gotov_proizvod(std::size_t index, const EditForm& 
 // gets the opening lot of its uncovered quantity, so the merged lots hold
 // the summed quantity. Records without a code are kept as they are.
 Json clean_duplicate_products(const Json& products);
+// The merge written back over the held records when it joined any; no
+// log entry.
+core::Operation merge_operation();
 // The name with a trailing "(digits)" group removed.
 std::string normalize_product_name(std::string_view name);
 

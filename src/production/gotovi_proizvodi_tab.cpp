@@ -25,6 +25,7 @@
 #include "core/loaded_sets.h"
 #include "core/numbers.h"
 #include "core/text.h"
+#include "core/text_lookup.h"
 #include "i18n/jezici.h"
 #include "masterdata/product_refs.h"
 #include "production/bom.h"
@@ -33,7 +34,6 @@
 #include "production/valuation.h"
 #include "stock/advanced_fifo.h"
 #include "stock/stock_fields.h"
-#include "system/activity_log.h"
 #include "ui/choices.h"
 #include "ui/dialogs.h"
 #include "ui/notebook.h"
@@ -78,10 +78,6 @@ QString bom_choice_text(const Json& b, const std::string& name) {
     if (!version.empty()) parts << q("v" + version);
     if (!sifra.empty()) parts << q("kod: " + sifra);
     return parts.isEmpty() ? q(name) : q(name) + " (" + parts.join(", ") + ")";
-}
-
-void log_all(const Movement& m) {
-    for (const auto& e : m.logovi) system::add_log_to_system(e);
 }
 
 }  // namespace
@@ -234,40 +230,29 @@ void GotoviProizvodiTab::show_message(const QString& message, Kind kind, int dur
     });
 }
 
-core::Status GotoviProizvodiTab::store(const Movement& movement) {
-    return apply_movement(movement, [this](core::DataSetId id, const Json& value) {
-        return context_.sets->save(id, value);
-    });
+bool GotoviProizvodiTab::stock_readable() {
+    core::LoadedSets& sets = *context_.sets;
+    sets.load_changed({core::DataSetId::zalihe});
+    if (sets.read_ok(core::DataSetId::zalihe)) return true;
+    show_message(prevod("greska_pri_osvezavanju_zaliha") + ": " +
+                         q(core::lookup_text("skup_nije_procitan", "the stored data could not be read")),
+                 Kind::error);
+    return false;
 }
 
-std::optional<Json> GotoviProizvodiTab::stock_now() {
-    auto loaded = core::load_set(core::DataSetId::zalihe);
-    if (!loaded.ok) {
-        show_message(prevod("greska_pri_osvezavanju_zaliha") + ": " + q(loaded.error), Kind::error);
-        return std::nullopt;
-    }
-    return std::move(loaded.data);
-}
-
-bool GotoviProizvodiTab::commit(const core::Result<Movement>& movement) {
-    if (!movement) {
-        show_message(q(movement.error().text()), Kind::error);
-        return false;
-    }
-    if (const auto stored = store(*movement); !stored) {
+bool GotoviProizvodiTab::commit(const core::Operation& operation) {
+    if (const auto stored = store_movement(*context_.sets, operation); !stored) {
         show_message(q(stored.error().text()), Kind::error);
         return false;
     }
-    log_all(*movement);
     return true;
 }
 
 void GotoviProizvodiTab::refresh_gotovi_proizvodi() {
-    const Json stored = gotovi();
-    const Json merged = clean_duplicate_products(stored);
-    if (merged.size() != stored.size()) {
-        const auto saved = context_.sets->save(core::DataSetId::gotovi_proizvodi, merged);
-        if (!saved) show_message(q(saved.error().text()), Kind::error);
+    // Never write over a list that could not be read.
+    if (context_.sets->read_ok(core::DataSetId::gotovi_proizvodi)) {
+        const auto merged = store_movement(*context_.sets, merge_operation());
+        if (!merged) show_message(q(merged.error().text()), Kind::error);
     }
     refresh_dropdowns();
     draw_rows(true, {});
@@ -452,23 +437,22 @@ void GotoviProizvodiTab::clear_products_search() {
     refresh_gotovi_proizvodi();
 }
 
-void GotoviProizvodiTab::refresh_zalihe_data() {
-    if (auto loaded = stock_now()) context_.sets->replace(core::DataSetId::zalihe, std::move(*loaded));
-}
+void GotoviProizvodiTab::refresh_zalihe_data() { stock_readable(); }
 
 void GotoviProizvodiTab::dodaj_gotov_proizvod() {
     ProductionForm form{product_->currentText().toStdString(), sifra_->text().toStdString(),
                         cena_->text().toStdString(),          jedinica_->currentText().toStdString(),
                         bom_->currentText().toStdString(),    kolicina_->text().toStdString()};
     // Production reads the stock afresh and never writes over a set it could not read.
-    const auto zalihe = stock_now();
-    if (!zalihe) return;
-    const auto m = production::dodaj_gotov_proizvod(form, gotovi(), *zalihe, boms(), cenovnik());
+    if (!stock_readable()) return;
+    MovementDone m;
+    const bool stored = commit(production_operation(form, &m));
+    // The code and price used go into the fields once the production was computed.
     if (m) {
         sifra_->setText(q(m->sifra_proizvoda));
         cena_->setText(two(m->cena));
     }
-    if (!commit(m)) return;
+    if (!stored) return;
     if (context_.refresh_all) context_.refresh_all();
     product_->setCurrentIndex(-1);
     cena_->clear();
@@ -496,8 +480,10 @@ void GotoviProizvodiTab::obrisi_gotov_proizvod() {
         return;
     }
     const DeletionRow del{row->sifra.toStdString(), row->naziv.toStdString(), row->key.toStdString()};
-    auto plan = plan_deletion(del, gotovi(), core::load_set(core::DataSetId::otpremnice),
-                              core::load_set(core::DataSetId::work_orders));
+    core::LoadedSets& sets = *context_.sets;
+    sets.load_changed({core::DataSetId::gotovi_proizvodi, core::DataSetId::otpremnice, core::DataSetId::work_orders});
+    const auto held = [&](core::DataSetId id) { return core::LoadResult{sets.get(id), sets.read_ok(id), {}}; };
+    auto plan = plan_deletion(del, gotovi(), held(core::DataSetId::otpremnice), held(core::DataSetId::work_orders));
     if (!plan) {
         const std::string& key = plan.error().key;
         if (key.rfind("proizvod_se_koristi", 0) == 0)
@@ -510,11 +496,8 @@ void GotoviProizvodiTab::obrisi_gotov_proizvod() {
                        ": " + q(quantity_text(plan->kolicina)) + "\n" + prevod("operacija_vraca_materijale") + "\n";
     for (const auto& r : plan->returns) question += q("• " + r.materijal + ": " + quantity_text(r.vraceno) + "\n");
     if (!dialogs_->ask_yes_no(prevod("potvrda"), question)) return;
-    const auto zalihe = stock_now();
-    if (!zalihe) return;
-    if (!commit(production::obrisi_gotov_proizvod(*plan, del, gotovi(), *zalihe,
-                                                  masterdata::get_all_product_codes(cenovnik()))))
-        return;
+    if (!stock_readable()) return;
+    if (!commit(deletion_operation(del))) return;
     refresh_gotovi_proizvodi();
     if (context_.refresh_all) context_.refresh_all();
 }
@@ -522,7 +505,7 @@ void GotoviProizvodiTab::obrisi_gotov_proizvod() {
 void GotoviProizvodiTab::dodaj_izlaz_products() {
     const IssueForm form{izlaz_proizvod_->currentText().toStdString(), izlaz_kolicina_->text().toStdString(),
                          izlaz_datum_->text().toStdString(), izlaz_napomena_->text().toStdString()};
-    if (!commit(production::dodaj_izlaz_products(form, gotovi()))) return;
+    if (!commit(issue_operation(form))) return;
     refresh_gotovi_proizvodi();
     izlaz_kolicina_->clear();
     izlaz_datum_->clear();
@@ -545,13 +528,12 @@ void GotoviProizvodiTab::izmeni_gotov_proizvod() {
         return;
     }
     const Json record = list[*index];
+    const std::string naziv = core::to_std_string(row->naziv);
     std::optional<EditForm> typed;
     while (true) {
         typed = edit_dialog_(record, typed);
         if (!typed) return;
-        const auto zalihe = stock_now();
-        if (zalihe && commit(production::izmeni_gotov_proizvod(*index, *typed, gotovi(), boms(), *zalihe, cenovnik())))
-            break;
+        if (stock_readable() && commit(edit_operation(naziv, *typed))) break;
     }
     refresh_gotovi_proizvodi();
     if (context_.refresh_all) context_.refresh_all();

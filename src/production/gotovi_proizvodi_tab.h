@@ -78,13 +78,13 @@ private:
     const Json& gotovi() const;
     const Json& cenovnik() const;
     const Json& boms() const;
-    core::Status store(const Movement& movement);
-    // The stock as stored now, read afresh; a failed read is shown and gives
-    // nothing, so no operation writes over a set it could not read.
-    std::optional<Json> stock_now();
-    // Saves and logs what an operation computed; a refusal or a failed save
-    // is shown and gives false.
-    bool commit(const core::Result<Movement>& movement);
+    // Reads the stock again when it moved; a failed read is shown and gives
+    // false, so no operation works over a set it could not read.
+    bool stock_readable();
+    // Runs a movement's operation through the loaded sets, its sets and log
+    // entries stored together; a refusal or a failed save is shown and
+    // gives false.
+    bool commit(const core::Operation& operation);
     void draw_rows(bool ledger_quantities, const QString& search_term);
     struct SelectedRow {
         QString sifra, naziv, kolicina, key;

@@ -13,7 +13,6 @@
 #include "core/utils.h"
 #include "masterdata/product_refs.h"
 #include "stock/stock_fields.h"
-#include "system/activity_log.h"
 
 namespace vlx::production {
 namespace {
@@ -340,29 +339,64 @@ core::Result<PalletChange> obrisi_paletu(std::string_view broj, const Json& pale
     return change;
 }
 
-core::Result<PalletChange> apply_to_stored(const PalletOperation& operation, const LoadSet& load, const SaveSet& save) {
-    const core::LoadResult stored = load(core::DataSetId::palete);
-    if (!stored.ok) {
-        std::cout << "[ERROR] palete: " << stored.error << std::endl;
-        return core::Failure{"palete_nisu_procitane", Json::object(),
-                             "The pallets could not be read; nothing was changed."};
-    }
-    auto change = operation(stored.data.is_array() ? stored.data : Json::array());
-    if (!change.ok()) return change;
-    if (auto saved = save(core::DataSetId::palete, change->palete); !saved.ok()) return saved.error();
-    if (!change->log.tip_operacije.empty()) {
-        system::add_log_to_system(change->log);
-    }
-    return change;
+PalletSets held_pallet_sets(const core::LoadedSets& held) {
+    const auto list = [&](core::DataSetId id) {
+        const Json& v = held.get(id);
+        return v.is_array() ? v : Json::array();
+    };
+    const Json& zalihe = held.get(core::DataSetId::zalihe);
+    return PalletSets{list(core::DataSetId::palete), list(core::DataSetId::gotovi_proizvodi),
+                      zalihe.is_object() ? zalihe : Json::object(), list(core::DataSetId::cenovnik)};
 }
 
-core::Result<PalletChange> apply_to_stored(const PalletOperation& operation) {
-    return apply_to_stored(
-            operation, [](core::DataSetId id) { return core::load_set(id); },
-            [](core::DataSetId id, const Json& data) {
-                Json written = data;
-                return core::save_set(id, written);
-            });
+namespace {
+
+using PalletStep = std::function<core::Result<PalletChange>(const core::LoadedSets& held)>;
+
+core::Operation pallet_operation(PalletStep step, PalletChange* done) {
+    return [step = std::move(step), done](const core::LoadedSets& held) -> core::Result<core::Change> {
+        if (!held.read_ok(core::DataSetId::palete)) {
+            std::cout << "[ERROR] palete: the stored pallets could not be read" << std::endl;
+            return core::Failure{"palete_nisu_procitane", Json::object(),
+                                 "The pallets could not be read; nothing was changed."};
+        }
+        auto change = step(held);
+        if (!change) return change.error();
+        core::Change out;
+        out.set(core::DataSetId::palete, std::move(change->palete)).log(change->log);
+        change->palete = Json::array();
+        if (done) *done = std::move(*change);
+        return out;
+    };
+}
+
+Json held_pallets(const core::LoadedSets& held) {
+    const Json& palete = held.get(core::DataSetId::palete);
+    return palete.is_array() ? palete : Json::array();
+}
+
+}  // namespace
+
+core::Operation pallet_add_operation(PalletForm form, std::string sada, PalletChange* done) {
+    return pallet_operation(
+            [form = std::move(form), sada = std::move(sada)](const core::LoadedSets& held) {
+                return dodaj_paletu(form, held_pallet_sets(held), sada);
+            },
+            done);
+}
+
+core::Operation pallet_edit_operation(std::string stari_broj, PalletEdit edit, PalletChange* done) {
+    return pallet_operation(
+            [stari_broj = std::move(stari_broj), edit = std::move(edit)](const core::LoadedSets& held) {
+                return izmeni_paletu(stari_broj, edit, held_pallets(held));
+            },
+            done);
+}
+
+core::Operation pallet_deletion_operation(std::string broj, PalletChange* done) {
+    return pallet_operation(
+            [broj = std::move(broj)](const core::LoadedSets& held) { return obrisi_paletu(broj, held_pallets(held)); },
+            done);
 }
 
 }  // namespace vlx::production

@@ -3,7 +3,8 @@
 // the on-hand check, the edit dialog's save and deletion. The label is
 // printed by documents/paletna_etiketa.h, below this area.
 // A pallet moves no stock and holds no price: every operation changes only a
-// copy of the pallet list and returns it whole, or the refusal.
+// copy of the pallet list and returns it whole, or the refusal; the
+// operations for the owner of the loaded sets store it with its log entry.
 //
 // Stock is read as booked: a stock entry's `kolicina` and a finished-goods
 // record's `kolicina`, never the remaining quantities of lots. Pallets
@@ -17,8 +18,8 @@
 
 #include "core/data_sets.h"
 #include "core/json.h"
+#include "core/loaded_sets.h"
 #include "core/result.h"
-#include "core/utils_storage.h"
 #include "stock/stock_movements.h"
 
 namespace vlx::production {
@@ -101,13 +102,18 @@ core::Result<PalletChange> izmeni_paletu(std::string_view stari_broj, const Pall
 // Removes every pallet of the number; no log entry. Refusal: `paleta_nije_pronadjena`.
 core::Result<PalletChange> obrisi_paletu(std::string_view broj, const Json& palete);
 
-// Reads `palete` afresh, runs the operation on it, saves and then logs. A
-// read or save that fails is returned and nothing is logged.
-using LoadSet = std::function<core::LoadResult(core::DataSetId)>;
-// The same saver as the other production sets take.
-using SaveSet = std::function<core::Status(core::DataSetId id, const Json& value)>;
-using PalletOperation = std::function<core::Result<PalletChange>(const Json& palete)>;
-core::Result<PalletChange> apply_to_stored(const PalletOperation& operation, const LoadSet& load, const SaveSet& save);
-core::Result<PalletChange> apply_to_stored(const PalletOperation& operation);
+// The sets an addition works over, as `held` holds them (lists and map
+// shaped as such).
+PalletSets held_pallet_sets(const core::LoadedSets& held);
+
+// The three as the owner runs them (core::LoadedSets::run): computed over
+// the held pallets (the addition over held_pallet_sets), the list and its
+// log entry one change, computed again over the current list when another
+// workstation stored one meanwhile. Refused with `palete_nisu_procitane`
+// when the pallets could not be read. `done` gets the change of the last
+// computation without its list (the number).
+core::Operation pallet_add_operation(PalletForm form, std::string sada, PalletChange* done);
+core::Operation pallet_edit_operation(std::string stari_broj, PalletEdit edit, PalletChange* done);
+core::Operation pallet_deletion_operation(std::string broj, PalletChange* done);
 
 }  // namespace vlx::production

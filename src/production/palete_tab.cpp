@@ -77,7 +77,6 @@ PaleteTab::PaleteTab(const vlx::ui::PageContext& context)
         return edit_pallet_dialog(parent, paleta, check, *dialogs_);
     };
     open_folder_ = [](const QString& path) { return QDesktopServices::openUrl(QUrl::fromLocalFile(path)); };
-    save_ = [this](core::DataSetId id, const Json& data) { return context_.sets->save(id, data); };
 }
 
 PaleteTab::~PaleteTab() = default;
@@ -93,17 +92,6 @@ const Json& PaleteTab::palete() const {
     static const Json empty = Json::array();
     const Json& held = context_.sets->get(core::DataSetId::palete);
     return held.is_array() ? held : empty;
-}
-
-PalletSets PaleteTab::current_sets() const {
-    const core::LoadedSets& sets = *context_.sets;
-    const auto list = [&](core::DataSetId id) {
-        const Json& v = sets.get(id);
-        return v.is_array() ? v : Json::array();
-    };
-    const Json& zalihe = sets.get(core::DataSetId::zalihe);
-    return PalletSets{palete(), list(core::DataSetId::gotovi_proizvodi),
-                      zalihe.is_object() ? zalihe : Json::object(), list(core::DataSetId::cenovnik)};
 }
 
 void PaleteTab::create_tab(vlx::ui::Notebook* notebook) {
@@ -267,16 +255,12 @@ void PaleteTab::show_lot_choice(const PalletAvailability& a, const std::string& 
     }
 }
 
-core::Result<PalletChange> PaleteTab::apply(const PalletOperation& operation) {
-    return apply_to_stored(operation, [](core::DataSetId id) { return core::load_set(id); }, save_);
-}
-
-bool PaleteTab::stored(const core::Result<PalletChange>& change) {
-    if (change.ok()) {
-        context_.sets->reload_changed();  // the change went to the store; the loaded sets catch up
-        return true;
-    }
-    dialogs_->error(i18n::prevod("greska"), q(change.error().text()));
+bool PaleteTab::stored(const core::Operation& operation) {
+    // The pallets as stored now: read again only when they moved.
+    context_.sets->load_changed({core::DataSetId::palete});
+    const auto ran = context_.sets->run(operation);
+    if (ran) return true;
+    dialogs_->error(i18n::prevod("greska"), q(ran.error().text()));
     // The list shows what is stored, not the change that was refused.
     context_.sets->reload_changed();
     refresh_palete();
@@ -287,15 +271,9 @@ void PaleteTab::dodaj_paletu() {
     const PalletForm form{broj_->text().toStdString(),    subjekt_->currentText().toStdString(),
                           proizvod_->currentText().toStdString(), kolicina_->text().toStdString(),
                           datum_->text().toStdString(),   napomena_->text().toStdString()};
-    const PalletSets sets = current_sets();
-    const std::string stamp = now();
-    const auto change = apply([&](const Json& stored_list) {
-        PalletSets with_stored = sets;
-        with_stored.palete = stored_list;
-        return production::dodaj_paletu(form, with_stored, stamp);
-    });
-    if (!stored(change)) return;
-    const std::string broj = change->broj;
+    PalletChange change;
+    if (!stored(pallet_add_operation(form, now(), &change))) return;
+    const std::string broj = change.broj;
     if (context_.refresh_all) context_.refresh_all();
     broj_->clear();
     refresh_palete();
@@ -332,8 +310,7 @@ void PaleteTab::obrisi_paletu() {
     if (!dialogs_->ask_yes_no(i18n::prevod("potvrda"), with_params("potvrda_brisanja_palete", Json{{"broj", broj}}))) {
         return;
     }
-    const auto change = apply([&](const Json& stored_list) { return production::obrisi_paletu(broj, stored_list); });
-    if (!stored(change)) return;
+    if (!stored(pallet_deletion_operation(broj, nullptr))) return;
     refresh_palete();
     dialogs_->info(i18n::prevod("uspeh"), with_params("paleta_obrisana", Json{{"broj", broj}}));
 }
@@ -357,12 +334,11 @@ void PaleteTab::izmeni_paletu() {
     };
     const auto edited = edit_(page_, paleta, check);
     if (!edited) return;
-    const auto change =
-            apply([&](const Json& stored_list) { return production::izmeni_paletu(broj, *edited, stored_list); });
-    if (!stored(change)) return;
+    PalletChange change;
+    if (!stored(pallet_edit_operation(broj, *edited, &change))) return;
     refresh_palete();
     if (context_.refresh_all) context_.refresh_all();
-    dialogs_->info(i18n::prevod("uspeh"), with_params("paleta_izmenjena", Json{{"broj", change->broj}}));
+    dialogs_->info(i18n::prevod("uspeh"), with_params("paleta_izmenjena", Json{{"broj", change.broj}}));
 }
 
 void PaleteTab::stampaj_paletu_pdf() {

@@ -71,7 +71,7 @@ public:
     void set_label_printer(PrintLabel print) { print_label_ = std::move(print); }
 
     // Seams for tests: scripted dialogs (not owned), the lot picker, the edit
-    // dialog, the folder opener, the saver of data sets.
+    // dialog, the folder opener.
     using PickLot = std::function<std::optional<Json>(QWidget* parent, const PalletAvailability& availability,
                                                       const std::string& unit)>;
     using EditPallet =
@@ -81,7 +81,6 @@ public:
     void set_pick_lot(PickLot pick) { pick_lot_ = std::move(pick); }
     void set_edit_dialog(EditPallet edit) { edit_ = std::move(edit); }
     void set_open_folder(OpenFolder open) { open_folder_ = std::move(open); }
-    void set_saver(SaveSet save) { save_ = std::move(save); }
 
     QLineEdit* broj_entry() const { return broj_; }
     QComboBox* subjekt_combo() const { return subjekt_; }
@@ -96,12 +95,11 @@ public:
 
 private:
     const Json& palete() const;
-    PalletSets current_sets() const;
     std::string selected_broj() const;
     const Json* find_pallet(const std::string& broj) const;
-    // Shows a refusal and draws the list again from the store.
-    bool stored(const core::Result<PalletChange>& change);
-    core::Result<PalletChange> apply(const PalletOperation& operation);
+    // Runs an operation through the loaded sets over the pallets as stored
+    // now; a refusal is shown and the list drawn again from the store.
+    bool stored(const core::Operation& operation);
     void show_lot_choice(const PalletAvailability& availability, const std::string& picker_unit);
 
     vlx::ui::PageContext context_;
@@ -114,7 +112,6 @@ private:
     PickLot pick_lot_;
     EditPallet edit_;
     OpenFolder open_folder_;
-    SaveSet save_;
 
     QWidget* page_ = nullptr;
     QLineEdit* broj_ = nullptr;

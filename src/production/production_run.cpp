@@ -4,6 +4,7 @@
 #include <cmath>
 #include <iostream>
 #include <map>
+#include <memory>
 
 #include <QTime>
 
@@ -14,7 +15,6 @@
 #include "production/bom.h"
 #include "stock/advanced_fifo.h"
 #include "stock/stock_fields.h"
-#include "system/activity_log.h"
 
 namespace vlx::production {
 
@@ -330,11 +330,27 @@ core::Result<ProductionRun> zavrsi_proizvodnju(const RunInput& in, const AskSmal
     return run;
 }
 
-core::Status store_run(const ProductionRun& run, const SaveSet& save) {
-    auto stored = apply_movement(run.movement, save);
-    if (!stored) return stored;
-    for (const auto& log : run.movement.logovi) system::add_log_to_system(log);
-    return {};
+core::Operation finish_operation(std::string wo_number, std::string now, AskSmallerRun ask_smaller_run,
+                                 ProductionRun* done) {
+    // The answer given to the last offer, kept across the computations.
+    auto answered = std::make_shared<std::optional<long long>>();
+    const AskSmallerRun ask_once = [ask = std::move(ask_smaller_run), answered](const SmallerRunOffer& offer) {
+        if (*answered && **answered <= offer.max_units) return *answered;
+        *answered = ask ? ask(offer) : std::nullopt;
+        return *answered;
+    };
+    return [wo_number = std::move(wo_number), now = std::move(now), ask_once,
+            done](const core::LoadedSets& held) -> core::Result<core::Change> {
+        using core::DataSetId;
+        auto run = zavrsi_proizvodnju(RunInput{held.get(DataSetId::work_orders), wo_number, held.get(DataSetId::bom),
+                                               held.get(DataSetId::zalihe), held.get(DataSetId::cenovnik),
+                                               held.get(DataSetId::gotovi_proizvodi), now},
+                                      ask_once);
+        if (!run) return run.error();
+        core::Change change = movement_change(run->movement);
+        if (done) *done = std::move(*run);
+        return change;
+    };
 }
 
 RunMessage run_message_kind(const core::Failure& failure) {

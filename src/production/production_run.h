@@ -3,9 +3,9 @@
 // tests the stock (offering a smaller run when it falls short), draws the
 // materials through the one stock engine, receives the finished goods as a
 // lot of the product's record priced from the price list, and completes the
-// order. Finishing returns one movement with every set to store, stored all
-// or nothing; the question of a smaller run is asked through a callback, so
-// nothing here shows anything.
+// order. Finishing returns one movement with every set to store, committed
+// all or nothing with its log entries; the question of a smaller run is
+// asked through a callback, so nothing here shows anything.
 #pragma once
 
 #include <functional>
@@ -91,9 +91,16 @@ core::Result<WorkOrderChange> zapocni_proizvodnju(const Json& orders, std::strin
 // `production_qty`; `completed_qty` is what was made.
 core::Result<ProductionRun> zavrsi_proizvodnju(const RunInput& input, const AskSmallerRun& ask_smaller_run);
 
-// Stores the run all or nothing (apply_movement), then appends its log
-// entries; a failed save puts back what was stored and logs nothing.
-core::Status store_run(const ProductionRun& run, const SaveSet& save);
+// The finish as the owner runs it (core::LoadedSets::run): computed over the
+// held orders, BOMs, stock map, price list and finished goods, its three sets
+// and log entries committed together, and computed again over the current
+// sets when another workstation stored one of them meanwhile. A run
+// computed again keeps the user's answer to a smaller-run offer while its
+// own offer still allows that many, and asks again when it does not; when
+// the current stock covers the whole order, the whole order is made.
+// `done` gets the run of the last computation without its set values.
+core::Operation finish_operation(std::string wo_number, std::string now, AskSmallerRun ask_smaller_run,
+                                 ProductionRun* done);
 
 // Where the page shows a refusal of the run.
 enum class RunMessage { none, warning, status_error, error_box };

@@ -11,7 +11,6 @@
 #include "core/text.h"
 #include "masterdata/product_refs.h"
 #include "production/bom.h"
-#include "system/activity_log.h"
 
 namespace vlx::production {
 
@@ -313,12 +312,21 @@ core::Result<WorkOrderChange> otkazi_work_order(const Json& orders, std::string_
                        fail("mozete_otkazati_samo_u_toku", "You can only cancel work orders in progress!"));
 }
 
-core::Status store_work_orders(const WorkOrderChange& change, const SaveSet& save) {
-    auto saved = save(core::DataSetId::work_orders, change.orders);
-    if (!saved) return saved;
-    if (!change.log.tip_operacije.empty())
-        system::add_log_to_system(change.log);
-    return {};
+core::Change work_order_change(WorkOrderChange& change) {
+    core::Change out;
+    out.set(core::DataSetId::work_orders, std::move(change.orders)).log(change.log);
+    change.orders = Json::array();
+    return out;
+}
+
+core::Operation work_order_operation(WorkOrderStep step, WorkOrderChange* done) {
+    return [step = std::move(step), done](const core::LoadedSets& held) -> core::Result<core::Change> {
+        auto change = step(held);
+        if (!change) return change.error();
+        core::Change out = work_order_change(*change);
+        if (done) *done = std::move(*change);
+        return out;
+    };
 }
 
 }  // namespace vlx::production

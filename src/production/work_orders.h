@@ -1,8 +1,8 @@
 // Work orders: the record, its numbering and status transitions, and what
 // the page does with the list (add, update, delete, start, cancel) as
 // functions over data. Each operation returns the whole new list with the log
-// entry to append once it is saved, or the refusal; nothing here saves,
-// logs or shows anything except `store_work_orders`.
+// entry to store with it, or the refusal; nothing here shows anything, and
+// the page stores through `work_order_operation`.
 #pragma once
 
 #include <functional>
@@ -12,6 +12,7 @@
 
 #include "core/data_sets.h"
 #include "core/json.h"
+#include "core/loaded_sets.h"
 #include "core/result.h"
 #include "stock/inventory_logic_standard.h"
 #include "stock/stock_movements.h"
@@ -124,8 +125,15 @@ core::Result<WorkOrderChange> zapocni_work_order(const Json& orders, std::string
 // (`mozete_otkazati_samo_u_toku`); not logged, no stock moves.
 core::Result<WorkOrderChange> otkazi_work_order(const Json& orders, std::string_view wo_number, std::string_view now);
 
-using SaveSet = std::function<core::Status(core::DataSetId id, const Json& value)>;
-// Saves the list, then appends the log entry; a failed save logs nothing.
-core::Status store_work_orders(const WorkOrderChange& change, const SaveSet& save);
+// The list and its log entry as one change, the list moved out.
+core::Change work_order_change(WorkOrderChange& change);
+
+// A work-order operation computed over the held sets (its form captured).
+using WorkOrderStep = std::function<core::Result<WorkOrderChange>(const core::LoadedSets& held)>;
+// The step as the owner runs it (core::LoadedSets::run): the list and its
+// log entry committed together, computed again over the current list when
+// another workstation stored one meanwhile. `done` gets the change of the
+// last computation without its list (the number).
+core::Operation work_order_operation(WorkOrderStep step, WorkOrderChange* done = nullptr);
 
 }  // namespace vlx::production

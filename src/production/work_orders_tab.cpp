@@ -20,6 +20,7 @@
 #include "core/loaded_sets.h"
 #include "core/numbers.h"
 #include "core/text.h"
+#include "core/text_lookup.h"
 #include "core/utils_storage.h"
 #include "i18n/jezici.h"
 #include "masterdata/product_refs.h"
@@ -28,6 +29,7 @@
 #include "ui/choices.h"
 #include "ui/dialogs.h"
 #include "ui/notebook.h"
+#include "ui/busy_cursor.h"
 
 namespace vlx::production {
 
@@ -279,19 +281,10 @@ void WorkOrdersTab::reset_edit_mode() {
     edit_button_->setText(prevod("izmeni_nalog"));
 }
 
-bool WorkOrdersTab::stored(const WorkOrderChange& change) {
-    const auto saved =
-            store_work_orders(change, [this](DataSetId id, const Json& value) { return context_.sets->save(id, value); });
-    if (!saved) show_message(q(saved.error().text()), Kind::error);
-    return saved.ok();
-}
-
-bool WorkOrdersTab::stored(const core::Result<WorkOrderChange>& change) {
-    if (!change) {
-        show_message(q(change.error().text()), Kind::error);
-        return false;
-    }
-    return stored(*change);
+bool WorkOrdersTab::stored(const WorkOrderStep& step, WorkOrderChange* done) {
+    const auto ran = context_.sets->run(work_order_operation(step, done));
+    if (!ran) show_message(q(ran.error().text()), Kind::error);
+    return ran.ok();
 }
 
 std::optional<WorkOrdersTab::SelectedRow> WorkOrdersTab::selected_row() const {
@@ -310,15 +303,22 @@ void WorkOrdersTab::dodaj_work_order() {
         return stock::InventoryStandardLogic::validate_bom_materials_inventory(bom, qty);
     };
     const std::string id = s(QUuid::createUuid().toString(QUuid::WithoutBraces));
-    auto change = production::dodaj_work_order(read_form(), orders(), boms(), context_.sets->get(DataSetId::cenovnik),
-                                               check, id, iso_now());
-    if (!stored(change)) return;
+    const WorkOrderForm form = read_form();
+    const std::string now = iso_now();
+    WorkOrderChange change;
+    const bool added = stored(
+            [&](const core::LoadedSets& held) {
+                return production::dodaj_work_order(form, held.get(DataSetId::work_orders), held.get(DataSetId::bom),
+                                                    held.get(DataSetId::cenovnik), check, id, now);
+            },
+            &change);
+    if (!added) return;
     if (context_.refresh_all)
         context_.refresh_all();
     else
         refresh_work_orders();
     ocisti_polja();
-    show_message(q(format_prevod("radni_nalog_dodat", {{"wo_number", change->wo_number}})), Kind::success);
+    show_message(q(format_prevod("radni_nalog_dodat", {{"wo_number", change.wo_number}})), Kind::success);
 }
 
 void WorkOrdersTab::izmeni_work_order() {
@@ -359,15 +359,18 @@ void WorkOrdersTab::azuriraj_work_order() {
         show_message(prevod("nije_u_edit_modu"), Kind::error);
         return;
     }
-    auto change = production::azuriraj_work_order(read_form(), orders(), boms(), current_edit_id_);
-    if (!change) {
-        if (change.error().key == "odaberite_bom_pre_cuvanja")
-            dialogs_->error(prevod("greska"), q(change.error().text()));
+    const WorkOrderForm form = read_form();
+    const auto ran = context_.sets->run(work_order_operation([&](const core::LoadedSets& held) {
+        return production::azuriraj_work_order(form, held.get(DataSetId::work_orders), held.get(DataSetId::bom),
+                                               current_edit_id_);
+    }));
+    if (!ran) {
+        if (ran.error().key == "odaberite_bom_pre_cuvanja")
+            dialogs_->error(prevod("greska"), q(ran.error().text()));
         else
-            show_message(q(change.error().text()), Kind::error);
+            show_message(q(ran.error().text()), Kind::error);
         return;
     }
-    if (!stored(*change)) return;
     refresh_work_orders();
     ocisti_polja();
     reset_edit_mode();
@@ -388,8 +391,10 @@ void WorkOrdersTab::obrisi_work_order() {
     const QString question = prevod("da_li_ste_sigurni_da_zelite_da_obrisete") + " " + prevod("radni_nalog") + " '" +
                              q(row->wo_number) + "'?";
     if (!dialogs_->ask_yes_no(prevod("potvrda"), question)) return;
-    auto change = production::obrisi_work_order(orders(), row->wo_number, row->product);
-    if (!stored(change)) return;
+    const bool deleted = stored([&](const core::LoadedSets& held) {
+        return production::obrisi_work_order(held.get(DataSetId::work_orders), row->wo_number, row->product);
+    });
+    if (!deleted) return;
     refresh_work_orders();
     if (context_.refresh_all) context_.refresh_all();
     show_message(q(format_prevod("radni_nalog_obrisan", {{"wo_number", row->wo_number}})), Kind::success);
@@ -407,8 +412,11 @@ void WorkOrdersTab::zapocni_proizvodnju() {
         show_message(prevod("mozete_zapoceti_samo_planirane"), Kind::warning);
         return;
     }
-    auto change = production::zapocni_proizvodnju(orders(), row->wo_number, iso_now());
-    if (!stored(change)) return;
+    const std::string now = iso_now();
+    const bool started = stored([&](const core::LoadedSets& held) {
+        return production::zapocni_proizvodnju(held.get(DataSetId::work_orders), row->wo_number, now);
+    });
+    if (!started) return;
     refresh_work_orders();
     show_message(q(format_prevod("proizvodnja_zapoceta_za_nalog", {{"wo_number", row->wo_number}})), Kind::success);
 }
@@ -419,8 +427,11 @@ void WorkOrdersTab::start_production() {
         show_message(prevod("izaberite_nalog_za_start"), Kind::warning);
         return;
     }
-    auto change = zapocni_work_order(orders(), row->wo_number, iso_now(), false);
-    if (!stored(change)) return;
+    const std::string now = iso_now();
+    const bool started = stored([&](const core::LoadedSets& held) {
+        return zapocni_work_order(held.get(DataSetId::work_orders), row->wo_number, now, false);
+    });
+    if (!started) return;
     refresh_work_orders();
     show_message(prevod("proizvodnja_zapoceta") + q(row->wo_number), Kind::success);
 }
@@ -431,8 +442,11 @@ void WorkOrdersTab::cancel_production() {
         show_message(prevod("izaberite_nalog_za_otkazivanje"), Kind::warning);
         return;
     }
-    auto change = otkazi_work_order(orders(), row->wo_number, iso_now());
-    if (!stored(change)) return;
+    const std::string now = iso_now();
+    const bool cancelled = stored([&](const core::LoadedSets& held) {
+        return otkazi_work_order(held.get(DataSetId::work_orders), row->wo_number, now);
+    });
+    if (!cancelled) return;
     refresh_work_orders();
     show_message(prevod("proizvodnja_otkazana") + q(row->wo_number), Kind::success);
 }
@@ -508,35 +522,28 @@ void WorkOrdersTab::zavrsi_proizvodnju() {
         return;
     }
     // The run works on the stored state, and never over a set it could not read.
-    const auto zalihe = core::load_set(DataSetId::zalihe);
-    const auto cenovnik = core::load_set(DataSetId::cenovnik);
-    const auto gotovi = core::load_set(DataSetId::gotovi_proizvodi);
-    for (const auto* loaded : {&zalihe, &cenovnik, &gotovi}) {
-        if (!loaded->ok) {
-            dialogs_->error(prevod("error"),
-                            q(format_prevod("podaci_za_zavrsetak_nisu_procitani", {{"e", loaded->error}})));
+    core::LoadedSets& sets = *context_.sets;
+    const std::vector<DataSetId> read = {DataSetId::zalihe, DataSetId::cenovnik, DataSetId::gotovi_proizvodi};
+    sets.load_changed({DataSetId::zalihe, DataSetId::cenovnik, DataSetId::gotovi_proizvodi, DataSetId::work_orders,
+                       DataSetId::bom});
+    for (const DataSetId id : read) {
+        if (!sets.read_ok(id)) {
+            const std::string e = core::lookup_text("skup_nije_procitan", "the stored data could not be read");
+            dialogs_->error(prevod("error"), q(format_prevod("podaci_za_zavrsetak_nisu_procitani", {{"e", e}})));
             return;
         }
     }
-    const Json orders_now = orders();
-    const Json boms_now = boms();
-    const std::string now = iso_now();
-    auto run = production::zavrsi_proizvodnju(
-            RunInput{orders_now, row->wo_number, boms_now, zalihe.data, cenovnik.data, gotovi.data, now},
-            [this](const SmallerRunOffer& offer) { return ask_smaller_run(offer); });
-    if (!run) {
-        show_run_failure(run.error());
+    ProductionRun run;
+    const auto ran = sets.run(finish_operation(
+            row->wo_number, iso_now(), [this](const SmallerRunOffer& offer) { return ask_smaller_run(offer); }, &run));
+    if (!ran) {
+        show_run_failure(ran.error());  // a store's refusal too, in an error box
         return;
     }
-    const auto stored = store_run(*run, [this](DataSetId id, const Json& value) { return context_.sets->save(id, value); });
-    if (!stored) {
-        dialogs_->error(prevod("error"), q(stored.error().text()));
-        return;
-    }
-    if (run->price_missing)
+    if (run.price_missing)
         dialogs_->warning(prevod("upozorenje"),
                           prevod("price_not_found_using_zero", "Price not found in price list; using 0.00 for this batch.") +
-                                  "\n\n" + q(run->product + " (" + run->sifra_proizvoda + ")"));
+                                  "\n\n" + q(run.product + " (" + run.sifra_proizvoda + ")"));
     refresh_work_orders();
     if (context_.refresh_all) context_.refresh_all();
     show_message(q(format_prevod("proizvodnja_zavrsena_za_nalog", {{"wo_number", row->wo_number}})), Kind::success);
@@ -628,7 +635,7 @@ void WorkOrdersTab::export_work_orders_pdf() {
             dialogs_->choose_save_file(prevod("save_work_orders_pdf"), {}, prevod("pdf_files") + " (*.pdf)");
     if (path.isEmpty()) return;
     const auto written =
-            production::export_work_orders_pdf(orders(), core::get_podaci_firme(), s(path), report_time_now());
+            vlx::ui::while_busy([&] { return production::export_work_orders_pdf(orders(), core::get_podaci_firme(), s(path), report_time_now()); });
     if (!written) {
         show_message(q(format_prevod("greska_pri_izvozu_pdf", {{"e", written.error().text()}})), Kind::error);
         return;

@@ -105,10 +105,9 @@ private:
     const Json& orders() const;
     const Json& boms() const;
     WorkOrderForm read_form() const;
-    // Saves the change; a failed save is shown and gives false.
-    bool stored(const WorkOrderChange& change);
-    // The same for an operation's result: a refusal is shown and gives false.
-    bool stored(const core::Result<WorkOrderChange>& change);
+    // Runs a work-order operation through the loaded sets; a refusal of the
+    // operation or of the store is shown and gives false.
+    bool stored(const WorkOrderStep& step, WorkOrderChange* done = nullptr);
     void reset_edit_mode();
     void toggle_report(WorkOrderReport pressed);
     void show_run_failure(const core::Failure& failure);

@@ -28,6 +28,7 @@
 #include "stock/ui/pregled_zaliha_model.h"
 #include "ui/dialogs.h"
 #include "ui/notebook.h"
+#include "ui/busy_cursor.h"
 
 namespace vlx::stock {
 
@@ -175,7 +176,7 @@ void PregledZalihaTab::stampaj_pdf() {
         return;
     }
     const QString relative = core::to_qstring(pregled::pdf_file_name(core::to_std_string(stamp_now())));
-    const core::Status written = pregled::write_pdf(report_input(), core::to_std_string(relative));
+    const core::Status written = vlx::ui::while_busy([&] { return pregled::write_pdf(report_input(), core::to_std_string(relative)); });
     if (!written) {
         fail(written.error().text());
         return;

@@ -12,7 +12,6 @@
 #include "core/text_lookup.h"
 #include "core/utils.h"
 #include "stock/advanced_fifo.h"
-#include "system/activity_log.h"
 
 namespace vlx::stock {
 
@@ -524,12 +523,9 @@ bool sync_booked_quantities(Json& zalihe, std::size_t page, std::size_t page_siz
 }
 
 core::Status apply(StockChange& change) {
-    auto saved = core::save_set(core::DataSetId::zalihe, change.zalihe);
-    if (!saved) {
-        const std::string why = saved.error().text();
-        return fail("zalihe_nisu_sacuvane", "The stock could not be saved: {e}", {{"e", why}});
-    }
-    for (const auto& log : change.logovi) system::add_log_to_system(log);
+    std::vector<core::SetWrite> writes{{core::DataSetId::zalihe, &change.zalihe, std::nullopt}};
+    const core::CommitResult stored = core::commit_sets(writes, change.logovi);
+    if (!stored.ok) return fail("zalihe_nisu_sacuvane", "The stock could not be saved: {e}", {{"e", stored.error}});
     return {};
 }
 

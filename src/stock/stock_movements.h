@@ -143,8 +143,9 @@ Migration migrate_to_code_based_storage(const Json& zalihe, const Json& cenovnik
 // map is saved once, and only then.
 bool sync_booked_quantities(Json& zalihe, std::size_t page, std::size_t page_size = fields::PAGE_SIZE);
 
-// Stores a change: saves the stock map, then appends its log entries. A
-// failed save stops there with `zalihe_nisu_sacuvane` {e}: nothing is logged.
+// Stores a change unchecked (the page runs its movements through the owner
+// of the loaded sets instead): the stock map and its log entries in one
+// transaction. A failure is `zalihe_nisu_sacuvane` {e}: nothing is written.
 core::Status apply(StockChange& change);
 
 // How the page shows a refusal of this area.

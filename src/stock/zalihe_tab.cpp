@@ -40,6 +40,7 @@
 #include "ui/choices.h"
 #include "ui/dialogs.h"
 #include "ui/notebook.h"
+#include "ui/busy_cursor.h"
 
 namespace vlx::stock {
 
@@ -568,7 +569,7 @@ void ZaliheTab::export_fifo_to_excel(const QString& materijal, const std::vector
     const std::string file =
             fifo_izvestaj::excel_file_name(core::to_std_string(materijal), core::to_std_string(stamp_now()));
     const core::Status written =
-            fifo_izvestaj::write_workbook(fifo_izvestaj::table_rows(materijal_logovi, captions), captions, file);
+            vlx::ui::while_busy([&] { return fifo_izvestaj::write_workbook(fifo_izvestaj::table_rows(materijal_logovi, captions), captions, file); });
     if (!written) {
         show_message(prevod("export_error") + ": " +
                              core::to_qstring(written.error().params.value("e", std::string())),

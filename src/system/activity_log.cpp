@@ -72,8 +72,47 @@ void set_append_failure_sink(AppendFailureSink sink) {
     for (const auto& notice : pending) sink(notice);
 }
 
+namespace {
+
+struct HeldEntries {
+    bool batching = false;
+    std::vector<core::LogEntry> entries;
+};
+HeldEntries& held_entries() {
+    thread_local HeldEntries held;
+    return held;
+}
+
+void report_not_saved(std::string_view opis, const std::string& error) {
+    std::cout << lookup_text("greska_pri_dodavanju_loga", "Error adding log") << ": " << error << std::endl;
+    const std::string what = std::string(opis) + " (" + error + ")";
+    qCCritical(vlx_log).noquote() << QString::fromStdString("Activity log entry not saved: " + what);
+    report_failure(lookup_text("unos_u_log_nije_sacuvan", "Activity log entry not saved") + ": " + what);
+}
+
+}  // namespace
+
+LogBatch::LogBatch() : outermost_(!held_entries().batching) { held_entries().batching = true; }
+
+LogBatch::~LogBatch() {
+    if (!outermost_) return;
+    HeldEntries& held = held_entries();
+    held.batching = false;
+    std::vector<core::LogEntry> entries = std::move(held.entries);
+    held.entries.clear();
+    if (entries.empty()) return;
+    std::vector<core::SetWrite> none;
+    const core::CommitResult stored = core::commit_sets(none, entries);
+    if (!stored.ok) report_not_saved(entries.front().opis, stored.error);
+}
+
 bool add_log_to_system(std::string_view tip_operacije, std::string_view opis, const Json& detalji,
                        std::string_view korisnik) {
+    HeldEntries& held = held_entries();
+    if (held.batching && korisnik == core::LOG_USER && !tip_operacije.empty()) {
+        held.entries.push_back({std::string(tip_operacije), std::string(opis), detalji});
+        return true;
+    }
     std::string error;
     try {
         auto make_record = [&](std::size_t count) { return log_record(tip_operacije, opis, detalji, count, korisnik); };
@@ -81,10 +120,7 @@ bool add_log_to_system(std::string_view tip_operacije, std::string_view opis, co
     } catch (const std::exception& e) {
         error = e.what();
     }
-    std::cout << lookup_text("greska_pri_dodavanju_loga", "Error adding log") << ": " << error << std::endl;
-    const std::string what = std::string(opis) + " (" + error + ")";
-    qCCritical(vlx_log).noquote() << QString::fromStdString("Activity log entry not saved: " + what);
-    report_failure(lookup_text("unos_u_log_nije_sacuvan", "Activity log entry not saved") + ": " + what);
+    report_not_saved(opis, error);
     return false;
 }
 

@@ -4,6 +4,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/json.h"
 #include "core/log_entry.h"
@@ -22,6 +23,22 @@ bool add_log_to_system(std::string_view tip_operacije, std::string_view opis,
 inline bool add_log_to_system(const core::LogEntry& entry) {
     return add_log_to_system(entry.tip_operacije, entry.opis, entry.detalji);
 }
+
+// While one lives on this thread, the entries appended on it under the
+// default user are held and stored together, in one transaction, when the
+// outermost batch ends: work that logs each of its steps (a page's refresh)
+// pays one synced write instead of one per entry. A failed store of the batch
+// is reported as a failed append is.
+class LogBatch {
+public:
+    LogBatch();
+    ~LogBatch();
+    LogBatch(const LogBatch&) = delete;
+    LogBatch& operator=(const LogBatch&) = delete;
+
+private:
+    bool outermost_;
+};
 
 // Where the user hears of a failed append: the main window installs its
 // status bar here once it exists. Notices of failures before that are held

@@ -30,6 +30,7 @@
 #include "i18n/jezici.h"
 #include "ui/dialogs.h"
 #include "ui/notebook.h"
+#include "ui/busy_cursor.h"
 
 using namespace vlx::core;
 
@@ -427,6 +428,7 @@ void LogoviTab::export_excel() {
                             get_prevod("datum_od") + "=" + (od.empty() ? get_prevod("sve") : od) + ", " +
                             get_prevod("datum_do") + "=" + (do_.empty() ? get_prevod("sve") : do_);
         for (std::size_t c = 0; c < logovi::BROJ_KOLONA; ++c) izvoz.kolone[c] = get_prevod(kColumnKeys[c]);
+        const vlx::ui::BusyCursor busy;
         logovi::napisi_excel(to_std_string(path), izvoz, logovi_data_, pozicije);
     } catch (const std::exception& e) {
         dialogs_->error(prevod("greska"), prevod("greska_pri_exportu") + ": " + QString::fromUtf8(e.what()));

@@ -3,6 +3,7 @@
 #include "core/json.h"
 #include "core/numbers.h"
 #include "i18n/jezici.h"
+#include "ui/busy_cursor.h"
 
 #include <QFileDialog>
 #include <QInputDialog>
@@ -32,16 +33,27 @@ std::optional<double> Dialogs::ask_number(const QString& title, const QString& p
     }
 }
 
-void WidgetDialogs::info(const QString& title, const QString& text) { QMessageBox::information(parent_, title, text); }
-void WidgetDialogs::warning(const QString& title, const QString& text) { QMessageBox::warning(parent_, title, text); }
-void WidgetDialogs::error(const QString& title, const QString& text) { QMessageBox::critical(parent_, title, text); }
+void WidgetDialogs::info(const QString& title, const QString& text) {
+    const NormalCursor normal;
+    QMessageBox::information(parent_, title, text);
+}
+void WidgetDialogs::warning(const QString& title, const QString& text) {
+    const NormalCursor normal;
+    QMessageBox::warning(parent_, title, text);
+}
+void WidgetDialogs::error(const QString& title, const QString& text) {
+    const NormalCursor normal;
+    QMessageBox::critical(parent_, title, text);
+}
 
 bool WidgetDialogs::ask_yes_no(const QString& title, const QString& text) {
+    const NormalCursor normal;
     return QMessageBox::question(parent_, title, text, QMessageBox::Yes | QMessageBox::No, QMessageBox::No) ==
            QMessageBox::Yes;
 }
 
 std::optional<QString> WidgetDialogs::ask_text(const QString& title, const QString& prompt, bool masked) {
+    const NormalCursor normal;
     bool ok = false;
     const QString text = QInputDialog::getText(parent_, title, prompt, masked ? QLineEdit::Password : QLineEdit::Normal,
                                                QString(), &ok);
@@ -50,14 +62,17 @@ std::optional<QString> WidgetDialogs::ask_text(const QString& title, const QStri
 }
 
 QString WidgetDialogs::choose_folder(const QString& title, const QString& start) {
+    const NormalCursor normal;
     return QFileDialog::getExistingDirectory(parent_, title, start);
 }
 
 QString WidgetDialogs::choose_open_file(const QString& title, const QString& filter) {
+    const NormalCursor normal;
     return QFileDialog::getOpenFileName(parent_, title, QString(), filter);
 }
 
 QString WidgetDialogs::choose_save_file(const QString& title, const QString& suggested_name, const QString& filter) {
+    const NormalCursor normal;
     return QFileDialog::getSaveFileName(parent_, title, suggested_name, filter);
 }
 

@@ -1,6 +1,7 @@
 // Start-up and the main window: the first start in an empty folder, the
 // page order, the refresh protocol, the exception guards and the theme choice.
 #include <cmath>
+#include <set>
 
 #include <QComboBox>
 #include <QDir>
@@ -133,6 +134,63 @@ TEST_F(MainWindowTest, RefreshShowsWritesOfThisAndOtherWorkstations) {
         w.refresh_all();
         EXPECT_EQ(w.sets().get(DataSetId::zalihe)["000001"]["naziv"], "Karton");
         EXPECT_EQ(w.sets().version(DataSetId::cenovnik), cenovnik_version);  // nobody wrote it
+    });
+}
+
+TEST_F(MainWindowTest, ARefreshRunsOnlyThePagesThatShowASetThatMoved) {
+    using vlx::core::DataSetId;
+    // Another workstation adds a row to the set's table.
+    const auto written = [](DataSetId id, const char* json) {
+        return [id, json] {
+            SQLite::Database other("velmora.db", SQLite::OPEN_READWRITE);
+            SQLite::Statement insert(other, "INSERT INTO \"" + std::string(vlx::core::table_name(id)) +
+                                                    "\" (json) VALUES (?)");
+            insert.bind(1, json);
+            insert.exec();
+        };
+    };
+    using Fields = std::set<std::string>;
+    // The folder and the log, held by no set, and the company form.
+    const Fields always = {"podaci_firme_tab", "backup_tab", "logovi_tab"};
+    struct Case {
+        const char* what;
+        std::function<void()> write;
+        Fields refreshed;  // besides `always`
+    };
+    const Case cases[] = {
+        {"nothing written", [] {}, {}},
+        {"a customer", written(DataSetId::kupci, R"({"naziv": "Kupac B"})"),
+         {"palete_tab", "otpremnice_tab", "fakture_tab", "finansije_tab", "kupci_tab", "statistika_tab"}},
+        {"a bill of materials", written(DataSetId::bom, R"({"id": "b1", "product": "Kutija"})"),
+         {"gotovi_proizvodi_tab", "work_orders_tab", "bom_tab", "statistika_tab"}},
+        {"a bank account", written(DataSetId::bankovni_racuni, R"({"broj_racuna": "160-1", "stanje": 0})"),
+         {"finansije_tab", "bankovni_racun_tab", "statistika_tab"}},
+        {"a journal line", written(DataSetId::accounting_knjizenja, R"({"id": "K1", "konto": "100", "duguje": 1})"),
+         {"accounting_tab"}},
+    };
+    start([&](MainWindow& w) {
+        const auto fields_refreshed = [&] {
+            Fields fields;
+            for (const QString& step : w.refreshed_steps()) fields.insert(step.section('.', 0, 0).toStdString());
+            return fields;
+        };
+        w.refresh_all();  // whatever the first fills left to draw
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.what);
+            c.write();
+            w.refresh_all();
+            Fields expected = c.refreshed;
+            expected.insert(always.begin(), always.end());
+            EXPECT_EQ(fields_refreshed(), expected);
+            w.refresh_all();
+            EXPECT_EQ(fields_refreshed(), always) << "drawn once, then current";
+        }
+        // The company record holds the language and currency every page shows.
+        ASSERT_TRUE(w.sets().save(DataSetId::podaci_firme, Json{{"naziv", "Firma"}, {"jezik", "srpski"}}));
+        w.refresh_all();
+        Fields every;
+        for (const auto& step : w.refresh_steps()) every.insert(step.name.section('.', 0, 0).toStdString());
+        EXPECT_EQ(fields_refreshed(), every);
     });
 }
 

@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QTableView>
 
+#include "core/utils_storage.h"
 #include "core/xlsx_reader.h"
 #include "core/xlsx_writer.h"
 #include "masterdata/cenovnik_tab.h"
@@ -17,6 +18,7 @@
 #include "support/masterdata_pages.h"
 #include "support/pdf_text.h"
 #include "support/workdir.h"
+#include "ui/busy_cursor.h"
 #include "ui/notebook.h"
 
 namespace vlx::masterdata {
@@ -99,6 +101,20 @@ TEST_F(CenovnikExcelTabTest, ImportSavesLogsRefreshesAndSumsUp) {
     EXPECT_EQ(log[0]["opis"], "Price list loaded from Excel file: 2 materials");
     EXPECT_EQ(log[0]["detalji"]["broj_materials"], 2);
     EXPECT_EQ(log[0]["detalji"]["tab"], "Price List");
+}
+
+TEST_F(CenovnikExcelTabTest, TheImportWorksUnderTheBusyCursorAndTellsWithout) {
+    open();
+    std::vector<bool> busy_at_write;
+    core::set_commit_step_hook([&](std::string_view table) {
+        if (table == "cenovnik") busy_at_write.push_back(ui::BusyCursor::shown());
+    });
+    dialogs_.open_file_answers.push_back(QString::fromStdString(workbook({{"Lepak", "2", "kg"}})));
+    tab_->ucitaj_cenovnik_excel();
+    core::set_commit_step_hook({});
+    EXPECT_EQ(busy_at_write, std::vector<bool>{true});
+    EXPECT_FALSE(ui::BusyCursor::shown()) << "gone before the summary";
+    EXPECT_EQ(stored(DataSetId::cenovnik).size(), 1U);
 }
 
 TEST_F(CenovnikExcelTabTest, RefusedOrUnsavedImportsChangeNothing) {

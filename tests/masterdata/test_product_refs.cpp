@@ -10,6 +10,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "core/loaded_sets.h"
 #include "core/utils_storage.h"
 #include "masterdata/product_types.h"
 #include "support/masterdata_builders.h"
@@ -333,16 +334,19 @@ TEST_F(StoredPriceListTest, OverloadsReadTheStoredLists) {
 
 TEST_F(StoredPriceListTest, CodesFilledInAreStored) {
     test::store_set(DataSetId::cenovnik, Json::array({make_item("100000", "Karton"), {{"naziv", "Folija"}}}));
-    const auto update = update_product_codes_in_cenovnik();
+    core::LoadedSets sets;
+    const auto update = update_product_codes_in_cenovnik(sets);
     ASSERT_TRUE(update.ok());
     EXPECT_EQ(update->assigned, 1U);
     EXPECT_EQ(core::load_set(DataSetId::cenovnik).data[1]["sifra_proizvoda"], "100001");
+    EXPECT_EQ(sets.get(DataSetId::cenovnik), core::load_set(DataSetId::cenovnik).data) << "the owner holds it";
 }
 
 TEST_F(StoredPriceListTest, AListThatCannotBeReadGetsNoCodes) {
     test::store_set(DataSetId::cenovnik, Json::array({{{"naziv", "Folija"}}}));
     test::corrupt_set(DataSetId::cenovnik);
-    EXPECT_FALSE(update_product_codes_in_cenovnik().ok());
+    core::LoadedSets sets;
+    EXPECT_FALSE(update_product_codes_in_cenovnik(sets).ok());
     EXPECT_EQ(test::row_count(DataSetId::cenovnik), 2) << "the stored rows stay as they were";
 }
 

@@ -2,7 +2,7 @@
 // requirements through the stock engine and keeps one stock truth; a
 // shortage changes nothing; deletion returns materials, with guards that
 // refuse when they cannot read; the issue draws across records by date; a
-// failed save puts back what the movement already stored.
+// failed save stores none of the movement.
 #include "production/gotovi_proizvodi.h"
 
 #include <map>
@@ -11,10 +11,13 @@
 
 #include <gtest/gtest.h>
 
+#include "core/loaded_sets.h"
 #include "core/numbers.h"
 #include "masterdata/product_refs.h"
 #include "stock/advanced_fifo.h"
+#include "support/masterdata_builders.h"
 #include "support/stock_builders.h"
+#include "support/workdir.h"
 
 namespace vlx::production {
 namespace {
@@ -387,33 +390,31 @@ TEST(Issue, DrawsOnlyFromTheLotsItUsesOldestFirstInTheFourDateForms) {
     }
 }
 
-TEST(Apply, AFailedSavePutsBackWhatTheMovementStored) {
-    auto m = dodaj_gotov_proizvod(production(), Json::array(), stock(), karton_lepak_bom(), Json::array());
-    ASSERT_TRUE(m.ok());
-    std::map<core::DataSetId, Json> store{{core::DataSetId::gotovi_proizvodi, Json::array()},
-                                          {core::DataSetId::zalihe, stock()}};
-    bool fail_zalihe = true;
-    bool fail_rollback = false;
-    const SaveSet save = [&](core::DataSetId id, const Json& value) -> core::Status {
-        if (id == core::DataSetId::zalihe && fail_zalihe) return core::plain_failure("disk full");
-        if (id == core::DataSetId::gotovi_proizvodi && fail_rollback && value.empty())
-            return core::plain_failure("locked");
-        store[id] = value;
-        return {};
-    };
-    auto status = apply_movement(*m, save);
+class StoreMovement : public test::WorkdirTest {};
+
+TEST_F(StoreMovement, AFailedSaveStoresNoneOfTheMovement) {
+    test::store_set(core::DataSetId::zalihe, stock());
+    test::store_set(core::DataSetId::bom, karton_lepak_bom());
+    core::LoadedSets sets;
+    sets.load();
+    test::refuse_saves(core::DataSetId::zalihe);  // the second set of the movement
+    MovementDone done;
+    const auto status = store_movement(sets, production_operation(production(), &done));
     ASSERT_FALSE(status.ok());
     EXPECT_EQ(status.error().key, "gotovi_proizvodi_nisu_sacuvani");
-    EXPECT_TRUE(store[core::DataSetId::gotovi_proizvodi].empty()) << "the finished goods were put back";
-    EXPECT_EQ(store[core::DataSetId::zalihe], stock());
+    EXPECT_NE(status.error().text().find("saving refused"), std::string::npos) << status.error().text();
+    EXPECT_TRUE(core::load_set(core::DataSetId::gotovi_proizvodi).data.empty()) << "the finished goods were not kept";
+    EXPECT_EQ(core::load_set(core::DataSetId::zalihe).data, stock());
+    EXPECT_TRUE(core::load_set(core::DataSetId::logovi).data.empty());
+    EXPECT_TRUE(sets.get(core::DataSetId::gotovi_proizvodi).empty()) << "the owner holds what is stored";
 
-    fail_rollback = true;
-    EXPECT_EQ(apply_movement(*m, save).error().key, "vracanje_nije_uspelo");
-
-    fail_zalihe = false;
-    fail_rollback = false;
-    ASSERT_TRUE(apply_movement(*m, save).ok());
-    EXPECT_EQ(store[core::DataSetId::gotovi_proizvodi].size(), 1u);
+    test::allow_saves();
+    ASSERT_TRUE(store_movement(sets, production_operation(production(), &done)).ok());
+    ASSERT_TRUE(done);
+    EXPECT_EQ(done->sifra_proizvoda, "200001");
+    EXPECT_TRUE(done->writes.empty()) << "the sets went to the change";
+    EXPECT_EQ(core::load_set(core::DataSetId::gotovi_proizvodi).data.size(), 1u);
+    EXPECT_EQ(core::load_set(core::DataSetId::logovi).data.size(), done->logovi.size());
 }
 
 TEST(Edit, QuantityMovesTheLotsByTheDifference) {

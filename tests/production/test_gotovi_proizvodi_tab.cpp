@@ -149,7 +149,7 @@ TEST_F(GotoviProizvodiTabTest, AFailedSaveShowsTheFailureAndStoresNothing) {
     produce("3");
     ::testing::internal::GetCapturedStdout();
     EXPECT_TRUE(status().contains("refused")) << status().toStdString();
-    EXPECT_TRUE(stored(DataSetId::gotovi_proizvodi).empty()) << "the finished goods saved first were put back";
+    EXPECT_TRUE(stored(DataSetId::gotovi_proizvodi).empty()) << "none of the movement is stored";
     EXPECT_EQ(stored(DataSetId::zalihe), before);
     EXPECT_TRUE(stored(DataSetId::logovi).empty());
     EXPECT_EQ(refreshes_, 0);

@@ -11,7 +11,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "core/loaded_sets.h"
 #include "core/utils_storage.h"
+#include "support/masterdata_builders.h"
 #include "support/workdir.h"
 
 namespace vlx::production {
@@ -174,18 +176,34 @@ TEST(PaleteEditing, RefusalsLoggedQuantitiesAndRepeatedNumbers) {
 class PaleteStore : public test::WorkdirTest {};
 
 TEST_F(PaleteStore, ChangesLandInTheStoredListAndAFailedSaveLogsNothing) {
-    Json stored = pallets({"PAL-0001", "PAL-0002"});
-    ASSERT_TRUE(core::save_set(core::DataSetId::palete, stored).ok());
-    const auto remove_first = [](const Json& palete) { return obrisi_paletu("PAL-0001", palete); };
-    const auto failed = apply_to_stored(
-            remove_first, [](core::DataSetId id) { return core::load_set(id); },
-            [](core::DataSetId, const Json&) -> core::Status { return core::plain_failure("disk full"); });
-    EXPECT_FALSE(failed.ok());
+    const Json stored = pallets({"PAL-0001", "PAL-0002"});
+    test::store_set(core::DataSetId::palete, stored);
+    core::LoadedSets sets;
+    sets.load();
+    test::refuse_saves(core::DataSetId::palete);
+    PalletChange done;
+    EXPECT_FALSE(sets.run(pallet_edit_operation("PAL-0001", PalletEdit{"PAL-0001", "X", "Kutija", "300001", "2",
+                                                                       "2024-06-03", ""},
+                                                &done)));
     EXPECT_EQ(core::load_set(core::DataSetId::palete).data, stored);
+    EXPECT_TRUE(core::load_set(core::DataSetId::logovi).data.empty());
 
-    const auto done = apply_to_stored(remove_first);
-    ASSERT_TRUE(done.ok()) << done.error().text();
+    test::allow_saves();
+    ASSERT_TRUE(sets.run(pallet_deletion_operation("PAL-0001", &done)));
+    EXPECT_EQ(done.broj, "PAL-0001");
     EXPECT_EQ(core::load_set(core::DataSetId::palete).data, pallets({"PAL-0002"}));
+    EXPECT_TRUE(core::load_set(core::DataSetId::logovi).data.empty()) << "a deletion writes no log entry";
+}
+
+TEST_F(PaleteStore, PalletsThatCannotBeReadAreNotWrittenOver) {
+    test::store_set(core::DataSetId::palete, pallets({"PAL-0001"}));
+    test::corrupt_set(core::DataSetId::palete);
+    core::LoadedSets sets;
+    sets.load();
+    const auto refused = sets.run(pallet_deletion_operation("PAL-0001", nullptr));
+    ASSERT_FALSE(refused.ok());
+    EXPECT_EQ(refused.error().key, "palete_nisu_procitane");
+    EXPECT_EQ(test::row_count(core::DataSetId::palete), 2);
 }
 
 }  // namespace

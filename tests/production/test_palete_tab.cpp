@@ -26,6 +26,7 @@
 #include "documents/paletna_etiketa.h"
 #include "production/ui/palete_model.h"
 #include "support/fake_dialogs.h"
+#include "support/masterdata_builders.h"
 #include "support/pdf_text.h"
 #include "support/workdir.h"
 #include "ui/notebook.h"
@@ -269,7 +270,7 @@ TEST_F(PaleteTabTest, EditPrintOpenTheFolderAndDelete) {
 }
 
 TEST_F(PaleteTabTest, AFailedSaveIsShownAndTheListGoesBackToWhatIsStored) {
-    tab_->set_saver([](core::DataSetId, const Json&) -> core::Status { return core::plain_failure("disk full"); });
+    test::refuse_saves(core::DataSetId::palete);
     const Json before = stored(core::DataSetId::palete);
     fill("Kutija (300001) - Stanje: 6.0", "3");
     tab_->dodaj_paletu();

@@ -11,8 +11,10 @@
 
 #include <gtest/gtest.h>
 
+#include "core/loaded_sets.h"
 #include "core/utils_storage.h"
 #include "stock/advanced_fifo.h"
+#include "support/masterdata_builders.h"
 #include "support/stock_builders.h"
 #include "support/workdir.h"
 
@@ -292,34 +294,85 @@ TEST(MaterialLookup, StockNameFirstThenThePriceList) {
     EXPECT_DOUBLE_EQ(available_quantity_for_code("2", drawn), 0.0);
 }
 
-class ProductionRunStore : public test::WorkdirTest {};
+// Karton only, one lot of `qty` at 3.00.
+Json karton(double qty) {
+    return test::make_stock({EntrySpec("100001", {LotSpec(qty, 3.0, "2024-01-01")}, std::nullopt, 3.0, "Karton")});
+}
 
-TEST_F(ProductionRunStore, AFailedSavePutsBackWhatWasStoredAndLogsNothing) {
-    const Json zalihe = karton_9();
+class ProductionRunStore : public test::WorkdirTest {
+protected:
+    void store(const Json& zalihe, const Json& orders) {
+        test::store_set(core::DataSetId::zalihe, zalihe);
+        test::store_set(core::DataSetId::work_orders, orders);
+        test::store_set(core::DataSetId::bom, boms());
+        test::store_set(core::DataSetId::cenovnik, cenovnik());
+    }
+    static Json stored(core::DataSetId id) { return core::load_set(id).data; }
+    static core::Operation finishing(const AskSmallerRun& ask, ProductionRun* done = nullptr) {
+        return finish_operation("WO-000001", "2024-05-02T08:00:00", ask, done);
+    }
+};
+
+TEST_F(ProductionRunStore, AFailedSaveStoresNoneOfTheRun) {
     const Json orders = Json::array({order("b1", 4)});
-    auto run = finish(orders, zalihe);
-    ASSERT_TRUE(run.ok()) << run.error().key;
+    store(karton_9(), orders);
+    core::LoadedSets sets;
+    sets.load();
+    test::refuse_saves(core::DataSetId::gotovi_proizvodi);
+    ProductionRun run;
+    EXPECT_FALSE(sets.run(finishing(answer(std::nullopt), &run)).ok());
+    EXPECT_EQ(stored(core::DataSetId::zalihe), karton_9()) << "no stock drawn";
+    EXPECT_EQ(stored(core::DataSetId::work_orders), orders) << "the order is not completed";
+    EXPECT_TRUE(stored(core::DataSetId::logovi).empty());
 
-    std::map<core::DataSetId, Json> store{{core::DataSetId::zalihe, zalihe},
-                                          {core::DataSetId::gotovi_proizvodi, Json::array()},
-                                          {core::DataSetId::work_orders, orders}};
-    const auto failing = [&](core::DataSetId id, const Json& v) -> core::Status {
-        if (id == core::DataSetId::gotovi_proizvodi) return core::plain_failure("disk full");
-        store[id] = v;
-        return {};
-    };
-    EXPECT_FALSE(store_run(*run, failing).ok());
-    EXPECT_EQ(store[core::DataSetId::zalihe], zalihe) << "the stock saved first is put back";
-    EXPECT_EQ(store[core::DataSetId::work_orders], orders) << "the order is not completed";
-    EXPECT_TRUE(core::load_set(core::DataSetId::logovi).data.empty());
+    test::allow_saves();
+    ASSERT_TRUE(sets.run(finishing(answer(std::nullopt), &run)).ok());
+    EXPECT_EQ(stored(core::DataSetId::work_orders)[0]["status"], "Completed");
+    EXPECT_DOUBLE_EQ(stored(core::DataSetId::zalihe)["100001"]["kolicina"].get<double>(), 1.0);
+    EXPECT_EQ(stored(core::DataSetId::gotovi_proizvodi).size(), 1u);
+    EXPECT_EQ(stored(core::DataSetId::logovi).size(), 2u);
+    EXPECT_TRUE(run.movement.writes.empty()) << "the sets went to the change";
+    EXPECT_EQ(run.movement.logovi.size(), 2u);
+}
 
-    const auto saving = [&](core::DataSetId id, const Json& v) -> core::Status {
-        store[id] = v;
-        return {};
+TEST_F(ProductionRunStore, ARunComputedAgainKeepsTheAnswerWhileTheStockAllowsIt) {
+    struct Case {
+        const char* name;
+        std::vector<long long> answers;  // in the order asked
+        double karton_meanwhile;        // what another workstation left
+        std::size_t asked;
+        double made;
     };
-    ASSERT_TRUE(store_run(*run, saving).ok());
-    EXPECT_EQ(store[core::DataSetId::work_orders][0]["status"], "Completed");
-    EXPECT_EQ(core::load_set(core::DataSetId::logovi).data.size(), 2u);
+    const Case cases[] = {
+        {"the new offer still allows the answer", {3}, 7, 1, 3},
+        {"the new offer no longer allows it", {4, 2}, 7, 2, 2},
+        {"the stock now covers the order", {3}, 30, 1, 10},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        store(karton_9(), Json::array({order("b1", 10)}));
+        core::LoadedSets a, b;
+        a.load();
+        b.load();
+        ASSERT_TRUE(a.run([&](const core::LoadedSets&) -> core::Result<core::Change> {
+            core::Change change;
+            change.set(core::DataSetId::zalihe, karton(c.karton_meanwhile));
+            return change;
+        }));
+        std::vector<SmallerRunOffer> seen;
+        std::size_t next = 0;
+        const AskSmallerRun ask = [&](const SmallerRunOffer& offer) -> std::optional<long long> {
+            seen.push_back(offer);
+            if (next >= c.answers.size()) return std::nullopt;
+            return c.answers[next++];
+        };
+        ASSERT_TRUE(b.run(finishing(ask)).ok());
+        EXPECT_EQ(seen.size(), c.asked);
+        const Json completed = stored(core::DataSetId::work_orders)[0];
+        EXPECT_EQ(completed["completed_qty"], c.made);
+        EXPECT_DOUBLE_EQ(stored(core::DataSetId::zalihe)["100001"]["kolicina"].get<double>(),
+                         c.karton_meanwhile - 2 * c.made);
+    }
 }
 
 TEST(ProductionRunStart, StartsAPlannedOrderAndLogsIt) {

@@ -9,7 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include "core/loaded_sets.h"
 #include "core/utils_storage.h"
+#include "support/masterdata_builders.h"
 #include "support/workdir.h"
 
 namespace vlx::production {
@@ -239,22 +241,25 @@ TEST(WorkOrderDelete, RemovesEveryOrderOfTheNumber) {
 
 class WorkOrderStore : public test::WorkdirTest {};
 
-TEST_F(WorkOrderStore, AFailedSaveIsReportedAndLogsNothing) {
-    auto deleted = obrisi_work_order(stored_orders(), "WO-000001", "Box A");
-    ASSERT_TRUE(deleted.ok());
-    const auto failed = store_work_orders(*deleted, [](core::DataSetId, const Json&) -> core::Status {
-        return core::plain_failure("disk full");
-    });
-    EXPECT_FALSE(failed.ok());
+TEST_F(WorkOrderStore, TheListAndItsLogEntryAreStoredTogetherOrNotAtAll) {
+    test::store_set(core::DataSetId::work_orders, stored_orders());
+    core::LoadedSets sets;
+    sets.load();
+    const auto deletion = [](const core::LoadedSets& held) {
+        return obrisi_work_order(held.get(core::DataSetId::work_orders), "WO-000001", "Box A");
+    };
+    test::refuse_saves(core::DataSetId::work_orders);
+    EXPECT_FALSE(sets.run(work_order_operation(deletion)).ok());
+    EXPECT_EQ(core::load_set(core::DataSetId::work_orders).data, stored_orders());
     EXPECT_TRUE(core::load_set(core::DataSetId::logovi).data.empty());
 
-    Json saved;
-    EXPECT_TRUE(store_work_orders(*deleted, [&](core::DataSetId id, const Json& v) -> core::Status {
-                    EXPECT_EQ(id, core::DataSetId::work_orders);
-                    saved = v;
-                    return {};
-                }).ok());
-    EXPECT_EQ(saved, deleted->orders);
+    test::allow_saves();
+    WorkOrderChange done;
+    ASSERT_TRUE(sets.run(work_order_operation(deletion, &done)).ok());
+    EXPECT_EQ(done.wo_number, "WO-000001");
+    const Json left = core::load_set(core::DataSetId::work_orders).data;
+    ASSERT_EQ(left.size(), 1u);
+    EXPECT_EQ(left[0]["id"], "b");
     const Json log = core::load_set(core::DataSetId::logovi).data;
     ASSERT_EQ(log.size(), 1u);
     EXPECT_EQ(log[0]["opis"], "Obrisan radni nalog: WO-000001");

@@ -435,7 +435,7 @@ TEST_F(WorkOrdersTabTest, AFailedSaveIsShownInsteadOfTheSuccess) {
     EXPECT_TRUE(status().contains("refused")) << status().toStdString();
     EXPECT_EQ(table()->model()->rowCount(), 2);
 
-    // The run's stock was saved first and is put back when the orders refuse.
+    // The run stores none of its sets when the orders refuse.
     const Json zalihe_before = stored(DataSetId::zalihe);
     const Json orders_before = stored(DataSetId::work_orders);
     dialogs_.yes_no_answers.push_back(true);

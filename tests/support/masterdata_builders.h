@@ -46,6 +46,12 @@ inline void refuse_saves(core::DataSetId id) {
             " BEGIN SELECT RAISE(ABORT, 'saving refused'); END");
 }
 
+// Lets every set be saved again.
+inline void allow_saves() {
+    SQLite::Database db(core::storage().path(), SQLite::OPEN_READWRITE);
+    db.exec("DROP TRIGGER IF EXISTS refuse_saves");
+}
+
 // How many rows the set's table holds.
 inline int row_count(core::DataSetId id) {
     SQLite::Database db(core::storage().path(), SQLite::OPEN_READONLY);

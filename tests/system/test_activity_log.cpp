@@ -82,6 +82,34 @@ TEST_F(ActivityLogTest, EntryHasItsSixFieldsInOrder) {
     EXPECT_EQ(load_data("logovi").back()["korisnik"], "Marko");
 }
 
+TEST_F(ActivityLogTest, ABatchStoresItsEntriesTogetherWhenItEnds) {
+    ASSERT_TRUE(save_data(entries(MAX_LOG_ENTRIES - 1), "logovi"));
+    int log_writes = 0;
+    set_commit_step_hook([&](std::string_view table) { log_writes += table == "logovi"; });
+    {
+        const LogBatch batch;
+        {
+            const LogBatch inner;  // nested: the outer one stores
+            ASSERT_TRUE(add_log_to_system("Sistem", "Chart refreshed"));
+        }
+        ASSERT_TRUE(add_log_to_system("Sistem", "Journal refreshed", Json{{"tab", "Knjizenje"}}));
+        ASSERT_TRUE(add_log_to_system("Izmena", "Kupac: Đorđe", Json::object(), "Marko"));  // another user: now
+        EXPECT_EQ(load_data("logovi").size(), MAX_LOG_ENTRIES);
+        EXPECT_EQ(load_data("logovi").back()["korisnik"], "Marko");
+    }
+    set_commit_step_hook({});
+    EXPECT_EQ(log_writes, 2) << "Marko's entry, then the batch in one write";
+    const Json log = load_data("logovi");
+    ASSERT_EQ(log.size(), MAX_LOG_ENTRIES) << "the oldest trimmed as single appends trim";
+    EXPECT_EQ(log.front()["opis"], "e3");
+    const Json& last = log[MAX_LOG_ENTRIES - 1];
+    EXPECT_EQ(log[MAX_LOG_ENTRIES - 2]["opis"], "Chart refreshed");
+    EXPECT_EQ(last["opis"], "Journal refreshed");
+    EXPECT_EQ(last["detalji"], (Json{{"tab", "Knjizenje"}}));
+    EXPECT_EQ(last["korisnik"], "Sistem");
+    EXPECT_EQ(last["id"], MAX_LOG_ENTRIES + 2);
+}
+
 TEST_F(ActivityLogTest, FullLogDropsItsOldestEntry) {
     ASSERT_TRUE(save_data(entries(MAX_LOG_ENTRIES), "logovi"));
     for (int round = 1; round <= 2; ++round) {

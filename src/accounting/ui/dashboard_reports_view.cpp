@@ -21,6 +21,7 @@
 #include "core/text.h"
 #include "i18n/jezici.h"
 #include "ui/dialogs.h"
+#include "ui/busy_cursor.h"
 
 namespace vlx::accounting {
 
@@ -93,7 +94,7 @@ void ReportWindow::export_report_to_excel() {
     const QString path = save_path(tab_, "save_report_excel",
                                    QStringLiteral("Excel files (*.xlsx);;All files (*.*)"), QStringLiteral(".xlsx"));
     if (path.isEmpty()) return;
-    report_export(tab_, accounting::export_report_to_excel(report_, to_std_string(path)), path,
+    report_export(tab_, vlx::ui::while_busy([&] { return accounting::export_report_to_excel(report_, to_std_string(path)); }), path,
                   "greska_pri_export_u_u_excel");
 }
 
@@ -101,7 +102,7 @@ void ReportWindow::export_report_to_pdf() {
     const QString path = save_path(tab_, "save_report_pdf", QStringLiteral("PDF files (*.pdf);;All files (*.*)"),
                                    QStringLiteral(".pdf"));
     if (path.isEmpty()) return;
-    report_export(tab_, accounting::export_report_to_pdf(report_, to_std_string(path)), path,
+    report_export(tab_, vlx::ui::while_busy([&] { return accounting::export_report_to_pdf(report_, to_std_string(path)); }), path,
                   "greska_pri_export_u_u_pdf");
 }
 

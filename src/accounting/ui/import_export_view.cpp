@@ -23,6 +23,7 @@
 #include "i18n/jezici.h"
 #include "system/activity_log.h"
 #include "ui/dialogs.h"
+#include "ui/busy_cursor.h"
 
 namespace vlx::accounting {
 
@@ -114,7 +115,7 @@ void ImportExportView::refresh_mapping() {
 void ImportExportView::import_knjizenja_excel() {
     const QString path = tab_.dialogs().choose_open_file(prevod("import_excel"), EXCEL_FILTER);
     if (path.isEmpty()) return;
-    const auto added = accounting::import_knjizenja_excel(tab_.data(), to_std_string(path));
+    const auto added = vlx::ui::while_busy([&] { return accounting::import_knjizenja_excel(tab_.data(), to_std_string(path)); });
     if (!added) return failed("greska_pri_import_u", added.error().text());
     tab_.refresh_all_accounting_tabs();
     tab_.dialogs().info(prevod("uspeh"), prevod("uspesno_importovano") + QStringLiteral(": ") +
@@ -124,7 +125,7 @@ void ImportExportView::import_knjizenja_excel() {
 void ImportExportView::export_knjizenja_excel() {
     const QString path = ask_save(prevod("export_excel"), QStringLiteral(".xlsx"), EXCEL_FILTER);
     if (path.isEmpty()) return;
-    const auto written = accounting::export_knjizenja_excel(tab_.data().knjizenja_data, to_std_string(path));
+    const auto written = vlx::ui::while_busy([&] { return accounting::export_knjizenja_excel(tab_.data().knjizenja_data, to_std_string(path)); });
     if (!written) return failed("greska_pri_export_u", written.error().text());
     tab_.dialogs().info(prevod("uspeh"), prevod("svi_podaci_su_uspesno_exportovani") + QStringLiteral(": ") + path);
 }
@@ -132,7 +133,7 @@ void ImportExportView::export_knjizenja_excel() {
 void ImportExportView::export_knjizenja_pdf() {
     const QString path = ask_save(prevod("export_pdf"), QStringLiteral(".pdf"), PDF_FILTER);
     if (path.isEmpty()) return;
-    const auto written = accounting::export_knjizenja_pdf(tab_.data().knjizenja_data, to_std_string(path));
+    const auto written = vlx::ui::while_busy([&] { return accounting::export_knjizenja_pdf(tab_.data().knjizenja_data, to_std_string(path)); });
     if (!written) return failed("greska_pri_export_u", written.error().text());
     tab_.dialogs().info(prevod("uspeh"), prevod("svi_podaci_su_uspesno_exportovani") + QStringLiteral(": ") + path);
 }
@@ -148,7 +149,7 @@ void ImportExportView::generate_knjizenja_template() {
 void ImportExportView::import_kontni_excel() {
     const QString path = tab_.dialogs().choose_open_file(prevod("import_excel"), EXCEL_FILTER);
     if (path.isEmpty()) return;
-    const auto stored = accounting::import_kontni_excel(tab_.data(), to_std_string(path));
+    const auto stored = vlx::ui::while_busy([&] { return accounting::import_kontni_excel(tab_.data(), to_std_string(path)); });
     if (!stored) return failed("greska_pri_import_u", stored.error().text());
     tab_.refresh_all_accounting_tabs();
     tab_.dialogs().info(prevod("uspeh"), prevod("kontni_okvir_uspesno_importovan") + QStringLiteral(": ") + path);
@@ -157,7 +158,7 @@ void ImportExportView::import_kontni_excel() {
 void ImportExportView::export_kontni_excel() {
     const QString path = ask_save(prevod("export_excel"), QStringLiteral(".xlsx"), EXCEL_FILTER);
     if (path.isEmpty()) return;
-    const auto written = accounting::export_kontni_excel(tab_.data().kontni_okvir_data, to_std_string(path));
+    const auto written = vlx::ui::while_busy([&] { return accounting::export_kontni_excel(tab_.data().kontni_okvir_data, to_std_string(path)); });
     if (!written) return failed("greska_pri_export_u", written.error().text());
     tab_.dialogs().info(prevod("uspeh"), prevod("svi_podaci_su_uspesno_exportovani") + QStringLiteral(": ") + path);
 }
@@ -166,7 +167,7 @@ void ImportExportView::export_kontni_pdf() {
     const QString path = ask_save(prevod("export_kontni_okvir_pdf") + QStringLiteral(" - ") + prevod("velmora_kestrin"),
                                   QStringLiteral(".pdf"), PDF_FILTER);
     if (path.isEmpty()) return;
-    const auto written = accounting::export_kontni_pdf(tab_.data().kontni_okvir_data, to_std_string(path));
+    const auto written = vlx::ui::while_busy([&] { return accounting::export_kontni_pdf(tab_.data().kontni_okvir_data, to_std_string(path)); });
     if (!written) {
         const std::string message = written.error().text();
         tab_.dialogs().error(prevod("greska"), prevod("greska_pri_exportu") + QStringLiteral(": ") +
@@ -191,8 +192,8 @@ void ImportExportView::generate_kontni_template() {
 void ImportExportView::export_bilansi_pdf() {
     const QString path = ask_save(prevod("save_balance_sheets_as_pdf"), QStringLiteral(".pdf"), PDF_FILTER);
     if (path.isEmpty()) return;
-    const auto written = exports::write_statements_pdf(tab_.balance_sheet()->detailed_rows(),
-                                                       tab_.income_statement()->detailed_rows(), to_std_string(path));
+    const auto written = vlx::ui::while_busy([&] { return exports::write_statements_pdf(tab_.balance_sheet()->detailed_rows(),
+                                                       tab_.income_statement()->detailed_rows(), to_std_string(path)); });
     if (!written) return failed("greska_pri_export_u_pdf", written.error().text());
     tab_.dialogs().info(prevod("uspeh"), prevod("bilansi_su_uspesno_exportovani") + QStringLiteral(": ") + file_name(path));
 }
@@ -200,7 +201,7 @@ void ImportExportView::export_bilansi_pdf() {
 void ImportExportView::create_accounting_backup() {
     const QString path = ask_save(prevod("save_accounting_backup"), QStringLiteral(".db"), DB_FILTER);
     if (path.isEmpty()) return;
-    const auto made = accounting::create_accounting_backup(tab_.data(), to_std_string(path), core::utils_database::DATABASE_PATH());
+    const auto made = vlx::ui::while_busy([&] { return accounting::create_accounting_backup(tab_.data(), to_std_string(path), core::utils_database::DATABASE_PATH()); });
     if (!made) return failed("greska_pri_kreiranju_backup_a", made.error().text());
     tab_.dialogs().info(prevod("uspeh"), prevod("backup_uspesno_kreiran") + QStringLiteral(": ") + file_name(path));
 }
@@ -208,7 +209,7 @@ void ImportExportView::create_accounting_backup() {
 void ImportExportView::restore_accounting_backup() {
     const QString path = tab_.dialogs().choose_open_file(QStringLiteral("Izaberite backup fajl za restore"), DB_FILTER);
     if (path.isEmpty()) return;
-    const auto restored = accounting::restore_accounting_backup(tab_.data(), to_std_string(path));
+    const auto restored = vlx::ui::while_busy([&] { return accounting::restore_accounting_backup(tab_.data(), to_std_string(path)); });
     if (!restored) return failed("greska_pri_restore_u", restored.error().text());
     if (restored.value() == RestoreOutcome::empty_file) return;
     redraw();
@@ -218,7 +219,7 @@ void ImportExportView::restore_accounting_backup() {
 void ImportExportView::export_all_accounting_data() {
     const QString path = ask_save(prevod("save_all_accounting_data"), QStringLiteral(".xlsx"), EXCEL_FILTER);
     if (path.isEmpty()) return;
-    const auto written = accounting::export_all_accounting_data(tab_.data(), to_std_string(path));
+    const auto written = vlx::ui::while_busy([&] { return accounting::export_all_accounting_data(tab_.data(), to_std_string(path)); });
     if (!written) return failed("greska_pri_export_u", written.error().text());
     tab_.dialogs().info(prevod("uspeh"), prevod("svi_podaci_su_uspesno_exportovani") + QStringLiteral(": ") + file_name(path));
 }

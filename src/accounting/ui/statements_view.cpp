@@ -18,6 +18,7 @@
 #include "i18n/jezici.h"
 #include "system/activity_log.h"
 #include "ui/dialogs.h"
+#include "ui/busy_cursor.h"
 
 namespace vlx::accounting {
 
@@ -204,7 +205,7 @@ void StatementsView::export_excel() {
         QStringLiteral("Excel files (*.xlsx);;All files (*.*)"));
     if (path.isEmpty()) return;
     const QString file = path.endsWith(QStringLiteral(".xlsx"), Qt::CaseInsensitive) ? path : path + QStringLiteral(".xlsx");
-    const auto written = exports::write_statement_workbook(statement_, shown_rows(*detailed_), to_std_string(file));
+    const auto written = vlx::ui::while_busy([&] { return exports::write_statement_workbook(statement_, shown_rows(*detailed_), to_std_string(file)); });
     if (!written) {
         tab_.dialogs().error(prevod("greska"), prevod("greska_pri_exportu") + QStringLiteral(": ") +
                                                    to_qstring(written.error().text()));
@@ -222,7 +223,7 @@ void StatementsView::export_pdf() {
     if (path.isEmpty()) return;
     const QString file = path.endsWith(QStringLiteral(".pdf"), Qt::CaseInsensitive) ? path : path + QStringLiteral(".pdf");
     const auto written =
-        exports::write_statement_pdf(statement_, shown_rows(*detailed_), to_std_string(file), tab_.now_text());
+        vlx::ui::while_busy([&] { return exports::write_statement_pdf(statement_, shown_rows(*detailed_), to_std_string(file), tab_.now_text()); });
     if (!written) {
         tab_.dialogs().error(prevod("greska"), prevod("greska_pri_exportu_pdf") + QStringLiteral(": ") +
                                                    to_qstring(written.error().text()));

@@ -1,0 +1,291 @@
+// Two workstations on one file: each acts from the sets it held before the
+// other's save, and both changes are stored (stock drawn by both, numbers
+// given past each other's); a change that no longer holds (stock taken,
+// number taken) is refused as usual with nothing written; an operation over
+// several sets ended in the middle of its commit leaves all of it or none.
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "core/loaded_sets.h"
+#include "core/process_state.h"
+#include "core/utils_storage.h"
+#include "production/bom.h"
+#include "production/gotovi_proizvodi.h"
+#include "production/palete.h"
+#include "production/production_run.h"
+#include "production/work_orders.h"
+#include "support/masterdata_builders.h"
+#include "support/stock_builders.h"
+#include "support/workdir.h"
+#include "support/workstations.h"
+
+namespace vlx::production {
+namespace {
+
+using core::DataSetId;
+using test::EntrySpec;
+using test::LotSpec;
+using test::stored_set;
+using Act = test::Act;
+
+// Box A from 2 Karton and 0.5 Lepak a piece.
+Json boms() {
+    return Json::array({Json{{"id", "b1"},
+                             {"product", "Box A"},
+                             {"sifra", "200001"},
+                             {"version", "1.0"},
+                             {"qty", 1},
+                             {"materials", Json::array({Json{{"material", "Karton"}, {"qty", 2}},
+                                                        Json{{"material", "Lepak"}, {"qty", 0.5}}})}}});
+}
+
+// Karton: 10 in lots of 4 and 6 at 3.00; Lepak: 5 at 8.00.
+Json stock() {
+    return test::make_stock({EntrySpec("100001", {LotSpec(4, 3.0, "2024-01-01"), LotSpec(6, 3.0, "2024-02-01")},
+                                       std::nullopt, 3.0, "Karton"),
+                             EntrySpec("100002", {LotSpec(5, 8.0, "2024-01-01")}, std::nullopt, 8.0, "Lepak")});
+}
+
+// Box A made from its BOM, 4 on hand without lots; Box B, 10 in one lot.
+Json finished_goods() {
+    return Json::array({Json{{"transaction_id", "PROD_1"},
+                             {"sifra_proizvoda", "200001"},
+                             {"naziv", "Box A"},
+                             {"kolicina", 4},
+                             {"cena", 12.5},
+                             {"materijali", Json::array({Json{{"materijal", "Karton"}, {"kolicina", 2}},
+                                                         Json{{"materijal", "Lepak"}, {"kolicina", 0.5}}})},
+                             {"serije", Json::array()}},
+                        Json{{"transaction_id", "PROD_2"},
+                             {"sifra_proizvoda", "200002"},
+                             {"naziv", "Box B"},
+                             {"kolicina", 10},
+                             {"serije", Json::array({Json{{"id", "L1"}, {"datum", "2024-05-02"}, {"kolicina", 10},
+                                                          {"cena_po_jedinici", 10.0}, {"preostala_kolicina", 10}}})}}});
+}
+
+Json order(const std::string& number, const std::string& status, int qty = 1) {
+    return Json{{"id", "id-" + number}, {"wo_number", number}, {"product", "Box A"}, {"sifra_proizvoda", "200001"},
+                {"bom_id", "b1"},       {"production_qty", qty}, {"status", status}, {"started_date", ""},
+                {"completed_date", ""}};
+}
+
+Json orders(const std::string& status) {
+    return Json::array({order("WO-000001", status), order("WO-000002", status)});
+}
+
+Act running(core::Operation operation) {
+    return [operation = std::move(operation)](core::LoadedSets& sets) { return sets.run(operation); };
+}
+
+Act producing(std::string kolicina) {
+    return running(production_operation(
+            {"Box A (200001)", "200001", "12.5", "kom", "Box A (v1.0, kod: 200001)", std::move(kolicina)}));
+}
+
+Act issuing(std::string proizvod, std::string kolicina) {
+    return running(issue_operation({std::move(proizvod), std::move(kolicina), "2024-06-01", ""}));
+}
+
+Act starting(std::string number) {
+    return running(work_order_operation([number = std::move(number)](const core::LoadedSets& held) {
+        return zapocni_proizvodnju(held.get(DataSetId::work_orders), number, "2024-06-01T08:00:00");
+    }));
+}
+
+Act finishing(std::string number) {
+    return running(finish_operation(std::move(number), "2024-06-01T09:00:00", nullptr, nullptr));
+}
+
+Act adding_order() {
+    WorkOrderForm form;
+    form.proizvod = "Box A (200001)";
+    form.bom = "v1.0 (ID: b1)";
+    form.kolicina = "1";
+    return running(work_order_operation([form](const core::LoadedSets& held) {
+        return dodaj_work_order(form, held.get(DataSetId::work_orders), held.get(DataSetId::bom),
+                                held.get(DataSetId::cenovnik), nullptr, "id-" + form.wo_number, "now");
+    }));
+}
+
+Act adding_pallet(std::string broj) {
+    return running(
+            pallet_add_operation({std::move(broj), "Interno", "Box B (200002)", "3", "2024-06-01", ""}, "now", nullptr));
+}
+
+Act saving_bom(std::string product, std::string sifra) {
+    BomForm form;
+    form.product_choice = std::move(product);
+    form.sifra = std::move(sifra);
+    form.version = "1.0";
+    form.qty = "1";
+    form.materials = Json::array({make_line("Karton", 1)});
+    return running(bom_save_operation(form, "now", nullptr));
+}
+
+double quantity_of(const Json& gotovi, const std::string& code) {
+    double sum = 0.0;
+    for (const auto& r : gotovi)
+        if (r.value("sifra_proizvoda", "") == code) sum += r["kolicina"].get<double>();
+    return sum;
+}
+
+double stock_of(const std::string& code) { return stored_set(DataSetId::zalihe)[code]["kolicina"].get<double>(); }
+
+class ProductionWorkstations : public test::WorkdirTest {
+protected:
+    // A new working folder and store holding the sets of the tests.
+    void fresh(const Json& work_orders) {
+        core::reset_process_state();
+        workdir_.reset();
+        workdir_ = std::make_unique<test::TempWorkdir>();
+        test::store_set(DataSetId::zalihe, stock());
+        test::store_set(DataSetId::bom, boms());
+        test::store_set(DataSetId::gotovi_proizvodi, finished_goods());
+        test::store_set(DataSetId::work_orders, work_orders);
+    }
+};
+
+TEST_F(ProductionWorkstations, BothChangesAreStored) {
+    struct Case {
+        const char* name;
+        Json work_orders;
+        Act first, second;  // the second from what it held before the first's save
+        std::function<void()> check;
+    };
+    const std::vector<Case> cases = {
+        {"production from a BOM, twice", Json::array(), producing("2"), producing("1"),
+         [] {
+             EXPECT_DOUBLE_EQ(stock_of("100001"), 4.0) << "10 less 4 and 2";
+             EXPECT_DOUBLE_EQ(stock_of("100002"), 3.5);
+             EXPECT_DOUBLE_EQ(quantity_of(stored_set(DataSetId::gotovi_proizvodi), "200001"), 7.0);
+         }},
+        {"work-order start, two orders", orders("Planned"), starting("WO-000001"), starting("WO-000002"),
+         [] {
+             const Json list = stored_set(DataSetId::work_orders);
+             EXPECT_EQ(list[0]["status"], "In Progress");
+             EXPECT_EQ(list[1]["status"], "In Progress");
+         }},
+        {"work-order finish, two orders", orders("In Progress"), finishing("WO-000001"), finishing("WO-000002"),
+         [] {
+             const Json list = stored_set(DataSetId::work_orders);
+             EXPECT_EQ(list[0]["status"], "Completed");
+             EXPECT_EQ(list[1]["status"], "Completed");
+             EXPECT_DOUBLE_EQ(stock_of("100001"), 6.0);
+             EXPECT_DOUBLE_EQ(stock_of("100002"), 4.0);
+             EXPECT_DOUBLE_EQ(quantity_of(stored_set(DataSetId::gotovi_proizvodi), "200001"), 6.0);
+         }},
+        {"work orders added, numbers given past each other", Json::array(), adding_order(), adding_order(),
+         [] {
+             const Json list = stored_set(DataSetId::work_orders);
+             ASSERT_EQ(list.size(), 2u);
+             EXPECT_EQ(list[0]["wo_number"], "WO-000001");
+             EXPECT_EQ(list[1]["wo_number"], "WO-000002");
+         }},
+        {"finished-goods issue, twice", Json::array(), issuing("Box B", "3"), issuing("Box B", "2"),
+         [] { EXPECT_DOUBLE_EQ(quantity_of(stored_set(DataSetId::gotovi_proizvodi), "200002"), 5.0); }},
+        {"finished-goods deletion and issue", Json::array(),
+         running(deletion_operation({"200001", "Box A", "PROD_1"})), issuing("Box B", "2"),
+         [] {
+             const Json gotovi = stored_set(DataSetId::gotovi_proizvodi);
+             ASSERT_EQ(gotovi.size(), 1u);
+             EXPECT_DOUBLE_EQ(quantity_of(gotovi, "200002"), 8.0);
+             EXPECT_DOUBLE_EQ(stock_of("100001"), 18.0) << "the materials of 4 came back";
+         }},
+        {"finished-goods edit and issue", Json::array(),
+         running(edit_operation("Box A", {"Box A", "200001", "12.5", "3", "kom", ""})), issuing("Box B", "2"),
+         [] {
+             const Json gotovi = stored_set(DataSetId::gotovi_proizvodi);
+             EXPECT_DOUBLE_EQ(quantity_of(gotovi, "200001"), 3.0);
+             EXPECT_DOUBLE_EQ(quantity_of(gotovi, "200002"), 8.0);
+         }},
+        {"pallets added", Json::array(), adding_pallet("PAL-0001"), adding_pallet("PAL-0002"),
+         [] { EXPECT_EQ(stored_set(DataSetId::palete).size(), 2u); }},
+        {"bills of materials saved", Json::array(), saving_bom("Box C", "200003"), saving_bom("Box D", "200004"),
+         [] { EXPECT_EQ(stored_set(DataSetId::bom).size(), 3u); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fresh(c.work_orders);
+        core::LoadedSets a, b;
+        a.load();
+        b.load();
+        const auto first = c.first(a);
+        ASSERT_TRUE(first.ok()) << first.error().text();
+        const auto second = c.second(b);
+        ASSERT_TRUE(second.ok()) << second.error().text();
+        c.check();
+    }
+}
+
+TEST_F(ProductionWorkstations, AChangeThatNoLongerHoldsIsRefusedWithNothingWritten) {
+    struct Case {
+        const char* name;
+        Json work_orders;
+        Act first, second;
+        std::string key;  // the second's usual refusal
+    };
+    const std::vector<Case> cases = {
+        {"materials taken by another production", Json::array(), producing("3"), producing("3"),
+         "nema_dovoljno_zaliha_za_materijale"},
+        {"materials taken by a production before a finish", orders("In Progress"), producing("5"),
+         finishing("WO-000001"), "nedovoljno_zaliha_za_zavrsetak"},
+        {"finished goods issued meanwhile", Json::array(), issuing("Box B", "8"), issuing("Box B", "3"),
+         "nema_dovoljno_zaliha_gp"},
+        {"a record deleted meanwhile", Json::array(), running(deletion_operation({"200001", "Box A", "PROD_1"})),
+         running(edit_operation("Box A", {"Box A", "200001", "12.5", "3", "kom", ""})), "proizvod_nije_pronadjen"},
+        {"an order started meanwhile", orders("Planned"), starting("WO-000001"), starting("WO-000001"),
+         "mozete_zapoceti_samo_planirane"},
+        {"a pallet number taken meanwhile", Json::array(), adding_pallet("PAL-0001"), adding_pallet("PAL-0001"),
+         "paleta_broj_postoji"},
+    };
+    const std::vector<DataSetId> sets = {DataSetId::zalihe, DataSetId::gotovi_proizvodi, DataSetId::work_orders,
+                                         DataSetId::palete, DataSetId::logovi};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fresh(c.work_orders);
+        core::LoadedSets a, b;
+        a.load();
+        b.load();
+        ASSERT_TRUE(c.first(a).ok());
+        std::vector<Json> after_first;
+        for (const auto id : sets) after_first.push_back(stored_set(id));
+        const auto refused = c.second(b);
+        ASSERT_FALSE(refused.ok());
+        EXPECT_EQ(refused.error().key, c.key) << refused.error().text();
+        for (std::size_t i = 0; i < sets.size(); ++i)
+            EXPECT_EQ(stored_set(sets[i]), after_first[i]) << core::table_name(sets[i]);
+    }
+}
+
+TEST_F(ProductionWorkstations, AnOperationEndedInTheMiddleLeavesAllOrNothing) {
+    struct Case {
+        const char* name;
+        Json work_orders;
+        Act act;
+        std::vector<DataSetId> sets;
+    };
+    const std::vector<Case> cases = {
+        {"production from a BOM", Json::array(), producing("2"), {DataSetId::gotovi_proizvodi, DataSetId::zalihe}},
+        {"work-order start", orders("Planned"), starting("WO-000001"), {DataSetId::work_orders}},
+        {"work-order finish", orders("In Progress"), finishing("WO-000001"),
+         {DataSetId::zalihe, DataSetId::gotovi_proizvodi, DataSetId::work_orders}},
+        {"finished-goods issue", Json::array(), issuing("Box B", "3"), {DataSetId::gotovi_proizvodi}},
+        {"finished-goods deletion", Json::array(), running(deletion_operation({"200001", "Box A", "PROD_1"})),
+         {DataSetId::zalihe, DataSetId::gotovi_proizvodi}},
+        {"finished-goods edit", Json::array(),
+         running(edit_operation("Box A", {"Box A", "200001", "12.5", "3", "kom", ""})),
+         {DataSetId::gotovi_proizvodi}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fresh(c.work_orders);
+        test::expect_all_or_nothing(c.act, c.sets);
+    }
+}
+
+}  // namespace
+}  // namespace vlx::production
