@@ -82,7 +82,10 @@ AccountingTab::AccountingTab(const ui::PageContext& context) : context_(context)
     dialogs_ = own_dialogs_.get();
     statements_ = std::make_unique<CalculatorStatements>();
     data_ = std::make_unique<AccountingData>(*context_.sets);
-    data_->load_all_accounting_data();
+    if (!context_.build_when_shown) {
+        data_->load_all_accounting_data();
+        data_loaded_ = true;
+    }
 }
 
 AccountingTab::~AccountingTab() = default;
@@ -110,11 +113,27 @@ std::string AccountingTab::currency_label() const {
 }
 
 void AccountingTab::create_tab(ui::Notebook* notebook) {
-    const system::LogBatch batch;  // the build's log lines: one write
     page_ = new QWidget(notebook);
     auto* layout = new QVBoxLayout(page_);
     layout->setContentsMargins(0, 0, 0, 0);
     notebook->addTab(page_, title());
+    if (context_.build_when_shown && !notebook->is_selected(page_)) {
+        // The books are the largest sets: read and drawn once the user looks.
+        notebook->add_page_shown_reaction(page_, [this] {
+            if (!opened_) open_page();
+        });
+        return;
+    }
+    open_page();
+}
+
+void AccountingTab::open_page() {
+    const system::LogBatch batch;  // the build's log lines: one write
+    opened_ = true;
+    if (!data_loaded_) {
+        data_->load_all_accounting_data();
+        data_loaded_ = true;
+    }
     lock_.open();
     try {
         create_unlocked_interface();
@@ -259,6 +278,7 @@ void AccountingTab::refresh_all_accounting_tabs() {
 }
 
 void AccountingTab::refresh_accounting() {
+    if (!opened_) return;  // read and drawn when first shown
     const system::LogBatch batch;  // the refresh's log lines: one write
     try {
         if (!is_refreshing_) data_->load_accounting_data();

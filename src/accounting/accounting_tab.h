@@ -111,6 +111,9 @@ public:
     std::string now_text() const;
 
 private:
+    // Reads the books and builds the unlocked interface (the first time the
+    // page is shown, when it was built out of view).
+    void open_page();
     void create_unlocked_interface();
     void create_locked_interface();
     void create_enterprise_header(QWidget* container);
@@ -130,6 +133,8 @@ private:
     std::vector<journal::DraftLine> draft_entries_;
     bool is_refreshing_ = false;
     bool ui_elements_created_ = false;
+    bool data_loaded_ = false;
+    bool opened_ = false;  // the books read and the page built
 
     QWidget* page_ = nullptr;
     QTabWidget* notebook_ = nullptr;

@@ -214,6 +214,7 @@ ui::PageContext MainWindow::page_context() {
     context.sets = sets_.get();
     context.refresh_all = [this] { refresh_all(); };
     context.refresh_page = [this](std::string_view field) { refresh_page(field); };
+    context.build_when_shown = true;
     return context;
 }
 

@@ -36,6 +36,7 @@
 #include "ui/notebook.h"
 #include "ui/responsive_utils.h"
 #include "ui/busy_cursor.h"
+#include "ui/first_show.h"
 
 namespace vlx::finance {
 
@@ -264,8 +265,10 @@ void FinansijeTab::create_tab(vlx::ui::Notebook* notebook) {
     list_layout->addWidget(tree_);
     layout->addWidget(list, 1);
 
-    refresh_finansije();
-    refresh_dropdowns();
+    first_show_.fill(context_, notebook, page_, [this] {
+        refresh_finansije();
+        refresh_dropdowns();
+    });
 }
 
 void FinansijeTab::auto_vat(EntryForm& f) {
@@ -320,6 +323,7 @@ const Json& FinansijeTab::list_of(DataSetId id) const {
 const Json& FinansijeTab::prihodi_rashodi_data() const { return list_of(DataSetId::finansije); }
 
 void FinansijeTab::refresh_finansije() {
+    if (first_show_.pending()) return;  // drawn when first shown
     // What another workstation stored since is read again, nothing else.
     context_.sets->load_changed({DataSetId::finansije, DataSetId::bankovni_racuni, DataSetId::kupci});
     fill_choices();
@@ -329,6 +333,7 @@ void FinansijeTab::refresh_finansije() {
 }
 
 void FinansijeTab::refresh_dropdowns() {
+    if (first_show_.pending()) return;
     try {
         // The owner of the sets is the main window's copy of the accounts and
         // customers: reading through it what was written since hands the

@@ -18,6 +18,7 @@
 #include "core/loaded_sets.h"
 #include "finance/finance_records.h"
 #include "ui/page.h"
+#include "ui/first_show.h"
 
 class QComboBox;
 class QLabel;
@@ -131,6 +132,7 @@ private:
     void ask_bank_page_refresh();
     Choices choices() const;
 
+    vlx::ui::FirstShow first_show_;
     vlx::ui::PageContext context_;
     std::unique_ptr<vlx::ui::Dialogs> own_dialogs_;
     std::unique_ptr<FinanceEditor> own_editor_;

@@ -27,6 +27,7 @@
 #include "ui/dialogs.h"
 #include "ui/notebook.h"
 #include "ui/busy_cursor.h"
+#include "ui/first_show.h"
 
 namespace vlx::finance {
 namespace {
@@ -134,13 +135,13 @@ void StatistikaTab::create_tab(vlx::ui::Notebook* notebook) {
     QObject::connect(chain, &QPushButton::clicked, page_, [this] { show_material_chain_report(); });
     QObject::connect(financial, &QPushButton::clicked, page_, [this] { show_financial_report(); });
 
-    refresh_statistike();
+    first_show_.fill(context_, notebook, page_, [this] { refresh_statistike(); });
 }
 
 QString StatistikaTab::panel_text() const { return statistika_text_ ? statistika_text_->toPlainText() : QString(); }
 
 void StatistikaTab::refresh_statistike() {
-    if (!statistika_text_) return;
+    if (!statistika_text_ || first_show_.pending()) return;  // drawn when first shown
     if (context_.sets) context_.sets->reload_changed();
     // The sets the loaded sets hold are copied again only when their version
     // moved; the stock movements, which they do not hold, are read each time.

@@ -15,6 +15,7 @@
 #include "finance/statistics.h"
 #include "finance/statistics_export.h"
 #include "ui/page.h"
+#include "ui/first_show.h"
 
 class QPlainTextEdit;
 class QPushButton;
@@ -77,6 +78,7 @@ private:
 
     // The sets the last refresh computed over, and the loaded sets' version
     // of each when it was copied.
+    vlx::ui::FirstShow first_show_;
     stats::StatisticsInputs inputs_;
     std::array<std::optional<std::uint64_t>, std::size(stats::STATISTICS_SETS)> copied_versions_{};
 

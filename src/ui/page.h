@@ -32,6 +32,10 @@ struct PageContext {
     // Runs the refresh steps of the page of that field ("bankovni_racun_tab"),
     // for the one page that asks another to redraw after it moved money.
     std::function<void(std::string_view page_field)> refresh_page;
+    // A page that is not in view once it is in the notebook may read and
+    // draw what it shows when it is first selected instead (the main window;
+    // a page made alone builds at once).
+    bool build_when_shown = false;
 };
 
 class Page {

@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QStatusBar>
 #include <QTableView>
@@ -174,6 +175,8 @@ TEST_F(MainWindowTest, ARefreshRunsOnlyThePagesThatShowASetThatMoved) {
             for (const QString& step : w.refreshed_steps()) fields.insert(step.section('.', 0, 0).toStdString());
             return fields;
         };
+        for (const std::string_view shown : {"accounting_tab", "finansije_tab", "statistika_tab", "podaci_firme_tab"})
+            ui_select(w, shown);  // pages out of view wait for it to draw
         w.refresh_all();  // whatever the first fills left to draw
         for (const Case& c : cases) {
             SCOPED_TRACE(c.what);
@@ -191,6 +194,34 @@ TEST_F(MainWindowTest, ARefreshRunsOnlyThePagesThatShowASetThatMoved) {
         Fields every;
         for (const auto& step : w.refresh_steps()) every.insert(step.name.section('.', 0, 0).toStdString());
         EXPECT_EQ(fields_refreshed(), every);
+    });
+}
+
+TEST_F(MainWindowTest, PagesOutOfViewAreReadAndDrawnWhenFirstShown) {
+    using vlx::core::DataSetId;
+    ASSERT_TRUE(vlx::core::save_data(Json::array({Json{{"id", "PRI_1"}, {"tip", "PRIHOD"}, {"opis", "Kutije"},
+                                                        {"datum", "2025-03-14"}, {"ukupan_iznos", 1200.0},
+                                                        {"status", "Collected"}}}),
+                                     "finansije"));
+    start([&](MainWindow& w) {
+        auto* table = w.page("finansije_tab")->page()->findChild<QTableView*>("finansije_tree");
+        auto* panel = w.page("statistika_tab")->page()->findChild<QPlainTextEdit*>("statistika_text");
+        ASSERT_NE(table, nullptr);
+        ASSERT_NE(panel, nullptr);
+        const auto drawn = [&](std::string_view field) {
+            if (field == "finansije_tab") return table->model()->rowCount() > 0;
+            if (field == "statistika_tab") return !panel->toPlainText().isEmpty();
+            return w.sets().version(DataSetId::accounting_knjizenja) != 0;  // the books read
+        };
+        for (const std::string_view field : {"finansije_tab", "statistika_tab", "accounting_tab"}) {
+            SCOPED_TRACE(std::string(field));
+            EXPECT_FALSE(drawn(field)) << "not at start";
+            w.refresh_all();
+            EXPECT_FALSE(drawn(field)) << "nor at a refresh";
+            ui_select(w, field);
+            EXPECT_TRUE(drawn(field)) << "once shown";
+        }
+        EXPECT_EQ(table->model()->rowCount(), 1);
     });
 }
 
