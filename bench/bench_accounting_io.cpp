@@ -1,7 +1,9 @@
 // The journal's exchange over 100 000 lines: the workbook import beside its
 // floor (reading the same workbook plus one save of the journal), and the
 // workbook export, backup and restore beside one load plus one save of the
-// journal, all from the same file in the same run. Ratios at the end.
+// journal, all from the same file in the same run. The chart-of-accounts
+// import of 50 000 and 100 000 accounts beside reading its workbook plus one
+// save of the chart. Ratios at the end.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -13,6 +15,7 @@
 
 #include "accounting/accounting_backup.h"
 #include "accounting/accounting_data.h"
+#include "accounting/chart_workbook.h"
 #include "accounting/journal_workbook.h"
 #include "core/data_sets.h"
 #include "core/json.h"
@@ -50,6 +53,24 @@ Json journal() {
     }
     return map;
 }
+
+// A chart of `count` accounts as the page keeps it.
+Json chart(int count) {
+    Json map = Json::object();
+    auto& accounts = static_cast<Json::object_t::Container&>(map.get_ref<Json::object_t&>());
+    for (int i = 0; i < count; ++i) {
+        const std::string broj = std::to_string(100000 + i);
+        accounts.emplace_back(broj, Json{{"broj", broj},
+                                         {"naziv", "Konto " + broj},
+                                         {"klasa", i % 2 ? "ASSETS" : "REVENUE"},
+                                         {"podklasa", "Opšte"},
+                                         {"status", "Aktivan"},
+                                         {"datum_kreiranja", "2024-01-01 08:00:00"}});
+    }
+    return map;
+}
+
+std::string chart_workbook(int count) { return "chart_" + std::to_string(count) + ".xlsx"; }
 
 const std::string WORKBOOK = "journal.xlsx";
 const std::string BACKUP = "books.db";
@@ -104,6 +125,31 @@ void BM_restore(benchmark::State& state, acc::AccountingData& data) {
     }
 }
 
+void BM_floor_read_chart(benchmark::State& state, int count, const Json& accounts) {
+    for (auto _ : state) {
+        auto sheet = vlx::core::xlsx::read_first_sheet(chart_workbook(count));
+        if (!sheet || sheet->rows.size() != static_cast<std::size_t>(count)) state.SkipWithError("workbook not read");
+        Json copy = accounts;
+        if (!vlx::core::save_set(DataSetId::accounting_kontni_okvir, copy)) state.SkipWithError("not saved");
+    }
+}
+
+void BM_chart_import(benchmark::State& state, int count, acc::AccountingData& data) {
+    for (auto _ : state) {
+        // Each import starts from an empty chart, so every account is added.
+        state.PauseTiming();
+        const auto emptied = data.run([](const vlx::core::LoadedSets&) -> vlx::core::Result<vlx::core::Change> {
+            vlx::core::Change change;
+            change.set(DataSetId::accounting_kontni_okvir, Json::object());
+            return change;
+        });
+        if (!emptied) state.SkipWithError("chart not emptied");
+        state.ResumeTiming();
+        auto stored = acc::import_kontni_excel(data, chart_workbook(count));
+        if (!stored || *stored != static_cast<std::size_t>(count)) state.SkipWithError("import failed");
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -119,13 +165,23 @@ int main(int argc, char** argv) {
     acc::AccountingData data(sets, [](std::string_view, std::string_view) {});
     if (!data.load_accounting_data()) return 1;
     if (!acc::create_accounting_backup(data, BACKUP, vlx::core::configured_path())) return 1;
+    const Json chart_50k = chart(50000), chart_100k = chart(100000);
+    if (!acc::export_kontni_excel(chart_50k, chart_workbook(50000)) ||
+        !acc::export_kontni_excel(chart_100k, chart_workbook(100000)))
+        return 1;
 
     for (auto* b : {benchmark::RegisterBenchmark("BM_floor_read_and_save", BM_floor_read_and_save, std::cref(lines)),
                     benchmark::RegisterBenchmark("BM_import", BM_import, std::ref(data)),
                     benchmark::RegisterBenchmark("BM_floor_load_and_save", BM_floor_load_and_save),
                     benchmark::RegisterBenchmark("BM_export_excel", BM_export_excel, std::cref(data)),
                     benchmark::RegisterBenchmark("BM_backup", BM_backup, std::cref(data)),
-                    benchmark::RegisterBenchmark("BM_restore", BM_restore, std::ref(data))})
+                    benchmark::RegisterBenchmark("BM_restore", BM_restore, std::ref(data)),
+                    benchmark::RegisterBenchmark("BM_floor_read_chart_50k", BM_floor_read_chart, 50000,
+                                                 std::cref(chart_50k)),
+                    benchmark::RegisterBenchmark("BM_chart_import_50k", BM_chart_import, 50000, std::ref(data)),
+                    benchmark::RegisterBenchmark("BM_floor_read_chart_100k", BM_floor_read_chart, 100000,
+                                                 std::cref(chart_100k)),
+                    benchmark::RegisterBenchmark("BM_chart_import_100k", BM_chart_import, 100000, std::ref(data))})
         b->Unit(benchmark::kMillisecond)->Iterations(3);
     benchmark::Initialize(&argc, argv);
     vlx::bench::RatioReporter reporter;
@@ -134,6 +190,10 @@ int main(int argc, char** argv) {
                           {"BM_import"});
     reporter.print_ratios("ratio to one load plus one save of the journal", "BM_floor_load_and_save",
                           {"BM_export_excel", "BM_backup", "BM_restore"});
+    reporter.print_ratios("chart of accounts: ratio to reading its workbook plus one save (50 000 accounts)",
+                          "BM_floor_read_chart_50k", {"BM_chart_import_50k"}, true);
+    reporter.print_ratios("chart of accounts: ratio to reading its workbook plus one save (100 000 accounts)",
+                          "BM_floor_read_chart_100k", {"BM_chart_import_100k"}, true);
     benchmark::Shutdown();
     return 0;
 }

@@ -1,6 +1,8 @@
 #include "accounting/accounting_backup.h"
 
 #include <exception>
+#include <optional>
+#include <span>
 #include <vector>
 
 #include <QDir>
@@ -11,6 +13,7 @@
 #include "accounting/accounting_io.h"
 #include "accounting/accounting_numbers.h"
 #include "core/atomic_file.h"
+#include "core/numbers.h"
 #include "core/text_lookup.h"
 #include "core/utils_storage.h"
 #include "core/xlsx_writer.h"
@@ -31,12 +34,67 @@ QString comparable(const std::string& path) {
     return QDir::cleanPath(canonical.isEmpty() ? info.absoluteFilePath() : canonical);
 }
 
-// A map whose every entry is a record.
-bool is_map_of_records(const Json& value) {
-    if (!value.is_object()) return false;
-    for (const auto& [key, entry] : value.items())
-        if (!entry.is_object()) return false;
-    return true;
+// What a journal line and an account of a backup must hold to be taken:
+// the fields readers look things up by are text, the amounts numbers (or
+// text the decimal rule reads). A field may be absent; a line needs its
+// account.
+constexpr std::array<std::string_view, 4> LINE_TEXT_FIELDS = {line::transaction_id, line::datum,
+                                                              line::broj_dokumenta, line::konto};
+constexpr std::array<std::string_view, 2> LINE_AMOUNTS = {line::duguje, line::potrazuje};
+constexpr std::array<std::string_view, 6> ACCOUNT_TEXT_FIELDS = {account::broj,     account::naziv,
+                                                                 account::klasa,    account::podklasa,
+                                                                 account::tip_izvestaja, account::status};
+
+bool readable_amount(const Json& value) {
+    if (value.is_number()) return true;
+    return value.is_string() && core::read_decimal(value.get_ref<const std::string&>()).is_number();
+}
+
+struct EntryRules {
+    std::span<const std::string_view> text_fields;
+    std::span<const std::string_view> amounts;
+    std::optional<std::string_view> required;
+};
+
+// The first entry of the set `key` of the backup that breaks the rules,
+// as the refusal to show; nothing when every entry keeps them.
+std::optional<core::Failure> first_bad_entry(std::string_view key, const Json& set, const EntryRules& rules) {
+    const std::string set_name(key);
+    if (!set.is_object())
+        return core::Failure{"backup_lacks_map_of_records", Json{{"key", set_name}},
+                             "\"{key}\" is missing or is no map of records; nothing was restored"};
+    for (const auto& [entry_key, entry] : set.items()) {
+        const Json params{{"set", set_name}, {"entry", entry_key}};
+        if (!entry.is_object())
+            return core::Failure{"backup_entry_not_a_record", params,
+                                 "\"{set}\": the entry \"{entry}\" is no record; nothing was restored"};
+        auto with_field = [&](std::string_view field) {
+            Json p = params;
+            p["field"] = std::string(field);
+            return p;
+        };
+        if (rules.required && !entry.contains(*rules.required))
+            return core::Failure{"backup_entry_lacks_field", with_field(*rules.required),
+                                 "\"{set}\": the entry \"{entry}\" has no \"{field}\"; nothing was restored"};
+        for (const auto field : rules.text_fields) {
+            const auto it = entry.find(field);
+            if (it != entry.end() && !it->is_string())
+                return core::Failure{"backup_field_not_text", with_field(field),
+                                     "\"{set}\": \"{field}\" of the entry \"{entry}\" is no text; nothing was "
+                                     "restored"};
+        }
+        for (const auto field : rules.amounts) {
+            const auto it = entry.find(field);
+            if (it != entry.end() && !readable_amount(*it)) {
+                Json p = with_field(field);
+                p["value"] = core::value_text(*it);
+                return core::Failure{"backup_field_not_an_amount", p,
+                                     "\"{set}\": \"{field}\" of the entry \"{entry}\" is no amount ({value}); "
+                                     "nothing was restored"};
+            }
+        }
+    }
+    return std::nullopt;
 }
 
 double amount_or_zero(const Json& record, std::string_view field) {
@@ -87,32 +145,43 @@ core::Result<RestoreOutcome> restore_accounting_backup(AccountingData& data, con
     QFile file(QString::fromStdString(path));
     if (!file.open(QIODevice::ReadOnly)) return core::plain_failure(backup_error(file.errorString().toStdString()));
     const QByteArray bytes = file.readAll();
+    const std::string_view text(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+    if (core::nested_deeper_than(text))
+        return core::plain_failure(backup_error(
+            core::Failure{"backup_nested_too_deep", Json{{"limit", std::to_string(core::MAX_JSON_DEPTH)}},
+                          "the file nests its values deeper than {limit} levels; nothing was restored"}
+                .text()));
     // The store's own reader: linear over a journal of many thousand keys.
-    const auto parsed =
-        core::parse_stored_document(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
+    const auto parsed = core::parse_stored_document(text);
     if (!parsed || !parsed->is_object())
         return core::plain_failure(
             backup_error(core::lookup_text("backup_not_a_json_object", "the file is no accounting backup")));
     const Json& backup = *parsed;
     if (backup.empty()) return RestoreOutcome::empty_file;
 
-    for (const auto key : {BACKUP_KNJIZENJA, BACKUP_KONTNI_OKVIR}) {
+    // Every set checked whole before anything is stored; a backup without
+    // a mapping restores an empty one.
+    const Json no_mapping = Json::object();
+    const auto mapping_it = backup.find(std::string(BACKUP_MAPPING));
+    const Json& mapping_set = mapping_it == backup.end() ? no_mapping : *mapping_it;
+    const Json absent;
+    auto set_of = [&](std::string_view key) -> const Json& {
         const auto it = backup.find(std::string(key));
-        if (it == backup.end() || !is_map_of_records(*it))
-            return core::plain_failure(backup_error(
-                core::Failure{"backup_lacks_map_of_records", Json{{"key", std::string(key)}},
-                              "\"{key}\" is missing or is no map of records; nothing was restored"}
-                    .text()));
-    }
-    Json mapping = Json::object();
-    if (const auto it = backup.find(std::string(BACKUP_MAPPING)); it != backup.end()) {
-        if (!is_map_of_records(*it))
-            return core::plain_failure(backup_error(
-                core::Failure{"backup_lacks_map_of_records", Json{{"key", std::string(BACKUP_MAPPING)}},
-                              "\"{key}\" is missing or is no map of records; nothing was restored"}
-                    .text()));
-        mapping = *it;
-    }
+        return it == backup.end() ? absent : *it;
+    };
+    const struct {
+        std::string_view key;
+        const Json& set;
+        EntryRules rules;
+    } checks[] = {
+        {BACKUP_KNJIZENJA, set_of(BACKUP_KNJIZENJA), {LINE_TEXT_FIELDS, LINE_AMOUNTS, line::konto}},
+        {BACKUP_KONTNI_OKVIR, set_of(BACKUP_KONTNI_OKVIR), {ACCOUNT_TEXT_FIELDS, {}, std::nullopt}},
+        {BACKUP_MAPPING, mapping_set, {{}, {}, std::nullopt}},
+    };
+    for (const auto& check : checks)
+        if (const auto failure = first_bad_entry(check.key, check.set, check.rules))
+            return core::plain_failure(backup_error(failure->text()));
+    Json mapping = mapping_set;
 
     // The journal and the chart (both maps, checked above) are stored
     // together or not at all.

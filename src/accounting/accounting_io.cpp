@@ -15,8 +15,8 @@ std::string cell_text(const core::xlsx::CellValue& cell) {
     return core::trim_ascii(cell.text);
 }
 
-std::string cell_text(const std::vector<core::xlsx::CellValue>& row, std::optional<std::size_t> column) {
-    if (!column || *column >= row.size()) return {};
+std::string cell_text(const core::xlsx::Row& row, std::optional<std::size_t> column) {
+    if (!column) return {};
     return cell_text(row[*column]);
 }
 

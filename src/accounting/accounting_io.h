@@ -17,7 +17,7 @@ namespace vlx::accounting::io {
 // numbers in their shortest form, dates "%Y-%m-%d", blank cells "".
 std::string cell_text(const core::xlsx::CellValue& cell);
 // The cell of a column in a row; blank when the column is absent.
-std::string cell_text(const std::vector<core::xlsx::CellValue>& row, std::optional<std::size_t> column);
+std::string cell_text(const core::xlsx::Row& row, std::optional<std::size_t> column);
 
 // The width of an export column: its longest text (in characters) plus 2,
 // at most 50.

@@ -1,6 +1,7 @@
 #include "accounting/chart_workbook.h"
 
 #include <exception>
+#include <unordered_map>
 
 #include <QColor>
 
@@ -111,8 +112,17 @@ core::Result<Json> merge_chart_sheet(const core::xlsx::SheetData& sheet, Json ch
     const auto status_col = sheet.column(CHART_REQUIRED_COLUMNS[4]);
     const auto datum_col = sheet.column(CHART_REQUIRED_COLUMNS[5]);
     const auto tip_col = sheet.column(CHART_REPORT_TYPE_COLUMN);
+
+    // The chart's map finds a key by walking its entries; their places are
+    // kept apart so a large import stays linear. An account already there
+    // is replaced where it stands, a new one appended.
+    auto& accounts = static_cast<Json::object_t::Container&>(chart.get_ref<Json::object_t&>());
+    std::unordered_map<std::string, std::size_t> place;
+    place.reserve(accounts.size() + sheet.rows.size());
+    for (std::size_t i = 0; i < accounts.size(); ++i) place.emplace(accounts[i].first, i);
+
     for (const auto& row : sheet.rows) {
-        const std::string broj = io::cell_text(row, broj_col);
+        std::string broj = io::cell_text(row, broj_col);
         if (broj.empty()) continue;
         Json record = Json::object();
         record[std::string(account::broj)] = broj;
@@ -123,7 +133,12 @@ core::Result<Json> merge_chart_sheet(const core::xlsx::SheetData& sheet, Json ch
         record[std::string(account::podklasa)] = io::cell_text(row, podklasa_col);
         record[std::string(account::status)] = io::cell_text(row, status_col);
         record[std::string(DATUM_KREIRANJA)] = io::cell_text(row, datum_col);
-        chart[broj] = std::move(record);  // the whole record: fields the sheet lacks are gone
+        // The whole record: fields the sheet lacks are gone.
+        const auto [at, added] = place.emplace(broj, accounts.size());
+        if (added)
+            accounts.emplace_back(std::move(broj), std::move(record));
+        else
+            accounts[at->second].second = std::move(record);
     }
     return chart;
 }
@@ -141,8 +156,9 @@ core::Result<std::size_t> import_kontni_excel(AccountingData& data, const std::s
     });
     if (!ran) return ran.refused ? ran.error() : io::failed("greska_pri_import_u", "Error during import", ran.error());
     std::size_t stored = 0;
+    const auto broj_col = sheet->column(CHART_REQUIRED_COLUMNS[0]);
     for (const auto& row : sheet->rows)
-        if (!io::cell_text(row, sheet->column(CHART_REQUIRED_COLUMNS[0])).empty()) ++stored;
+        if (!io::cell_text(row, broj_col).empty()) ++stored;
     return stored;
 }
 

@@ -47,8 +47,8 @@ std::optional<double> read_amount(const CellValue* cell) {
     return read.value;
 }
 
-const CellValue* cell_at(const std::vector<CellValue>& row, std::optional<std::size_t> column) {
-    if (!column || *column >= row.size()) return nullptr;
+const CellValue* cell_at(const core::xlsx::Row& row, std::optional<std::size_t> column) {
+    if (!column) return nullptr;
     return &row[*column];
 }
 
@@ -98,9 +98,8 @@ core::Result<Json> add_journal_sheet(const core::xlsx::SheetData& sheet, Json jo
                                .text());
     };
 
-    for (std::size_t r = 0; r < sheet.rows.size(); ++r) {
-        const auto& row = sheet.rows[r];
-        const std::size_t sheet_row = r + 2;  // the header is row 1
+    for (const auto& row : sheet.rows) {
+        const std::size_t sheet_row = row.number();
         const std::string konto = io::cell_text(row, konto_col);
         if (konto.empty()) continue;
 

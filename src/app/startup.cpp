@@ -165,6 +165,19 @@ void tell_about_kept_restore_copy(ui::Dialogs& dialogs) {
     dialogs.warning(core::to_qstring(core::lookup_text("upozorenje", "Warning")), core::to_qstring(text));
 }
 
+// A restore stopped half-way (the program killed, the machine off) leaves
+// its unpacked archive behind; it holds nothing the books need.
+void remove_leftover_restore_folder() {
+    const QString folder = core::to_qstring(system::restore::TEMP_RESTORE);
+    if (!QFileInfo::exists(folder)) return;
+    if (const auto error = system::restore::remove_leftover_temp_restore())
+        qCWarning(vlx_log).noquote() << QStringLiteral("The folder %1 left by an earlier restore could not be removed: %2")
+                                            .arg(folder, core::to_qstring(*error));
+    else
+        std::cout << "[INFO] Removed the folder " << system::restore::TEMP_RESTORE << " left by an earlier restore"
+                  << std::endl;
+}
+
 }  // namespace
 
 int run_velmora(QApplication& app, const StartupOptions& options) {
@@ -173,6 +186,7 @@ int run_velmora(QApplication& app, const StartupOptions& options) {
     core::setup_logging();
     auto& config = core::read_config_for_startup();
     if (const auto stop = open_books(config, dialogs)) return *stop;
+    remove_leftover_restore_folder();
     core::events();
     std::cout << "Database utilities loaded" << std::endl;
     if (core::utils_database::is_database_migrated()) {

@@ -187,7 +187,43 @@ std::string to_indented_text(const Json& value) {
     return out;
 }
 
+bool nested_deeper_than(std::string_view text, std::size_t limit) {
+    std::size_t depth = 0;
+    bool in_string = false;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (in_string) {
+            if (c == '\\')
+                ++i;  // the escaped character, whatever it is
+            else if (c == '"')
+                in_string = false;
+        } else if (c == '"') {
+            in_string = true;
+        } else if (c == '[' || c == '{') {
+            if (++depth > limit) return true;
+        } else if ((c == ']' || c == '}') && depth > 0) {
+            --depth;
+        }
+    }
+    return false;
+}
+
+bool value_nested_deeper_than(const Json& value, std::size_t limit) {
+    if (!value.is_structured()) return false;
+    // The containers still to look into, with their depth.
+    std::vector<std::pair<const Json*, std::size_t>> pending{{&value, 1}};
+    while (!pending.empty()) {
+        const auto [container, depth] = pending.back();
+        pending.pop_back();
+        if (depth > limit) return true;
+        for (const auto& child : *container)
+            if (child.is_structured()) pending.emplace_back(&child, depth + 1);
+    }
+    return false;
+}
+
 std::optional<Json> parse_json(std::string_view text) {
+    if (nested_deeper_than(text)) return std::nullopt;
     Json parsed = Json::parse(text.begin(), text.end(), nullptr, /*allow_exceptions=*/false);
     if (parsed.is_discarded()) return std::nullopt;
     return parsed;

@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -38,7 +40,20 @@ std::string to_indented_text(const Json& value);
 // (1e+16, 1e-05). Non-finite values have no JSON form and give "null".
 std::string format_float(double value);
 
-// Parses a document; nothing on malformed text (never throws).
+// How deep lists and maps may nest in a document read from a file or
+// saved: far beyond any record of ours, and where the readers and writers
+// still have stack to spare.
+inline constexpr std::size_t MAX_JSON_DEPTH = 1024;
+
+// Whether the text nests lists and maps deeper than `limit` ("[]" is one
+// level, "[[]]" two). Walks the text once, without recursion; brackets in
+// strings do not count.
+bool nested_deeper_than(std::string_view text, std::size_t limit = MAX_JSON_DEPTH);
+// The same for a value, without recursion.
+bool value_nested_deeper_than(const Json& value, std::size_t limit = MAX_JSON_DEPTH);
+
+// Parses a document; nothing on malformed text, and for a document nested
+// deeper than MAX_JSON_DEPTH (never throws).
 std::optional<Json> parse_json(std::string_view text);
 
 // Text of a field: strings as they stand, numbers and booleans in their JSON

@@ -86,6 +86,8 @@ LoadResult load_json_file(std::string_view filename) {
         QFile file(path);
         if (!file.open(QIODevice::ReadOnly)) throw StorageError(file.errorString().toStdString());
         const QByteArray bytes = file.readAll();
+        if (nested_deeper_than(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size()))))
+            throw StorageError("nested deeper than " + std::to_string(MAX_JSON_DEPTH) + " levels");
         Json value = Json::parse(bytes.constBegin(), bytes.constEnd());
         if (value.is_null()) {
             std::cout << "Warning: " << filename << " loaded as None, returning empty default" << std::endl;

@@ -174,8 +174,9 @@ std::optional<Json> parse_with(simdjson::dom::parser& parser, std::string_view t
             return out;
         }
     }
-    // Numbers past 64 bits, very deep nesting and the escapes above: nlohmann
-    // decides, so both readers agree on every text.
+    // Numbers past 64 bits and the escapes above: nlohmann decides, so both
+    // readers agree on every text. Nesting beyond MAX_JSON_DEPTH reads in
+    // neither.
     return parse_json(text);
 }
 
@@ -186,6 +187,10 @@ std::optional<Json> parse_with(simdjson::dom::parser& parser, std::string_view t
 class RowTexts {
 public:
     void add(const Json& value) {
+        // The checks and the writer below recurse: a bound on the nesting
+        // keeps them within the stack.
+        if (value_nested_deeper_than(value))
+            throw StorageError("a document nested deeper than " + std::to_string(MAX_JSON_DEPTH) + " levels");
         if (!has_json_form(value)) throw StorageError("value without a JSON form (not a finite number)");
         texts_.push_back(to_stored_text(value));
         if (!is_valid_utf8(texts_.back())) throw StorageError("text that is not valid UTF-8");

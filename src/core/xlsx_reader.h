@@ -1,10 +1,14 @@
 // Reading .xlsx workbooks that people bring in (price lists, journals, charts
 // of accounts): the first sheet in workbook order as plain data, a header
-// row and the rows under it, each cell with its kind. A thin layer over
-// liborcus; nothing of the library shows here. Rows and columns count from
-// 0, as in the writer.
+// row and the rows under it, each cell with its kind. Only the cells a sheet
+// holds are kept, so memory follows what is written, never where the last
+// cell sits. Rows and columns count from 0, as in the writer; a row also
+// carries its number as the sheet shows it.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
+#include <initializer_list>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -13,6 +17,17 @@
 #include "core/result.h"
 
 namespace vlx::core::xlsx {
+
+// Excel's own limits; a sheet beyond them is refused.
+inline constexpr std::size_t MAX_SHEET_ROWS = 1048576;
+inline constexpr std::size_t MAX_SHEET_COLUMNS = 16384;
+inline constexpr std::size_t MAX_CELL_CHARACTERS = 32767;
+// Bounds on what the archive may unpack to, checked before anything is
+// parsed: all parts together, and the ratio of a part larger than
+// RATIO_CHECKED_FROM to its packed size.
+inline constexpr std::uint64_t MAX_UNPACKED_BYTES = 256ULL * 1024 * 1024;
+inline constexpr std::uint64_t MAX_PACKING_RATIO = 100;
+inline constexpr std::uint64_t RATIO_CHECKED_FROM = 1024 * 1024;
 
 struct CellValue {
     enum class Kind { empty, text, number, boolean, date };
@@ -28,23 +43,71 @@ struct CellValue {
     bool is_empty() const { return kind == Kind::empty; }
 };
 
+// One row of a sheet: the cells that hold a value, by column.
+class Row {
+public:
+    struct Entry {
+        std::size_t column = 0;
+        CellValue value;
+    };
+
+    Row() = default;
+    // A row from its cells in column order, the first in column 0; empty
+    // cells are dropped. `number` is the row's number in the sheet (1 for
+    // the first), 0 for a row that comes from no sheet.
+    Row(std::vector<CellValue> cells, std::size_t number = 0);  // NOLINT(google-explicit-constructor)
+    Row(std::initializer_list<CellValue> cells) : Row(std::vector<CellValue>(cells)) {}
+
+    std::size_t number() const { return number_; }
+    // One past the last column that holds a value; 0 for a blank row.
+    std::size_t size() const { return cells_.empty() ? 0 : cells_.back().column + 1; }
+    bool empty() const { return cells_.empty(); }
+    // The cell at `column`; an empty cell where the row holds none.
+    const CellValue& operator[](std::size_t column) const;
+    // The cells that hold a value, left to right.
+    const std::vector<Entry>& cells() const { return cells_; }
+
+    // Sets the cell at `column` (an empty value removes it); cells usually
+    // come left to right, which costs nothing to keep in order.
+    void put(std::size_t column, CellValue value);
+    void set_number(std::size_t number) { number_ = number; }
+
+private:
+    std::size_t number_ = 0;
+    std::vector<Entry> cells_;
+};
+
 struct SheetData {
     std::string name;
-    // The first row's cells as text, as written (not trimmed), up to the
-    // last column of the sheet that holds anything.
+    // The first row that holds anything, each cell as text, as written (not
+    // trimmed), up to its last cell.
     std::vector<std::string> header;
-    // Every later row down to the last one that holds anything, blank rows
-    // included, each as wide as the header.
-    std::vector<std::vector<CellValue>> rows;
+    // Every later row that holds anything, in sheet order; rows that hold
+    // nothing are not kept (a row's number tells where it stood).
+    std::vector<Row> rows;
 
     // The place of the first header cell that is exactly `name`.
     std::optional<std::size_t> column(std::string_view name) const;
 };
 
+// "A" for column 0, "XFD" for column 16383.
+std::string column_letters(std::size_t column);
+
 // The first sheet of the workbook at `path`. Refused with
 // `excel_file_unreadable` {file, e} when the file is missing, is no .xlsx
-// workbook or cannot be parsed, and with `excel_file_has_no_sheet` {file}
-// when it holds no sheet. Reading never changes the file.
+// workbook or cannot be parsed; `excel_file_has_no_sheet` {file} when it
+// holds no sheet; `excel_file_too_large` {file, limit} or
+// `excel_part_overpacked` {file, part, limit} when the archive would unpack
+// beyond the bounds above (before anything is parsed);
+// `excel_part_damaged` {file, part, e} when a part is cut off or no
+// well-formed XML; `excel_sheet_too_many_rows` {file, row, limit},
+// `excel_sheet_too_many_columns` {file, row, column, limit} and
+// `excel_cell_too_long` {file, row, column, limit} beyond Excel's limits;
+// `excel_cell_error_value` {file, row, column, value} for a cell that holds
+// an error (#DIV/0!, ...); `excel_shared_string_missing` {file, row,
+// column, index} for a cell naming a shared text the workbook lacks. Rows
+// count from 1 and columns are letters in these messages. Reading never
+// changes the file.
 Result<SheetData> read_first_sheet(const std::string& path);
 
 }  // namespace vlx::core::xlsx

@@ -11,6 +11,7 @@
 #include "core/numbers.h"
 #include "core/text_lookup.h"
 #include "core/pdf_report.h"
+#include "core/text.h"
 
 namespace vlx::documents {
 namespace {
@@ -303,10 +304,7 @@ PdfLabels translated_pdf_labels() {
 }
 
 std::string document_file_name(std::string_view prefix, std::string_view broj, std::string_view stamp) {
-    std::string safe(broj);
-    for (char& c : safe)
-        if (std::string_view("/\\:*?\"<>|").find(c) != std::string_view::npos) c = '_';
-    return std::string(prefix) + "_" + safe + "_" + std::string(stamp) + ".pdf";
+    return std::string(prefix) + "_" + core::file_name_part(broj) + "_" + std::string(stamp) + ".pdf";
 }
 
 }  // namespace vlx::documents

@@ -63,8 +63,8 @@ Json company_from_record(const Json& podaci_firme);
 PdfLabels translated_pdf_labels();
 
 // "<prefix>_<broj>_<stamp>.pdf", every character of `broj` that cannot stand
-// in a file name ("/", "\", ":", "*", "?", the double quote, "<", ">", "|")
-// replaced by "_".
+// in a file name ("/", "\", ":", "*", "?", the double quote, "<", ">", "|",
+// and the control characters, NUL among them) replaced by "_".
 std::string document_file_name(std::string_view prefix, std::string_view broj, std::string_view stamp);
 
 // Document lines (`proizvod`, `kolicina`, `cena`) as items without discount

@@ -72,18 +72,12 @@ private:
     long long next_ = FIRST_PRODUCT_CODE + 1;
 };
 
-bool blank_row(const std::vector<CellValue>& row) {
-    for (const auto& cell : row)
-        if (!cell.is_empty()) return false;
-    return true;
-}
-
-const CellValue* cell_at(const std::vector<CellValue>& row, std::optional<std::size_t> column) {
-    if (!column || *column >= row.size()) return nullptr;
+const CellValue* cell_at(const core::xlsx::Row& row, std::optional<std::size_t> column) {
+    if (!column) return nullptr;
     return &row[*column];
 }
 
-std::string cell_text(const std::vector<CellValue>& row, std::optional<std::size_t> column) {
+std::string cell_text(const core::xlsx::Row& row, std::optional<std::size_t> column) {
     const CellValue* cell = cell_at(row, column);
     return cell ? cell->text : std::string();
 }
@@ -146,10 +140,9 @@ core::Result<ImportedCenovnik> ucitaj_cenovnik_rows(const SheetData& sheet, cons
         if (detail::has_field(item, fields::SIFRA_PROIZVODA)) in_use.add(code_field(item, fields::SIFRA_PROIZVODA));
     ImportCodes generator(context.stored_cenovnik, context.stored_gotovi_proizvodi);
 
-    for (std::size_t r = 0; r < sheet.rows.size(); ++r) {
-        const auto& row = sheet.rows[r];
-        if (blank_row(row)) continue;
-        const std::size_t sheet_row = r + 2;  // the header is row 1
+    for (const auto& row : sheet.rows) {
+        if (row.empty()) continue;
+        const std::size_t sheet_row = row.number();
 
         std::string sifra;
         for (const std::size_t c : code_cols) {

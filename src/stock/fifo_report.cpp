@@ -157,12 +157,7 @@ std::vector<TableRow> table_rows(const std::vector<Json>& entries, const Caption
     return rows;
 }
 
-std::string safe_file_part(std::string_view materijal) {
-    std::string out(materijal);
-    for (char& ch : out)
-        if (std::string_view("/\\:*?\"<>|").find(ch) != std::string_view::npos) ch = '_';
-    return out;
-}
+std::string safe_file_part(std::string_view materijal) { return core::file_name_part(materijal); }
 
 std::string excel_file_name(std::string_view materijal, std::string_view stamp) {
     std::string name = "FIFO_Report_";

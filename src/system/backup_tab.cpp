@@ -3,6 +3,7 @@
 
 #include <QCheckBox>
 #include <QDialog>
+#include <QDir>
 #include <QEventLoop>
 #include <QFileInfo>
 #include <QGridLayout>
@@ -321,6 +322,21 @@ restore::Options BackupTab::restore_options() const {
     return options;
 }
 
+namespace {
+
+// The line that tells where a damaged database file was kept, when one was.
+QString damaged_kept_line(const restore::Result& result) {
+    if (result.kept_damaged.isEmpty()) return {};
+    return QStringLiteral("\n") +
+           to_qstring(core::Failure{"restore_damaged_kept",
+                                    Json{{"path", QDir::toNativeSeparators(result.kept_damaged).toStdString()}},
+                                    "The database file was damaged; it was kept as {path} and the backup put in "
+                                    "its place"}
+                          .text());
+}
+
+}  // namespace
+
 void BackupTab::restore_iz_backup() {
     if (!dialogs_->ask_yes_no(QStringLiteral("Potvrda"),
                               QStringLiteral("Da li ste sigurni da želite da vratite podatke iz backup-a?\n"
@@ -337,6 +353,7 @@ void BackupTab::restore_iz_backup() {
         QString text = prevod("restore_uspesno_zavrsen") + QStringLiteral("!\n") + QString::number(result.count) +
                        QStringLiteral(" ") + prevod("fajlova") + QStringLiteral(" ") + prevod("vraceno");
         if (result.note) text += QStringLiteral("\n") + to_qstring(result.note->text());
+        text += damaged_kept_line(result);
         dialogs_->info(prevod("uspeh"), text);
     } else {
         dialogs_->error(prevod("greska"),
@@ -359,7 +376,7 @@ void BackupTab::restore_iz_fajla() {
         if (refresh_callback_) refresh_callback_();
         dialogs_->info(prevod("uspeh"), prevod("restore_iz_zip_uspesno_zavrsen") + QStringLiteral("!\n") +
                                             QString::number(result.count) + QStringLiteral(" ") + prevod("fajlova") +
-                                            QStringLiteral(" ") + prevod("vraceno"));
+                                            QStringLiteral(" ") + prevod("vraceno") + damaged_kept_line(result));
     } else {
         dialogs_->error(prevod("greska"),
                         prevod("greska_pri_restore_u_iz_zip") + QStringLiteral(":\n") + to_qstring(result.failure.text()));

@@ -2,11 +2,13 @@
 // find and check the database copy (and the whole archive), then, on one
 // connection with the copy attached read-only, replace the live rows inside
 // one write transaction. A refused backup has changed nothing, and a restore
-// that stops anywhere leaves either the old rows or the new ones.
+// that stops anywhere leaves either the old rows or the new ones. A live
+// file too damaged for that is replaced whole by the checked copy.
 #include "system/restore.h"
 
 #include <algorithm>
 #include <array>
+#include <filesystem>
 #include <set>
 #include <thread>
 
@@ -276,15 +278,16 @@ std::set<std::string> tables_in(SQLite::Database& db, std::string_view schema) {
     return names;
 }
 
-// BEGIN IMMEDIATE, tried until the wait reaches the limit. Each attempt
-// returns at once; the waiting is the pause between attempts, so the page
-// can keep its window alive while another workstation writes.
-bool begin_write(SQLite::Database& db, const Options& options, const backup::Context& ctx) {
+// BEGIN IMMEDIATE (or `begin`), tried until the wait reaches the limit.
+// Each attempt returns at once; the waiting is the pause between attempts,
+// so the page can keep its window alive while another workstation writes.
+bool begin_write(SQLite::Database& db, const Options& options, const backup::Context& ctx,
+                 const char* begin = "BEGIN IMMEDIATE") {
     const auto step = std::max(options.lock_step, std::chrono::milliseconds(1));
     std::chrono::milliseconds waited{0};
     db.setBusyTimeout(0);
     for (;;) {
-        const int rc = sqlite3_exec(db.getHandle(), "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+        const int rc = sqlite3_exec(db.getHandle(), begin, nullptr, nullptr, nullptr);
         if (rc == SQLITE_OK) return true;
         if ((rc & 0xff) != SQLITE_BUSY && (rc & 0xff) != SQLITE_LOCKED) throw SQLite::Exception(db.getHandle(), rc);
         if (waited >= options.lock_limit) return false;
@@ -362,9 +365,145 @@ void copy_rows_back(const QString& copy, const Options& options, const backup::C
     }
 }
 
+// The place beside the live file where its damaged bytes are kept:
+// "velmora.db.damaged-20250314_093005", "_1", "_2", ... when taken.
+QString damaged_copy_path(const QString& live, const QDateTime& at) {
+    const QString base = live + QStringLiteral(".damaged-") + to_qstring(file_time_stamp(at));
+    QString path = base;
+    for (int n = 1; QFileInfo::exists(path) || QFileInfo::exists(path + QStringLiteral("-wal")); ++n)
+        path = base + QStringLiteral("_") + QString::number(n);
+    return path;
+}
+
+// Every page of the database at `source` (a path or URI) into `target`,
+// in one transaction of SQLite's online backup.
+void copy_pages(SQLite::Database& target, const std::string& source_name) {
+    SQLite::Database source(source_name, SQLite::OPEN_READONLY | SQLite::OPEN_URI);
+    sqlite3_backup* pages = sqlite3_backup_init(target.getHandle(), "main", source.getHandle(), "main");
+    if (!pages) throw std::runtime_error(sqlite3_errmsg(target.getHandle()));
+    const int rc = sqlite3_backup_step(pages, -1);
+    sqlite3_backup_finish(pages);
+    if (rc != SQLITE_DONE) throw std::runtime_error(sqlite3_errstr(rc));
+}
+
+// The first line of SQLite's quick check that is not "ok", or nothing.
+std::optional<std::string> quick_check_problem(SQLite::Database& db) {
+    SQLite::Statement check(db, "PRAGMA quick_check");
+    while (check.executeStep())
+        if (check.getColumn(0).getString() != "ok") return check.getColumn(0).getString();
+    return std::nullopt;
+}
+
+// Renames `from` to `to`, replacing `to` in one step.
+bool rename_over(const QString& from, const QString& to) {
+    std::error_code error;
+    std::filesystem::rename(std::filesystem::path(from.toStdWString()), std::filesystem::path(to.toStdWString()), error);
+    return !error;
+}
+
+// The write counter of a table of a file that may be damaged; 0 when it
+// cannot be read.
+std::int64_t writes_or_zero(SQLite::Database& db, std::string_view table) {
+    try {
+        return rows::read_writes(db, table);
+    } catch (const std::exception&) {
+        return 0;
+    }
+}
+
+// A live file that fails the quick check cannot have its rows deleted and
+// put back. Under an exclusive lock on it (no other connection reads or
+// writes the file meanwhile; refused as in use when one holds it past the
+// wait) its bytes, with its write-ahead log, are kept aside; the checked
+// copy is written beside it, checked again, and renamed over it, so the
+// live name always stands for the old file or the whole copy. Gives the
+// file the damaged bytes were kept in.
+QString replace_damaged_database(const QString& copy, const Options& options, const backup::Context& ctx) {
+    const QString live = to_qstring(get_config().get_database_path());
+    SQLite::Database db(to_std_string(live), SQLite::OPEN_READWRITE, 0);
+    // Once taken, the exclusive lock is held until the connection closes.
+    db.exec("PRAGMA locking_mode=EXCLUSIVE");
+    if (!begin_write(db, options, ctx, "BEGIN EXCLUSIVE")) throw Refused{in_use()};
+    db.exec("COMMIT");
+    // Closing must never remove "-wal" by its name: by then the name
+    // belongs to the file put in place.
+    int persist_wal = 1;
+    sqlite3_file_control(db.getHandle(), "main", SQLITE_FCNTL_PERSIST_WAL, &persist_wal);
+
+    const QString kept = damaged_copy_path(live, ctx.clock->now());
+    const QString wal = live + QStringLiteral("-wal"), kept_wal = kept + QStringLiteral("-wal");
+    const QString beside = live + QStringLiteral(".restoring");
+    // Until the copy is in, a refusal leaves no trace: what was written goes again.
+    auto refuse = [&](const std::string& why) {
+        QString ignored;
+        for (const QString& file : {kept, kept_wal, beside, beside + QStringLiteral("-journal")})
+            if (QFileInfo::exists(file)) ctx.fs->remove_file(file, ignored);
+        return Refused{replace_failed(why)};
+    };
+    QString error;
+    for (const QString& file : {beside, beside + QStringLiteral("-journal")})
+        if (QFileInfo::exists(file) && !ctx.fs->remove_file(file, error)) throw refuse(to_std_string(error));
+    if (!ctx.fs->copy_file(live, kept, error)) throw refuse(to_std_string(error));
+
+    try {
+        SQLite::Database target(to_std_string(beside), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
+        copy_pages(target, read_only_uri(copy));
+        // No journal file beside the new file when it takes the live name;
+        // the store sets its own mode when it opens it.
+        target.exec("PRAGMA journal_mode=DELETE");
+        rows::create_tables(target);
+        // The copy's rows replace what every workstation read: each set's
+        // counter goes above the damaged file's (where it still reads) and
+        // the copy's, so their next refresh reads the restored sets.
+        target.exec("BEGIN IMMEDIATE");
+        for (const auto table : DATA_SET_TABLES)
+            rows::raise_writes_above(target, table, std::max(writes_or_zero(db, table), rows::read_writes(target, table)));
+        target.exec("COMMIT");
+        if (const auto problem = quick_check_problem(target))
+            throw refuse("the copy fails its check after it was written: " + *problem);
+    } catch (const Refused&) {
+        throw;
+    } catch (const std::exception& e) {
+        throw refuse(e.what());
+    }
+
+    // The damaged file's log goes aside with it (an empty one holds nothing
+    // to keep): beside the new file it would be read as the new file's own.
+    QString ignored;
+    bool swapped = true;
+    if (QFileInfo::exists(wal))
+        swapped = QFileInfo(wal).size() == 0 ? ctx.fs->remove_file(wal, ignored) : rename_over(wal, kept_wal);
+    if (swapped) {
+        const QString shm = live + QStringLiteral("-shm");
+        if (QFileInfo::exists(shm)) ctx.fs->remove_file(shm, ignored);
+        swapped = rename_over(beside, live);
+        if (!swapped && QFileInfo::exists(kept_wal)) rename_over(kept_wal, wal);
+    }
+    if (!swapped) {
+        // A system that renames no file in use: the pages of the checked
+        // file replace the live file's in one transaction instead, the
+        // lock still held.
+        if (QFileInfo(wal).size() > 0 && !ctx.fs->copy_file(wal, kept_wal, error)) throw refuse(to_std_string(error));
+        try {
+            db.setBusyTimeout(STORE_BUSY_TIMEOUT_MS);
+            copy_pages(db, to_std_string(beside));
+        } catch (const std::exception& e) {
+            throw refuse(e.what());
+        }
+        ctx.fs->remove_file(beside, error);
+        // The pages are in: the kept bytes stay, whatever the check says.
+        if (const auto problem = quick_check_problem(db))
+            throw Refused{replace_failed("the database fails its check after the restore: " + *problem)};
+    }
+    ctx.log("[WARNING] Oštećena baza podataka sačuvana kao: " + to_std_string(QFileInfo(kept).fileName()));
+    core::drop_set_marks();
+    return kept;
+}
+
 struct Restored {
     QString name;          // the copy brought back
     QStringList skipped;   // newer copies that failed the check
+    QString kept_damaged;  // where the damaged live file was kept, when it was
 };
 
 // The newest copy in `dir` that passes the check, brought back. From the
@@ -392,7 +531,10 @@ Restored restore_database(const QString& dir, bool from_zip, const backup::Conte
         const std::string error_line =
             from_zip ? "[ERROR] Greška pri restore-u baze podataka iz ZIP-a: " : "[ERROR] Greška pri restore-u baze podataka: ";
         try {
-            copy_rows_back(readable.path(), options, ctx);
+            if (live_database_damaged(to_qstring(get_config().get_database_path())))
+                restored.kept_damaged = replace_damaged_database(readable.path(), options, ctx);
+            else
+                copy_rows_back(readable.path(), options, ctx);
         } catch (const Refused& refused) {
             ctx.log(error_line + refused.failure.text());
             throw;
@@ -422,6 +564,27 @@ bool restore_database_reporting(const QString& dir, bool from_zip, const backup:
 
 }  // namespace
 
+bool live_database_damaged(const QString& db_path) {
+    if (!QFileInfo(db_path).isFile()) return false;
+    try {
+        SQLite::Database db(to_std_string(db_path), SQLite::OPEN_READONLY, STORE_BUSY_TIMEOUT_MS);
+        SQLite::Statement check(db, "PRAGMA quick_check");
+        while (check.executeStep())
+            if (check.getColumn(0).getString() != "ok") return true;
+        return false;
+    } catch (const SQLite::Exception& e) {
+        return (e.getErrorCode() & 0xff) == SQLITE_CORRUPT;
+    }
+}
+
+std::optional<std::string> remove_leftover_temp_restore(FileOps& fs) {
+    const QString temp = to_qstring(TEMP_RESTORE);
+    if (!QFileInfo::exists(temp) && !QFileInfo(temp).isSymLink()) return std::nullopt;
+    QString error;
+    if (fs.remove_tree(temp, error)) return std::nullopt;
+    return to_std_string(error);
+}
+
 std::optional<QString> stale_before_restore_copy(const QString& db_path) {
     const QString kept = db_path + QStringLiteral(".before-restore");
     if (QFileInfo::exists(kept)) return kept;
@@ -443,7 +606,9 @@ std::optional<Failure> check_data_file(const QString& path) {
     };
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) return refuse(to_std_string(file.errorString()));
-    const auto data = parse_json(file.readAll().toStdString());
+    const std::string text = file.readAll().toStdString();
+    if (nested_deeper_than(text)) return refuse("nested deeper than " + std::to_string(MAX_JSON_DEPTH) + " levels");
+    const auto data = parse_json(text);
     if (!data) return refuse("not JSON");
     if (data->is_null()) return std::nullopt;
     const std::string normalized = normalize_filename(to_std_string(name));
@@ -531,6 +696,7 @@ Result restore_iz_backup(const backup::Context& ctx, const Options& options) {
         const QString dir = to_qstring(backup::BACKUP_DIR);
         const Restored restored = restore_database(dir, false, ctx, options);
         result.restored_copy = restored.name;
+        result.kept_damaged = restored.kept_damaged;
         if (!restored.skipped.isEmpty())
             result.note = Failure{"restore_skipped_newer",
                                   Json{{"restored", to_std_string(restored.name)},
@@ -601,7 +767,9 @@ Result restore_iz_fajla(const QString& zip_path, const backup::Context& ctx, con
         for (const QString& path : files)
             if (auto failure = check_data_file(path)) throw Refused{*failure};
 
-        result.restored_copy = restore_database(temp, true, ctx, options).name;
+        const Restored restored = restore_database(temp, true, ctx, options);
+        result.restored_copy = restored.name;
+        result.kept_damaged = restored.kept_damaged;
 
         for (const QString& path : files) {
             const QString name = QFileInfo(path).fileName();

@@ -32,6 +32,17 @@ inline constexpr std::chrono::milliseconds LOCK_WAIT_STEP{100};
 // failed, so no restore removes it.
 std::optional<QString> stale_before_restore_copy(const QString& db_path);
 
+// Whether the live database file fails SQLite's quick check: then its rows
+// cannot be deleted and put back, and a restore replaces the file's pages
+// whole, keeping the damaged bytes aside as "<db_path>.damaged-<stamp>".
+// False for a missing file, a sound one, or one that cannot be looked at.
+bool live_database_damaged(const QString& db_path);
+
+// Removes the TEMP_RESTORE folder that a restore stopped half-way (the
+// program killed, the machine switched off) left in the working folder;
+// nothing when there was none or it is gone, else why it stayed.
+std::optional<std::string> remove_leftover_temp_restore(FileOps& fs = real_file_ops());
+
 // Whether the file is a database copy of ours: it passes SQLite's integrity
 // check; it holds only the store's tables, `audit_log`, SQLite's own tables
 // and our "idx_" indexes, no trigger and no view; each store table has at
@@ -80,6 +91,7 @@ struct Result {
     bool ok = false;
     int count = 0;                // data-set files brought back
     QString restored_copy;        // file name of the database copy brought back
+    QString kept_damaged;         // where the damaged live file was kept, when it was
     std::optional<Failure> note;  // said with the success: newer copies that were skipped
     Failure failure;
 };

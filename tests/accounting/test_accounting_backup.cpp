@@ -127,6 +127,104 @@ TEST_F(AccountingBackupTest, RestoreRefusesWhatIsNoBackupAndChangesNothing) {
     EXPECT_FALSE(restore_accounting_backup(data_, workdir_->file("missing.db")).ok());
 }
 
+// Each backup breaks the types a journal line or an account must have; the
+// first bad entry is named and nothing changes, copies or store.
+TEST_F(AccountingBackupTest, RestoreRefusesEntriesOfTheWrongTypesNamingTheFirst) {
+    const Json journal = data_.knjizenja_data;
+    const Json chart = data_.kontni_okvir_data;
+    const auto journal_writes = store_.writes(DataSetId::accounting_knjizenja);
+    const auto chart_writes = store_.writes(DataSetId::accounting_kontni_okvir);
+    const Json good_line = {{"konto", "1000"}, {"datum", "2024-01-01"}, {"duguje", 10}, {"potrazuje", 0}};
+    auto line_with = [&](const char* field, Json value) {
+        Json l = good_line;
+        l[field] = std::move(value);
+        return l;
+    };
+    const Json good_account = {{"broj", "1000"}, {"naziv", "Kasa"}, {"klasa", "ASSETS"}, {"podklasa", "Gotovina"}};
+    auto account_with = [&](const char* field, Json value) {
+        Json a = good_account;
+        a[field] = std::move(value);
+        return a;
+    };
+    const struct {
+        const char* behaviour;
+        Json backup;
+        const char* named;
+    } cases[] = {
+        {"a chart given as one account record",
+         {{"knjizenja", Json::object()},
+          {"kontni_okvir", {{"broj", "1000"}, {"naziv", "Kasa"}, {"klasa", "ASSETS"}, {"podklasa", "Gotovina"}}}},
+         "\"kontni_okvir\": the entry \"broj\" is no record"},
+        {"a debit that is no number",
+         {{"knjizenja", {{"T1", good_line}, {"T2", line_with("duguje", "abc")}}}, {"kontni_okvir", Json::object()}},
+         "\"knjizenja\": \"duguje\" of the entry \"T2\" is no amount (abc)"},
+        {"a credit that is a flag",
+         {{"knjizenja", {{"T1", line_with("potrazuje", true)}}}, {"kontni_okvir", Json::object()}},
+         "\"potrazuje\" of the entry \"T1\" is no amount (true)"},
+        {"a debit given as a list",
+         {{"knjizenja", {{"T1", line_with("duguje", Json::array({1}))}}}, {"kontni_okvir", Json::object()}},
+         "\"duguje\" of the entry \"T1\" is no amount ([1])"},
+        {"a line without its account",
+         {{"knjizenja", {{"T1", {{"duguje", 5}}}}}, {"kontni_okvir", Json::object()}},
+         "\"knjizenja\": the entry \"T1\" has no \"konto\""},
+        {"an account of a line given as a number",
+         {{"knjizenja", {{"T1", line_with("konto", 1000)}}}, {"kontni_okvir", Json::object()}},
+         "\"konto\" of the entry \"T1\" is no text"},
+        {"a document number that is a map",
+         {{"knjizenja", {{"T1", line_with("broj_dokumenta", Json::object())}}}, {"kontni_okvir", Json::object()}},
+         "\"broj_dokumenta\" of the entry \"T1\" is no text"},
+        {"an account number given as a number",
+         {{"knjizenja", Json::object()}, {"kontni_okvir", {{"1000", account_with("broj", 1000)}}}},
+         "\"kontni_okvir\": \"broj\" of the entry \"1000\" is no text"},
+        {"an account name that is null",
+         {{"knjizenja", Json::object()}, {"kontni_okvir", {{"1000", account_with("naziv", nullptr)}}}},
+         "\"naziv\" of the entry \"1000\" is no text"},
+        {"a class given as a list",
+         {{"knjizenja", Json::object()}, {"kontni_okvir", {{"1000", account_with("klasa", Json::array())}}}},
+         "\"klasa\" of the entry \"1000\" is no text"},
+        {"a mapping entry that is no record",
+         {{"knjizenja", Json::object()}, {"kontni_okvir", Json::object()}, {"mapping", {{"1000", "ASSETS"}}}},
+         "\"mapping\": the entry \"1000\" is no record"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.behaviour);
+        workdir_->write("typed.db", c.backup.dump());
+        auto restored = restore_accounting_backup(data_, workdir_->file("typed.db"));
+        ASSERT_FALSE(restored.ok());
+        EXPECT_THAT(restored.error().text(), HasSubstr("Error during restore: "));
+        EXPECT_THAT(restored.error().text(), HasSubstr(c.named));
+        EXPECT_THAT(restored.error().text(), HasSubstr("nothing was restored"));
+        EXPECT_EQ(data_.knjizenja_data, journal);
+        EXPECT_EQ(data_.kontni_okvir_data, chart);
+        EXPECT_EQ(store_.writes(DataSetId::accounting_knjizenja), journal_writes);
+        EXPECT_EQ(store_.writes(DataSetId::accounting_kontni_okvir), chart_writes);
+    }
+
+    // Amounts written as text the decimal rule reads are amounts.
+    const Json texts = {{"T1", line_with("duguje", "1.234,50")}, {"T2", line_with("potrazuje", " 12,5 ")}};
+    workdir_->write("texts.db", Json{{"knjizenja", texts}, {"kontni_okvir", {{"1000", good_account}}}}.dump());
+    auto restored = restore_accounting_backup(data_, workdir_->file("texts.db"));
+    ASSERT_TRUE(restored.ok()) << restored.error().text();
+    EXPECT_EQ(data_.knjizenja_data.at("T1").at("duguje"), "1.234,50");
+}
+
+// A document nested far beyond any record is refused before it is parsed;
+// stored, it would end the program in the writer that recurses.
+TEST_F(AccountingBackupTest, RestoreRefusesAFileNestedTooDeep) {
+    const Json journal = data_.knjizenja_data;
+    const auto journal_writes = store_.writes(DataSetId::accounting_knjizenja);
+    constexpr std::size_t deep = 100000;
+    const std::string text = R"({"knjizenja": {"T1": {"konto": "1000", "opis": )" + std::string(deep, '[') +
+                             std::string(deep, ']') + R"(}}, "kontni_okvir": {}})";
+    workdir_->write("deep.db", text);
+    auto restored = restore_accounting_backup(data_, workdir_->file("deep.db"));
+    ASSERT_FALSE(restored.ok());
+    EXPECT_THAT(restored.error().text(),
+                HasSubstr("the file nests its values deeper than 1024 levels; nothing was restored"));
+    EXPECT_EQ(data_.knjizenja_data, journal);
+    EXPECT_EQ(store_.writes(DataSetId::accounting_knjizenja), journal_writes);
+}
+
 TEST_F(AccountingBackupTest, AFailedWriteIsReportedAndNeitherSetChanges) {
     const std::string file = workdir_->file("empty_books.db");
     const Json journal = data_.knjizenja_data;

@@ -10,6 +10,7 @@
 #include "core/xlsx_writer.h"
 #include "support/accounting_store.h"
 #include "support/pdf_text.h"
+#include "support/raw_xlsx.h"
 #include "support/workdir.h"
 #include "support/xlsx_reader.h"
 
@@ -142,6 +143,33 @@ TEST_F(ChartWorkbookTest, RowsAreReadAsTrimmedTextAndReplaceWholeAccounts) {
     EXPECT_TRUE(chart.contains("7000.5"));
     EXPECT_EQ(store_.writes(DataSetId::accounting_kontni_okvir), writes + 1) << "saved once";
     EXPECT_EQ(chart, store_.stored(DataSetId::accounting_kontni_okvir));
+}
+
+// Another writer stores a blank sub-class as an empty shared text; it must
+// read as blank (posting refuses such an account), never as the class
+// written just before it.
+TEST_F(ChartWorkbookTest, ABlankSharedTextOfAnotherWriterImportsAsABlankSubClass) {
+    std::string strings;
+    for (const char* text : {"Broj konta", "Naziv konta", "Klasa", "Podklasa", "Status", "Datum kreiranja", "2000",
+                             "Dobavljači", "LIABILITIES", "", "Aktivan", "2024-01-02"})
+        strings += *text ? std::string("<si><t>") + text + "</t></si>" : std::string("<si><t/></si>");
+    auto cells = [](int row, std::initializer_list<int> indexes) {
+        std::string out = "<row r=\"" + std::to_string(row) + "\">";
+        char column = 'A';
+        for (const int index : indexes)
+            out += std::string("<c r=\"") + column++ + std::to_string(row) + "\" t=\"s\"><v>" +
+                   std::to_string(index) + "</v></c>";
+        return out + "</row>";
+    };
+    const std::string file = workdir_->file("other_writer.xlsx");
+    vlx::test::write_raw_parts(
+        file, vlx::test::one_sheet_workbook(cells(1, {0, 1, 2, 3, 4, 5}) + cells(2, {6, 7, 8, 9, 10, 11}), strings));
+
+    auto& data = make();
+    auto imported = import_kontni_excel(data, file);
+    ASSERT_TRUE(imported.ok()) << imported.error().text();
+    EXPECT_EQ(data.kontni_okvir_data.at("2000").at("podklasa"), "");
+    EXPECT_EQ(data.kontni_okvir_data.at("2000").at("status"), "Aktivan");
 }
 
 TEST_F(ChartWorkbookTest, TemplateImportsAsSevenAccountsWithClassesAsWritten) {

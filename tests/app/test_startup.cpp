@@ -216,3 +216,13 @@ TEST_F(StartupTest, ACopyKeptByAnEarlierRestoreIsNamedAndLeftInPlace) {
     EXPECT_TRUE(dialogs_.shown[0].text.contains("velmora.db.before-restore")) << dialogs_.shown[0].text.toStdString();
     EXPECT_EQ(workdir_->read("velmora.db.before-restore"), "rows from before");
 }
+
+TEST_F(StartupTest, TheFolderOfARestoreThatWasStoppedIsRemovedAtTheNextStart) {
+    QDir().mkpath("temp_restore");
+    workdir_->write("temp_restore/tarvid_pro_backup_20250314_093005.db", "half unpacked");
+    workdir_->write("temp_restore/cenovnik.json", "[]");
+    EXPECT_EQ(start(), 0);
+    EXPECT_TRUE(ready_);
+    EXPECT_FALSE(QFileInfo::exists("temp_restore"));
+    EXPECT_FALSE(workdir_->exists("cenovnik.json")) << "nothing of it reaches the working folder";
+}

@@ -56,6 +56,27 @@ TEST(JsonForms, ParseRefusesMalformedText) {
     ASSERT_TRUE(parse_json("[1]").has_value());
 }
 
+TEST(JsonForms, DocumentsNestedDeeperThanTheBoundAreRefused) {
+    auto brackets = [](std::size_t depth) { return std::string(depth, '[') + std::string(depth, ']'); };
+    EXPECT_FALSE(nested_deeper_than(brackets(MAX_JSON_DEPTH)));
+    EXPECT_TRUE(parse_json(brackets(MAX_JSON_DEPTH)).has_value());
+    EXPECT_TRUE(nested_deeper_than(brackets(MAX_JSON_DEPTH + 1)));
+    EXPECT_FALSE(parse_json(brackets(MAX_JSON_DEPTH + 1)).has_value());
+    EXPECT_FALSE(parse_json(brackets(100000)).has_value());
+    EXPECT_TRUE(nested_deeper_than(R"({"a": [{"b": [1]}]})", 3));
+    EXPECT_FALSE(nested_deeper_than(R"({"a": [{"b": 1}], "c": [[]]})", 3)) << "siblings do not add up";
+    EXPECT_FALSE(nested_deeper_than("[\"" + std::string(2000, '[') + "\\\"{{\"]", 1))
+        << "brackets and escaped quotes in text do not count";
+
+    Json value = Json::object();
+    for (std::size_t depth = 1; depth < MAX_JSON_DEPTH; ++depth) value = Json{{"a", std::move(value)}};
+    EXPECT_FALSE(value_nested_deeper_than(value));
+    Json deeper = Json::array();
+    deeper.push_back(std::move(value));
+    EXPECT_TRUE(value_nested_deeper_than(deeper));
+    EXPECT_FALSE(value_nested_deeper_than(Json("text"), 0)) << "a plain value has no depth";
+}
+
 TEST(JsonAccessors, LenientNumbers) {
     struct Case { Json value; std::optional<double> expected; };
     const Case cases[] = {

@@ -319,6 +319,17 @@ TEST_F(StorageTest, DocumentsKeepTextOrderAndNumberKinds) {
     EXPECT_EQ(signature(load_data("podaci_firme")), signature(record));
 }
 
+// A list nested `depth` deep, built without recursion.
+Json nested(std::size_t depth) {
+    Json value = Json::array();
+    for (std::size_t i = 1; i < depth; ++i) {
+        Json outer = Json::array();
+        outer.push_back(std::move(value));
+        value = std::move(outer);
+    }
+    return value;
+}
+
 TEST_F(StorageTest, FailedSaveKeepsTheOldRowsAndSaysSo) {
     const Json old_rows = Json::parse(R"([{"naziv": "stari 1"}, {"naziv": "stari 2"}])");
     ASSERT_TRUE(save_data(old_rows, "cenovnik"));
@@ -335,6 +346,7 @@ TEST_F(StorageTest, FailedSaveKeepsTheOldRowsAndSaysSo) {
         {"a statement fails after rows were deleted", Json::parse(R"([{"naziv": "novi"}, {"naziv": "kvar"}])")},
         {"a number without a JSON form", Json::array({{{"cena", std::nan("")}}})},
         {"text that is not UTF-8", Json::array({{{"naziv", std::string("\xff\xfe")}}})},
+        {"a document nested deeper than the bound", Json::array({{{"naziv", nested(MAX_JSON_DEPTH + 100)}}})},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.behaviour);
@@ -474,8 +486,8 @@ TEST_F(StorageTest, ShareFolderModeNeverCreatesAMissingFile) {
 }
 
 TEST(ParseStoredDocument, AgreesWithNlohmannOnTrickyDocuments) {
-    std::string deep(1500, '[');
-    deep += std::string(1500, ']');
+    std::string deep(MAX_JSON_DEPTH, '[');
+    deep += std::string(MAX_JSON_DEPTH, ']');
     const std::vector<std::string> documents = {
         R"({"naziv": "Kutija Čačak – 北京 😀", "a": 1})",
         R"({"esc": "\"\\\/\b\f\n\r\t\u0041\u00e9\u4e2d\ud83d\ude00", "ctl": "\u0001"})",
@@ -515,6 +527,8 @@ TEST(ParseStoredDocument, AgreesWithNlohmannOnTrickyDocuments) {
             EXPECT_EQ(signature(*ours), signature(theirs));
         }
     }
+    // One level deeper than the bound reads in neither of our readers.
+    EXPECT_FALSE(parse_stored_document("[" + deep + "]").has_value());
 }
 
 // ---- kept connections -------------------------------------------------------

@@ -1,19 +1,33 @@
-// The workbook reader over files written by another tool (libxlsxwriter
-// called directly): the first sheet in workbook order, shared and inline
-// strings, numbers as their digits, booleans, blanks, date cells as dates,
-// and clear refusals for files that are no workbook.
+// The workbook reader over files written by other tools (libxlsxwriter
+// called directly, and raw XML parts zipped here as a second writer would
+// make them): the first sheet in workbook order, shared and inline strings,
+// numbers as their digits, booleans, blanks, date cells as dates, only the
+// cells that exist, and clear refusals for files that are no workbook, are
+// damaged, hold error values or go beyond the limits.
 #include <gtest/gtest.h>
 
 #include <fstream>
 #include <functional>
 
+#ifndef _WIN32
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#endif
+
+#include <QFileInfo>
 #include <xlsxwriter.h>
 
 #include "core/xlsx_reader.h"
+#include "support/raw_xlsx.h"
 #include "support/workdir.h"
 
 using vlx::core::xlsx::CellValue;
 using vlx::core::xlsx::read_first_sheet;
+using vlx::core::xlsx::MAX_CELL_CHARACTERS;
+using vlx::core::xlsx::MAX_SHEET_COLUMNS;
+using vlx::core::xlsx::MAX_SHEET_ROWS;
+using vlx::Json;
 using Kind = vlx::core::xlsx::CellValue::Kind;
 
 namespace {
@@ -68,8 +82,11 @@ TEST_F(XlsxReaderTest, FirstSheetInWorkbookOrderWithItsHeaderAndTexts) {
         EXPECT_EQ(read->column("naziv"), 0U);
         EXPECT_EQ(read->column("Cena "), 1U);
         EXPECT_FALSE(read->column("cena").has_value()) << "names compare exactly";
-        ASSERT_EQ(read->rows.size(), 3U) << "the blank row between stays a row";
-        for (const auto& row : read->rows) EXPECT_EQ(row.size(), 3U);
+        ASSERT_EQ(read->rows.size(), 2U) << "the blank row between holds nothing and is not kept";
+        EXPECT_EQ(read->rows[0].number(), 2U);
+        EXPECT_EQ(read->rows[1].number(), 4U) << "a row keeps its number in the sheet";
+        EXPECT_EQ(read->rows[0].size(), 3U);
+        EXPECT_EQ(read->rows[1].size(), 2U) << "a row reaches its own last cell";
 
         const auto& first = read->rows[0];
         EXPECT_EQ(first[0].kind, Kind::text);
@@ -77,9 +94,9 @@ TEST_F(XlsxReaderTest, FirstSheetInWorkbookOrderWithItsHeaderAndTexts) {
         EXPECT_TRUE(first[1].is_empty());
         EXPECT_EQ(first[1].text, "");
         EXPECT_EQ(first[2].text, "kom");
-        for (const auto& cell : read->rows[1]) EXPECT_TRUE(cell.is_empty());
-        EXPECT_EQ(read->rows[2][1].kind, Kind::text);
-        EXPECT_EQ(read->rows[2][1].text, "12,50") << "a text that looks like a number stays text";
+        EXPECT_TRUE(read->rows[1][2].is_empty()) << "past a row's last cell every cell is empty";
+        EXPECT_EQ(read->rows[1][1].kind, Kind::text);
+        EXPECT_EQ(read->rows[1][1].text, "12,50") << "a text that looks like a number stays text";
     }
 }
 
@@ -179,6 +196,250 @@ TEST_F(XlsxReaderTest, FilesThatAreNoWorkbookAreRefusedAndLeftAsTheyAre) {
         EXPECT_FALSE(read.error().params["e"].get<std::string>().empty()) << "the reason is named";
         EXPECT_NE(read.error().text().find(path), std::string::npos);
         EXPECT_EQ(workdir_->snapshot(), before);
+    }
+}
+
+// ---- workbooks of a second writer, part by part ----------------------------
+
+using vlx::test::RawPart;
+
+// A shared-string cell, an inline-string cell and a number cell.
+std::string s_cell(const char* ref, int index) {
+    return std::string("<c r=\"") + ref + "\" t=\"s\"><v>" + std::to_string(index) + "</v></c>";
+}
+std::string row(int number, const std::string& cells) {
+    return "<row r=\"" + std::to_string(number) + "\">" + cells + "</row>";
+}
+
+class RawWorkbookTest : public vlx::test::WorkdirTest {
+protected:
+    std::string write(const std::vector<RawPart>& parts) {
+        const std::string path = workdir_->file("raw.xlsx");
+        vlx::test::write_raw_parts(path, parts);
+        return path;
+    }
+};
+
+TEST_F(RawWorkbookTest, EverySharedStringIndexReadsItsOwnEntry) {
+    // Entries 2 and 3 are blank, written both ways; 5 is rich text with a
+    // phonetic run that is no part of the text.
+    const std::string strings =
+        "<si><t>naziv</t></si><si><t>jedinica</t></si><si><t/></si><si><t></t></si><si><t>kom</t></si>"
+        "<si><r><t>Kar</t></r><r><rPr><b/></rPr><t xml:space=\"preserve\">ton </t></r><r><t>A&amp;B</t></r>"
+        "<rPh sb=\"0\" eb=\"1\"><t>KA</t></rPh></si><si><t>tip_proizvoda</t></si>";
+    const std::string data = row(1, s_cell("A1", 0) + s_cell("B1", 1) + s_cell("C1", 6)) +
+                             row(2, s_cell("A2", 5) + s_cell("B2", 2) + s_cell("C2", 3)) +
+                             row(3, s_cell("A3", 3) + s_cell("B3", 4) + s_cell("C3", 2));
+    const auto read = read_first_sheet(write(vlx::test::one_sheet_workbook(data, strings)));
+    ASSERT_TRUE(read.ok()) << read.error().text();
+    EXPECT_EQ(read->name, "List1");
+    EXPECT_EQ(read->header, (std::vector<std::string>{"naziv", "jedinica", "tip_proizvoda"}));
+    ASSERT_EQ(read->rows.size(), 2U);
+    const auto& second = read->rows[0];
+    EXPECT_EQ(second[0].text, "Karton A&B") << "rich-text runs joined, the phonetic run left out";
+    EXPECT_TRUE(second[1].is_empty()) << "<t/> is a blank of its own, not the entry before it";
+    EXPECT_TRUE(second[2].is_empty()) << "<t></t> too";
+    EXPECT_EQ(second.size(), 1U);
+    const auto& third = read->rows[1];
+    EXPECT_TRUE(third[0].is_empty());
+    EXPECT_EQ(third[1].text, "kom") << "the entries after the blanks keep their places";
+    EXPECT_TRUE(third[2].is_empty());
+}
+
+TEST_F(RawWorkbookTest, CellsWithoutReferencesInlineTextFormulasAndDates) {
+    const std::string styles =
+        "<numFmts count=\"1\"><numFmt numFmtId=\"164\" formatCode=\"dd/mm/yyyy\"/></numFmts>"
+        "<cellStyleXfs count=\"1\"><xf numFmtId=\"14\"/></cellStyleXfs>"
+        "<cellXfs count=\"3\"><xf numFmtId=\"0\"/><xf numFmtId=\"164\"/><xf numFmtId=\"4\"/></cellXfs>";
+    const std::string data =
+        "<row><c t=\"inlineStr\"><is><t>Datum</t></is></c><c t=\"inlineStr\"><is><t>Iznos</t></is></c>"
+        "<c t=\"inlineStr\"><is><t>Zbir</t></is></c><c t=\"inlineStr\"><is><t>Da</t></is></c></row>"
+        "<row><c s=\"1\"><v>45383</v></c><c s=\"2\"><v>1234.5</v></c><c><f>B2*2</f><v>2469</v></c>"
+        "<c t=\"b\"><v>1</v></c><c t=\"str\"><f>\"x\"</f><v>tekst</v></c><c><f>NOW()</f></c></row>";
+    const auto read = read_first_sheet(write(vlx::test::one_sheet_workbook(data, {}, styles)));
+    ASSERT_TRUE(read.ok()) << read.error().text();
+    EXPECT_EQ(read->header, (std::vector<std::string>{"Datum", "Iznos", "Zbir", "Da"}));
+    ASSERT_EQ(read->rows.size(), 1U);
+    const auto& r = read->rows[0];
+    EXPECT_EQ(r.number(), 2U) << "a row without a number follows the one before";
+    EXPECT_EQ(r[0].kind, Kind::date);
+    EXPECT_EQ(r[0].text, "2024-04-01");
+    EXPECT_EQ(r[1].kind, Kind::number) << "a money format is no date";
+    EXPECT_EQ(r[1].text, "1234.5");
+    EXPECT_EQ(r[2].text, "2469") << "a formula gives its stored result";
+    EXPECT_EQ(r[3].text, "TRUE");
+    EXPECT_EQ(r[4].text, "tekst");
+    EXPECT_TRUE(r[5].is_empty()) << "a formula without a stored result is blank";
+    EXPECT_EQ(r.size(), 5U);
+}
+
+// Each workbook is refused, naming what is wrong and where.
+TEST_F(RawWorkbookTest, DamagedWorkbooksAndCellsThatCannotBeReadAreRefused) {
+    const std::string header = row(1, "<c r=\"A1\" t=\"inlineStr\"><is><t>naziv</t></is></c>");
+    const std::string good_rows = row(2, "<c r=\"A2\"><v>1</v></c>") + row(3, "<c r=\"A3\"><v>2</v></c>");
+    auto with_sheet = [&](const std::string& sheet_xml) {
+        auto parts = vlx::test::one_sheet_workbook("");
+        for (auto& part : parts)
+            if (part.name == "xl/worksheets/sheet1.xml") part.text = sheet_xml;
+        return parts;
+    };
+    const std::string whole = vlx::test::one_sheet_workbook(header + good_rows)[4].text;
+    const std::string long_text(MAX_CELL_CHARACTERS + 1, 'x');
+    struct Case {
+        const char* behaviour;
+        std::vector<RawPart> parts;
+        std::string key;
+        Json params;  // the parameters that must be there, beyond the file
+    };
+    const std::vector<Case> cases = {
+        {"a shared-string index past the last entry",
+         vlx::test::one_sheet_workbook(header + row(2, s_cell("A2", 0)) + row(7, s_cell("B7", 9)),
+                                       "<si><t>only</t></si>"),
+         "excel_shared_string_missing", Json{{"row", 7}, {"column", "B"}, {"index", "9"}}},
+        {"a sheet cut off in the middle of a row",
+         with_sheet(whole.substr(0, whole.find("<row r=\"3\"") + 14)), "excel_part_damaged",
+         Json{{"part", "xl/worksheets/sheet1.xml"}}},
+        {"a sheet cut off right after a complete row",
+         with_sheet(whole.substr(0, whole.find("<row r=\"3\""))), "excel_part_damaged",
+         Json{{"part", "xl/worksheets/sheet1.xml"}}},
+        {"a sheet closing an element it never opened",
+         with_sheet(whole.substr(0, whole.find("</c></row>")) + "</row></sheetData></worksheet>"), "excel_part_damaged",
+         Json{{"part", "xl/worksheets/sheet1.xml"}}},
+        {"a cut-off shared-strings part",
+         vlx::test::one_sheet_workbook(header + row(2, s_cell("A2", 0)), "<si><t>one</t></si><si><t>tw"),
+         "excel_part_damaged", Json{{"part", "xl/sharedStrings.xml"}}},
+        {"an error value with its formula", vlx::test::one_sheet_workbook(header + row(7, "<c r=\"C7\" t=\"e\"><f>1/0</f><v>#DIV/0!</v></c>")),
+         "excel_cell_error_value", Json{{"row", 7}, {"column", "C"}, {"value", "#DIV/0!"}}},
+        {"an error value alone", vlx::test::one_sheet_workbook(header + row(2, "<c r=\"AB2\" t=\"e\"><v>#VALUE!</v></c>")),
+         "excel_cell_error_value", Json{{"row", 2}, {"column", "AB"}, {"value", "#VALUE!"}}},
+        {"a number cell holding NaN", vlx::test::one_sheet_workbook(header + row(4, "<c r=\"D4\"><v>NaN</v></c>")),
+         "excel_file_unreadable", Json{{"e", "the cell at row 4, column D holds \"NaN\" where a number belongs"}}},
+        {"a row past Excel's last", vlx::test::one_sheet_workbook(header + row(1048577, "<c><v>1</v></c>")),
+         "excel_sheet_too_many_rows", Json{{"row", 1048577}, {"limit", "1 048 576"}}},
+        {"a column past Excel's last", vlx::test::one_sheet_workbook(header + row(2, "<c r=\"XFE2\"><v>1</v></c>")),
+         "excel_sheet_too_many_columns", Json{{"row", 2}, {"column", "XFE"}, {"limit", "16 384"}}},
+        {"a text longer than a cell may hold",
+         vlx::test::one_sheet_workbook(header + row(2, "<c r=\"A2\" t=\"inlineStr\"><is><t>" + long_text + "</t></is></c>")),
+         "excel_cell_too_long", Json{{"row", 2}, {"column", "A"}, {"limit", "32 767"}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.behaviour);
+        const std::string path = write(c.parts);
+        const auto before = workdir_->snapshot();
+        const auto read = read_first_sheet(path);
+        ASSERT_FALSE(read.ok());
+        EXPECT_EQ(read.error().key, c.key) << read.error().text();
+        EXPECT_EQ(read.error().params["file"], path);
+        for (const auto& [name, value] : c.params.items())
+            EXPECT_EQ(read.error().params[name], value) << name << " in " << read.error().text();
+        EXPECT_NE(read.error().text().find(path), std::string::npos);
+        EXPECT_EQ(workdir_->snapshot(), before);
+    }
+}
+
+TEST_F(RawWorkbookTest, ATextAsLongAsACellMayHoldIsRead) {
+    const std::string text(MAX_CELL_CHARACTERS - 1, 'x');
+    const auto read = read_first_sheet(write(vlx::test::one_sheet_workbook(
+        row(1, "<c r=\"A1\" t=\"inlineStr\"><is><t>" + text + "č</t></is></c>"))));
+    ASSERT_TRUE(read.ok()) << read.error().text();
+    EXPECT_EQ(read->header.front(), text + "č") << "characters are counted, not bytes";
+}
+
+#ifndef _WIN32
+// Runs `work` in a child process; its peak resident memory in bytes, and
+// whether `work` said it went right.
+struct ChildRun {
+    bool ok = false;
+    long peak_bytes = 0;
+};
+ChildRun run_in_child(const std::function<bool()>& work) {
+    int pipe_ends[2];
+    if (pipe(pipe_ends) != 0) return {};
+    const pid_t child = fork();
+    if (child == 0) {
+        close(pipe_ends[0]);
+        const bool ok = work();
+        rusage usage{};
+        getrusage(RUSAGE_SELF, &usage);
+        const long peak = usage.ru_maxrss * 1024L;  // kilobytes on Linux
+        if (write(pipe_ends[1], &peak, sizeof peak) != static_cast<ssize_t>(sizeof peak)) _exit(3);
+        _exit(ok ? 0 : 2);
+    }
+    close(pipe_ends[1]);
+    ChildRun run;
+    if (read(pipe_ends[0], &run.peak_bytes, sizeof run.peak_bytes) != static_cast<ssize_t>(sizeof run.peak_bytes))
+        run.peak_bytes = -1;
+    close(pipe_ends[0]);
+    int status = 0;
+    waitpid(child, &status, 0);
+    run.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    return run;
+}
+#endif
+
+constexpr long MEMORY_BOUND = 100L * 1024 * 1024;
+
+// A 2 KB workbook whose last cell sits at XFD1048576 costs what its few
+// cells cost; the import reads it right.
+TEST_F(RawWorkbookTest, ACellFarOutCostsWhatItHolds) {
+    const std::string data = row(1, s_cell("A1", 0) + s_cell("B1", 1)) + row(2, "<c r=\"A2\"><v>7</v></c>") +
+                             row(1048576, "<c r=\"XFD1048576\" t=\"inlineStr\"><is><t>far</t></is></c>");
+    const std::string path = write(vlx::test::one_sheet_workbook(data, "<si><t>naziv</t></si><si><t>cena</t></si>"));
+    auto check = [&] {
+        const auto read = read_first_sheet(path);
+        return read.ok() && read->header == std::vector<std::string>{"naziv", "cena"} && read->rows.size() == 2 &&
+               read->rows[0][0].text == "7" && read->rows[1].number() == MAX_SHEET_ROWS &&
+               read->rows[1].size() == MAX_SHEET_COLUMNS && read->rows[1][MAX_SHEET_COLUMNS - 1].text == "far" &&
+               read->rows[1].cells().size() == 1;
+    };
+    EXPECT_TRUE(check());
+#ifdef _WIN32
+    GTEST_SKIP() << "the peak memory is measured in a forked child";
+#else
+    const ChildRun run = run_in_child(check);
+    EXPECT_TRUE(run.ok);
+    EXPECT_GT(run.peak_bytes, 0);
+    EXPECT_LT(run.peak_bytes, MEMORY_BOUND);
+#endif
+}
+
+// Parts that unpack far beyond what they are packed in are refused before
+// anything is unpacked: 300 MB of blanks in about 1 MB, and a smaller part
+// packed more than 100 to 1.
+TEST_F(RawWorkbookTest, AZipBombIsRefusedBeforeItIsUnpacked) {
+    const std::string open_sheet = "<?xml version=\"1.0\"?><worksheet><sheetData>";
+    const std::string close_sheet = "</sheetData></worksheet>";
+    const struct {
+        const char* behaviour;
+        std::uint64_t blanks;
+        std::string key;
+        Json params;
+    } cases[] = {
+        {"more than 256 MB in all", 300ULL << 20, "excel_file_too_large", Json{{"limit", "256"}}},
+        {"one part packed more than 100 to 1", 20ULL << 20, "excel_part_overpacked",
+         Json{{"part", "xl/worksheets/sheet1.xml"}, {"limit", "100"}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.behaviour);
+        auto parts = vlx::test::one_sheet_workbook("");
+        for (auto& part : parts)
+            if (part.name == "xl/worksheets/sheet1.xml") part = RawPart{part.name, open_sheet, c.blanks, close_sheet};
+        const std::string path = write(parts);
+        EXPECT_LT(QFileInfo(QString::fromStdString(path)).size(), 2 * 1024 * 1024);
+        auto refused = [&] {
+            const auto read = read_first_sheet(path);
+            return !read.ok() && read.error().key == c.key;
+        };
+        const auto read = read_first_sheet(path);
+        ASSERT_FALSE(read.ok());
+        EXPECT_EQ(read.error().key, c.key) << read.error().text();
+        for (const auto& [name, value] : c.params.items()) EXPECT_EQ(read.error().params[name], value) << name;
+#ifndef _WIN32
+        const ChildRun run = run_in_child(refused);
+        EXPECT_TRUE(run.ok);
+        EXPECT_GT(run.peak_bytes, 0);
+        EXPECT_LT(run.peak_bytes, MEMORY_BOUND);
+#endif
     }
 }
 

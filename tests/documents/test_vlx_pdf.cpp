@@ -199,6 +199,9 @@ class NotePrintTest : public test::WorkdirTest {};
 TEST_F(NotePrintTest, PrintsANoteIntoItsFolderUnderASafeName) {
     EXPECT_EQ(note_pdf_file_name("A/B\\C:D*E?F\"G<H>I|J", "20240601_101500"),
               "otpremnica_A_B_C_D_E_F_G_H_I_J_20240601_101500.pdf");
+    // A control character, a NUL above all, would cut the name short.
+    EXPECT_EQ(note_pdf_file_name(std::string("OTP\0" "1\t2\n3\x7f", 10), "20240601_101500"),
+              "otpremnica_OTP_1_2_3__20240601_101500.pdf");
     const Json note{{"broj", "OTP/0001"}, {"kupac", "Kupac & Sin"}, {"datum", "2024-06-01"},
                     {"stavke", Json(Json::array({Json{{"proizvod", "Kutija"}, {"sifra_proizvoda", "200001"},
                                                       {"kolicina", 2.5}, {"jedinica", "kom"}, {"cena", 10}}})

@@ -144,11 +144,12 @@ TEST_F(CenovnikExcelTest, RefusedImportsNameWhatIsWrong) {
     // A price that does not read fails the import at its row; a blank one is 0.0.
     SheetData bad_price;
     bad_price.header = {"naziv", "cena", "jedinica"};
-    bad_price.rows = {{text("A"), blank(), text("kom")}, {text("B"), text("12,5,0"), text("kom")}};
+    bad_price.rows = {core::xlsx::Row({text("A"), blank(), text("kom")}, 2),
+                      core::xlsx::Row({text("B"), text("12,5,0"), text("kom")}, 3)};
     const auto stopped = ucitaj_cenovnik_rows(bad_price, Json::array(), context_for());
     ASSERT_FALSE(stopped.ok());
     EXPECT_EQ(stopped.error().key, "excel_row_cannot_be_processed");
-    EXPECT_EQ(stopped.error().params["row"], 3) << "the header is row 1";
+    EXPECT_EQ(stopped.error().params["row"], 3) << "the row's number in the sheet";
     EXPECT_EQ(import_failure_message(stopped.error()),
               "Error loading Excel: Row 3 cannot be processed: Price must be a number: '12,5,0'");
 

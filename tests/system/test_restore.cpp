@@ -7,6 +7,7 @@
 #endif
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
 
@@ -129,6 +130,8 @@ TEST_F(RestoreTest, AnUnsafeOrIncompleteArchiveChangesNothing) {
         {"list set given a map", {{copy, good}, {"cenovnik.json", "{}"}}, "cenovnik.json in the backup does not read"},
         {"map set given a list", {{copy, good}, {"podaci_firme.json", "[]"}}, "a map was expected"},
         {"data file that is no JSON", {{copy, good}, {"sub/kupci.json", "[1,"}}, "kupci.json in the backup does not read"},
+        {"data file nested too deep", {{copy, good}, {"kupci.json", std::string(100000, '[') + std::string(100000, ']')}},
+         "nested deeper than 1024 levels"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -436,6 +439,113 @@ TEST_F(RestoreTest, ACopyInWalModeIsReadWithoutJournalFilesBesideIt) {
     EXPECT_EQ(load_data("kupci"), customers({"from WAL"}));
     EXPECT_TRUE(journal_files("data_backup").isEmpty()) << journal_files("data_backup").join(", ").toStdString();
     EXPECT_EQ(vlx::test::read_file(copy), before);
+}
+
+// Garbage over the first page of a table's tree: the file keeps its header
+// and opens, but fails the quick check, and deleting the table's rows fails
+// with "database disk image is malformed".
+void damage_table(const std::string& db_path, const std::string& table) {
+    int page = 0, page_size = 0;
+    {
+        SQLite::Database db(db_path, SQLite::OPEN_READWRITE);
+        db.exec("PRAGMA wal_checkpoint(TRUNCATE)");
+        SQLite::Statement root(db, "SELECT rootpage FROM sqlite_master WHERE name = ?");
+        root.bind(1, table);
+        ASSERT_TRUE(root.executeStep());
+        page = root.getColumn(0).getInt();
+        page_size = db.execAndGet("PRAGMA page_size").getInt();
+    }
+    QFile file(QString::fromStdString(db_path));
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(file.seek(static_cast<qint64>(page - 1) * page_size));
+    ASSERT_EQ(file.write(QByteArray(page_size, '\xA5')), page_size);
+}
+
+QStringList damaged_copies() {
+    return QDir(".").entryList({"velmora.db.damaged-*"}, QDir::Files);
+}
+
+TEST_F(RestoreTest, ADamagedLiveDatabaseIsKeptAsideAndTheCheckedCopyPutInItsPlace) {
+    ASSERT_TRUE(save_data(customers({"Alfa", "Beta"}), "kupci"));
+    ASSERT_TRUE(backup::kreiraj_backup(ctx).ok);
+    ASSERT_TRUE(save_data(customers({"Gama"}), "kupci"));
+    std::int64_t writes_before = 0;
+    {
+        SQLite::Database db("velmora.db", SQLite::OPEN_READONLY);
+        writes_before = vlx::core::rows::read_writes(db, "kupci");
+    }
+    damage_table("velmora.db", "kupci");
+    const std::string damaged = vlx::test::read_file("velmora.db");
+    ASSERT_TRUE(live_database_damaged("velmora.db"));
+    {
+        // What a restore over it met before: the rows cannot be deleted.
+        SQLite::Database db("velmora.db", SQLite::OPEN_READWRITE);
+        EXPECT_THROW(db.exec("DELETE FROM kupci"), SQLite::Exception);
+    }
+    vlx::test::FixedClock clock(vlx::test::fixed_time());
+    ctx.clock = &clock;
+
+    const Result result = restore_iz_backup(ctx);
+
+    ASSERT_TRUE(result.ok) << result.failure.text();
+    EXPECT_EQ(result.kept_damaged, "velmora.db.damaged-20250314_093005");
+    EXPECT_EQ(damaged_copies(), QStringList{"velmora.db.damaged-20250314_093005"});
+    EXPECT_EQ(vlx::test::read_file("velmora.db.damaged-20250314_093005"), damaged) << "the damaged bytes, as they were";
+    EXPECT_FALSE(live_database_damaged("velmora.db"));
+    EXPECT_FALSE(QFileInfo::exists("velmora.db.restoring")) << "written beside, then renamed over the live file";
+    EXPECT_EQ(load_data("kupci"), customers({"Alfa", "Beta"}));
+    {
+        // Every workstation that read the damaged file reads the sets again.
+        SQLite::Database db("velmora.db", SQLite::OPEN_READONLY);
+        EXPECT_GT(vlx::core::rows::read_writes(db, "kupci"), writes_before);
+    }
+    EXPECT_TRUE(has_line("[WARNING] Oštećena baza podataka sačuvana kao: velmora.db.damaged-20250314_093005"));
+    ASSERT_TRUE(save_data(customers({"after"}), "kupci")) << "the restored file takes writes";
+    EXPECT_EQ(load_data("kupci"), customers({"after"}));
+
+    // A sound file is restored row by row as before, nothing kept aside.
+    const Result again = restore_iz_backup(ctx);
+    ASSERT_TRUE(again.ok) << again.failure.text();
+    EXPECT_TRUE(again.kept_damaged.isEmpty());
+    EXPECT_EQ(damaged_copies().size(), 1);
+}
+
+// While another connection reads the damaged file, it is not replaced under
+// it: the restore waits for the exclusive lock, then refuses, and the file
+// stays as it was.
+TEST_F(RestoreTest, ADamagedLiveDatabaseInUseElsewhereIsLeftAsItIs) {
+    ASSERT_TRUE(save_data(customers({"Alfa"}), "kupci"));
+    ASSERT_TRUE(backup::kreiraj_backup(ctx).ok);
+    damage_table("velmora.db", "kupci");
+    const std::string damaged = vlx::test::read_file("velmora.db");
+    SQLite::Database other("velmora.db", SQLite::OPEN_READONLY);
+    other.exec("BEGIN");
+    other.execAndGet("SELECT count(*) FROM sqlite_master");
+
+    Options options;
+    options.lock_limit = 200ms;
+    options.lock_step = 100ms;
+    int pauses = 0;
+    options.pause = [&](std::chrono::milliseconds) { ++pauses; };
+    Result result = restore_iz_backup(ctx, options);
+    EXPECT_FALSE(result.ok);
+    EXPECT_EQ(result.failure.key, "restore_database_in_use");
+    EXPECT_EQ(pauses, 2);
+    EXPECT_EQ(vlx::test::read_file("velmora.db"), damaged);
+    EXPECT_TRUE(damaged_copies().isEmpty());
+
+    other.exec("COMMIT");
+    result = restore_iz_backup(ctx, options);
+    ASSERT_TRUE(result.ok) << result.failure.text();
+    EXPECT_EQ(load_data("kupci"), customers({"Alfa"}));
+}
+
+TEST_F(RestoreTest, TheFolderOfARestoreThatWasStoppedIsRemoved) {
+    EXPECT_FALSE(remove_leftover_temp_restore().has_value()) << "no folder, nothing to do";
+    QDir().mkpath("temp_restore/sub");
+    workdir_->write("temp_restore/sub/tarvid_pro_backup_20250314_093005.db", "half unpacked");
+    EXPECT_FALSE(remove_leftover_temp_restore().has_value());
+    EXPECT_FALSE(QFileInfo::exists("temp_restore"));
 }
 
 }  // namespace
