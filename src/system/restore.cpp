@@ -420,6 +420,10 @@ std::int64_t writes_or_zero(SQLite::Database& db, std::string_view table) {
 // file the damaged bytes were kept in.
 QString replace_damaged_database(const QString& copy, const Options& options, const backup::Context& ctx) {
     const QString live = to_qstring(get_config().get_database_path());
+    // The store's own kept connections would hold the file open (and keep the
+    // exclusive lock from being taken), and one closed after the swap would
+    // remove the new file's "-wal" by its name.
+    core::close_store_connections();
     SQLite::Database db(to_std_string(live), SQLite::OPEN_READWRITE, 0);
     // Once taken, the exclusive lock is held until the connection closes.
     db.exec("PRAGMA locking_mode=EXCLUSIVE");
