@@ -28,6 +28,7 @@
 #include "ui/dialogs.h"
 #include "ui/notebook.h"
 #include "ui/responsive_utils.h"
+#include "ui/busy_cursor.h"
 
 using namespace vlx::core;
 
@@ -237,7 +238,7 @@ void BackupTab::ocisti_status() {
 
 void BackupTab::kreiraj_backup() {
     if (!begin_operation("backup")) return;
-    const backup::LocalBackup result = backup::kreiraj_backup(context());
+    const backup::LocalBackup result = vlx::ui::while_busy([&] { return backup::kreiraj_backup(context()); });
     if (result.ok) {
         dialogs_->info(prevod("uspeh"), prevod("backup_uspesno_kreiran") + QStringLiteral("!\n") +
                                             QString::number(result.broj_fajlova) + QStringLiteral(" ") +
@@ -260,7 +261,7 @@ void BackupTab::backup_u_folder() {
     const QString folder = dialogs_->choose_folder(QStringLiteral("Izaberite folder za backup"));
     if (folder.isEmpty()) return;
     if (!begin_operation("backup")) return;
-    const backup::FolderBackup result = backup::backup_u_folder(folder, context());
+    const backup::FolderBackup result = vlx::ui::while_busy([&] { return backup::backup_u_folder(folder, context()); });
     if (result.ok) {
         dialogs_->info(prevod("uspeh"), prevod("backup_zip_kreiran") + QStringLiteral("!\n") + prevod("lokacija") +
                                             QStringLiteral(": ") + result.zip_path);
@@ -347,7 +348,7 @@ void BackupTab::restore_iz_backup() {
         return;
     }
     if (!begin_operation("restore")) return;
-    const restore::Result result = restore::restore_iz_backup(context(), restore_options());
+    const restore::Result result = vlx::ui::while_busy([&] { return restore::restore_iz_backup(context(), restore_options()); });
     if (result.ok) {
         if (refresh_callback_) refresh_callback_();
         QString text = prevod("restore_uspesno_zavrsen") + QStringLiteral("!\n") + QString::number(result.count) +
@@ -371,7 +372,7 @@ void BackupTab::restore_iz_fajla() {
                                              "Ova operacija će prepisati sve trenutne podatke!")))
         return;
     if (!begin_operation("restore")) return;
-    const restore::Result result = restore::restore_iz_fajla(zip, context(), restore_options());
+    const restore::Result result = vlx::ui::while_busy([&] { return restore::restore_iz_fajla(zip, context(), restore_options()); });
     if (result.ok) {
         if (refresh_callback_) refresh_callback_();
         dialogs_->info(prevod("uspeh"), prevod("restore_iz_zip_uspesno_zavrsen") + QStringLiteral("!\n") +
