@@ -21,6 +21,7 @@
 #include "core/data_sets.h"
 #include "core/loaded_sets.h"
 #include "core/utils_storage.h"
+#include "factory_data.h"
 #include "ratio_reporter.h"
 #include "ui/application.h"
 #include "ui/notebook.h"
@@ -31,30 +32,9 @@ using vlx::Json;
 using vlx::core::DataSetId;
 
 void fill_books() {
-    const char* classes[5] = {"ASSETS", "LIABILITIES", "EQUITY", "REVENUE", "EXPENSES"};
-    Json chart = Json::object();
-    for (int i = 0; i < 5000; ++i) {
-        char broj[16], naziv[48];
-        std::snprintf(broj, sizeof broj, "%d", 1000 + i);
-        std::snprintf(naziv, sizeof naziv, "Konto %d – analitika", i);
-        chart[broj] = {{"broj", broj},         {"naziv", naziv},       {"klasa", classes[i % 5]},
-                       {"tip_izvestaja", ""},  {"podklasa", "Osnovna"}, {"standard", "RS"},
-                       {"status", "Active"},   {"datum_kreiranja", "2025-01-01 12:00:00"}};
-    }
+    Json chart = vlx::bench::chart(5000);
     vlx::core::save_data(chart, "accounting_kontni_okvir");
-    const int year = QDate::currentDate().year();
-    Json journal = Json::object();
-    for (int i = 0; i < 100000; ++i) {
-        char id[40], datum[16], konto[16], doc[32];
-        std::snprintf(id, sizeof id, "TXN_20250101_120000_%d", i);
-        std::snprintf(datum, sizeof datum, "%d-%02d-%02d", year, i % 12 + 1, i % 28 + 1);
-        std::snprintf(konto, sizeof konto, "%d", 1000 + i % 5000);
-        std::snprintf(doc, sizeof doc, "DOC_%d", i / 2);
-        const bool debit = i % 2 == 0;
-        journal[id] = {{"transaction_id", id}, {"datum", datum},        {"broj_dokumenta", doc},
-                       {"opis", "Knjiženje"},  {"konto", konto},        {"duguje", debit ? 125.5 : 0.0},
-                       {"potrazuje", debit ? 0.0 : 125.5}, {"valuta", "RSD"}, {"period", std::to_string(year)}};
-    }
+    Json journal = vlx::bench::journal(100000, QDate::currentDate().year(), 1, 5000);
     vlx::core::save_data(journal, "accounting_knjizenja");
 }
 

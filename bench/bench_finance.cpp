@@ -24,6 +24,7 @@
 #include "finance/finansije_tab.h"
 #include "ui/rows_model.h"
 #include "ui/notebook.h"
+#include "factory_data.h"
 #include "ratio_reporter.h"
 
 namespace {
@@ -34,45 +35,6 @@ namespace finance = vlx::finance;
 
 constexpr int RECORDS = 50000;
 constexpr int ACCOUNTS = 200;
-
-std::string account_number(int i) { return "160-" + std::to_string(1000 + i); }
-
-Json accounts() {
-    Json list = Json::array();
-    for (int i = 0; i < ACCOUNTS; ++i) {
-        Json t = Json::array();
-        for (int k = 0; k < 20; ++k)
-            t.push_back({{"datum", "2025-03-14 09:30:05"}, {"opis", "PRIHOD: Kutije"}, {"iznos", 1200.0},
-                         {"tip", "PRIHOD"}, {"stanje_nakon", 1200.0 * (k + 1)}});
-        list.push_back({{"broj", account_number(i)}, {"banka", "Banka " + std::to_string(i)}, {"naziv", "Tekući"},
-                        {"stanje", 1.0e6}, {"valuta", "RSD"}, {"allow_negative_balance", false},
-                        {"transakcije", std::move(t)}});
-    }
-    return list;
-}
-
-Json records() {
-    Json list = Json::array();
-    for (int i = 0; i < RECORDS; ++i) {
-        const bool prihod = i % 2 == 0;
-        Json r{{"id", (prihod ? "PRI_20250314_093005_" : "RAS_20250314_093005_") + std::to_string(10000000 + i)},
-               {"tip", prihod ? "PRIHOD" : "RASHOD"},
-               {"opis", "Kutije petoslojne " + std::to_string(i)},
-               {"sifra_proizvoda", std::to_string(100000 + i % 900000)}};
-        r[prihod ? "kupac" : "dobavljac"] = "Kupac " + std::to_string(i % 300);
-        r["datum"] = "2025-03-14";
-        r["osnovica"] = 1000.0;
-        r["pdv_procenat"] = 20.0;
-        r["pdv_iznos"] = 200.0;
-        r["ukupan_iznos"] = 1200.0;
-        r["bankovni_racun"] = "Banka " + std::to_string(i % ACCOUNTS) + " - " + account_number(i % ACCOUNTS);
-        if (!prihod) r["kategorija"] = "Materijal";
-        r["valuta"] = "RSD";
-        r["status"] = prihod ? (i % 4 == 0 ? "Collected" : "Not Collected") : (i % 4 == 1 ? "Paid" : "Not Paid");
-        list.push_back(std::move(r));
-    }
-    return list;
-}
 
 struct Page {
     vlx::core::LoadedSets sets;
@@ -97,7 +59,7 @@ void BM_page_addition(benchmark::State& state, Page& page) {
         f.opis->setText("Kutije");
         f.sifra->setText("123456");
         f.osnovica->setText("1000");
-        f.racun->setCurrentText(QString::fromStdString("Banka 7 - " + account_number(7)));
+        f.racun->setCurrentText(QString::fromStdString(vlx::bench::account_label(7)));
         f.status->setCurrentIndex(0);
         page.tab->dodaj_prihod();
         if (!f.opis->text().isEmpty()) state.SkipWithError("addition failed");
@@ -136,9 +98,9 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QTemporaryDir dir;
     if (!dir.isValid() || !QDir::setCurrent(dir.path())) return 1;
-    Json list = records();
+    Json list = vlx::bench::finance_records(RECORDS, ACCOUNTS, 300);
     if (!vlx::core::save_set(DataSetId::finansije, list)) return 1;
-    Json racuni = accounts();
+    Json racuni = vlx::bench::bank_accounts(ACCOUNTS, 20);
     if (!vlx::core::save_set(DataSetId::bankovni_racuni, racuni)) return 1;
     Json log = Json::array();
     for (int i = 1; i <= 5000; ++i)

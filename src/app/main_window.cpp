@@ -60,12 +60,16 @@ std::unique_ptr<ui::Page> make(const ui::PageContext& context) {
 // steps only when one of them was replaced since it last drew. The company
 // record counts for every page (language and currency); a page of no sets
 // is refreshed every time: it shows what no held set holds (files, the
-// activity log), or it is a form whose refresh puts back what is stored. A new page is one line here.
+// activity log), or it is a form whose refresh puts back what is stored.
+// A page out of view draws what moved when it is shown: the window runs its
+// steps then, unless the page redraws itself whenever it is shown
+// (`redraws_when_shown`). A new page is one line here.
 struct PageRow {
     std::string_view field;
     int refresh_position;
     std::unique_ptr<ui::Page> (*make)(const ui::PageContext&);
     std::vector<DataSetId> shows;
+    bool redraws_when_shown = false;
 };
 
 using D = DataSetId;
@@ -81,7 +85,8 @@ const PageRow PAGE_TABLE[] = {
     {"cenovnik_tab", 2, make<masterdata::CenovnikTab>, {D::cenovnik, D::gotovi_proizvodi}},
     {"zalihe_tab", 3, make<stock::ZaliheTab>, {D::zalihe, D::cenovnik, D::otpremnice}},
     {"gotovi_proizvodi_tab", 4, make<production::GotoviProizvodiTab>,
-     {D::gotovi_proizvodi, D::cenovnik, D::bom, D::zalihe, D::otpremnice, D::work_orders}},
+     {D::gotovi_proizvodi, D::cenovnik, D::bom, D::zalihe, D::otpremnice, D::work_orders},
+     true},
     {"palete_tab", 5,
      [](const ui::PageContext& c) -> std::unique_ptr<ui::Page> {
          auto page = std::make_unique<production::PaleteTab>(c);
@@ -90,8 +95,9 @@ const PageRow PAGE_TABLE[] = {
      },
      {D::palete, D::kupci, D::zalihe, D::gotovi_proizvodi, D::cenovnik}},
     {"otpremnice_tab", 6, make<documents::OtpremniceTab>,
-     {D::otpremnice, D::kupci, D::cenovnik, D::gotovi_proizvodi, D::zalihe}},
-    {"fakture_tab", 7, make<documents::FaktureTab>, {D::fakture, D::kupci, D::cenovnik, D::gotovi_proizvodi}},
+     {D::otpremnice, D::kupci, D::cenovnik, D::gotovi_proizvodi, D::zalihe},
+     true},
+    {"fakture_tab", 7, make<documents::FaktureTab>, {D::fakture, D::kupci, D::cenovnik, D::gotovi_proizvodi}, true},
     {"bankovni_racun_tab", 9, make<finance::BankovniRacunTab>, {D::bankovni_racuni}},
     {"finansije_tab", 8, make<finance::FinansijeTab>,
      {D::finansije, D::bankovni_racuni, D::kupci, D::cenovnik, D::gotovi_proizvodi}},
@@ -110,7 +116,7 @@ const PageRow PAGE_TABLE[] = {
          return std::make_unique<system::LogoviTab>(c.root, c.refresh_all);
      },
      {}},
-    {"bom_tab", 15, make<production::BOMTab>, {D::bom, D::cenovnik, D::gotovi_proizvodi}},
+    {"bom_tab", 15, make<production::BOMTab>, {D::bom, D::cenovnik, D::gotovi_proizvodi}, true},
     {"accounting_tab", 16, make<accounting::AccountingTab>, ACCOUNTING_SHOWN},
     {"uputstvo_tab", 0,
      [](const ui::PageContext& c) -> std::unique_ptr<ui::Page> {
@@ -222,7 +228,7 @@ void MainWindow::create_all_tabs() {
     const ui::PageContext context = page_context();
     for (const PageRow& row : PAGE_TABLE) {
         if (hooks_.before_page) hooks_.before_page(row.field);
-        pages_.push_back({row.field, row.refresh_position, row.make(context), std::nullopt});
+        pages_.push_back({row.field, row.refresh_position, row.make(context), std::nullopt, row.redraws_when_shown});
         BuiltPage& built = pages_.back();
         built.page->create_tab(notebook);
         if (!row.shows.empty()) {
@@ -235,6 +241,8 @@ void MainWindow::create_all_tabs() {
         }
     }
     notebook->setCurrentIndex(0);
+    // After the pages' own reactions to being shown (the notebook's, made first).
+    connect(notebook, &QTabWidget::currentChanged, this, [this](int) { draw_shown_page(); });
 }
 
 ui::Page* MainWindow::page(std::string_view field) const {
@@ -307,28 +315,58 @@ std::vector<ui::RefreshStep> MainWindow::refresh_steps() {
 
 std::vector<ui::RefreshStep> MainWindow::due_refresh_steps() {
     std::vector<ui::RefreshStep> steps;
-    for (BuiltPage* built : refresh_order()) {
-        const QString prefix = step_prefix(*built);
-        // Decided when the page's turn comes, after the changed sets were read.
-        auto due = std::make_shared<bool>(false);
-        bool first = true;
-        for (auto& step : built->page->refresh_steps()) {
-            QString name = prefix + step.name;
-            steps.push_back({name, [this, built, due, first, name, run = std::move(step.run)] {
-                                 if (first) *due = !built->drawn || built->drawn->moved(*sets_);
-                                 if (!*due) return;
-                                 try {
-                                     run();
-                                 } catch (...) {
-                                     if (built->drawn) built->drawn->forget();  // not drawn: due next time
-                                     throw;
+    for (BuiltPage* built : refresh_order())
+        for (auto& step : page_steps(*built, true)) steps.push_back(std::move(step));
+    return steps;
+}
+
+bool MainWindow::in_view(const BuiltPage& built) const {
+    return notebook && built.page->page() && notebook->currentWidget() == built.page->page();
+}
+
+std::vector<ui::RefreshStep> MainWindow::page_steps(BuiltPage& built_page, bool wait_out_of_view) {
+    BuiltPage* built = &built_page;
+    std::vector<ui::RefreshStep> steps;
+    const QString prefix = step_prefix(*built);
+    // Decided when the page's turn comes, after the changed sets were read.
+    auto due = std::make_shared<bool>(false);
+    bool first = true;
+    for (auto& step : built->page->refresh_steps()) {
+        QString name = prefix + step.name;
+        steps.push_back({name, [this, built, due, first, wait_out_of_view, name, run = std::move(step.run)] {
+                             if (first) {
+                                 *due = !built->drawn || built->drawn->moved(*sets_);
+                                 // A page out of view draws what moved when it is shown.
+                                 if (*due && built->drawn && wait_out_of_view && !in_view(*built)) {
+                                     built->drawn->forget();
+                                     *due = false;
                                  }
-                                 refreshed_.push_back(name);
-                             }});
-            first = false;
-        }
+                             }
+                             if (!*due) return;
+                             try {
+                                 run();
+                             } catch (...) {
+                                 if (built->drawn) built->drawn->forget();  // not drawn: due next time
+                                 throw;
+                             }
+                             refreshed_.push_back(name);
+                         }});
+        first = false;
     }
     return steps;
+}
+
+void MainWindow::draw_shown_page() {
+    for (auto& built : pages_) {
+        if (!built.drawn || built.refresh_position == 0 || !in_view(built)) continue;
+        if (built.redraws_when_shown) {
+            built.drawn->moved(*sets_);  // its own reaction to being shown drew it
+            return;
+        }
+        const i18n::CurrencyScope currency;
+        run_refresh_steps(page_steps(built, false));
+        return;
+    }
 }
 
 std::size_t MainWindow::run_refresh_steps(const std::vector<ui::RefreshStep>& steps) {

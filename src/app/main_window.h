@@ -57,9 +57,10 @@ public:
     // The steps of the pages built so far, in protocol order, each named
     // "<page field>.<step>".
     std::vector<ui::RefreshStep> refresh_steps();
-    // The page steps the last refresh_all ran: those of the pages one of
-    // whose sets was replaced since they last drew, and of the pages that
-    // show no held set.
+    // The page steps run since the last refresh_all began: those of the
+    // pages in view one of whose sets was replaced since they last drew, of
+    // the pages that show no held set, and of each page drawn since when it
+    // was shown. A page out of view draws what moved when it is shown.
     const std::vector<QString>& refreshed_steps() const { return refreshed_; }
     // Runs steps in order; the first failing step is logged and ends the run.
     // Returns how many steps completed.
@@ -82,11 +83,18 @@ private:
         int refresh_position;  // 0: never refreshed
         std::unique_ptr<ui::Page> page;
         std::optional<core::SetVersions> drawn;  // the sets it draws from; none: every refresh
+        bool redraws_when_shown = false;
     };
     std::vector<BuiltPage*> refresh_order();
     static QString step_prefix(const BuiltPage& built);
     // refresh_steps(), each page's steps run only when the page is due.
     std::vector<ui::RefreshStep> due_refresh_steps();
+    // The page's steps, each run only when the page is due; with
+    // `wait_out_of_view`, a page not in view stays due instead.
+    std::vector<ui::RefreshStep> page_steps(BuiltPage& built, bool wait_out_of_view);
+    bool in_view(const BuiltPage& built) const;
+    // Draws the page just shown when one of its sets moved since it drew.
+    void draw_shown_page();
     void refresh_page(std::string_view field);
     ui::PageContext page_context();
 

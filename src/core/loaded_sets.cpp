@@ -49,8 +49,15 @@ std::uint64_t LoadedSets::version(DataSetId id) const { return slot(id).version;
 
 bool LoadedSets::read_ok(DataSetId id) const { return slot(id).ok; }
 
+const Json& LoadedSets::last_good(DataSetId id) const {
+    const Slot& s = slot(id);
+    return s.ok ? s.value : s.before_failure;
+}
+
 void LoadedSets::hold(DataSetId id, Json value, bool ok, std::optional<SetMark> mark) {
     Slot& s = slot(id);
+    if (!ok && s.ok) s.before_failure = s.held ? std::move(s.value) : empty_value(id);
+    if (ok) s.before_failure = Json();
     s.value = std::move(value);
     s.held = true;
     s.ok = ok;
@@ -214,13 +221,19 @@ bool SetVersions::moved(const LoadedSets& sets) {
     return true;
 }
 
-HeldCopy::HeldCopy(DataSetId id) : id_(id), data_(empty_value(id)) {}
+HeldCopy::HeldCopy(DataSetId id) : id_(id), own_(empty_value(id)) {}
 
 bool HeldCopy::take(const LoadedSets& sets) {
     if (sets.version(id_) == seen_ || !sets.read_ok(id_)) return false;
-    data_ = sets.get(id_);
+    sets_ = &sets;
+    own_.reset();
     seen_ = sets.version(id_);
     return true;
+}
+
+const Json& HeldCopy::get() const {
+    if (own_ || !sets_) return *own_;
+    return sets_->last_good(id_);
 }
 
 }  // namespace vlx::core

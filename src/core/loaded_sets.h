@@ -95,10 +95,15 @@ public:
     std::size_t reload_changed();
     // Whether the last read of the set succeeded.
     bool read_ok(DataSetId id) const;
+    // The value held before the reads that failed since the last good one
+    // (the set's empty shape when none was ever held); the held value when
+    // the last read succeeded.
+    const Json& last_good(DataSetId id) const;
 
 private:
     struct Slot {
         Json value;
+        Json before_failure;  // what `value` was before the failing reads
         std::uint64_t version = 0;
         bool held = false;
         bool ok = true;
@@ -131,25 +136,27 @@ private:
     std::vector<std::uint64_t> seen_;
 };
 
-// A page's own copy of one held set, taken again only after the set was
-// replaced. A set whose read failed keeps the copy taken before, so a page
-// never draws or writes over what it could not read.
+// A page's view of one held set, taken again only after the set was
+// replaced. A set whose read failed shows what was held before, so a page
+// never draws or writes over what it could not read. Nothing is copied: the
+// view reads the owner's value.
 class HeldCopy {
 public:
     explicit HeldCopy(DataSetId id);  // the set's empty shape until taken
 
-    // Copies the held set when it was replaced since the last copy; true
+    // Takes the held set when it was replaced since the last take; true
     // when it did.
     bool take(const LoadedSets& sets);
-    const Json& get() const { return data_; }
-    // The page's own result of a change it saved through the owner; the
-    // next replacement of the set is copied over it.
-    void set(Json value) { data_ = std::move(value); }
+    const Json& get() const;
+    // The page's own result of a change it saved through the owner, shown
+    // until the next take of a replacement.
+    void set(Json value) { own_ = std::move(value); }
 
 private:
     DataSetId id_;
-    Json data_;
-    std::uint64_t seen_ = 0;  // the version copied (0: none yet)
+    const LoadedSets* sets_ = nullptr;
+    std::optional<Json> own_;
+    std::uint64_t seen_ = 0;  // the version taken (0: none yet)
 };
 
 }  // namespace vlx::core

@@ -266,9 +266,10 @@ void GotoviProizvodiTab::draw_rows(bool ledger_quantities, const QString& search
         return;
     }
     // One read of the stock map for the whole table.
-    Json zalihe = context_.sets->get(core::DataSetId::zalihe);
-    if (!zalihe.is_object()) zalihe = Json::object();
-    const stock::AdvancedFIFO fifo(zalihe);
+    const Json& held = context_.sets->get(core::DataSetId::zalihe);
+    static const Json no_stock = Json::object();
+    const Json& zalihe = held.is_object() ? held : no_stock;
+    const auto fifo = stock::AdvancedFIFO::reading(zalihe);
     const auto values = vrednosti_materijala(list, boms(), zalihe, cenovnik());
     std::vector<RowsModel::Row> rows;
     std::set<QString> keys;

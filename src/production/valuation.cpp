@@ -21,6 +21,11 @@ namespace {
 
 Json as_list(const Json& v) { return v.is_array() ? v : Json::array(); }
 
+const Json& no_stock() {
+    static const Json empty = Json::object();
+    return empty;
+}
+
 double cena_of_key(const Json& zalihe, const std::string& key) {
     const auto it = zalihe.find(key);
     return it != zalihe.end() && it->is_object() ? core::number_field(*it, sf::CENA) : 0.0;
@@ -78,11 +83,11 @@ std::vector<double> vrednosti_materijala(const Json& gotovi, const Json& boms_in
                                          const Json& cenovnik) {
     std::vector<double> out;
     if (!gotovi.is_array() || gotovi.empty()) return out;
-    Json zalihe = zalihe_in.is_object() ? zalihe_in : Json::object();
+    const Json& zalihe = zalihe_in.is_object() ? zalihe_in : no_stock();
     const Json boms = bom_list(boms_in);
     const NamesByCode names = names_of(cenovnik);
-    const stock::AdvancedFIFO fifo(zalihe);
-    for (const auto& r : as_list(gotovi)) out.push_back(r.is_object() ? value_with(r, boms, zalihe, names, fifo) : 0.0);
+    const auto fifo = stock::AdvancedFIFO::reading(zalihe);
+    for (const auto& r : gotovi) out.push_back(r.is_object() ? value_with(r, boms, zalihe, names, fifo) : 0.0);
     return out;
 }
 
@@ -93,9 +98,9 @@ double izracunaj_vrednost_materijala(const Json& proizvod, const Json& boms, con
 
 FifoAnalysis fifo_analiza(std::string_view sifra, std::string_view naziv, const Json& gotovi, const Json& zalihe_in) {
     FifoAnalysis out;
-    Json zalihe = zalihe_in.is_object() ? zalihe_in : Json::object();
+    const Json& zalihe = zalihe_in.is_object() ? zalihe_in : no_stock();
     if (!sifra.empty()) {
-        const stock::AdvancedFIFO fifo(zalihe);
+        const auto fifo = stock::AdvancedFIFO::reading(zalihe);
         const auto report = fifo.get_fifo_report_by_code(sifra);
         const Json* tx = report && report->contains(sf::TRANSAKCIJE) ? &(*report)[std::string(sf::TRANSAKCIJE)] : nullptr;
         if (tx && tx->is_array() && !tx->empty()) {

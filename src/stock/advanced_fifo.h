@@ -63,6 +63,10 @@ public:
     // an engine without lots.
     explicit AdvancedFIFO(Json* zalihe_data);
     explicit AdvancedFIFO(Json& zalihe_data) : AdvancedFIFO(&zalihe_data) {}
+    // An engine that only reads the map (reports, valuations): being const,
+    // it can record no movement, so it never writes the map it was given and
+    // the map need not be copied for it.
+    static const AdvancedFIFO reading(const Json& zalihe_data) { return AdvancedFIFO(const_cast<Json*>(&zalihe_data)); }
 
     // Records one movement of a code. A lot of the same date text, a price
     // within a cent and the same type takes it (a correction only joins one

@@ -21,9 +21,19 @@
 #include "core/utils_storage.h"
 #include "i18n/jezici.h"
 #include "core/loaded_sets.h"
+#include "accounting/accounting_tab.h"
+#include "documents/fakture_tab.h"
 #include "documents/otpremnice_tab.h"
+#include "finance/bankovni_racun_tab.h"
+#include "finance/finansije_tab.h"
+#include "finance/statistika_tab.h"
 #include "masterdata/cenovnik_tab.h"
+#include "masterdata/kupci_tab.h"
+#include "production/bom_tab.h"
+#include "production/gotovi_proizvodi_tab.h"
 #include "production/palete_tab.h"
+#include "production/work_orders_tab.h"
+#include "stock/pregled_zaliha_tab.h"
 #include "production/ui/palete_model.h"
 #include "stock/zalihe_tab.h"
 #include <SQLiteCpp/SQLiteCpp.h>
@@ -63,6 +73,31 @@ void ui_select(MainWindow& w, std::string_view field) {
     auto* page = w.page(field);
     ASSERT_NE(page, nullptr);
     w.notebook->setCurrentWidget(page->page());
+}
+
+template <class Page>
+void answer_on(MainWindow& w, std::string_view field, vlx::ui::Dialogs* dialogs) {
+    auto* page = dynamic_cast<Page*>(w.page(field));
+    ASSERT_NE(page, nullptr) << field;
+    page->set_dialogs(dialogs);
+}
+
+// Every page that may ask or warn once shown asks `dialogs` instead.
+void answer_on_every_page(MainWindow& w, vlx::ui::Dialogs* dialogs) {
+    answer_on<vlx::masterdata::CenovnikTab>(w, "cenovnik_tab", dialogs);
+    answer_on<vlx::stock::ZaliheTab>(w, "zalihe_tab", dialogs);
+    answer_on<vlx::production::GotoviProizvodiTab>(w, "gotovi_proizvodi_tab", dialogs);
+    answer_on<vlx::production::PaleteTab>(w, "palete_tab", dialogs);
+    answer_on<vlx::documents::OtpremniceTab>(w, "otpremnice_tab", dialogs);
+    answer_on<vlx::documents::FaktureTab>(w, "fakture_tab", dialogs);
+    answer_on<vlx::finance::FinansijeTab>(w, "finansije_tab", dialogs);
+    answer_on<vlx::finance::BankovniRacunTab>(w, "bankovni_racun_tab", dialogs);
+    answer_on<vlx::masterdata::KupciTab>(w, "kupci_tab", dialogs);
+    answer_on<vlx::production::WorkOrdersTab>(w, "work_orders_tab", dialogs);
+    answer_on<vlx::finance::StatistikaTab>(w, "statistika_tab", dialogs);
+    answer_on<vlx::stock::PregledZalihaTab>(w, "pregled_zaliha_tab", dialogs);
+    answer_on<vlx::production::BOMTab>(w, "bom_tab", dialogs);
+    answer_on<vlx::accounting::AccountingTab>(w, "accounting_tab", dialogs);
 }
 
 }  // namespace
@@ -153,10 +188,13 @@ TEST_F(MainWindowTest, ARefreshRunsOnlyThePagesThatShowASetThatMoved) {
     using Fields = std::set<std::string>;
     // The folder and the log, held by no set, and the company form.
     const Fields always = {"podaci_firme_tab", "backup_tab", "logovi_tab"};
+    // Pages that redraw themselves whenever they are shown: the window
+    // leaves them to it.
+    const Fields redraw_themselves = {"gotovi_proizvodi_tab", "otpremnice_tab", "fakture_tab", "bom_tab"};
     struct Case {
         const char* what;
         std::function<void()> write;
-        Fields refreshed;  // besides `always`
+        Fields refreshed;  // besides `always`, the pages that show the set
     };
     const Case cases[] = {
         {"nothing written", [] {}, {}},
@@ -170,29 +208,52 @@ TEST_F(MainWindowTest, ARefreshRunsOnlyThePagesThatShowASetThatMoved) {
          {"accounting_tab"}},
     };
     start([&](MainWindow& w) {
+        vlx::test::FakeDialogs dialogs;  // pages warn of empty lists once shown
+        answer_on_every_page(w, &dialogs);
         const auto fields_refreshed = [&] {
             Fields fields;
             for (const QString& step : w.refreshed_steps()) fields.insert(step.section('.', 0, 0).toStdString());
             return fields;
         };
-        for (const std::string_view shown : {"accounting_tab", "finansije_tab", "statistika_tab", "podaci_firme_tab"})
-            ui_select(w, shown);  // pages out of view wait for it to draw
-        w.refresh_all();  // whatever the first fills left to draw
+        Fields shown_pages;  // every page that shows a held set
+        for (const auto& step : w.refresh_steps()) shown_pages.insert(step.name.section('.', 0, 0).toStdString());
+        for (const auto& field : always) shown_pages.erase(field);
+        // The user looks at every page in turn, back to the company form.
+        const auto show_every_page = [&] {
+            for (const auto& field : shown_pages) ui_select(w, field);
+            ui_select(w, "podaci_firme_tab");
+        };
+        show_every_page();  // whatever the first fills left to draw
+        w.refresh_all();
         for (const Case& c : cases) {
             SCOPED_TRACE(c.what);
             c.write();
             w.refresh_all();
-            Fields expected = c.refreshed;
-            expected.insert(always.begin(), always.end());
+            EXPECT_EQ(fields_refreshed(), always) << "the pages out of view wait until shown";
+            show_every_page();
+            Fields expected = always;
+            for (const auto& field : c.refreshed)
+                if (!redraw_themselves.count(field)) expected.insert(field);
             EXPECT_EQ(fields_refreshed(), expected);
             w.refresh_all();
+            show_every_page();
             EXPECT_EQ(fields_refreshed(), always) << "drawn once, then current";
         }
+        // A page in view draws at the refresh itself.
+        ui_select(w, "kupci_tab");
+        written(DataSetId::kupci, R"({"naziv": "Kupac C"})")();
+        w.refresh_all();
+        Fields expected = always;
+        expected.insert("kupci_tab");
+        EXPECT_EQ(fields_refreshed(), expected);
+        ui_select(w, "podaci_firme_tab");
         // The company record holds the language and currency every page shows.
         ASSERT_TRUE(w.sets().save(DataSetId::podaci_firme, Json{{"naziv", "Firma"}, {"jezik", "srpski"}}));
         w.refresh_all();
-        Fields every;
-        for (const auto& step : w.refresh_steps()) every.insert(step.name.section('.', 0, 0).toStdString());
+        show_every_page();
+        Fields every = shown_pages;
+        for (const auto& field : redraw_themselves) every.erase(field);
+        every.insert(always.begin(), always.end());
         EXPECT_EQ(fields_refreshed(), every);
     });
 }
@@ -248,6 +309,7 @@ TEST_F(MainWindowTest, AnItemAddedOnThePriceListIsAChoiceOnTheStockPageAfterTheR
         cenovnik->naziv_entry()->setText("Karton petoslojni");
         cenovnik->cena_entry()->setText("12,50");
         cenovnik->dodaj_materijal();  // calls refresh_all, as the page does after a save
+        ui_select(w, "zalihe_tab");    // the stock page draws what moved once shown
         bool offered = false;
         for (int i = 0; i < zalihe->material_combo()->count(); ++i)
             offered = offered || zalihe->material_combo()->itemText(i).startsWith("Karton petoslojni");
@@ -261,6 +323,7 @@ TEST_F(MainWindowTest, ThePalletsPagePrintsItsLabelWithThePrinterTheWindowHandsI
         ASSERT_TRUE(w.sets().save(DataSetId::palete, Json::parse(R"([{"broj_palete": "PAL-0001", "subjekt": "Interno",
             "proizvod": "Kutija", "sifra_proizvoda": "300001", "kolicina": 4, "datum": "2024-06-01"}])")));
         w.refresh_all();
+        ui_select(w, "palete_tab");
         auto* palete = dynamic_cast<vlx::production::PaleteTab*>(w.page("palete_tab"));
         ASSERT_NE(palete, nullptr);
         vlx::test::FakeDialogs dialogs;
