@@ -183,13 +183,7 @@ TEST_F(ProductionWorkstations, BothChangesAreStored) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         fresh(c.work_orders);
-        core::LoadedSets a, b;
-        a.load();
-        b.load();
-        const auto first = c.first(a);
-        ASSERT_TRUE(first.ok()) << first.error().text();
-        const auto second = c.second(b);
-        ASSERT_TRUE(second.ok()) << second.error().text();
+        ASSERT_NO_FATAL_FAILURE(test::expect_both_stored(c.first, c.second));
         c.check();
     }
 }
@@ -220,17 +214,7 @@ TEST_F(ProductionWorkstations, AChangeThatNoLongerHoldsIsRefusedWithNothingWritt
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         fresh(c.work_orders);
-        core::LoadedSets a, b;
-        a.load();
-        b.load();
-        ASSERT_TRUE(c.first(a).ok());
-        std::vector<Json> after_first;
-        for (const auto id : sets) after_first.push_back(stored_set(id));
-        const auto refused = c.second(b);
-        ASSERT_FALSE(refused.ok());
-        EXPECT_EQ(refused.error().key, c.key) << refused.error().text();
-        for (std::size_t i = 0; i < sets.size(); ++i)
-            EXPECT_EQ(stored_set(sets[i]), after_first[i]) << core::table_name(sets[i]);
+        ASSERT_NO_FATAL_FAILURE(test::expect_second_refused(c.first, c.second, c.key, sets));
     }
 }
 
