@@ -72,68 +72,67 @@ def dumps(value):
     return json.dumps(value, ensure_ascii=False)
 
 
-LARGE_TEMPLATE = None
+TEMPLATES = {}  # a kind of folder -> its template folder, written on first use
+
+
+def folder_from_template(kind, write):
+    """A new folder holding a copy of the database of the `kind` template.
+    The template is written by `write(folder)` on first use and then started
+    on once, as any folder in use is: the store's other tables and indexes
+    exist and the file is in write-ahead logging."""
+    template = TEMPLATES.get(kind)
+    if template is None:
+        template = TEMPLATES[kind] = tempfile.mkdtemp(prefix=f"velmora-bench-{kind}-")
+        write(template)
+        time_until(VELMORA, b"[BLOCKED] NO POPUP WINDOWS", template)
+        for name in ("config.ini", "users.json"):
+            if os.path.exists(os.path.join(template, name)):
+                os.remove(os.path.join(template, name))
+    folder = tempfile.mkdtemp(prefix="velmora-bench-")
+    for name in os.listdir(template):
+        if name.startswith("velmora.db"):
+            shutil.copy(os.path.join(template, name), folder)
+    return folder
+
+
+def write_large(folder):
+    conn = sqlite3.connect(os.path.join(folder, "velmora.db"))
+    for name in ("cenovnik", "zalihe", "logovi"):
+        table(conn, name)
+    conn.executemany("INSERT INTO cenovnik (json) VALUES (?)", (
+        (dumps({"sifra_proizvoda": f"{i:06d}", "naziv": f"Kutija štampana {i} – 3 sloja", "jedinica": "kom",
+                "cena": 12.5 + i % 100, "tip_proizvoda": "Finished goods" if i % 3 else "Material",
+                "transaction_id": f"CEN_20250101_120000_{i:08x}"}),) for i in range(20000)))
+    stock = {}
+    for i in range(5000):
+        code = f"{i:06d}"
+        lots = [{"id": f"MAT_20250101_120000_{i:04x}{j:04x}", "datum": "2025-01-0%d" % (j + 1), "kolicina": 10.0,
+                 "preostalo": 5.0, "cena": 3.25} for j in range(3)]
+        stock[code] = {"naziv": f"Karton {i}", "kolicina": 15.0, "jedinica": "kg", "cena": 3.25,
+                       "serije": lots, "istorija": lots}
+    conn.execute("INSERT INTO zalihe (json) VALUES (?)", (dumps(stock),))
+    conn.executemany("INSERT INTO logovi (json) VALUES (?)", (
+        (dumps({"id": i + 1, "datum_vreme": "2025-01-01 12:00:00", "tip_operacije": "Dodavanje",
+                "opis": f"Dodat proizvod: Kutija {i}", "detalji": {"tab": "Cenovnik", "sifra_proizvoda": f"{i:06d}"},
+                "korisnik": "Sistem"}),) for i in range(5000)))
+    conn.commit()
+    conn.close()
 
 
 def large_folder():
     """20 000 price-list items, 5 000 stock entries with lots, 5 000 log entries,
     in a database the program has opened once before."""
-    global LARGE_TEMPLATE
-    if LARGE_TEMPLATE is None:
-        LARGE_TEMPLATE = tempfile.mkdtemp(prefix="velmora-bench-template-")
-        conn = sqlite3.connect(os.path.join(LARGE_TEMPLATE, "velmora.db"))
-        for name in ("cenovnik", "zalihe", "logovi"):
-            table(conn, name)
-        conn.executemany("INSERT INTO cenovnik (json) VALUES (?)", (
-            (dumps({"sifra_proizvoda": f"{i:06d}", "naziv": f"Kutija štampana {i} – 3 sloja", "jedinica": "kom",
-                    "cena": 12.5 + i % 100, "tip_proizvoda": "Finished goods" if i % 3 else "Material",
-                    "transaction_id": f"CEN_20250101_120000_{i:08x}"}),) for i in range(20000)))
-        stock = {}
-        for i in range(5000):
-            code = f"{i:06d}"
-            lots = [{"id": f"MAT_20250101_120000_{i:04x}{j:04x}", "datum": "2025-01-0%d" % (j + 1), "kolicina": 10.0,
-                     "preostalo": 5.0, "cena": 3.25} for j in range(3)]
-            stock[code] = {"naziv": f"Karton {i}", "kolicina": 15.0, "jedinica": "kg", "cena": 3.25,
-                           "serije": lots, "istorija": lots}
-        conn.execute("INSERT INTO zalihe (json) VALUES (?)", (dumps(stock),))
-        conn.executemany("INSERT INTO logovi (json) VALUES (?)", (
-            (dumps({"id": i + 1, "datum_vreme": "2025-01-01 12:00:00", "tip_operacije": "Dodavanje",
-                    "opis": f"Dodat proizvod: Kutija {i}", "detalji": {"tab": "Cenovnik", "sifra_proizvoda": f"{i:06d}"},
-                    "korisnik": "Sistem"}),) for i in range(5000)))
-        conn.commit()
-        conn.close()
-        # One start on it first, as on any folder in use: the store's other
-        # tables and indexes exist and the file is in write-ahead logging.
-        time_until(VELMORA, b"[BLOCKED] NO POPUP WINDOWS", LARGE_TEMPLATE)
-        for name in ("config.ini", "users.json"):
-            if os.path.exists(os.path.join(LARGE_TEMPLATE, name)):
-                os.remove(os.path.join(LARGE_TEMPLATE, name))
-    folder = tempfile.mkdtemp(prefix="velmora-bench-")
-    for name in os.listdir(LARGE_TEMPLATE):
-        if name.startswith("velmora.db"):
-            shutil.copy(os.path.join(LARGE_TEMPLATE, name), folder)
-    return folder
+    return folder_from_template("large", write_large)
 
 
-FACTORY_TEMPLATE = None
+def write_factory(folder):
+    subprocess.run([os.path.join(BUILD, "bin", "bench_factory_folder"), folder], check=True,
+                   stdout=subprocess.DEVNULL, env=ENV)
 
 
 def factory_folder():
     """A few years of a small factory's data (bench_factory_folder), opened once before."""
-    global FACTORY_TEMPLATE
-    if FACTORY_TEMPLATE is None:
-        FACTORY_TEMPLATE = tempfile.mkdtemp(prefix="velmora-bench-factory-")
-        subprocess.run([os.path.join(BUILD, "bin", "bench_factory_folder"), FACTORY_TEMPLATE], check=True,
-                       stdout=subprocess.DEVNULL, env=ENV)
-        time_until(VELMORA, b"[BLOCKED] NO POPUP WINDOWS", FACTORY_TEMPLATE)
-        for name in ("config.ini", "users.json"):
-            if os.path.exists(os.path.join(FACTORY_TEMPLATE, name)):
-                os.remove(os.path.join(FACTORY_TEMPLATE, name))
-    folder = tempfile.mkdtemp(prefix="velmora-bench-")
-    for name in os.listdir(FACTORY_TEMPLATE):
-        if name.startswith("velmora.db"):
-            shutil.copy(os.path.join(FACTORY_TEMPLATE, name), folder)
-    return folder
+    return folder_from_template("factory", write_factory)
 
 
 def database_mb(template):
@@ -153,12 +152,11 @@ def main():
     print(f"velmora, large folder:   {large * 1000:8.1f} ms   ratio {large / bare:5.2f}x")
     factory = median_time(VELMORA, b"[BLOCKED] NO POPUP WINDOWS", factory_folder)
     peak_mb = statistics.median(PEAK_KB) / 1024
-    size_mb = database_mb(FACTORY_TEMPLATE)
+    size_mb = database_mb(TEMPLATES["factory"])
     print(f"velmora, factory folder: {factory * 1000:8.1f} ms   ratio {factory / empty:5.2f}x the empty folder")
     print(f"  peak memory {peak_mb:.0f} MB beside a database of {size_mb:.0f} MB: {peak_mb / size_mb:.2f}x")
-    for template in (LARGE_TEMPLATE, FACTORY_TEMPLATE):
-        if template:
-            shutil.rmtree(template, ignore_errors=True)
+    for template in TEMPLATES.values():
+        shutil.rmtree(template, ignore_errors=True)
 
 
 if __name__ == "__main__":

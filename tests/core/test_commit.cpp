@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include "core/utils_storage.h"
+#include "support/json_signature.h"
 #include "support/workdir.h"
 
 namespace vlx::core {
@@ -207,23 +208,7 @@ StoredRows stored_rows(DataSetId id) {
     return rows;
 }
 
-// Type and value of every node, keys in order.
-std::string signature(const Json& v) {
-    switch (v.type()) {
-        case Json::value_t::object: {
-            std::string s = "{";
-            for (auto it = v.begin(); it != v.end(); ++it) s += Json(it.key()).dump() + ":" + signature(it.value()) + ",";
-            return s + "}";
-        }
-        case Json::value_t::array: {
-            std::string s = "[";
-            for (const auto& child : v) s += signature(child) + ",";
-            return s + "]";
-        }
-        default: return std::string(v.type_name()) + (v.is_number_unsigned() ? "u" : v.is_number_integer() ? "i" : "") +
-                        "=" + v.dump();
-    }
-}
+using vlx::test::signature;
 
 Json price_list() {
     Json list = Json::array();

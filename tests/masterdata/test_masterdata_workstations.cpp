@@ -3,6 +3,7 @@
 // is refused as usual with nothing written; an import ended in the middle
 // of its commit leaves all of it or none of it.
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -163,13 +164,7 @@ TEST_F(MasterdataWorkstations, BothChangesAreStored) {
         fresh();
         test::store_set(DataSetId::cenovnik, c.cenovnik);
         test::store_set(DataSetId::kupci, c.kupci);
-        core::LoadedSets a, b;
-        a.load();
-        b.load();
-        const auto first = c.first(a);
-        ASSERT_TRUE(first.ok()) << first.error().text();
-        const auto second = c.second(b);
-        ASSERT_TRUE(second.ok()) << second.error().text();
+        ASSERT_NO_FATAL_FAILURE(test::expect_both_stored(c.first, c.second));
         c.check();
         EXPECT_EQ(stored_set(DataSetId::logovi).size(), c.logs) << "each operation's log entry";
     }
@@ -195,19 +190,13 @@ TEST_F(MasterdataWorkstations, AChangeThatNoLongerHoldsIsRefusedWithNothingWritt
         fresh();
         test::store_set(DataSetId::cenovnik, Json::array({karton}));
         test::store_set(DataSetId::kupci, Json::array({make_customer("000001", "Alfa")}));
-        core::LoadedSets a, b;
-        a.load();
-        b.load();
-        ASSERT_TRUE(c.first(a).ok());
-        const Json cenovnik = stored_set(DataSetId::cenovnik);
-        const Json kupci = stored_set(DataSetId::kupci);
-        const auto refused = c.second(b);
-        ASSERT_FALSE(refused.ok());
-        EXPECT_EQ(refused.error().key, c.key) << refused.error().text();
-        EXPECT_EQ(stored_set(DataSetId::cenovnik), cenovnik);
-        EXPECT_EQ(stored_set(DataSetId::kupci), kupci);
-        EXPECT_EQ(stored_set(DataSetId::logovi).size(), 1u) << "only the first operation's entry";
-        EXPECT_EQ(b.get(DataSetId::kupci), kupci) << "the second holds the current data now";
+        ASSERT_NO_FATAL_FAILURE(test::expect_second_refused(
+                c.first, c.second, c.key, {DataSetId::cenovnik, DataSetId::kupci},
+                [](const core::LoadedSets& b, const std::map<DataSetId, Json>& after_first) {
+                    EXPECT_EQ(stored_set(DataSetId::logovi).size(), 1u) << "only the first operation's entry";
+                    EXPECT_EQ(b.get(DataSetId::kupci), after_first.at(DataSetId::kupci))
+                            << "the second holds the current data now";
+                }));
     }
 }
 

@@ -16,6 +16,7 @@
 #include "masterdata/product_refs.h"
 #include "stock/advanced_fifo.h"
 #include "support/masterdata_builders.h"
+#include "support/production_builders.h"
 #include "support/stock_builders.h"
 #include "support/workdir.h"
 
@@ -23,24 +24,10 @@ namespace vlx::production {
 namespace {
 
 using test::EntrySpec;
+using test::karton_lepak_bom;
+using test::karton_lepak_stock;
 using test::LotSpec;
-
-Json karton_lepak_bom() {
-    return Json::array({Json{{"id", "b1"},
-                             {"product", "Box A"},
-                             {"sifra", "200001"},
-                             {"version", "1.0"},
-                             {"qty", 1},
-                             {"materials", Json::array({Json{{"material", "Karton"}, {"qty", 2}},
-                                                        Json{{"material", "Lepak"}, {"qty", 0.5}}})}}});
-}
-
-// Karton: booked 10, lots remaining 4 and 6 at 3.00; Lepak: 5 at 8.00.
-Json stock() {
-    return test::make_stock({EntrySpec("100001", {LotSpec(4, 3.0, "2024-01-01"), LotSpec(6, 3.0, "2024-02-01")},
-                                       std::nullopt, 3.0, "Karton"),
-                             EntrySpec("100002", {LotSpec(5, 8.0, "2024-01-01")}, std::nullopt, 8.0, "Lepak")});
-}
+using test::produced_record;
 
 ProductionForm production(std::string kolicina = "3") {
     return {"Box A (200001)", "200001", "12.5", "pcs", "Box A (v1.0, kod: 200001)", std::move(kolicina)};
@@ -61,7 +48,7 @@ void expect_one_truth(const Json& entry) {
 }
 
 TEST(Production, ThreeFromKartonAndLepakDrawsThroughTheEngine) {
-    auto m = dodaj_gotov_proizvod(production(), Json::array(), stock(), karton_lepak_bom(), Json::array());
+    auto m = dodaj_gotov_proizvod(production(), Json::array(), karton_lepak_stock(), karton_lepak_bom(), Json::array());
     ASSERT_TRUE(m.ok()) << m.error().key;
     ASSERT_EQ(m->writes.size(), 2u);
     EXPECT_EQ(m->writes[0].id, core::DataSetId::gotovi_proizvodi);
@@ -104,7 +91,7 @@ TEST(Production, ThreeFromKartonAndLepakDrawsThroughTheEngine) {
 TEST(Production, TwoLinesOfOneMaterialAreSummedBeforeTheCheck) {
     Json bom = karton_lepak_bom();
     bom[0]["materials"] = Json::array({Json{{"material", "Karton"}, {"qty", 2}}, Json{{"material", "Karton"}, {"qty", 2}}});
-    const Json before = stock();
+    const Json before = karton_lepak_stock();
     // Each line alone (6) fits in 10; together (12) they do not.
     auto m = dodaj_gotov_proizvod(production(), Json::array(), before, bom, Json::array());
     ASSERT_FALSE(m.ok());
@@ -112,7 +99,7 @@ TEST(Production, TwoLinesOfOneMaterialAreSummedBeforeTheCheck) {
     const std::string lines = m.error().params["stavke"];
     EXPECT_NE(lines.find("12.00"), std::string::npos) << lines;
     EXPECT_NE(lines.find("10.00"), std::string::npos) << lines;
-    EXPECT_EQ(before, stock());
+    EXPECT_EQ(before, karton_lepak_stock());
 
     // Both lines are drawn when they fit.
     auto fits = dodaj_gotov_proizvod(production("2"), Json::array(), before, bom, Json::array());
@@ -139,14 +126,14 @@ TEST(Production, RefusalsChangeNothing) {
                           Case{production("-1"), "neispravni_podaci_pozitivni"},
                           Case{unknown_bom, "izabrani_bom_nije_pronadjen"},
                           Case{no_unit, "molimo_popunite_sva_obavezna_polja"}}) {
-        auto m = dodaj_gotov_proizvod(c.form, Json::array(), stock(), karton_lepak_bom(), Json::array());
+        auto m = dodaj_gotov_proizvod(c.form, Json::array(), karton_lepak_stock(), karton_lepak_bom(), Json::array());
         ASSERT_FALSE(m.ok()) << c.key;
         EXPECT_EQ(m.error().key, c.key);
     }
     // A material missing from stock is short even at requirement 0.
     Json bom = karton_lepak_bom();
     bom[0]["materials"].push_back(Json{{"material", "Folija"}, {"qty", 0}});
-    auto m = dodaj_gotov_proizvod(production(), Json::array(), stock(), bom, Json::array());
+    auto m = dodaj_gotov_proizvod(production(), Json::array(), karton_lepak_stock(), bom, Json::array());
     ASSERT_FALSE(m.ok());
     EXPECT_NE(std::string(m.error().params["stavke"]).find("Folija"), std::string::npos);
 }
@@ -156,11 +143,11 @@ TEST(Production, PriceFromTheCatalogAndDecimalComma) {
             {Json{{"sifra_proizvoda", "200001"}, {"naziv", "Box A"}, {"cena", 12.5}, {"tip_proizvoda", "Finished goods"}}});
     ProductionForm f = production();
     f.cena = "";
-    auto m = dodaj_gotov_proizvod(f, Json::array(), stock(), karton_lepak_bom(), cenovnik);
+    auto m = dodaj_gotov_proizvod(f, Json::array(), karton_lepak_stock(), karton_lepak_bom(), cenovnik);
     ASSERT_TRUE(m.ok());
     EXPECT_DOUBLE_EQ(m->cena, 12.5);
     f.cena = "12,75";
-    m = dodaj_gotov_proizvod(f, Json::array(), stock(), karton_lepak_bom(), cenovnik);
+    m = dodaj_gotov_proizvod(f, Json::array(), karton_lepak_stock(), karton_lepak_bom(), cenovnik);
     ASSERT_TRUE(m.ok());
     EXPECT_DOUBLE_EQ(m->cena, 12.75);
 }
@@ -177,7 +164,7 @@ TEST(Production, EntryWithoutLotsKeepsOneTruth) {
 
 TEST(Production, LotsShortOfTheBookedQuantityAreRefusedNotClamped) {
     // Stored before the one-stock rule: booked 10, lots hold only 4.
-    Json z = stock();
+    Json z = karton_lepak_stock();
     z["100001"]["serije"].erase(1);
     const Json before = z;
     auto m = dodaj_gotov_proizvod(production(), Json::array(), z, karton_lepak_bom(), Json::array());
@@ -190,27 +177,16 @@ TEST(Production, AnEmptyCodeIsDerivedPastTakenCodes) {
     ProductionForm f = production();
     f.sifra = "";
     const Json gotovi = Json::array({Json{{"sifra_proizvoda", "200001"}, {"naziv", "Other"}}});
-    auto m = dodaj_gotov_proizvod(f, gotovi, stock(), karton_lepak_bom(), Json::array());
+    auto m = dodaj_gotov_proizvod(f, gotovi, karton_lepak_stock(), karton_lepak_bom(), Json::array());
     ASSERT_TRUE(m.ok());
     EXPECT_EQ(m->sifra_proizvoda, masterdata::get_or_create_product_code(f.proizvod, std::vector<std::string>{"200001"}));
     EXPECT_EQ(written(*m, core::DataSetId::gotovi_proizvodi)[1]["sifra_proizvoda"], m->sifra_proizvoda);
 }
 
-Json produced_record(double kolicina) {
-    return Json{{"transaction_id", "PROD_1"},
-                {"sifra_proizvoda", "200001"},
-                {"naziv", "Box A"},
-                {"kolicina", kolicina},
-                {"cena", 12.5},
-                {"materijali", Json::array({Json{{"materijal", "Karton"}, {"kolicina", 2}},
-                                            Json{{"materijal", "Lepak"}, {"kolicina", 0.5}}})},
-                {"serije", Json::array()}};
-}
-
 core::LoadResult loaded(Json data, bool ok = true) { return core::LoadResult{std::move(data), ok, ok ? "" : "locked"}; }
 
 TEST(Deletion, ReturnsMaterialsAndCreatesAMissingEntry) {
-    const Json gotovi = Json::array({produced_record(4)});
+    const Json gotovi = Json::array({produced_record(4.0)});
     Json z = test::make_stock({EntrySpec("100001", {LotSpec(10, 3.0, "2024-01-01")}, std::nullopt, 3.0, "Karton")});
     const DeletionRow row{"200001", "Box A", "PROD_1"};
     auto plan = plan_deletion(row, gotovi, loaded(Json::array()), loaded(Json::array()));
@@ -245,7 +221,7 @@ TEST(Deletion, ReturnsMaterialsAndCreatesAMissingEntry) {
 }
 
 TEST(Deletion, NothingOnHandReturnsZeroAndStillRemovesTheRecord) {
-    const Json gotovi = Json::array({produced_record(0)});
+    const Json gotovi = Json::array({produced_record(0.0)});
     const Json z = test::make_stock({EntrySpec("100001", {LotSpec(10, 3.0)}, std::nullopt, 3.0, "Karton"),
                                      EntrySpec("100002", {LotSpec(5, 8.0)}, std::nullopt, 8.0, "Lepak")});
     const DeletionRow row{"200001", "Box A", "PROD_1"};
@@ -261,7 +237,7 @@ TEST(Deletion, NothingOnHandReturnsZeroAndStillRemovesTheRecord) {
 }
 
 TEST(Deletion, GuardsFailClosed) {
-    const Json gotovi = Json::array({produced_record(4)});
+    const Json gotovi = Json::array({produced_record(4.0)});
     const DeletionRow row{"200001", "Box A", "PROD_1"};
     const Json note = Json::array({Json{{"stavke", Json::array({Json{{"sifra_proizvoda", "200001"}}})}}});
     const Json wo = Json::array({Json{{"sifra_proizvoda", "200001"}}});
@@ -280,7 +256,7 @@ TEST(Deletion, GuardsFailClosed) {
         ASSERT_FALSE(plan.ok()) << c.key;
         EXPECT_EQ(plan.error().key, c.key);
     }
-    Json from_wo = produced_record(4);
+    Json from_wo = produced_record(4.0);
     from_wo["materijali"] = Json::array();
     EXPECT_EQ(plan_deletion(row, Json::array({from_wo}), loaded(Json::array()), loaded(Json::array())).error().key,
               "proizvod_nema_materijale");
@@ -393,7 +369,7 @@ TEST(Issue, DrawsOnlyFromTheLotsItUsesOldestFirstInTheFourDateForms) {
 class StoreMovement : public test::WorkdirTest {};
 
 TEST_F(StoreMovement, AFailedSaveStoresNoneOfTheMovement) {
-    test::store_set(core::DataSetId::zalihe, stock());
+    test::store_set(core::DataSetId::zalihe, karton_lepak_stock());
     test::store_set(core::DataSetId::bom, karton_lepak_bom());
     core::LoadedSets sets;
     sets.load();
@@ -404,7 +380,7 @@ TEST_F(StoreMovement, AFailedSaveStoresNoneOfTheMovement) {
     EXPECT_EQ(status.error().key, "gotovi_proizvodi_nisu_sacuvani");
     EXPECT_NE(status.error().text().find("saving refused"), std::string::npos) << status.error().text();
     EXPECT_TRUE(core::load_set(core::DataSetId::gotovi_proizvodi).data.empty()) << "the finished goods were not kept";
-    EXPECT_EQ(core::load_set(core::DataSetId::zalihe).data, stock());
+    EXPECT_EQ(core::load_set(core::DataSetId::zalihe).data, karton_lepak_stock());
     EXPECT_TRUE(core::load_set(core::DataSetId::logovi).data.empty());
     EXPECT_TRUE(sets.get(core::DataSetId::gotovi_proizvodi).empty()) << "the owner holds what is stored";
 
@@ -452,7 +428,7 @@ TEST(Edit, QuantityMovesTheLotsByTheDifference) {
 }
 
 TEST(Edit, AnIncreaseIsCheckedAgainstTheBookedMaterials) {
-    Json record = produced_record(4);
+    Json record = produced_record(4.0);
     record["bom"] = "Box A (v1.0)";
     const Json gotovi = Json::array({record});
     const Json z = test::make_stock({EntrySpec("100001", {LotSpec(10, 3.0)}, std::nullopt, 3.0, "Karton"),

@@ -18,7 +18,7 @@
 #include "production/production_run.h"
 #include "production/work_orders.h"
 #include "support/masterdata_builders.h"
-#include "support/stock_builders.h"
+#include "support/production_builders.h"
 #include "support/workdir.h"
 #include "support/workstations.h"
 
@@ -26,39 +26,12 @@ namespace vlx::production {
 namespace {
 
 using core::DataSetId;
-using test::EntrySpec;
-using test::LotSpec;
 using test::stored_set;
 using Act = test::Act;
 
-// Box A from 2 Karton and 0.5 Lepak a piece.
-Json boms() {
-    return Json::array({Json{{"id", "b1"},
-                             {"product", "Box A"},
-                             {"sifra", "200001"},
-                             {"version", "1.0"},
-                             {"qty", 1},
-                             {"materials", Json::array({Json{{"material", "Karton"}, {"qty", 2}},
-                                                        Json{{"material", "Lepak"}, {"qty", 0.5}}})}}});
-}
-
-// Karton: 10 in lots of 4 and 6 at 3.00; Lepak: 5 at 8.00.
-Json stock() {
-    return test::make_stock({EntrySpec("100001", {LotSpec(4, 3.0, "2024-01-01"), LotSpec(6, 3.0, "2024-02-01")},
-                                       std::nullopt, 3.0, "Karton"),
-                             EntrySpec("100002", {LotSpec(5, 8.0, "2024-01-01")}, std::nullopt, 8.0, "Lepak")});
-}
-
 // Box A made from its BOM, 4 on hand without lots; Box B, 10 in one lot.
 Json finished_goods() {
-    return Json::array({Json{{"transaction_id", "PROD_1"},
-                             {"sifra_proizvoda", "200001"},
-                             {"naziv", "Box A"},
-                             {"kolicina", 4},
-                             {"cena", 12.5},
-                             {"materijali", Json::array({Json{{"materijal", "Karton"}, {"kolicina", 2}},
-                                                         Json{{"materijal", "Lepak"}, {"kolicina", 0.5}}})},
-                             {"serije", Json::array()}},
+    return Json::array({test::produced_record(4),
                         Json{{"transaction_id", "PROD_2"},
                              {"sifra_proizvoda", "200002"},
                              {"naziv", "Box B"},
@@ -142,8 +115,8 @@ protected:
         core::reset_process_state();
         workdir_.reset();
         workdir_ = std::make_unique<test::TempWorkdir>();
-        test::store_set(DataSetId::zalihe, stock());
-        test::store_set(DataSetId::bom, boms());
+        test::store_set(DataSetId::zalihe, test::karton_lepak_stock());
+        test::store_set(DataSetId::bom, test::karton_lepak_bom());
         test::store_set(DataSetId::gotovi_proizvodi, finished_goods());
         test::store_set(DataSetId::work_orders, work_orders);
     }
@@ -210,13 +183,7 @@ TEST_F(ProductionWorkstations, BothChangesAreStored) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         fresh(c.work_orders);
-        core::LoadedSets a, b;
-        a.load();
-        b.load();
-        const auto first = c.first(a);
-        ASSERT_TRUE(first.ok()) << first.error().text();
-        const auto second = c.second(b);
-        ASSERT_TRUE(second.ok()) << second.error().text();
+        ASSERT_NO_FATAL_FAILURE(test::expect_both_stored(c.first, c.second));
         c.check();
     }
 }
@@ -247,17 +214,7 @@ TEST_F(ProductionWorkstations, AChangeThatNoLongerHoldsIsRefusedWithNothingWritt
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         fresh(c.work_orders);
-        core::LoadedSets a, b;
-        a.load();
-        b.load();
-        ASSERT_TRUE(c.first(a).ok());
-        std::vector<Json> after_first;
-        for (const auto id : sets) after_first.push_back(stored_set(id));
-        const auto refused = c.second(b);
-        ASSERT_FALSE(refused.ok());
-        EXPECT_EQ(refused.error().key, c.key) << refused.error().text();
-        for (std::size_t i = 0; i < sets.size(); ++i)
-            EXPECT_EQ(stored_set(sets[i]), after_first[i]) << core::table_name(sets[i]);
+        ASSERT_NO_FATAL_FAILURE(test::expect_second_refused(c.first, c.second, c.key, sets));
     }
 }
 

@@ -48,6 +48,31 @@ Json stored_set(core::DataSetId id) {
     return loaded.data;
 }
 
+void expect_both_stored(const Act& first, const Act& second) {
+    core::LoadedSets a, b;
+    a.load();
+    b.load();
+    const auto done_first = first(a);
+    ASSERT_TRUE(done_first.ok()) << done_first.error().text();
+    const auto done_second = second(b);
+    ASSERT_TRUE(done_second.ok()) << done_second.error().text();
+}
+
+void expect_second_refused(const Act& first, const Act& second, const std::string& key,
+                           const std::vector<core::DataSetId>& watched, const AfterRefusal& then) {
+    core::LoadedSets a, b;
+    a.load();
+    b.load();
+    ASSERT_TRUE(first(a).ok());
+    std::map<core::DataSetId, Json> after_first;
+    for (const auto id : watched) after_first[id] = stored_set(id);
+    const auto refused = second(b);
+    ASSERT_FALSE(refused.ok());
+    EXPECT_EQ(refused.error().key, key) << refused.error().text();
+    for (const auto id : watched) EXPECT_EQ(stored_set(id), after_first[id]) << core::table_name(id);
+    if (then) then(b, after_first);
+}
+
 void expect_all_or_nothing(const Act& act, const std::vector<core::DataSetId>& watched) {
     const std::string db = core::storage().path();
     const std::string copy = db + ".before";

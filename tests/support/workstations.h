@@ -3,6 +3,7 @@
 #pragma once
 
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,23 @@ using Act = std::function<core::Status(core::LoadedSets& sets)>;
 // never in between; the run without a kill leaves them as after. The store
 // is put back to the state before the operation between the runs.
 void expect_all_or_nothing(const Act& act, const std::vector<core::DataSetId>& watched);
+
+// Two workstations: two owners of the sets, both loaded from the file before
+// either acts. `first` runs on one and is stored; then `second` runs on the
+// other, from what it held before that save. Both must succeed.
+void expect_both_stored(const Act& first, const Act& second);
+
+// What `then` is handed: the owner that was refused, and each watched set
+// as the first operation left it stored.
+using AfterRefusal =
+        std::function<void(const core::LoadedSets& second, const std::map<core::DataSetId, Json>& after_first)>;
+
+// Two owners as in expect_both_stored, but the second's change no longer
+// holds: `second` is refused with `key` (empty: a refusal without a key) and
+// writes nothing, each set of `watched` stays as the first left it. `then`,
+// when given, checks more after that.
+void expect_second_refused(const Act& first, const Act& second, const std::string& key,
+                           const std::vector<core::DataSetId>& watched, const AfterRefusal& then = {});
 
 // The stored value of a set, read by a connection of its own.
 Json stored_set(core::DataSetId id);
