@@ -293,16 +293,20 @@ void FinansijeTab::izracunaj_rashod_pdv() {
 
 void FinansijeTab::fill_rows(const std::vector<std::size_t>& places) {
     if (!model_) return;
-    std::vector<RowsModel::Row> rows;
-    rows.reserve(places.size());
+    // Each row's cells are made when the list shows it, from the held records
+    // while they are still the ones drawn.
+    std::vector<QString> keys;
+    keys.reserve(places.size());
     const Json& records = prihodi_rashodi_data();
-    for (const std::size_t i : places) {
-        const Row cells = finance_row(records[i]);
+    for (const std::size_t i : places) keys.push_back(to_qstring(core::text_of(records[i], polja::id)));
+    const core::LoadedSets& sets = *context_.sets;
+    const auto version = sets.version(DataSetId::finansije);
+    model_->set_rows_made(std::move(keys), [this, &sets, version, places](std::size_t r) {
         QStringList list;
-        for (const auto& c : cells) list << to_qstring(c);
-        rows.push_back({std::move(list), to_qstring(cells[0])});
-    }
-    model_->set_rows(std::move(rows));
+        if (sets.version(DataSetId::finansije) != version) return list;  // replaced: drawn again soon
+        for (const auto& c : finance_row(prihodi_rashodi_data()[places[r]])) list << to_qstring(c);
+        return list;
+    });
 }
 
 void FinansijeTab::fill_choices() {
@@ -436,8 +440,9 @@ void FinansijeTab::obrisi_finansiju() {
         show_message(prevod("izaberite_finansiju_za_brisanje"), "warning");
         return;
     }
-    const int row = tree_->selectionModel()->selectedRows().first().row();
-    const auto& cells = model_->rows()[static_cast<std::size_t>(row)].cells;
+    const auto* shown = model_->row_at(tree_->selectionModel()->selectedRows().first().row());
+    if (!shown || shown->cells.size() < 10) return;
+    const auto& cells = shown->cells;
     const QString opis = cells[3];
     const QString total = cells[8];
     const QString tip = cells[2];
@@ -522,8 +527,9 @@ void FinansijeTab::on_double_click_finansije() {
 QMenu* FinansijeTab::status_menu() {
     const auto id = selected_id();
     if (!id) return nullptr;
-    const int row = tree_->selectionModel()->selectedRows().first().row();
-    const auto& cells = model_->rows()[static_cast<std::size_t>(row)].cells;
+    const auto* shown = model_->row_at(tree_->selectionModel()->selectedRows().first().row());
+    if (!shown || shown->cells.size() < 10) return nullptr;
+    const auto& cells = shown->cells;
     const std::string tip = cells[2].toStdString();
     const std::string status = cells[9].toStdString();
     std::string target;

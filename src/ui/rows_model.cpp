@@ -8,16 +8,40 @@ RowsModel::RowsModel(QStringList headers, QObject* parent)
 void RowsModel::set_rows(std::vector<Row> rows) {
     beginResetModel();
     rows_ = std::move(rows);
+    make_ = nullptr;
+    made_.clear();
+    endResetModel();
+}
+
+void RowsModel::set_rows_made(std::vector<QString> keys, CellsMaker make) {
+    beginResetModel();
+    rows_.clear();
+    rows_.reserve(keys.size());
+    for (auto& key : keys) rows_.push_back({QStringList(), std::move(key)});
+    made_.assign(rows_.size(), false);
+    make_ = std::move(make);
     endResetModel();
 }
 
 const RowsModel::Row* RowsModel::row_at(int row) const {
-    return row >= 0 && static_cast<std::size_t>(row) < rows_.size() ? &rows_[static_cast<std::size_t>(row)] : nullptr;
+    if (row < 0 || static_cast<std::size_t>(row) >= rows_.size()) return nullptr;
+    const auto r = static_cast<std::size_t>(row);
+    if (make_ && !made_[r]) {
+        rows_[r].cells = make_(r);
+        made_[r] = !rows_[r].cells.isEmpty();
+    }
+    return &rows_[r];
+}
+
+const std::vector<RowsModel::Row>& RowsModel::rows() const {
+    if (make_)
+        for (std::size_t r = 0; r < rows_.size(); ++r) row_at(static_cast<int>(r));
+    return rows_;
 }
 
 QString RowsModel::key_at(int row) const {
-    const Row* r = row_at(row);
-    return r ? r->key : QString();
+    // The key alone: no cells are made for it.
+    return row >= 0 && static_cast<std::size_t>(row) < rows_.size() ? rows_[static_cast<std::size_t>(row)].key : QString();
 }
 
 int RowsModel::rowCount(const QModelIndex& parent) const {
@@ -29,11 +53,11 @@ int RowsModel::columnCount(const QModelIndex& parent) const {
 }
 
 QVariant RowsModel::data(const QModelIndex& index, int role) const {
-    const Row* r = index.isValid() ? row_at(index.row()) : nullptr;
-    if (!r || index.column() < 0 || index.column() >= columnCount()) return {};
-    if (role == Qt::UserRole) return r->key;
-    if (role == Qt::DisplayRole) return index.column() < r->cells.size() ? r->cells[index.column()] : QString();
-    return {};
+    if (!index.isValid() || index.row() >= rowCount() || index.column() < 0 || index.column() >= columnCount()) return {};
+    if (role == Qt::UserRole) return key_at(index.row());
+    if (role != Qt::DisplayRole) return {};
+    const Row* r = row_at(index.row());
+    return index.column() < r->cells.size() ? r->cells[index.column()] : QString();
 }
 
 QVariant RowsModel::headerData(int section, Qt::Orientation orientation, int role) const {

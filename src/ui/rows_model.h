@@ -3,6 +3,7 @@
 // its record. Pages fill it with rows made by their logic.
 #pragma once
 
+#include <functional>
 #include <vector>
 
 #include <QAbstractTableModel>
@@ -19,10 +20,18 @@ public:
         QString key;
     };
 
+    // The cells of row `r`, made when the row is first asked for; none when
+    // what the row was made from is gone (asked again later).
+    using CellsMaker = std::function<QStringList(std::size_t r)>;
+
     explicit RowsModel(QStringList headers, QObject* parent = nullptr);
 
     void set_rows(std::vector<Row> rows);
-    const std::vector<Row>& rows() const { return rows_; }
+    // One row per key, its cells made by `make` only when the row is shown
+    // or asked for, once: a long list costs what the view shows.
+    void set_rows_made(std::vector<QString> keys, CellsMaker make);
+    // Every row, those still to be made made now.
+    const std::vector<Row>& rows() const;
     // The row, or null outside the rows.
     const Row* row_at(int row) const;
     // The key of a row; empty outside the rows.
@@ -35,7 +44,9 @@ public:
 
 private:
     QStringList headers_;
-    std::vector<Row> rows_;
+    mutable std::vector<Row> rows_;
+    CellsMaker make_;
+    mutable std::vector<bool> made_;
 };
 
 }  // namespace vlx::ui

@@ -1,5 +1,7 @@
 #include "accounting/ui/journal_view.h"
 
+#include <memory>
+
 #include <QComboBox>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -14,6 +16,8 @@
 #include <QTableView>
 #include <QVBoxLayout>
 
+#include "accounting/accounting_fields.h"
+#include "accounting/accounting_numbers.h"
 #include "accounting/accounting_operations.h"
 #include "accounting/accounting_tab.h"
 #include "accounting/journal_search.h"
@@ -58,7 +62,31 @@ void RowsModel::set_rows(std::vector<std::vector<std::string>> rows, std::vector
     beginResetModel();
     rows_ = std::move(rows);
     keys_ = std::move(keys);
+    make_ = nullptr;
+    made_.clear();
     endResetModel();
+}
+
+void RowsModel::set_rows_made(std::vector<std::string> keys, RowMaker make) {
+    beginResetModel();
+    rows_.assign(keys.size(), {});
+    made_.assign(keys.size(), false);
+    keys_ = std::move(keys);
+    make_ = std::move(make);
+    endResetModel();
+}
+
+const std::vector<std::string>& RowsModel::row(std::size_t r) const {
+    if (make_ && !made_[r]) {
+        rows_[r] = make_(r);
+        made_[r] = !rows_[r].empty();
+    }
+    return rows_[r];
+}
+
+const std::vector<std::vector<std::string>>& RowsModel::rows() const {
+    for (std::size_t r = 0; r < rows_.size(); ++r) row(r);
+    return rows_;
 }
 
 int RowsModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : static_cast<int>(rows_.size()); }
@@ -70,7 +98,10 @@ QVariant RowsModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid() || index.row() >= rowCount() || index.column() >= columnCount()) return {};
     const auto r = static_cast<std::size_t>(index.row());
     const auto c = static_cast<std::size_t>(index.column());
-    if (role == Qt::DisplayRole) return c < rows_[r].size() ? to_qstring(rows_[r][c]) : QString();
+    if (role == Qt::DisplayRole) {
+        const auto& texts = row(r);
+        return c < texts.size() ? to_qstring(texts[c]) : QString();
+    }
     if (role == Qt::UserRole) return r < keys_.size() ? to_qstring(keys_[r]) : QString();
     return {};
 }
@@ -232,22 +263,38 @@ void JournalView::clear_form() {
 }
 
 void JournalView::draw(const std::vector<std::string>& ids, bool log_failures) {
-    std::vector<std::vector<std::string>> rows;
+    // Lines whose amounts cannot be read are left out (and said) now; the
+    // texts of the others are made when the grid shows them, from the held
+    // journal while it is still the one drawn.
+    struct Shown {
+        std::string id;
+        const Json* line;
+    };
+    auto shown = std::make_shared<std::vector<Shown>>();
     std::vector<std::string> keys;
     const Json& journal = tab_.data().knjizenja_data;
     const auto lines = core::index_members(journal);
     for (const auto& id : ids) {
-        const Json* line = core::member_of(lines, id);
-        if (!line) continue;
-        auto row = journal::journal_row(id, *line);
-        if (!row) {
-            if (log_failures) log_entry("Upozorenje", "Error processing journal entry " + id + ": " + row.error().text());
+        const Json* entry = core::member_of(lines, id);
+        if (!entry) continue;
+        const auto duguje = amount_as_number(*entry, line::duguje);
+        const auto potrazuje = duguje ? amount_as_number(*entry, line::potrazuje) : duguje;
+        if (!potrazuje) {
+            if (log_failures)
+                log_entry("Upozorenje", "Error processing journal entry " + id + ": " + potrazuje.error().text());
             continue;
         }
-        rows.push_back(std::move(*row));
+        shown->push_back({id, entry});
         keys.push_back(id);
     }
-    grid_model_->set_rows(std::move(rows), std::move(keys));
+    const core::LoadedSets& sets = tab_.data().sets();
+    const auto version = sets.version(core::DataSetId::accounting_knjizenja);
+    grid_model_->set_rows_made(std::move(keys), [shown, &sets, version](std::size_t r) -> std::vector<std::string> {
+        if (sets.version(core::DataSetId::accounting_knjizenja) != version) return {};  // replaced: drawn again soon
+        const Shown& s = (*shown)[r];
+        auto row = journal::journal_row(s.id, *s.line);
+        return row ? std::move(*row) : std::vector<std::string>{};
+    });
 }
 
 void JournalView::refresh_knjizenje() {

@@ -2,6 +2,8 @@
 // buttons, the fifteen-column journal grid and the search row.
 #pragma once
 
+#include <functional>
+
 #include <optional>
 #include <string>
 #include <vector>
@@ -24,19 +26,30 @@ class AccountingTab;
 // Rows of texts under fixed headings; Qt::UserRole gives each row's key.
 class RowsModel : public QAbstractTableModel {
 public:
+    // The texts of row `r`, made when the view first asks for it; empty when
+    // what the row was made from is gone.
+    using RowMaker = std::function<std::vector<std::string>(std::size_t r)>;
+
     RowsModel(QStringList headings, QObject* parent);
 
     void set_rows(std::vector<std::vector<std::string>> rows, std::vector<std::string> keys = {});
-    const std::vector<std::vector<std::string>>& rows() const { return rows_; }
+    // One row per key, its texts made by `make` only when shown, once.
+    void set_rows_made(std::vector<std::string> keys, RowMaker make);
+    // The texts of every row (made ones made now).
+    const std::vector<std::vector<std::string>>& rows() const;
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
     int columnCount(const QModelIndex& parent = QModelIndex()) const override;
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
 
 private:
+    const std::vector<std::string>& row(std::size_t r) const;
+
     QStringList headings_;
-    std::vector<std::vector<std::string>> rows_;
+    mutable std::vector<std::vector<std::string>> rows_;
     std::vector<std::string> keys_;
+    RowMaker make_;
+    mutable std::vector<bool> made_;
 };
 
 // A read-only table view over a model, whole rows selected one at a time.

@@ -1,0 +1,45 @@
+// Rows made when shown: a long list is drawn by keys alone, each row's cells
+// made the first time the view asks for them, once; a row whose source is
+// gone shows nothing and is made again when asked later.
+#include <QAbstractItemModelTester>
+#include <gtest/gtest.h>
+
+#include "ui/rows_model.h"
+
+namespace vlx::ui {
+namespace {
+
+TEST(RowsModel, RowsAreMadeWhenAskedForAndOnlyOnce) {
+    RowsModel model({"id", "iznos"});
+    std::vector<std::size_t> made;
+    bool source_there = true;
+    model.set_rows_made({"A", "B", "C"}, [&](std::size_t r) {
+        if (!source_there) return QStringList();
+        made.push_back(r);
+        return QStringList{QString("row %1").arg(r), QString::number(10.0 * static_cast<double>(r), 'f', 2)};
+    });
+
+    EXPECT_EQ(model.rowCount(), 3);
+    EXPECT_EQ(model.index(2, 0).data(Qt::UserRole).toString(), "C");
+    EXPECT_EQ(model.key_at(1), "B");
+    EXPECT_TRUE(made.empty()) << "keys need no cells";
+
+    source_there = false;
+    EXPECT_EQ(model.index(1, 1).data().toString(), "") << "nothing to make it from";
+    source_there = true;
+    EXPECT_EQ(model.index(1, 1).data().toString(), "10.00") << "made once its source is back";
+    EXPECT_EQ(model.index(1, 0).data().toString(), "row 1");
+    EXPECT_EQ(made, std::vector<std::size_t>{1}) << "made once";
+
+    ASSERT_EQ(model.rows().size(), 3u);
+    EXPECT_EQ(model.rows()[2].cells.value(0), "row 2");
+    EXPECT_EQ(made, (std::vector<std::size_t>{1, 0, 2})) << "the rest made when every row is asked for";
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
+
+    model.set_rows({{{"x", "1.00"}, "X"}});
+    EXPECT_EQ(model.rowCount(), 1);
+    EXPECT_EQ(model.index(0, 0).data().toString(), "x") << "ready rows replace the made ones";
+}
+
+}  // namespace
+}  // namespace vlx::ui
