@@ -3,8 +3,13 @@
 // are this layer's.
 #include "core/utils_database.h"
 
+#include <cstdint>
 #include <iostream>
 #include <optional>
+
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
 
 #include <QFile>
 #include <QFileInfo>
@@ -108,9 +113,41 @@ bool USE_DATABASE() { return state().use_database; }
 
 void reset_database_layer() { instance().reset(); }
 
+namespace {
+
+// The file a path names now (device and file number); none where unknown.
+std::optional<std::pair<std::uint64_t, std::uint64_t>> file_identity(const std::string& path) {
+#ifndef _WIN32
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0) return std::nullopt;
+    return std::pair<std::uint64_t, std::uint64_t>(static_cast<std::uint64_t>(info.st_dev),
+                                                   static_cast<std::uint64_t>(info.st_ino));
+#else
+    (void)path;
+    return std::nullopt;
+#endif
+}
+
+// The file last found to hold our tables, per thread: nothing of ours drops
+// them, so the same file needs no new connection to be asked again (a
+// restore or a reset puts another file, or none, under the path).
+struct MigratedFile {
+    std::string path;
+    std::pair<std::uint64_t, std::uint64_t> identity;
+};
+thread_local std::optional<MigratedFile> migrated_file;
+
+}  // namespace
+
 bool is_database_migrated() {
     const std::string& path = DATABASE_PATH();
     if (path.empty() || !QFileInfo::exists(QString::fromStdString(path))) return false;
+    const auto identity = file_identity(path);
+    if (identity && migrated_file && migrated_file->path == path && migrated_file->identity == *identity) return true;
+    const auto found = [&] {
+        if (identity) migrated_file = MigratedFile{path, *identity};
+        return true;
+    };
     try {
         // Read-write without create: a WAL file needs its shared-memory file,
         // and the test must never make a database file.
@@ -118,7 +155,7 @@ bool is_database_migrated() {
         SQLite::Statement lookup(db, "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?");
         for (auto table : CORE_TABLES) {
             lookup.bind(1, std::string(table));
-            if (lookup.executeStep()) return true;
+            if (lookup.executeStep()) return found();
             lookup.reset();
         }
         return false;

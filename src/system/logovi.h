@@ -66,6 +66,7 @@ struct Filteri {
     std::string tip;         // else the exact stored type to keep
     std::string datum_od;    // first day, compared as text; empty: none
     std::string datum_do;    // last day, inclusive; empty: none
+    bool operator==(const Filteri&) const = default;
 };
 
 // Dates are never parsed: a day typed as "2025-03-01" keeps that whole day

@@ -266,11 +266,16 @@ void LogoviTab::refresh_logovi() {
     const bool isto = ucitano_ok_ && ucitano_mark_ && ucitano_epoch_ == set_marks_epoch() &&
                       read_set_mark(DataSetId::logovi) == ucitano_mark_;
     if (!isto && !dopuni_logove()) load_logovi();
+    // Nothing stored since, the same filters and language: what is drawn stands.
+    const auto filteri_sada = filteri();
+    const std::string jezik = get_prevod("total");
+    if (isto && nacrtano_ && nacrtano_->first == filteri_sada && nacrtano_->second == jezik) return;
     std::vector<std::size_t> prikazani = filter_logovi();
     if (model_ && (!isto || prikazani != prikazani_)) model_->postavi(logovi_data_, row_ids_, prikazani);
     prikazani_ = std::move(prikazani);
     update_statistika();
     update_neprocitano();
+    nacrtano_.emplace(filteri_sada, jezik);
 }
 
 bool LogoviTab::dopuni_logove() {
@@ -306,7 +311,7 @@ void LogoviTab::update_neprocitano() {
 
 void LogoviTab::update_statistika() {
     if (!statistika_label_) return;
-    const auto st = logovi::izracunaj_statistiku(logovi_data_, filter_logovi().size(), get_prevod("nepoznato"));
+    const auto st = logovi::izracunaj_statistiku(logovi_data_, prikazani_.size(), get_prevod("nepoznato"));
     std::string text = get_prevod("total") + ": " + std::to_string(st.ukupno) + " | " + get_prevod("prikazano") +
                        ": " + std::to_string(st.prikazano);
     if (st.ukupno > 0) {

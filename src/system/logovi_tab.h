@@ -156,6 +156,8 @@ private:
     std::optional<core::SetMark> ucitano_mark_;
     std::uint64_t ucitano_epoch_ = 0;
     std::vector<std::size_t> prikazani_;
+    // The filters and language the list and its counts were last drawn with.
+    std::optional<std::pair<logovi::Filteri, std::string>> nacrtano_;
     // Takes in what was appended since the last read (and drops the oldest
     // trimmed meanwhile); false when the store changed in any other way.
     bool dopuni_logove();

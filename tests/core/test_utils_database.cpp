@@ -58,6 +58,18 @@ TEST_F(DatabaseLayerTest, ReadinessNeedsACoreTableAndNeverMakesTheFile) {
         raw.exec("CREATE TABLE work_orders (id INTEGER PRIMARY KEY, json TEXT)");
     }
     EXPECT_TRUE(db::is_database_migrated());
+    EXPECT_TRUE(db::is_database_migrated()) << "asked again of the same file";
+
+    // Another file put under the path (a restore, a copy) is asked again.
+    {
+        SQLite::Database raw("other.db", SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
+        raw.exec("CREATE TABLE logovi (id INTEGER PRIMARY KEY, json TEXT)");
+    }
+    ASSERT_TRUE(QFile::remove("velmora.db"));
+    ASSERT_TRUE(QFile::rename("other.db", "velmora.db"));
+    EXPECT_FALSE(db::is_database_migrated());
+    QFile::remove("velmora.db");
+    EXPECT_FALSE(db::is_database_migrated()) << "nor a file that is gone";
 }
 
 TEST_F(DatabaseLayerTest, SwitchRecordsDatabaseModeOnlyWhenTheFileIsReady) {
