@@ -387,7 +387,7 @@ void vrati_stavke(Json& gotovi_proizvodi, Json& zalihe, const Json& stavke, std:
     }
 }
 
-core::Result<NoteChange> kreiraj_otpremnicu(const NoteForm& raw, const NoteSets& sets, std::string_view sada) {
+core::Result<NoteChange> kreiraj_otpremnicu(const NoteForm& raw, const HeldNoteSets& sets, std::string_view sada) {
     const NoteForm form = trimmed_form(raw);
     if (form.kupac.empty() || form.datum.empty() || form.broj.empty() || form.stavke.empty()) {
         return missing_fields();
@@ -400,7 +400,7 @@ core::Result<NoteChange> kreiraj_otpremnicu(const NoteForm& raw, const NoteSets&
         if (available + core::QUANTITY_TOLERANCE < need) return insufficient(line, available, need);
     }
     NoteChange change;
-    change.sets = sets;
+    change.sets = sets.copy();
     if (auto drawn = izvuci_stavke(change.sets.gotovi_proizvodi, change.sets.zalihe, form.stavke, form.broj);
         !drawn.ok()) {
         return drawn.error();
@@ -419,11 +419,11 @@ core::Result<NoteChange> kreiraj_otpremnicu(const NoteForm& raw, const NoteSets&
     return change;
 }
 
-core::Result<NoteChange> obrisi_otpremnicu(std::string_view broj, const NoteSets& sets, std::string_view danas) {
+core::Result<NoteChange> obrisi_otpremnicu(std::string_view broj, const HeldNoteSets& sets, std::string_view danas) {
     const long index = find_note(sets.otpremnice, broj);
     if (index < 0) return not_found();
     NoteChange change;
-    change.sets = sets;
+    change.sets = sets.copy();
     change.broj = std::string(broj);
     vrati_stavke(change.sets.gotovi_proizvodi, change.sets.zalihe,
                  read_stavke(sets.otpremnice[static_cast<std::size_t>(index)]), broj, danas);
@@ -431,7 +431,7 @@ core::Result<NoteChange> obrisi_otpremnicu(std::string_view broj, const NoteSets
     return change;
 }
 
-core::Result<NoteChange> izmeni_otpremnicu(std::string_view stari_broj, const NoteForm& raw, const NoteSets& sets,
+core::Result<NoteChange> izmeni_otpremnicu(std::string_view stari_broj, const NoteForm& raw, const HeldNoteSets& sets,
                                            std::string_view danas) {
     const long index = find_note(sets.otpremnice, stari_broj);
     if (index < 0) return not_found();
@@ -461,7 +461,7 @@ core::Result<NoteChange> izmeni_otpremnicu(std::string_view stari_broj, const No
         }
     }
     NoteChange change;
-    change.sets = sets;
+    change.sets = sets.copy();
     vrati_stavke(change.sets.gotovi_proizvodi, change.sets.zalihe, returned, form.broj, danas);
     if (auto drawn = izvuci_stavke(change.sets.gotovi_proizvodi, change.sets.zalihe, added, form.broj); !drawn.ok()) {
         return drawn.error();
@@ -645,9 +645,9 @@ core::Result<std::string> print_note_pdf(const Json& note, const std::string& fo
     return path;
 }
 
-NoteSets held_note_sets(const core::LoadedSets& held) {
-    return NoteSets{held.get(core::DataSetId::gotovi_proizvodi), held.get(core::DataSetId::zalihe),
-                    held.get(core::DataSetId::otpremnice)};
+HeldNoteSets held_note_sets(const core::LoadedSets& held) {
+    return HeldNoteSets{held.get(core::DataSetId::gotovi_proizvodi), held.get(core::DataSetId::zalihe),
+                        held.get(core::DataSetId::otpremnice)};
 }
 
 core::Change note_change(NoteChange& change) {

@@ -67,6 +67,21 @@ struct NoteSets {
     Json otpremnice = Json::array();
 };
 
+// The three sets as an operation reads them, not copied: the owner's held
+// values, or a NoteSets of the caller's.
+struct HeldNoteSets {
+    const Json& gotovi_proizvodi;
+    const Json& zalihe;
+    const Json& otpremnice;
+
+    HeldNoteSets(const Json& gotovi, const Json& stock, const Json& notes)
+        : gotovi_proizvodi(gotovi), zalihe(stock), otpremnice(notes) {}
+    HeldNoteSets(const NoteSets& sets)  // NOLINT: a caller's sets read as held ones
+        : HeldNoteSets(sets.gotovi_proizvodi, sets.zalihe, sets.otpremnice) {}
+    // A copy to change.
+    NoteSets copy() const { return NoteSets{gotovi_proizvodi, zalihe, otpremnice}; }
+};
+
 using NoteLog = core::LogEntry;
 
 struct NoteChange {
@@ -102,11 +117,11 @@ void vrati_stavke(Json& gotovi_proizvodi, Json& zalihe, const Json& stavke, std:
 // Creation. Refusals: `popunite_sva_polja_i_dodajte_bar_jednu_stavku`,
 // `otpremnica_broj_postoji` {broj}, `nema_dovoljno_zaliha_za_proizvod`.
 // `sada` is the creation time "%Y-%m-%d %H:%M:%S".
-core::Result<NoteChange> kreiraj_otpremnicu(const NoteForm& form, const NoteSets& sets, std::string_view sada);
+core::Result<NoteChange> kreiraj_otpremnicu(const NoteForm& form, const HeldNoteSets& sets, std::string_view sada);
 
 // Deletion of the first note of the number: its lines are returned.
 // Refusal: `otpremnica_nije_pronadjena`. No log entry.
-core::Result<NoteChange> obrisi_otpremnicu(std::string_view broj, const NoteSets& sets, std::string_view danas);
+core::Result<NoteChange> obrisi_otpremnicu(std::string_view broj, const HeldNoteSets& sets, std::string_view danas);
 
 // The edit dialog's save: the note of `stari_broj` takes the form's header
 // and lines; per product code, what was added is drawn and what was removed
@@ -114,7 +129,7 @@ core::Result<NoteChange> obrisi_otpremnicu(std::string_view broj, const NoteSets
 // `popunite_sva_polja_i_dodajte_bar_jednu_stavku` (empty number, customer or
 // date), `otpremnica_broj_postoji` {broj} (another note's number),
 // `nema_dovoljno_zaliha_za_proizvod`.
-core::Result<NoteChange> izmeni_otpremnicu(std::string_view stari_broj, const NoteForm& form, const NoteSets& sets,
+core::Result<NoteChange> izmeni_otpremnicu(std::string_view stari_broj, const NoteForm& form, const HeldNoteSets& sets,
                                            std::string_view danas);
 
 // What the form shows for a picked product.
@@ -151,14 +166,14 @@ core::Result<std::string> print_note_pdf(const Json& note, const std::string& fo
                                          std::string_view stamp);
 
 // The three sets a note moves, as the owner holds them.
-NoteSets held_note_sets(const core::LoadedSets& held);
+HeldNoteSets held_note_sets(const core::LoadedSets& held);
 // The change a note operation makes: the finished goods, the stock map and
 // the notes, all three (what the note's draw read), with its log entry,
 // taken out of `change` (its number stays).
 core::Change note_change(NoteChange& change);
 
 // A note operation as a pure function of the three sets (the form captured).
-using NoteOperation = std::function<core::Result<NoteChange>(const NoteSets& sets)>;
+using NoteOperation = std::function<core::Result<NoteChange>(const HeldNoteSets& sets)>;
 // Runs it through the owner: computed over the held sets, the three sets and
 // the log entry committed in one transaction, computed again on the current
 // sets when another workstation stored one of them meanwhile, so a note whose

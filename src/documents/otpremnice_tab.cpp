@@ -288,7 +288,7 @@ void OtpremniceTab::kreiraj_otpremnicu() {
     const std::string sada = now();
     NoteChange done;
     const auto ran = run_note(
-            *context_.sets, [&](const NoteSets& sets) { return documents::kreiraj_otpremnicu(form, sets, sada); },
+            *context_.sets, [&](const HeldNoteSets& sets) { return documents::kreiraj_otpremnicu(form, sets, sada); },
             &done);
     if (!ran.ok()) {
         dialogs_->error(tr_key("greska"), q(ran.error().text()));
@@ -321,7 +321,7 @@ void OtpremniceTab::obrisi_otpremnicu() {
     }
     const std::string broj = selected_broj();
     const std::string danas = today();
-    const NoteOperation deletion = [&](const NoteSets& sets) {
+    const NoteOperation deletion = [&](const HeldNoteSets& sets) {
         return documents::obrisi_otpremnicu(broj, sets, danas);
     };
     if (auto checked = deletion(held_note_sets(*context_.sets)); !checked.ok()) {
@@ -367,7 +367,7 @@ void OtpremniceTab::izmeni_otpremnicu() {
         NoteChange done;
         const auto ran = run_note(
                 *context_.sets,
-                [&](const NoteSets& sets) { return documents::izmeni_otpremnicu(broj, *edited, sets, danas); }, &done);
+                [&](const HeldNoteSets& sets) { return documents::izmeni_otpremnicu(broj, *edited, sets, danas); }, &done);
         if (!ran.ok()) {
             dialogs_->error(tr_key("greska"), q(ran.error().text()));
             const std::string& key = ran.error().key;

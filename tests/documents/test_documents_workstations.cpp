@@ -44,20 +44,20 @@ using Act = test::Act;
 
 Act create_note(const std::string& broj, Json stavke) {
     return [=](core::LoadedSets& sets) {
-        return run_note(sets, [&](const NoteSets& s) { return kreiraj_otpremnicu(note_form(broj, stavke), s, kSada); });
+        return run_note(sets, [&](const HeldNoteSets& s) { return kreiraj_otpremnicu(note_form(broj, stavke), s, kSada); });
     };
 }
 
 Act edit_note(const std::string& broj, Json stavke) {
     return [=](core::LoadedSets& sets) {
         return run_note(sets,
-                        [&](const NoteSets& s) { return izmeni_otpremnicu(broj, note_form(broj, stavke), s, kDanas); });
+                        [&](const HeldNoteSets& s) { return izmeni_otpremnicu(broj, note_form(broj, stavke), s, kDanas); });
     };
 }
 
 Act delete_note(const std::string& broj) {
     return [=](core::LoadedSets& sets) {
-        return run_note(sets, [&](const NoteSets& s) { return obrisi_otpremnicu(broj, s, kDanas); });
+        return run_note(sets, [&](const HeldNoteSets& s) { return obrisi_otpremnicu(broj, s, kDanas); });
     };
 }
 

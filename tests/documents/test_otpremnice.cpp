@@ -426,7 +426,7 @@ TEST_F(OtpremniceStore, AFailedCommitWritesNothingAndLogsNothing) {
     ASSERT_TRUE(core::save_set(core::DataSetId::zalihe, zalihe).ok());
     core::LoadedSets sets;
     sets.load();
-    const auto create = [&](const NoteSets& held) {
+    const auto create = [&](const HeldNoteSets& held) {
         return kreiraj_otpremnicu(form(Json::array({line("200001", 4), line("400001", 1)})), held, kSada);
     };
 
