@@ -101,6 +101,17 @@ void quietly(F&& f) {
     std::cout.clear();
 }
 
+// Runs the page's button; false, with the benchmark stopped, when the click
+// was refused or `taken` says it did not do its work.
+template <class Click, class Taken>
+bool clicked(benchmark::State& state, Answers& answers, Click click, Taken taken, const char* not_taken) {
+    quietly(click);
+    if (!answers.check(state)) return false;
+    if (taken()) return true;
+    state.SkipWithError(not_taken);
+    return false;
+}
+
 // ---- the clicks -------------------------------------------------------------------
 
 void price_edit(benchmark::State& state, vlx::app::MainWindow& window, Answers& answers) {
@@ -110,8 +121,7 @@ void price_edit(benchmark::State& state, vlx::app::MainWindow& window, Answers& 
     page->set_editor(&editor);
     for (auto _ : state) {
         select_row(page->table(), 7);
-        quietly([&] { page->izmeni_materijal(); });
-        if (!answers.check(state)) break;
+        if (!clicked(state, answers, [&] { page->izmeni_materijal(); }, [] { return true; }, "")) break;
     }
 }
 
@@ -124,12 +134,9 @@ void stock_receipt(benchmark::State& state, vlx::app::MainWindow& window, Answer
         page->code_field()->setText(code);
         page->quantity_field()->setText(QStringLiteral("5"));
         page->date_field()->setText(QStringLiteral("2026-03-14"));
-        quietly([&] { page->dodaj_ulaz_zalihe(); });
-        if (!answers.check(state)) break;
-        if (page->quantity_field()->text() == QStringLiteral("5")) {
-            state.SkipWithError("receipt not taken");
+        if (!clicked(state, answers, [&] { page->dodaj_ulaz_zalihe(); },
+                     [&] { return page->quantity_field()->text() != QStringLiteral("5"); }, "receipt not taken"))
             break;
-        }
     }
 }
 
@@ -151,12 +158,9 @@ void journal_posting(benchmark::State& state, vlx::app::MainWindow& window, Answ
     for (auto _ : state) {
         line("1001", "250", "");
         line("1003", "", "250");
-        quietly([&] { journal->knjizi_dokument(); });
-        if (!answers.check(state)) break;
-        if (!journal->draft().empty()) {
-            state.SkipWithError("posting not taken");
+        if (!clicked(state, answers, [&] { journal->knjizi_dokument(); }, [&] { return journal->draft().empty(); },
+                     "posting not taken"))
             break;
-        }
     }
 }
 
@@ -171,12 +175,9 @@ void delivery_note(benchmark::State& state, vlx::app::MainWindow& window, Answer
         page->jedinica_entry()->setText(QStringLiteral("kom"));
         page->cena_entry()->setText(QStringLiteral("120.5"));
         page->dodaj_stavku_otpremnice();
-        quietly([&] { page->kreiraj_otpremnicu(); });
-        if (!answers.check(state)) break;
-        if (!page->stavke().empty()) {
-            state.SkipWithError("note not created");
+        if (!clicked(state, answers, [&] { page->kreiraj_otpremnicu(); }, [&] { return page->stavke().empty(); },
+                     "note not created"))
             break;
-        }
     }
 }
 
@@ -191,12 +192,9 @@ void income_record(benchmark::State& state, vlx::app::MainWindow& window, Answer
         f.osnovica->setText(QStringLiteral("1000"));
         f.racun->setCurrentText(QString::fromStdString(vlx::bench::account_label(7)));
         f.status->setCurrentIndex(0);
-        quietly([&] { page->dodaj_prihod(); });
-        if (!answers.check(state)) break;
-        if (!f.opis->text().isEmpty()) {
-            state.SkipWithError("record not added");
+        if (!clicked(state, answers, [&] { page->dodaj_prihod(); }, [&] { return f.opis->text().isEmpty(); },
+                     "record not added"))
             break;
-        }
     }
 }
 

@@ -19,6 +19,7 @@
 
 #include "core/loaded_sets.h"
 #include "core/utils_storage.h"
+#include "factory_data.h"
 #include "ratio_reporter.h"
 #include "system/activity_log.h"
 
@@ -50,14 +51,15 @@ Json journal_lines() {
     for (std::size_t i = 0; i < JOURNAL_LINES; ++i) {
         const std::string id = "TXN_20250314_093005_" + std::to_string(i);
         const bool debit = i % 2 == 0;
-        map[id] = {{"transaction_id", id},
-                   {"datum", "2025-03-14"},
-                   {"broj_dokumenta", "DOC_" + std::to_string(i / 2)},
-                   {"opis", "Knjiženje " + std::to_string(i)},
-                   {"konto", debit ? "2410" : "6040"},
-                   {"duguje", debit ? 100.0 : 0.0},
-                   {"potrazuje", debit ? 0.0 : 100.0},
-                   {"valuta", "RSD"}};
+        vlx::bench::put(map, id,
+                        {{"transaction_id", id},
+                         {"datum", "2025-03-14"},
+                         {"broj_dokumenta", "DOC_" + std::to_string(i / 2)},
+                         {"opis", "Knjiženje " + std::to_string(i)},
+                         {"konto", debit ? "2410" : "6040"},
+                         {"duguje", debit ? 100.0 : 0.0},
+                         {"potrazuje", debit ? 0.0 : 100.0},
+                         {"valuta", "RSD"}});
     }
     return map;
 }
@@ -90,8 +92,8 @@ Json stock_map() {
                             {"preostala_kolicina", 60.0},
                             {"cena_po_jedinici", 12.75},
                             {"datum", "2025-03-1" + std::to_string(l)}});
-        map[code] = {{"naziv_materijala", "Talasasti karton B-talas"}, {"kolicina", 300.0}, {"jedinica", "m²"},
-                     {"cena", 12.75}, {"serije", std::move(lots)}};
+        vlx::bench::put(map, code, {{"naziv_materijala", "Talasasti karton B-talas"}, {"kolicina", 300.0},
+                                    {"jedinica", "m²"}, {"cena", 12.75}, {"serije", std::move(lots)}});
     }
     return map;
 }
