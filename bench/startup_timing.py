@@ -6,7 +6,8 @@ says its main window is built (the line printed right before it is shown),
 then ends the process. The bare window program prints its own line at the
 same point. Runs: an empty folder, a folder holding a large data set, and a
 folder of a few years of a small factory's data (bench_factory_folder), with
-the program's peak memory beside the database's size.
+the program's peak memory beside the database's size, taken two seconds after
+the window is shown (the sets the pages out of view need are read meanwhile).
 
 Usage: bench/startup_timing.py [build-folder] [runs]
 """
@@ -27,6 +28,23 @@ BARE = os.path.join(BUILD, "bin", "bench_bare_window")
 ENV = dict(os.environ, QT_QPA_PLATFORM="offscreen")
 
 
+# The program reads the sets the pages out of view need in the background,
+# after the window is shown; the peak memory is taken once they are read.
+LINGER_S = 2.0
+
+
+def high_water_kb(pid):
+    """The process's peak resident memory so far, in KiB (None once it ended)."""
+    try:
+        with open(f"/proc/{pid}/status") as status:
+            for line in status:
+                if line.startswith("VmHWM:"):
+                    return int(line.split()[1])
+    except OSError:
+        pass
+    return None
+
+
 def time_until(cmd, marker, cwd):
     start = time.perf_counter()
     proc = subprocess.Popen([cmd], cwd=cwd, env=ENV, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
@@ -35,10 +53,16 @@ def time_until(cmd, marker, cwd):
         if marker in raw:
             elapsed = time.perf_counter() - start
             break
-    proc.kill()
-    _, _, usage = os.wait4(proc.pid, 0)
-    proc.returncode = -9
-    PEAK_KB.append(usage.ru_maxrss)
+    peak_kb = None
+    if elapsed is not None:
+        time.sleep(LINGER_S)
+        peak_kb = high_water_kb(proc.pid)
+    if proc.poll() is None:
+        proc.kill()
+        _, _, usage = os.wait4(proc.pid, 0)
+        proc.returncode = -9
+        peak_kb = peak_kb or usage.ru_maxrss
+    PEAK_KB.append(peak_kb or 0)
     if elapsed is None:
         raise SystemExit(f"{cmd} ended before printing {marker!r}")
     return elapsed

@@ -155,6 +155,17 @@ Json convert_old_stock_list(const Json& list) {
     return map;
 }
 
+std::optional<Json> stock_in_current_shape(const Json& stock) {
+    try {
+        if (stock.is_array()) return convert_old_stock_list(stock);
+        if (!stock.is_object()) return Json::object();
+    } catch (const std::exception& e) {
+        std::cout << "[ERROR] Error processing zalihe_data: " << e.what() << std::endl;
+        return Json::object();
+    }
+    return std::nullopt;
+}
+
 MainWindow::MainWindow(ui::RootWindow* root_window_in, MainWindowHooks hooks)
     : root(root_window_in), hooks_(std::move(hooks)) {
     std::cout << "[DEBUG] ===== VELMORA INIT STARTED =====" << std::endl;
@@ -175,20 +186,35 @@ MainWindow::MainWindow(ui::RootWindow* root_window_in, MainWindowHooks hooks)
 MainWindow::~MainWindow() = default;
 
 void MainWindow::load_all_data() {
-    if (sets_->version(DataSetId::cenovnik) == 0)
-        sets_->load();
-    else
-        sets_->reload_changed();
-    try {
-        const Json& stock = sets_->get(DataSetId::zalihe);
-        if (stock.is_array())
-            sets_->replace(DataSetId::zalihe, convert_old_stock_list(stock));
-        else if (!stock.is_object())
-            sets_->replace(DataSetId::zalihe, Json::object());
-    } catch (const std::exception& e) {
-        std::cout << "[ERROR] Error processing zalihe_data: " << e.what() << std::endl;
-        sets_->replace(DataSetId::zalihe, Json::object());
+    if (sets_->version(DataSetId::cenovnik) == 0) {
+        // What the page shown first draws is read now; the other business
+        // sets come in while the pages are built, in the order the pages
+        // need them. The books are read when their page is first shown.
+        std::vector<DataSetId> now{DataSetId::podaci_firme}, later;
+        const auto listed = [&](DataSetId id) {
+            return std::find(now.begin(), now.end(), id) != now.end() ||
+                   std::find(later.begin(), later.end(), id) != later.end();
+        };
+        const auto business = [](DataSetId id) {
+            return std::find(core::BUSINESS_SETS.begin(), core::BUSINESS_SETS.end(), id) != core::BUSINESS_SETS.end();
+        };
+        for (const DataSetId id : PAGE_TABLE[0].shows)
+            if (business(id) && !listed(id)) now.push_back(id);
+        for (const PageRow& row : PAGE_TABLE)
+            for (const DataSetId id : row.shows)
+                if (business(id) && !listed(id)) later.push_back(id);
+        for (const DataSetId id : core::BUSINESS_SETS)
+            if (!listed(id)) later.push_back(id);
+        sets_->load(now);
+        sets_->load_in_background(later, [](DataSetId id, const Json& read) -> std::optional<Json> {
+            if (id != DataSetId::zalihe) return std::nullopt;
+            return stock_in_current_shape(read);
+        });
+        return;
     }
+    sets_->reload_changed();
+    if (auto shaped = stock_in_current_shape(sets_->get(DataSetId::zalihe)))
+        sets_->replace(DataSetId::zalihe, std::move(*shaped));
 }
 
 void MainWindow::create_gui() {

@@ -40,6 +40,9 @@ struct MainWindowHooks {
 // Converts the older list form of the stock map into a map keyed by
 // material name (later duplicates win; elements without `naziv` dropped).
 Json convert_old_stock_list(const Json& list);
+// The stock map to hold in place of `stock` when it is not a map: the older
+// list converted, anything else empty; nothing when it is one.
+std::optional<Json> stock_in_current_shape(const Json& stock);
 
 class MainWindow : public QObject {
     Q_OBJECT

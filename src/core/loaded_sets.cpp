@@ -43,9 +43,77 @@ LoadedSets::LoadedSets() {
 
 LoadedSets::LoadedSets(Loader loader) : LoadedSets() { loader_ = std::move(loader); }
 
+LoadedSets::~LoadedSets() {
+    for (auto& reader : readers_) reader.join();
+}
+
 const Json& LoadedSets::get(DataSetId id) const { return slot(id).value; }
 
-std::uint64_t LoadedSets::version(DataSetId id) const { return slot(id).version; }
+std::uint64_t LoadedSets::version(DataSetId id) const {
+    const auto at = static_cast<std::size_t>(id);
+    // The read running will replace the value once: it already counts.
+    return slots_[at].version + (pending_[at] ? 1 : 0);
+}
+
+void LoadedSets::load_in_background(const std::vector<DataSetId>& ids, Reshape reshape) {
+    if (loader_) {
+        read(ids, false);
+        for (const DataSetId id : ids)
+            if (reshape && read_ok(id))
+                if (auto shaped = reshape(id, get(id))) replace(id, std::move(*shaped));
+        return;
+    }
+    struct Job {
+        DataSetId id;
+        std::promise<BackgroundRead> done;
+    };
+    auto jobs = std::make_shared<std::vector<Job>>();
+    jobs->reserve(ids.size());
+    for (const DataSetId id : ids) {
+        settle(id);  // one read at a time per set
+        jobs->push_back({id, {}});
+        pending_[static_cast<std::size_t>(id)] = Pending{jobs->back().done.get_future(), set_marks_epoch()};
+    }
+    if (jobs->empty()) return;
+    // The window builds its pages meanwhile on the thread that called.
+    const std::size_t workers = std::clamp<std::size_t>(std::thread::hardware_concurrency(), 2, 8) - 1;
+    auto next = std::make_shared<std::atomic<std::size_t>>(0);
+    for (std::size_t t = 0; t < std::min(workers, jobs->size()); ++t)
+        readers_.emplace_back([jobs, next, reshape] {
+            for (std::size_t i = (*next)++; i < jobs->size(); i = (*next)++) {
+                Job& job = (*jobs)[i];
+                BackgroundRead done;
+                try {
+                    done.read = std::move(storage().read_changed({job.id}, {std::nullopt}).front());
+                    if (reshape && done.read.result.ok) done.reshaped = reshape(job.id, done.read.result.data);
+                } catch (const std::exception& e) {  // no exception may leave a thread
+                    done = {{true, {empty_value(job.id), false, e.what()}, SetMark{}}, std::nullopt};
+                }
+                job.done.set_value(std::move(done));
+            }
+        });
+}
+
+void LoadedSets::settle(DataSetId id) const {
+    auto& pending = pending_[static_cast<std::size_t>(id)];
+    if (!pending) return;
+    Pending running = std::move(*pending);
+    pending.reset();
+    BackgroundRead done = running.read.get();
+    SqlStorage::MarkedRead& r = done.read;
+    const bool ok = r.result.ok;
+    if (done.reshaped)  // held apart from what is stored, as replace() holds it
+        hold(id, std::move(*done.reshaped), true, std::nullopt);
+    else
+        hold(id, std::move(r.result.data), ok, ok ? std::optional<SetMark>(r.mark) : std::nullopt);
+    // Read before a restore or reset that came meanwhile: the next refresh
+    // cannot vouch for it and reads it again.
+    slots_[static_cast<std::size_t>(id)].epoch = running.epoch;
+}
+
+void LoadedSets::settle_all() const {
+    for (const auto& set : DATA_SETS) settle(set.id);
+}
 
 bool LoadedSets::read_ok(DataSetId id) const { return slot(id).ok; }
 
@@ -54,7 +122,7 @@ const Json& LoadedSets::last_good(DataSetId id) const {
     return s.ok ? s.value : s.before_failure;
 }
 
-void LoadedSets::hold(DataSetId id, Json value, bool ok, std::optional<SetMark> mark) {
+void LoadedSets::hold(DataSetId id, Json value, bool ok, std::optional<SetMark> mark) const {
     Slot& s = slot(id);
     if (!ok && s.ok) s.before_failure = s.held ? std::move(s.value) : empty_value(id);
     if (ok) s.before_failure = Json();
@@ -162,6 +230,7 @@ void LoadedSets::load(const std::vector<DataSetId>& ids) {
 std::size_t LoadedSets::load_changed(const std::vector<DataSetId>& ids) { return read(ids, true); }
 
 std::size_t LoadedSets::reload_changed() {
+    settle_all();
     std::vector<DataSetId> held;
     for (const auto& set : DATA_SETS)
         if (slot(set.id).held) held.push_back(set.id);

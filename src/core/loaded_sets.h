@@ -7,7 +7,10 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <future>
+#include <memory>
 #include <optional>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -54,6 +57,9 @@ public:
     // Reads through the store.
     LoadedSets();
     explicit LoadedSets(Loader loader);
+    ~LoadedSets();  // waits for reads still running in the background
+    LoadedSets(const LoadedSets&) = delete;
+    LoadedSets& operator=(const LoadedSets&) = delete;
 
     // The set as last read or saved; its empty shape before any read.
     const Json& get(DataSetId id) const;
@@ -85,6 +91,15 @@ public:
 
     // Reads every set of `ids` (all business sets when empty).
     void load(const std::vector<DataSetId>& ids = {});
+    // Starts reading the sets of `ids` in the background (through the store
+    // only; a loader reads them now). Whoever first asks anything of one of
+    // them waits for its read, which is then held as load() holds it; its
+    // version already counts the read meanwhile, so asking for the version
+    // does not wait. A refresh waits for every read still running.
+    // `reshape`, run on the reading thread over each set read, returns the
+    // value to hold instead, as replace() holds it, or nothing.
+    using Reshape = std::function<std::optional<Json>(DataSetId id, const Json& read)>;
+    void load_in_background(const std::vector<DataSetId>& ids, Reshape reshape = {});
     // Reads the sets of `ids` that are not held yet or whose stored mark
     // moved since they were read; returns how many were read. What is held
     // is then what a load would return.
@@ -110,13 +125,31 @@ private:
         std::optional<SetMark> mark;
         std::uint64_t epoch = 0;
     };
-    Slot& slot(DataSetId id) { return slots_[static_cast<std::size_t>(id)]; }
-    const Slot& slot(DataSetId id) const { return slots_[static_cast<std::size_t>(id)]; }
-    void hold(DataSetId id, Json value, bool ok, std::optional<SetMark> mark);
+    // A read running in the background, and the marks' epoch it began in.
+    struct BackgroundRead {
+        SqlStorage::MarkedRead read;
+        std::optional<Json> reshaped;
+    };
+    struct Pending {
+        std::future<BackgroundRead> read;
+        std::uint64_t epoch = 0;
+    };
+    Slot& slot(DataSetId id) const {
+        settle(id);
+        return slots_[static_cast<std::size_t>(id)];
+    }
+    // Holds the set's background read, if one is running, once it is done.
+    void settle(DataSetId id) const;
+    void settle_all() const;
+    void hold(DataSetId id, Json value, bool ok, std::optional<SetMark> mark) const;
     std::size_t read(const std::vector<DataSetId>& ids, bool only_changed);
 
     Loader loader_;
-    std::array<Slot, DATA_SETS.size()> slots_;
+    // A set read in the background is held when it is first asked for, also
+    // through const access: the value was decided when the read began.
+    mutable std::array<Slot, DATA_SETS.size()> slots_;
+    mutable std::array<std::optional<Pending>, DATA_SETS.size()> pending_;
+    std::vector<std::thread> readers_;
 };
 
 // What a view built from some sets remembers of them, to build again only

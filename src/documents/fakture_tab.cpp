@@ -24,6 +24,7 @@
 #include "documents/fakture_dialog.h"
 #include "i18n/jezici.h"
 #include "ui/dialogs.h"
+#include "ui/first_show.h"
 #include "ui/notebook.h"
 #include "ui/busy_cursor.h"
 
@@ -138,7 +139,8 @@ void FaktureTab::create_tab(vlx::ui::Notebook* notebook) {
     connect(stampaj, &QPushButton::clicked, this, [this] { stampaj_fakturu(); });
     connect(folder, &QPushButton::clicked, this, [this] { otvori_pdf_folder(); });
 
-    refresh_fakture();
+    // Built out of view, the list draws when the page is shown, as every time.
+    if (!ui::FirstShow::waits(context_, notebook, page_)) refresh_fakture();
     refresh_faktura_stavke();
 
     notebook->add_page_shown_reaction(page_, [this] {

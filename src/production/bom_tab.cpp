@@ -24,6 +24,7 @@
 #include "production/ui/rows_model.h"
 #include "ui/choices.h"
 #include "ui/dialogs.h"
+#include "ui/first_show.h"
 #include "ui/notebook.h"
 
 namespace vlx::production {
@@ -155,9 +156,12 @@ void BOMTab::create_tab(vlx::ui::Notebook* notebook) {
 
     main->addWidget(button("delete_bom", page_, this, [this] { delete_bom(); }), 0, Qt::AlignLeft);
 
-    refresh_material_list();
-    refresh_product_list();
-    refresh_bom_list();
+    // Built out of view, the page draws when it is shown, as every time.
+    if (!ui::FirstShow::waits(context_, notebook, page_)) {
+        refresh_material_list();
+        refresh_product_list();
+        refresh_bom_list();
+    }
     notebook->add_page_shown_reaction(page_, [this] {
         refresh_material_list();
         refresh_product_list();

@@ -36,6 +36,7 @@
 #include "stock/stock_fields.h"
 #include "ui/choices.h"
 #include "ui/dialogs.h"
+#include "ui/first_show.h"
 #include "ui/notebook.h"
 
 namespace vlx::production {
@@ -209,7 +210,8 @@ void GotoviProizvodiTab::create_tab(vlx::ui::Notebook* notebook) {
     connect(table_, &QTableView::doubleClicked, this, [this] { izmeni_gotov_proizvod(); });
     main->addWidget(table_, 1);
 
-    refresh_gotovi_proizvodi();
+    // Built out of view, the page draws when it is shown, as every time.
+    if (!ui::FirstShow::waits(context_, notebook, page_)) refresh_gotovi_proizvodi();
     notebook->add_page_shown_reaction(page_, [this] {
         refresh_dropdowns();
         refresh_gotovi_proizvodi();

@@ -173,11 +173,11 @@ void PaleteTab::create_tab(vlx::ui::Notebook* notebook) {
     connect(folder, &QPushButton::clicked, this, [this] { otvori_pdf_folder(); });
     connect(lista_, &QTableView::doubleClicked, this, [this] { izmeni_paletu(); });
 
-    refresh_palete();
+    first_show_.fill(context_, notebook, page_, [this] { refresh_palete(); });
 }
 
 void PaleteTab::refresh_palete() {
-    if (!model_) return;
+    if (!model_ || first_show_.pending()) return;  // drawn when first shown
     refresh_dropdowns();
     const Json& list = palete();
     if (broj_->text().trimmed().isEmpty()) broj_->setText(q(generisi_broj_palete(list)));
@@ -186,7 +186,7 @@ void PaleteTab::refresh_palete() {
 }
 
 void PaleteTab::refresh_dropdowns() {
-    if (!subjekt_) return;
+    if (!subjekt_ || first_show_.pending()) return;
     // Built again only after one of the sets the lists come from was
     // replaced (the page's own refresh also runs this).
     if (!choice_sets_.moved(*context_.sets)) return;

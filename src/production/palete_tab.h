@@ -23,6 +23,7 @@
 #include "core/result.h"
 #include "production/palete.h"
 #include "production/palete_dialog.h"
+#include "ui/first_show.h"
 #include "ui/page.h"
 
 class QComboBox;
@@ -103,6 +104,7 @@ private:
     void show_lot_choice(const PalletAvailability& availability, const std::string& picker_unit);
 
     vlx::ui::PageContext context_;
+    vlx::ui::FirstShow first_show_;
     // The sets the choice lists are built from.
     core::SetVersions choice_sets_{{core::DataSetId::kupci, core::DataSetId::zalihe, core::DataSetId::gotovi_proizvodi,
                                   core::DataSetId::cenovnik}};

@@ -195,7 +195,7 @@ void WorkOrdersTab::create_tab(vlx::ui::Notebook* notebook) {
     main->addWidget(table_, 1);
 
     broj_->setText(q(generate_next_wo_number()));
-    refresh_work_orders();
+    first_show_.fill(context_, notebook, page_, [this] { refresh_work_orders(); });
 }
 
 // ---- status line -----------------------------------------------------------
@@ -217,6 +217,7 @@ void WorkOrdersTab::clear_message_if_no_report() {
 // ---- refresh ---------------------------------------------------------------
 
 void WorkOrdersTab::refresh_work_orders() {
+    if (first_show_.pending()) return;  // drawn when first shown
     // Orders saved elsewhere since the last read come in first.
     context_.sets->reload_changed();
     refresh_dropdowns();
@@ -224,7 +225,7 @@ void WorkOrdersTab::refresh_work_orders() {
 }
 
 void WorkOrdersTab::refresh_dropdowns() {
-    if (!proizvod_) return;
+    if (!proizvod_ || first_show_.pending()) return;
     // Built again only after one of the sets the lists come from was
     // replaced (the page's own refresh also runs this).
     if (!choice_sets_.moved(*context_.sets)) return;

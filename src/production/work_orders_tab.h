@@ -21,6 +21,7 @@
 #include "production/production_run.h"
 #include "production/work_order_reports.h"
 #include "production/work_orders.h"
+#include "ui/first_show.h"
 #include "ui/page.h"
 
 class QComboBox;
@@ -114,6 +115,7 @@ private:
     std::optional<long long> ask_smaller_run(const SmallerRunOffer& offer);
 
     vlx::ui::PageContext context_;
+    vlx::ui::FirstShow first_show_;
     // The sets the choice lists are built from.
     core::SetVersions choice_sets_{{core::DataSetId::cenovnik, core::DataSetId::gotovi_proizvodi, core::DataSetId::bom}};
     QWidget* page_ = nullptr;

@@ -121,11 +121,11 @@ void PregledZalihaTab::create_tab(vlx::ui::Notebook* notebook) {
     sumarni_layout->addWidget(summary_);
     main->addWidget(sumarni);
 
-    refresh_pregled_zaliha();
+    first_show_.fill(context_, notebook, page_, [this] { refresh_pregled_zaliha(); });
 }
 
 void PregledZalihaTab::refresh_pregled_zaliha() {
-    if (!context_.sets) return;
+    if (!context_.sets || first_show_.pending()) return;  // drawn when first shown
     const core::LoadedSets& sets = *context_.sets;
     // The models look at the old rows until they are told of the new ones.
     if (materials_model_) {

@@ -11,6 +11,7 @@
 #include <QString>
 
 #include "stock/pregled_zaliha.h"
+#include "ui/first_show.h"
 #include "ui/page.h"
 
 class QLabel;
@@ -67,6 +68,7 @@ private:
     QString success_text(const char* created_key, const QString& relative) const;
 
     vlx::ui::PageContext context_;
+    vlx::ui::FirstShow first_show_;
     std::unique_ptr<vlx::ui::Dialogs> own_dialogs_;
     vlx::ui::Dialogs* dialogs_ = nullptr;
     FolderOpener open_folder_;

@@ -450,7 +450,6 @@ Json& unmapped_of(Json& map) {
 
 Migration migrate_to_code_based_storage(const Json& zalihe, const Json& cenovnik) {
     Migration m;
-    m.zalihe = zalihe;
     if (!zalihe.is_object()) return m;
     bool needed = false;
     for (const auto& [key, value] : zalihe.items())
@@ -490,9 +489,7 @@ Migration migrate_to_code_based_storage(const Json& zalihe, const Json& cenovnik
         m.unmapped = u == m.zalihe.end() ? 0 : u->size();
     } catch (const std::exception& e) {
         std::cout << "[ERROR] Migration error: " << e.what() << std::endl;
-        m = Migration{};
-        m.zalihe = zalihe;
-        return m;
+        return Migration{};
     }
     std::cout << "[OK] Migration completed. " << m.obradjeno << " items processed." << std::endl;
     for (const auto& line : m.lines) std::cout << line << std::endl;

@@ -123,7 +123,7 @@ core::Result<StockChange> obrisi_materijal_iz_zaliha(const DeletionRow& row, Jso
 // The key conversion run when the page is built.
 struct Migration {
     bool ran = false;                 // a key was no product code; `zalihe` is to be saved
-    Json zalihe;                      // the converted map (the map as passed when nothing ran)
+    Json zalihe;                      // the converted map (null when nothing ran)
     std::size_t obradjeno = 0;        // names handled
     std::size_t unmapped = 0;         // entries under "UNMAPPED" afterwards
     std::vector<std::string> lines;   // "Migrated: {name} -> {code}" / "UNMAPPED: {name} (no product code)"

@@ -86,7 +86,9 @@ ZaliheTab::ZaliheTab(const vlx::ui::PageContext& context)
       dialogs_(own_dialogs_.get()),
       correction_editor_(edit_correction),
       product_code_for_(default_code_generator()),
-      clipboard_(system_clipboard) {
+      clipboard_(system_clipboard) {}
+
+void ZaliheTab::migrate_keys() {
     if (!context_.sets || !context_.sets->read_ok(DataSetId::zalihe)) return;
     const auto migrated = context_.sets->run([this](const core::LoadedSets& held) -> core::Result<core::Change> {
         Migration m = migrate_to_code_based_storage(held.get(DataSetId::zalihe), held.get(DataSetId::cenovnik));
@@ -96,6 +98,10 @@ ZaliheTab::ZaliheTab(const vlx::ui::PageContext& context)
         return change;
     });
     if (!migrated) std::cout << "[ERROR] Migration error: " << migrated.error().text() << std::endl;
+    if (unmapped_ > 0)
+        dialogs_->warning(prevod("upozorenje"), prevod("migracija_neuskladjeni_materijali") + "\n" +
+                                                     prevod("molimo_mapirajte") +
+                                                     "\nUNMAPPED: " + QString::number(unmapped_));
 }
 
 ZaliheTab::~ZaliheTab() = default;
@@ -217,11 +223,11 @@ void ZaliheTab::create_tab(vlx::ui::Notebook* notebook) {
     paging->addWidget(items_label_);
     update_paging_labels();
 
-    if (unmapped_ > 0)
-        dialogs_->warning(prevod("upozorenje"),
-                          prevod("migracija_neuskladjeni_materijali") + "\n" + prevod("molimo_mapirajte") +
-                              "\nUNMAPPED: " + QString::number(unmapped_));
-    refresh_zalihe();
+    // Stock keyed by names is keyed by product codes before it is first drawn.
+    first_show_.fill(context_, notebook, page_, [this] {
+        migrate_keys();
+        refresh_zalihe();
+    });
 }
 
 void ZaliheTab::update_paging_labels() {
@@ -232,7 +238,7 @@ void ZaliheTab::update_paging_labels() {
 }
 
 void ZaliheTab::refresh_zalihe() {
-    if (!context_.sets) return;
+    if (!context_.sets || first_show_.pending()) return;  // drawn when first shown
     core::LoadedSets& sets = *context_.sets;
     const Json& cenovnik = sets.get(DataSetId::cenovnik);
     PageView view = page_view(sets.get(DataSetId::zalihe), cenovnik, current_page_);

@@ -20,6 +20,7 @@
 
 #include "stock/stock_movements.h"
 #include "stock/ui/zalihe_edit_dialog.h"
+#include "ui/first_show.h"
 #include "ui/page.h"
 
 class QComboBox;
@@ -126,6 +127,7 @@ private:
     void build_fifo_report(const QString& sifra_proizvoda, const QString& materijal);
 
     vlx::ui::PageContext context_;
+    vlx::ui::FirstShow first_show_;
     std::unique_ptr<vlx::ui::Dialogs> own_dialogs_;
     vlx::ui::Dialogs* dialogs_ = nullptr;
     CorrectionEditor correction_editor_;
@@ -133,6 +135,9 @@ private:
     ClipboardSink clipboard_;
     QPointer<FifoReportDialog> fifo_window_;
     std::size_t unmapped_ = 0;  // entries left under "UNMAPPED" by the key conversion
+    // Keys stock stored by material name by product code instead, and warns
+    // of entries that found none.
+    void migrate_keys();
 
     std::size_t current_page_ = 1;
     std::size_t total_items_ = 0;

@@ -4,8 +4,12 @@
 
 namespace vlx::ui {
 
+bool FirstShow::waits(const PageContext& context, const Notebook* notebook, const QWidget* page) {
+    return context.build_when_shown && notebook && !notebook->is_selected(page);
+}
+
 void FirstShow::fill(const PageContext& context, Notebook* notebook, QWidget* page, std::function<void()> fill) {
-    if (!context.build_when_shown || !notebook || notebook->is_selected(page)) {
+    if (!waits(context, notebook, page)) {
         fill();
         return;
     }

@@ -159,5 +159,57 @@ TEST_F(LoadedSetsTest, HeldCopyIsTakenAgainOnlyAfterAReadableReplacement) {
     EXPECT_EQ(kupci.get(), a);
 }
 
+// Sets read while the window is built: held when first asked for, as a load
+// holds them, and never trusted past a write they may have missed.
+TEST_F(LoadedSetsTest, SetsReadInTheBackgroundAreHeldWhenFirstAskedFor) {
+    exec_elsewhere(R"(INSERT INTO kupci (json) VALUES ('{"naziv": "Kupac A"}'))");
+    exec_elsewhere(R"(INSERT INTO cenovnik (json) VALUES ('{"naziv": "Karton", "cena": 2.5}'))");
+    exec_elsewhere(R"(INSERT INTO otpremnice (json) VALUES ('{not json'))");
+    const Json reshaped = Json::array({Json{{"naziv", "Karton"}, {"cena", 9.0}}});
+    {
+        LoadedSets sets;
+        sets.load_in_background({DataSetId::kupci, DataSetId::cenovnik, DataSetId::otpremnice},
+                                [&](DataSetId id, const Json&) -> std::optional<Json> {
+                                    if (id == DataSetId::cenovnik) return reshaped;
+                                    return std::nullopt;
+                                });
+        // The version counts the read before it is held, so a view that
+        // remembered it while the read ran does not draw again.
+        EXPECT_EQ(sets.version(DataSetId::kupci), 1u);
+        EXPECT_EQ(sets.get(DataSetId::kupci), load_data("kupci"));
+        EXPECT_EQ(sets.version(DataSetId::kupci), 1u);
+        EXPECT_EQ(sets.get(DataSetId::cenovnik), reshaped);
+        EXPECT_FALSE(sets.read_ok(DataSetId::otpremnice));
+        EXPECT_EQ(sets.get(DataSetId::otpremnice), Json::array());
+
+        // The reshaped set is held apart from the rows, so the refresh reads
+        // it again, as it reads the set that did not read.
+        exec_elsewhere("DELETE FROM otpremnice");
+        EXPECT_EQ(sets.reload_changed(), 2u);
+        EXPECT_EQ(sets.get(DataSetId::cenovnik), load_data("cenovnik"));
+        EXPECT_TRUE(sets.read_ok(DataSetId::otpremnice));
+        EXPECT_EQ(sets.reload_changed(), 0u);
+    }
+    {
+        // An operation over a set still being read waits for it and writes
+        // over what was read; a refresh waits for every read.
+        LoadedSets sets;
+        sets.load_in_background({DataSetId::kupci, DataSetId::cenovnik});
+        ASSERT_TRUE(sets.run([](const LoadedSets& held) -> Result<Change> {
+            Json kupci = held.get(DataSetId::kupci);
+            kupci.push_back(Json{{"naziv", "Kupac B"}});
+            return Change{}.set(DataSetId::kupci, std::move(kupci));
+        }));
+        EXPECT_EQ(load_data("kupci").size(), 2u);
+        exec_elsewhere(R"(INSERT INTO cenovnik (json) VALUES ('{"naziv": "Lepak", "cena": 1.0}'))");
+        sets.reload_changed();
+        EXPECT_EQ(sets.get(DataSetId::cenovnik), load_data("cenovnik"));
+    }
+    {
+        LoadedSets sets;  // left while its reads run
+        sets.load_in_background({DataSetId::kupci, DataSetId::cenovnik, DataSetId::finansije});
+    }
+}
+
 }  // namespace
 }  // namespace vlx::core

@@ -277,11 +277,11 @@ void JournalView::draw(const std::vector<std::string>& ids, bool log_failures) {
     for (const auto& id : ids) {
         const Json* entry = core::member_of(lines, id);
         if (!entry) continue;
-        const auto duguje = amount_as_number(*entry, line::duguje);
-        const auto potrazuje = duguje ? amount_as_number(*entry, line::potrazuje) : duguje;
-        if (!potrazuje) {
+        const auto debit = amount_as_number(*entry, line::duguje);
+        const auto credit = debit ? amount_as_number(*entry, line::potrazuje) : debit;
+        if (!credit) {
             if (log_failures)
-                log_entry("Upozorenje", "Error processing journal entry " + id + ": " + potrazuje.error().text());
+                log_entry("Upozorenje", "Error processing journal entry " + id + ": " + credit.error().text());
             continue;
         }
         shown->push_back({id, entry});
