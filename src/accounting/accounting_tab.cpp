@@ -151,6 +151,7 @@ void AccountingTab::clear_page() {
     notebook_ = nullptr;
     status_label_ = nullptr;
     dashboard_ = nullptr;
+    figures_from_.reset();
     chart_ = nullptr;
     settings_ = nullptr;
     import_export_ = nullptr;
@@ -210,6 +211,7 @@ void AccountingTab::create_unlocked_interface() {
     notebook_ = new QTabWidget(content);
     layout->addWidget(notebook_, 1);
     dashboard_ = new DashboardView(*this, notebook_);
+    figures_from_.reset();
     notebook_->addTab(dashboard_, prevod("dashboard"));
     journal_ = new JournalView(*this, notebook_);
     notebook_->addTab(journal_, to_qstring(JOURNAL));
@@ -310,9 +312,15 @@ void AccountingTab::update_dashboard_metrics() {
         return;
     }
     try {
+        FiguresFrom from{data_->sets().version(core::DataSetId::accounting_knjizenja),
+                         data_->sets().version(core::DataSetId::accounting_kontni_okvir), QDate::currentDate(),
+                         i18n::get_jezik_sistem().trenutni_jezik(), currency_label()};
+        if (figures_from_ == from) return;
+        figures_from_.reset();
         const Statements s = statements_->statements(data_->knjizenja_data, data_->kontni_okvir_data);
         dashboard_->set_figures(dashboard_figures(s.balance, s.income, data_->knjizenja_data,
-                                                  data_->kontni_okvir_data, currency_label()));
+                                                  data_->kontni_okvir_data, from.currency));
+        figures_from_ = std::move(from);
     } catch (const std::exception& e) {
         std::cout << "Error updating dashboard metrics: " << e.what() << std::endl;
         log_entry("Greška", std::string("Error updating dashboard metrics: ") + e.what());

@@ -5,11 +5,14 @@
 // the data sets; each of its operations is committed through it.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
+#include <QDate>
 #include <QString>
 
 #include "accounting/accounting_data.h"
@@ -135,6 +138,17 @@ private:
     bool ui_elements_created_ = false;
     bool data_loaded_ = false;
     bool opened_ = false;  // the books read and the page built
+    // What the dashboard's figures were made from: made again only when the
+    // journal or the chart was replaced, or the day, language or currency
+    // changed (a posting's refresh and its own update ask twice).
+    struct FiguresFrom {
+        std::uint64_t journal = 0, chart = 0;
+        QDate day;
+        std::string language;
+        std::string currency;
+        bool operator==(const FiguresFrom&) const = default;
+    };
+    std::optional<FiguresFrom> figures_from_;
 
     QWidget* page_ = nullptr;
     QTabWidget* notebook_ = nullptr;

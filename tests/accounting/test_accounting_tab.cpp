@@ -255,6 +255,17 @@ TEST_F(AccountingTabTest, DashboardFiguresCarryTheBooksCurrency) {
     const char* expected[8] = {"1,000.00 EUR", "500.00 EUR", "500.00 EUR", "800.00 EUR",
                                "300.00 EUR",   "500.00 EUR", "5",          "5"};
     for (std::size_t i = 0; i < 8; ++i) EXPECT_EQ(d->value_label(i)->text(), expected[i]) << i;
+
+    // Made again after the journal moved, not when asked twice for the same books.
+    Json journal = tab_->data().knjizenja_data;
+    journal["T6"] = line("1000", 250, 0);
+    journal["T7"] = line("6000", 0, 250);
+    ASSERT_TRUE(tab_->data().sets().save(DataSetId::accounting_knjizenja, std::move(journal)));
+    tab_->update_dashboard_metrics();
+    EXPECT_EQ(d->value_label(0)->text(), "1,250.00 EUR");
+    EXPECT_EQ(d->value_label(6)->text(), "7");
+    tab_->update_dashboard_metrics();
+    EXPECT_EQ(d->value_label(0)->text(), "1,250.00 EUR");
 }
 
 TEST_F(AccountingTabTest, ActivityListsTheLastTenLinesOldestFirst) {
