@@ -11,6 +11,16 @@
 namespace vlx::core {
 namespace {
 
+// One set read whole on this thread's connection; a failure is a failed
+// read, since no exception may leave a reading thread.
+SqlStorage::MarkedRead read_whole(SqlStorage& store, DataSetId id) {
+    try {
+        return std::move(store.read_changed({id}, {std::nullopt}).front());
+    } catch (const std::exception& e) {
+        return {true, {empty_value(id), false, e.what()}, SetMark{}};
+    }
+}
+
 // A whole read of several sets, each on its own connection and thread: the
 // parse of one large set no longer waits for the others. Each set is read
 // in its own transaction, as separate loads always were.
@@ -20,13 +30,7 @@ std::vector<SqlStorage::MarkedRead> read_in_parallel(SqlStorage& store, const st
         std::min<std::size_t>(ids.size(), std::max(2u, std::thread::hardware_concurrency()));
     std::atomic<std::size_t> next{0};
     auto work = [&] {
-        for (std::size_t i = next++; i < ids.size(); i = next++) {
-            try {
-                reads[i] = std::move(store.read_changed({ids[i]}, {std::nullopt}).front());
-            } catch (const std::exception& e) {  // no exception may leave a thread
-                reads[i] = {true, {empty_value(ids[i]), false, e.what()}, SetMark{}};
-            }
-        }
+        for (std::size_t i = next++; i < ids.size(); i = next++) reads[i] = read_whole(store, ids[i]);
     };
     std::vector<std::thread> threads;
     for (std::size_t t = 1; t < workers; ++t) threads.emplace_back(work);
@@ -84,7 +88,7 @@ void LoadedSets::load_in_background(const std::vector<DataSetId>& ids, Reshape r
                 Job& job = (*jobs)[i];
                 BackgroundRead done;
                 try {
-                    done.read = std::move(storage().read_changed({job.id}, {std::nullopt}).front());
+                    done.read = read_whole(storage(), job.id);
                     if (reshape && done.read.result.ok) done.reshaped = reshape(job.id, done.read.result.data);
                 } catch (const std::exception& e) {  // no exception may leave a thread
                     done = {{true, {empty_value(job.id), false, e.what()}, SetMark{}}, std::nullopt};
