@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include <QApplication>
 #include <QComboBox>
 #include <QDir>
 #include <QItemSelectionModel>
@@ -144,6 +145,8 @@ void journal_posting(benchmark::State& state, vlx::app::MainWindow& window, Answ
     auto* page = shown_page<vlx::accounting::AccountingTab>(window, "accounting_tab", answers);
     if (!page || !page->journal()) return state.SkipWithError("no accounting page");
     auto* journal = page->journal();
+    page->notebook()->setCurrentWidget(journal);  // the user posts from the journal sub-tab
+    QApplication::processEvents();
     const auto line = [&](const char* konto, const char* duguje, const char* potrazuje) {
         auto form = journal->read_form();
         form.datum = "2025-03-15";

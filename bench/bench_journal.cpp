@@ -98,7 +98,7 @@ void BM_posting(benchmark::State& state, Json& copy) {
     for (auto _ : state) {
         auto posted = journal::knjizi_draft_entries(copy, draft, journal::posting_context(accounts, settings));
         if (!posted) state.SkipWithError("posting refused");
-        copy = std::move(posted->journal);
+        journal::add_posted(copy, std::move(*posted));
         auto saved = vlx::core::save_set(DataSetId::accounting_knjizenja, copy);
         if (!saved.ok()) state.SkipWithError("save failed");
     }

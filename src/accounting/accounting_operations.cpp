@@ -23,6 +23,14 @@ core::Change one_set(DataSetId id, Json value, core::LogEntry log = {}) {
     return change;
 }
 
+// Lines added to the journal, without copying it.
+core::Change new_lines(Json lines, core::LogEntry log) {
+    core::Change change;
+    change.append(DataSetId::accounting_knjizenja, std::move(lines));
+    change.log(std::move(log));
+    return change;
+}
+
 // A refusal that names a journal line no longer there.
 core::Failure line_gone() { return core::Failure{"knjizenje_vise_ne_postoji", Json::object(), {}}; }
 
@@ -49,7 +57,7 @@ core::Result<core::Change> post_single_entry(const core::LoadedSets& held, journ
     if (!posted) return posted.error();
     posting.ids = std::move(posted->ids);
     posting.broj_dokumenta = posted->broj_dokumenta;
-    return one_set(DataSetId::accounting_knjizenja, std::move(posted->journal),
+    return new_lines(std::move(posted->lines),
                    {"Knjiženje", "Knjižen dokument: " + qt_trimmed(form.opis), Json::object()});
 }
 
@@ -60,7 +68,7 @@ core::Result<core::Change> post_draft(const core::LoadedSets& held, const std::v
     if (!posted) return posted.error();
     posting.ids = std::move(posted->ids);
     posting.broj_dokumenta = posted->broj_dokumenta;
-    return one_set(DataSetId::accounting_knjizenja, std::move(posted->journal),
+    return new_lines(std::move(posted->lines),
                    {"Knjiženje",
                     "Knjiženo " + std::to_string(posting.ids.size()) + " redova u batch unosu: " +
                             posting.broj_dokumenta,

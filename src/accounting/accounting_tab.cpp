@@ -266,9 +266,10 @@ void AccountingTab::refresh_all_accounting_tabs() {
             journal_->refresh_knjizenje();
             chart_->refresh_kontni_okvir();
             import_export_->refresh_mapping();
-            balance_->refresh();
-            income_->refresh();
-            update_dashboard_metrics();
+            // Sub-tabs out of view draw when they are shown.
+            balance_->refresh_when_seen();
+            income_->refresh_when_seen();
+            if (notebook_->currentWidget() == dashboard_) update_dashboard_metrics();
             dashboard_->refresh_activity();
         } else {
             std::cout << "[WARNING] UI elements not created yet, skipping visual refresh" << std::endl;
@@ -299,7 +300,7 @@ void AccountingTab::on_tab_changed(int index) {
     try {
         const QString title = notebook_->tabText(index);
         update_enterprise_status(title);
-        update_dashboard_metrics();
+        if (notebook_->widget(index) == dashboard_) update_dashboard_metrics();
         log_entry("Sistem", "Enterprise tab changed to: " + to_std_string(title));
     } catch (const std::exception& e) {
         log_entry("Greška", std::string("Error handling tab change: ") + e.what());

@@ -181,12 +181,18 @@ PostingContext posting_context(const Json& chart, const Json& settings, const sy
     return PostingContext{chart, settings, clock, [&clock] { return posting::generate_document_number(clock); }};
 }
 
-std::string free_transaction_id(const Json& journal, const std::string& time) {
-    std::size_t n = journal.is_object() ? journal.size() : 0;
+std::string free_transaction_id(const Json& journal, const std::string& time, const Json& adding) {
+    const auto holds = [](const Json& map, const std::string& id) { return map.is_object() && map.contains(id); };
+    std::size_t n = (journal.is_object() ? journal.size() : 0) + (adding.is_object() ? adding.size() : 0);
     for (;; ++n) {
         std::string id = "TXN_" + time + "_" + std::to_string(n);
-        if (!journal.is_object() || !journal.contains(id)) return id;
+        if (!holds(journal, id) && !holds(adding, id)) return id;
     }
+}
+
+void add_posted(Json& journal, Posted posted) {
+    if (!journal.is_object()) journal = Json::object();
+    for (auto& [id, l] : posted.lines.get_ref<Json::object_t&>()) journal[id] = std::move(l);
 }
 
 core::Result<Posted> knjizi_single_entry(const Json& journal, EntryForm& form, const PostingContext& context) {
@@ -206,9 +212,9 @@ core::Result<Posted> knjizi_single_entry(const Json& journal, EntryForm& form, c
     LineValues v{read->datum,           trimmed(form.broj_dokumenta), trimmed(form.opis),   trimmed(form.cost_center),
                  konto,                 trimmed(form.subjekt),        read->duguje,         read->potrazuje,
                  trimmed(form.valuta),  std::nullopt};
-    Posted out{journal.is_object() ? journal : Json::object(), {}, v.broj_dokumenta};
-    const std::string id = free_transaction_id(out.journal, time_text(context));
-    out.journal[id] = build_line(id, v, data, context);
+    Posted out{Json::object(), {}, v.broj_dokumenta};
+    const std::string id = free_transaction_id(journal, time_text(context));
+    out.lines[id] = build_line(id, v, data, context);
     out.ids.push_back(id);
     return out;
 }
@@ -229,13 +235,13 @@ core::Result<Posted> knjizi_draft_entries(const Json& journal, const std::vector
         if (auto refused = incomplete_account(data.back(), l.konto, true)) return *refused;
     }
     if (broj.empty()) broj = context.document_number();
-    Posted out{journal.is_object() ? journal : Json::object(), {}, broj};
+    Posted out{Json::object(), {}, broj};
     const std::string time = time_text(context);
     for (std::size_t i = 0; i < draft.size(); ++i) {
         const auto& l = draft[i];
         LineValues v{l.datum, broj, l.opis, l.cost_center, l.konto, l.subjekt, l.duguje, l.potrazuje, l.valuta, l.kurs};
-        const std::string id = free_transaction_id(out.journal, time);
-        out.journal[id] = build_line(id, v, data[i], context);
+        const std::string id = free_transaction_id(journal, time, out.lines);
+        out.lines[id] = build_line(id, v, data[i], context);
         out.ids.push_back(id);
     }
     return out;

@@ -52,15 +52,19 @@ struct PostingContext {
 PostingContext posting_context(const Json& chart, const Json& settings,
                                const system::Clock& clock = system::system_clock());
 
+// The lines a posting adds to the journal, by their transaction ids, in
+// order: the journal itself is not copied.
 struct Posted {
-    Json journal;
+    Json lines = Json::object();
     std::vector<std::string> ids;
     std::string broj_dokumenta;
 };
 
-// "TXN_<time>_N", N from the line count up to the first id the journal
-// does not hold.
-std::string free_transaction_id(const Json& journal, const std::string& time_text);
+// "TXN_<time>_N", N from the line count (the journal's and the lines
+// being added) up to the first id neither holds.
+std::string free_transaction_id(const Json& journal, const std::string& time_text, const Json& adding = Json::object());
+// The journal with the posted lines added after its own.
+void add_posted(Json& journal, Posted posted);
 
 // The form's line alone. An amount that does not read fails as a posting:
 // the text of `greska_pri_knjizenju`, ": " and what was wrong. An empty

@@ -59,6 +59,14 @@ std::uint64_t LoadedSets::version(DataSetId id) const {
     return slots_[at].version + (pending_[at] ? 1 : 0);
 }
 
+std::optional<std::size_t> LoadedSets::appended_since(DataSetId id, std::uint64_t version) const {
+    const Slot& s = slot(id);
+    if (version == s.version) return 0;
+    for (const auto& [earlier, size] : s.grown_from)
+        if (earlier == version && size <= s.value.size()) return s.value.size() - size;
+    return std::nullopt;
+}
+
 void LoadedSets::load_in_background(const std::vector<DataSetId>& ids, Reshape reshape) {
     if (loader_) {
         read(ids, false);
@@ -135,6 +143,7 @@ void LoadedSets::hold(DataSetId id, Json value, bool ok, std::optional<SetMark> 
     s.ok = ok;
     s.mark = mark;
     s.epoch = set_marks_epoch();
+    s.grown_from.clear();
     ++s.version;
 }
 
@@ -157,7 +166,73 @@ Status LoadedSets::save_if_changed(DataSetId id, Json value) {
     return save(id, std::move(value));
 }
 
+void add_entries(Json& value, Json entries) {
+    if (value.is_null()) {
+        value = std::move(entries);
+    } else if (value.is_object() && entries.is_object()) {
+        for (auto& [key, entry] : entries.get_ref<Json::object_t&>()) value[key] = std::move(entry);
+    } else if (value.is_array() && entries.is_array()) {
+        for (auto& entry : entries) value.push_back(std::move(entry));
+    } else {
+        throw std::invalid_argument(std::string("entries of another shape than the set (") + entries.type_name() +
+                                    " onto " + value.type_name() + ")");
+    }
+}
+
+namespace {
+
+// `entries` added after what `held` holds, without copying it; how many
+// were added. Nothing is added when the shapes differ or a member's key is
+// held already (the change is then made on a copy, as a new value).
+std::optional<std::size_t> append_in_place(Json& held, Json& entries) {
+    if (held.is_object() && entries.is_object()) {
+        auto& map = held.get_ref<Json::object_t&>();
+        auto& added = entries.get_ref<Json::object_t&>();
+        for (const auto& [key, entry] : added)
+            if (map.find(key) != map.end()) return std::nullopt;
+        map.reserve(map.size() + added.size());
+        for (auto& [key, entry] : added) map.Container::emplace_back(key, std::move(entry));
+        return added.size();
+    }
+    if (held.is_array() && entries.is_array()) {
+        auto& list = held.get_ref<Json::array_t&>();
+        list.reserve(list.size() + entries.size());
+        for (auto& entry : entries) list.push_back(std::move(entry));
+        return entries.size();
+    }
+    return std::nullopt;
+}
+
+// The last `count` entries of `held` taken off again.
+void take_back(Json& held, std::size_t count) {
+    if (held.is_object()) {
+        auto& map = held.get_ref<Json::object_t&>();
+        for (; count > 0 && !map.empty(); --count) map.Container::pop_back();
+    } else if (held.is_array()) {
+        auto& list = held.get_ref<Json::array_t&>();
+        list.resize(list.size() - std::min(count, list.size()));
+    }
+}
+
+}  // namespace
+
+Change& Change::append(DataSetId id, Json entries) {
+    for (auto& [held, v] : sets)
+        if (held == id) {
+            add_entries(v, std::move(entries));
+            return *this;
+        }
+    for (auto& [held, v] : appends)
+        if (held == id) {
+            add_entries(v, std::move(entries));
+            return *this;
+        }
+    appends.emplace_back(id, std::move(entries));
+    return *this;
+}
+
 Change& Change::set(DataSetId id, Json value) {
+    std::erase_if(appends, [id](const auto& a) { return a.first == id; });
     for (auto& [held, v] : sets)
         if (held == id) {
             v = std::move(value);
@@ -173,27 +248,75 @@ Change& Change::log(LogEntry entry) {
 }
 
 bool Change::changes(DataSetId id) const {
-    return std::any_of(sets.begin(), sets.end(), [id](const auto& s) { return s.first == id; });
+    auto of = [id](const auto& s) { return s.first == id; };
+    return std::any_of(sets.begin(), sets.end(), of) || std::any_of(appends.begin(), appends.end(), of);
 }
 
 Status LoadedSets::run(const Operation& operation, int tries) {
+    const auto not_read = [] {
+        return Failure{std::string(NOT_SAVED_KEY),
+                       Json{{"e", lookup_text(SET_NOT_READ_KEY, "the stored data could not be read")}},
+                       "Not saved: {e}"};
+    };
     for (int attempt = 1;; ++attempt) {
         Result<Change> computed = operation(*this);
         if (!computed) return computed.error();
         Change& change = computed.value();
         if (change.empty()) return {};
+        for (const auto& [id, entries] : change.appends)
+            if (!slot(id).ok) return not_read();
+        // Entries appended to a held set go onto it in place, and come off
+        // again unless the commit holds.
+        std::vector<std::pair<DataSetId, std::size_t>> in_place;
+        const auto take_back_appended = [&] {
+            for (const auto& [id, count] : in_place) {
+                Slot& s = slots_[static_cast<std::size_t>(id)];
+                take_back(s.value, count);
+                // The same entries, but where they lie may have moved: a
+                // view that points into them draws again.
+                s.grown_from.clear();
+                ++s.version;
+            }
+            in_place.clear();
+        };
+        change.sets.reserve(change.sets.size() + change.appends.size());  // the places below stay
+        std::vector<std::size_t> appended(change.sets.size(), 0);
+        std::vector<Json*> values;
+        for (auto& [id, value] : change.sets) values.push_back(&value);
+        for (auto& [id, entries] : change.appends) {
+            Json& held = slots_[static_cast<std::size_t>(id)].value;
+            if (const auto count = append_in_place(held, entries)) {
+                in_place.emplace_back(id, *count);
+                change.sets.emplace_back(id, Json());  // a place, so the sets stay in step with the writes
+                values.push_back(&held);
+                appended.push_back(*count);
+                continue;
+            }
+            Json copy = held;
+            try {
+                add_entries(copy, std::move(entries));
+            } catch (const std::invalid_argument& e) {
+                take_back_appended();
+                return Failure{std::string(NOT_SAVED_KEY), Json{{"e", e.what()}}, "Not saved: {e}"};
+            }
+            change.sets.emplace_back(id, std::move(copy));
+            values.push_back(&change.sets.back().second);
+            appended.push_back(0);
+        }
+        change.appends.clear();
+
         std::vector<DataSetId> stale;
         std::vector<SetWrite> writes;
         writes.reserve(change.sets.size());
         const std::uint64_t epoch = set_marks_epoch();
-        for (auto& [id, value] : change.sets) {
+        for (std::size_t i = 0; i < change.sets.size(); ++i) {
+            const DataSetId id = change.sets[i].first;
             const Slot& s = slot(id);
             if (!s.ok) {
-                return Failure{std::string(NOT_SAVED_KEY),
-                               Json{{"e", lookup_text(SET_NOT_READ_KEY, "the stored data could not be read")}},
-                               "Not saved: {e}"};
+                take_back_appended();
+                return not_read();
             }
-            SetWrite write{id, &value, std::nullopt, nullptr};
+            SetWrite write{id, values[i], std::nullopt, nullptr, appended[i]};
             if (!loader_) {
                 // A set never read, or read before our own restore or reset,
                 // cannot be vouched for: it counts as moved. What is held
@@ -211,12 +334,21 @@ Status LoadedSets::run(const Operation& operation, int tries) {
         if (done.ok) {
             for (std::size_t i = 0; i < writes.size(); ++i) {
                 const DataSetId id = writes[i].id;
+                Slot& s = slots_[static_cast<std::size_t>(id)];
+                std::vector<std::pair<std::uint64_t, std::size_t>> grown;
+                if (writes[i].only_appended) {
+                    grown = std::move(s.grown_from);
+                    if (grown.size() >= 8) grown.erase(grown.begin());
+                    grown.emplace_back(s.version, writes[i].value->size() - writes[i].appended);
+                }
                 // The commit left the value as a load returns it.
                 hold(id, std::move(*writes[i].value), true,
                      loader_ ? std::nullopt : std::optional<SetMark>(done.marks[i]));
+                s.grown_from = std::move(grown);
             }
             return {};
         }
+        take_back_appended();
         if (done.moved.empty())
             return Failure{std::string(NOT_SAVED_KEY), Json{{"e", done.error}}, "Not saved: {e}"};
         if (attempt >= tries)

@@ -26,15 +26,26 @@ namespace vlx::core {
 // log entries to store with them, written together or not at all.
 struct Change {
     std::vector<std::pair<DataSetId, Json>> sets;
+    // New entries of held sets: members of a map (key to value) or elements
+    // of a list, added after what the set holds.
+    std::vector<std::pair<DataSetId, Json>> appends;
     std::vector<LogEntry> logs;
 
-    // The set's new value; a later value of the same set replaces it.
+    // The set's new value; a later value of the same set replaces it, and
+    // the entries appended to it before.
     Change& set(DataSetId id, Json value);
+    // `entries` added to the set: to its new value when the change sets one,
+    // else to the held value, without copying it. A member whose key the map
+    // already holds replaces its value there, as `map[key] = value` does.
+    Change& append(DataSetId id, Json entries);
     // An entry with an empty type is nothing to log and is left out.
     Change& log(LogEntry entry);
     bool changes(DataSetId id) const;
-    bool empty() const { return sets.empty() && logs.empty(); }
+    bool empty() const { return sets.empty() && appends.empty() && logs.empty(); }
 };
+
+// `entries` added to `value` as Change::append adds them.
+void add_entries(Json& value, Json entries);
 
 class LoadedSets;
 // An operation as a pure function of its form (captured) and the held sets.
@@ -66,6 +77,11 @@ public:
     // Grows by one each time the held value is replaced, so a page can tell
     // whether what it shows is still current.
     std::uint64_t version(DataSetId id) const;
+
+    // How many entries the set gained at its end since `version`, when
+    // appending them is all that changed (0 at the same version); nothing
+    // when it was replaced otherwise, or too long ago to tell.
+    std::optional<std::size_t> appended_since(DataSetId id, std::uint64_t version) const;
 
     // Holds `value` as the set (a page that re-read or built it itself).
     void replace(DataSetId id, Json value);
@@ -124,6 +140,9 @@ private:
         bool ok = true;
         std::optional<SetMark> mark;
         std::uint64_t epoch = 0;
+        // Earlier versions the value grew from by appends alone, each with
+        // its size then; the latest few.
+        std::vector<std::pair<std::uint64_t, std::size_t>> grown_from;
     };
     // A read running in the background, and the marks' epoch it began in.
     struct BackgroundRead {

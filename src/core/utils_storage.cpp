@@ -532,17 +532,34 @@ bool has_json_form(const Json& value) {
 
 bool is_valid_utf8(std::string_view text) { return simdjson::validate_utf8(text.data(), text.size()); }
 
+namespace {
+
+// Whether a save writes the record's amounts as other numbers than it holds.
+bool needs_numeric_conversion(const Json& record) {
+    if (!record.is_object()) return false;
+    for (auto field : NUMERIC_FIELDS) {
+        auto it = record.find(field);
+        if (it == record.end() || it->is_null() || it->is_number_float() || it->is_boolean()) continue;
+        if (number_of(*it)) return true;
+    }
+    return false;
+}
+
+void convert_numeric_fields_of(Json& record) {
+    if (!record.is_object()) return;
+    for (auto field : NUMERIC_FIELDS) {
+        auto it = record.find(field);
+        if (it == record.end() || it->is_null() || it->is_number_float()) continue;
+        if (it->is_boolean()) continue;
+        if (auto number = number_of(*it)) *it = *number;
+    }
+}
+
+}  // namespace
+
 void convert_numeric_fields(Json& data) {
     if (!data.is_array()) return;
-    for (auto& record : data) {
-        if (!record.is_object()) continue;
-        for (auto field : NUMERIC_FIELDS) {
-            auto it = record.find(field);
-            if (it == record.end() || it->is_null() || it->is_number_float()) continue;
-            if (it->is_boolean()) continue;
-            if (auto number = number_of(*it)) *it = *number;
-        }
-    }
+    for (auto& record : data) convert_numeric_fields_of(record);
 }
 
 Json shape_documents(std::string_view table, Json documents) {
@@ -836,6 +853,10 @@ struct SqlStorage::RowMemory {
         std::uint64_t epoch = 0;
         std::vector<std::int64_t> ids;         // in row order
         std::vector<std::string> entry_texts;  // a one-row map: "key": value of each entry, in order
+        // Every row loads as a whole save of the loaded set would store it
+        // (each row keyed by itself, amounts in their stored form): rows
+        // appended need no look at the others.
+        bool stored_form = false;
     };
     std::mutex mutex;
     std::array<std::shared_ptr<const Rows>, DATA_SETS.size()> sets;
@@ -877,6 +898,7 @@ struct RowPlan {
     std::vector<std::pair<std::size_t, Json>> shaped;  // places of the new value and what a load gives there
     std::vector<std::size_t> repaired;                 // places of documents whose lines a load repairs
     std::vector<std::string> entry_texts;              // a one-row map: each entry's text
+    bool stored_form = false;                          // every row after the write loads as a whole save stores it
     // After the write.
     std::vector<std::int64_t> ids;
     bool wrote = false;
@@ -960,6 +982,7 @@ RowPlan plan_list(std::string_view table, Json& value, const Json& held, const s
             return checked_text(now[j]);
         });
     if (!plan.whole && is_document_table(table)) plan.repaired = std::move(written);
+    plan.stored_form = !plan.whole;  // the new value was converted whole, and kept rows are like it
     return plan;
 }
 
@@ -999,6 +1022,7 @@ RowPlan plan_keyed(std::string_view table, const KeyedSet& keyed, Json& value, c
             return text;
         });
     if (!plan.whole) plan.shaped = std::move(rows);
+    plan.stored_form = !plan.whole;  // held rows checked above, written ones keyed by themselves
     return plan;
 }
 
@@ -1060,12 +1084,85 @@ RowPlan plan_one_row(const Json& value, const Json* held, const SqlStorage::RowM
     return plan;
 }
 
+// Entries appended to the held rows: only the new rows are inserted, when a
+// load of the held rows gives back exactly what a whole save of them would
+// store (every row keyed by itself, every amount in its stored form), so the
+// rows that stay need no rewrite. Nothing when a whole write is needed.
+std::optional<RowPlan> plan_appended(std::string_view table, const KeyedSet* keyed, Json& value, std::size_t appended,
+                                     const SqlStorage::RowMemory::Rows& known) {
+    const std::vector<std::int64_t>& ids = known.ids;
+    if (appended > value.size() || value.size() - appended != ids.size()) return std::nullopt;
+    const std::size_t n = ids.size();
+    const bool held_checked = known.stored_form;  // the held rows were looked at by an earlier commit
+    RowPlan plan;
+    plan.whole = false;
+    plan.stored_form = true;
+    plan.kept_ids = ids;
+    plan.inserts.reserve(appended);
+    if (keyed && value.is_object()) {
+        auto& map = value.get_ref<Json::object_t&>();
+        // One row may hold the whole map (an older save's form).
+        if (n < 2) return std::nullopt;
+        for (std::size_t i = 0; i < n && !held_checked; ++i) {
+            const auto& [key, record] = *(map.begin() + static_cast<std::ptrdiff_t>(i));
+            if (!record.is_object() || !record.contains(keyed->key_field) || !keyed_by_itself(table, record, key))
+                return std::nullopt;
+        }
+        for (std::size_t j = n; j < map.size(); ++j) {
+            const auto& [key, entry] = *(map.begin() + static_cast<std::ptrdiff_t>(j));
+            auto record = keyed_row(table, *keyed, key, entry);
+            if (!record) return std::nullopt;
+            plan.inserts.add(*record);
+            plan.shaped.emplace_back(j, std::move(*record));
+        }
+        return plan;
+    }
+    if (!keyed && value.is_array()) {
+        auto& list = value.get_ref<Json::array_t&>();
+        for (std::size_t i = 0; i < n && !held_checked; ++i)
+            if (needs_numeric_conversion(list[i])) return std::nullopt;
+        for (std::size_t j = n; j < list.size(); ++j) {
+            convert_numeric_fields_of(list[j]);
+            plan.inserts.add(list[j]);
+            if (is_document_table(table)) plan.repaired.push_back(j);
+        }
+        return plan;
+    }
+    return std::nullopt;
+}
+
+// Every row of the set, the held value left as it is until the write holds
+// (its appended entries come off again when it does not).
+RowTexts rows_of_unchanged(std::string_view table, Json& value) {
+    if (!value.is_array()) return build_rows(table, value);  // changes only lists
+    RowTexts rows;
+    rows.reserve(value.size());
+    for (const auto& element : value) {
+        if (!needs_numeric_conversion(element)) {
+            rows.add(element);
+            continue;
+        }
+        Json converted = element;
+        convert_numeric_fields_of(converted);
+        rows.add(converted);
+    }
+    return rows;
+}
+
 // What the commit writes of one set, decided before the write lock.
 RowPlan plan_rows(const SetWrite& write, const SqlStorage::RowMemory::Rows* known) {
     const std::string_view table = table_name(write.id);
     Json& value = *write.value;
     const KeyedSet* keyed = keyed_set(table);
     const bool row_level = known && write.held && known->ids.size() == static_cast<std::size_t>(known->mark.rows);
+    if (write.appended > 0) {
+        if (is_one_row_table(table) && value.is_object()) return plan_one_row(value, nullptr, nullptr);
+        if (row_level && !is_one_row_table(table))
+            if (auto plan = plan_appended(table, keyed, value, write.appended, *known)) return std::move(*plan);
+        RowPlan plan;
+        plan.texts = rows_of_unchanged(table, value);
+        return plan;
+    }
     if (is_one_row_table(table) && value.is_object()) return plan_one_row(value, write.held, row_level ? known : nullptr);
     if (row_level && keyed && value.is_object() && write.held->is_object() && write.held->size() == known->ids.size()) {
         RowPlan plan = plan_keyed(table, *keyed, value, *write.held, known->ids);
@@ -1497,7 +1594,6 @@ CommitResult SqlStorage::commit(std::vector<SetWrite>& writes, const std::vector
             std::shared_ptr<const RowMemory::Rows> known;
             if (write.expected && write.held) known = memory_->at(write.id, *write.expected);
             plans.push_back(plan_rows(write, known.get()));
-            if (!plans.back().whole && !write.expected) plans.back() = RowPlan{};
         }
         auto lease = connection();
         SQLite::Database& db = *lease;
@@ -1534,11 +1630,13 @@ CommitResult SqlStorage::commit(std::vector<SetWrite>& writes, const std::vector
             rows->epoch = set_marks_epoch();
             rows->ids = std::move(plan.ids);
             rows->entry_texts = std::move(plan.entry_texts);
+            rows->stored_form = plan.stored_form;
             if (writes[i].id == DataSetId::logovi && !entries.empty())
                 memory_->keep(writes[i].id, nullptr);
             else
                 memory_->keep(writes[i].id, std::move(rows));
             leave_stored_form(writes[i].id, *writes[i].value, plan);
+            writes[i].only_appended = writes[i].appended > 0 && !plan.whole;
         }
         result.ok = true;
     } catch (const std::exception& e) {

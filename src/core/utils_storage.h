@@ -134,6 +134,13 @@ struct SetWrite {
     Json* value = nullptr;
     std::optional<SetMark> expected;
     const Json* held = nullptr;
+    // The last `appended` entries of `value` are new; the ones before are
+    // `held` as read at `expected` (then `held` is `value` itself). When the
+    // store knows those rows, only the new ones are inserted.
+    std::size_t appended = 0;
+    // Set by the commit: only the appended rows were inserted, and of the
+    // value only the appended entries were shaped as a load shapes them.
+    bool only_appended = false;
 };
 
 // What a commit did. When a set's stored mark was not the one expected,

@@ -55,6 +55,11 @@ protected:
         }
         return j;
     }
+    // The journal as it is after the posting.
+    static Json with(Json journal, const Posted& posted) {
+        add_posted(journal, posted);
+        return journal;
+    }
 };
 
 TEST_F(Posting, DraftChecksInOrder) {
@@ -124,15 +129,17 @@ TEST_F(Posting, ThreeLinesIntoSevenShareOneDocument) {
     ASSERT_TRUE(posted);
     const std::vector<std::string> ids = {"TXN_20250601_102030_7", "TXN_20250601_102030_8", "TXN_20250601_102030_9"};
     EXPECT_EQ(posted->ids, ids);
-    EXPECT_EQ(posted->journal.size(), 10u);
+    EXPECT_EQ(posted->lines.size(), 3u) << "only the new lines";
+    const Json journal = with(journal_of(7), *posted);
+    EXPECT_EQ(journal.size(), 10u);
     for (const auto& id : ids) {
-        const Json& l = posted->journal.at(id);
+        const Json& l = journal.at(id);
         EXPECT_EQ(l.at("broj_dokumenta"), "DOC_GEN_1");
         EXPECT_EQ(l.at("batch_entry"), true);
         EXPECT_EQ(l.at("kurs"), 1.0);
         EXPECT_EQ(l.at("period"), "2025");
     }
-    const Json& liability = posted->journal.at(ids[2]);
+    const Json& liability = journal.at(ids[2]);
     EXPECT_EQ(liability.at("klasa"), "LIABILITIES");
     EXPECT_EQ(liability.at("tip_izvestaja"), "BALANCE SHEET");
     EXPECT_EQ(liability.at("medjunarodni_naziv"), "DOBAVLJAČI");
@@ -145,9 +152,10 @@ TEST_F(Posting, AfterADeletionTheSameSecondLosesNothing) {
     ASSERT_EQ(journal.size(), 7u);
     const auto posted = knjizi_draft_entries(journal, {draft("2410", 10, 0), draft("6000", 0, 10)}, context);
     ASSERT_TRUE(posted);
-    EXPECT_EQ(posted->journal.size(), 9u);
+    const Json after = with(journal, *posted);
+    EXPECT_EQ(after.size(), 9u);
     EXPECT_EQ(posted->ids, (std::vector<std::string>{"TXN_20250601_102030_8", "TXN_20250601_102030_9"}));
-    EXPECT_EQ(posted->journal.at("TXN_20250601_102030_7").at("duguje"), 1.0) << "the old line stays";
+    EXPECT_EQ(after.at("TXN_20250601_102030_7").at("duguje"), 1.0) << "the old line stays";
 }
 
 TEST_F(Posting, IncompleteAccountsAreNamed) {
@@ -170,7 +178,7 @@ TEST_F(Posting, SingleLinePostsAloneAndTheCheckNamesItsDocument) {
     single.broj_dokumenta = "D-1";
     const auto posted = knjizi_single_entry(journal_of(0), single, context);
     ASSERT_TRUE(posted);
-    const Json& l = posted->journal.at(posted->ids.front());
+    const Json& l = posted->lines.at(posted->ids.front());
     EXPECT_EQ(l.at("datum"), "2025-03-15");
     EXPECT_EQ(l.at("duguje"), -100.0);
     EXPECT_FALSE(l.contains("kurs"));
@@ -179,9 +187,10 @@ TEST_F(Posting, SingleLinePostsAloneAndTheCheckNamesItsDocument) {
 
     EntryForm lone = form("2410", "250", "");
     lone.broj_dokumenta = "D-2";
-    const auto second = knjizi_single_entry(posted->journal, lone, context);
+    const Json journal = with(journal_of(0), *posted);
+    const auto second = knjizi_single_entry(journal, lone, context);
     ASSERT_TRUE(second);
-    const auto check = posting::validate_accounting_data(second->journal, accounts);
+    const auto check = posting::validate_accounting_data(with(journal, *second), accounts);
     bool named = false;
     for (const auto& w : check.warnings) named = named || w.find("D-2") != std::string::npos;
     EXPECT_TRUE(named);
@@ -197,8 +206,9 @@ TEST_F(Posting, UpdateAppliesWhatTheFormShows) {
     const auto posted = knjizi_single_entry(journal_of(0), single, context);
     ASSERT_TRUE(posted);
     const std::string id = posted->ids.front();
+    const Json journal = with(journal_of(0), *posted);
 
-    EntryForm edit = form_of_line(posted->journal.at(id));
+    EntryForm edit = form_of_line(journal.at(id));
     EXPECT_EQ(edit.duguje, "100.0");
     EXPECT_EQ(edit.potrazuje, "0.0");
     EXPECT_EQ(edit.kurs, "1.0");
@@ -207,7 +217,7 @@ TEST_F(Posting, UpdateAppliesWhatTheFormShows) {
     edit.subjekt = "Kupac B";
     edit.cost_center = "CC1";
     edit.datum = "01.02.2024";
-    const auto updated = azuriraj_knjizenje(posted->journal, id, edit, context);
+    const auto updated = azuriraj_knjizenje(journal, id, edit, context);
     ASSERT_TRUE(updated);
     const Json& l = updated->at(id);
     EXPECT_EQ(l.at("konto"), "4350");
@@ -222,7 +232,7 @@ TEST_F(Posting, UpdateAppliesWhatTheFormShows) {
 
     EntryForm both = edit;
     both.potrazuje = "5";
-    EXPECT_TRUE(azuriraj_knjizenje(posted->journal, id, both, context)) << "the update skips the one-side rule";
+    EXPECT_TRUE(azuriraj_knjizenje(journal, id, both, context)) << "the update skips the one-side rule";
 
     struct Refusal {
         std::string EntryForm::*field;
@@ -234,11 +244,11 @@ TEST_F(Posting, UpdateAppliesWhatTheFormShows) {
                                               {&EntryForm::datum, "31/12/2025", "datum_u_jednom_od_oblika"}}) {
         EntryForm bad = edit;
         bad.*r.field = r.value;
-        const auto refused = azuriraj_knjizenje(posted->journal, id, bad, context);
+        const auto refused = azuriraj_knjizenje(journal, id, bad, context);
         ASSERT_FALSE(refused) << r.value;
         EXPECT_EQ(refused.error().key, r.key);
     }
-    EXPECT_EQ(azuriraj_knjizenje(obrisi_knjizenje(posted->journal, id), id, edit, context).error().key,
+    EXPECT_EQ(azuriraj_knjizenje(obrisi_knjizenje(journal, id), id, edit, context).error().key,
               "knjizenje_vise_ne_postoji");
 }
 
@@ -247,6 +257,10 @@ TEST(TransactionIds, StepPastTakenNumbers) {
     EXPECT_EQ(free_transaction_id(journal, "20240615_103000"), "TXN_20240615_103000_4");
     EXPECT_EQ(free_transaction_id(journal, "20240615_103001"), "TXN_20240615_103001_2");
     EXPECT_EQ(free_transaction_id(Json::object(), "20240615_103000"), "TXN_20240615_103000_0");
+    // Lines being added count, and their ids are taken too.
+    const Json adding = {{"TXN_20240615_103000_4", Json::object()}};
+    EXPECT_EQ(free_transaction_id(journal, "20240615_103000", adding), "TXN_20240615_103000_5");
+    EXPECT_EQ(free_transaction_id(journal, "20240615_103001", adding), "TXN_20240615_103001_3");
 }
 
 TEST(DraftRows, NumberedWithTwoDecimals) {

@@ -8,6 +8,7 @@
 #include <QItemSelectionModel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTableView>
 #include <QTemporaryDir>
 
@@ -100,6 +101,37 @@ TEST_F(JournalViewTest, DraftPostsAsOneDocumentAndRedraws) {
     EXPECT_EQ(view_->grid_model()->index(1, JournalView::saldo).data().toString(), "-100.00");
     EXPECT_EQ(dialogs_.count("info"), 1u);
     EXPECT_EQ(dialogs_.count("error"), 0u);
+}
+
+// Each row as a whole draw of the stored journal shows it.
+std::vector<std::vector<std::string>> rows_of(const Json& journal) {
+    std::vector<std::vector<std::string>> rows;
+    for (const auto& [id, l] : journal.items()) rows.push_back(*vlx::accounting::journal::journal_row(id, l));
+    return rows;
+}
+
+TEST_F(JournalViewTest, APostingAddsItsOwnRowsToTheGridAndAFailedOneDrawsItAgain) {
+    QAbstractItemModelTester tester(view_->grid_model(), QAbstractItemModelTester::FailureReportingMode::Fatal);
+    add_balanced_draft();
+    view_->knjizi_dokument();
+    QSignalSpy resets(view_->grid_model(), &QAbstractItemModel::modelReset);
+    QSignalSpy inserted(view_->grid_model(), &QAbstractItemModel::rowsInserted);
+    add_balanced_draft();
+    view_->knjizi_dokument();
+    EXPECT_EQ(resets.count(), 0);
+    ASSERT_EQ(inserted.count(), 1);
+    EXPECT_EQ(inserted.front().at(1).toInt(), 2) << "after the two rows there were";
+    EXPECT_EQ(view_->grid_model()->rows(), rows_of(journal()));
+
+    store_.refuse_saves.insert(DataSetId::accounting_knjizenja);
+    fill("2025-03-16", "2410", "5", "");
+    view_->knjizi_dokument();
+    store_.refuse_saves.clear();
+    fill("2025-03-16", "2410", "7", "");
+    view_->knjizi_dokument();
+    EXPECT_EQ(resets.count(), 1) << "the lines may lie elsewhere after the failed commit";
+    EXPECT_EQ(view_->grid_model()->rows(), rows_of(journal()));
+    EXPECT_EQ(journal().size(), 5u);
 }
 
 TEST_F(JournalViewTest, RefusedSaveShowsAnErrorAndKeepsTheDraft) {

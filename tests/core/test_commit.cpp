@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
 #include <functional>
 
 #include <SQLiteCpp/SQLiteCpp.h>
@@ -277,7 +278,10 @@ struct RowCase {
     std::vector<std::string> raw_rows;   // rows as another program left them
     std::function<void(Json&)> change;   // applied to the set as held
     bool in_place;                       // rows that stay keep their ids
+    Json appended = Json();              // entries the change appends to the held set
 };
+
+void nothing(Json&) {}
 
 TEST_F(CommitTest, ARowLevelCommitLeavesWhatAWholeSetSaveLeaves) {
     const std::vector<RowCase> cases = {
@@ -387,6 +391,28 @@ TEST_F(CommitTest, ARowLevelCommitLeavesWhatAWholeSetSaveLeaves) {
          on([](Json& v) { v["2"]["kolicina"] = 3.0; }), false},
         {"one-row map: the company record", DataSetId::podaci_firme, Json{{"naziv", "Firma"}, {"pib", "1"}}, {},
          on([](Json& v) { v["naziv"] = "Firma d.o.o."; }), true},
+        {"appended: price items, one priced as text", DataSetId::cenovnik, price_list(), {}, nothing, true,
+         Json::array({{{"sifra", "000010"}, {"cena", 7}}, {{"sifra", "000011"}, {"cena", "8,5"}}})},
+        {"appended: onto rows of an older version with whole numbers", DataSetId::cenovnik, Json(),
+         {R"({"sifra": "A", "cena": 5})", R"({"sifra": "B", "cena": 6.0})", R"({"sifra": "C", "cena": 7.0})"}, nothing,
+         false, Json::array({{{"sifra", "D"}, {"cena", 8.0}}})},
+        {"appended: a delivery note with its lines as text", DataSetId::otpremnice, delivery_notes(), {}, nothing, true,
+         Json::array({{{"broj_otpremnice", "OTP-10"}, {"stavke", "[{\"sifra\": \"1\"}]"}}})},
+        {"appended: journal lines, one without its key field", DataSetId::accounting_knjizenja, journal(), {}, nothing,
+         true, Json{{"TX-10", {{"transaction_id", "TX-10"}}}, {"TX-11", {{"datum", "2025-03-16"}}}}},
+        {"appended: a journal line under a key the journal holds", DataSetId::accounting_knjizenja, journal(), {},
+         nothing, true, Json{{"TX-4", {{"transaction_id", "TX-4"}, {"datum", "2025-04-01"}}}}},
+        {"appended: a journal line whose record names another key", DataSetId::accounting_knjizenja, journal(), {},
+         nothing, false, Json{{"TX-10", {{"transaction_id", "TX-3"}}}}},
+        {"appended: onto journal rows stored without their keys", DataSetId::accounting_knjizenja, Json(),
+         {R"({"opis": "a"})", R"({"transaction_id": "B", "opis": "b"})"}, nothing, false,
+         Json{{"C", {{"transaction_id", "C"}}}}},
+        {"appended: onto the whole map in one row", DataSetId::accounting_knjizenja, Json(),
+         {R"({"A": {"transaction_id": "A", "s": {"x": 1}}})"}, nothing, false, Json{{"B", {{"transaction_id", "B"}}}}},
+        {"appended: an account", DataSetId::accounting_kontni_okvir, chart(), {}, nothing, true,
+         Json{{"300", {{"broj", "300"}}}}},
+        {"appended: a stock entry to the one-row map", DataSetId::zalihe, stock(), {}, nothing, false,
+         Json{{"600000", {{"kolicina", 1}}}}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -407,9 +433,10 @@ TEST_F(CommitTest, ARowLevelCommitLeavesWhatAWholeSetSaveLeaves) {
         const StoredRows rows_before = stored_rows(c.id);
 
         ASSERT_TRUE(sets.run([&](const LoadedSets& held) -> Result<Change> {
+            Change change;
+            if (!c.appended.is_null()) return change.append(c.id, c.appended);
             Json value = held.get(c.id);
             c.change(value);
-            Change change;
             change.set(c.id, std::move(value));
             return change;
         }));
@@ -428,6 +455,7 @@ TEST_F(CommitTest, ARowLevelCommitLeavesWhatAWholeSetSaveLeaves) {
         // The same change saved whole.
         Json whole = before;
         c.change(whole);
+        if (!c.appended.is_null()) add_entries(whole, c.appended);
         ASSERT_TRUE(save_set(c.id, whole));
         const Json reference = load_set(c.id).data;
         EXPECT_EQ(signature(after), signature(reference));
@@ -436,6 +464,72 @@ TEST_F(CommitTest, ARowLevelCommitLeavesWhatAWholeSetSaveLeaves) {
             EXPECT_EQ(rows_after.texts, stored_rows(c.id).texts);
         }
     }
+}
+
+// Entries appended go onto the held set itself; they must come off again
+// whenever the commit does not hold, or the next computation starts from
+// lines that were never stored.
+TEST_F(CommitTest, AppendedEntriesComeOffTheHeldSetUnlessTheCommitHolds) {
+    constexpr DataSetId J = DataSetId::accounting_knjizenja, C = DataSetId::accounting_kontni_okvir;
+    Json lines = journal(), accounts = chart();
+    ASSERT_TRUE(save_set(J, lines));
+    ASSERT_TRUE(save_set(C, accounts));
+    LoadedSets sets, other;
+    sets.load({J, C});
+    other.load({J, C});
+    const Json before = sets.get(J);
+    const std::uint64_t version = sets.version(J);
+
+    const Status unwritable = sets.run([](const LoadedSets&) -> Result<Change> {
+        Change change;
+        return change.append(J, Json{{"TX-20", {{"transaction_id", "TX-20"}, {"duguje", std::nan("")}}}});
+    });
+    EXPECT_FALSE(unwritable);
+    const Status misshapen = sets.run([](const LoadedSets&) -> Result<Change> {
+        Change change;
+        return change.append(J, Json::array({{{"transaction_id", "TX-21"}}}));
+    });
+    EXPECT_FALSE(misshapen);
+    EXPECT_EQ(sets.get(J), before);
+    EXPECT_FALSE(sets.appended_since(J, version)) << "a view pointing into the lines draws them again";
+
+    // The chart moves on the other workstation; the journal does not, so it
+    // is not read again before the second computation.
+    ASSERT_TRUE(other.run([](const LoadedSets& held) -> Result<Change> {
+        Json chart = held.get(C);
+        chart["300"] = {{"broj", "300"}, {"naziv", "Druga stanica"}};
+        Change change;
+        return change.set(C, std::move(chart));
+    }));
+    int runs = 0;
+    ASSERT_TRUE(sets.run([&](const LoadedSets& held) -> Result<Change> {
+        ++runs;
+        Json chart = held.get(C);
+        chart["301"] = {{"broj", "301"}};
+        const std::string id = "TX-" + std::to_string(held.get(J).size() + static_cast<std::size_t>(runs) * 100);
+        Change change;
+        change.set(C, std::move(chart)).append(J, Json{{id, {{"transaction_id", id}}}});
+        return change;
+    }));
+    EXPECT_EQ(runs, 2);
+    const Json stored_journal = load_set(J).data;
+    EXPECT_EQ(sets.get(J), stored_journal);
+    EXPECT_EQ(stored_journal.size(), before.size() + 1);
+    EXPECT_TRUE(stored_journal.contains("TX-210")) << "computed again over the journal as stored";
+    EXPECT_TRUE(load_set(C).data.contains("300")) << "the other workstation's account stays";
+
+    // A view drawn before two postings adds their lines alone.
+    const std::uint64_t drawn = sets.version(J);
+    for (const char* id : {"TX-300", "TX-301"})
+        ASSERT_TRUE(sets.run([id](const LoadedSets&) -> Result<Change> {
+            Change change;
+            return change.append(J, Json{{id, {{"transaction_id", id}}}});
+        }));
+    EXPECT_EQ(sets.appended_since(J, drawn), 2u);
+    EXPECT_EQ(sets.appended_since(J, sets.version(J)), 0u);
+    EXPECT_EQ(sets.get(J), load_set(J).data);
+    sets.replace(J, load_set(J).data);
+    EXPECT_FALSE(sets.appended_since(J, drawn));
 }
 
 TEST_F(CommitTest, SuccessiveCommitsOnOneHolderStayAsAWholeSaveLeavesThem) {

@@ -1,6 +1,7 @@
 #include "accounting/ui/journal_view.h"
 
 #include <memory>
+#include <unordered_map>
 
 #include <QComboBox>
 #include <QGridLayout>
@@ -74,6 +75,16 @@ void RowsModel::set_rows_made(std::vector<std::string> keys, RowMaker make) {
     keys_ = std::move(keys);
     make_ = std::move(make);
     endResetModel();
+}
+
+void RowsModel::append_rows_made(std::vector<std::string> keys) {
+    if (keys.empty()) return;
+    const int first = static_cast<int>(rows_.size());
+    beginInsertRows(QModelIndex(), first, first + static_cast<int>(keys.size()) - 1);
+    rows_.resize(rows_.size() + keys.size());
+    made_.resize(rows_.size(), false);
+    keys_.insert(keys_.end(), std::make_move_iterator(keys.begin()), std::make_move_iterator(keys.end()));
+    endInsertRows();
 }
 
 const std::vector<std::string>& RowsModel::row(std::size_t r) const {
@@ -262,47 +273,87 @@ void JournalView::clear_form() {
     kurs_->setText(QStringLiteral("1.0"));
 }
 
-void JournalView::draw(const std::vector<std::string>& ids, bool log_failures) {
+// What the grid shows: the places of journal members, read at one version
+// of the journal. Places stay valid while the journal only grows at its end.
+struct JournalView::Shown {
+    std::vector<std::size_t> places;
+    std::uint64_t version = 0;
+};
+
+std::vector<std::string> JournalView::take_readable(const std::vector<std::size_t>& places, bool log_failures) {
     // Lines whose amounts cannot be read are left out (and said) now; the
     // texts of the others are made when the grid shows them, from the held
     // journal while it is still the one drawn.
-    struct Shown {
-        std::string id;
-        const Json* line;
-    };
-    auto shown = std::make_shared<std::vector<Shown>>();
     std::vector<std::string> keys;
     const Json& journal = tab_.data().knjizenja_data;
-    const auto lines = core::index_members(journal);
-    for (const auto& id : ids) {
-        const Json* entry = core::member_of(lines, id);
-        if (!entry) continue;
-        const auto debit = amount_as_number(*entry, line::duguje);
-        const auto credit = debit ? amount_as_number(*entry, line::potrazuje) : debit;
+    if (!journal.is_object()) return keys;
+    const auto& members = journal.get_ref<const Json::object_t&>();
+    keys.reserve(places.size());
+    for (const std::size_t place : places) {
+        const auto& [id, entry] = *(members.begin() + static_cast<std::ptrdiff_t>(place));
+        const auto debit = amount_as_number(entry, line::duguje);
+        const auto credit = debit ? amount_as_number(entry, line::potrazuje) : debit;
         if (!credit) {
             if (log_failures)
                 log_entry("Upozorenje", "Error processing journal entry " + id + ": " + credit.error().text());
             continue;
         }
-        shown->push_back({id, entry});
+        shown_->places.push_back(place);
         keys.push_back(id);
     }
+    return keys;
+}
+
+void JournalView::draw(const std::vector<std::size_t>& places, bool log_failures, bool whole) {
     const core::LoadedSets& sets = tab_.data().sets();
-    const auto version = sets.version(core::DataSetId::accounting_knjizenja);
-    grid_model_->set_rows_made(std::move(keys), [shown, &sets, version](std::size_t r) -> std::vector<std::string> {
-        if (sets.version(core::DataSetId::accounting_knjizenja) != version) return {};  // replaced: drawn again soon
-        const Shown& s = (*shown)[r];
-        auto row = journal::journal_row(s.id, *s.line);
+    shown_ = std::make_shared<Shown>();
+    shown_->version = sets.version(DataSetId::accounting_knjizenja);
+    shows_whole_ = whole;
+    auto keys = take_readable(places, log_failures);
+    grid_model_->set_rows_made(std::move(keys), [shown = shown_, &sets](std::size_t r) -> std::vector<std::string> {
+        if (sets.version(DataSetId::accounting_knjizenja) != shown->version) return {};  // replaced: drawn again soon
+        const Json& journal = sets.get(DataSetId::accounting_knjizenja);
+        const auto& members = journal.get_ref<const Json::object_t&>();
+        const std::size_t place = shown->places[r];
+        if (place >= members.size()) return {};
+        const auto& [id, entry] = *(members.begin() + static_cast<std::ptrdiff_t>(place));
+        auto row = journal::journal_row(id, entry);
         return row ? std::move(*row) : std::vector<std::string>{};
     });
 }
 
-void JournalView::refresh_knjizenje() {
-    std::vector<std::string> ids;
+void JournalView::draw(const std::vector<std::string>& ids, bool log_failures) {
     const Json& journal = tab_.data().knjizenja_data;
-    if (journal.is_object())
-        for (const auto& [id, line] : journal.items()) ids.push_back(id);
-    draw(ids, true);
+    std::unordered_map<std::string_view, std::size_t> place_of;
+    if (journal.is_object()) {
+        const auto& members = journal.get_ref<const Json::object_t&>();
+        place_of.reserve(members.size());
+        for (std::size_t i = 0; i < members.size(); ++i) place_of.emplace((members.begin() + static_cast<std::ptrdiff_t>(i))->first, i);
+    }
+    std::vector<std::size_t> places;
+    places.reserve(ids.size());
+    for (const auto& id : ids)
+        if (const auto at = place_of.find(id); at != place_of.end()) places.push_back(at->second);
+    draw(places, log_failures, false);
+}
+
+void JournalView::refresh_knjizenje() {
+    const Json& journal = tab_.data().knjizenja_data;
+    const std::size_t size = journal.is_object() ? journal.size() : 0;
+    const core::LoadedSets& sets = tab_.data().sets();
+    const auto added = shown_ && shows_whole_ ? sets.appended_since(DataSetId::accounting_knjizenja, shown_->version)
+                                              : std::nullopt;
+    if (added && *added <= size) {
+        // Lines posted since: only they are added to the grid.
+        std::vector<std::size_t> places;
+        for (std::size_t place = size - *added; place < size; ++place) places.push_back(place);
+        shown_->version = sets.version(DataSetId::accounting_knjizenja);
+        grid_model_->append_rows_made(take_readable(places, true));
+    } else {
+        std::vector<std::size_t> places(size);
+        for (std::size_t place = 0; place < size; ++place) places[place] = place;
+        draw(places, true, true);
+    }
     _refresh_knjizenje_comboboxes();
     log_entry("Sistem", "Journal entries refreshed successfully");
 }
@@ -380,7 +431,6 @@ void JournalView::knjizi_single_entry() {
     if (!posted) return;
     tab_.refresh_all_accounting_tabs();
     clear_form();
-    tab_.update_dashboard_metrics();
     if (tab_.dashboard()) tab_.dashboard()->refresh_activity();
     tab_.dialogs().info(prevod("uspeh"), prevod("enterprise_dokument_uspesno_knjizen"));
 }
@@ -395,7 +445,6 @@ void JournalView::knjizi_draft_entries() {
     refresh_draft_tree();
     clear_form();
     tab_.refresh_all_accounting_tabs();
-    tab_.update_dashboard_metrics();
     if (tab_.dashboard()) tab_.dashboard()->refresh_activity();
     tab_.dialogs().info(prevod("uspeh"), prevod("enterprise_dokument_uspesno_knjizen") + QStringLiteral("\n") +
                                              QString::number(count) + QStringLiteral(" ") + prevod("redova"));

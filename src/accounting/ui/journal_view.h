@@ -3,6 +3,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 
 #include <optional>
 #include <string>
@@ -35,6 +36,8 @@ public:
     void set_rows(std::vector<std::vector<std::string>> rows, std::vector<std::string> keys = {});
     // One row per key, its texts made by `make` only when shown, once.
     void set_rows_made(std::vector<std::string> keys, RowMaker make);
+    // Rows added after the made ones, made by the same maker.
+    void append_rows_made(std::vector<std::string> keys);
     // The texts of every row (made ones made now).
     const std::vector<std::vector<std::string>>& rows() const;
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
@@ -97,7 +100,14 @@ private:
     void knjizi_single_entry();
     void knjizi_draft_entries();
     void refresh_draft_tree();
+    struct Shown;
     void draw(const std::vector<std::string>& ids, bool log_failures);
+    // The grid drawn anew from these places of the journal's members;
+    // `whole` when they are the whole journal, in order.
+    void draw(const std::vector<std::size_t>& places, bool log_failures, bool whole);
+    // The ids of the lines at `places` whose amounts read, their places
+    // added to what is shown.
+    std::vector<std::string> take_readable(const std::vector<std::size_t>& places, bool log_failures);
     void leave_update_mode();
     // An operation's refusal, in an error box.
     void show_refusal(const core::Failure& failure);
@@ -122,6 +132,8 @@ private:
     QTableView* grid_ = nullptr;
     RowsModel* grid_model_ = nullptr;
     QLineEdit* search_ = nullptr;
+    std::shared_ptr<Shown> shown_;
+    bool shows_whole_ = false;
 };
 
 }  // namespace vlx::accounting

@@ -112,7 +112,22 @@ StatementsView::StatementsView(AccountingTab& tab, Statement statement, QWidget*
     }
 }
 
+void StatementsView::refresh_when_seen() {
+    stale_ = true;
+    if (tab_.notebook() && tab_.notebook()->currentWidget() == this) draw_if_stale();
+}
+
+void StatementsView::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    draw_if_stale();
+}
+
+void StatementsView::draw_if_stale() {
+    if (stale_) refresh();
+}
+
 void StatementsView::refresh() {
+    stale_ = false;
     const auto& sets = tab_.data();
     const auto rows = statement_ == Statement::balance_sheet
                               ? statements::refresh_bilans_stanja(sets.knjizenja_data, sets.kontni_okvir_data)
@@ -168,6 +183,7 @@ void StatementsView::izracunaj() {
 }
 
 void StatementsView::update_detaljni_view(const std::vector<statements::AccountTotal>& totals) {
+    stale_ = false;  // what was computed now stays shown
     detailed_->set_rows(as_rows(statements::detailed_rows(totals)));
 }
 
@@ -196,7 +212,7 @@ std::vector<statements::Row> shown_rows(const RowsModel& model) {
 
 }  // namespace
 
-std::vector<statements::Row> StatementsView::detailed_rows() const { return shown_rows(*detailed_); }
+std::vector<statements::Row> StatementsView::detailed_rows() { return shown_rows(*detailed()); }
 
 void StatementsView::export_excel() {
     const bool balance = statement_ == Statement::balance_sheet;
@@ -205,7 +221,7 @@ void StatementsView::export_excel() {
         QStringLiteral("Excel files (*.xlsx);;All files (*.*)"));
     if (path.isEmpty()) return;
     const QString file = path.endsWith(QStringLiteral(".xlsx"), Qt::CaseInsensitive) ? path : path + QStringLiteral(".xlsx");
-    const auto written = vlx::ui::while_busy([&] { return exports::write_statement_workbook(statement_, shown_rows(*detailed_), to_std_string(file)); });
+    const auto written = vlx::ui::while_busy([&] { return exports::write_statement_workbook(statement_, detailed_rows(), to_std_string(file)); });
     if (!written) {
         tab_.dialogs().error(prevod("greska"), prevod("greska_pri_exportu") + QStringLiteral(": ") +
                                                    to_qstring(written.error().text()));
@@ -223,7 +239,7 @@ void StatementsView::export_pdf() {
     if (path.isEmpty()) return;
     const QString file = path.endsWith(QStringLiteral(".pdf"), Qt::CaseInsensitive) ? path : path + QStringLiteral(".pdf");
     const auto written =
-        vlx::ui::while_busy([&] { return exports::write_statement_pdf(statement_, shown_rows(*detailed_), to_std_string(file), tab_.now_text()); });
+        vlx::ui::while_busy([&] { return exports::write_statement_pdf(statement_, detailed_rows(), to_std_string(file), tab_.now_text()); });
     if (!written) {
         tab_.dialogs().error(prevod("greska"), prevod("greska_pri_exportu_pdf") + QStringLiteral(": ") +
                                                    to_qstring(written.error().text()));

@@ -27,6 +27,9 @@ public:
 
     // Every chart account of the statement over the page's copies.
     void refresh();
+    // The same when the sub-tab is in view; else when it is next shown or
+    // its rows are asked for, if nothing drew them meanwhile.
+    void refresh_when_seen();
     // The refresh button: reloads the page's sets first (unless a full
     // refresh runs).
     void refresh_with_data_reload();
@@ -44,16 +47,25 @@ public:
     void update_analiza_view(const std::vector<statements::AccountTotal>& totals);
 
     // The detailed view's rows as shown.
-    std::vector<statements::Row> detailed_rows() const;
+    std::vector<statements::Row> detailed_rows();
 
     QLineEdit* datum_od() const { return od_; }   // the income statement's start
     QLineEdit* datum_do() const { return do_; }   // the limit, or the end
-    RowsModel* detailed() const { return detailed_; }
+    RowsModel* detailed() {
+        draw_if_stale();
+        return detailed_;
+    }
     RowsModel* summary() const { return summary_; }
     RowsModel* analysis() const { return analysis_; }  // null on the balance sheet
 
+protected:
+    void showEvent(QShowEvent* event) override;
+
 private:
+    void draw_if_stale();
+
     AccountingTab& tab_;
+    bool stale_ = false;  // the books moved since the detailed view was drawn
     Statement statement_;
     QLineEdit* od_ = nullptr;
     QLineEdit* do_ = nullptr;
