@@ -242,6 +242,11 @@ Change& Change::set(DataSetId id, Json value) {
     return *this;
 }
 
+Change& Change::read(DataSetId id) {
+    if (std::find(reads.begin(), reads.end(), id) == reads.end()) reads.push_back(id);
+    return *this;
+}
+
 Change& Change::log(LogEntry entry) {
     if (!entry.tip_operacije.empty()) logs.push_back(std::move(entry));
     return *this;
@@ -330,9 +335,16 @@ Status LoadedSets::run(const Operation& operation, int tries) {
             }
             writes.push_back(write);
         }
+        for (const DataSetId id : change.reads) {
+            if (loader_ || change.changes(id)) continue;
+            const Slot& s = slot(id);
+            const bool vouched = s.held && s.ok && s.mark && s.epoch == epoch;
+            writes.push_back(SetWrite{id, nullptr, vouched ? s.mark : SetMark{}, nullptr});
+        }
         CommitResult done = commit_sets(writes, change.logs);
         if (done.ok) {
             for (std::size_t i = 0; i < writes.size(); ++i) {
+                if (!writes[i].value) continue;  // only read
                 const DataSetId id = writes[i].id;
                 Slot& s = slots_[static_cast<std::size_t>(id)];
                 std::vector<std::pair<std::uint64_t, std::size_t>> grown;

@@ -29,6 +29,9 @@ struct Change {
     // New entries of held sets: members of a map (key to value) or elements
     // of a list, added after what the set holds.
     std::vector<std::pair<DataSetId, Json>> appends;
+    // Sets the result was computed from without changing them: the commit
+    // checks they are still as read, as it checks the changed ones.
+    std::vector<DataSetId> reads;
     std::vector<LogEntry> logs;
 
     // The set's new value; a later value of the same set replaces it, and
@@ -38,6 +41,7 @@ struct Change {
     // else to the held value, without copying it. A member whose key the map
     // already holds replaces its value there, as `map[key] = value` does.
     Change& append(DataSetId id, Json entries);
+    Change& read(DataSetId id);
     // An entry with an empty type is nothing to log and is left out.
     Change& log(LogEntry entry);
     bool changes(DataSetId id) const;

@@ -1590,7 +1590,12 @@ CommitResult SqlStorage::commit(std::vector<SetWrite>& writes, const std::vector
         std::vector<RowPlan> plans;
         plans.reserve(writes.size());
         for (auto& write : writes) {
-            if (!write.value) throw StorageError("no value for " + std::string(table_name(write.id)));
+            if (!write.value) {  // read only: its mark is checked, nothing written
+                if (!write.expected) throw StorageError("no value for " + std::string(table_name(write.id)));
+                plans.emplace_back();
+                plans.back().whole = false;
+                continue;
+            }
             std::shared_ptr<const RowMemory::Rows> known;
             if (write.expected && write.held) known = memory_->at(write.id, *write.expected);
             plans.push_back(plan_rows(write, known.get()));
@@ -1603,7 +1608,8 @@ CommitResult SqlStorage::commit(std::vector<SetWrite>& writes, const std::vector
             if (rows::read_mark(db, table_name(write.id)) != *write.expected) result.moved.push_back(write.id);
         }
         if (!result.moved.empty()) return result;  // rolled back: nothing written
-        for (std::size_t i = 0; i < writes.size(); ++i) write_planned_rows(db, table_name(writes[i].id), plans[i]);
+        for (std::size_t i = 0; i < writes.size(); ++i)
+            if (writes[i].value) write_planned_rows(db, table_name(writes[i].id), plans[i]);
         std::vector<const LogEntry*> entries;
         for (const auto& entry : logs)
             if (!entry.tip_operacije.empty()) entries.push_back(&entry);
@@ -1624,6 +1630,7 @@ CommitResult SqlStorage::commit(std::vector<SetWrite>& writes, const std::vector
         }
         tx.commit();
         for (std::size_t i = 0; i < writes.size(); ++i) {
+            if (!writes[i].value) continue;
             RowPlan& plan = plans[i];
             auto rows = std::make_shared<RowMemory::Rows>();
             rows->mark = result.marks[i];

@@ -131,7 +131,7 @@ RowsSince load_rows_after(DataSetId id, std::int64_t after_id);
 // what a load would return.
 struct SetWrite {
     DataSetId id;
-    Json* value = nullptr;
+    Json* value = nullptr;  // none: a set only read, its mark checked and nothing written
     std::optional<SetMark> expected;
     const Json* held = nullptr;
     // The last `appended` entries of `value` are new; the ones before are

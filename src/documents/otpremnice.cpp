@@ -1,5 +1,6 @@
 #include "documents/otpremnice.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <iostream>
 #include <map>
@@ -354,19 +355,62 @@ bool return_finished_goods(Json& gotovi_proizvodi, std::string_view sifra, doubl
     return false;
 }
 
-core::Status izvuci_stavke(Json& gotovi_proizvodi, Json& zalihe, const Json& stavke, std::string_view broj) {
-    Json gotovi = gotovi_proizvodi;
-    Json mapa = zalihe;
+namespace {
+
+bool holds_finished_goods(const Json& gotovi, std::string_view sifra) {
+    if (!gotovi.is_array()) return false;
+    return std::any_of(gotovi.begin(), gotovi.end(), [&](const Json& rec) {
+        return rec.is_object() && trimmed(core::text_of(rec, f::SIFRA_PROIZVODA)) == sifra;
+    });
+}
+
+bool holds_material(const Json& zalihe, std::string_view sifra) {
+    if (!zalihe.is_object()) return false;
+    for (const auto& [key, entry] : zalihe.items())
+        if (is_stock_entry(key, entry) && entry_code(key, entry) == sifra) return true;
+    return false;
+}
+
+}  // namespace
+
+core::Result<Drawn> draw_lines(const Json& gotovi_proizvodi, const Json& zalihe, const Json& stavke,
+                               std::string_view broj) {
+    Drawn out;
     for (const LineQty& l : moving_lines(stavke)) {
+        const Json& gotovi = out.gotovi_proizvodi ? *out.gotovi_proizvodi : gotovi_proizvodi;
+        const Json& mapa = out.zalihe ? *out.zalihe : zalihe;
         const double available = drawable(gotovi, mapa, l.sifra);
-        const double left = draw_finished_goods(gotovi, l.sifra, l.kolicina);
-        if (draw_material(mapa, l.sifra, left, broj) > core::QUANTITY_TOLERANCE) {
-            return insufficient(*l.line, available, l.kolicina);
+        double left = l.kolicina;
+        if (left > core::QUANTITY_TOLERANCE && holds_finished_goods(gotovi, l.sifra)) {
+            if (!out.gotovi_proizvodi) out.gotovi_proizvodi = gotovi_proizvodi;
+            left = draw_finished_goods(*out.gotovi_proizvodi, l.sifra, left);
         }
+        if (left > core::QUANTITY_TOLERANCE && holds_material(mapa, l.sifra)) {
+            if (!out.zalihe) out.zalihe = zalihe;
+            left = draw_material(*out.zalihe, l.sifra, left, broj);
+        }
+        if (left > core::QUANTITY_TOLERANCE) return insufficient(*l.line, available, l.kolicina);
     }
-    gotovi_proizvodi = std::move(gotovi);
-    zalihe = std::move(mapa);
+    return out;
+}
+
+core::Status izvuci_stavke(Json& gotovi_proizvodi, Json& zalihe, const Json& stavke, std::string_view broj) {
+    auto drawn = draw_lines(gotovi_proizvodi, zalihe, stavke, broj);
+    if (!drawn) return drawn.error();
+    if (drawn->gotovi_proizvodi) gotovi_proizvodi = std::move(*drawn->gotovi_proizvodi);
+    if (drawn->zalihe) zalihe = std::move(*drawn->zalihe);
     return {};
+}
+
+NoteSets NoteChange::after(const HeldNoteSets& held) const {
+    NoteSets out{sets.gotovi_proizvodi.is_null() ? held.gotovi_proizvodi : sets.gotovi_proizvodi,
+                 sets.zalihe.is_null() ? held.zalihe : sets.zalihe,
+                 sets.otpremnice.is_null() ? held.otpremnice : sets.otpremnice};
+    if (!added.is_null()) {
+        if (!out.otpremnice.is_array()) out.otpremnice = Json::array();
+        out.otpremnice.push_back(added);
+    }
+    return out;
 }
 
 void vrati_stavke(Json& gotovi_proizvodi, Json& zalihe, const Json& stavke, std::string_view broj,
@@ -399,14 +443,15 @@ core::Result<NoteChange> kreiraj_otpremnicu(const NoteForm& raw, const HeldNoteS
         const double available = dostupna_kolicina(sets.gotovi_proizvodi, sets.zalihe, code_of_line(line));
         if (available + core::QUANTITY_TOLERANCE < need) return insufficient(line, available, need);
     }
+    // Only what the lines draw from is copied and changed; the note goes
+    // after the held ones.
+    auto drawn = draw_lines(sets.gotovi_proizvodi, sets.zalihe, form.stavke, form.broj);
+    if (!drawn) return drawn.error();
     NoteChange change;
-    change.sets = sets.copy();
-    if (auto drawn = izvuci_stavke(change.sets.gotovi_proizvodi, change.sets.zalihe, form.stavke, form.broj);
-        !drawn.ok()) {
-        return drawn.error();
-    }
-    if (!change.sets.otpremnice.is_array()) change.sets.otpremnice = Json::array();
-    change.sets.otpremnice.push_back(build_note(form, sada, form.stavke));
+    if (drawn->gotovi_proizvodi) change.sets.gotovi_proizvodi = std::move(*drawn->gotovi_proizvodi);
+    if (drawn->zalihe) change.sets.zalihe = std::move(*drawn->zalihe);
+    if (!sets.otpremnice.is_array()) change.sets.otpremnice = Json::array();  // a list again, with the note
+    change.added = build_note(form, sada, form.stavke);
     change.broj = form.broj;
     change.log.tip_operacije = "Dodavanje";
     change.log.opis = core::lookup_text("kreirana_otpremnica", "Delivery note created") + ": " + form.broj;
@@ -652,11 +697,20 @@ HeldNoteSets held_note_sets(const core::LoadedSets& held) {
 
 core::Change note_change(NoteChange& change) {
     core::Change out;
-    out.set(core::DataSetId::gotovi_proizvodi, std::move(change.sets.gotovi_proizvodi))
-            .set(core::DataSetId::zalihe, std::move(change.sets.zalihe))
-            .set(core::DataSetId::otpremnice, std::move(change.sets.otpremnice))
-            .log(std::move(change.log));
-    change.sets = NoteSets{};
+    // A set the operation read but left as it was is checked at the commit.
+    const auto set_changed = [&out](core::DataSetId id, Json& value) {
+        if (value.is_null())
+            out.read(id);
+        else
+            out.set(id, std::move(value));
+        value = Json();
+    };
+    set_changed(core::DataSetId::gotovi_proizvodi, change.sets.gotovi_proizvodi);
+    set_changed(core::DataSetId::zalihe, change.sets.zalihe);
+    set_changed(core::DataSetId::otpremnice, change.sets.otpremnice);
+    if (!change.added.is_null()) out.append(core::DataSetId::otpremnice, Json::array({std::move(change.added)}));
+    change.added = Json();
+    out.log(std::move(change.log));
     change.log = NoteLog{};
     return out;
 }

@@ -17,6 +17,7 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -85,9 +86,13 @@ struct HeldNoteSets {
 using NoteLog = core::LogEntry;
 
 struct NoteChange {
-    NoteSets sets;
+    NoteSets sets{Json(), Json(), Json()};  // the new values; a null one stays as held
+    Json added;            // a note added after the held ones; null: none
     NoteLog log;           // empty type: nothing to log
     std::string broj;      // the note's number
+
+    // The three sets as they are after the change over `held`.
+    NoteSets after(const HeldNoteSets& held) const;
 };
 
 struct NoteForm {
@@ -110,6 +115,14 @@ bool return_finished_goods(Json& gotovi_proizvodi, std::string_view sifra, doubl
 // {proizvod, trenutno, potrebno}) with the sets as they were. Lines without
 // a code or quantity move nothing.
 core::Status izvuci_stavke(Json& gotovi_proizvodi, Json& zalihe, const Json& stavke, std::string_view broj);
+// The same over held sets: a set is copied only when a line draws from it,
+// and only such sets come back.
+struct Drawn {
+    std::optional<Json> gotovi_proizvodi;
+    std::optional<Json> zalihe;
+};
+core::Result<Drawn> draw_lines(const Json& gotovi_proizvodi, const Json& zalihe, const Json& stavke,
+                               std::string_view broj);
 // Returns every line (lines without a code or quantity move nothing).
 void vrati_stavke(Json& gotovi_proizvodi, Json& zalihe, const Json& stavke, std::string_view broj,
                   std::string_view danas);

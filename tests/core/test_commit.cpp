@@ -532,6 +532,35 @@ TEST_F(CommitTest, AppendedEntriesComeOffTheHeldSetUnlessTheCommitHolds) {
     EXPECT_FALSE(sets.appended_since(J, drawn));
 }
 
+// A price taken from the price list into a note: the list is only read, but
+// a note priced from a list another workstation changed is computed again.
+TEST_F(CommitTest, ASetOnlyReadIsCheckedAtTheCommitLikeTheChangedOnes) {
+    Json list = price_list(), notes = delivery_notes();
+    ASSERT_TRUE(save_set(DataSetId::cenovnik, list));
+    ASSERT_TRUE(save_set(DataSetId::otpremnice, notes));
+    LoadedSets sets, other;
+    sets.load({DataSetId::cenovnik, DataSetId::otpremnice});
+    other.load({DataSetId::cenovnik});
+    Json changed = other.get(DataSetId::cenovnik);
+    changed[0]["cena"] = 555.0;
+    ASSERT_TRUE(other.save(DataSetId::cenovnik, std::move(changed)));
+    const auto writes_before = read_set_mark(DataSetId::cenovnik)->writes;
+
+    std::vector<double> prices;
+    ASSERT_TRUE(sets.run([&](const LoadedSets& held) -> Result<Change> {
+        const double price = held.get(DataSetId::cenovnik)[0]["cena"].get<double>();
+        prices.push_back(price);
+        Change change;
+        change.append(DataSetId::otpremnice, Json::array({{{"broj_otpremnice", "OTP-X"}, {"cena", price}}}))
+            .read(DataSetId::cenovnik);
+        return change;
+    }));
+    EXPECT_EQ(prices, (std::vector<double>{100.0, 555.0}));
+    EXPECT_EQ(load_set(DataSetId::otpremnice).data.back()["cena"], 555.0);
+    EXPECT_EQ(read_set_mark(DataSetId::cenovnik)->writes, writes_before) << "a set only read is not written";
+    EXPECT_EQ(sets.get(DataSetId::cenovnik), load_set(DataSetId::cenovnik).data);
+}
+
 TEST_F(CommitTest, SuccessiveCommitsOnOneHolderStayAsAWholeSaveLeavesThem) {
     LoadedSets sets, other;
     sets.load();

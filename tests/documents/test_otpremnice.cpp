@@ -99,7 +99,8 @@ TEST_F(OtpremniceDrawing, FinishedGoodsFirstInListOrder) {
     sets.gotovi_proizvodi = Json::array({fg_record("200001", 4, {4}), fg_record("200001", 6, {6})});
     auto made = kreiraj_otpremnicu(form(Json::array({line("200001", 7)})), sets, kSada);
     ASSERT_TRUE(made.ok()) << made.error().text();
-    const Json& fg = made->sets.gotovi_proizvodi;
+    EXPECT_TRUE(made->sets.zalihe.is_null()) << "no line draws from the material stock";
+    const Json fg = made->after(sets).gotovi_proizvodi;
     EXPECT_DOUBLE_EQ(qty(fg[0]), 0.0);
     EXPECT_DOUBLE_EQ(qty(fg[1]), 3.0);
     EXPECT_DOUBLE_EQ(core::number_field(fg[1]["serije"][0], "preostala_kolicina"), 3.0);
@@ -108,10 +109,11 @@ TEST_F(OtpremniceDrawing, FinishedGoodsFirstInListOrder) {
     sets.gotovi_proizvodi = Json::array({fg_record("200001", 2), fg_record("200001", 10)});
     made = kreiraj_otpremnicu(form(Json::array({line("200001", 5)})), sets, kSada);
     ASSERT_TRUE(made.ok());
-    EXPECT_DOUBLE_EQ(qty(made->sets.gotovi_proizvodi[0]), 0.0);
-    EXPECT_DOUBLE_EQ(qty(made->sets.gotovi_proizvodi[1]), 7.0);
+    const NoteSets after = made->after(sets);
+    EXPECT_DOUBLE_EQ(qty(after.gotovi_proizvodi[0]), 0.0);
+    EXPECT_DOUBLE_EQ(qty(after.gotovi_proizvodi[1]), 7.0);
 
-    const Json& note = made->sets.otpremnice.back();
+    const Json& note = after.otpremnice.back();
     EXPECT_EQ(note["status"], "Kreirano");
     EXPECT_EQ(note["broj"], "OTP-0001");
     EXPECT_DOUBLE_EQ(note["ukupna_vrednost"].get<double>(), 500.0);
@@ -181,7 +183,8 @@ TEST_F(OtpremniceDrawing, MaterialDrawsReachTheLedgerAndSurviveTheRefresh) {
                               EntrySpec("400002", {}, 15.0)});
     auto made = kreiraj_otpremnicu(form(Json::array({line("400001", 10), line("400002", 10)})), sets, kSada);
     ASSERT_TRUE(made.ok()) << made.error().text();
-    Json zalihe = made->sets.zalihe;
+    EXPECT_TRUE(made->sets.gotovi_proizvodi.is_null()) << "no line draws from finished goods";
+    Json zalihe = made->after(sets).zalihe;
     EXPECT_DOUBLE_EQ(qty(zalihe["400001"]), 10.0);
     EXPECT_DOUBLE_EQ(qty(zalihe["400002"]), 5.0);
     EXPECT_THAT(test::stock_truth_violations(zalihe), ::testing::IsEmpty());
@@ -189,7 +192,7 @@ TEST_F(OtpremniceDrawing, MaterialDrawsReachTheLedgerAndSurviveTheRefresh) {
     EXPECT_DOUBLE_EQ(qty(zalihe["400001"]), 10.0);
 
     // Deleting the note returns both lines; the refresh keeps the returns.
-    NoteSets after = made->sets;
+    NoteSets after = made->after(sets);
     auto deleted = obrisi_otpremnicu("OTP-0001", after, kDanas);
     ASSERT_TRUE(deleted.ok());
     zalihe = deleted->sets.zalihe;
@@ -236,7 +239,7 @@ TEST_F(OtpremniceDrawing, EditDrawsWhatWasAddedAndReturnsWhatWasRemoved) {
     sets.zalihe = make_stock({EntrySpec("400001", {LotSpec(10, 2.0, "2024-01-01")})});
     auto made = kreiraj_otpremnicu(form(Json::array({line("200001", 4), line("400001", 5)})), sets, kSada);
     ASSERT_TRUE(made.ok());
-    const NoteSets base = made->sets;
+    const NoteSets base = made->after(sets);
 
     // 4 -> 6 of the finished product, the material line removed, a line
     // without a code added.
