@@ -173,11 +173,11 @@ void FaktureTab::refresh_fakture(const std::string& search_term) {
 void FaktureTab::refresh_kupci_proizvodi() {
     // The choices are built again only after one of their sets was replaced.
     const core::LoadedSets& sets = *context_.sets;
-    const bool changed = (cenovnik_.take(sets) | gotovi_.take(sets)) | kupci_.take(sets);
-    if (!kupac_ || (!changed && choices_filled_)) return;
+    const bool prices = cenovnik_.take(sets), goods = gotovi_.take(sets), customers = kupci_.take(sets);
+    if (!kupac_) return;
+    if (customers || !choices_filled_) fill_customer_choices(kupac_, kupci_.get());
+    if (prices || goods || !choices_filled_) lines_.set_product_choices(cenovnik_.get(), gotovi_.get(), prices || !choices_filled_);
     choices_filled_ = true;
-    fill_customer_choices(kupac_, kupci_.get());
-    lines_.set_product_choices(cenovnik_.get(), gotovi_.get());
 }
 
 void FaktureTab::on_product_selected() {

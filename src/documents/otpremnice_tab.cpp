@@ -159,7 +159,7 @@ void OtpremniceTab::refresh_otpremnice() {
     // moved is read again, nothing else.
     context_.sets->load_changed({core::DataSetId::otpremnice, core::DataSetId::gotovi_proizvodi,
                                  core::DataSetId::zalihe, core::DataSetId::cenovnik, core::DataSetId::kupci});
-    lista_model_->postavi(otpremnice_data());
+    lista_model_->postavi_held(*context_.sets, core::DataSetId::otpremnice);
     refresh_kupci_proizvodi();
     if (broj_->text().trimmed().isEmpty()) broj_->setText(q(generisi_broj_otpremnice(otpremnice_data())));
 }
@@ -168,13 +168,12 @@ void OtpremniceTab::refresh_kupci_proizvodi() {
     // The owner is current after refresh_all and the page-shown reload; the
     // choices are built again only after one of their sets was replaced.
     const core::LoadedSets& sets = *context_.sets;
-    const bool changed = ((cenovnik_.take(sets) | gotovi_.take(sets)) | zalihe_.take(sets)) | kupci_.take(sets);
+    const bool prices = cenovnik_.take(sets), goods = gotovi_.take(sets), customers = kupci_.take(sets);
+    zalihe_.take(sets);
     if (!kupac_) return;
-    if (changed || !choices_filled_) {
-        choices_filled_ = true;
-        fill_customer_choices(kupac_, kupci_.get());
-        lines_.set_product_choices(cenovnik_.get(), gotovi_.get());
-    }
+    if (customers || !choices_filled_) fill_customer_choices(kupac_, kupci_.get());
+    if (prices || goods || !choices_filled_) lines_.set_product_choices(cenovnik_.get(), gotovi_.get(), prices || !choices_filled_);
+    choices_filled_ = true;
     // Nothing to choose from: said while the user looks at the page, not
     // over another page that a refresh of all pages happens to run under.
     if (!notebook_ || !notebook_->is_selected(page_)) return;
@@ -295,7 +294,7 @@ void OtpremniceTab::kreiraj_otpremnicu() {
         if (ran.error().key == "otpremnica_broj_postoji") {
             // Another workstation took the number: the list as held now and
             // its next free number, for the next try.
-            lista_model_->postavi(otpremnice_data());
+            lista_model_->postavi_held(*context_.sets, core::DataSetId::otpremnice);
             broj_->setText(q(generisi_broj_otpremnice(otpremnice_data())));
         }
         return;

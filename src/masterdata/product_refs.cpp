@@ -369,6 +369,28 @@ std::string normalize_name(std::string_view n) {
     return text;
 }
 
+namespace {
+
+// What a record gives the product choices: its normalised name and its code.
+std::pair<std::string, std::string> choice_parts(const Json& record) {
+    return {normalize_name(core::text_of(record, fields::NAZIV)),
+            core::trim_ascii(code_field(record, fields::SIFRA_PROIZVODA))};
+}
+
+}  // namespace
+
+std::vector<std::string> finished_goods_choice_keys(const Json& gotovi_list) {
+    std::vector<std::string> keys;
+    if (!gotovi_list.is_array()) return keys;
+    keys.reserve(gotovi_list.size());
+    for (const auto& record : gotovi_list) {
+        if (!record.is_object()) continue;
+        auto [name, code] = choice_parts(record);
+        keys.push_back(std::move(name) + '\n' + code);
+    }
+    return keys;
+}
+
 std::vector<std::string> build_product_values(const Json& cenovnik_list, const Json& gotovi_list) {
     const std::size_t records = (cenovnik_list.is_array() ? cenovnik_list.size() : 0) +
                                 (gotovi_list.is_array() ? gotovi_list.size() : 0);
@@ -377,8 +399,7 @@ std::vector<std::string> build_product_values(const Json& cenovnik_list, const J
     std::vector<std::string> values;
     values.reserve(records);
     const auto add = [&](const Json& record) {
-        const std::string name = normalize_name(core::text_of(record, fields::NAZIV));
-        const std::string code = core::trim_ascii(code_field(record, fields::SIFRA_PROIZVODA));
+        const auto [name, code] = choice_parts(record);
         if (name.empty() || code.empty() || !seen.insert(code).second) return;
         values.push_back(name + " (" + code + ")");
     };

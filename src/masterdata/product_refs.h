@@ -163,5 +163,8 @@ std::string normalize_name(std::string_view n);
 // code point: the finished-goods records first (their names normalised),
 // then the price-list items that lists_as_finished_product accepts.
 std::vector<std::string> build_product_values(const Json& cenovnik_list, const Json& gotovi_list = Json::array());
+// What the finished goods give those choices, one text per record in order:
+// the choices are the same while these and the price list are.
+std::vector<std::string> finished_goods_choice_keys(const Json& gotovi_list);
 
 }  // namespace vlx::masterdata

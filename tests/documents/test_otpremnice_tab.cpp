@@ -15,6 +15,7 @@
 #include <QComboBox>
 #include <QTableView>
 #include <gmock/gmock.h>
+#include <QSignalSpy>
 #include <gtest/gtest.h>
 
 #include "core/loaded_sets.h"
@@ -134,6 +135,37 @@ TEST_F(OtpremniceTabTest, CreationIsWholeOrNothingAndPrints) {
     EXPECT_EQ(QDir("PDF_izvestaji").entryList({"otpremnica_OTP-0001_*.pdf"}).size(), 1);
     tab_->otvori_pdf_folder();
     EXPECT_EQ(dialogs_.shown.back().kind, "info");
+}
+
+// A note moves quantities: the list gains its row, the product choices stay
+// as they were until a name or code moves.
+TEST_F(OtpremniceTabTest, ANoteAddsItsRowAndTheChoicesFollowNamesNotQuantities) {
+    add_line("Kutija (200001)", "1");
+    tab_->kupac_combo()->setCurrentText("Kupac & Sin");
+    tab_->kreiraj_otpremnicu();
+    ASSERT_EQ(tab_->otpremnice_model()->rowCount(), 1);
+    QSignalSpy list_reset(tab_->otpremnice_model(), &QAbstractItemModel::modelReset);
+    QSignalSpy list_inserted(tab_->otpremnice_model(), &QAbstractItemModel::rowsInserted);
+    QSignalSpy choices_reset(tab_->proizvod_combo()->model(), &QAbstractItemModel::modelReset);
+
+    add_line("Kutija (200001)", "2");
+    tab_->kupac_combo()->setCurrentText("Kupac & Sin");
+    tab_->kreiraj_otpremnicu();
+    ASSERT_EQ(stored(core::DataSetId::otpremnice).size(), 2u);
+    EXPECT_EQ(list_reset.count(), 0);
+    EXPECT_EQ(list_inserted.count(), 1);
+    ASSERT_EQ(tab_->otpremnice_model()->rowCount(), 2);
+    EXPECT_EQ(tab_->otpremnice_model()->index(1, 0).data().toString(), "OTP-0002");
+    EXPECT_EQ(choices_reset.count(), 0) << "only quantities moved";
+
+    core::LoadedSets other;
+    other.load({core::DataSetId::gotovi_proizvodi});
+    Json gotovi = other.get(core::DataSetId::gotovi_proizvodi);
+    gotovi[0]["naziv"] = "Kutija velika";
+    ASSERT_TRUE(other.save(core::DataSetId::gotovi_proizvodi, std::move(gotovi)));
+    tab_->refresh_otpremnice();
+    EXPECT_EQ(choices_reset.count(), 1);
+    EXPECT_EQ(tab_->proizvod_combo()->findText("Kutija velika (200001)"), 0);
 }
 
 TEST_F(OtpremniceTabTest, PickingAProductShowsItsStockAndTheLotChoiceOnlyInforms) {

@@ -6,7 +6,31 @@ JsonRowsModel::JsonRowsModel(QStringList headings, Cells cells, QString key_fiel
     : QAbstractTableModel(parent), headings_(std::move(headings)), cells_(std::move(cells)),
       key_field_(std::move(key_field)) {}
 
+void JsonRowsModel::postavi_held(const core::LoadedSets& sets, core::DataSetId id) {
+    const std::uint64_t version = sets.version(id);
+    const Json& rows = sets.get(id);
+    if (shown_ && shown_->id == id) {
+        if (const auto added = sets.appended_since(id, shown_->version); added && rows.is_array()) {
+            const std::size_t first = rows.size() - *added;
+            if (first == rows_.size()) {
+                shown_->version = version;
+                if (*added == 0) return;
+                beginInsertRows(QModelIndex(), static_cast<int>(first), static_cast<int>(rows.size()) - 1);
+                for (std::size_t i = first; i < rows.size(); ++i) {
+                    rows_.push_back(cells_(rows[i]));
+                    keys_.push_back(QString::fromStdString(core::text_of(rows[i], key_field_.toStdString())));
+                }
+                endInsertRows();
+                return;
+            }
+        }
+    }
+    postavi(rows);
+    shown_ = Shown{id, version};
+}
+
 void JsonRowsModel::postavi(const Json& rows) {
+    shown_.reset();
     beginResetModel();
     rows_.clear();
     keys_.clear();

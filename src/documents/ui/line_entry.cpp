@@ -96,7 +96,10 @@ void LineEntry::remove_selected(vlx::ui::Dialogs& dialogs) {
     redraw();
 }
 
-void LineEntry::set_product_choices(const Json& cenovnik, const Json& gotovi_proizvodi) {
+void LineEntry::set_product_choices(const Json& cenovnik, const Json& gotovi_proizvodi, bool cenovnik_moved) {
+    auto keys = masterdata::finished_goods_choice_keys(gotovi_proizvodi);
+    if (!cenovnik_moved && goods_keys_ == keys) return;  // quantities moved, not what is listed
+    goods_keys_ = std::move(keys);
     const QString typed = proizvod_->currentText();
     QStringList items;
     for (const auto& v : masterdata::build_product_values(cenovnik, gotovi_proizvodi)) items << QString::fromStdString(v);

@@ -6,6 +6,10 @@
 // decides and wires to the buttons.
 #pragma once
 
+#include <optional>
+#include <string>
+#include <vector>
+
 #include <QString>
 
 #include "core/json.h"
@@ -59,11 +63,13 @@ public:
     // Deletes the selected line; a warning when none is selected.
     void remove_selected(vlx::ui::Dialogs& dialogs);
     // The product choices of the price list and the finished goods; what is
-    // typed in the choice stays.
-    void set_product_choices(const Json& cenovnik, const Json& gotovi_proizvodi);
+    // typed in the choice stays. Unless the price list moved, they are built
+    // again only when the finished goods' names or codes changed.
+    void set_product_choices(const Json& cenovnik, const Json& gotovi_proizvodi, bool cenovnik_moved = true);
 
 private:
     Json lines_ = Json::array();
+    std::optional<std::vector<std::string>> goods_keys_;  // of the finished goods the choices were built from
     QComboBox* proizvod_ = nullptr;
     QLineEdit* sifra_ = nullptr;
     QLineEdit* kolicina_ = nullptr;
