@@ -104,9 +104,13 @@ core::Result<core::Change> add_record(const core::LoadedSets& held, const Json& 
         if (!posted) return posted.error();
         accounts = std::move(posted->accounts);
     }
-    Json records = list_of(held, DataSetId::finansije);
-    records.push_back(record);
-    return records_change(std::move(records), std::move(accounts), std::move(log));
+    if (!held.get(DataSetId::finansije).is_array())
+        return records_change(Json::array({record}), std::move(accounts), std::move(log));
+    // The record goes after the held ones, which are not copied.
+    core::Change change;
+    if (accounts) change.set(DataSetId::bankovni_racuni, std::move(*accounts));
+    change.append(DataSetId::finansije, Json::array({record})).log(std::move(log));
+    return change;
 }
 
 core::Result<core::Change> delete_record(const core::LoadedSets& held, const std::string& id, core::LogEntry log,

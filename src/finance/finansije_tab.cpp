@@ -291,22 +291,42 @@ void FinansijeTab::izracunaj_rashod_pdv() {
     show_message(prevod("pdv_je_izracunat"), "success");
 }
 
-void FinansijeTab::fill_rows(const std::vector<std::size_t>& places) {
+void FinansijeTab::fill_rows(const std::vector<std::size_t>& places, bool whole) {
     if (!model_) return;
     // Each row's cells are made when the list shows it, from the held records
-    // while they are still the ones drawn.
+    // while they are still the ones drawn (or grew only at their end).
     std::vector<QString> keys;
     keys.reserve(places.size());
     const Json& records = prihodi_rashodi_data();
     for (const std::size_t i : places) keys.push_back(to_qstring(core::text_of(records[i], polja::id)));
     const core::LoadedSets& sets = *context_.sets;
-    const auto version = sets.version(DataSetId::finansije);
-    model_->set_rows_made(std::move(keys), [this, &sets, version, places](std::size_t r) {
+    shown_ = std::make_shared<Shown>(Shown{places, sets.version(DataSetId::finansije), whole});
+    model_->set_rows_made(std::move(keys), [this, &sets, shown = shown_](std::size_t r) {
         QStringList list;
-        if (sets.version(DataSetId::finansije) != version) return list;  // replaced: drawn again soon
-        for (const auto& c : finance_row(prihodi_rashodi_data()[places[r]])) list << to_qstring(c);
+        if (sets.version(DataSetId::finansije) != shown->version) return list;  // replaced: drawn again soon
+        for (const auto& c : finance_row(prihodi_rashodi_data()[shown->places[r]])) list << to_qstring(c);
         return list;
     });
+}
+
+void FinansijeTab::fill_all_rows() {
+    const core::LoadedSets& sets = *context_.sets;
+    const Json& records = prihodi_rashodi_data();
+    const auto added = shown_ && shown_->whole ? sets.appended_since(DataSetId::finansije, shown_->version) : std::nullopt;
+    if (model_ && added && *added <= records.size() && &records == &sets.get(DataSetId::finansije)) {
+        // Records added since: only their rows are added.
+        std::vector<QString> keys;
+        for (std::size_t i = records.size() - *added; i < records.size(); ++i) {
+            shown_->places.push_back(i);
+            keys.push_back(to_qstring(core::text_of(records[i], polja::id)));
+        }
+        shown_->version = sets.version(DataSetId::finansije);
+        model_->append_rows_made(std::move(keys));
+        return;
+    }
+    std::vector<std::size_t> all(records.size());
+    for (std::size_t i = 0; i < all.size(); ++i) all[i] = i;
+    fill_rows(all, true);
 }
 
 void FinansijeTab::fill_choices() {
@@ -331,9 +351,7 @@ void FinansijeTab::refresh_finansije() {
     // What another workstation stored since is read again, nothing else.
     context_.sets->load_changed({DataSetId::finansije, DataSetId::bankovni_racuni, DataSetId::kupci});
     fill_choices();
-    std::vector<std::size_t> all(prihodi_rashodi_data().size());
-    for (std::size_t i = 0; i < all.size(); ++i) all[i] = i;
-    fill_rows(all);
+    fill_all_rows();
 }
 
 void FinansijeTab::refresh_dropdowns() {

@@ -116,7 +116,12 @@ private:
     void vise_stavki(Vrsta vrsta);
     bool zavrsi_vise_stavki(Vrsta vrsta, const Json& items);
     void ocisti(EntryForm& f);
-    void fill_rows(const std::vector<std::size_t>& places);
+    // The list drawn anew from these places of the records; `whole` when
+    // they are every record, in order.
+    void fill_rows(const std::vector<std::size_t>& places, bool whole = false);
+    // Every record: rows of records only added since the last whole draw
+    // are added alone.
+    void fill_all_rows();
     void fill_choices();
     std::optional<std::string> selected_id() const;
     const Json* record_by_id(const std::string& id) const;
@@ -149,6 +154,13 @@ private:
     QLineEdit* search_ = nullptr;
     QTableView* tree_ = nullptr;
     RowsModel* model_ = nullptr;
+    // What the list shows: places of the records, at one version of them.
+    struct Shown {
+        std::vector<std::size_t> places;
+        std::uint64_t version = 0;
+        bool whole = false;
+    };
+    std::shared_ptr<Shown> shown_;
 };
 
 }  // namespace vlx::finance

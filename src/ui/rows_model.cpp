@@ -23,6 +23,15 @@ void RowsModel::set_rows_made(std::vector<QString> keys, CellsMaker make) {
     endResetModel();
 }
 
+void RowsModel::append_rows_made(std::vector<QString> keys) {
+    if (keys.empty()) return;
+    const int first = static_cast<int>(rows_.size());
+    beginInsertRows(QModelIndex(), first, first + static_cast<int>(keys.size()) - 1);
+    for (auto& key : keys) rows_.push_back({QStringList(), std::move(key)});
+    made_.resize(rows_.size(), false);
+    endInsertRows();
+}
+
 const RowsModel::Row* RowsModel::row_at(int row) const {
     if (row < 0 || static_cast<std::size_t>(row) >= rows_.size()) return nullptr;
     const auto r = static_cast<std::size_t>(row);

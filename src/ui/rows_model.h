@@ -30,6 +30,8 @@ public:
     // One row per key, its cells made by `make` only when the row is shown
     // or asked for, once: a long list costs what the view shows.
     void set_rows_made(std::vector<QString> keys, CellsMaker make);
+    // Rows added after the others, made by the same maker.
+    void append_rows_made(std::vector<QString> keys);
     // Every row, those still to be made made now.
     const std::vector<Row>& rows() const;
     // The row, or null outside the rows.

@@ -11,6 +11,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTableView>
 
 #include <SQLiteCpp/SQLiteCpp.h>
@@ -283,6 +284,40 @@ TEST_F(FinansijeTabTest, FailedRecordSaveStoresNeitherRecordNorPostingAndReports
     EXPECT_EQ(vlx::test::log_entries_of("Dodavanje"), 0u);
     EXPECT_TRUE(tab_->status_label()->text().contains("blocked")) << tab_->status_label()->text().toStdString();
     EXPECT_EQ(tab_->prihod_form().opis->text(), "Prodaja");
+}
+
+TEST_F(FinansijeTabTest, ARecordAddedHereAddsItsRowAndASearchedListIsDrawnWholeAgain) {
+    vlx::test::seed(DataSetId::bankovni_racuni, Json::array({bank_account("160-1", 100, false)}));
+    open();
+    QAbstractItemModelTester tester(tab_->model(), QAbstractItemModelTester::FailureReportingMode::Fatal);
+    fill(tab_->prihod_form(), "Prvi", "5", "Banka - 160-1", 0);
+    tab_->dodaj_prihod();
+    QSignalSpy resets(tab_->model(), &QAbstractItemModel::modelReset);
+    QSignalSpy inserted(tab_->model(), &QAbstractItemModel::rowsInserted);
+    fill(tab_->prihod_form(), "Drugi", "7", "Banka - 160-1", 0);
+    tab_->dodaj_prihod();
+    EXPECT_EQ(resets.count(), 0);
+    EXPECT_EQ(inserted.count(), 1);
+    const auto shown = [this] {
+        std::vector<std::string> ids;
+        for (const auto& row : tab_->model()->rows()) ids.push_back(row.key.toStdString());
+        return ids;
+    };
+    const auto stored_ids = [] {
+        std::vector<std::string> ids;
+        for (const auto& r : stored(DataSetId::finansije)) ids.push_back(r["id"]);
+        return ids;
+    };
+    EXPECT_EQ(shown(), stored_ids());
+    EXPECT_TRUE(tab_->model()->rows().back().cells.contains("Drugi"));
+
+    // A search shows part of the list: the next record draws it whole.
+    tab_->search_entry()->setText("Prvi");
+    tab_->pretrazi_finansije();
+    ASSERT_EQ(tab_->model()->rowCount(), 1);
+    fill(tab_->prihod_form(), "Treci", "9", "Banka - 160-1", 0);
+    tab_->dodaj_prihod();
+    EXPECT_EQ(shown(), stored_ids());
 }
 
 TEST_F(FinansijeTabTest, RefreshAndShowAllShowWhatAnotherWorkstationStored) {
