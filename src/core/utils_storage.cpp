@@ -846,6 +846,10 @@ SetMark read_mark(SQLite::Database& db, std::string_view table) {
 
 // ---- row-level writes -----------------------------------------------------
 
+namespace {
+constexpr int WINDOW_CACHE_KIB = 16 * 1024;
+}
+
 struct SqlStorage::RowMemory {
     // The rows of a set at `mark`, as this store last read or wrote them.
     struct Rows {
@@ -1459,6 +1463,11 @@ SqlStorage::Lease SqlStorage::connection() const {
     if (!c.db) {
         c.db = kept::open(path_, flags, busy_timeout_ms_, rollback_journal_);
         c.pid = kept::this_process();
+        // A set's mark counts its rows through an index; for the journal's
+        // 100 000 lines that index outgrows the default cache of 2 MB and is
+        // read from the file at every count. The reading threads keep the
+        // default, so a start does not hold a cache per thread.
+        if (std::this_thread::get_id() == made_on_) c.db->exec("PRAGMA cache_size = -" + std::to_string(WINDOW_CACHE_KIB));
     }
     return lease;
 }

@@ -11,6 +11,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <string_view>
 #include <vector>
 
@@ -331,6 +332,9 @@ private:
     bool rollback_journal_;
     int busy_timeout_ms_;
     bool create_missing_;
+    // The thread the store was made on (the window's): its connection keeps
+    // a larger page cache, for the marks of large sets.
+    std::thread::id made_on_ = std::this_thread::get_id();
     std::shared_ptr<RowMemory> memory_;
 };
 
