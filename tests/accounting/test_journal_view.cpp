@@ -116,8 +116,10 @@ TEST_F(JournalViewTest, APostingAddsItsOwnRowsToTheGridAndAFailedOneDrawsItAgain
     view_->knjizi_dokument();
     QSignalSpy resets(view_->grid_model(), &QAbstractItemModel::modelReset);
     QSignalSpy inserted(view_->grid_model(), &QAbstractItemModel::rowsInserted);
+    QSignalSpy accounts_refilled(view_->account_box()->model(), &QAbstractItemModel::rowsInserted);
     add_balanced_draft();
     view_->knjizi_dokument();
+    EXPECT_EQ(accounts_refilled.count(), 0) << "the chart did not move";
     EXPECT_EQ(resets.count(), 0);
     ASSERT_EQ(inserted.count(), 1);
     EXPECT_EQ(inserted.front().at(1).toInt(), 2) << "after the two rows there were";

@@ -359,6 +359,8 @@ void JournalView::refresh_knjizenje() {
 }
 
 void JournalView::_refresh_knjizenje_comboboxes() {
+    // A posting moves the journal only: the choices stay as they are.
+    if (!choice_sets_.moved(tab_.data().sets())) return;
     auto refill = [](QComboBox* box, const std::vector<std::string>& entries) {
         const QString typed = box->currentText();
         box->clear();

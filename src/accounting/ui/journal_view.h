@@ -14,6 +14,7 @@
 #include <QWidget>
 
 #include "accounting/journal_posting.h"
+#include "core/loaded_sets.h"
 
 class QComboBox;
 class QLineEdit;
@@ -134,6 +135,9 @@ private:
     QLineEdit* search_ = nullptr;
     std::shared_ptr<Shown> shown_;
     bool shows_whole_ = false;
+    // The sets the form's choices were filled from, as they were then.
+    core::SetVersions choice_sets_{{core::DataSetId::accounting_kontni_okvir, core::DataSetId::accounting_cost_centers,
+                                    core::DataSetId::accounting_subjects}};
 };
 
 }  // namespace vlx::accounting
