@@ -20,8 +20,10 @@ protected:
         storage();  // tables exist, as after start-up
     }
     // Another workstation writes straight into the file.
+    // Another workstation's write: like the program's own, it waits for a
+    // reader still holding the file (a read in the background) to finish.
     static void exec_elsewhere(const std::string& sql) {
-        SQLite::Database db("velmora.db", SQLite::OPEN_READWRITE);
+        SQLite::Database db("velmora.db", SQLite::OPEN_READWRITE, 5000);
         db.exec(sql);
     }
 };
