@@ -192,7 +192,7 @@ std::string free_transaction_id(const Json& journal, const std::string& time, co
 
 void add_posted(Json& journal, Posted posted) {
     if (!journal.is_object()) journal = Json::object();
-    for (auto& [id, l] : posted.lines.get_ref<Json::object_t&>()) journal[id] = std::move(l);
+    core::add_entries(journal, std::move(posted.lines));
 }
 
 core::Result<Posted> knjizi_single_entry(const Json& journal, EntryForm& form, const PostingContext& context) {

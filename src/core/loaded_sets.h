@@ -192,6 +192,20 @@ private:
     std::vector<std::uint64_t> seen_;
 };
 
+// What a list shows of one held set: the places of its entries, read at one
+// version of it. Places stay valid while the set only grows at its end.
+struct ShownPlaces {
+    DataSetId id;
+    std::vector<std::size_t> places;
+    std::uint64_t version = 0;
+    bool whole = false;  // the places are the whole set, in order
+
+    // The places of the entries the set gained at its end since it was
+    // drawn whole, its version now taken as the one shown; none when it must
+    // be drawn again. The caller adds those it shows to `places`.
+    std::optional<std::pair<std::size_t, std::size_t>> grown(const LoadedSets& sets, std::size_t size);
+};
+
 // A page's view of one held set, taken again only after the set was
 // replaced. A set whose read failed shows what was held before, so a page
 // never draws or writes over what it could not read. Nothing is copied: the

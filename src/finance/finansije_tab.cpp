@@ -300,7 +300,8 @@ void FinansijeTab::fill_rows(const std::vector<std::size_t>& places, bool whole)
     const Json& records = prihodi_rashodi_data();
     for (const std::size_t i : places) keys.push_back(to_qstring(core::text_of(records[i], polja::id)));
     const core::LoadedSets& sets = *context_.sets;
-    shown_ = std::make_shared<Shown>(Shown{places, sets.version(DataSetId::finansije), whole});
+    shown_ = std::make_shared<core::ShownPlaces>(
+        core::ShownPlaces{DataSetId::finansije, places, sets.version(DataSetId::finansije), whole});
     model_->set_rows_made(std::move(keys), [this, &sets, shown = shown_](std::size_t r) {
         QStringList list;
         if (sets.version(DataSetId::finansije) != shown->version) return list;  // replaced: drawn again soon
@@ -312,15 +313,14 @@ void FinansijeTab::fill_rows(const std::vector<std::size_t>& places, bool whole)
 void FinansijeTab::fill_all_rows() {
     const core::LoadedSets& sets = *context_.sets;
     const Json& records = prihodi_rashodi_data();
-    const auto added = shown_ && shown_->whole ? sets.appended_since(DataSetId::finansije, shown_->version) : std::nullopt;
-    if (model_ && added && *added <= records.size() && &records == &sets.get(DataSetId::finansije)) {
+    const bool held_list = sets.get(DataSetId::finansije).is_array();
+    if (const auto grown = model_ && held_list && shown_ ? shown_->grown(sets, records.size()) : std::nullopt) {
         // Records added since: only their rows are added.
         std::vector<QString> keys;
-        for (std::size_t i = records.size() - *added; i < records.size(); ++i) {
+        for (std::size_t i = grown->first; i < grown->second; ++i) {
             shown_->places.push_back(i);
             keys.push_back(to_qstring(core::text_of(records[i], polja::id)));
         }
-        shown_->version = sets.version(DataSetId::finansije);
         model_->append_rows_made(std::move(keys));
         return;
     }

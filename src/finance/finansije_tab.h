@@ -154,13 +154,7 @@ private:
     QLineEdit* search_ = nullptr;
     QTableView* tree_ = nullptr;
     RowsModel* model_ = nullptr;
-    // What the list shows: places of the records, at one version of them.
-    struct Shown {
-        std::vector<std::size_t> places;
-        std::uint64_t version = 0;
-        bool whole = false;
-    };
-    std::shared_ptr<Shown> shown_;
+    std::shared_ptr<core::ShownPlaces> shown_;  // what the list shows
 };
 
 }  // namespace vlx::finance

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <functional>
+#include <string>
 #include <vector>
 
 #include <QAbstractTableModel>
@@ -11,6 +12,15 @@
 #include <QStringList>
 
 namespace vlx::ui {
+
+// The cells of a row from its texts.
+template <typename Texts>
+QStringList cells_of(const Texts& texts) {
+    QStringList cells;
+    cells.reserve(static_cast<qsizetype>(std::size(texts)));
+    for (const std::string& t : texts) cells << QString::fromStdString(t);
+    return cells;
+}
 
 class RowsModel : public QAbstractTableModel {
     Q_OBJECT

@@ -104,9 +104,16 @@ TEST_F(JournalViewTest, DraftPostsAsOneDocumentAndRedraws) {
 }
 
 // Each row as a whole draw of the stored journal shows it.
-std::vector<std::vector<std::string>> rows_of(const Json& journal) {
-    std::vector<std::vector<std::string>> rows;
-    for (const auto& [id, l] : journal.items()) rows.push_back(*vlx::accounting::journal::journal_row(id, l));
+std::vector<QStringList> rows_of(const Json& journal) {
+    std::vector<QStringList> rows;
+    for (const auto& [id, l] : journal.items()) rows.push_back(vlx::ui::cells_of(*vlx::accounting::journal::journal_row(id, l)));
+    return rows;
+}
+
+// The cells of every row the grid shows.
+std::vector<QStringList> shown(const vlx::ui::RowsModel& model) {
+    std::vector<QStringList> rows;
+    for (const auto& r : model.rows()) rows.push_back(r.cells);
     return rows;
 }
 
@@ -123,7 +130,7 @@ TEST_F(JournalViewTest, APostingAddsItsOwnRowsToTheGridAndAFailedOneDrawsItAgain
     EXPECT_EQ(resets.count(), 0);
     ASSERT_EQ(inserted.count(), 1);
     EXPECT_EQ(inserted.front().at(1).toInt(), 2) << "after the two rows there were";
-    EXPECT_EQ(view_->grid_model()->rows(), rows_of(journal()));
+    EXPECT_EQ(shown(*view_->grid_model()), rows_of(journal()));
 
     store_.refuse_saves.insert(DataSetId::accounting_knjizenja);
     fill("2025-03-16", "2410", "5", "");
@@ -132,7 +139,7 @@ TEST_F(JournalViewTest, APostingAddsItsOwnRowsToTheGridAndAFailedOneDrawsItAgain
     fill("2025-03-16", "2410", "7", "");
     view_->knjizi_dokument();
     EXPECT_EQ(resets.count(), 1) << "the lines may lie elsewhere after the failed commit";
-    EXPECT_EQ(view_->grid_model()->rows(), rows_of(journal()));
+    EXPECT_EQ(shown(*view_->grid_model()), rows_of(journal()));
     EXPECT_EQ(journal().size(), 5u);
 }
 

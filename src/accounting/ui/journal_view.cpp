@@ -54,74 +54,6 @@ QString failure_text(const core::Failure& f) { return to_qstring(f.text()); }
 
 }  // namespace
 
-// ---- model -------------------------------------------------------------------
-
-RowsModel::RowsModel(QStringList headings, QObject* parent)
-    : QAbstractTableModel(parent), headings_(std::move(headings)) {}
-
-void RowsModel::set_rows(std::vector<std::vector<std::string>> rows, std::vector<std::string> keys) {
-    beginResetModel();
-    rows_ = std::move(rows);
-    keys_ = std::move(keys);
-    make_ = nullptr;
-    made_.clear();
-    endResetModel();
-}
-
-void RowsModel::set_rows_made(std::vector<std::string> keys, RowMaker make) {
-    beginResetModel();
-    rows_.assign(keys.size(), {});
-    made_.assign(keys.size(), false);
-    keys_ = std::move(keys);
-    make_ = std::move(make);
-    endResetModel();
-}
-
-void RowsModel::append_rows_made(std::vector<std::string> keys) {
-    if (keys.empty()) return;
-    const int first = static_cast<int>(rows_.size());
-    beginInsertRows(QModelIndex(), first, first + static_cast<int>(keys.size()) - 1);
-    rows_.resize(rows_.size() + keys.size());
-    made_.resize(rows_.size(), false);
-    keys_.insert(keys_.end(), std::make_move_iterator(keys.begin()), std::make_move_iterator(keys.end()));
-    endInsertRows();
-}
-
-const std::vector<std::string>& RowsModel::row(std::size_t r) const {
-    if (make_ && !made_[r]) {
-        rows_[r] = make_(r);
-        made_[r] = !rows_[r].empty();
-    }
-    return rows_[r];
-}
-
-const std::vector<std::vector<std::string>>& RowsModel::rows() const {
-    for (std::size_t r = 0; r < rows_.size(); ++r) row(r);
-    return rows_;
-}
-
-int RowsModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : static_cast<int>(rows_.size()); }
-int RowsModel::columnCount(const QModelIndex& parent) const {
-    return parent.isValid() ? 0 : static_cast<int>(headings_.size());
-}
-
-QVariant RowsModel::data(const QModelIndex& index, int role) const {
-    if (!index.isValid() || index.row() >= rowCount() || index.column() >= columnCount()) return {};
-    const auto r = static_cast<std::size_t>(index.row());
-    const auto c = static_cast<std::size_t>(index.column());
-    if (role == Qt::DisplayRole) {
-        const auto& texts = row(r);
-        return c < texts.size() ? to_qstring(texts[c]) : QString();
-    }
-    if (role == Qt::UserRole) return r < keys_.size() ? to_qstring(keys_[r]) : QString();
-    return {};
-}
-
-QVariant RowsModel::headerData(int section, Qt::Orientation orientation, int role) const {
-    if (orientation != Qt::Horizontal || role != Qt::DisplayRole || section < 0 || section >= headings_.size()) return {};
-    return headings_[section];
-}
-
 QTableView* make_table(QWidget* parent, QAbstractItemModel* model, const std::vector<int>& widths) {
     auto* table = new QTableView(parent);
     table->setModel(model);
@@ -273,18 +205,11 @@ void JournalView::clear_form() {
     kurs_->setText(QStringLiteral("1.0"));
 }
 
-// What the grid shows: the places of journal members, read at one version
-// of the journal. Places stay valid while the journal only grows at its end.
-struct JournalView::Shown {
-    std::vector<std::size_t> places;
-    std::uint64_t version = 0;
-};
-
-std::vector<std::string> JournalView::take_readable(const std::vector<std::size_t>& places, bool log_failures) {
+std::vector<QString> JournalView::take_readable(const std::vector<std::size_t>& places, bool log_failures) {
     // Lines whose amounts cannot be read are left out (and said) now; the
     // texts of the others are made when the grid shows them, from the held
     // journal while it is still the one drawn.
-    std::vector<std::string> keys;
+    std::vector<QString> keys;
     const Json& journal = tab_.data().knjizenja_data;
     if (!journal.is_object()) return keys;
     const auto& members = journal.get_ref<const Json::object_t&>();
@@ -299,26 +224,25 @@ std::vector<std::string> JournalView::take_readable(const std::vector<std::size_
             continue;
         }
         shown_->places.push_back(place);
-        keys.push_back(id);
+        keys.push_back(to_qstring(id));
     }
     return keys;
 }
 
 void JournalView::draw(const std::vector<std::size_t>& places, bool log_failures, bool whole) {
     const core::LoadedSets& sets = tab_.data().sets();
-    shown_ = std::make_shared<Shown>();
-    shown_->version = sets.version(DataSetId::accounting_knjizenja);
-    shows_whole_ = whole;
+    shown_ = std::make_shared<core::ShownPlaces>(
+        core::ShownPlaces{DataSetId::accounting_knjizenja, {}, sets.version(DataSetId::accounting_knjizenja), whole});
     auto keys = take_readable(places, log_failures);
-    grid_model_->set_rows_made(std::move(keys), [shown = shown_, &sets](std::size_t r) -> std::vector<std::string> {
+    grid_model_->set_rows_made(std::move(keys), [shown = shown_, &sets](std::size_t r) -> QStringList {
         if (sets.version(DataSetId::accounting_knjizenja) != shown->version) return {};  // replaced: drawn again soon
         const Json& journal = sets.get(DataSetId::accounting_knjizenja);
         const auto& members = journal.get_ref<const Json::object_t&>();
         const std::size_t place = shown->places[r];
         if (place >= members.size()) return {};
         const auto& [id, entry] = *(members.begin() + static_cast<std::ptrdiff_t>(place));
-        auto row = journal::journal_row(id, entry);
-        return row ? std::move(*row) : std::vector<std::string>{};
+        const auto row = journal::journal_row(id, entry);
+        return row ? ui::cells_of(*row) : QStringList();
     });
 }
 
@@ -340,14 +264,10 @@ void JournalView::draw(const std::vector<std::string>& ids, bool log_failures) {
 void JournalView::refresh_knjizenje() {
     const Json& journal = tab_.data().knjizenja_data;
     const std::size_t size = journal.is_object() ? journal.size() : 0;
-    const core::LoadedSets& sets = tab_.data().sets();
-    const auto added = shown_ && shows_whole_ ? sets.appended_since(DataSetId::accounting_knjizenja, shown_->version)
-                                              : std::nullopt;
-    if (added && *added <= size) {
+    if (const auto grown = shown_ ? shown_->grown(tab_.data().sets(), size) : std::nullopt) {
         // Lines posted since: only they are added to the grid.
         std::vector<std::size_t> places;
-        for (std::size_t place = size - *added; place < size; ++place) places.push_back(place);
-        shown_->version = sets.version(DataSetId::accounting_knjizenja);
+        for (std::size_t place = grown->first; place < grown->second; ++place) places.push_back(place);
         grid_model_->append_rows_made(take_readable(places, true));
     } else {
         std::vector<std::size_t> places(size);
@@ -380,8 +300,8 @@ void JournalView::_refresh_knjizenje_comboboxes() {
 const std::vector<journal::DraftLine>& JournalView::draft() const { return tab_.draft_entries(); }
 
 void JournalView::refresh_draft_tree() {
-    std::vector<std::vector<std::string>> rows;
-    for (const auto& r : journal::draft_rows(tab_.draft_entries())) rows.emplace_back(r.begin(), r.end());
+    std::vector<RowsModel::Row> rows;
+    for (const auto& r : journal::draft_rows(tab_.draft_entries())) rows.push_back({ui::cells_of(r), {}});
     draft_model_->set_rows(std::move(rows));
 }
 

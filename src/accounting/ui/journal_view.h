@@ -15,6 +15,7 @@
 
 #include "accounting/journal_posting.h"
 #include "core/loaded_sets.h"
+#include "ui/rows_model.h"
 
 class QComboBox;
 class QLineEdit;
@@ -25,36 +26,7 @@ namespace vlx::accounting {
 
 class AccountingTab;
 
-// Rows of texts under fixed headings; Qt::UserRole gives each row's key.
-class RowsModel : public QAbstractTableModel {
-public:
-    // The texts of row `r`, made when the view first asks for it; empty when
-    // what the row was made from is gone.
-    using RowMaker = std::function<std::vector<std::string>(std::size_t r)>;
-
-    RowsModel(QStringList headings, QObject* parent);
-
-    void set_rows(std::vector<std::vector<std::string>> rows, std::vector<std::string> keys = {});
-    // One row per key, its texts made by `make` only when shown, once.
-    void set_rows_made(std::vector<std::string> keys, RowMaker make);
-    // Rows added after the made ones, made by the same maker.
-    void append_rows_made(std::vector<std::string> keys);
-    // The texts of every row (made ones made now).
-    const std::vector<std::vector<std::string>>& rows() const;
-    int rowCount(const QModelIndex& parent = QModelIndex()) const override;
-    int columnCount(const QModelIndex& parent = QModelIndex()) const override;
-    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
-    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
-
-private:
-    const std::vector<std::string>& row(std::size_t r) const;
-
-    QStringList headings_;
-    mutable std::vector<std::vector<std::string>> rows_;
-    std::vector<std::string> keys_;
-    RowMaker make_;
-    mutable std::vector<bool> made_;
-};
+using ui::RowsModel;
 
 // A read-only table view over a model, whole rows selected one at a time.
 QTableView* make_table(QWidget* parent, QAbstractItemModel* model, const std::vector<int>& widths);
@@ -101,14 +73,13 @@ private:
     void knjizi_single_entry();
     void knjizi_draft_entries();
     void refresh_draft_tree();
-    struct Shown;
     void draw(const std::vector<std::string>& ids, bool log_failures);
     // The grid drawn anew from these places of the journal's members;
     // `whole` when they are the whole journal, in order.
     void draw(const std::vector<std::size_t>& places, bool log_failures, bool whole);
     // The ids of the lines at `places` whose amounts read, their places
     // added to what is shown.
-    std::vector<std::string> take_readable(const std::vector<std::size_t>& places, bool log_failures);
+    std::vector<QString> take_readable(const std::vector<std::size_t>& places, bool log_failures);
     void leave_update_mode();
     // An operation's refusal, in an error box.
     void show_refusal(const core::Failure& failure);
@@ -133,8 +104,7 @@ private:
     QTableView* grid_ = nullptr;
     RowsModel* grid_model_ = nullptr;
     QLineEdit* search_ = nullptr;
-    std::shared_ptr<Shown> shown_;
-    bool shows_whole_ = false;
+    std::shared_ptr<core::ShownPlaces> shown_;  // what the grid shows
     // The sets the form's choices were filled from, as they were then.
     core::SetVersions choice_sets_{{core::DataSetId::accounting_kontni_okvir, core::DataSetId::accounting_cost_centers,
                                     core::DataSetId::accounting_subjects}};

@@ -29,10 +29,11 @@ using core::to_qstring;
 using core::to_std_string;
 using i18n::prevod;
 
-std::vector<std::vector<std::string>> as_rows(const std::vector<statements::Row>& rows) {
-    std::vector<std::vector<std::string>> out;
+template <typename Rows>
+std::vector<RowsModel::Row> as_rows(const Rows& rows) {
+    std::vector<RowsModel::Row> out;
     out.reserve(rows.size());
-    for (const auto& r : rows) out.emplace_back(r.begin(), r.end());
+    for (const auto& r : rows) out.push_back({ui::cells_of(r), {}});
     return out;
 }
 
@@ -193,9 +194,7 @@ void StatementsView::update_sumarni_view(const std::vector<statements::AccountTo
 
 void StatementsView::update_analiza_view(const std::vector<statements::AccountTotal>& totals) {
     if (!analysis_) return;
-    std::vector<std::vector<std::string>> rows;
-    for (const auto& r : statements::analysis_rows(totals)) rows.emplace_back(r.begin(), r.end());
-    analysis_->set_rows(std::move(rows));
+    analysis_->set_rows(as_rows(statements::analysis_rows(totals)));
 }
 
 namespace {
@@ -204,7 +203,8 @@ std::vector<statements::Row> shown_rows(const RowsModel& model) {
     std::vector<statements::Row> out;
     for (const auto& r : model.rows()) {
         statements::Row row;
-        for (std::size_t c = 0; c < row.size() && c < r.size(); ++c) row[c] = r[c];
+        for (std::size_t c = 0; c < row.size() && c < static_cast<std::size_t>(r.cells.size()); ++c)
+            row[c] = to_std_string(r.cells[static_cast<qsizetype>(c)]);
         out.push_back(row);
     }
     return out;

@@ -15,10 +15,14 @@ class QLineEdit;
 class QTabWidget;
 class QTableView;
 
+namespace vlx::ui {
+class RowsModel;
+}
+
 namespace vlx::accounting {
 
 class AccountingTab;
-class RowsModel;
+using ui::RowsModel;
 
 class StatementsView : public QWidget {
 public:
