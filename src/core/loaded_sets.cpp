@@ -59,12 +59,25 @@ std::uint64_t LoadedSets::version(DataSetId id) const {
     return slots_[at].version + (pending_[at] ? 1 : 0);
 }
 
-std::optional<std::size_t> LoadedSets::appended_since(DataSetId id, std::uint64_t version) const {
+std::optional<LoadedSets::InPlace> LoadedSets::changed_since(DataSetId id, std::uint64_t version) const {
     const Slot& s = slot(id);
-    if (version == s.version) return 0;
-    for (const auto& [earlier, size] : s.grown_from)
-        if (earlier == version && size <= s.value.size()) return s.value.size() - size;
-    return std::nullopt;
+    if (version == s.version) return InPlace{{}, s.value.size()};
+    const auto from = std::find_if(s.changed_from.begin(), s.changed_from.end(),
+                                   [version](const Slot::Step& step) { return step.version == version; });
+    if (from == s.changed_from.end() || from->size > s.value.size()) return std::nullopt;
+    InPlace changes{{}, from->size};
+    for (auto step = from; step != s.changed_from.end(); ++step)
+        for (const std::size_t place : step->replaced)
+            if (place < from->size) changes.replaced.push_back(place);
+    std::sort(changes.replaced.begin(), changes.replaced.end());
+    changes.replaced.erase(std::unique(changes.replaced.begin(), changes.replaced.end()), changes.replaced.end());
+    return changes;
+}
+
+std::optional<std::size_t> LoadedSets::appended_since(DataSetId id, std::uint64_t version) const {
+    const auto changes = changed_since(id, version);
+    if (!changes || !changes->replaced.empty()) return std::nullopt;
+    return slot(id).value.size() - changes->size_before;
 }
 
 void LoadedSets::load_in_background(const std::vector<DataSetId>& ids, Reshape reshape) {
@@ -143,7 +156,7 @@ void LoadedSets::hold(DataSetId id, Json value, bool ok, std::optional<SetMark> 
     s.ok = ok;
     s.mark = mark;
     s.epoch = set_marks_epoch();
-    s.grown_from.clear();
+    s.changed_from.clear();
     ++s.version;
 }
 
@@ -181,26 +194,49 @@ void add_entries(Json& value, Json entries) {
 
 namespace {
 
-// `entries` added after what `held` holds, without copying it; how many
-// were added. Nothing is added when the shapes differ or a member's key is
-// held already (the change is then made on a copy, as a new value).
-std::optional<std::size_t> append_in_place(Json& held, Json& entries) {
-    if (held.is_object() && entries.is_object()) {
+// Whether `entries` can go after what `held` holds without a copy: the same
+// shape, and no member's key held already (the change is then made on a
+// copy, as a new value).
+bool appends_in_place(const Json& held, const Json& entries) {
+    if (held.is_array() && entries.is_array()) return true;
+    if (!held.is_object() || !entries.is_object()) return false;
+    const auto& map = held.get_ref<const Json::object_t&>();
+    for (const auto& [key, entry] : entries.get_ref<const Json::object_t&>())
+        if (map.find(key) != map.end()) return false;
+    return true;
+}
+
+// `entries` added after what `held` holds (appends_in_place said so); how
+// many were added.
+std::size_t append_in_place(Json& held, Json& entries) {
+    if (held.is_object()) {
         auto& map = held.get_ref<Json::object_t&>();
         auto& added = entries.get_ref<Json::object_t&>();
-        for (const auto& [key, entry] : added)
-            if (map.find(key) != map.end()) return std::nullopt;
         map.reserve(map.size() + added.size());
         for (auto& [key, entry] : added) map.Container::emplace_back(key, std::move(entry));
         return added.size();
     }
-    if (held.is_array() && entries.is_array()) {
-        auto& list = held.get_ref<Json::array_t&>();
-        list.reserve(list.size() + entries.size());
-        for (auto& entry : entries) list.push_back(std::move(entry));
-        return entries.size();
+    auto& list = held.get_ref<Json::array_t&>();
+    list.reserve(list.size() + entries.size());
+    for (auto& entry : entries) list.push_back(std::move(entry));
+    return entries.size();
+}
+
+// The entry at `place` of a list or a map (its value); null outside them.
+Json* entry_at(Json& value, std::size_t place) {
+    if (value.is_array() && place < value.size()) return &value[place];
+    if (value.is_object() && place < value.size())
+        return &(value.get_ref<Json::object_t&>().begin() + static_cast<std::ptrdiff_t>(place))->second;
+    return nullptr;
+}
+
+// New values put at their places of `value`.
+void replace_entries(Json& value, std::vector<std::pair<std::size_t, Json>>& entries) {
+    for (auto& [place, entry] : entries) {
+        Json* at = entry_at(value, place);
+        if (!at) throw std::invalid_argument("no entry " + std::to_string(place) + " in the set (" + value.type_name() + " of " + std::to_string(value.size()) + ")");
+        *at = std::move(entry);
     }
-    return std::nullopt;
 }
 
 // The last `count` entries of `held` taken off again.
@@ -231,8 +267,26 @@ Change& Change::append(DataSetId id, Json entries) {
     return *this;
 }
 
+Change& Change::replace(DataSetId id, std::size_t place, Json entry) {
+    for (auto& [held, v] : sets)
+        if (held == id)
+            if (Json* at = entry_at(v, place)) {
+                *at = std::move(entry);
+                return *this;
+            }
+    for (auto& [held, entries] : replaces)
+        if (held == id) {
+            entries.emplace_back(place, std::move(entry));
+            return *this;
+        }
+    replaces.emplace_back(id, std::vector<std::pair<std::size_t, Json>>{});
+    replaces.back().second.emplace_back(place, std::move(entry));
+    return *this;
+}
+
 Change& Change::set(DataSetId id, Json value) {
     std::erase_if(appends, [id](const auto& a) { return a.first == id; });
+    std::erase_if(replaces, [id](const auto& r) { return r.first == id; });
     for (auto& [held, v] : sets)
         if (held == id) {
             v = std::move(value);
@@ -254,7 +308,8 @@ Change& Change::log(LogEntry entry) {
 
 bool Change::changes(DataSetId id) const {
     auto of = [id](const auto& s) { return s.first == id; };
-    return std::any_of(sets.begin(), sets.end(), of) || std::any_of(appends.begin(), appends.end(), of);
+    return std::any_of(sets.begin(), sets.end(), of) || std::any_of(appends.begin(), appends.end(), of) ||
+           std::any_of(replaces.begin(), replaces.end(), of);
 }
 
 Status LoadedSets::run(const Operation& operation, int tries) {
@@ -268,47 +323,103 @@ Status LoadedSets::run(const Operation& operation, int tries) {
         if (!computed) return computed.error();
         Change& change = computed.value();
         if (change.empty()) return {};
+        const auto not_saved = [](const std::string& why) {
+            return Failure{std::string(NOT_SAVED_KEY), Json{{"e", why}}, "Not saved: {e}"};
+        };
         for (const auto& [id, entries] : change.appends)
             if (!slot(id).ok) return not_read();
-        // Entries appended to a held set go onto it in place, and come off
-        // again unless the commit holds.
-        std::vector<std::pair<DataSetId, std::size_t>> in_place;
-        const auto take_back_appended = [&] {
-            for (const auto& [id, count] : in_place) {
-                Slot& s = slots_[static_cast<std::size_t>(id)];
-                take_back(s.value, count);
+        for (const auto& [id, entries] : change.replaces)
+            if (!slot(id).ok) return not_read();
+        // New values of entries of a set the change sets whole go into that value.
+        for (auto& [id, entries] : change.replaces)
+            for (auto& [changed, value] : change.sets)
+                if (changed == id) {
+                    try {
+                        replace_entries(value, entries);
+                    } catch (const std::invalid_argument& e) {
+                        return not_saved(e.what());
+                    }
+                    entries.clear();
+                }
+        std::erase_if(change.replaces, [](const auto& r) { return r.second.empty(); });
+
+        // Entries appended to a held set, and new values of entries it has,
+        // go into it in place, and come out again unless the commit holds.
+        struct Undo {
+            DataSetId id;
+            std::vector<std::pair<std::size_t, Json>> before;  // in the order they were replaced
+            std::size_t appended = 0;
+        };
+        std::vector<Undo> in_place;
+        const auto undo_in_place = [&] {
+            for (auto& undo : in_place) {
+                Slot& s = slots_[static_cast<std::size_t>(undo.id)];
+                take_back(s.value, undo.appended);
+                for (auto it = undo.before.rbegin(); it != undo.before.rend(); ++it)
+                    *entry_at(s.value, it->first) = std::move(it->second);
                 // The same entries, but where they lie may have moved: a
                 // view that points into them draws again.
-                s.grown_from.clear();
+                s.changed_from.clear();
                 ++s.version;
             }
             in_place.clear();
         };
-        change.sets.reserve(change.sets.size() + change.appends.size());  // the places below stay
+        std::vector<DataSetId> changed_in_place;
+        for (const auto& [id, entries] : change.replaces) changed_in_place.push_back(id);
+        for (const auto& [id, entries] : change.appends)
+            if (std::find(changed_in_place.begin(), changed_in_place.end(), id) == changed_in_place.end())
+                changed_in_place.push_back(id);
+        change.sets.reserve(change.sets.size() + changed_in_place.size());  // the places below stay
         std::vector<std::size_t> appended(change.sets.size(), 0);
+        std::vector<std::vector<std::size_t>> replaced(change.sets.size());
         std::vector<Json*> values;
         for (auto& [id, value] : change.sets) values.push_back(&value);
-        for (auto& [id, entries] : change.appends) {
+        for (const DataSetId id : changed_in_place) {
             Json& held = slots_[static_cast<std::size_t>(id)].value;
-            if (const auto count = append_in_place(held, entries)) {
-                in_place.emplace_back(id, *count);
+            const auto of = [id](const auto& e) { return e.first == id; };
+            const auto r = std::find_if(change.replaces.begin(), change.replaces.end(), of);
+            const auto a = std::find_if(change.appends.begin(), change.appends.end(), of);
+            auto* new_values = r != change.replaces.end() ? &r->second : nullptr;
+            Json* added = a != change.appends.end() ? &a->second : nullptr;
+            const bool fits =
+                (!new_values || std::all_of(new_values->begin(), new_values->end(),
+                                            [&](const auto& e) { return entry_at(held, e.first) != nullptr; })) &&
+                (!added || appends_in_place(held, *added));
+            if (fits) {
+                Undo undo{id, {}, 0};
+                std::vector<std::size_t> places;
+                if (new_values)
+                    for (auto& [place, entry] : *new_values) {
+                        Json* at = entry_at(held, place);
+                        undo.before.emplace_back(place, std::move(*at));
+                        *at = std::move(entry);
+                        places.push_back(place);
+                    }
+                if (added) undo.appended = append_in_place(held, *added);
+                std::sort(places.begin(), places.end());
+                places.erase(std::unique(places.begin(), places.end()), places.end());
+                appended.push_back(undo.appended);
+                replaced.push_back(std::move(places));
+                in_place.push_back(std::move(undo));
                 change.sets.emplace_back(id, Json());  // a place, so the sets stay in step with the writes
                 values.push_back(&held);
-                appended.push_back(*count);
                 continue;
             }
             Json copy = held;
             try {
-                add_entries(copy, std::move(entries));
+                if (new_values) replace_entries(copy, *new_values);
+                if (added) add_entries(copy, std::move(*added));
             } catch (const std::invalid_argument& e) {
-                take_back_appended();
-                return Failure{std::string(NOT_SAVED_KEY), Json{{"e", e.what()}}, "Not saved: {e}"};
+                undo_in_place();
+                return not_saved(e.what());
             }
             change.sets.emplace_back(id, std::move(copy));
             values.push_back(&change.sets.back().second);
             appended.push_back(0);
+            replaced.emplace_back();
         }
         change.appends.clear();
+        change.replaces.clear();
 
         std::vector<DataSetId> stale;
         std::vector<SetWrite> writes;
@@ -318,10 +429,11 @@ Status LoadedSets::run(const Operation& operation, int tries) {
             const DataSetId id = change.sets[i].first;
             const Slot& s = slot(id);
             if (!s.ok) {
-                take_back_appended();
+                undo_in_place();
                 return not_read();
             }
             SetWrite write{id, values[i], std::nullopt, nullptr, appended[i]};
+            write.replaced = std::move(replaced[i]);
             if (!loader_) {
                 // A set never read, or read before our own restore or reset,
                 // cannot be vouched for: it counts as moved. What is held
@@ -347,22 +459,21 @@ Status LoadedSets::run(const Operation& operation, int tries) {
                 if (!writes[i].value) continue;  // only read
                 const DataSetId id = writes[i].id;
                 Slot& s = slots_[static_cast<std::size_t>(id)];
-                std::vector<std::pair<std::uint64_t, std::size_t>> grown;
-                if (writes[i].only_appended) {
-                    grown = std::move(s.grown_from);
-                    if (grown.size() >= 8) grown.erase(grown.begin());
-                    grown.emplace_back(s.version, writes[i].value->size() - writes[i].appended);
+                std::vector<Slot::Step> steps;
+                if (writes[i].only_in_place) {
+                    steps = std::move(s.changed_from);
+                    if (steps.size() >= 8) steps.erase(steps.begin());
+                    steps.push_back({s.version, writes[i].value->size() - writes[i].appended, writes[i].replaced});
                 }
                 // The commit left the value as a load returns it.
                 hold(id, std::move(*writes[i].value), true,
                      loader_ ? std::nullopt : std::optional<SetMark>(done.marks[i]));
-                s.grown_from = std::move(grown);
+                s.changed_from = std::move(steps);
             }
             return {};
         }
-        take_back_appended();
-        if (done.moved.empty())
-            return Failure{std::string(NOT_SAVED_KEY), Json{{"e", done.error}}, "Not saved: {e}"};
+        undo_in_place();
+        if (done.moved.empty()) return not_saved(done.error);
         if (attempt >= tries)
             return Failure{std::string(KEPT_MOVING_KEY), Json::object(),
                            "Another workstation kept changing the same data; nothing was saved. Please try again."};

@@ -29,6 +29,9 @@ struct Change {
     // New entries of held sets: members of a map (key to value) or elements
     // of a list, added after what the set holds.
     std::vector<std::pair<DataSetId, Json>> appends;
+    // New values of entries held sets have, by place: elements of a list, or
+    // the values of a keyed map's members (their keys stay).
+    std::vector<std::pair<DataSetId, std::vector<std::pair<std::size_t, Json>>>> replaces;
     // Sets the result was computed from without changing them: the commit
     // checks they are still as read, as it checks the changed ones.
     std::vector<DataSetId> reads;
@@ -41,11 +44,15 @@ struct Change {
     // else to the held value, without copying it. A member whose key the map
     // already holds replaces its value there, as `map[key] = value` does.
     Change& append(DataSetId id, Json entries);
+    // The set's entry at `place` (of those it holds before any append)
+    // becomes `entry`: in its new value when the change sets one, else in
+    // the held value, without copying it.
+    Change& replace(DataSetId id, std::size_t place, Json entry);
     Change& read(DataSetId id);
     // An entry with an empty type is nothing to log and is left out.
     Change& log(LogEntry entry);
     bool changes(DataSetId id) const;
-    bool empty() const { return sets.empty() && appends.empty() && logs.empty(); }
+    bool empty() const { return sets.empty() && appends.empty() && replaces.empty() && logs.empty(); }
 };
 
 // `entries` added to `value` as Change::append adds them.
@@ -86,6 +93,14 @@ public:
     // appending them is all that changed (0 at the same version); nothing
     // when it was replaced otherwise, or too long ago to tell.
     std::optional<std::size_t> appended_since(DataSetId id, std::uint64_t version) const;
+    // What changed in place since `version`, when entries given new values
+    // and entries appended are all that changed: the places of the changed
+    // entries among those the set had then (in order), and its size then.
+    struct InPlace {
+        std::vector<std::size_t> replaced;
+        std::size_t size_before = 0;
+    };
+    std::optional<InPlace> changed_since(DataSetId id, std::uint64_t version) const;
 
     // Holds `value` as the set (a page that re-read or built it itself).
     void replace(DataSetId id, Json value);
@@ -144,9 +159,15 @@ private:
         bool ok = true;
         std::optional<SetMark> mark;
         std::uint64_t epoch = 0;
-        // Earlier versions the value grew from by appends alone, each with
-        // its size then; the latest few.
-        std::vector<std::pair<std::uint64_t, std::size_t>> grown_from;
+        // Earlier versions the value came from by changes in place alone,
+        // each with its size then and the places given new values; the
+        // latest few.
+        struct Step {
+            std::uint64_t version = 0;
+            std::size_t size = 0;
+            std::vector<std::size_t> replaced;
+        };
+        std::vector<Step> changed_from;
     };
     // A read running in the background, and the marks' epoch it began in.
     struct BackgroundRead {

@@ -184,17 +184,21 @@ std::optional<Json> parse_with(simdjson::dom::parser& parser, std::string_view t
 
 // The stored texts of a save. One string per row: growing one big buffer
 // costs more in copies and page faults than the texts themselves.
+// A row's stored text, refused when no load could give the value back.
+std::string checked_text(const Json& value) {
+    // The checks and the writer below recurse: a bound on the nesting keeps
+    // them within the stack.
+    if (value_nested_deeper_than(value))
+        throw StorageError("a document nested deeper than " + std::to_string(MAX_JSON_DEPTH) + " levels");
+    if (!has_json_form(value)) throw StorageError("value without a JSON form (not a finite number)");
+    std::string text = to_stored_text(value);
+    if (!is_valid_utf8(text)) throw StorageError("text that is not valid UTF-8");
+    return text;
+}
+
 class RowTexts {
 public:
-    void add(const Json& value) {
-        // The checks and the writer below recurse: a bound on the nesting
-        // keeps them within the stack.
-        if (value_nested_deeper_than(value))
-            throw StorageError("a document nested deeper than " + std::to_string(MAX_JSON_DEPTH) + " levels");
-        if (!has_json_form(value)) throw StorageError("value without a JSON form (not a finite number)");
-        texts_.push_back(to_stored_text(value));
-        if (!is_valid_utf8(texts_.back())) throw StorageError("text that is not valid UTF-8");
-    }
+    void add(const Json& value) { texts_.push_back(checked_text(value)); }
     // A text made from parts that were checked each.
     void add_text(std::string text) { texts_.push_back(std::move(text)); }
     void reserve(std::size_t n) { texts_.reserve(n); }
@@ -962,13 +966,6 @@ RowPlan plan_pairs(std::size_t n, std::size_t m, const std::vector<std::int64_t>
     return plan;
 }
 
-std::string checked_text(const Json& value) {
-    if (!has_json_form(value)) throw StorageError("value without a JSON form (not a finite number)");
-    std::string text = to_stored_text(value);
-    if (!is_valid_utf8(text)) throw StorageError("text that is not valid UTF-8");
-    return text;
-}
-
 bool is_document_table(std::string_view table) { return table == "otpremnice" || table == "fakture"; }
 
 bool is_one_row_table(std::string_view table) {
@@ -1030,6 +1027,27 @@ RowPlan plan_keyed(std::string_view table, const KeyedSet& keyed, Json& value, c
     return plan;
 }
 
+// One entry of a one-row map as its row holds it.
+std::string entry_text(const std::string& key, const Json& entry) {
+    std::string text = checked_text(Json(key));
+    text += ": ";
+    text += checked_text(entry);
+    return text;
+}
+
+// A one-row map's row from its entries' texts (`length` about its size).
+std::string one_row_of(const std::vector<std::string>& entry_texts, std::size_t length) {
+    std::string row;
+    row.reserve(length);
+    row.push_back('{');
+    for (std::size_t j = 0; j < entry_texts.size(); ++j) {
+        if (j) row += ", ";
+        row += entry_texts[j];
+    }
+    row.push_back('}');
+    return row;
+}
+
 // A one-row map: the row is made of each entry's text, and an entry that is
 // as held keeps the text it had. Without texts at hand every entry is
 // written once.
@@ -1064,20 +1082,10 @@ RowPlan plan_one_row(const Json& value, const Json* held, const SqlStorage::RowM
         } else {
             same = false;
         }
-        std::string text = checked_text(Json(key));
-        text += ": ";
-        text += checked_text(entry);
-        length += text.size() + 2;
-        plan.entry_texts.push_back(std::move(text));
+        plan.entry_texts.push_back(entry_text(key, entry));
+        length += plan.entry_texts.back().size() + 2;
     }
-    std::string row;
-    row.reserve(length);
-    row.push_back('{');
-    for (std::size_t j = 0; j < plan.entry_texts.size(); ++j) {
-        if (j) row += ", ";
-        row += plan.entry_texts[j];
-    }
-    row.push_back('}');
+    std::string row = one_row_of(plan.entry_texts, length);
     if (known && known->ids.size() == 1 && before) {
         plan.whole = false;
         plan.kept_ids = known->ids;
@@ -1088,15 +1096,50 @@ RowPlan plan_one_row(const Json& value, const Json* held, const SqlStorage::RowM
     return plan;
 }
 
-// Entries appended to the held rows: only the new rows are inserted, when a
-// load of the held rows gives back exactly what a whole save of them would
-// store (every row keyed by itself, every amount in its stored form), so the
-// rows that stay need no rewrite. Nothing when a whole write is needed.
-std::optional<RowPlan> plan_appended(std::string_view table, const KeyedSet* keyed, Json& value, std::size_t appended,
+// A one-row map changed in place: the entries given new values and those
+// appended are written again, the others keep the texts they had.
+RowPlan plan_one_row_in_place(const Json& value, const std::vector<std::size_t>& replaced, std::size_t appended,
+                              const SqlStorage::RowMemory::Rows* known) {
+    const auto& now = value.get_ref<const Json::object_t&>();
+    const std::size_t n = now.size() - std::min(appended, now.size());
+    if (!known || known->entry_texts.size() != n || (!replaced.empty() && replaced.back() >= n))
+        return plan_one_row(value, nullptr, nullptr);
+    RowPlan plan;
+    plan.entry_texts.reserve(now.size());
+    std::size_t length = 2;
+    for (std::size_t j = 0, r = 0; j < now.size(); ++j) {
+        if (j < n && !(r < replaced.size() && replaced[r] == j)) {
+            plan.entry_texts.push_back(known->entry_texts[j]);
+        } else {
+            if (r < replaced.size() && replaced[r] == j) ++r;
+            const auto& [key, entry] = *(now.begin() + static_cast<std::ptrdiff_t>(j));
+            plan.entry_texts.push_back(entry_text(key, entry));
+        }
+        length += plan.entry_texts.back().size() + 2;
+    }
+    std::string row = one_row_of(plan.entry_texts, length);
+    if (known->ids.size() == 1) {
+        plan.whole = false;
+        plan.kept_ids = known->ids;
+        plan.updates.emplace_back(known->ids.front(), std::move(row));
+    } else {
+        plan.texts.add_text(std::move(row));
+    }
+    return plan;
+}
+
+// Entries of the held rows given new values, and entries appended: only
+// their rows are updated or inserted, when a load of the other held rows
+// gives back exactly what a whole save of them would store (every row keyed
+// by itself, every amount in its stored form), so they need no rewrite.
+// Nothing when a whole write is needed.
+std::optional<RowPlan> plan_in_place(std::string_view table, const KeyedSet* keyed, Json& value,
+                                     const std::vector<std::size_t>& replaced, std::size_t appended,
                                      const SqlStorage::RowMemory::Rows& known) {
     const std::vector<std::int64_t>& ids = known.ids;
     if (appended > value.size() || value.size() - appended != ids.size()) return std::nullopt;
     const std::size_t n = ids.size();
+    if (!replaced.empty() && replaced.back() >= n) return std::nullopt;
     const bool held_checked = known.stored_form;  // the held rows were looked at by an earlier commit
     RowPlan plan;
     plan.whole = false;
@@ -1107,14 +1150,27 @@ std::optional<RowPlan> plan_appended(std::string_view table, const KeyedSet* key
         auto& map = value.get_ref<Json::object_t&>();
         // One row may hold the whole map (an older save's form).
         if (n < 2) return std::nullopt;
-        for (std::size_t i = 0; i < n && !held_checked; ++i) {
+        for (std::size_t i = 0, r = 0; i < n && !held_checked; ++i) {
+            if (r < replaced.size() && replaced[r] == i) {
+                ++r;
+                continue;
+            }
             const auto& [key, record] = *(map.begin() + static_cast<std::ptrdiff_t>(i));
             if (!record.is_object() || !record.contains(keyed->key_field) || !keyed_by_itself(table, record, key))
                 return std::nullopt;
         }
-        for (std::size_t j = n; j < map.size(); ++j) {
+        const auto row_at = [&](std::size_t j) -> std::optional<Json> {
             const auto& [key, entry] = *(map.begin() + static_cast<std::ptrdiff_t>(j));
-            auto record = keyed_row(table, *keyed, key, entry);
+            return keyed_row(table, *keyed, key, entry);
+        };
+        for (const std::size_t j : replaced) {
+            auto record = row_at(j);
+            if (!record) return std::nullopt;
+            plan.updates.emplace_back(ids[j], checked_text(*record));
+            plan.shaped.emplace_back(j, std::move(*record));
+        }
+        for (std::size_t j = n; j < map.size(); ++j) {
+            auto record = row_at(j);
             if (!record) return std::nullopt;
             plan.inserts.add(*record);
             plan.shaped.emplace_back(j, std::move(*record));
@@ -1123,8 +1179,18 @@ std::optional<RowPlan> plan_appended(std::string_view table, const KeyedSet* key
     }
     if (!keyed && value.is_array()) {
         auto& list = value.get_ref<Json::array_t&>();
-        for (std::size_t i = 0; i < n && !held_checked; ++i)
+        for (std::size_t i = 0, r = 0; i < n && !held_checked; ++i) {
+            if (r < replaced.size() && replaced[r] == i) {
+                ++r;
+                continue;
+            }
             if (needs_numeric_conversion(list[i])) return std::nullopt;
+        }
+        for (const std::size_t j : replaced) {
+            convert_numeric_fields_of(list[j]);
+            plan.updates.emplace_back(ids[j], checked_text(list[j]));
+            if (is_document_table(table)) plan.repaired.push_back(j);
+        }
         for (std::size_t j = n; j < list.size(); ++j) {
             convert_numeric_fields_of(list[j]);
             plan.inserts.add(list[j]);
@@ -1159,10 +1225,12 @@ RowPlan plan_rows(const SetWrite& write, const SqlStorage::RowMemory::Rows* know
     Json& value = *write.value;
     const KeyedSet* keyed = keyed_set(table);
     const bool row_level = known && write.held && known->ids.size() == static_cast<std::size_t>(known->mark.rows);
-    if (write.appended > 0) {
-        if (is_one_row_table(table) && value.is_object()) return plan_one_row(value, nullptr, nullptr);
+    if (write.appended > 0 || !write.replaced.empty()) {
+        if (is_one_row_table(table) && value.is_object())
+            return plan_one_row_in_place(value, write.replaced, write.appended, row_level ? known : nullptr);
         if (row_level && !is_one_row_table(table))
-            if (auto plan = plan_appended(table, keyed, value, write.appended, *known)) return std::move(*plan);
+            if (auto plan = plan_in_place(table, keyed, value, write.replaced, write.appended, *known))
+                return std::move(*plan);
         RowPlan plan;
         plan.texts = rows_of_unchanged(table, value);
         return plan;
@@ -1652,7 +1720,7 @@ CommitResult SqlStorage::commit(std::vector<SetWrite>& writes, const std::vector
             else
                 memory_->keep(writes[i].id, std::move(rows));
             leave_stored_form(writes[i].id, *writes[i].value, plan);
-            writes[i].only_appended = writes[i].appended > 0 && !plan.whole;
+            writes[i].only_in_place = (writes[i].appended > 0 || !writes[i].replaced.empty()) && !plan.whole;
         }
         result.ok = true;
     } catch (const std::exception& e) {

@@ -139,9 +139,13 @@ struct SetWrite {
     // `held` as read at `expected` (then `held` is `value` itself). When the
     // store knows those rows, only the new ones are inserted.
     std::size_t appended = 0;
-    // Set by the commit: only the appended rows were inserted, and of the
-    // value only the appended entries were shaped as a load shapes them.
-    bool only_appended = false;
+    // Places of entries of `held` that `value` (then `held` itself) gives
+    // new values, in order; when the store knows the rows, only theirs are
+    // updated.
+    std::vector<std::size_t> replaced{};
+    // Set by the commit: only the replaced and appended rows were written,
+    // and of the value only those entries were shaped as a load shapes them.
+    bool only_in_place = false;
 };
 
 // What a commit did. When a set's stored mark was not the one expected,

@@ -217,17 +217,20 @@ core::Result<EditedMaterial> izmeni_materijal(const Json& cenovnik, const Materi
     auto checked = check_fields(form, [](const core::Failure& why) { return why; });
     if (!checked) return checked.error();
 
-    EditedMaterial edited{cenovnik.is_array() ? cenovnik : Json::array(), {}, {}};
-    Json* item = nullptr;
-    for (auto& candidate : edited.cenovnik) {
-        if (has_code_like(candidate, row.sifra)) {
-            item = &candidate;
-            break;
-        }
-    }
-    if (!item)
+    EditedMaterial edited;
+    const Json* found = nullptr;
+    if (cenovnik.is_array())
+        for (std::size_t i = 0; i < cenovnik.size() && !found; ++i)
+            if (has_code_like(cenovnik[i], row.sifra)) {
+                edited.place = i;
+                found = &cenovnik[i];
+            }
+    if (!found)
         return core::plain_failure(core::lookup_text("error_material_not_found", "Material not found") + ": " +
                                    row.sifra);
+    // Only the item is copied: the list itself is changed where it is held.
+    edited.item = *found;
+    Json* item = &edited.item;
 
     // A type the list does not offer ("Gotov proizvod", "Usluga") shows as
     // stored; saving the dialog without touching it keeps it.
@@ -389,12 +392,14 @@ core::Operation material_add_operation(MaterialForm form, NewMaterial* done) {
 }
 
 core::Operation material_edit_operation(MaterialRow row, MaterialForm form, EditedMaterial* done) {
-    return list_operation(
-            CENOVNIK, &EditedMaterial::cenovnik,
-            [row = std::move(row), form = std::move(form)](const core::LoadedSets& held) {
-                return izmeni_materijal(held.get(CENOVNIK), row, form);
-            },
-            done);
+    return [row = std::move(row), form = std::move(form), done](const core::LoadedSets& held) -> core::Result<core::Change> {
+        auto edited = izmeni_materijal(held.get(CENOVNIK), row, form);
+        if (!edited) return edited.error();
+        core::Change change;
+        change.replace(CENOVNIK, edited->place, std::move(edited->item)).log(edited->log);
+        if (done) *done = std::move(*edited);
+        return change;
+    };
 }
 
 core::Operation material_deletion_operation(MaterialRow row, DeletedMaterial* done) {

@@ -93,7 +93,8 @@ core::Result<NewMaterial> dodaj_materijal(const MaterialForm& form, const Json& 
 // --- Edit and delete ------------------------------------------------------
 
 struct EditedMaterial {
-    Json cenovnik;
+    std::size_t place = 0;  // of the item in the list
+    Json item;              // its new value
     LogEntry log;
     std::string message;  // "{material} '{NAME}' {successfully_updated}"
 };

@@ -279,7 +279,19 @@ struct RowCase {
     std::function<void(Json&)> change;   // applied to the set as held
     bool in_place;                       // rows that stay keep their ids
     Json appended = Json();              // entries the change appends to the held set
+    std::vector<std::pair<std::size_t, Json>> replaced = {};  // entries it gives new values in place
 };
+
+// A held set's entries at their places given new values, as Change::replace
+// gives them.
+void put_entries(Json& set, const std::vector<std::pair<std::size_t, Json>>& entries) {
+    for (const auto& [place, entry] : entries) {
+        if (set.is_array())
+            set[place] = entry;
+        else
+            (set.get_ref<Json::object_t&>().begin() + static_cast<std::ptrdiff_t>(place))->second = entry;
+    }
+}
 
 void nothing(Json&) {}
 
@@ -413,6 +425,21 @@ TEST_F(CommitTest, ARowLevelCommitLeavesWhatAWholeSetSaveLeaves) {
          Json{{"300", {{"broj", "300"}}}}},
         {"appended: a stock entry to the one-row map", DataSetId::zalihe, stock(), {}, nothing, false,
          Json{{"600000", {{"kolicina", 1}}}}},
+        {"replaced: a price item, priced as text", DataSetId::cenovnik, price_list(), {}, nothing, true, Json(),
+         {{4, {{"sifra", "000004"}, {"naziv", "Kutija 4"}, {"cena", "9,5"}}}}},
+        {"replaced: two items, and one appended", DataSetId::cenovnik, price_list(), {}, nothing, true,
+         Json::array({{{"sifra", "000010"}}}), {{7, {{"sifra", "000007"}, {"cena", 1.0}}}, {2, {{"sifra", "X"}}}}},
+        {"replaced: an item among rows of an older version with whole numbers", DataSetId::cenovnik, Json(),
+         {R"({"sifra": "A", "cena": 5})", R"({"sifra": "B", "cena": 6.0})", R"({"sifra": "C", "cena": 7.0})"}, nothing,
+         false, Json(), {{1, {{"sifra", "B"}, {"cena", 6.5}}}}},
+        {"replaced: a delivery note with its lines as text", DataSetId::otpremnice, delivery_notes(), {}, nothing, true,
+         Json(), {{2, {{"broj_otpremnice", "OTP-2"}, {"stavke", "[{\"sifra\": \"1\"}]"}}}}},
+        {"replaced: a journal line, and one appended", DataSetId::accounting_knjizenja, journal(), {}, nothing, true,
+         Json{{"TX-10", {{"transaction_id", "TX-10"}}}}, {{3, {{"datum", "2025-04-01"}}}}},
+        {"replaced: a journal line whose record names another key", DataSetId::accounting_knjizenja, journal(), {},
+         nothing, false, Json(), {{3, {{"transaction_id", "TX-9"}}}}},
+        {"replaced: a stock entry of the one-row map", DataSetId::zalihe, stock(), {}, nothing, false, Json(),
+         {{3, {{"kolicina", 35.0}, {"serije", Json::array()}}}}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -434,7 +461,9 @@ TEST_F(CommitTest, ARowLevelCommitLeavesWhatAWholeSetSaveLeaves) {
 
         ASSERT_TRUE(sets.run([&](const LoadedSets& held) -> Result<Change> {
             Change change;
-            if (!c.appended.is_null()) return change.append(c.id, c.appended);
+            for (const auto& [place, entry] : c.replaced) change.replace(c.id, place, entry);
+            if (!c.appended.is_null()) change.append(c.id, c.appended);
+            if (!change.empty()) return change;
             Json value = held.get(c.id);
             c.change(value);
             change.set(c.id, std::move(value));
@@ -455,6 +484,7 @@ TEST_F(CommitTest, ARowLevelCommitLeavesWhatAWholeSetSaveLeaves) {
         // The same change saved whole.
         Json whole = before;
         c.change(whole);
+        put_entries(whole, c.replaced);
         if (!c.appended.is_null()) add_entries(whole, c.appended);
         ASSERT_TRUE(save_set(c.id, whole));
         const Json reference = load_set(c.id).data;
@@ -466,10 +496,10 @@ TEST_F(CommitTest, ARowLevelCommitLeavesWhatAWholeSetSaveLeaves) {
     }
 }
 
-// Entries appended go onto the held set itself; they must come off again
-// whenever the commit does not hold, or the next computation starts from
-// lines that were never stored.
-TEST_F(CommitTest, AppendedEntriesComeOffTheHeldSetUnlessTheCommitHolds) {
+// Entries appended go onto the held set itself, and new values of its
+// entries into it; they must come out again whenever the commit does not
+// hold, or the next computation starts from lines that were never stored.
+TEST_F(CommitTest, EntriesChangedInPlaceComeBackOutUnlessTheCommitHolds) {
     constexpr DataSetId J = DataSetId::accounting_knjizenja, C = DataSetId::accounting_kontni_okvir;
     Json lines = journal(), accounts = chart();
     ASSERT_TRUE(save_set(J, lines));
@@ -490,6 +520,19 @@ TEST_F(CommitTest, AppendedEntriesComeOffTheHeldSetUnlessTheCommitHolds) {
         return change.append(J, Json::array({{{"transaction_id", "TX-21"}}}));
     });
     EXPECT_FALSE(misshapen);
+    const Status unwritable_line = sets.run([](const LoadedSets&) -> Result<Change> {
+        Change change;
+        change.replace(J, 1, {{"transaction_id", "TX-1"}, {"opis", "nova"}});
+        return change.replace(J, 1, {{"transaction_id", "TX-1"}, {"duguje", std::nan("")}});
+    });
+    EXPECT_FALSE(unwritable_line);
+    const Status nowhere = sets.run([](const LoadedSets&) -> Result<Change> {
+        Change change;
+        change.replace(J, 2, {{"transaction_id", "TX-2"}});
+        return change.replace(J, 10, {{"transaction_id", "TX-10"}});
+    });
+    ASSERT_FALSE(nowhere);
+    EXPECT_EQ(nowhere.error().key, NOT_SAVED_KEY);
     EXPECT_EQ(sets.get(J), before);
     EXPECT_FALSE(sets.appended_since(J, version)) << "a view pointing into the lines draws them again";
 
@@ -528,8 +571,21 @@ TEST_F(CommitTest, AppendedEntriesComeOffTheHeldSetUnlessTheCommitHolds) {
     EXPECT_EQ(sets.appended_since(J, drawn), 2u);
     EXPECT_EQ(sets.appended_since(J, sets.version(J)), 0u);
     EXPECT_EQ(sets.get(J), load_set(J).data);
-    sets.replace(J, load_set(J).data);
+
+    // A line edited after them: a view redraws its row, and adds the two.
+    ASSERT_TRUE(sets.run([](const LoadedSets&) -> Result<Change> {
+        Change change;
+        return change.replace(J, 4, {{"transaction_id", "TX-4"}, {"opis", "ispravka"}});
+    }));
     EXPECT_FALSE(sets.appended_since(J, drawn));
+    const auto changed = sets.changed_since(J, drawn);
+    ASSERT_TRUE(changed);
+    EXPECT_EQ(changed->replaced, std::vector<std::size_t>{4});
+    EXPECT_EQ(changed->size_before, sets.get(J).size() - 2);
+    EXPECT_EQ(sets.get(J), load_set(J).data);
+    EXPECT_EQ(load_set(J).data["TX-4"]["opis"], "ispravka");
+    sets.replace(J, load_set(J).data);
+    EXPECT_FALSE(sets.changed_since(J, drawn));
 }
 
 // A price taken from the price list into a note: the list is only read, but

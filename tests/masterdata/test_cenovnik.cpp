@@ -210,7 +210,8 @@ TEST(IzmeniMaterijal, PriceEditKeepsATypeTheListDoesNotOffer) {
     const auto row = material_row(cenovnik[0]);
     const auto edited = izmeni_materijal(cenovnik, row, form(row.naziv, row.sifra, "15,00", row.tip, row.jedinica));
     ASSERT_TRUE(edited.ok()) << edited.error().text();
-    const Json& item = edited->cenovnik[0];
+    EXPECT_EQ(edited->place, 0u);
+    const Json& item = edited->item;
     EXPECT_EQ(item["tip_proizvoda"], "Gotov proizvod");
     EXPECT_DOUBLE_EQ(item["cena"].get<double>(), 15.0);
     EXPECT_EQ(item["datum_dodavanja"], "2025-03-01");
@@ -236,7 +237,7 @@ TEST(IzmeniMaterijal, TypeChosenOrTyped) {
         SCOPED_TRACE(c.behaviour);
         const auto edited = izmeni_materijal(cenovnik, row, form("Kutija", "", "10", c.tip));
         ASSERT_TRUE(edited.ok());
-        EXPECT_EQ(edited->cenovnik[0]["tip_proizvoda"], c.stored);
+        EXPECT_EQ(edited->item["tip_proizvoda"], c.stored);
     }
 }
 
@@ -244,9 +245,9 @@ TEST(IzmeniMaterijal, ChangesTheFirstItemOfTheCode) {
     const Json cenovnik = Json::array({make_item("100005", "Prvi"), make_item("100005", "Drugi"), make_item("123", "Stari")});
     const auto edited = izmeni_materijal(cenovnik, material_row(cenovnik[1]), form(" Novi ", "", "7.5", "Material", "kg"));
     ASSERT_TRUE(edited.ok());
-    EXPECT_EQ(edited->cenovnik[0]["naziv"], "Novi");
-    EXPECT_EQ(edited->cenovnik[0]["jedinica"], "kg");
-    EXPECT_EQ(edited->cenovnik[1], cenovnik[1]);
+    EXPECT_EQ(edited->place, 0u) << "the first item of the code, not the row's";
+    EXPECT_EQ(edited->item["naziv"], "Novi");
+    EXPECT_EQ(edited->item["jedinica"], "kg");
     EXPECT_EQ(edited->message, "Material 'Novi' successfully updated");
     EXPECT_EQ(edited->log.tip_operacije, "Edit");
     EXPECT_EQ(edited->log.opis, "Material updated: Novi");
@@ -259,7 +260,8 @@ TEST(IzmeniMaterijal, ChangesTheFirstItemOfTheCode) {
 
     const auto legacy = izmeni_materijal(cenovnik, material_row(cenovnik[2]), form("Stari", "", "1"));
     ASSERT_TRUE(legacy.ok()) << "the padded row code finds the item stored as 123";
-    EXPECT_EQ(legacy->cenovnik[2]["sifra_proizvoda"], "123");
+    EXPECT_EQ(legacy->place, 2u);
+    EXPECT_EQ(legacy->item["sifra_proizvoda"], "123");
 }
 
 TEST(IzmeniMaterijal, Refusals) {
