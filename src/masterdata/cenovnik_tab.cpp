@@ -247,7 +247,7 @@ void CenovnikTab::show_message(const QString& message, MessageKind kind, int dur
 void CenovnikTab::refresh_cenovnik() {
     if (!model_ || first_show_.pending()) return;  // drawn when first shown
     try {
-        model_->set_items(cenovnik_data(), true);
+        model_->show_held(*context_.sets, DataSetId::cenovnik);
         filter_->show_all();
     } catch (const std::exception& e) {
         show_message(prevod("error_refreshing_table") + ": " + QString::fromUtf8(e.what()));

@@ -9,6 +9,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QSignalSpy>
 #include <QTableView>
 #include <QTest>
 
@@ -215,6 +216,55 @@ TEST_F(CenovnikTabTest, EditKeepsATypeTheListDoesNotOffer) {
 
     QTest::qWait(150);
     EXPECT_EQ(status(), "Material 'Karton' successfully updated");
+}
+
+// The cells of every row of a model, in row order.
+std::vector<std::vector<std::string>> cells_of(const QAbstractItemModel& m) {
+    std::vector<std::vector<std::string>> rows;
+    for (int r = 0; r < m.rowCount(); ++r) {
+        rows.emplace_back();
+        for (int c = 0; c < m.columnCount(); ++c) rows.back().push_back(m.index(r, c).data().toString().toStdString());
+    }
+    return rows;
+}
+
+// A 20 000-item list must not be drawn again for one price: the edit
+// redraws its own row, and what the table shows stays what a whole draw
+// of the held list shows.
+TEST_F(CenovnikTabTest, AnEditRedrawsItsOwnRowAndAListChangedElsewhereIsDrawnWhole) {
+    test::store_set(DataSetId::cenovnik, Json::array({make_item("100001", "Kutija", 10.0), "not an item",
+                                                      make_item("100002", "Karton", 2.0),
+                                                      make_item("100003", "Traka", 1.0)}));
+    open();
+    QAbstractItemModelTester tester(tab_->model(), QAbstractItemModelTester::FailureReportingMode::Fatal);
+    QSignalSpy resets(tab_->model(), &QAbstractItemModel::modelReset);
+    QSignalSpy changed(tab_->model(), &QAbstractItemModel::dataChanged);
+    const auto whole_draw = [this] {
+        CenovnikModel fresh;
+        fresh.set_items(fixture_->sets.get(DataSetId::cenovnik), true);
+        return cells_of(fresh);
+    };
+    select(1);
+    editor_.answers.push_back([](MaterialForm typed) {
+        typed.cena = "2,40";
+        typed.naziv = "Karton B";
+        return std::optional<MaterialForm>(typed);
+    });
+    tab_->izmeni_materijal();
+    EXPECT_EQ(resets.count(), 0);
+    ASSERT_EQ(changed.count(), 1);
+    EXPECT_EQ(changed.front().at(0).toModelIndex().row(), 1);
+    EXPECT_EQ(changed.front().at(1).toModelIndex().row(), 1);
+    EXPECT_EQ(cells_of(*tab_->model()), whole_draw());
+    EXPECT_EQ(tab_->model()->index(1, CenovnikModel::naziv).data().toString(), "Karton B");
+    EXPECT_EQ(stored(DataSetId::cenovnik), fixture_->sets.get(DataSetId::cenovnik));
+
+    // Another workstation stores its list: the next refresh draws it whole.
+    test::store_set(DataSetId::cenovnik, Json::array({make_item("100009", "Folija", 3.0)}));
+    fixture_->context().refresh_all();
+    EXPECT_EQ(resets.count(), 1);
+    EXPECT_EQ(cells_of(*tab_->model()), whole_draw());
+    EXPECT_EQ(tab_->model()->rowCount(), 1);
 }
 
 TEST_F(CenovnikTabTest, EditRefusalKeepsTheDialogOpen) {

@@ -1,5 +1,6 @@
 #include "masterdata/ui/cenovnik_model.h"
 
+#include <algorithm>
 #include <array>
 
 #include "core/text.h"
@@ -34,18 +35,64 @@ const std::string& cell(const MaterialRow& row, int column) {
 
 CenovnikModel::CenovnikModel(QObject* parent) : QAbstractTableModel(parent) {}
 
+CenovnikModel::Row CenovnikModel::row_of(const Json& item, std::size_t position, bool pad_codes) const {
+    return {position, core::to_qstring(code_field(item, fields::SIFRA_PROIZVODA)), material_row(item, pad_codes)};
+}
+
 void CenovnikModel::set_items(const Json& cenovnik, bool pad_codes) {
     beginResetModel();
+    shown_.reset();
     rows_.clear();
     if (cenovnik.is_array()) {
         for (std::size_t i = 0; i < cenovnik.size(); ++i) {
             const Json& item = cenovnik[i];
-            if (!item.is_object()) continue;
-            rows_.push_back({i, core::to_qstring(code_field(item, fields::SIFRA_PROIZVODA)),
-                             material_row(item, pad_codes)});
+            if (item.is_object()) rows_.push_back(row_of(item, i, pad_codes));
         }
     }
     endResetModel();
+}
+
+void CenovnikModel::show_held(const core::LoadedSets& sets, core::DataSetId id) {
+    const Json& list = sets.get(id);
+    const auto changes = shown_ && shown_->id == id && list.is_array() ? sets.changed_since(id, shown_->version)
+                                                                       : std::nullopt;
+    if (!changes) {
+        set_items(list, true);
+        shown_ = Shown{id, sets.version(id)};
+        return;
+    }
+    // Rows are in list order: an item's row is found by its place. An item
+    // that became a row, or stopped being one, draws the list again.
+    const auto row_at = [&](std::size_t place) {
+        return std::lower_bound(rows_.begin(), rows_.end(), place,
+                                [](const Row& r, std::size_t p) { return r.position < p; });
+    };
+    for (const std::size_t place : changes->replaced) {
+        const auto at = row_at(place);
+        const bool had_row = at != rows_.end() && at->position == place;
+        if (had_row != list[place].is_object()) {
+            set_items(list, true);
+            shown_ = Shown{id, sets.version(id)};
+            return;
+        }
+    }
+    for (const std::size_t place : changes->replaced) {
+        const auto at = row_at(place);
+        if (at == rows_.end() || at->position != place) continue;
+        *at = row_of(list[place], place, true);
+        const int r = static_cast<int>(at - rows_.begin());
+        emit dataChanged(index(r, 0), index(r, column_count - 1));
+    }
+    std::vector<Row> added;
+    for (std::size_t place = changes->size_before; place < list.size(); ++place)
+        if (list[place].is_object()) added.push_back(row_of(list[place], place, true));
+    if (!added.empty()) {
+        const int first = static_cast<int>(rows_.size());
+        beginInsertRows({}, first, first + static_cast<int>(added.size()) - 1);
+        rows_.insert(rows_.end(), std::make_move_iterator(added.begin()), std::make_move_iterator(added.end()));
+        endInsertRows();
+    }
+    shown_ = Shown{id, sets.version(id)};
 }
 
 const MaterialRow& CenovnikModel::material(int row) const { return rows_.at(static_cast<std::size_t>(row)).shown; }
@@ -79,6 +126,7 @@ void CenovnikFilter::show_positions(const std::vector<std::size_t>& positions) {
 }
 
 void CenovnikFilter::show_all() {
+    if (!shown_) return;  // every row shows already
     shown_.reset();
     invalidateRowsFilter();
 }

@@ -12,6 +12,7 @@
 #include <QString>
 
 #include "core/json.h"
+#include "core/loaded_sets.h"
 #include "masterdata/cenovnik.h"
 
 namespace vlx::masterdata {
@@ -28,6 +29,10 @@ public:
     // One row per record of `cenovnik`; all-digit codes shown padded to six
     // unless `pad_codes` is false (the search shows codes as stored).
     void set_items(const Json& cenovnik, bool pad_codes);
+    // The owner's list as set_items shows it with codes padded: drawn again
+    // only when it was replaced since it was last shown here; items given
+    // new values or appended since are drawn alone.
+    void show_held(const core::LoadedSets& sets, core::DataSetId id);
     // The row as shown, for the edit and the delete.
     const MaterialRow& material(int row) const;
     // The row's place in the list the rows were made from.
@@ -44,7 +49,13 @@ private:
         QString key;
         MaterialRow shown;
     };
+    Row row_of(const Json& item, std::size_t position, bool pad_codes) const;
     std::vector<Row> rows_;
+    struct Shown {
+        core::DataSetId id;
+        std::uint64_t version = 0;
+    };
+    std::optional<Shown> shown_;  // the held list the rows are, at that version
 };
 
 // Shows the rows whose list places the search found; every row while no
@@ -55,6 +66,7 @@ public:
     explicit CenovnikFilter(QObject* parent = nullptr);
     void show_positions(const std::vector<std::size_t>& positions);
     void show_all();
+    bool filtering() const { return shown_.has_value(); }
 
 protected:
     bool filterAcceptsRow(int source_row, const QModelIndex& source_parent) const override;
