@@ -59,8 +59,9 @@ std::unique_ptr<ui::Page> make(const ui::PageContext& context) {
 // (0: not refreshed) and the held sets it draws from: a refresh runs its
 // steps only when one of them was replaced since it last drew. The company
 // record counts for every page (language and currency); a page of no sets
-// is refreshed every time: it shows what no held set holds (files, the
-// activity log), or it is a form whose refresh puts back what is stored.
+// is refreshed every time it is in view, else when it is next shown: it
+// shows what no held set holds (files, the activity log), or it is a form
+// whose refresh puts back what is stored.
 // A page out of view draws what moved when it is shown: the window runs its
 // steps then, unless the page redraws itself whenever it is shown
 // (`redraws_when_shown`). A new page is one line here.
@@ -360,8 +361,12 @@ std::vector<ui::RefreshStep> MainWindow::page_steps(BuiltPage& built_page, bool 
     for (auto& step : built->page->refresh_steps()) {
         QString name = prefix + step.name;
         steps.push_back({name, [this, built, due, first, wait_out_of_view, name, run = std::move(step.run)] {
-                             if (first) {
-                                 *due = !built->drawn || built->drawn->moved(*sets_);
+                             if (first && !built->drawn) {
+                                 // What no held set holds: drawn when the page is in view.
+                                 built->stale = wait_out_of_view && !in_view(*built);
+                                 *due = !built->stale;
+                             } else if (first) {
+                                 *due = built->drawn->moved(*sets_);
                                  // A page out of view draws what moved when it is shown.
                                  if (*due && built->drawn && wait_out_of_view && !in_view(*built)) {
                                      built->drawn->forget();
@@ -384,12 +389,13 @@ std::vector<ui::RefreshStep> MainWindow::page_steps(BuiltPage& built_page, bool 
 
 void MainWindow::draw_shown_page() {
     for (auto& built : pages_) {
-        if (!built.drawn || built.refresh_position == 0 || !in_view(built)) continue;
+        if (built.refresh_position == 0 || !in_view(built)) continue;
+        if (!built.drawn && !built.stale) return;
         if (built.redraws_when_shown) {
             built.drawn->moved(*sets_);  // its own reaction to being shown drew it
             return;
         }
-        const i18n::CurrencyScope currency;
+        const i18n::CurrencyScope currency(sets_->get(DataSetId::podaci_firme));
         run_refresh_steps(page_steps(built, false));
         return;
     }
@@ -413,12 +419,17 @@ std::size_t MainWindow::run_refresh_steps(const std::vector<ui::RefreshStep>& st
 }
 
 void MainWindow::refresh_all() {
-    // The pages format their amounts with the currency as stored when the
-    // refresh began; nothing saves the company record on the way.
-    const i18n::CurrencyScope currency;
+    // The sets another workstation changed are read first. The language is
+    // built again only when the company record moved, and the pages format
+    // their amounts with the currency it then names; nothing saves the
+    // record on the way.
+    std::optional<i18n::CurrencyScope> currency;
     std::vector<ui::RefreshStep> steps;
-    steps.push_back({"osvezi_jezik", [] { i18n::osvezi_jezik(); }});
     steps.push_back({"load_all_data", [this] { load_all_data(); }});
+    steps.push_back({"osvezi_jezik", [this, &currency] {
+                         if (company_record_.moved(*sets_)) i18n::osvezi_jezik();
+                         currency.emplace(sets_->get(DataSetId::podaci_firme));
+                     }});
     refreshed_.clear();
     for (auto& step : due_refresh_steps()) steps.push_back(std::move(step));
     run_refresh_steps(steps);

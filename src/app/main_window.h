@@ -62,8 +62,9 @@ public:
     std::vector<ui::RefreshStep> refresh_steps();
     // The page steps run since the last refresh_all began: those of the
     // pages in view one of whose sets was replaced since they last drew, of
-    // the pages that show no held set, and of each page drawn since when it
-    // was shown. A page out of view draws what moved when it is shown.
+    // the pages in view that show no held set, and of each page drawn since
+    // when it was shown. A page out of view draws what moved when it is
+    // shown.
     const std::vector<QString>& refreshed_steps() const { return refreshed_; }
     // Runs steps in order; the first failing step is logged and ends the run.
     // Returns how many steps completed.
@@ -85,8 +86,9 @@ private:
         std::string_view field;
         int refresh_position;  // 0: never refreshed
         std::unique_ptr<ui::Page> page;
-        std::optional<core::SetVersions> drawn;  // the sets it draws from; none: every refresh
+        std::optional<core::SetVersions> drawn;  // the sets it draws from; none: every refresh in view
         bool redraws_when_shown = false;
+        bool stale = false;  // of no sets, and a refresh passed it out of view: drawn when shown
     };
     std::vector<BuiltPage*> refresh_order();
     static QString step_prefix(const BuiltPage& built);
@@ -103,6 +105,8 @@ private:
 
     MainWindowHooks hooks_;
     std::unique_ptr<core::LoadedSets> sets_;
+    // The company record the language was last built from.
+    core::SetVersions company_record_{{core::DataSetId::podaci_firme}};
     std::vector<BuiltPage> pages_;  // notebook order
     std::vector<QString> refreshed_;
 };

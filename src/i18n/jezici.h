@@ -44,6 +44,8 @@ std::string get_trenutna_valuta();
 class CurrencyScope {
 public:
     CurrencyScope();
+    // The currency `company_record` names (a record read just before).
+    explicit CurrencyScope(const Json& company_record);
     ~CurrencyScope();
     CurrencyScope(const CurrencyScope&) = delete;
     CurrencyScope& operator=(const CurrencyScope&) = delete;

@@ -29,9 +29,9 @@ std::optional<std::string>& scoped_currency() {
     return code;
 }
 
-std::string read_currency() {
+// The currency a company record names.
+std::string currency_of(const Json& record) {
     try {
-        const Json record = read_company_record();
         if (!record.is_object()) return std::string(kDefaultCurrency);
         const auto valuta = record.find("valuta");
         if (valuta == record.end() || valuta->is_null()) return std::string(kDefaultCurrency);
@@ -46,10 +46,22 @@ std::string read_currency() {
     }
 }
 
+std::string read_currency() {
+    try {
+        return currency_of(read_company_record());
+    } catch (...) {
+        return std::string(kDefaultCurrency);
+    }
+}
+
 }  // namespace
 
 CurrencyScope::CurrencyScope() : outermost_(!scoped_currency().has_value()) {
     if (outermost_) scoped_currency() = read_currency();
+}
+
+CurrencyScope::CurrencyScope(const Json& company_record) : outermost_(!scoped_currency().has_value()) {
+    if (outermost_) scoped_currency() = currency_of(company_record);
 }
 
 CurrencyScope::~CurrencyScope() {

@@ -186,15 +186,17 @@ TEST_F(MainWindowTest, ARefreshRunsOnlyThePagesThatShowASetThatMoved) {
         };
     };
     using Fields = std::set<std::string>;
-    // The folder and the log, held by no set, and the company form.
-    const Fields always = {"podaci_firme_tab", "backup_tab", "logovi_tab"};
+    // The folder and the log, held by no set, and the company form: drawn
+    // at every refresh while in view, else when next shown after one.
+    const Fields no_sets = {"podaci_firme_tab", "backup_tab", "logovi_tab"};
+    const Fields in_view = {"podaci_firme_tab"};
     // Pages that redraw themselves whenever they are shown: the window
     // leaves them to it.
     const Fields redraw_themselves = {"gotovi_proizvodi_tab", "otpremnice_tab", "fakture_tab", "bom_tab"};
     struct Case {
         const char* what;
         std::function<void()> write;
-        Fields refreshed;  // besides `always`, the pages that show the set
+        Fields refreshed;  // besides the pages of no sets, the pages that show the set
     };
     const Case cases[] = {
         {"nothing written", [] {}, {}},
@@ -217,10 +219,12 @@ TEST_F(MainWindowTest, ARefreshRunsOnlyThePagesThatShowASetThatMoved) {
         };
         Fields shown_pages;  // every page that shows a held set
         for (const auto& step : w.refresh_steps()) shown_pages.insert(step.name.section('.', 0, 0).toStdString());
-        for (const auto& field : always) shown_pages.erase(field);
+        for (const auto& field : no_sets) shown_pages.erase(field);
         // The user looks at every page in turn, back to the company form.
         const auto show_every_page = [&] {
             for (const auto& field : shown_pages) ui_select(w, field);
+            ui_select(w, "backup_tab");
+            ui_select(w, "logovi_tab");
             ui_select(w, "podaci_firme_tab");
         };
         show_every_page();  // whatever the first fills left to draw
@@ -229,23 +233,21 @@ TEST_F(MainWindowTest, ARefreshRunsOnlyThePagesThatShowASetThatMoved) {
             SCOPED_TRACE(c.what);
             c.write();
             w.refresh_all();
-            EXPECT_EQ(fields_refreshed(), always) << "the pages out of view wait until shown";
+            EXPECT_EQ(fields_refreshed(), in_view) << "the pages out of view wait until shown";
             show_every_page();
-            Fields expected = always;
+            Fields expected = no_sets;
             for (const auto& field : c.refreshed)
                 if (!redraw_themselves.count(field)) expected.insert(field);
             EXPECT_EQ(fields_refreshed(), expected);
             w.refresh_all();
             show_every_page();
-            EXPECT_EQ(fields_refreshed(), always) << "drawn once, then current";
+            EXPECT_EQ(fields_refreshed(), no_sets) << "drawn once, then current";
         }
         // A page in view draws at the refresh itself.
         ui_select(w, "kupci_tab");
         written(DataSetId::kupci, R"({"naziv": "Kupac C"})")();
         w.refresh_all();
-        Fields expected = always;
-        expected.insert("kupci_tab");
-        EXPECT_EQ(fields_refreshed(), expected);
+        EXPECT_EQ(fields_refreshed(), Fields{"kupci_tab"});
         ui_select(w, "podaci_firme_tab");
         // The company record holds the language and currency every page shows.
         ASSERT_TRUE(w.sets().save(DataSetId::podaci_firme, Json{{"naziv", "Firma"}, {"jezik", "srpski"}}));
@@ -253,7 +255,7 @@ TEST_F(MainWindowTest, ARefreshRunsOnlyThePagesThatShowASetThatMoved) {
         show_every_page();
         Fields every = shown_pages;
         for (const auto& field : redraw_themselves) every.erase(field);
-        every.insert(always.begin(), always.end());
+        every.insert(no_sets.begin(), no_sets.end());
         EXPECT_EQ(fields_refreshed(), every);
     });
 }
@@ -333,6 +335,20 @@ TEST_F(MainWindowTest, ThePalletsPagePrintsItsLabelWithThePrinterTheWindowHandsI
         ASSERT_EQ(dialogs.shown.size(), 1u);
         EXPECT_EQ(dialogs.shown[0].kind, "info") << dialogs.shown[0].text.toStdString();
         EXPECT_EQ(QDir("PDF_izvestaji").entryList({"paleta_etiketa_PAL-0001_*.pdf"}, QDir::Files).size(), 1);
+    });
+}
+
+TEST_F(MainWindowTest, ALanguageStoredElsewhereShowsAfterTheNextRefresh) {
+    using vlx::core::DataSetId;
+    start([&](MainWindow& w) {
+        ASSERT_TRUE(w.sets().save(DataSetId::podaci_firme, Json{{"naziv", "Firma"}, {"jezik", "srpski"}}));
+        w.refresh_all();
+        EXPECT_EQ(vlx::i18n::get_jezik_sistem().trenutni_jezik(), "srpski");
+        w.refresh_all();  // nothing moved: the language stays as built
+        EXPECT_EQ(vlx::i18n::get_jezik_sistem().trenutni_jezik(), "srpski");
+        ASSERT_TRUE(vlx::core::save_data(Json{{"naziv", "Firma"}, {"jezik", "english"}}, "podaci_firme"));
+        w.refresh_all();
+        EXPECT_EQ(vlx::i18n::get_jezik_sistem().trenutni_jezik(), "english");
     });
 }
 
