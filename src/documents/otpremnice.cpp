@@ -59,23 +59,27 @@ double lot_remaining(const Json& lot) {
     return qty_of(lot);
 }
 
-// What the drawing could take for a code right now: the finished goods'
-// lots (or quantity), the code's material lots, plain entries.
-double drawable(const Json& gotovi, const Json& zalihe, std::string_view sifra) {
-    double total = 0.0;
-    if (gotovi.is_array()) {
-        for (const Json& rec : gotovi) {
-            if (!rec.is_object() || trimmed(core::text_of(rec, f::SIFRA_PROIZVODA)) != sifra) continue;
-            double held = 0.0;
-            if (record_has_lots(rec)) {
-                for (const Json& lot : rec["serije"]) {
-                    if (lot.is_object()) held += std::max(0.0, lot_remaining(lot));
-                }
-            }
-            // What no lot carries yet gets its opening lot at the draw.
-            total += std::max(held, qty_of(rec));
+bool is_record_of(const Json& rec, std::string_view sifra) {
+    return rec.is_object() && trimmed(core::text_of(rec, f::SIFRA_PROIZVODA)) == sifra;
+}
+
+// What the drawing could take from one finished-goods record right now: its
+// lots, or its quantity.
+double record_drawable(const Json& rec) {
+    double held = 0.0;
+    if (record_has_lots(rec)) {
+        for (const Json& lot : rec["serije"]) {
+            if (lot.is_object()) held += std::max(0.0, lot_remaining(lot));
         }
     }
+    // What no lot carries yet gets its opening lot at the draw.
+    return std::max(held, qty_of(rec));
+}
+
+// What the drawing could take for a code from the material stock: the
+// code's lots, plain entries.
+double material_drawable(const Json& zalihe, std::string_view sifra) {
+    double total = 0.0;
     if (zalihe.is_object()) {
         for (const auto& [key, entry] : zalihe.items()) {
             if (!is_stock_entry(key, entry) || entry_code(key, entry) != sifra) continue;
@@ -113,7 +117,13 @@ long find_note(const Json& otpremnice, std::string_view broj) {
     if (!otpremnice.is_array()) return -1;
     for (std::size_t i = 0; i < otpremnice.size(); ++i) {
         const Json& n = otpremnice[i];
-        if (n.is_object() && core::text_of(n, "broj") == broj) return static_cast<long>(i);
+        if (!n.is_object()) continue;
+        // A number stored as text is compared where it lies; only another
+        // kind of value is turned into text first.
+        const auto it = n.find("broj");
+        if (it != n.end() && it->is_string() ? it->get_ref<const std::string&>() == broj
+                                             : core::text_of(n, "broj") == broj)
+            return static_cast<long>(i);
     }
     return -1;
 }
@@ -235,21 +245,26 @@ std::pair<std::string, std::string> _parse_selected(std::string_view text) {
 }
 
 std::string generisi_broj_otpremnice(const Json& otpremnice) {
-    std::set<long long> taken;
+    // The lowest free number is at most one past the count of notes: only
+    // numbers up to there are marked.
+    const std::size_t count = otpremnice.is_array() ? otpremnice.size() : 0;
+    std::vector<bool> taken(count + 2, false);
     if (otpremnice.is_array()) {
         for (const Json& n : otpremnice) {
             if (!n.is_object()) continue;
             const auto it = n.find("broj");
             if (it == n.end() || !it->is_string()) continue;
-            const std::string& broj = it->get_ref<const std::string&>();
-            if (broj.rfind(PREFIX, 0) != 0) continue;
-            const std::string rest = broj.substr(PREFIX.size());
-            if (rest.empty() || rest.size() > 15 || rest.find_first_not_of("0123456789") != std::string::npos) continue;
-            taken.insert(std::stoll(rest));
+            const std::string_view broj = it->get_ref<const std::string&>();
+            if (!broj.starts_with(PREFIX)) continue;
+            const std::string_view rest = broj.substr(PREFIX.size());
+            if (rest.empty() || rest.size() > 15 || rest.find_first_not_of("0123456789") != std::string_view::npos) continue;
+            unsigned long long number = 0;
+            for (const char c : rest) number = number * 10 + static_cast<unsigned long long>(c - '0');
+            if (number < taken.size()) taken[static_cast<std::size_t>(number)] = true;
         }
     }
     long long n = 1;
-    while (taken.count(n)) ++n;
+    while (taken[static_cast<std::size_t>(n)]) ++n;
     char buf[32];
     std::snprintf(buf, sizeof buf, "%04lld", n);
     return std::string(PREFIX) + buf;
@@ -298,40 +313,47 @@ double ukupna_vrednost(const Json& stavke) {
     return total;
 }
 
+namespace {
+
+// Draws up to `needed` from one record of the code; what is still needed.
+double draw_from_record(Json& rec, double needed) {
+    // The record's lots take over what they did not hold, so setting its
+    // quantity to what they hold after the draw loses nothing.
+    production::open_uncovered_quantity(rec);
+    if (record_has_lots(rec)) {
+        double sum = 0.0;
+        for (Json& lot : rec["serije"]) {
+            if (!lot.is_object()) continue;
+            double remaining = lot_remaining(lot);
+            if (needed > core::QUANTITY_TOLERANCE && remaining > core::QUANTITY_TOLERANCE) {
+                const double take = std::min(remaining, needed);
+                remaining -= take;
+                needed -= take;
+                lot[std::string(f::PREOSTALA_KOLICINA)] = remaining;
+            }
+            sum += remaining;
+        }
+        rec[std::string(f::KOLICINA)] = sum;
+        if (needed > core::QUANTITY_TOLERANCE) {
+            std::cout << "[WARNING] FIFO: Nedovoljno zaliha u serijama za " << core::text_of(rec, "naziv") << std::endl;
+        }
+        return needed;
+    }
+    const double have = qty_of(rec);
+    if (have <= core::QUANTITY_TOLERANCE) return needed;
+    const double take = std::min(have, needed);
+    rec[std::string(f::KOLICINA)] = have - take;
+    return needed - take;
+}
+
+}  // namespace
+
 double draw_finished_goods(Json& gotovi_proizvodi, std::string_view sifra, double kolicina) {
     double needed = kolicina;
     if (!gotovi_proizvodi.is_array()) return needed;
     for (Json& rec : gotovi_proizvodi) {
         if (needed <= core::QUANTITY_TOLERANCE) break;
-        if (!rec.is_object() || trimmed(core::text_of(rec, f::SIFRA_PROIZVODA)) != sifra) continue;
-        // The record's lots take over what they did not hold, so setting its
-        // quantity to what they hold after the draw loses nothing.
-        production::open_uncovered_quantity(rec);
-        if (record_has_lots(rec)) {
-            double sum = 0.0;
-            for (Json& lot : rec["serije"]) {
-                if (!lot.is_object()) continue;
-                double remaining = lot_remaining(lot);
-                if (needed > core::QUANTITY_TOLERANCE && remaining > core::QUANTITY_TOLERANCE) {
-                    const double take = std::min(remaining, needed);
-                    remaining -= take;
-                    needed -= take;
-                    lot[std::string(f::PREOSTALA_KOLICINA)] = remaining;
-                }
-                sum += remaining;
-            }
-            rec[std::string(f::KOLICINA)] = sum;
-            if (needed > core::QUANTITY_TOLERANCE) {
-                std::cout << "[WARNING] FIFO: Nedovoljno zaliha u serijama za " << core::text_of(rec, "naziv")
-                          << std::endl;
-            }
-        } else {
-            const double have = qty_of(rec);
-            if (have <= core::QUANTITY_TOLERANCE) continue;
-            const double take = std::min(have, needed);
-            rec[std::string(f::KOLICINA)] = have - take;
-            needed -= take;
-        }
+        if (is_record_of(rec, sifra)) needed = draw_from_record(rec, needed);
     }
     return needed <= core::QUANTITY_TOLERANCE ? 0.0 : needed;
 }
@@ -357,13 +379,6 @@ bool return_finished_goods(Json& gotovi_proizvodi, std::string_view sifra, doubl
 
 namespace {
 
-bool holds_finished_goods(const Json& gotovi, std::string_view sifra) {
-    if (!gotovi.is_array()) return false;
-    return std::any_of(gotovi.begin(), gotovi.end(), [&](const Json& rec) {
-        return rec.is_object() && trimmed(core::text_of(rec, f::SIFRA_PROIZVODA)) == sifra;
-    });
-}
-
 bool holds_material(const Json& zalihe, std::string_view sifra) {
     if (!zalihe.is_object()) return false;
     for (const auto& [key, entry] : zalihe.items())
@@ -376,28 +391,46 @@ bool holds_material(const Json& zalihe, std::string_view sifra) {
 core::Result<Drawn> draw_lines(const Json& gotovi_proizvodi, const Json& zalihe, const Json& stavke,
                                std::string_view broj) {
     Drawn out;
+    // The records drawn from so far, copied when first drawn from; a later
+    // line sees what the earlier ones left.
+    std::map<std::size_t, Json> drawn_records;
+    const auto record = [&](std::size_t i) -> const Json& {
+        const auto it = drawn_records.find(i);
+        return it != drawn_records.end() ? it->second : gotovi_proizvodi[i];
+    };
+    const std::size_t records = gotovi_proizvodi.is_array() ? gotovi_proizvodi.size() : 0;
     for (const LineQty& l : moving_lines(stavke)) {
-        const Json& gotovi = out.gotovi_proizvodi ? *out.gotovi_proizvodi : gotovi_proizvodi;
         const Json& mapa = out.zalihe ? *out.zalihe : zalihe;
-        const double available = drawable(gotovi, mapa, l.sifra);
+        std::vector<std::size_t> of_code;
+        double available = 0.0;
+        for (std::size_t i = 0; i < records; ++i)
+            if (is_record_of(record(i), l.sifra)) {
+                of_code.push_back(i);
+                available += record_drawable(record(i));
+            }
+        available += material_drawable(mapa, l.sifra);
         double left = l.kolicina;
-        if (left > core::QUANTITY_TOLERANCE && holds_finished_goods(gotovi, l.sifra)) {
-            if (!out.gotovi_proizvodi) out.gotovi_proizvodi = gotovi_proizvodi;
-            left = draw_finished_goods(*out.gotovi_proizvodi, l.sifra, left);
+        for (const std::size_t i : of_code) {
+            if (left <= core::QUANTITY_TOLERANCE) break;
+            auto [at, first] = drawn_records.try_emplace(i);
+            if (first) at->second = gotovi_proizvodi[i];
+            left = draw_from_record(at->second, left);
         }
+        if (left <= core::QUANTITY_TOLERANCE) left = 0.0;
         if (left > core::QUANTITY_TOLERANCE && holds_material(mapa, l.sifra)) {
             if (!out.zalihe) out.zalihe = zalihe;
             left = draw_material(*out.zalihe, l.sifra, left, broj);
         }
         if (left > core::QUANTITY_TOLERANCE) return insufficient(*l.line, available, l.kolicina);
     }
+    for (auto& [place, rec] : drawn_records) out.gotovi_records.emplace_back(place, std::move(rec));
     return out;
 }
 
 core::Status izvuci_stavke(Json& gotovi_proizvodi, Json& zalihe, const Json& stavke, std::string_view broj) {
     auto drawn = draw_lines(gotovi_proizvodi, zalihe, stavke, broj);
     if (!drawn) return drawn.error();
-    if (drawn->gotovi_proizvodi) gotovi_proizvodi = std::move(*drawn->gotovi_proizvodi);
+    for (auto& [place, rec] : drawn->gotovi_records) gotovi_proizvodi[place] = std::move(rec);
     if (drawn->zalihe) zalihe = std::move(*drawn->zalihe);
     return {};
 }
@@ -406,6 +439,7 @@ NoteSets NoteChange::after(const HeldNoteSets& held) const {
     NoteSets out{sets.gotovi_proizvodi.is_null() ? held.gotovi_proizvodi : sets.gotovi_proizvodi,
                  sets.zalihe.is_null() ? held.zalihe : sets.zalihe,
                  sets.otpremnice.is_null() ? held.otpremnice : sets.otpremnice};
+    for (const auto& [place, rec] : gotovi_records) out.gotovi_proizvodi[place] = rec;
     if (!added.is_null()) {
         if (!out.otpremnice.is_array()) out.otpremnice = Json::array();
         out.otpremnice.push_back(added);
@@ -448,7 +482,7 @@ core::Result<NoteChange> kreiraj_otpremnicu(const NoteForm& raw, const HeldNoteS
     auto drawn = draw_lines(sets.gotovi_proizvodi, sets.zalihe, form.stavke, form.broj);
     if (!drawn) return drawn.error();
     NoteChange change;
-    if (drawn->gotovi_proizvodi) change.sets.gotovi_proizvodi = std::move(*drawn->gotovi_proizvodi);
+    change.gotovi_records = std::move(drawn->gotovi_records);
     if (drawn->zalihe) change.sets.zalihe = std::move(*drawn->zalihe);
     if (!sets.otpremnice.is_array()) change.sets.otpremnice = Json::array();  // a list again, with the note
     change.added = build_note(form, sada, form.stavke);
@@ -705,6 +739,10 @@ core::Change note_change(NoteChange& change) {
             out.set(id, std::move(value));
         value = Json();
     };
+    if (!change.gotovi_records.empty() && change.sets.gotovi_proizvodi.is_null()) {
+        for (auto& [place, rec] : change.gotovi_records) out.replace(core::DataSetId::gotovi_proizvodi, place, std::move(rec));
+        change.gotovi_records.clear();
+    }
     set_changed(core::DataSetId::gotovi_proizvodi, change.sets.gotovi_proizvodi);
     set_changed(core::DataSetId::zalihe, change.sets.zalihe);
     set_changed(core::DataSetId::otpremnice, change.sets.otpremnice);

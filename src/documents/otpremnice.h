@@ -88,6 +88,9 @@ using NoteLog = core::LogEntry;
 struct NoteChange {
     NoteSets sets{Json(), Json(), Json()};  // the new values; a null one stays as held
     Json added;            // a note added after the held ones; null: none
+    // Finished-goods records given new values where the held list has them,
+    // by place, when the list is not set whole.
+    std::vector<std::pair<std::size_t, Json>> gotovi_records;
     NoteLog log;           // empty type: nothing to log
     std::string broj;      // the note's number
 
@@ -115,10 +118,11 @@ bool return_finished_goods(Json& gotovi_proizvodi, std::string_view sifra, doubl
 // {proizvod, trenutno, potrebno}) with the sets as they were. Lines without
 // a code or quantity move nothing.
 core::Status izvuci_stavke(Json& gotovi_proizvodi, Json& zalihe, const Json& stavke, std::string_view broj);
-// The same over held sets: a set is copied only when a line draws from it,
-// and only such sets come back.
+// The same over held sets: of the finished goods only the records drawn
+// from are copied, and come back by their places in the list; the material
+// stock is copied only when a line draws from it.
 struct Drawn {
-    std::optional<Json> gotovi_proizvodi;
+    std::vector<std::pair<std::size_t, Json>> gotovi_records;
     std::optional<Json> zalihe;
 };
 core::Result<Drawn> draw_lines(const Json& gotovi_proizvodi, const Json& zalihe, const Json& stavke,

@@ -315,7 +315,7 @@ TEST_F(OtpremniceDrawing, AQuantityNoLotCarriedIsDrawnAndReturnedNotLost) {
         }
         ASSERT_TRUE(done.ok()) << c.what << ": " << done.error().text();
         double total = 0.0;
-        for (const Json& record : done->sets.gotovi_proizvodi) {
+        for (const Json& record : done->after(sets).gotovi_proizvodi) {
             total += qty(record);
             EXPECT_NEAR(qty(record), lots_hold(record), 1e-9) << c.what;
         }
@@ -359,7 +359,7 @@ TEST(FinishedGoodsQuantity, AnySequenceOfMovementsKeepsEveryUnitInTheLots) {
                     std::snprintf(broj, sizeof broj, "OTP-%04d", ++numbered);
                     auto made = kreiraj_otpremnicu(form(Json::array({line("200001", q)}), broj), sets, kSada);
                     if (!made.ok()) break;
-                    sets = made->sets;
+                    sets = made->after(sets);
                     expected -= q;
                     break;
                 }
