@@ -26,12 +26,14 @@ namespace f = stock::fields;
 
 constexpr std::string_view PREFIX = "OTP-";
 
-std::string trimmed(std::string_view s) {
+std::string_view trimmed_view(std::string_view s) {
     const auto b = s.find_first_not_of(" \t\r\n");
     if (b == std::string_view::npos) return {};
     const auto e = s.find_last_not_of(" \t\r\n");
-    return std::string(s.substr(b, e - b + 1));
+    return s.substr(b, e - b + 1);
 }
+
+std::string trimmed(std::string_view s) { return std::string(trimmed_view(s)); }
 
 std::string type_name(const Json& v) { return v.type_name(); }
 
@@ -60,7 +62,11 @@ double lot_remaining(const Json& lot) {
 }
 
 bool is_record_of(const Json& rec, std::string_view sifra) {
-    return rec.is_object() && trimmed(core::text_of(rec, f::SIFRA_PROIZVODA)) == sifra;
+    if (!rec.is_object()) return false;
+    // A code stored as text is compared where it lies.
+    const auto it = rec.find(f::SIFRA_PROIZVODA);
+    if (it != rec.end() && it->is_string()) return trimmed_view(it->get_ref<const std::string&>()) == sifra;
+    return trimmed(core::text_of(rec, f::SIFRA_PROIZVODA)) == sifra;
 }
 
 // What the drawing could take from one finished-goods record right now: its
@@ -244,30 +250,65 @@ std::pair<std::string, std::string> _parse_selected(std::string_view text) {
     return {t, {}};
 }
 
-std::string generisi_broj_otpremnice(const Json& otpremnice) {
-    // The lowest free number is at most one past the count of notes: only
-    // numbers up to there are marked.
-    const std::size_t count = otpremnice.is_array() ? otpremnice.size() : 0;
-    std::vector<bool> taken(count + 2, false);
-    if (otpremnice.is_array()) {
-        for (const Json& n : otpremnice) {
-            if (!n.is_object()) continue;
-            const auto it = n.find("broj");
-            if (it == n.end() || !it->is_string()) continue;
-            const std::string_view broj = it->get_ref<const std::string&>();
-            if (!broj.starts_with(PREFIX)) continue;
-            const std::string_view rest = broj.substr(PREFIX.size());
-            if (rest.empty() || rest.size() > 15 || rest.find_first_not_of("0123456789") != std::string_view::npos) continue;
-            unsigned long long number = 0;
-            for (const char c : rest) number = number * 10 + static_cast<unsigned long long>(c - '0');
-            if (number < taken.size()) taken[static_cast<std::size_t>(number)] = true;
-        }
+namespace {
+
+// The number of an "OTP-" note number of one to fifteen digits.
+std::optional<unsigned long long> note_number(const Json& note) {
+    if (!note.is_object()) return std::nullopt;
+    const auto it = note.find("broj");
+    if (it == note.end() || !it->is_string()) return std::nullopt;
+    const std::string_view broj = it->get_ref<const std::string&>();
+    if (!broj.starts_with(PREFIX)) return std::nullopt;
+    const std::string_view rest = broj.substr(PREFIX.size());
+    if (rest.empty() || rest.size() > 15 || rest.find_first_not_of("0123456789") != std::string_view::npos)
+        return std::nullopt;
+    unsigned long long number = 0;
+    for (const char c : rest) number = number * 10 + static_cast<unsigned long long>(c - '0');
+    return number;
+}
+
+}  // namespace
+
+void NoteNumbers::add(const Json& note) {
+    const auto number = note_number(note);
+    if (!number) return;
+    if (*number < DENSE) {
+        if (*number >= low_.size()) low_.resize(static_cast<std::size_t>(*number) + 1, false);
+        low_[static_cast<std::size_t>(*number)] = true;
+    } else {
+        high_.insert(*number);
     }
-    long long n = 1;
-    while (taken[static_cast<std::size_t>(n)]) ++n;
+}
+
+std::string NoteNumbers::next() const {
+    unsigned long long n = 1;
+    while (n < low_.size() ? low_[static_cast<std::size_t>(n)] : high_.count(n) > 0) ++n;
     char buf[32];
-    std::snprintf(buf, sizeof buf, "%04lld", n);
+    std::snprintf(buf, sizeof buf, "%04llu", n);
     return std::string(PREFIX) + buf;
+}
+
+std::string NoteNumbers::next_of_held(const core::LoadedSets& sets) {
+    constexpr auto ID = core::DataSetId::otpremnice;
+    const Json& notes = sets.get(ID);
+    const std::size_t size = notes.is_array() ? notes.size() : 0;
+    const auto added = version_ ? sets.appended_since(ID, *version_) : std::nullopt;
+    if (!added || read_ + *added != size) {
+        // Replaced, or changed otherwise: read whole again.
+        low_.clear();
+        high_.clear();
+        read_ = 0;
+    }
+    for (; read_ < size; ++read_) add(notes[read_]);
+    version_ = sets.version(ID);
+    return next();
+}
+
+std::string generisi_broj_otpremnice(const Json& otpremnice) {
+    NoteNumbers numbers;
+    if (otpremnice.is_array())
+        for (const Json& n : otpremnice) numbers.add(n);
+    return numbers.next();
 }
 
 double dostupna_kolicina(const Json& gotovi_proizvodi, const Json& zalihe, std::string_view sifra) {

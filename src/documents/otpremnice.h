@@ -16,11 +16,14 @@
 // through the engine; an entry without lots gets its `kolicina` raised.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "core/data_sets.h"
 #include "core/json.h"
@@ -48,6 +51,22 @@ std::pair<std::string, std::string> _parse_selected(std::string_view text);
 
 // "OTP-" and the smallest free number >= 1, at least four digits.
 std::string generisi_broj_otpremnice(const Json& otpremnice);
+
+// The same over the notes one at a time; over the owner's notes, only those
+// added since the last call are read.
+class NoteNumbers {
+public:
+    void add(const Json& note);
+    std::string next() const;
+    std::string next_of_held(const core::LoadedSets& sets);
+
+private:
+    static constexpr unsigned long long DENSE = 10'000'000;  // numbers below are marked in `low_`
+    std::vector<bool> low_;
+    std::set<unsigned long long> high_;
+    std::size_t read_ = 0;
+    std::optional<std::uint64_t> version_;
+};
 
 // Finished goods of the code (booked `kolicina`); only when they hold 0, the
 // booked `kolicina` of the code's stock entries.

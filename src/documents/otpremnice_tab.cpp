@@ -161,7 +161,7 @@ void OtpremniceTab::refresh_otpremnice() {
                                  core::DataSetId::zalihe, core::DataSetId::cenovnik, core::DataSetId::kupci});
     lista_model_->postavi_held(*context_.sets, core::DataSetId::otpremnice);
     refresh_kupci_proizvodi();
-    if (broj_->text().trimmed().isEmpty()) broj_->setText(q(generisi_broj_otpremnice(otpremnice_data())));
+    if (broj_->text().trimmed().isEmpty()) broj_->setText(q(note_numbers_.next_of_held(*context_.sets)));
 }
 
 void OtpremniceTab::refresh_kupci_proizvodi() {
@@ -172,7 +172,7 @@ void OtpremniceTab::refresh_kupci_proizvodi() {
     zalihe_.take(sets);
     if (!kupac_) return;
     if (customers || !choices_filled_) fill_customer_choices(kupac_, kupci_.get());
-    if (prices || goods || !choices_filled_) lines_.set_product_choices(cenovnik_.get(), gotovi_.get(), prices || !choices_filled_);
+    if (prices || goods || !choices_filled_) lines_.set_product_choices(cenovnik_.get(), gotovi_.get(), prices || !choices_filled_, &sets);
     choices_filled_ = true;
     // Nothing to choose from: said while the user looks at the page, not
     // over another page that a refresh of all pages happens to run under.
@@ -295,7 +295,7 @@ void OtpremniceTab::kreiraj_otpremnicu() {
             // Another workstation took the number: the list as held now and
             // its next free number, for the next try.
             lista_model_->postavi_held(*context_.sets, core::DataSetId::otpremnice);
-            broj_->setText(q(generisi_broj_otpremnice(otpremnice_data())));
+            broj_->setText(q(note_numbers_.next_of_held(*context_.sets)));
         }
         return;
     }

@@ -379,15 +379,17 @@ std::pair<std::string, std::string> choice_parts(const Json& record) {
 
 }  // namespace
 
+std::string finished_goods_choice_key(const Json& element) {
+    if (!element.is_object()) return {};
+    auto [name, code] = choice_parts(element);
+    return std::move(name) + '\n' + code;
+}
+
 std::vector<std::string> finished_goods_choice_keys(const Json& gotovi_list) {
     std::vector<std::string> keys;
     if (!gotovi_list.is_array()) return keys;
     keys.reserve(gotovi_list.size());
-    for (const auto& record : gotovi_list) {
-        if (!record.is_object()) continue;
-        auto [name, code] = choice_parts(record);
-        keys.push_back(std::move(name) + '\n' + code);
-    }
+    for (const auto& element : gotovi_list) keys.push_back(finished_goods_choice_key(element));
     return keys;
 }
 

@@ -163,8 +163,10 @@ std::string normalize_name(std::string_view n);
 // code point: the finished-goods records first (their names normalised),
 // then the price-list items that lists_as_finished_product accepts.
 std::vector<std::string> build_product_values(const Json& cenovnik_list, const Json& gotovi_list = Json::array());
-// What the finished goods give those choices, one text per record in order:
-// the choices are the same while these and the price list are.
+// What the finished goods give those choices, one text per element of the
+// list in order (empty for an element that is no record): the choices are
+// the same while these and the price list are.
 std::vector<std::string> finished_goods_choice_keys(const Json& gotovi_list);
+std::string finished_goods_choice_key(const Json& element);
 
 }  // namespace vlx::masterdata

@@ -333,4 +333,38 @@ TEST_F(OtpremniceTabTest, ANumberTakenOnAnotherWorkstationIsRefusedAndTheNextOne
 }
 
 }  // namespace
+// The page's next number reads only the notes added since it last asked,
+// and every note again when the list was replaced; either way it is the
+// number a whole read of the notes gives.
+TEST_F(OtpremniceTabTest, TheNextNumberFollowsTheHeldNotes) {
+    const auto notes = [](std::initializer_list<const char*> numbers) {
+        Json list = Json::array();
+        for (const char* n : numbers) list.push_back({{"broj", n}, {"stavke", Json::array()}});
+        return list;
+    };
+    Json first = notes({"OTP-0001", "OTP-0003", "OTP-20000000"});
+    ASSERT_TRUE(core::save_set(core::DataSetId::otpremnice, first).ok());
+    core::LoadedSets sets;
+    sets.load({core::DataSetId::otpremnice});
+    NoteNumbers numbers;
+    const auto next = [&] {
+        const std::string held = numbers.next_of_held(sets);
+        EXPECT_EQ(held, generisi_broj_otpremnice(sets.get(core::DataSetId::otpremnice)));
+        return held;
+    };
+    EXPECT_EQ(next(), "OTP-0002");
+    for (const char* broj : {"OTP-0002", "OTP-0004"}) {
+        ASSERT_TRUE(sets.run([broj](const core::LoadedSets&) -> core::Result<core::Change> {
+            core::Change change;
+            return change.append(core::DataSetId::otpremnice, Json::array({{{"broj", broj}, {"stavke", Json::array()}}}));
+        }));
+    }
+    EXPECT_EQ(next(), "OTP-0005");
+    core::LoadedSets other;
+    other.load({core::DataSetId::otpremnice});
+    ASSERT_TRUE(other.save(core::DataSetId::otpremnice, notes({"OTP-0001", "OTP-0002"})));
+    sets.reload_changed();
+    EXPECT_EQ(next(), "OTP-0003") << "the numbers of notes deleted elsewhere are free again";
+}
+
 }  // namespace vlx::documents

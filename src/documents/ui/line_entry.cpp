@@ -1,5 +1,7 @@
 #include "documents/ui/line_entry.h"
 
+#include <algorithm>
+
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -96,7 +98,24 @@ void LineEntry::remove_selected(vlx::ui::Dialogs& dialogs) {
     redraw();
 }
 
-void LineEntry::set_product_choices(const Json& cenovnik, const Json& gotovi_proizvodi, bool cenovnik_moved) {
+void LineEntry::set_product_choices(const Json& cenovnik, const Json& gotovi_proizvodi, bool cenovnik_moved,
+                                    const core::LoadedSets* sets) {
+    constexpr auto GOTOVI = core::DataSetId::gotovi_proizvodi;
+    const bool held = sets && &sets->get(GOTOVI) == &gotovi_proizvodi;
+    if (!cenovnik_moved && held && goods_keys_ && goods_version_) {
+        // Records drawn from or returned to: only they can have moved.
+        const auto changes = sets->changed_since(GOTOVI, *goods_version_);
+        if (changes && changes->size_before == goods_keys_->size() && gotovi_proizvodi.size() == changes->size_before) {
+            const bool listed_same = std::all_of(changes->replaced.begin(), changes->replaced.end(), [&](std::size_t place) {
+                return masterdata::finished_goods_choice_key(gotovi_proizvodi[place]) == (*goods_keys_)[place];
+            });
+            if (listed_same) {
+                goods_version_ = sets->version(GOTOVI);
+                return;
+            }
+        }
+    }
+    goods_version_ = held ? std::optional<std::uint64_t>(sets->version(GOTOVI)) : std::nullopt;
     auto keys = masterdata::finished_goods_choice_keys(gotovi_proizvodi);
     if (!cenovnik_moved && goods_keys_ == keys) return;  // quantities moved, not what is listed
     goods_keys_ = std::move(keys);

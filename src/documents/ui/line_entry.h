@@ -64,12 +64,16 @@ public:
     void remove_selected(vlx::ui::Dialogs& dialogs);
     // The product choices of the price list and the finished goods; what is
     // typed in the choice stays. Unless the price list moved, they are built
-    // again only when the finished goods' names or codes changed.
-    void set_product_choices(const Json& cenovnik, const Json& gotovi_proizvodi, bool cenovnik_moved = true);
+    // again only when the finished goods' names or codes changed. With the
+    // owner's sets, when `gotovi_proizvodi` is the held list, only records
+    // changed in place or added since the last call are looked at.
+    void set_product_choices(const Json& cenovnik, const Json& gotovi_proizvodi, bool cenovnik_moved = true,
+                             const core::LoadedSets* sets = nullptr);
 
 private:
     Json lines_ = Json::array();
     std::optional<std::vector<std::string>> goods_keys_;  // of the finished goods the choices were built from
+    std::optional<std::uint64_t> goods_version_;         // of the held list they were taken from
     QComboBox* proizvod_ = nullptr;
     QLineEdit* sifra_ = nullptr;
     QLineEdit* kolicina_ = nullptr;
