@@ -300,7 +300,10 @@ void AccountingTab::on_tab_changed(int index) {
     try {
         const QString title = notebook_->tabText(index);
         update_enterprise_status(title);
-        if (notebook_->widget(index) == dashboard_) update_dashboard_metrics();
+        if (notebook_->widget(index) == dashboard_) {
+            update_dashboard_metrics();
+            dashboard_->refresh_activity();
+        }
         log_entry("Sistem", "Enterprise tab changed to: " + to_std_string(title));
     } catch (const std::exception& e) {
         log_entry("Greška", std::string("Error handling tab change: ") + e.what());

@@ -7,12 +7,15 @@
 #include <QFile>
 #include <QItemSelectionModel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTableView>
 #include <QTemporaryDir>
 
 #include "accounting/accounting_tab.h"
+#include "accounting/ui/chart_view.h"
+#include "accounting/ui/dashboard_view.h"
 #include "accounting/ui/journal_view.h"
 #include "accounting/ui/statements_view.h"
 #include "core/utils_storage.h"
@@ -124,9 +127,17 @@ TEST_F(JournalViewTest, APostingAddsItsOwnRowsToTheGridAndAFailedOneDrawsItAgain
     QSignalSpy resets(view_->grid_model(), &QAbstractItemModel::modelReset);
     QSignalSpy inserted(view_->grid_model(), &QAbstractItemModel::rowsInserted);
     QSignalSpy accounts_refilled(view_->account_box()->model(), &QAbstractItemModel::rowsInserted);
+    QSignalSpy chart_redrawn(tab_->chart()->model(), &QAbstractItemModel::modelReset);
+    tab_->notebook()->setCurrentWidget(view_);  // the user posts from the journal sub-tab
+    const QString activity = tab_->dashboard()->activity_text()->toPlainText();
     add_balanced_draft();
     view_->knjizi_dokument();
     EXPECT_EQ(accounts_refilled.count(), 0) << "the chart did not move";
+    EXPECT_EQ(chart_redrawn.count(), 0) << "the chart did not move";
+    EXPECT_EQ(tab_->dashboard()->activity_text()->toPlainText(), activity) << "drawn when the dashboard is shown";
+    tab_->notebook()->setCurrentWidget(tab_->dashboard());
+    EXPECT_NE(tab_->dashboard()->activity_text()->toPlainText(), activity);
+    tab_->notebook()->setCurrentWidget(view_);
     EXPECT_EQ(resets.count(), 0);
     ASSERT_EQ(inserted.count(), 1);
     EXPECT_EQ(inserted.front().at(1).toInt(), 2) << "after the two rows there were";

@@ -335,6 +335,7 @@ void ChartView::clear_kontni_form() {
 }
 
 void ChartView::show_keys(const std::vector<std::string>& keys) {
+    whole_in_.reset();  // the caller says when these are the whole chart
     const Json& chart = tab_.data().kontni_okvir_data;
     std::vector<std::pair<std::string, OverviewRow>> rows;
     rows.reserve(keys.size());
@@ -346,10 +347,16 @@ void ChartView::show_keys(const std::vector<std::string>& keys) {
 
 void ChartView::refresh_kontni_okvir() {
     const Json& chart = tab_.data().kontni_okvir_data;
-    std::vector<std::string> keys;
-    if (chart.is_object())
-        for (const auto& [key, account] : chart.items()) keys.push_back(key);
-    show_keys(keys);
+    // A posting moves the journal only: the whole chart drawn stays.
+    const bool moved = whole_from_.moved(tab_.data().sets());
+    const std::string language = i18n::get_jezik_sistem().trenutni_jezik();
+    if (moved || whole_in_ != language) {
+        std::vector<std::string> keys;
+        if (chart.is_object())
+            for (const auto& [key, account] : chart.items()) keys.push_back(key);
+        show_keys(keys);
+        whole_in_ = language;
+    }
     // An account just added is offered in the journal form at once.
     if (JournalView* journal = tab_.journal()) journal->_refresh_knjizenje_comboboxes();
     system::add_log_to_system("Sistem", "Chart of accounts refreshed successfully");

@@ -2,6 +2,7 @@
 // search and deletion, and the exchange tab.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -10,6 +11,7 @@
 #include <QWidget>
 
 #include "accounting/chart_rules.h"
+#include "core/loaded_sets.h"
 
 class QComboBox;
 class QLineEdit;
@@ -93,6 +95,10 @@ private:
     QTableView* overview_ = nullptr;
     ChartModel* model_ = nullptr;
     QLineEdit* search_ = nullptr;
+    // What the overview shows: the whole chart as it was at these versions,
+    // in this language; none after a search.
+    core::SetVersions whole_from_{{core::DataSetId::accounting_kontni_okvir}};
+    std::optional<std::string> whole_in_;
 };
 
 // Selects the entry of that text, adding it when the list lacks it; empty

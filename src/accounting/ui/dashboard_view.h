@@ -3,6 +3,9 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
 
 #include <QWidget>
 
@@ -21,6 +24,9 @@ public:
     DashboardView(AccountingTab& tab, QWidget* parent);
 
     void set_figures(const DashboardFigures& figures);
+    // The recent journal entries, drawn while the dashboard is in view (else
+    // when it is next shown), and only when the journal, the language or the
+    // currency moved since they were drawn.
     void refresh_activity();
 
     void open_knjizenje_tab();
@@ -39,6 +45,12 @@ private:
     std::array<QLabel*, 8> values_{};
     QPlainTextEdit* activity_ = nullptr;
     DashboardReportsView* reports_ = nullptr;
+    struct ActivityFrom {
+        std::uint64_t journal = 0;
+        std::string language, currency;
+        bool operator==(const ActivityFrom&) const = default;
+    };
+    std::optional<ActivityFrom> activity_from_;
 };
 
 }  // namespace vlx::accounting
