@@ -330,11 +330,16 @@ void FinansijeTab::fill_all_rows() {
 }
 
 void FinansijeTab::fill_choices() {
-    const auto kupci = customer_choices(list_of(DataSetId::kupci));
-    const auto racuni = account_choices(list_of(DataSetId::bankovni_racuni));
-    for (EntryForm* f : {&prihod_, &rashod_}) {
-        set_combo_choices(f->subjekt, kupci);
-        set_combo_choices(f->racun, racuni);
+    // Each list is filled again only when its set moved: a record moves the
+    // accounts' balances, not the customers.
+    const core::LoadedSets& sets = *context_.sets;
+    if (customer_choices_from_.moved(sets)) {
+        const auto kupci = customer_choices(list_of(DataSetId::kupci));
+        for (EntryForm* f : {&prihod_, &rashod_}) set_combo_choices(f->subjekt, kupci);
+    }
+    if (account_choices_from_.moved(sets)) {
+        const auto racuni = account_choices(list_of(DataSetId::bankovni_racuni));
+        for (EntryForm* f : {&prihod_, &rashod_}) set_combo_choices(f->racun, racuni);
     }
 }
 
@@ -360,7 +365,7 @@ void FinansijeTab::refresh_dropdowns() {
         // The owner of the sets is the main window's copy of the accounts and
         // customers: reading through it what was written since hands the
         // fresh lists over (nothing is read when nothing changed).
-        context_.sets->reload_changed();
+        context_.sets->load_changed({DataSetId::bankovni_racuni, DataSetId::kupci});
         fill_choices();
     } catch (const std::exception& e) {
         std::cout << "[ERROR] refresh_dropdowns: " << e.what() << std::endl;

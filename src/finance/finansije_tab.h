@@ -155,6 +155,9 @@ private:
     QTableView* tree_ = nullptr;
     RowsModel* model_ = nullptr;
     std::shared_ptr<core::ShownPlaces> shown_;  // what the list shows
+    // The sets the forms' choices were filled from, as they were then.
+    core::SetVersions customer_choices_from_{{core::DataSetId::kupci}};
+    core::SetVersions account_choices_from_{{core::DataSetId::bankovni_racuni}};
 };
 
 }  // namespace vlx::finance

@@ -288,16 +288,20 @@ TEST_F(FinansijeTabTest, FailedRecordSaveStoresNeitherRecordNorPostingAndReports
 
 TEST_F(FinansijeTabTest, ARecordAddedHereAddsItsRowAndASearchedListIsDrawnWholeAgain) {
     vlx::test::seed(DataSetId::bankovni_racuni, Json::array({bank_account("160-1", 100, false)}));
+    vlx::test::seed(DataSetId::kupci, Json::array({{{"naziv", "Kupac A"}}}));
     open();
     QAbstractItemModelTester tester(tab_->model(), QAbstractItemModelTester::FailureReportingMode::Fatal);
     fill(tab_->prihod_form(), "Prvi", "5", "Banka - 160-1", 0);
     tab_->dodaj_prihod();
     QSignalSpy resets(tab_->model(), &QAbstractItemModel::modelReset);
     QSignalSpy inserted(tab_->model(), &QAbstractItemModel::rowsInserted);
+    QSignalSpy customers_refilled(tab_->prihod_form().subjekt->model(), &QAbstractItemModel::rowsInserted);
     fill(tab_->prihod_form(), "Drugi", "7", "Banka - 160-1", 0);
     tab_->dodaj_prihod();
     EXPECT_EQ(resets.count(), 0);
     EXPECT_EQ(inserted.count(), 1);
+    EXPECT_EQ(customers_refilled.count(), 0) << "the customers did not move";
+    EXPECT_EQ(tab_->prihod_form().subjekt->findText("Kupac A"), 0);
     const auto shown = [this] {
         std::vector<std::string> ids;
         for (const auto& row : tab_->model()->rows()) ids.push_back(row.key.toStdString());
