@@ -234,7 +234,9 @@ Json* entry_at(Json& value, std::size_t place) {
 void replace_entries(Json& value, std::vector<std::pair<std::size_t, Json>>& entries) {
     for (auto& [place, entry] : entries) {
         Json* at = entry_at(value, place);
-        if (!at) throw std::invalid_argument("no entry " + std::to_string(place) + " in the set (" + value.type_name() + " of " + std::to_string(value.size()) + ")");
+        if (!at)
+            throw std::invalid_argument("no entry " + std::to_string(place) + " in the set (" + value.type_name() +
+                                        " of " + std::to_string(value.size()) + ")");
         *at = std::move(entry);
     }
 }
