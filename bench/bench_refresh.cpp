@@ -88,10 +88,11 @@ int main(int argc, char** argv) {
                 // Stored as the price-list page stores an edit: the one item.
                 Json item = window.sets().get(DataSetId::cenovnik)[0];
                 item["cena"] = 13.0 + (++price_change % 7);
-                const auto stored = window.sets().run([&](const vlx::core::LoadedSets&) -> vlx::core::Result<vlx::core::Change> {
-                    vlx::core::Change change;
-                    return change.replace(DataSetId::cenovnik, 0, item);
-                });
+                const auto stored =
+                        window.sets().run([&](const vlx::core::LoadedSets&) -> vlx::core::Result<vlx::core::Change> {
+                            vlx::core::Change change;
+                            return change.replace(DataSetId::cenovnik, 0, item);
+                        });
                 if (!stored) state.SkipWithError("save failed");
                 state.ResumeTiming();
                 std::cout.setstate(std::ios::failbit);  // the pages' refresh lines

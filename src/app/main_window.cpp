@@ -368,7 +368,7 @@ std::vector<ui::RefreshStep> MainWindow::page_steps(BuiltPage& built_page, bool 
                              } else if (first) {
                                  *due = built->drawn->moved(*sets_);
                                  // A page out of view draws what moved when it is shown.
-                                 if (*due && built->drawn && wait_out_of_view && !in_view(*built)) {
+                                 if (*due && wait_out_of_view && !in_view(*built)) {
                                      built->drawn->forget();
                                      *due = false;
                                  }

@@ -1140,7 +1140,19 @@ std::optional<RowPlan> plan_in_place(std::string_view table, const KeyedSet* key
     if (appended > value.size() || value.size() - appended != ids.size()) return std::nullopt;
     const std::size_t n = ids.size();
     if (!replaced.empty() && replaced.back() >= n) return std::nullopt;
-    const bool held_checked = known.stored_form;  // the held rows were looked at by an earlier commit
+    // Whether every held row that stays passes `check`, unless an earlier
+    // commit looked at them already.
+    const auto kept_rows_pass = [&](auto check) {
+        if (known.stored_form) return true;
+        for (std::size_t i = 0, r = 0; i < n; ++i) {
+            if (r < replaced.size() && replaced[r] == i) {
+                ++r;
+                continue;
+            }
+            if (!check(i)) return false;
+        }
+        return true;
+    };
     RowPlan plan;
     plan.whole = false;
     plan.stored_form = true;
@@ -1150,15 +1162,11 @@ std::optional<RowPlan> plan_in_place(std::string_view table, const KeyedSet* key
         auto& map = value.get_ref<Json::object_t&>();
         // One row may hold the whole map (an older save's form).
         if (n < 2) return std::nullopt;
-        for (std::size_t i = 0, r = 0; i < n && !held_checked; ++i) {
-            if (r < replaced.size() && replaced[r] == i) {
-                ++r;
-                continue;
-            }
-            const auto& [key, record] = *(map.begin() + static_cast<std::ptrdiff_t>(i));
-            if (!record.is_object() || !record.contains(keyed->key_field) || !keyed_by_itself(table, record, key))
-                return std::nullopt;
-        }
+        if (!kept_rows_pass([&](std::size_t i) {
+                const auto& [key, record] = *(map.begin() + static_cast<std::ptrdiff_t>(i));
+                return record.is_object() && record.contains(keyed->key_field) && keyed_by_itself(table, record, key);
+            }))
+            return std::nullopt;
         const auto row_at = [&](std::size_t j) -> std::optional<Json> {
             const auto& [key, entry] = *(map.begin() + static_cast<std::ptrdiff_t>(j));
             return keyed_row(table, *keyed, key, entry);
@@ -1179,13 +1187,7 @@ std::optional<RowPlan> plan_in_place(std::string_view table, const KeyedSet* key
     }
     if (!keyed && value.is_array()) {
         auto& list = value.get_ref<Json::array_t&>();
-        for (std::size_t i = 0, r = 0; i < n && !held_checked; ++i) {
-            if (r < replaced.size() && replaced[r] == i) {
-                ++r;
-                continue;
-            }
-            if (needs_numeric_conversion(list[i])) return std::nullopt;
-        }
+        if (!kept_rows_pass([&](std::size_t i) { return !needs_numeric_conversion(list[i]); })) return std::nullopt;
         for (const std::size_t j : replaced) {
             convert_numeric_fields_of(list[j]);
             plan.updates.emplace_back(ids[j], checked_text(list[j]));

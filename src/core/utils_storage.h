@@ -11,8 +11,8 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
-#include <thread>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "core/data_sets.h"

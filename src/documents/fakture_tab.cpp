@@ -176,7 +176,8 @@ void FaktureTab::refresh_kupci_proizvodi() {
     const bool prices = cenovnik_.take(sets), goods = gotovi_.take(sets), customers = kupci_.take(sets);
     if (!kupac_) return;
     if (customers || !choices_filled_) fill_customer_choices(kupac_, kupci_.get());
-    if (prices || goods || !choices_filled_) lines_.set_product_choices(cenovnik_.get(), gotovi_.get(), prices || !choices_filled_, &sets);
+    if (prices || goods || !choices_filled_)
+        lines_.set_product_choices(cenovnik_.get(), gotovi_.get(), prices || !choices_filled_, &sets);
     choices_filled_ = true;
 }
 

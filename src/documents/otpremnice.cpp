@@ -780,13 +780,13 @@ core::Change note_change(NoteChange& change) {
             out.set(id, std::move(value));
         value = Json();
     };
-    if (!change.gotovi_records.empty() && change.sets.gotovi_proizvodi.is_null()) {
-        for (auto& [place, rec] : change.gotovi_records) out.replace(core::DataSetId::gotovi_proizvodi, place, std::move(rec));
-        change.gotovi_records.clear();
-    }
     set_changed(core::DataSetId::gotovi_proizvodi, change.sets.gotovi_proizvodi);
     set_changed(core::DataSetId::zalihe, change.sets.zalihe);
     set_changed(core::DataSetId::otpremnice, change.sets.otpremnice);
+    // Into the list set whole, or where the held list has them.
+    for (auto& [place, rec] : change.gotovi_records)
+        out.replace(core::DataSetId::gotovi_proizvodi, place, std::move(rec));
+    change.gotovi_records.clear();
     if (!change.added.is_null()) out.append(core::DataSetId::otpremnice, Json::array({std::move(change.added)}));
     change.added = Json();
     out.log(std::move(change.log));

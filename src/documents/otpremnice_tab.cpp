@@ -172,7 +172,8 @@ void OtpremniceTab::refresh_kupci_proizvodi() {
     zalihe_.take(sets);
     if (!kupac_) return;
     if (customers || !choices_filled_) fill_customer_choices(kupac_, kupci_.get());
-    if (prices || goods || !choices_filled_) lines_.set_product_choices(cenovnik_.get(), gotovi_.get(), prices || !choices_filled_, &sets);
+    if (prices || goods || !choices_filled_)
+        lines_.set_product_choices(cenovnik_.get(), gotovi_.get(), prices || !choices_filled_, &sets);
     choices_filled_ = true;
     // Nothing to choose from: said while the user looks at the page, not
     // over another page that a refresh of all pages happens to run under.

@@ -105,10 +105,10 @@ private:
     // was shown); the operations read the owner's sets, never these.
     vlx::ui::FirstShow first_show_;
     core::HeldCopy gotovi_{core::DataSetId::gotovi_proizvodi};
-    NoteNumbers note_numbers_;  // the next free number over the held notes
     core::HeldCopy zalihe_{core::DataSetId::zalihe};
     core::HeldCopy cenovnik_{core::DataSetId::cenovnik};
     core::HeldCopy kupci_{core::DataSetId::kupci};
+    NoteNumbers note_numbers_;  // the next free number over the held notes
     bool choices_filled_ = false;
     LineEntry lines_;  // the lines of the note being composed
     TimedStatus status_;

@@ -392,7 +392,8 @@ core::Operation material_add_operation(MaterialForm form, NewMaterial* done) {
 }
 
 core::Operation material_edit_operation(MaterialRow row, MaterialForm form, EditedMaterial* done) {
-    return [row = std::move(row), form = std::move(form), done](const core::LoadedSets& held) -> core::Result<core::Change> {
+    return [row = std::move(row), form = std::move(form),
+            done](const core::LoadedSets& held) -> core::Result<core::Change> {
         auto edited = izmeni_materijal(held.get(CENOVNIK), row, form);
         if (!edited) return edited.error();
         core::Change change;

@@ -105,9 +105,11 @@ void LineEntry::set_product_choices(const Json& cenovnik, const Json& gotovi_pro
     if (!cenovnik_moved && held && goods_keys_ && goods_version_) {
         // Records drawn from or returned to: only they can have moved.
         const auto changes = sets->changed_since(GOTOVI, *goods_version_);
-        if (changes && changes->size_before == goods_keys_->size() && gotovi_proizvodi.size() == changes->size_before) {
-            const bool listed_same = std::all_of(changes->replaced.begin(), changes->replaced.end(), [&](std::size_t place) {
-                return masterdata::finished_goods_choice_key(gotovi_proizvodi[place]) == (*goods_keys_)[place];
+        const bool only_replaced = changes && changes->size_before == goods_keys_->size() &&
+                                   gotovi_proizvodi.size() == changes->size_before;
+        if (only_replaced) {
+            const bool listed_same = std::all_of(changes->replaced.begin(), changes->replaced.end(), [&](std::size_t at) {
+                return masterdata::finished_goods_choice_key(gotovi_proizvodi[at]) == (*goods_keys_)[at];
             });
             if (listed_same) {
                 goods_version_ = sets->version(GOTOVI);
