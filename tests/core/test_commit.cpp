@@ -588,6 +588,39 @@ TEST_F(CommitTest, EntriesChangedInPlaceComeBackOutUnlessTheCommitHolds) {
     EXPECT_FALSE(sets.changed_since(J, drawn));
 }
 
+// Two desks edit two prices of one list at once, each changing its item
+// where it holds the list: the second commit finds the list moved, reads
+// it again and puts its item into the current list, so both edits stay.
+TEST_F(CommitTest, TwoWorkstationsEditingItemsInPlaceKeepBothEdits) {
+    constexpr DataSetId P = DataSetId::cenovnik;
+    Json list = price_list();
+    ASSERT_TRUE(save_set(P, list));
+    LoadedSets first, second;
+    first.load({P});
+    second.load({P});
+    const auto edit = [](std::size_t place, double cena) {
+        return [place, cena](const LoadedSets& held) -> Result<Change> {
+            Json item = held.get(P)[place];
+            item["cena"] = cena;
+            Change change;
+            return change.replace(P, place, std::move(item));
+        };
+    };
+    ASSERT_TRUE(first.run(edit(2, 12.5)));
+    int runs = 0;
+    ASSERT_TRUE(second.run([&](const LoadedSets& held) {
+        ++runs;
+        return edit(7, 17.5)(held);
+    }));
+    EXPECT_EQ(runs, 2) << "computed again over the list as stored";
+    const Json stored_list = load_set(P).data;
+    EXPECT_EQ(stored_list[2]["cena"], 12.5);
+    EXPECT_EQ(stored_list[7]["cena"], 17.5);
+    EXPECT_EQ(second.get(P), stored_list);
+    first.reload_changed();
+    EXPECT_EQ(first.get(P), stored_list);
+}
+
 // A price taken from the price list into a note: the list is only read, but
 // a note priced from a list another workstation changed is computed again.
 TEST_F(CommitTest, ASetOnlyReadIsCheckedAtTheCommitLikeTheChangedOnes) {
