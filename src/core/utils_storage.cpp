@@ -285,15 +285,125 @@ bool has_column(const std::vector<std::string>& names, std::string_view column) 
 
 [[noreturn]] void throw_sqlite(sqlite3* handle, int rc) { throw SQLite::Exception(handle, rc); }
 
+// What a kept connection keeps from one call to the next: the statements it
+// prepared (a statement is parsed once per connection, not once per call),
+// and the marks it read while no other connection committed and it changed
+// nothing itself. Made when the connection opens, gone before it closes.
+class ConnectionMemory {
+public:
+    explicit ConnectionMemory(sqlite3* handle) : handle_(handle) {}
+    ~ConnectionMemory() {
+        for (auto& [sql, statement] : statements_) sqlite3_finalize(statement.stmt);
+    }
+    ConnectionMemory(const ConnectionMemory&) = delete;
+    ConnectionMemory& operator=(const ConnectionMemory&) = delete;
+
+    sqlite3* handle() const { return handle_; }
+
+    struct Statement {
+        sqlite3_stmt* stmt = nullptr;
+        bool in_use = false;
+    };
+    // The kept statement of `sql`, marked in use; null when it is in use
+    // already (the caller then prepares one of its own) or too many are kept.
+    Statement* take(const std::string& sql) {
+        auto it = statements_.find(sql);
+        if (it == statements_.end()) {
+            if (statements_.size() >= MAX_STATEMENTS) return nullptr;
+            sqlite3_stmt* stmt = nullptr;
+            const int rc = sqlite3_prepare_v3(handle_, sql.c_str(), static_cast<int>(sql.size()),
+                                              SQLITE_PREPARE_PERSISTENT, &stmt, nullptr);
+            if (rc != SQLITE_OK) {
+                sqlite3_finalize(stmt);
+                throw SQLite::Exception(handle_, rc);
+            }
+            it = statements_.emplace(sql, Statement{stmt, false}).first;
+        }
+        if (it->second.in_use) return nullptr;
+        it->second.in_use = true;
+        return &it->second;
+    }
+    // Back for the next call: reset, its texts unbound.
+    static void give_back(Statement& statement) {
+        sqlite3_reset(statement.stmt);
+        sqlite3_clear_bindings(statement.stmt);
+        statement.in_use = false;
+    }
+
+    // The mark of `table` this connection read last, when nothing can have
+    // changed it since: no other connection committed (the file's data
+    // version is the same) and this one changed no row and no table.
+    const SetMark* known_mark(std::string_view table, std::int64_t data_version, std::int64_t schema) {
+        check(data_version, schema);
+        const auto it = marks_.find(table);
+        return it == marks_.end() ? nullptr : &it->second;
+    }
+    void keep_mark(std::string_view table, const SetMark& mark) { marks_.insert_or_assign(std::string(table), mark); }
+    // This connection wrote `tables`, inside the write transaction in which
+    // it last checked its marks: the others still hold.
+    void wrote(const std::vector<std::string_view>& tables) {
+        for (const auto table : tables) {
+            const auto it = marks_.find(table);
+            if (it != marks_.end()) marks_.erase(it);
+        }
+        total_changes_ = sqlite3_total_changes64(handle_);
+    }
+    void forget_marks() { marks_.clear(); }
+
+private:
+    static constexpr std::size_t MAX_STATEMENTS = 512;
+
+    void check(std::int64_t data_version, std::int64_t schema) {
+        const std::int64_t changes = sqlite3_total_changes64(handle_);
+        if (data_version == data_version_ && changes == total_changes_ && schema == schema_) return;
+        marks_.clear();
+        data_version_ = data_version;
+        total_changes_ = changes;
+        schema_ = schema;
+    }
+
+    struct TextHash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+    };
+    sqlite3* handle_;
+    std::unordered_map<std::string, Statement, TextHash, std::equal_to<>> statements_;
+    std::unordered_map<std::string, SetMark, TextHash, std::equal_to<>> marks_;
+    std::int64_t data_version_ = -1, total_changes_ = -1, schema_ = -1;
+};
+
+// The memory of the kept connection this thread's call is using.
+thread_local ConnectionMemory* current_memory = nullptr;
+
+ConnectionMemory* memory_of(sqlite3* handle) {
+    return current_memory && current_memory->handle() == handle ? current_memory : nullptr;
+}
+
 // A prepared statement on the C interface, for the loops that touch every
-// row: text is bound and read without copies.
+// row: text is bound and read without copies. On a kept connection the
+// statement is the connection's own, prepared once.
 class RawStatement {
 public:
     RawStatement(SQLite::Database& db, const std::string& sql) : handle_(db.getHandle()) {
+        if (ConnectionMemory* memory = memory_of(handle_)) {
+            kept_ = memory->take(sql);
+            if (kept_) {
+                stmt_ = kept_->stmt;
+                return;
+            }
+        }
         const int rc = sqlite3_prepare_v2(handle_, sql.c_str(), static_cast<int>(sql.size()), &stmt_, nullptr);
-        if (rc != SQLITE_OK) throw_sqlite(handle_, rc);
+        if (rc != SQLITE_OK) {
+            sqlite3_finalize(stmt_);
+            throw_sqlite(handle_, rc);
+        }
     }
-    ~RawStatement() { sqlite3_finalize(stmt_); }
+    ~RawStatement() {
+        if (kept_)
+            ConnectionMemory::give_back(*kept_);
+        else
+            sqlite3_finalize(stmt_);
+    }
     RawStatement(const RawStatement&) = delete;
     RawStatement& operator=(const RawStatement&) = delete;
 
@@ -329,6 +439,7 @@ public:
 private:
     sqlite3* handle_;
     sqlite3_stmt* stmt_ = nullptr;
+    ConnectionMemory::Statement* kept_ = nullptr;
 };
 
 // ---- shaping --------------------------------------------------------------
@@ -640,10 +751,12 @@ void write_all_rows(SQLite::Database& db, std::string_view table, const RowTexts
 // before it, and keeps only the newest `keep_last`; inside the caller's write
 // transaction. Only inserts and trims by row id, so a stored row that does
 // not read stays and does not stop the append.
-void append_rows(SQLite::Database& db, std::string_view table, std::size_t records,
-                 const std::function<Json(std::size_t stored)>& make_record, std::size_t keep_last) {
+// Returns how many rows the table has after.
+std::size_t append_rows(SQLite::Database& db, std::string_view table, std::size_t records,
+                        const std::function<Json(std::size_t stored)>& make_record, std::size_t keep_last) {
     const std::string t = ident(table);
-    auto count = static_cast<std::size_t>(db.execAndGet("SELECT COUNT(*) FROM " + t).getInt64());
+    // The count the table's mark holds (inside the caller's transaction).
+    auto count = static_cast<std::size_t>(rows::read_mark(db, table).rows);
     RawStatement insert(db, "INSERT INTO " + t + " (json) VALUES (?)");
     for (std::size_t i = 0; i < records; ++i) {
         Json list = Json::array({make_record(count++)});
@@ -651,13 +764,17 @@ void append_rows(SQLite::Database& db, std::string_view table, std::size_t recor
         insert.bind_text(1, text.at(0));
         insert.run();
     }
-    // Row ids grow with every insert: everything at or below the id of the
-    // newest row past the kept ones goes.
-    RawStatement trim(db, "DELETE FROM " + t + " WHERE id <= (SELECT id FROM " + t + " ORDER BY id DESC LIMIT 1 OFFSET ?)");
-    trim.bind_int64(1, static_cast<std::int64_t>(keep_last));
-    trim.run();
+    // Row ids grow with every insert: the oldest rows past the kept ones go,
+    // found from the oldest end.
+    if (count > keep_last) {
+        RawStatement trim(db, "DELETE FROM " + t + " WHERE id IN (SELECT id FROM " + t + " ORDER BY id LIMIT ?)");
+        trim.bind_int64(1, static_cast<std::int64_t>(count - keep_last));
+        trim.run();
+        count = keep_last;
+    }
     rows::raise_writes(db, table);
     if (auto& hook = commit_step_hook()) hook(table);
+    return count;
 }
 
 }  // namespace
@@ -794,19 +911,15 @@ void replace_rows(SQLite::Database& db, std::string_view table, Json& data, SetM
 }
 
 std::int64_t read_writes(SQLite::Database& db, std::string_view table, std::string_view schema) {
-    sqlite3_stmt* stmt = nullptr;
     const std::string sql = "SELECT writes FROM " + std::string(schema) + "." + ident(SET_WRITES_TABLE) + " WHERE name = ?";
-    // A file that has no counters yet (an older version's) counts as 0.
-    if (sqlite3_prepare_v2(db.getHandle(), sql.c_str(), static_cast<int>(sql.size()), &stmt, nullptr) != SQLITE_OK) {
-        sqlite3_finalize(stmt);
-        return 0;
+    std::optional<RawStatement> writes;
+    try {
+        writes.emplace(db, sql);
+    } catch (const SQLite::Exception&) {
+        return 0;  // a file that has no counters yet (an older version's) counts as 0
     }
-    sqlite3_bind_text(stmt, 1, table.data(), static_cast<int>(table.size()), SQLITE_STATIC);
-    const int rc = sqlite3_step(stmt);
-    const std::int64_t writes = rc == SQLITE_ROW ? sqlite3_column_int64(stmt, 0) : 0;
-    sqlite3_finalize(stmt);
-    if (rc != SQLITE_ROW && rc != SQLITE_DONE) throw_sqlite(db.getHandle(), rc);
-    return writes;
+    writes->bind_text(1, table);
+    return writes->step() ? writes->int64(0) : 0;
 }
 
 void create_write_counters(SQLite::Database& db) {
@@ -828,21 +941,31 @@ void raise_writes(SQLite::Database& db, std::string_view table) { raise_writes_a
 
 SetMark read_mark(SQLite::Database& db, std::string_view table) {
     SetMark mark;
+    // The data version first: a commit of another connection after it is
+    // seen at the next read, never hidden under a mark kept from before.
+    ConnectionMemory* memory = memory_of(db.getHandle());
+    std::int64_t data_version = 0;
+    if (memory) {
+        RawStatement version(db, "PRAGMA data_version");
+        data_version = version.step() ? version.int64(0) : 0;
+    }
+    {
+        RawStatement schema(db, "PRAGMA schema_version");
+        mark.schema = schema.step() ? schema.int64(0) : 0;
+    }
+    if (memory)
+        if (const SetMark* known = memory->known_mark(table, data_version, mark.schema)) return *known;
     {
         RawStatement seq(db, "SELECT seq FROM sqlite_sequence WHERE name = ?");
-        const std::string name(table);
-        seq.bind_text(1, name);
+        seq.bind_text(1, table);
         mark.sequence = seq.step() ? seq.int64(0) : 0;
     }
     {
         RawStatement count(db, "SELECT count(*) FROM " + ident(table));
         mark.rows = count.step() ? count.int64(0) : 0;
     }
-    {
-        RawStatement schema(db, "PRAGMA schema_version");
-        mark.schema = schema.step() ? schema.int64(0) : 0;
-    }
     mark.writes = read_writes(db, table);
+    if (memory) memory->keep_mark(table, mark);
     return mark;
 }
 
@@ -1346,6 +1469,7 @@ struct Connection {
     bool in_use = false;  // owner only
     bool close_after = false;
     std::unique_ptr<SQLite::Database> db;
+    std::unique_ptr<ConnectionMemory> memory;  // of `db`, finalized before it closes
     long pid = 0;
 };
 
@@ -1385,10 +1509,13 @@ bool file_moved(SQLite::Database& db) {
 // journal is kept by name besides).
 void close(Connection& c) {
     if (!c.db) return;
+    if (current_memory == c.memory.get()) current_memory = nullptr;
     if (c.pid != this_process()) {
+        (void)c.memory.release();
         (void)c.db.release();
         return;
     }
+    c.memory.reset();
     if (file_moved(*c.db)) {
         int persist = 1;
         sqlite3_file_control(c.db->getHandle(), "main", SQLITE_FCNTL_PERSIST_WAL, &persist);
@@ -1463,6 +1590,7 @@ public:
             kept::close(*kept_);
         kept_->close_after = false;
         kept_->in_use = false;
+        if (current_memory == kept_->memory.get()) current_memory = nullptr;
         --kept::of_this_thread().active;
     }
 
@@ -1538,7 +1666,9 @@ SqlStorage::Lease SqlStorage::connection() const {
         // read from the file at every count. The reading threads keep the
         // default, so a start does not hold a cache per thread.
         if (std::this_thread::get_id() == made_on_) c.db->exec("PRAGMA cache_size = -" + std::to_string(WINDOW_CACHE_KIB));
+        c.memory = std::make_unique<ConnectionMemory>(c.db->getHandle());
     }
+    current_memory = c.memory.get();
     return lease;
 }
 
@@ -1687,27 +1817,44 @@ CommitResult SqlStorage::commit(std::vector<SetWrite>& writes, const std::vector
             if (rows::read_mark(db, table_name(write.id)) != *write.expected) result.moved.push_back(write.id);
         }
         if (!result.moved.empty()) return result;  // rolled back: nothing written
-        for (std::size_t i = 0; i < writes.size(); ++i)
-            if (writes[i].value) write_planned_rows(db, table_name(writes[i].id), plans[i]);
+        std::vector<std::string_view> written;
+        for (std::size_t i = 0; i < writes.size(); ++i) {
+            if (!writes[i].value) continue;
+            write_planned_rows(db, table_name(writes[i].id), plans[i]);
+            if (plans[i].wrote) written.push_back(table_name(writes[i].id));
+        }
         std::vector<const LogEntry*> entries;
         for (const auto& entry : logs)
             if (!entry.tip_operacije.empty()) entries.push_back(&entry);
+        std::optional<SetMark> log_mark;
         if (!entries.empty()) {
             std::size_t next = 0;
-            append_rows(db, table_name(DataSetId::logovi), entries.size(),
-                        [&](std::size_t stored) { return log_record(*entries[next++], stored); }, MAX_LOG_ENTRIES);
+            const std::string_view log_table = table_name(DataSetId::logovi);
+            const std::size_t log_rows = append_rows(
+                    db, log_table, entries.size(),
+                    [&](std::size_t stored) { return log_record(*entries[next++], stored); }, MAX_LOG_ENTRIES);
+            written.push_back(log_table);
+            log_mark = mark_after(db, log_table, static_cast<std::int64_t>(log_rows));
         }
+        ConnectionMemory* connection_memory = memory_of(db.getHandle());
+        if (connection_memory) connection_memory->wrote(written);
         for (std::size_t i = 0; i < writes.size(); ++i) {
             const std::string_view table = table_name(writes[i].id);
             const RowPlan& plan = plans[i];
-            if (writes[i].id == DataSetId::logovi && !entries.empty())
-                result.marks.push_back(rows::read_mark(db, table));
+            if (writes[i].id == DataSetId::logovi && log_mark)
+                result.marks.push_back(*log_mark);
             else if (!plan.wrote)
                 result.marks.push_back(*writes[i].expected);
             else
                 result.marks.push_back(mark_after(db, table, static_cast<std::int64_t>(plan.ids.size())));
         }
         tx.commit();
+        // Only a commit that held leaves its marks for the next reads.
+        if (connection_memory) {
+            for (std::size_t i = 0; i < writes.size(); ++i)
+                if (plans[i].wrote) connection_memory->keep_mark(table_name(writes[i].id), result.marks[i]);
+            if (log_mark) connection_memory->keep_mark(table_name(DataSetId::logovi), *log_mark);
+        }
         for (std::size_t i = 0; i < writes.size(); ++i) {
             if (!writes[i].value) continue;
             RowPlan& plan = plans[i];
