@@ -43,6 +43,7 @@ journal::PostingContext context_of(const core::LoadedSets& held, Posting& postin
         if (posting.generated.empty()) posting.generated = posting::generate_document_number(clock);
         return posting.generated;
     };
+    context.holds_line = [&held](const std::string& id) { return held.has_key(DataSetId::accounting_knjizenja, id); };
     return context;
 }
 

@@ -181,12 +181,14 @@ PostingContext posting_context(const Json& chart, const Json& settings, const sy
     return PostingContext{chart, settings, clock, [&clock] { return posting::generate_document_number(clock); }};
 }
 
-std::string free_transaction_id(const Json& journal, const std::string& time, const Json& adding) {
+std::string free_transaction_id(const Json& journal, const std::string& time, const Json& adding,
+                                const std::function<bool(const std::string&)>& holds_line) {
     const auto holds = [](const Json& map, const std::string& id) { return map.is_object() && map.contains(id); };
+    const auto in_journal = [&](const std::string& id) { return holds_line ? holds_line(id) : holds(journal, id); };
     std::size_t n = (journal.is_object() ? journal.size() : 0) + (adding.is_object() ? adding.size() : 0);
     for (;; ++n) {
         std::string id = "TXN_" + time + "_" + std::to_string(n);
-        if (!holds(journal, id) && !holds(adding, id)) return id;
+        if (!in_journal(id) && !holds(adding, id)) return id;
     }
 }
 
@@ -213,7 +215,7 @@ core::Result<Posted> knjizi_single_entry(const Json& journal, EntryForm& form, c
                  konto,                 trimmed(form.subjekt),        read->duguje,         read->potrazuje,
                  trimmed(form.valuta),  std::nullopt};
     Posted out{Json::object(), {}, v.broj_dokumenta};
-    const std::string id = free_transaction_id(journal, time_text(context));
+    const std::string id = free_transaction_id(journal, time_text(context), Json::object(), context.holds_line);
     out.lines[id] = build_line(id, v, data, context);
     out.ids.push_back(id);
     return out;
@@ -240,7 +242,7 @@ core::Result<Posted> knjizi_draft_entries(const Json& journal, const std::vector
     for (std::size_t i = 0; i < draft.size(); ++i) {
         const auto& l = draft[i];
         LineValues v{l.datum, broj, l.opis, l.cost_center, l.konto, l.subjekt, l.duguje, l.potrazuje, l.valuta, l.kurs};
-        const std::string id = free_transaction_id(journal, time, out.lines);
+        const std::string id = free_transaction_id(journal, time, out.lines, context.holds_line);
         out.lines[id] = build_line(id, v, data[i], context);
         out.ids.push_back(id);
     }

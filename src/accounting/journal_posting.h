@@ -48,6 +48,9 @@ struct PostingContext {
     const system::Clock& clock;
     // A new document number (posting::generate_document_number by default).
     std::function<std::string()> document_number;
+    // Whether the journal has a line of the id, when its owner can tell
+    // without a walk over the journal (else the journal is looked through).
+    std::function<bool(const std::string& id)> holds_line = {};
 };
 PostingContext posting_context(const Json& chart, const Json& settings,
                                const system::Clock& clock = system::system_clock());
@@ -62,7 +65,9 @@ struct Posted {
 
 // "TXN_<time>_N", N from the line count (the journal's and the lines
 // being added) up to the first id neither holds.
-std::string free_transaction_id(const Json& journal, const std::string& time_text, const Json& adding = Json::object());
+// `holds_line`, when given, says whether the journal has a line of an id.
+std::string free_transaction_id(const Json& journal, const std::string& time_text, const Json& adding = Json::object(),
+                                const std::function<bool(const std::string&)>& holds_line = {});
 // The journal with the posted lines added after its own.
 void add_posted(Json& journal, Posted posted);
 

@@ -74,6 +74,36 @@ std::optional<LoadedSets::InPlace> LoadedSets::changed_since(DataSetId id, std::
     return changes;
 }
 
+const SetIndex& LoadedSets::index(DataSetId id, std::string_view name, const SetIndex::TextOf& text_of) const {
+    Slot& s = slot(id);
+    auto it = std::find_if(s.indexes.begin(), s.indexes.end(), [&](const auto& kept) { return kept.first == name; });
+    if (it == s.indexes.end()) {
+        s.indexes.emplace_back(std::string(name), std::make_shared<SetIndex>(text_of));
+        it = std::prev(s.indexes.end());
+        it->second->build(s.value);
+        it->second->version = s.version;
+    }
+    SetIndex& index = *it->second;
+    if (index.version != s.version) {
+        if (const auto changes = changed_since(id, index.version))
+            index.update(s.value, changes->replaced, changes->size_before);
+        else
+            index.build(s.value);
+        index.version = s.version;
+    }
+    return index;
+}
+
+bool LoadedSets::has_key(DataSetId id, std::string_view key) const {
+    const Json& value = get(id);
+    if (!value.is_object()) return false;
+    static const SetIndex::TextOf by_key = [](std::string_view k, const Json&) { return std::string(k); };
+    const auto& map = value.get_ref<const Json::object_t&>();
+    for (const std::size_t place : index(id, "key", by_key).places(value, key))
+        if ((map.begin() + static_cast<std::ptrdiff_t>(place))->first == key) return true;
+    return false;
+}
+
 std::optional<std::size_t> LoadedSets::appended_since(DataSetId id, std::uint64_t version) const {
     const auto changes = changed_since(id, version);
     if (!changes || !changes->replaced.empty()) return std::nullopt;
@@ -195,14 +225,13 @@ void add_entries(Json& value, Json entries) {
 namespace {
 
 // Whether `entries` can go after what `held` holds without a copy: the same
-// shape, and no member's key held already (the change is then made on a
-// copy, as a new value).
-bool appends_in_place(const Json& held, const Json& entries) {
+// shape, and no member's key held already (`holds_key`; the change is then
+// made on a copy, as a new value).
+bool appends_in_place(const Json& held, const Json& entries, const std::function<bool(std::string_view)>& holds_key) {
     if (held.is_array() && entries.is_array()) return true;
     if (!held.is_object() || !entries.is_object()) return false;
-    const auto& map = held.get_ref<const Json::object_t&>();
     for (const auto& [key, entry] : entries.get_ref<const Json::object_t&>())
-        if (map.find(key) != map.end()) return false;
+        if (holds_key(key)) return false;
     return true;
 }
 
@@ -386,7 +415,7 @@ Status LoadedSets::run(const Operation& operation, int tries) {
             const bool fits =
                 (!new_values || std::all_of(new_values->begin(), new_values->end(),
                                             [&](const auto& e) { return entry_at(held, e.first) != nullptr; })) &&
-                (!added || appends_in_place(held, *added));
+                (!added || appends_in_place(held, *added, [&](std::string_view key) { return has_key(id, key); }));
             if (fits) {
                 Undo undo{id, {}, 0};
                 std::vector<std::size_t> places;

@@ -18,6 +18,7 @@
 #include "core/json.h"
 #include "core/log_entry.h"
 #include "core/result.h"
+#include "core/set_index.h"
 #include "core/utils_storage.h"
 
 namespace vlx::core {
@@ -102,6 +103,13 @@ public:
     };
     std::optional<InPlace> changed_since(DataSetId id, std::uint64_t version) const;
 
+    // The index `name` of the held set, made with `text_of` when first asked
+    // for, up to date with the held value: an operation finds entries
+    // through it without walking the set. One name, one way of finding.
+    const SetIndex& index(DataSetId id, std::string_view name, const SetIndex::TextOf& text_of) const;
+    // Whether the held map has a member of `key`, without walking it.
+    bool has_key(DataSetId id, std::string_view key) const;
+
     // Holds `value` as the set (a page that re-read or built it itself).
     void replace(DataSetId id, Json value);
 
@@ -168,6 +176,7 @@ private:
             std::vector<std::size_t> replaced;
         };
         std::vector<Step> changed_from;
+        std::vector<std::pair<std::string, std::shared_ptr<SetIndex>>> indexes;
     };
     // A read running in the background, and the marks' epoch it began in.
     struct BackgroundRead {

@@ -1790,7 +1790,42 @@ bool SqlStorage::append_record(std::string_view name, const std::function<Json(s
     }
 }
 
-CommitResult SqlStorage::commit(std::vector<SetWrite>& writes, const std::vector<LogEntry>& logs) {
+namespace {
+
+// The connection's synchronous setting lowered to NORMAL for one write in
+// write-ahead mode, and put back after it.
+class UnsyncedWrite {
+public:
+    UnsyncedWrite(SQLite::Database& db, bool wanted) : db_(db) {
+        if (!wanted) return;
+        {
+            RawStatement mode(db, "PRAGMA journal_mode");
+            if (!mode.step() || mode.text(0) != "wal") return;
+        }
+        RawStatement level(db, "PRAGMA synchronous");
+        before_ = level.step() ? level.int64(0) : -1;
+        if (before_ <= 1) return;  // NORMAL or OFF already
+        db.exec("PRAGMA synchronous=NORMAL");
+    }
+    ~UnsyncedWrite() {
+        if (before_ <= 1) return;
+        try {
+            db_.exec("PRAGMA synchronous=" + std::to_string(before_));
+        } catch (const std::exception&) {
+            // The connection closes after the failed call, and opens as before.
+        }
+    }
+    UnsyncedWrite(const UnsyncedWrite&) = delete;
+    UnsyncedWrite& operator=(const UnsyncedWrite&) = delete;
+
+private:
+    SQLite::Database& db_;
+    std::int64_t before_ = -1;
+};
+
+}  // namespace
+
+CommitResult SqlStorage::commit(std::vector<SetWrite>& writes, const std::vector<LogEntry>& logs, bool synced) {
     CommitResult result;
     try {
         // What to write is decided, and the texts made, before the write
@@ -1811,6 +1846,7 @@ CommitResult SqlStorage::commit(std::vector<SetWrite>& writes, const std::vector
         }
         auto lease = connection();
         SQLite::Database& db = *lease;
+        const UnsyncedWrite unsynced(db, !synced && writes.empty());
         SQLite::Transaction tx(db, SQLite::TransactionBehavior::IMMEDIATE);
         for (const auto& write : writes) {
             if (!write.expected) continue;
@@ -1953,6 +1989,17 @@ void reset_storage() {
 CommitResult commit_sets(std::vector<SetWrite>& writes, const std::vector<LogEntry>& logs) {
     try {
         return storage().commit(writes, logs);
+    } catch (const std::exception& e) {
+        CommitResult failed;
+        failed.error = e.what();
+        return failed;
+    }
+}
+
+CommitResult store_log_entries(const std::vector<LogEntry>& logs) {
+    try {
+        std::vector<SetWrite> none;
+        return storage().commit(none, logs, false);
     } catch (const std::exception& e) {
         CommitResult failed;
         failed.error = e.what();

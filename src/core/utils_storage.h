@@ -165,6 +165,13 @@ struct CommitResult {
 // value is the one held writes nothing.
 CommitResult commit_sets(std::vector<SetWrite>& writes, const std::vector<LogEntry>& logs);
 
+// Log entries alone, appended as commit_sets appends them, but without
+// waiting for the disk where the journal allows it: in write-ahead mode a
+// killed program leaves the file whole, and a power loss can lose only such
+// entries, until the next synced commit writes them to the disk with its
+// own. Under the rollback journal (a shared folder) they are synced.
+CommitResult store_log_entries(const std::vector<LogEntry>& logs);
+
 // For tests that end the process in the middle of a write: called inside the
 // write transaction after each table a save, a commit or a log append wrote
 // (before its COMMIT). Empty: nothing.
@@ -316,7 +323,9 @@ public:
     bool append_record(std::string_view name, const std::function<Json(std::size_t count)>& make_record,
                        std::size_t keep_last, std::string* error = nullptr);
 
-    CommitResult commit(std::vector<SetWrite>& writes, const std::vector<LogEntry>& logs);
+    // `synced`: false lets a commit of log entries alone skip the disk
+    // flush in write-ahead mode (store_log_entries).
+    CommitResult commit(std::vector<SetWrite>& writes, const std::vector<LogEntry>& logs, bool synced = true);
 
     RowsResult load_rows(std::string_view name);
     DeleteResult delete_rows(std::string_view name, const std::vector<std::int64_t>& row_ids);

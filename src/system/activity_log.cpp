@@ -101,8 +101,7 @@ LogBatch::~LogBatch() {
     std::vector<core::LogEntry> entries = std::move(held.entries);
     held.entries.clear();
     if (entries.empty()) return;
-    std::vector<core::SetWrite> none;
-    const core::CommitResult stored = core::commit_sets(none, entries);
+    const core::CommitResult stored = core::store_log_entries(entries);
     if (!stored.ok) report_not_saved(entries.front().opis, stored.error);
 }
 
