@@ -170,10 +170,14 @@ void journal_posting(benchmark::State& state, vlx::app::MainWindow& window, Answ
 void delivery_note(benchmark::State& state, vlx::app::MainWindow& window, Answers& answers) {
     auto* page = shown_page<vlx::documents::OtpremniceTab>(window, "otpremnice_tab", answers);
     if (!page) return state.SkipWithError("no delivery-notes page");
+    int note = 0;
     for (auto _ : state) {
+        // Products in turn, so the run never empties the stock of one.
+        const int product = 1 + note++ % 100;
         page->kupac_combo()->setCurrentText(QStringLiteral("Kupac 7"));
-        page->proizvod_combo()->setCurrentText(
-                QStringLiteral("Kutija štampana 9 – 3 sloja (%1)").arg(QString::fromStdString(vlx::bench::price_code(9))));
+        page->proizvod_combo()->setCurrentText(QStringLiteral("Kutija štampana %1 – 3 sloja (%2)")
+                                                       .arg(product)
+                                                       .arg(QString::fromStdString(vlx::bench::price_code(product))));
         page->kolicina_entry()->setText(QStringLiteral("1"));
         page->jedinica_entry()->setText(QStringLiteral("kom"));
         page->cena_entry()->setText(QStringLiteral("120.5"));

@@ -61,6 +61,29 @@ double lot_remaining(const Json& lot) {
     return qty_of(lot);
 }
 
+// The texts the owner's indexes find the entries by.
+std::optional<std::string> note_number_text(std::string_view, const Json& note) {
+    if (!note.is_object()) return std::nullopt;
+    return core::text_of(note, "broj");
+}
+std::optional<std::string> goods_code_text(std::string_view, const Json& rec) {
+    if (!rec.is_object()) return std::nullopt;
+    return trimmed(core::text_of(rec, f::SIFRA_PROIZVODA));
+}
+std::optional<std::string> stock_code_text(std::string_view key, const Json& entry) {
+    const std::string k(key);
+    if (!is_stock_entry(k, entry)) return std::nullopt;
+    return entry_code(k, entry);
+}
+
+// A stock map's member at `place`.
+std::pair<const std::string, Json>& member_at(Json& map, std::size_t place) {
+    return *(map.get_ref<Json::object_t&>().begin() + static_cast<std::ptrdiff_t>(place));
+}
+const std::pair<const std::string, Json>& member_at(const Json& map, std::size_t place) {
+    return *(map.get_ref<const Json::object_t&>().begin() + static_cast<std::ptrdiff_t>(place));
+}
+
 bool is_record_of(const Json& rec, std::string_view sifra) {
     if (!rec.is_object()) return false;
     // A code stored as text is compared where it lies.
@@ -84,10 +107,11 @@ double record_drawable(const Json& rec) {
 
 // What the drawing could take for a code from the material stock: the
 // code's lots, plain entries.
-double material_drawable(const Json& zalihe, std::string_view sifra) {
+double material_drawable(const Json& zalihe, std::string_view sifra, const core::SetIndex* by_code) {
     double total = 0.0;
     if (zalihe.is_object()) {
-        for (const auto& [key, entry] : zalihe.items()) {
+        for (const std::size_t place : core::places_to_look_at(zalihe, by_code, sifra)) {
+            const auto& [key, entry] = member_at(zalihe, place);
             if (!is_stock_entry(key, entry) || entry_code(key, entry) != sifra) continue;
             const auto lots = stock::lots_of_entry(entry, key);
             total += std::max(0.0, lots.empty() ? qty_of(entry) : stock::fifo_quantity(lots));
@@ -119,9 +143,9 @@ core::Failure not_found() {
 }
 
 // Index of the first note of the number, or -1.
-long find_note(const Json& otpremnice, std::string_view broj) {
+long find_note(const Json& otpremnice, std::string_view broj, const core::SetIndex* by_number = nullptr) {
     if (!otpremnice.is_array()) return -1;
-    for (std::size_t i = 0; i < otpremnice.size(); ++i) {
+    for (const std::size_t i : core::places_to_look_at(otpremnice, by_number, broj)) {
         const Json& n = otpremnice[i];
         if (!n.is_object()) continue;
         // A number stored as text is compared where it lies; only another
@@ -137,9 +161,14 @@ long find_note(const Json& otpremnice, std::string_view broj) {
 // Draws what the finished goods left from the material stock of the code:
 // its lots through the engine, else a plain entry without lots. Returns
 // what could not be drawn (all of `kolicina`, or 0).
-double draw_material(Json& zalihe, std::string_view sifra, double kolicina, std::string_view broj) {
+double draw_material(Json& zalihe, std::string_view sifra, double kolicina, std::string_view broj,
+                     const core::SetIndex* by_code = nullptr) {
     if (!zalihe.is_object() || kolicina <= core::QUANTITY_TOLERANCE) return 0.0;
-    for (auto& [key, entry] : zalihe.items()) {
+    const auto places = core::places_to_look_at(zalihe, by_code, sifra);
+    for (const std::size_t place : places) {
+        // The engine may add to the map: the key is copied, the entry found again.
+        const std::string key = member_at(zalihe, place).first;
+        const Json& entry = member_at(zalihe, place).second;
         if (!is_stock_entry(key, entry) || entry_code(key, entry) != sifra) continue;
         if (stock::lots_of_entry(entry, key).empty()) continue;
         auto engine = stock::get_advanced_fifo(zalihe);
@@ -150,7 +179,8 @@ double draw_material(Json& zalihe, std::string_view sifra, double kolicina, std:
         }
         std::cout << "[WARNING] FIFO: " << drawn.error().text() << std::endl;
     }
-    for (auto& [key, entry] : zalihe.items()) {
+    for (const std::size_t place : places) {
+        auto& [key, entry] = member_at(zalihe, place);
         if (!is_stock_entry(key, entry) || entry_code(key, entry) != sifra) continue;
         if (!stock::lots_of_entry(entry, key).empty()) continue;
         const double have = qty_of(entry);
@@ -311,21 +341,30 @@ std::string generisi_broj_otpremnice(const Json& otpremnice) {
     return numbers.next();
 }
 
-double dostupna_kolicina(const Json& gotovi_proizvodi, const Json& zalihe, std::string_view sifra) {
+double dostupna_kolicina(const Json& gotovi_proizvodi, const Json& zalihe, std::string_view sifra,
+                         const NoteIndexes& indexes) {
     double finished = 0.0;
     if (gotovi_proizvodi.is_array()) {
-        for (const Json& rec : gotovi_proizvodi) {
-            if (rec.is_object() && trimmed(core::text_of(rec, f::SIFRA_PROIZVODA)) == sifra) finished += qty_of(rec);
+        for (const std::size_t place : core::places_to_look_at(gotovi_proizvodi, indexes.goods_by_code, sifra)) {
+            const Json& rec = gotovi_proizvodi[place];
+            if (is_record_of(rec, sifra)) finished += qty_of(rec);
         }
     }
     if (!core::je_nula(finished, core::QUANTITY_TOLERANCE)) return finished;
     double material = 0.0;
     if (zalihe.is_object()) {
-        for (const auto& [key, entry] : zalihe.items()) {
+        for (const std::size_t place : core::places_to_look_at(zalihe, indexes.stock_by_code, sifra)) {
+            const auto& [key, entry] = member_at(zalihe, place);
             if (is_stock_entry(key, entry) && entry_code(key, entry) == sifra) material += qty_of(entry);
         }
     }
     return material;
+}
+
+NoteIndexes note_indexes(const core::LoadedSets& held) {
+    return NoteIndexes{&held.index(core::DataSetId::otpremnice, "broj", note_number_text),
+                       &held.index(core::DataSetId::gotovi_proizvodi, "sifra_proizvoda", goods_code_text),
+                       &held.index(core::DataSetId::zalihe, "sifra_proizvoda", stock_code_text)};
 }
 
 core::Failure line_exceeds_stock(std::string_view naziv, double dostupno, double trazeno) {
@@ -420,17 +459,19 @@ bool return_finished_goods(Json& gotovi_proizvodi, std::string_view sifra, doubl
 
 namespace {
 
-bool holds_material(const Json& zalihe, std::string_view sifra) {
+bool holds_material(const Json& zalihe, std::string_view sifra, const core::SetIndex* by_code) {
     if (!zalihe.is_object()) return false;
-    for (const auto& [key, entry] : zalihe.items())
+    for (const std::size_t place : core::places_to_look_at(zalihe, by_code, sifra)) {
+        const auto& [key, entry] = member_at(zalihe, place);
         if (is_stock_entry(key, entry) && entry_code(key, entry) == sifra) return true;
+    }
     return false;
 }
 
 }  // namespace
 
 core::Result<Drawn> draw_lines(const Json& gotovi_proizvodi, const Json& zalihe, const Json& stavke,
-                               std::string_view broj) {
+                               std::string_view broj, const NoteIndexes& indexes) {
     Drawn out;
     // The records drawn from so far, copied when first drawn from; a later
     // line sees what the earlier ones left.
@@ -439,17 +480,17 @@ core::Result<Drawn> draw_lines(const Json& gotovi_proizvodi, const Json& zalihe,
         const auto it = drawn_records.find(i);
         return it != drawn_records.end() ? it->second : gotovi_proizvodi[i];
     };
-    const std::size_t records = gotovi_proizvodi.is_array() ? gotovi_proizvodi.size() : 0;
     for (const LineQty& l : moving_lines(stavke)) {
         const Json& mapa = out.zalihe ? *out.zalihe : zalihe;
         std::vector<std::size_t> of_code;
         double available = 0.0;
-        for (std::size_t i = 0; i < records; ++i)
-            if (is_record_of(record(i), l.sifra)) {
-                of_code.push_back(i);
-                available += record_drawable(record(i));
-            }
-        available += material_drawable(mapa, l.sifra);
+        if (gotovi_proizvodi.is_array())
+            for (const std::size_t i : core::places_to_look_at(gotovi_proizvodi, indexes.goods_by_code, l.sifra))
+                if (is_record_of(record(i), l.sifra)) {
+                    of_code.push_back(i);
+                    available += record_drawable(record(i));
+                }
+        available += material_drawable(mapa, l.sifra, indexes.stock_by_code);
         double left = l.kolicina;
         for (const std::size_t i : of_code) {
             if (left <= core::QUANTITY_TOLERANCE) break;
@@ -458,9 +499,9 @@ core::Result<Drawn> draw_lines(const Json& gotovi_proizvodi, const Json& zalihe,
             left = draw_from_record(at->second, left);
         }
         if (left <= core::QUANTITY_TOLERANCE) left = 0.0;
-        if (left > core::QUANTITY_TOLERANCE && holds_material(mapa, l.sifra)) {
+        if (left > core::QUANTITY_TOLERANCE && holds_material(mapa, l.sifra, indexes.stock_by_code)) {
             if (!out.zalihe) out.zalihe = zalihe;
-            left = draw_material(*out.zalihe, l.sifra, left, broj);
+            left = draw_material(*out.zalihe, l.sifra, left, broj, indexes.stock_by_code);
         }
         if (left > core::QUANTITY_TOLERANCE) return insufficient(*l.line, available, l.kolicina);
     }
@@ -511,16 +552,17 @@ core::Result<NoteChange> kreiraj_otpremnicu(const NoteForm& raw, const HeldNoteS
     if (form.kupac.empty() || form.datum.empty() || form.broj.empty() || form.stavke.empty()) {
         return missing_fields();
     }
-    if (find_note(sets.otpremnice, form.broj) >= 0) return number_taken(form.broj);
+    if (find_note(sets.otpremnice, form.broj, sets.indexes.notes_by_number) >= 0) return number_taken(form.broj);
     for (const Json& line : form.stavke) {
         if (!line.is_object()) continue;
         const double need = core::number_field(line, f::KOLICINA, 0.0);
-        const double available = dostupna_kolicina(sets.gotovi_proizvodi, sets.zalihe, code_of_line(line));
+        const double available =
+                dostupna_kolicina(sets.gotovi_proizvodi, sets.zalihe, code_of_line(line), sets.indexes);
         if (available + core::QUANTITY_TOLERANCE < need) return insufficient(line, available, need);
     }
     // Only what the lines draw from is copied and changed; the note goes
     // after the held ones.
-    auto drawn = draw_lines(sets.gotovi_proizvodi, sets.zalihe, form.stavke, form.broj);
+    auto drawn = draw_lines(sets.gotovi_proizvodi, sets.zalihe, form.stavke, form.broj, sets.indexes);
     if (!drawn) return drawn.error();
     NoteChange change;
     change.gotovi_records = std::move(drawn->gotovi_records);
@@ -540,7 +582,7 @@ core::Result<NoteChange> kreiraj_otpremnicu(const NoteForm& raw, const HeldNoteS
 }
 
 core::Result<NoteChange> obrisi_otpremnicu(std::string_view broj, const HeldNoteSets& sets, std::string_view danas) {
-    const long index = find_note(sets.otpremnice, broj);
+    const long index = find_note(sets.otpremnice, broj, sets.indexes.notes_by_number);
     if (index < 0) return not_found();
     NoteChange change;
     change.sets = sets.copy();
@@ -553,11 +595,11 @@ core::Result<NoteChange> obrisi_otpremnicu(std::string_view broj, const HeldNote
 
 core::Result<NoteChange> izmeni_otpremnicu(std::string_view stari_broj, const NoteForm& raw, const HeldNoteSets& sets,
                                            std::string_view danas) {
-    const long index = find_note(sets.otpremnice, stari_broj);
+    const long index = find_note(sets.otpremnice, stari_broj, sets.indexes.notes_by_number);
     if (index < 0) return not_found();
     const NoteForm form = trimmed_form(raw);
     if (form.broj.empty() || form.kupac.empty() || form.datum.empty()) return missing_fields();
-    const long other = find_note(sets.otpremnice, form.broj);
+    const long other = find_note(sets.otpremnice, form.broj, sets.indexes.notes_by_number);
     if (other >= 0 && other != index) return number_taken(form.broj);
 
     const Json& stored = sets.otpremnice[static_cast<std::size_t>(index)];
@@ -767,7 +809,7 @@ core::Result<std::string> print_note_pdf(const Json& note, const std::string& fo
 
 HeldNoteSets held_note_sets(const core::LoadedSets& held) {
     return HeldNoteSets{held.get(core::DataSetId::gotovi_proizvodi), held.get(core::DataSetId::zalihe),
-                        held.get(core::DataSetId::otpremnice)};
+                        held.get(core::DataSetId::otpremnice), note_indexes(held)};
 }
 
 core::Change note_change(NoteChange& change) {

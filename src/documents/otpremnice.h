@@ -68,9 +68,20 @@ private:
     std::optional<std::uint64_t> version_;
 };
 
+// How an operation finds entries of the held sets without walking them:
+// the owner's indexes of the notes by number, and of the finished goods and
+// the stock entries by code. None: every entry is looked at.
+struct NoteIndexes {
+    const core::SetIndex* notes_by_number = nullptr;
+    const core::SetIndex* goods_by_code = nullptr;
+    const core::SetIndex* stock_by_code = nullptr;
+};
+NoteIndexes note_indexes(const core::LoadedSets& held);
+
 // Finished goods of the code (booked `kolicina`); only when they hold 0, the
 // booked `kolicina` of the code's stock entries.
-double dostupna_kolicina(const Json& gotovi_proizvodi, const Json& zalihe, std::string_view sifra);
+double dostupna_kolicina(const Json& gotovi_proizvodi, const Json& zalihe, std::string_view sifra,
+                         const NoteIndexes& indexes = {});
 
 // The refusal of a form line for more than is available:
 // `nema_dovoljno_zaliha_za_stavku` {proizvod, dostupno, trazeno}, both
@@ -94,8 +105,10 @@ struct HeldNoteSets {
     const Json& zalihe;
     const Json& otpremnice;
 
-    HeldNoteSets(const Json& gotovi, const Json& stock, const Json& notes)
-        : gotovi_proizvodi(gotovi), zalihe(stock), otpremnice(notes) {}
+    NoteIndexes indexes{};  // of the owner's sets, when they are the owner's
+
+    HeldNoteSets(const Json& gotovi, const Json& stock, const Json& notes, NoteIndexes found = {})
+        : gotovi_proizvodi(gotovi), zalihe(stock), otpremnice(notes), indexes(found) {}
     HeldNoteSets(const NoteSets& sets)  // NOLINT: a caller's sets read as held ones
         : HeldNoteSets(sets.gotovi_proizvodi, sets.zalihe, sets.otpremnice) {}
     // A copy to change.
@@ -145,7 +158,7 @@ struct Drawn {
     std::optional<Json> zalihe;
 };
 core::Result<Drawn> draw_lines(const Json& gotovi_proizvodi, const Json& zalihe, const Json& stavke,
-                               std::string_view broj);
+                               std::string_view broj, const NoteIndexes& indexes = {});
 // Returns every line (lines without a code or quantity move nothing).
 void vrati_stavke(Json& gotovi_proizvodi, Json& zalihe, const Json& stavke, std::string_view broj,
                   std::string_view danas);

@@ -161,6 +161,86 @@ TEST_F(LoadedSetsTest, HeldCopyIsTakenAgainOnlyAfterAReadableReplacement) {
     EXPECT_EQ(kupci.get(), a);
 }
 
+// What an index finds against what a walk over the held set finds, for
+// each text asked: the index may name more places, never fewer.
+std::vector<std::size_t> walked(const Json& set, const std::string& text) {
+    std::vector<std::size_t> out;
+    for (std::size_t i = 0; i < set.size(); ++i)
+        if (set[i].is_object() && text_of(set[i], "sifra") == text) out.push_back(i);
+    return out;
+}
+std::vector<std::size_t> found(const LoadedSets& sets, const std::string& text) {
+    static const SetIndex::TextOf by_code = [](std::string_view, const Json& e) -> std::optional<std::string> {
+        if (!e.is_object()) return std::nullopt;
+        return text_of(e, "sifra");
+    };
+    const Json& set = sets.get(DataSetId::kupci);
+    std::vector<std::size_t> out;
+    for (const std::size_t place : sets.index(DataSetId::kupci, "sifra", by_code).places(set, text))
+        if (text_of(set[place], "sifra") == text) out.push_back(place);
+    return out;
+}
+
+TEST_F(LoadedSetsTest, AnIndexFindsWhatAWalkFindsWhateverChangedTheHeldSet) {
+    Json kupci = Json::array({Json{{"sifra", "K1"}}, Json{{"sifra", 7}}, Json{{"naziv", "bez sifre"}},
+                              Json{{"sifra", "K1"}}, Json{{"sifra", "K2"}}});
+    ASSERT_TRUE(save_set(DataSetId::kupci, kupci));
+    LoadedSets sets;
+    sets.load();
+    const auto agree = [&](const char* after) {
+        for (const std::string text : {"K1", "K2", "K3", "7", ""})
+            EXPECT_EQ(found(sets, text), walked(sets.get(DataSetId::kupci), text)) << text << " after " << after;
+    };
+    agree("the first read");
+
+    // In place: one code changed, one customer added.
+    ASSERT_TRUE(sets.run([](const LoadedSets&) -> Result<Change> {
+        Change change;
+        change.replace(DataSetId::kupci, 0, Json{{"sifra", "K3"}});
+        change.append(DataSetId::kupci, Json::array({Json{{"sifra", "K2"}}}));
+        return change;
+    }));
+    agree("a change in place");
+
+    // A change in place that the store refuses comes out again.
+    exec_elsewhere("CREATE TRIGGER refuse BEFORE UPDATE ON kupci BEGIN SELECT RAISE(ABORT, 'refused'); END");
+    EXPECT_FALSE(sets.run([](const LoadedSets&) -> Result<Change> {
+        Change change;
+        change.replace(DataSetId::kupci, 3, Json{{"sifra", "K9"}});
+        change.append(DataSetId::kupci, Json::array({Json{{"sifra", "K9"}}}));
+        return change;
+    }));
+    agree("a refused change");
+    EXPECT_TRUE(found(sets, "K9").empty());
+    exec_elsewhere("DROP TRIGGER refuse");
+
+    // Read again after another workstation's write, and set whole.
+    exec_elsewhere(R"(INSERT INTO kupci (json) VALUES ('{"sifra": "K1"}'))");
+    sets.reload_changed();  // every set: the triggers changed the schema
+    EXPECT_EQ(sets.get(DataSetId::kupci).size(), 7u);
+    agree("a read of another workstation's write");
+    ASSERT_TRUE(sets.run([](const LoadedSets&) -> Result<Change> {
+        Change change;
+        change.set(DataSetId::kupci, Json::array({Json{{"sifra", "K2"}}, Json{{"sifra", "K1"}}}));
+        return change;
+    }));
+    agree("a whole set");
+
+    // A map's keys, also after members were added in place.
+    Json zalihe{{"000001", {{"kolicina", 1.0}}}};
+    ASSERT_TRUE(save_set(DataSetId::zalihe, zalihe));
+    sets.load({DataSetId::zalihe});
+    EXPECT_TRUE(sets.has_key(DataSetId::zalihe, "000001"));
+    ASSERT_TRUE(sets.run([](const LoadedSets&) -> Result<Change> {
+        Change change;
+        change.append(DataSetId::zalihe, Json{{"000002", {{"kolicina", 2.0}}}});
+        return change;
+    }));
+    EXPECT_TRUE(sets.has_key(DataSetId::zalihe, "000002"));
+    EXPECT_FALSE(sets.has_key(DataSetId::zalihe, "000003"));
+    EXPECT_FALSE(sets.has_key(DataSetId::kupci, "0"));
+}
+
 // Sets read while the window is built: held when first asked for, as a load
 // holds them, and never trusted past a write they may have missed.
 TEST_F(LoadedSetsTest, SetsReadInTheBackgroundAreHeldWhenFirstAskedFor) {

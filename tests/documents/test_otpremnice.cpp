@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <functional>
 #include <random>
 #include <string>
 #include <vector>
@@ -456,6 +457,65 @@ TEST_F(OtpremniceStore, AFailedCommitWritesNothingAndLogsNothing) {
     ASSERT_EQ(logs.size(), 1u);
     EXPECT_EQ(logs[0]["tip_operacije"], "Dodavanje");
     EXPECT_EQ(logs[0]["detalji"]["tab"], "Otpremnice");
+}
+
+// The owner's indexes only spare the walks: a note over the owner's sets
+// draws what it draws over plain copies of them, codes stored with spaces,
+// as numbers, on a stock entry apart from its key, or twice.
+TEST_F(OtpremniceStore, TheOwnersIndexesFindWhatAWalkFinds) {
+    Json gotovi = Json::array({fg_record(" 200001 ", 3, {3}), fg_record("200002", 5), fg_record("200001", 4, {4})});
+    gotovi[1]["sifra_proizvoda"] = 200002;
+    Json zalihe = make_stock({EntrySpec("400001", {LotSpec(10, 2.0, "2024-01-01")}),
+                              EntrySpec("K-7", {LotSpec(6, 1.0, "2024-01-02")}), EntrySpec("400003", {}, 8.0)});
+    zalihe["K-7"]["sifra_proizvoda"] = "400002";
+    Json otpremnice = Json::array({Json{{"broj", "OTP-0001"}}, Json{{"broj", 2}}, Json{{"kupac", "bez broja"}}});
+    ASSERT_TRUE(core::save_set(core::DataSetId::gotovi_proizvodi, gotovi).ok());
+    ASSERT_TRUE(core::save_set(core::DataSetId::zalihe, zalihe).ok());
+    ASSERT_TRUE(core::save_set(core::DataSetId::otpremnice, otpremnice).ok());
+    core::LoadedSets sets;
+    sets.load();
+    const NoteSets plain{sets.get(core::DataSetId::gotovi_proizvodi), sets.get(core::DataSetId::zalihe),
+                         sets.get(core::DataSetId::otpremnice)};
+
+    const std::vector<std::pair<std::string, Json>> cases = {
+            {"OTP-0009", Json::array({line("200001", 6)})},                        // two records of the code
+            {"OTP-0009", Json::array({line("200002", 5), line("400002", 4)})},      // a number; a code apart from the key
+            {"OTP-0009", Json::array({line("200001", 7), line("400001", 10)})},
+            {"OTP-0009", Json::array({line("400003", 8), line("400002", 2)})},      // an entry without lots
+            {"OTP-0009", Json::array({line("200001", 8)})},                        // more than there is
+            {"OTP-0009", Json::array({line("999999", 1)})},                        // no such code
+            {"OTP-0001", Json::array({line("200002", 1)})},                        // a number taken
+            {"2", Json::array({line("200002", 1)})},                               // taken, stored as a number
+    };
+    // Ids are made new at each run.
+    const std::function<Json(Json)> without_ids = [&](Json v) {
+        if (v.is_object()) {
+            v.erase("id");
+            v.erase("transaction_id");
+        }
+        if (v.is_structured())
+            for (auto& e : v) e = without_ids(e);
+        return v;
+    };
+    const auto records = [&](const NoteChange& c) {
+        Json out = Json::array();
+        for (const auto& [place, rec] : c.gotovi_records) out.push_back(Json::array({place, without_ids(rec)}));
+        return out;
+    };
+    for (const auto& [broj, stavke] : cases) {
+        SCOPED_TRACE(broj + " " + stavke.dump());
+        const auto walking = kreiraj_otpremnicu(form(stavke, broj), HeldNoteSets(plain), kSada);
+        const auto indexed = kreiraj_otpremnicu(form(stavke, broj), held_note_sets(sets), kSada);
+        ASSERT_EQ(walking.ok(), indexed.ok());
+        if (!walking.ok()) {
+            EXPECT_EQ(walking.error().key, indexed.error().key);
+            EXPECT_EQ(walking.error().params, indexed.error().params);
+            continue;
+        }
+        EXPECT_EQ(records(walking.value()), records(indexed.value()));
+        EXPECT_EQ(without_ids(walking.value().sets.zalihe), without_ids(indexed.value().sets.zalihe));
+        EXPECT_EQ(without_ids(walking.value().added), without_ids(indexed.value().added));
+    }
 }
 
 }  // namespace
