@@ -923,8 +923,9 @@ std::int64_t read_writes(SQLite::Database& db, std::string_view table, std::stri
 }
 
 void create_write_counters(SQLite::Database& db) {
-    db.exec("CREATE TABLE IF NOT EXISTS " + ident(SET_WRITES_TABLE) +
-            " (name TEXT PRIMARY KEY NOT NULL, writes INTEGER NOT NULL DEFAULT 0)");
+    RawStatement create(db, "CREATE TABLE IF NOT EXISTS " + ident(SET_WRITES_TABLE) +
+                                " (name TEXT PRIMARY KEY NOT NULL, writes INTEGER NOT NULL DEFAULT 0)");
+    create.run();
 }
 
 void raise_writes_above(SQLite::Database& db, std::string_view table, std::int64_t floor) {
@@ -977,12 +978,57 @@ namespace {
 constexpr int WINDOW_CACHE_KIB = 16 * 1024;
 }
 
+namespace {
+
+// The row ids of a set in row order. Ids added after the known ones share
+// those: a commit that appends rows to a large set copies only the ids
+// added since the last time they were all put together.
+class RowIds {
+public:
+    RowIds() : base_(std::make_shared<const std::vector<std::int64_t>>()) {}
+    explicit RowIds(std::vector<std::int64_t> ids)
+        : base_(std::make_shared<const std::vector<std::int64_t>>(std::move(ids))) {}
+
+    std::size_t size() const { return base_->size() + tail_.size(); }
+    std::int64_t operator[](std::size_t i) const { return i < base_->size() ? (*base_)[i] : tail_[i - base_->size()]; }
+    std::int64_t front() const { return (*this)[0]; }
+
+    // These ids and `more` after them.
+    RowIds with(const std::vector<std::int64_t>& more) const {
+        RowIds out;
+        if (tail_.size() + more.size() <= std::max<std::size_t>(4096, base_->size() / 16)) {
+            out.base_ = base_;
+            out.tail_.reserve(tail_.size() + more.size());
+            out.tail_ = tail_;
+            out.tail_.insert(out.tail_.end(), more.begin(), more.end());
+            return out;
+        }
+        std::vector<std::int64_t> all;
+        all.reserve(size() + more.size());
+        all.insert(all.end(), base_->begin(), base_->end());
+        all.insert(all.end(), tail_.begin(), tail_.end());
+        all.insert(all.end(), more.begin(), more.end());
+        out.base_ = std::make_shared<const std::vector<std::int64_t>>(std::move(all));
+        return out;
+    }
+    bool operator==(const std::vector<std::int64_t>& ids) const {
+        return ids.size() == size() && std::equal(base_->begin(), base_->end(), ids.begin()) &&
+               std::equal(tail_.begin(), tail_.end(), ids.begin() + static_cast<std::ptrdiff_t>(base_->size()));
+    }
+
+private:
+    std::shared_ptr<const std::vector<std::int64_t>> base_;
+    std::vector<std::int64_t> tail_;
+};
+
+}  // namespace
+
 struct SqlStorage::RowMemory {
     // The rows of a set at `mark`, as this store last read or wrote them.
     struct Rows {
         SetMark mark;
         std::uint64_t epoch = 0;
-        std::vector<std::int64_t> ids;         // in row order
+        RowIds ids;                            // in row order
         std::vector<std::string> entry_texts;  // a one-row map: "key": value of each entry, in order
         // Every row loads as a whole save of the loaded set would store it
         // (each row keyed by itself, amounts in their stored form): rows
@@ -1010,7 +1056,7 @@ struct SqlStorage::RowMemory {
         auto fresh = std::make_shared<Rows>();
         fresh->mark = mark;
         fresh->epoch = set_marks_epoch();
-        fresh->ids = std::move(ids);
+        fresh->ids = RowIds(std::move(ids));
         rows = std::move(fresh);
     }
 };
@@ -1026,13 +1072,18 @@ struct RowPlan {
     std::vector<std::int64_t> deletes;
     RowTexts inserts;
     std::vector<std::int64_t> kept_ids;             // the ids that stay, in order
+    std::optional<RowIds> kept_known;               // instead: all the known rows stay, in order
     std::vector<std::pair<std::size_t, Json>> shaped;  // places of the new value and what a load gives there
     std::vector<std::size_t> repaired;                 // places of documents whose lines a load repairs
     std::vector<std::string> entry_texts;              // a one-row map: each entry's text
     bool stored_form = false;                          // every row after the write loads as a whole save stores it
-    // After the write.
+    // After the write: the ids of the rows in order (after `kept_known`,
+    // the ids of the rows inserted).
     std::vector<std::int64_t> ids;
     bool wrote = false;
+
+    std::size_t rows_after() const { return (kept_known ? kept_known->size() : 0) + ids.size(); }
+    RowIds ids_after() { return kept_known ? kept_known->with(ids) : RowIds(std::move(ids)); }
 
     bool writes_nothing() const { return !whole && updates.empty() && deletes.empty() && inserts.size() == 0; }
 };
@@ -1060,7 +1111,7 @@ bool touches_most(std::size_t writes, std::size_t n, std::size_t m) { return wri
 // would need a place in between: that, and a change of most rows, is a whole
 // replacement.
 template <typename Equal, typename RowOf>
-RowPlan plan_pairs(std::size_t n, std::size_t m, const std::vector<std::int64_t>& ids, Equal equal, RowOf row_of) {
+RowPlan plan_pairs(std::size_t n, std::size_t m, const RowIds& ids, Equal equal, RowOf row_of) {
     RowPlan plan;
     const Pairing p = pair_up(n, m, equal);
     const std::size_t held_middle = n - p.prefix - p.suffix, new_middle = m - p.prefix - p.suffix;
@@ -1083,9 +1134,9 @@ RowPlan plan_pairs(std::size_t n, std::size_t m, const std::vector<std::int64_t>
         if (!text) return RowPlan{};
         plan.inserts.add_text(std::move(*text));
     }
-    plan.kept_ids.assign(ids.begin(), ids.begin() + static_cast<std::ptrdiff_t>(p.prefix + common));
-    plan.kept_ids.insert(plan.kept_ids.end(), ids.begin() + static_cast<std::ptrdiff_t>(p.prefix + held_middle),
-                         ids.end());
+    plan.kept_ids.reserve(ids.size() - (held_middle - common));
+    for (std::size_t k = 0; k < p.prefix + common; ++k) plan.kept_ids.push_back(ids[k]);
+    for (std::size_t k = p.prefix + held_middle; k < ids.size(); ++k) plan.kept_ids.push_back(ids[k]);
     return plan;
 }
 
@@ -1095,7 +1146,7 @@ bool is_one_row_table(std::string_view table) {
     return table == "zalihe" || table == "podaci_firme" || table == "accounting_settings";
 }
 
-RowPlan plan_list(std::string_view table, Json& value, const Json& held, const std::vector<std::int64_t>& ids) {
+RowPlan plan_list(std::string_view table, Json& value, const Json& held, const RowIds& ids) {
     const auto& now = value.get_ref<const Json::array_t&>();
     const auto& before = held.get_ref<const Json::array_t&>();
     std::vector<std::size_t> written;
@@ -1121,7 +1172,7 @@ std::optional<Json> keyed_row(std::string_view table, const KeyedSet& keyed, con
 }
 
 RowPlan plan_keyed(std::string_view table, const KeyedSet& keyed, Json& value, const Json& held,
-                   const std::vector<std::int64_t>& ids) {
+                   const RowIds& ids) {
     const auto& now = value.get_ref<const Json::object_t&>();
     const auto& before = held.get_ref<const Json::object_t&>();
     // One row may hold the whole map (an older save's form): only a map of
@@ -1211,7 +1262,7 @@ RowPlan plan_one_row(const Json& value, const Json* held, const SqlStorage::RowM
     std::string row = one_row_of(plan.entry_texts, length);
     if (known && known->ids.size() == 1 && before) {
         plan.whole = false;
-        plan.kept_ids = known->ids;
+        plan.kept_known = known->ids;
         if (!same) plan.updates.emplace_back(known->ids.front(), std::move(row));
     } else {
         plan.texts.add_text(std::move(row));
@@ -1243,7 +1294,7 @@ RowPlan plan_one_row_in_place(const Json& value, const std::vector<std::size_t>&
     std::string row = one_row_of(plan.entry_texts, length);
     if (known->ids.size() == 1) {
         plan.whole = false;
-        plan.kept_ids = known->ids;
+        plan.kept_known = known->ids;
         plan.updates.emplace_back(known->ids.front(), std::move(row));
     } else {
         plan.texts.add_text(std::move(row));
@@ -1259,7 +1310,7 @@ RowPlan plan_one_row_in_place(const Json& value, const std::vector<std::size_t>&
 std::optional<RowPlan> plan_in_place(std::string_view table, const KeyedSet* keyed, Json& value,
                                      const std::vector<std::size_t>& replaced, std::size_t appended,
                                      const SqlStorage::RowMemory::Rows& known) {
-    const std::vector<std::int64_t>& ids = known.ids;
+    const RowIds& ids = known.ids;
     if (appended > value.size() || value.size() - appended != ids.size()) return std::nullopt;
     const std::size_t n = ids.size();
     if (!replaced.empty() && replaced.back() >= n) return std::nullopt;
@@ -1279,7 +1330,7 @@ std::optional<RowPlan> plan_in_place(std::string_view table, const KeyedSet* key
     RowPlan plan;
     plan.whole = false;
     plan.stored_form = true;
-    plan.kept_ids = ids;
+    plan.kept_known = ids;
     plan.inserts.reserve(appended);
     if (keyed && value.is_object()) {
         auto& map = value.get_ref<Json::object_t&>();
@@ -1379,6 +1430,7 @@ RowPlan plan_rows(const SetWrite& write, const SqlStorage::RowMemory::Rows* know
 // counter raised when anything was written.
 void write_planned_rows(SQLite::Database& db, std::string_view table, RowPlan& plan) {
     if (plan.whole) {
+        plan.kept_known.reset();
         write_all_rows(db, table, plan.texts, &plan.ids);
         plan.wrote = true;
         return;
@@ -1527,8 +1579,20 @@ void close(Connection& c) {
 // the working folder changed.
 std::string absolute_path(const std::string& path) {
     std::error_code error;
+    // The last answer of this thread, while the path and the folder stay.
+    thread_local std::string last_path, last_folder, last_absolute;
+    std::string folder;
+    if (!std::filesystem::path(path).is_absolute()) {
+        folder = std::filesystem::current_path(error).string();
+        if (error) return path;
+    }
+    if (!last_absolute.empty() && path == last_path && folder == last_folder) return last_absolute;
     auto absolute = std::filesystem::absolute(path, error);
-    return error ? path : absolute.lexically_normal().string();
+    if (error) return path;
+    last_path = path;
+    last_folder = std::move(folder);
+    last_absolute = absolute.lexically_normal().string();
+    return last_absolute;
 }
 
 constexpr std::size_t KEPT_PER_THREAD = 4;
@@ -1882,7 +1946,7 @@ CommitResult SqlStorage::commit(std::vector<SetWrite>& writes, const std::vector
             else if (!plan.wrote)
                 result.marks.push_back(*writes[i].expected);
             else
-                result.marks.push_back(mark_after(db, table, static_cast<std::int64_t>(plan.ids.size())));
+                result.marks.push_back(mark_after(db, table, static_cast<std::int64_t>(plan.rows_after())));
         }
         tx.commit();
         // Only a commit that held leaves its marks for the next reads.
@@ -1897,7 +1961,7 @@ CommitResult SqlStorage::commit(std::vector<SetWrite>& writes, const std::vector
             auto rows = std::make_shared<RowMemory::Rows>();
             rows->mark = result.marks[i];
             rows->epoch = set_marks_epoch();
-            rows->ids = std::move(plan.ids);
+            rows->ids = plan.ids_after();
             rows->entry_texts = std::move(plan.entry_texts);
             rows->stored_form = plan.stored_form;
             if (writes[i].id == DataSetId::logovi && !entries.empty())

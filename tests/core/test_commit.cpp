@@ -682,6 +682,35 @@ TEST_F(CommitTest, SuccessiveCommitsOnOneHolderStayAsAWholeSaveLeavesThem) {
     EXPECT_EQ(signature(load_set(DataSetId::cenovnik).data), signature(cenovnik));
 }
 
+// Many appends in a row, each a commit of its own, and then edits in place
+// near the start and the end: every edit lands on its own row.
+TEST_F(CommitTest, EditsAfterManyAppendsLandOnTheirOwnRows) {
+    LoadedSets sets;
+    sets.load();
+    const auto append = [&](int from, int count) {
+        return sets.run([from, count](const LoadedSets&) -> Result<Change> {
+            Json more = Json::array();
+            for (int i = from; i < from + count; ++i) more.push_back({{"sifra", std::to_string(i)}, {"cena", i}});
+            Change change;
+            change.append(DataSetId::cenovnik, std::move(more));
+            return change;
+        });
+    };
+    for (int round = 0; round < 6; ++round) ASSERT_TRUE(append(round * 1500, 1500)) << round;
+    ASSERT_TRUE(sets.run([](const LoadedSets&) -> Result<Change> {
+        Change change;
+        for (const std::size_t place : {std::size_t{3}, std::size_t{4500}, std::size_t{8999}})
+            change.replace(DataSetId::cenovnik, place, Json{{"sifra", "izmenjen"}, {"cena", static_cast<int>(place)}});
+        return change;
+    }));
+    const Json stored = load_set(DataSetId::cenovnik).data;
+    ASSERT_EQ(stored.size(), 9000u);
+    EXPECT_EQ(stored, sets.get(DataSetId::cenovnik));
+    for (const std::size_t place : {std::size_t{3}, std::size_t{4500}, std::size_t{8999}})
+        EXPECT_EQ(stored[place]["sifra"], "izmenjen") << place;
+    EXPECT_EQ(stored[4499]["sifra"], "4499");
+}
+
 // A child process runs the operation and ends itself right after the commit
 // wrote `after_table`; the parent then finds all of it or none of it.
 class KilledCommitTest : public CommitTest {};
