@@ -430,6 +430,8 @@ void FinansijeTab::dodaj(EntryForm& f) {
 }
 
 void FinansijeTab::ocisti(EntryForm& f) {
+    // The currency of the held company record: a cleared form reads nothing.
+    const i18n::CurrencyScope currency(context_.sets->get(DataSetId::podaci_firme));
     for (QLineEdit* e : {f.opis, f.sifra, f.osnovica, f.pdv, f.ukupno})
         if (e) e->clear();
     f.subjekt->setCurrentText({});
