@@ -682,6 +682,31 @@ TEST_F(CommitTest, SuccessiveCommitsOnOneHolderStayAsAWholeSaveLeavesThem) {
     EXPECT_EQ(signature(load_set(DataSetId::cenovnik).data), signature(cenovnik));
 }
 
+// The connection keeps the marks it read; a write of another connection in
+// between, even one that raises no write counter, is still seen at the
+// commit, and the operation is computed again on what is stored.
+TEST_F(CommitTest, AnotherConnectionsWriteBetweenTheReadAndTheCommitIsSeen) {
+    LoadedSets a;
+    a.load();
+    ASSERT_EQ(a.reload_changed(), 0u);
+    {
+        SQLite::Database db("velmora.db", SQLite::OPEN_READWRITE);
+        db.exec(R"(INSERT INTO kupci (json) VALUES ('{"naziv": "Drugi"}'))");
+    }
+    int runs = 0;
+    ASSERT_TRUE(a.run([&](const LoadedSets&) -> Result<Change> {
+        ++runs;
+        Change change;
+        change.append(DataSetId::kupci, Json::array({Json{{"naziv", "Prvi"}}}));
+        return change;
+    }));
+    EXPECT_EQ(runs, 2) << "computed again on the stored customers";
+    const Json stored_now = load_set(DataSetId::kupci).data;
+    EXPECT_EQ(stored_now, Json::array({Json{{"naziv", "Drugi"}}, Json{{"naziv", "Prvi"}}}));
+    EXPECT_EQ(a.get(DataSetId::kupci), stored_now);
+    EXPECT_EQ(a.reload_changed(), 0u) << "the commit's own marks hold";
+}
+
 // Many appends in a row, each a commit of its own, and then edits in place
 // near the start and the end: every edit lands on its own row.
 TEST_F(CommitTest, EditsAfterManyAppendsLandOnTheirOwnRows) {
