@@ -286,6 +286,14 @@ const Json* member_of(const MemberIndex& index, std::string_view key) {
     return it == index.end() ? nullptr : it->second;
 }
 
+Member& member_at(Json& map, std::size_t place) {
+    return *(map.get_ref<Json::object_t&>().begin() + static_cast<std::ptrdiff_t>(place));
+}
+
+const Member& member_at(const Json& map, std::size_t place) {
+    return *(map.get_ref<const Json::object_t&>().begin() + static_cast<std::ptrdiff_t>(place));
+}
+
 bool truthy(const Json& v) {
     switch (v.type()) {
         case Json::value_t::null: return false;

@@ -84,4 +84,9 @@ MemberIndex index_members(const Json& set);
 // The member under `key`, or null.
 const Json* member_of(const MemberIndex& index, std::string_view key);
 
+// The member of a map at `place` (in the map's order), key and value.
+using Member = std::pair<const std::string, Json>;
+Member& member_at(Json& map, std::size_t place);
+const Member& member_at(const Json& map, std::size_t place);
+
 }  // namespace vlx::core

@@ -98,9 +98,8 @@ bool LoadedSets::has_key(DataSetId id, std::string_view key) const {
     const Json& value = get(id);
     if (!value.is_object()) return false;
     static const SetIndex::TextOf by_key = [](std::string_view k, const Json&) { return std::string(k); };
-    const auto& map = value.get_ref<const Json::object_t&>();
     for (const std::size_t place : index(id, "key", by_key).places(value, key))
-        if ((map.begin() + static_cast<std::ptrdiff_t>(place))->first == key) return true;
+        if (member_at(value, place).first == key) return true;
     return false;
 }
 
@@ -255,7 +254,7 @@ std::size_t append_in_place(Json& held, Json& entries) {
 Json* entry_at(Json& value, std::size_t place) {
     if (value.is_array() && place < value.size()) return &value[place];
     if (value.is_object() && place < value.size())
-        return &(value.get_ref<Json::object_t&>().begin() + static_cast<std::ptrdiff_t>(place))->second;
+        return &member_at(value, place).second;
     return nullptr;
 }
 

@@ -9,8 +9,8 @@ namespace {
 // A list element or a map member's value at `place`, with the member's key.
 std::pair<std::string_view, const Json*> entry_at(const Json& set, std::size_t place) {
     if (set.is_array()) return {std::string_view(), &set[place]};
-    const auto& member = *(set.get_ref<const Json::object_t&>().begin() + static_cast<std::ptrdiff_t>(place));
-    return {member.first, &member.second};
+    const auto& [key, value] = member_at(set, place);
+    return {key, &value};
 }
 
 std::size_t entries_of(const Json& set) { return set.is_array() || set.is_object() ? set.size() : 0; }

@@ -76,13 +76,7 @@ std::optional<std::string> stock_code_text(std::string_view key, const Json& ent
     return entry_code(k, entry);
 }
 
-// A stock map's member at `place`.
-std::pair<const std::string, Json>& member_at(Json& map, std::size_t place) {
-    return *(map.get_ref<Json::object_t&>().begin() + static_cast<std::ptrdiff_t>(place));
-}
-const std::pair<const std::string, Json>& member_at(const Json& map, std::size_t place) {
-    return *(map.get_ref<const Json::object_t&>().begin() + static_cast<std::ptrdiff_t>(place));
-}
+using core::member_at;
 
 bool is_record_of(const Json& rec, std::string_view sifra) {
     if (!rec.is_object()) return false;
