@@ -1,10 +1,14 @@
 #!/usr/bin/env bash
 # Shared set-up of ./run and ./test: install the missing Debian packages,
-# configure into build/ and build. Safe to run again and again.
+# configure build/ for use (optimised, no debug information) and build the
+# targets named (all of them when none is). Safe to run again and again.
+#   scripts/setup.sh velmora    the program alone, as ./run needs it
+#   scripts/setup.sh            the program and every test program
+#   scripts/setup.sh --packages the packages only
 set -euo pipefail
 
 PACKAGES=(
-  build-essential cmake ninja-build pkg-config git
+  build-essential cmake ninja-build pkg-config git lld
   qt6-base-dev qt6-base-dev-tools libgl-dev
   libsqlitecpp-dev libsqlite3-dev sqlite3 nlohmann-json3-dev libsimdjson-dev
   libxlsxwriter-dev liborcus-dev libixion-dev libboost-dev libzip-dev unzip
@@ -29,9 +33,14 @@ if ((${#missing[@]})); then
   fi
 fi
 
+[[ "${1:-}" == "--packages" ]] && exit 0
+
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 jobs=$(nproc 2>/dev/null || echo 2)
-if [[ ! -f "$root/build/build.ninja" ]]; then
-  cmake -S "$root" -B "$root/build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+build="${VELMORA_BUILD_DIR:-$root/build}"
+if [[ ! -f "$build/build.ninja" ]] || ! grep -q "^CMAKE_BUILD_TYPE:STRING=Release$" "$build/CMakeCache.txt"; then
+  cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release
 fi
-cmake --build "$root/build" -j "$jobs"
+targets=()
+for t in "$@"; do targets+=(--target "$t"); done
+cmake --build "$build" -j "$jobs" "${targets[@]}"

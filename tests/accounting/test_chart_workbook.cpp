@@ -2,7 +2,6 @@
 // files in a fresh folder and the owner of the sets over that folder's store.
 #include "accounting/chart_workbook.h"
 
-#include <QGuiApplication>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -157,8 +156,11 @@ TEST_F(ChartWorkbookTest, ABlankSharedTextOfAnotherWriterImportsAsABlankSubClass
         std::string out = "<row r=\"" + std::to_string(row) + "\">";
         char column = 'A';
         for (const int index : indexes)
-            out += std::string("<c r=\"") + column++ + std::to_string(row) + "\" t=\"s\"><v>" +
-                   std::to_string(index) + "</v></c>";
+        {
+            out += "<c r=\"";
+            out += column++;
+            out += std::to_string(row) + "\" t=\"s\"><v>" + std::to_string(index) + "</v></c>";
+        }
         return out + "</row>";
     };
     const std::string file = workdir_->file("other_writer.xlsx");
@@ -241,10 +243,3 @@ TEST_F(ChartWorkbookTest, ChartPdfListsAccountRecordsAndCountsEveryEntry) {
 
 }  // namespace
 }  // namespace vlx::accounting
-
-// Fonts and text layout need the Gui application.
-int main(int argc, char** argv) {
-    QGuiApplication app(argc, argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}

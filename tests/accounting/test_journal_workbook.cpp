@@ -2,7 +2,6 @@
 // cannot read, the export read back, the PDF read back as text, the template.
 #include "accounting/journal_workbook.h"
 
-#include <QGuiApplication>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -230,10 +229,3 @@ TEST_F(JournalWorkbookTest, PdfHoldsTitleEveryColumnAndAmountsInShortestForm) {
 
 }  // namespace
 }  // namespace vlx::accounting
-
-// Fonts and text layout need the Gui application.
-int main(int argc, char** argv) {
-    QGuiApplication app(argc, argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}

@@ -1,6 +1,5 @@
 #include "accounting/dashboard_reports.h"
 
-#include <QGuiApplication>
 #include <QTemporaryDir>
 
 #include <gmock/gmock.h>
@@ -59,9 +58,3 @@ TEST_F(ReportExports, PdfCarriesTheLinesWithoutBlankOnes) {
 
 }  // namespace
 }  // namespace vlx::accounting
-
-int main(int argc, char** argv) {
-    QGuiApplication app(argc, argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}

@@ -1,7 +1,6 @@
 // Statement workbooks and PDFs read back.
 #include "accounting/statement_exports.h"
 
-#include <QGuiApplication>
 #include <QTemporaryDir>
 
 #include <gmock/gmock.h>
@@ -98,9 +97,3 @@ TEST_F(StatementExports, BothStatementsPdfPutsEachTableOnItsOwnPage) {
 
 }  // namespace
 }  // namespace vlx::accounting::exports
-
-int main(int argc, char** argv) {
-    QGuiApplication app(argc, argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}

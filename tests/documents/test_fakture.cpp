@@ -8,7 +8,6 @@
 #include <string>
 #include <vector>
 
-#include <QGuiApplication>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -251,9 +250,3 @@ TEST_F(FaktureStore, PrintedInvoiceHoldsItsNumberBuyerLinesAndTotals) {
 
 }  // namespace
 }  // namespace vlx::documents
-
-int main(int argc, char** argv) {
-    QGuiApplication app(argc, argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}

@@ -4,7 +4,6 @@
 
 #include <string>
 
-#include <QGuiApplication>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -36,9 +35,3 @@ TEST_F(PaletnaEtiketa, LabelShowsTheCodeAsDescriptionZeroPricesAndTheNote) {
 
 }  // namespace
 }  // namespace vlx::documents
-
-int main(int argc, char** argv) {
-    QGuiApplication app(argc, argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}

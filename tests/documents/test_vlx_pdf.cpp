@@ -7,7 +7,6 @@
 #include <string>
 
 #include <QFile>
-#include <QGuiApplication>
 #include <QImage>
 #include <QTemporaryDir>
 #include <gmock/gmock.h>
@@ -220,10 +219,3 @@ TEST_F(NotePrintTest, PrintsANoteIntoItsFolderUnderASafeName) {
 
 }  // namespace
 }  // namespace vlx::documents
-
-// Fonts and text layout need the Gui application.
-int main(int argc, char** argv) {
-    QGuiApplication app(argc, argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}

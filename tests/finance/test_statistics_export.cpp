@@ -9,7 +9,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QGuiApplication>
 #include <QImage>
 #include <QTemporaryDir>
 #include <gmock/gmock.h>
@@ -186,9 +185,3 @@ TEST_F(StatisticsExportTest, ProposedNamesCarryTheTime) {
 
 }  // namespace
 }  // namespace vlx::finance::stats
-
-int main(int argc, char** argv) {
-    QGuiApplication app(argc, argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}

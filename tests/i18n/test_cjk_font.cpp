@@ -33,10 +33,3 @@ TEST(CjkFont, FirstInstalledCandidateBecomesTheDefaultFamily) {
 
 }  // namespace
 }  // namespace vlx::i18n
-
-int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}

@@ -6,7 +6,6 @@
 
 #include <functional>
 
-#include <QGuiApplication>
 #include <xlsxwriter.h>
 
 #include "core/xlsx_reader.h"
@@ -263,10 +262,3 @@ TEST_F(CenovnikExcelTest, ReportHoldsTitleTableAndCount) {
 
 }  // namespace
 }  // namespace vlx::masterdata
-
-// Fonts and text layout need the Gui application.
-int main(int argc, char** argv) {
-    QGuiApplication app(argc, argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}

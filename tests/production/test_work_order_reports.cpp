@@ -7,7 +7,6 @@
 #include <string>
 
 #include <QFile>
-#include <QGuiApplication>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -177,10 +176,3 @@ TEST_F(WorkOrdersPdf, ACompanyWithoutNameIsPrintedAsTheProgramAndAnUnwritablePat
 
 }  // namespace
 }  // namespace vlx::production
-
-// Fonts and text layout need the Gui application.
-int main(int argc, char** argv) {
-    QGuiApplication app(argc, argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}

@@ -7,7 +7,6 @@
 
 #include <QColor>
 #include <QFile>
-#include <QGuiApplication>
 #include <QImage>
 #include <QTemporaryDir>
 #include <gmock/gmock.h>
@@ -254,9 +253,3 @@ TEST_F(PregledReports, PdfPrintsTheLogoWhenThereIsOne) {
 
 }  // namespace
 }  // namespace vlx::stock::pregled
-
-int main(int argc, char** argv) {
-    QGuiApplication app(argc, argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}

@@ -1,10 +1,11 @@
-// Test entry for logic tests: a QCoreApplication so Qt's file and time
-// classes behave as in the program.
-#include <QCoreApplication>
+// Test entry for logic tests: a QGuiApplication (offscreen unless told
+// otherwise) so Qt's file, time, font and PDF classes behave as in the program.
+#include <QGuiApplication>
 #include <gtest/gtest.h>
 
 int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }
