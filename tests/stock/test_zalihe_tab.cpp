@@ -50,7 +50,7 @@ Json price_list() {
 }
 
 std::string code_of(int i) {
-    char code[8];
+    char code[16];
     std::snprintf(code, sizeof code, "%06d", 200000 + i);
     return code;
 }
