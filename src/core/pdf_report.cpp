@@ -634,14 +634,49 @@ struct Report::Impl {
         cursor.endEditBlock();
     }
 
+    // Columns that fit their content get the width of their widest cell over
+    // the whole table, so every page of it has the same columns.
+    void fix_widths(Table& def) {
+        const std::size_t columns = column_count(def);
+        const double frame_mm = (2.0 * def.padding_side_pt + def.grid_pt) / PT_PER_INCH * MM_PER_INCH;
+        constexpr double SLACK_MM = 0.5;
+        std::vector<double> widths(columns, 0.0);
+        for (const Row& row : def.rows)
+            for (std::size_t c = 0; c < row.cells.size(); ++c) {
+                const Cell& cell = row.cells[c];
+                double mm = 0.0;
+                if (!cell.image_path.empty() && !QImage(QString::fromStdString(cell.image_path)).isNull()) {
+                    mm = cell.image_width_mm;
+                } else {
+                    const TextStyle& style = cell.style ? *cell.style : (row.style ? *row.style : def.style);
+                    // The widest line of the cell's text.
+                    double line = 0.0;
+                    for (const Span& span : cell.spans) {
+                        std::size_t at = 0;
+                        for (;;) {
+                            const std::size_t next = span.text.find('\n', at);
+                            line += text_mm({Span(span.text.substr(at, next - at), span.bold)}, style);
+                            mm = std::max(mm, line);
+                            if (next == std::string::npos) break;
+                            line = 0.0;
+                            at = next + 1;
+                        }
+                    }
+                }
+                widths[c] = std::max(widths[c], mm + frame_mm + SLACK_MM);
+            }
+        def.widths_mm = std::move(widths);
+    }
+
     // Lays a table out page by page: a piece of about a page at a time goes
     // on the sheet and is fitted to what is left of its page (rows taken off
     // or added); a full page is printed, and the table goes on at the top of
     // the next sheet under its repeated heading rows. Nothing ever lays out
     // more than a page of rows and the one or two it tried beyond it.
-    void place_table(const Block& b) {
+    void place_table(Block& b) {
+        if (column_count(b.table) == 0 || b.table.rows.empty()) return;
+        if (b.table.widths_mm.empty()) fix_widths(b.table);
         const Table& def = b.table;
-        if (column_count(def) == 0 || def.rows.empty()) return;
         const std::size_t n = def.rows.size();
         const auto heading_rows = std::min(static_cast<std::size_t>(std::max(0, def.heading_rows)), n);
         std::vector<double> col_mm;
@@ -721,7 +756,7 @@ struct Report::Impl {
         }
     }
 
-    void place(const Block& b) {
+    void place(Block& b) {
         if (b.break_before && !sheet->empty) flush(sheet->doc.pageCount());
         if (halted()) return;
         switch (b.kind) {
@@ -835,7 +870,7 @@ core::Status Report::write(const std::string& path, const Progress& progress) {
         }
         d.painter = &painter;
         d.new_sheet();
-        for (const Block& b : d.blocks) {
+        for (Block& b : d.blocks) {
             d.place(b);
             if (d.halted()) break;
         }

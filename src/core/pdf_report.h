@@ -82,10 +82,11 @@ struct Row {
 };
 
 struct Table {
-    // Column widths in mm (use inch() for inches). Empty: the columns fit
-    // their content. With scale_to_text_width the widths are scaled so they
-    // fill the text width exactly; widths wider than the text width are
-    // narrowed to it (nothing is drawn into the margins).
+    // Column widths in mm (use inch() for inches). Empty: each column as
+    // wide as its widest cell over the whole table, so every page of a long
+    // table has the same columns. With scale_to_text_width the widths are
+    // scaled so they fill the text width exactly; widths wider than the text
+    // width are narrowed to it (nothing is drawn into the margins).
     std::vector<double> widths_mm;
     bool scale_to_text_width = false;
     Align placement = Align::center;  // of a table narrower or wider than the text width
