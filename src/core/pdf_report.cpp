@@ -196,9 +196,10 @@ struct Piece {
 };
 
 // A sheet never reaches the length at which the layout's fixed-point
-// coordinates overflow (about 2 500 pages); flowing text longer than this
-// is refused rather than drawn wrong.
-constexpr int MAX_SHEET_PAGES = 500;
+// coordinates overflow (about 2 900 pages of A4): a table never holds more
+// than a page or two of one, and flowing text longer than this is refused
+// rather than drawn wrong.
+constexpr int MAX_SHEET_PAGES = 2000;
 // Body rows laid out for a table's first piece, before a page of it was
 // measured.
 constexpr std::size_t FIRST_ESTIMATE = 48;
