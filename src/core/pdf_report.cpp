@@ -302,7 +302,6 @@ struct Report::Impl {
         return page.width() - setup.margin_left_mm - setup.margin_right_mm;
     }
 
-    // ---- the sheet ----
 
     void new_sheet() {
         sheet = std::make_unique<Sheet>();
@@ -403,7 +402,6 @@ struct Report::Impl {
         cursor.endEditBlock();
     }
 
-    // ---- tables ----
 
     static std::size_t column_count(const Table& def) {
         std::size_t columns = def.widths_mm.size();
