@@ -207,7 +207,8 @@ core::Status export_knjizenja_excel(const Json& journal, const std::string& path
     return {};
 }
 
-core::Status export_knjizenja_pdf(const Json& journal, const std::string& path) {
+core::Status export_knjizenja_pdf(const Json& journal, const std::string& path,
+                                  const core::report::Progress& progress) {
     const double margin = report::inch(1.0);
     report::Report doc({report::PageSize::letter, margin, margin, margin, margin});
     doc.paragraph({report::Span(std::string(JOURNAL_PDF_TITLE), true)},
@@ -246,8 +247,8 @@ core::Status export_knjizenja_pdf(const Json& journal, const std::string& path) 
             table.rows.push_back(std::move(row));
         }
     }
-    doc.table(table);
-    if (auto written = doc.write(path); !written)
+    doc.table(std::move(table));
+    if (auto written = doc.write(path, progress); !written)
         return io::failed("greska_pri_exportu_pdf", "Error exporting PDF", written.error());
     return {};
 }

@@ -9,6 +9,7 @@
 
 #include "accounting/accounting_data.h"
 #include "core/json.h"
+#include "core/pdf_report.h"
 #include "core/result.h"
 #include "core/xlsx_reader.h"
 #include "system/backup_env.h"
@@ -37,7 +38,10 @@ core::Result<std::size_t> import_knjizenja_excel(AccountingData& data, const std
                                                  const system::Clock& clock = system::system_clock());
 
 core::Status export_knjizenja_excel(const Json& journal, const std::string& path);
-core::Status export_knjizenja_pdf(const Json& journal, const std::string& path);
+// The journal as a PDF table, laid out a page at a time; `progress` is told
+// the lines laid out after each page and may stop it, leaving no file.
+core::Status export_knjizenja_pdf(const Json& journal, const std::string& path,
+                                  const core::report::Progress& progress = {});
 core::Status generate_knjizenja_template(const std::string& path);
 
 }  // namespace vlx::accounting

@@ -1,6 +1,8 @@
 #include "core/pdf_report.h"
 
 #include <algorithm>
+#include <cmath>
+#include <memory>
 #include <map>
 #include <mutex>
 
@@ -19,6 +21,7 @@
 #include <QPainter>
 #include <QPalette>
 #include <QPdfWriter>
+#include <QSaveFile>
 #include <QScreen>
 #include <QStandardPaths>
 #include <QTextBlock>
@@ -152,17 +155,86 @@ QStringList report_font_families() {
     return families;
 }
 
-struct Report::Impl {
-    PageSetup setup;
-    QBuffer buffer;
-    QPdfWriter writer{&buffer};
+namespace {
+
+// A block of the flow as the caller gave it; the blocks are laid out only
+// when the report is written, one page at a time.
+struct Block {
+    enum class Kind { paragraph, image, table };
+    Kind kind = Kind::paragraph;
+    Spans spans;
+    TextStyle style;
+    QImage picture;
+    double width_mm = 0.0;
+    double height_mm = 0.0;
+    Align align = Align::left;
+    Table table;
+    bool break_before = false;
+    double space_before = 0.0;  // in layout units
+    double space_after = 0.0;
+};
+
+// The page being filled: a document of page size holding what is laid out
+// since the last printed page. It is printed and dropped as soon as a long
+// table runs past its page, so no document ever holds more than a page or
+// two of a table, and no layout grows with the length of the report.
+struct Sheet {
     QTextDocument doc;
     QTextCursor cursor{&doc};
-    bool block_free = true;   // the current (last) block is empty and unused
-    bool break_next = false;  // the next block starts a new page
-    int images = 0;
+    bool block_free = true;            // the current (last) block is empty and unused
     QTextTable* last_table = nullptr;  // the last block added, when a table
-    double leading_space = 0.0;        // space before the first block
+    bool empty = true;
+    int images = 0;
+};
+
+// The rows of a table on the sheet: the heading rows repeated (after the
+// first piece), then a run of body rows; all as places in Table::rows.
+struct Piece {
+    QTextTable* table = nullptr;
+    std::vector<std::size_t> rows;
+    std::size_t end = 0;  // one past the last body row in it
+};
+
+// A sheet never reaches the length at which the layout's fixed-point
+// coordinates overflow (about 2 900 pages of A4): a table never holds more
+// than a page or two of one, and flowing text longer than this is refused
+// rather than drawn wrong.
+constexpr int MAX_SHEET_PAGES = 2000;
+// Body rows laid out for a table's first piece, before a page of it was
+// measured.
+constexpr std::size_t FIRST_ESTIMATE = 48;
+
+}  // namespace
+
+struct Report::Impl {
+    PageSetup setup;
+    // Page geometry and font metrics; the file itself is written by a
+    // writer of the same setup at write().
+    QBuffer buffer;
+    QPdfWriter writer{&buffer};
+    std::vector<Block> blocks;
+    bool break_next = false;     // the next block starts a new page
+    double leading_space = 0.0;  // space before the first block
+    std::map<std::pair<double, bool>, QFontMetricsF> metrics;
+
+    // While writing.
+    QPdfWriter* out = nullptr;
+    QPainter* painter = nullptr;
+    std::unique_ptr<Sheet> sheet;
+    int printed = 0;
+    std::size_t done = 0;
+    std::size_t total = 0;
+    const Progress* progress = nullptr;
+    bool stopped = false;
+    std::optional<QString> fault;
+
+    void setup_writer(QPdfWriter& w) const {
+        w.setResolution(WRITER_DPI);
+        w.setPageSize(QPageSize(setup.size == PageSize::letter ? QPageSize::Letter : QPageSize::A4));
+        w.setPageMargins(QMarginsF(setup.margin_left_mm, setup.margin_top_mm, setup.margin_right_mm,
+                                   setup.margin_bottom_mm),
+                         QPageLayout::Millimeter);
+    }
 
     QTextCharFormat char_format(const TextStyle& style, bool bold) const {
         QTextCharFormat f;
@@ -177,18 +249,27 @@ struct Report::Impl {
         return f;
     }
 
-    // The width of a single line of text on the page, in mm.
-    double text_mm(const Spans& spans, const TextStyle& style) {
-        double px = 0.0;
-        for (const Span& span : spans) {
+    const QFontMetricsF& metrics_of(double size_pt, bool bold) {
+        const auto key = std::make_pair(size_pt, bold);
+        auto it = metrics.find(key);
+        if (it == metrics.end()) {
             QFont font;
             const QStringList families = report_font_families();
             if (!families.isEmpty()) font.setFamilies(families);
-            font.setPointSizeF(style.size_pt);
-            font.setBold(style.bold || span.bold);
+            font.setPointSizeF(size_pt);
+            font.setBold(bold);
             font.setStyleStrategy(QFont::PreferNoShaping);
-            px += QFontMetricsF(font, &writer).horizontalAdvance(printable_text(QString::fromStdString(span.text)));
+            it = metrics.emplace(key, QFontMetricsF(font, &writer)).first;
         }
+        return it->second;
+    }
+
+    // The width of a single line of text on the page, in mm.
+    double text_mm(const Spans& spans, const TextStyle& style) {
+        double px = 0.0;
+        for (const Span& span : spans)
+            px += metrics_of(style.size_pt, style.bold || span.bold)
+                          .horizontalAdvance(printable_text(QString::fromStdString(span.text)));
         return px / WRITER_DPI * MM_PER_INCH;
     }
 
@@ -201,210 +282,189 @@ struct Report::Impl {
         }
     }
 
-    QTextBlockFormat block_format(Align align) {
-        QTextBlockFormat f;
-        f.setAlignment(qt_align(align));
-        if (break_next) f.setPageBreakPolicy(QTextFormat::PageBreak_AlwaysBefore);
-        break_next = false;
-        f.setTopMargin(leading_space);
-        leading_space = 0.0;
-        return f;
+    QString add_image(const QImage& image) {
+        const QString name = QStringLiteral("image_%1").arg(++sheet->images);
+        sheet->doc.addResource(QTextDocument::ImageResource, QUrl(name), QVariant(image));
+        return name;
     }
 
-    // A new block for the next paragraph, reusing an unused one.
-    void start_block(const QTextBlockFormat& bf, const QTextCharFormat& cf) {
-        cursor.movePosition(QTextCursor::End);
-        if (block_free) {
-            cursor.setBlockFormat(bf);
-            cursor.setBlockCharFormat(cf);
-            cursor.setCharFormat(cf);
-        } else {
-            cursor.insertBlock(bf, cf);
-        }
-        block_free = false;
-        last_table = nullptr;
+    double width_scale(const Table& def, double text_width) const {
+        double total_mm = 0.0;
+        for (double w : def.widths_mm) total_mm += w;
+        if (total_mm <= 0.0) return 1.0;
+        // The layout draws nothing into the margins: a wider table is narrowed.
+        if (def.scale_to_text_width || total_mm > text_width) return text_width / total_mm;
+        return 1.0;
     }
+
+    double text_width_mm() const {
+        const QSizeF page = writer.pageLayout().fullRect(QPageLayout::Millimeter).size();
+        return page.width() - setup.margin_left_mm - setup.margin_right_mm;
+    }
+
+
+    void new_sheet() {
+        sheet = std::make_unique<Sheet>();
+        QTextDocument& doc = sheet->doc;
+        doc.setUndoRedoEnabled(false);
+        doc.documentLayout()->setPaintDevice(out);
+        doc.setDocumentMargin(0);
+        doc.setPageSize(QSizeF(out->width(), out->height()));
+        QFont base;
+        const QStringList families = report_font_families();
+        if (!families.isEmpty()) base.setFamilies(families);
+        base.setPointSizeF(10.0);
+        doc.setDefaultFont(base);
+    }
+
+    double page_height() const { return sheet->doc.pageSize().height(); }
+    int page_of(double y) const { return static_cast<int>(std::floor(y / page_height())); }
 
     // Each page draws what the layout put on it. The painter clips to the
     // page, but a PDF keeps clipped text in the page's text, so what the
     // layout is asked to draw is the page less a hair at both edges: a line
     // the layout moved to the top of the next page starts exactly on this
     // page's edge and would otherwise be drawn, clipped away, here too.
-    void print_pages() {
-        QPainter painter(&writer);
-        if (!painter.isActive()) return;
+    void print(int pages) {
+        QTextDocument& doc = sheet->doc;
         const QSizeF page = doc.pageSize();
-        painter.scale(writer.width() / page.width(), writer.height() / page.height());
-        const int pages = doc.pageCount();
         for (int i = 0; i < pages; ++i) {
-            if (i > 0) writer.newPage();
+            if (printed > 0 && !out->newPage()) fault = QStringLiteral("a new page could not be started");
+            ++printed;
             const QRectF view(0.0, i * page.height(), page.width(), page.height());
-            painter.save();
-            painter.translate(0.0, -view.top());
-            painter.setClipRect(view);
+            painter->save();
+            painter->scale(out->width() / page.width(), out->height() / page.height());
+            painter->translate(0.0, -view.top());
+            painter->setClipRect(view);
             QAbstractTextDocumentLayout::PaintContext context;
             context.clip = view.adjusted(0.0, PAGE_EDGE, 0.0, -PAGE_EDGE);
             context.palette.setColor(QPalette::Text, Qt::black);
-            doc.documentLayout()->draw(&painter, context);
-            painter.restore();
+            doc.documentLayout()->draw(painter, context);
+            painter->restore();
         }
     }
 
-    QString add_image(const QImage& image) {
-        const QString name = QStringLiteral("image_%1").arg(++images);
-        doc.addResource(QTextDocument::ImageResource, QUrl(name), QVariant(image));
-        return name;
+    // Prints the sheet's first `pages` pages and starts a new sheet; the
+    // caller is told how far the work has got and may stop it there.
+    void flush(int pages) {
+        print(pages);
+        new_sheet();
+        tell();
     }
-};
 
-Report::Report(PageSetup setup) : impl_(new Impl) {
-    impl_->setup = setup;
-    impl_->buffer.open(QIODevice::WriteOnly);
-    impl_->writer.setResolution(WRITER_DPI);
-    impl_->writer.setPageSize(QPageSize(setup.size == PageSize::letter ? QPageSize::Letter : QPageSize::A4));
-    impl_->writer.setPageMargins(QMarginsF(setup.margin_left_mm, setup.margin_top_mm, setup.margin_right_mm,
-                                           setup.margin_bottom_mm),
-                                 QPageLayout::Millimeter);
-    impl_->doc.documentLayout()->setPaintDevice(&impl_->writer);
-    impl_->doc.setDocumentMargin(0);
-    impl_->doc.setPageSize(QSizeF(impl_->writer.width(), impl_->writer.height()));
-    QFont base;
-    const QStringList families = report_font_families();
-    if (!families.isEmpty()) base.setFamilies(families);
-    base.setPointSizeF(10.0);
-    impl_->doc.setDefaultFont(base);
-    impl_->doc.setUndoRedoEnabled(false);
-    // One edit for the whole build, so the layout runs once, at write().
-    impl_->cursor.beginEditBlock();
-}
-
-Report::~Report() { delete impl_; }
-
-double Report::text_width_mm() const {
-    const QSizeF page = impl_->writer.pageLayout().fullRect(QPageLayout::Millimeter).size();
-    return page.width() - impl_->setup.margin_left_mm - impl_->setup.margin_right_mm;
-}
-
-void Report::paragraph(const Spans& spans, const TextStyle& style) {
-    impl_->start_block(impl_->block_format(style.align), impl_->char_format(style, false));
-    impl_->insert_spans(impl_->cursor, spans, style);
-}
-
-void Report::space(double mm) {
-    // The space widens the bottom margin of the block or table before it,
-    // or the top margin of the first one.
-    const double units = mm_units(std::max(0.0, mm));
-    if (impl_->last_table) {
-        QTextTableFormat tf = impl_->last_table->format();
-        tf.setBottomMargin(tf.bottomMargin() + units);
-        impl_->last_table->setFormat(tf);
-    } else if (!impl_->block_free) {
-        QTextBlockFormat bf = impl_->cursor.blockFormat();
-        bf.setBottomMargin(bf.bottomMargin() + units);
-        impl_->cursor.setBlockFormat(bf);
-    } else {
-        impl_->leading_space += units;
+    void tell() {
+        if (progress && *progress && !(*progress)(done, total)) stopped = true;
     }
-}
 
-void Report::page_break() { impl_->break_next = true; }
+    bool halted() const { return stopped || fault.has_value(); }
 
-bool Report::image(const std::string& path, double width_mm, double height_mm, Align align) {
-    const QImage picture(QString::fromStdString(path));
-    if (picture.isNull()) return false;
-    impl_->start_block(impl_->block_format(align), impl_->char_format({}, false));
-    QTextImageFormat f;
-    f.setName(impl_->add_image(picture));
-    f.setWidth(mm_units(width_mm));
-    f.setHeight(mm_units(height_mm));
-    impl_->cursor.insertImage(f);
-    return true;
-}
-
-double Report::width_scale(const Table& def) const {
-    double total = 0.0;
-    for (double w : def.widths_mm) total += w;
-    if (total <= 0.0) return 1.0;
-    // The layout draws nothing into the margins: a wider table is narrowed.
-    if (def.scale_to_text_width || total > text_width_mm()) return text_width_mm() / total;
-    return 1.0;
-}
-
-void Report::table(const Table& def) {
-    std::size_t columns = def.widths_mm.size();
-    for (const Row& row : def.rows) columns = std::max(columns, row.cells.size());
-    if (columns == 0 || def.rows.empty()) return;
-
-    QTextTableFormat tf;
-    tf.setCellSpacing(0);
-    tf.setCellPadding(0);
-    tf.setMargin(0);
-    tf.setAlignment(qt_align(def.placement));
-    tf.setHeaderRowCount(std::clamp(def.heading_rows, 0, static_cast<int>(def.rows.size())));
-    const bool separate = def.grid_pt > 0.0 && def.inner_grid && def.separate_borders;
-    if (separate) {
-        tf.setBorder(pt_units(def.grid_pt / 2.0));
-        tf.setBorderBrush(def.grid_color);
-        tf.setBorderStyle(QTextFrameFormat::BorderStyle_Solid);
-        tf.setBorderCollapse(false);
-    } else if (def.grid_pt > 0.0) {
-        tf.setBorder(pt_units(def.grid_pt));
-        tf.setBorderBrush(def.grid_color);
-        tf.setBorderStyle(QTextFrameFormat::BorderStyle_Solid);
-        tf.setBorderCollapse(true);
-    } else {
-        tf.setBorder(0);
-        tf.setBorderStyle(QTextFrameFormat::BorderStyle_None);
+    QTextBlockFormat block_format(const Block& b, Align align) const {
+        QTextBlockFormat f;
+        f.setAlignment(qt_align(align));
+        f.setTopMargin(b.space_before);
+        f.setBottomMargin(b.space_after);
+        return f;
     }
-    if (!def.widths_mm.empty()) {
-        const double scale = width_scale(def);
-        double total = 0.0;
-        for (double w : def.widths_mm) total += w;
-        // Separate borders stand beside the cell's width, not within it: a
-        // cell's own two halves, and its share of the table's outline.
-        const double n = static_cast<double>(def.widths_mm.size());
-        const double borders_mm = separate ? def.grid_pt / PT_PER_INCH * MM_PER_INCH * (1.0 + 1.0 / n) : 0.0;
-        QList<QTextLength> widths;
-        for (double w : def.widths_mm)
-            widths << QTextLength(QTextLength::FixedLength, mm_units(std::max(0.0, w * scale - borders_mm)));
-        tf.setColumnWidthConstraints(widths);
-        tf.setWidth(QTextLength(QTextLength::FixedLength, mm_units(total * scale)));
-    }
-    if (impl_->break_next) tf.setPageBreakPolicy(QTextFormat::PageBreak_AlwaysBefore);
-    impl_->break_next = false;
-    tf.setTopMargin(impl_->leading_space);
-    impl_->leading_space = 0.0;
 
-    std::vector<double> col_mm;
-    for (double w : def.widths_mm) col_mm.push_back(w * width_scale(def));
-    impl_->cursor.movePosition(QTextCursor::End);
-    if (!impl_->block_free) {
-        // A space after a paragraph stands above the table instead: the
-        // layout keeps no block margin before a table.
-        QTextBlockFormat before = impl_->cursor.blockFormat();
-        tf.setTopMargin(tf.topMargin() + before.bottomMargin());
-        before.setBottomMargin(0);
-        impl_->cursor.setBlockFormat(before);
-        impl_->cursor.insertBlock();
-        // The new block copies the paragraph's format: a page break before
-        // that paragraph must not put a second one before the table.
-        QTextBlockFormat after = impl_->cursor.blockFormat();
-        after.setPageBreakPolicy(QTextFormat::PageBreak_Auto);
-        impl_->cursor.setBlockFormat(after);
+    // A new block for the next paragraph, reusing an unused one.
+    void start_block(const QTextBlockFormat& bf, const QTextCharFormat& cf) {
+        QTextCursor& cursor = sheet->cursor;
+        cursor.movePosition(QTextCursor::End);
+        if (sheet->block_free) {
+            cursor.setBlockFormat(bf);
+            cursor.setBlockCharFormat(cf);
+            cursor.setCharFormat(cf);
+        } else {
+            cursor.insertBlock(bf, cf);
+        }
+        sheet->block_free = false;
+        sheet->last_table = nullptr;
+        sheet->empty = false;
     }
-    QTextTable* table = impl_->cursor.insertTable(static_cast<int>(def.rows.size()), static_cast<int>(columns), tf);
 
-    int body_row = 0;
-    for (std::size_t r = 0; r < def.rows.size(); ++r) {
+    void place_paragraph(const Block& b) {
+        QTextCursor& cursor = sheet->cursor;
+        cursor.beginEditBlock();
+        start_block(block_format(b, b.style.align), char_format(b.style, false));
+        insert_spans(cursor, b.spans, b.style);
+        cursor.endEditBlock();
+    }
+
+    void place_image(const Block& b) {
+        QTextCursor& cursor = sheet->cursor;
+        cursor.beginEditBlock();
+        start_block(block_format(b, b.align), char_format({}, false));
+        QTextImageFormat f;
+        f.setName(add_image(b.picture));
+        f.setWidth(mm_units(b.width_mm));
+        f.setHeight(mm_units(b.height_mm));
+        cursor.insertImage(f);
+        cursor.endEditBlock();
+    }
+
+
+    static std::size_t column_count(const Table& def) {
+        std::size_t columns = def.widths_mm.size();
+        for (const Row& row : def.rows) columns = std::max(columns, row.cells.size());
+        return columns;
+    }
+
+    static bool separate_borders(const Table& def) {
+        return def.grid_pt > 0.0 && def.inner_grid && def.separate_borders;
+    }
+
+    // The format every piece of the table shares.
+    QTextTableFormat table_format(const Table& def) const {
+        QTextTableFormat tf;
+        tf.setCellSpacing(0);
+        tf.setCellPadding(0);
+        tf.setMargin(0);
+        tf.setAlignment(qt_align(def.placement));
+        if (separate_borders(def)) {
+            tf.setBorder(pt_units(def.grid_pt / 2.0));
+            tf.setBorderBrush(def.grid_color);
+            tf.setBorderStyle(QTextFrameFormat::BorderStyle_Solid);
+            tf.setBorderCollapse(false);
+        } else if (def.grid_pt > 0.0) {
+            tf.setBorder(pt_units(def.grid_pt));
+            tf.setBorderBrush(def.grid_color);
+            tf.setBorderStyle(QTextFrameFormat::BorderStyle_Solid);
+            tf.setBorderCollapse(true);
+        } else {
+            tf.setBorder(0);
+            tf.setBorderStyle(QTextFrameFormat::BorderStyle_None);
+        }
+        if (!def.widths_mm.empty()) {
+            const double scale = width_scale(def, text_width_mm());
+            double total_mm = 0.0;
+            for (double w : def.widths_mm) total_mm += w;
+            // Separate borders stand beside the cell's width, not within it: a
+            // cell's own two halves, and its share of the table's outline.
+            const double n = static_cast<double>(def.widths_mm.size());
+            const double borders_mm =
+                    separate_borders(def) ? def.grid_pt / PT_PER_INCH * MM_PER_INCH * (1.0 + 1.0 / n) : 0.0;
+            QList<QTextLength> widths;
+            for (double w : def.widths_mm)
+                widths << QTextLength(QTextLength::FixedLength, mm_units(std::max(0.0, w * scale - borders_mm)));
+            tf.setColumnWidthConstraints(widths);
+            tf.setWidth(QTextLength(QTextLength::FixedLength, mm_units(total_mm * scale)));
+        }
+        return tf;
+    }
+
+    // Fills one row of a piece with row `r` of the table.
+    void fill_row(QTextTable* table, int at_row, std::size_t r, const Table& def, std::size_t columns,
+                  const std::vector<double>& col_mm) {
         const Row& row = def.rows[r];
-        const bool heading = static_cast<int>(r) < def.heading_rows;
+        const auto heading_rows = static_cast<std::size_t>(std::max(0, def.heading_rows));
+        const bool heading = r < heading_rows;
+        const bool separate = separate_borders(def);
         std::optional<QColor> row_fill = row.fill;
-        if (!row_fill && !heading && def.alternate_fill && body_row % 2 == 1) row_fill = def.alternate_fill;
-        if (!heading) ++body_row;
+        if (!row_fill && !heading && def.alternate_fill && (r - heading_rows) % 2 == 1) row_fill = def.alternate_fill;
         for (std::size_t c = 0; c < columns; ++c) {
             const Cell empty;
             const Cell& cell = c < row.cells.size() ? row.cells[c] : empty;
-            QTextTableCell qcell = table->cellAt(static_cast<int>(r), static_cast<int>(c));
+            QTextTableCell qcell = table->cellAt(at_row, static_cast<int>(c));
             QTextTableCellFormat cf;
             cf.setTopPadding(pt_units(def.padding_top_pt));
             cf.setBottomPadding(pt_units(cell.padding_bottom_pt.value_or(def.padding_bottom_pt)));
@@ -433,7 +493,7 @@ void Report::table(const Table& def) {
             if (def.single_line && c < def.widths_mm.size() && cell.image_path.empty()) {
                 const double room = col_mm[c] - 2.0 * def.padding_side_pt / PT_PER_INCH * MM_PER_INCH -
                                     (def.grid_pt > 0.0 ? def.grid_pt / PT_PER_INCH * MM_PER_INCH : 0.0);
-                const double needed = impl_->text_mm(cell.spans, style);
+                const double needed = text_mm(cell.spans, style);
                 if (room > 0.0 && needed > room) style.size_pt *= room / needed;
             }
             const Align align = cell.align ? *cell.align
@@ -451,18 +511,317 @@ void Report::table(const Table& def) {
             if (!cell.image_path.empty()) picture = QImage(QString::fromStdString(cell.image_path));
             if (!picture.isNull()) {
                 QTextImageFormat f;
-                f.setName(impl_->add_image(picture));
+                f.setName(add_image(picture));
                 f.setWidth(mm_units(cell.image_width_mm));
                 f.setHeight(mm_units(cell.image_height_mm));
                 at.insertImage(f);
             } else {
-                impl_->insert_spans(at, cell.spans, style);
+                insert_spans(at, cell.spans, style);
             }
         }
     }
-    impl_->cursor.movePosition(QTextCursor::End);
-    impl_->block_free = true;
-    impl_->last_table = table;
+
+    // Puts rows [from, to) of the table on the sheet, behind its heading
+    // rows when it is not the table's first piece.
+    Piece insert_piece(const Block& b, std::size_t from, std::size_t to, const std::vector<double>& col_mm) {
+        const Table& def = b.table;
+        const std::size_t columns = column_count(def);
+        const auto heading_rows = std::min(static_cast<std::size_t>(std::max(0, def.heading_rows)), def.rows.size());
+        const bool first = from <= heading_rows;
+        Piece piece;
+        if (!first)
+            for (std::size_t r = 0; r < heading_rows; ++r) piece.rows.push_back(r);
+        for (std::size_t r = first ? 0 : from; r < to; ++r) piece.rows.push_back(r);
+        piece.end = to;
+
+        QTextTableFormat tf = table_format(def);
+        tf.setHeaderRowCount(static_cast<int>(std::min(heading_rows, piece.rows.size())));
+        tf.setTopMargin(first ? b.space_before : 0.0);
+        tf.setBottomMargin(to == def.rows.size() ? b.space_after : 0.0);
+
+        QTextCursor& cursor = sheet->cursor;
+        cursor.beginEditBlock();
+        cursor.movePosition(QTextCursor::End);
+        if (!sheet->block_free) {
+            // A space after a paragraph stands above the table instead: the
+            // layout keeps no block margin before a table.
+            QTextBlockFormat before = cursor.blockFormat();
+            tf.setTopMargin(tf.topMargin() + before.bottomMargin());
+            before.setBottomMargin(0);
+            cursor.setBlockFormat(before);
+            cursor.insertBlock();
+        }
+        piece.table = cursor.insertTable(static_cast<int>(piece.rows.size()), static_cast<int>(columns), tf);
+        for (std::size_t i = 0; i < piece.rows.size(); ++i)
+            fill_row(piece.table, static_cast<int>(i), piece.rows[i], def, columns, col_mm);
+        cursor.movePosition(QTextCursor::End);
+        cursor.endEditBlock();
+        sheet->block_free = true;
+        sheet->last_table = piece.table;
+        sheet->empty = false;
+        return piece;
+    }
+
+    // Adds rows [piece.end, to) to the piece.
+    void grow_piece(Piece& piece, const Block& b, std::size_t to, const std::vector<double>& col_mm) {
+        const Table& def = b.table;
+        const std::size_t columns = column_count(def);
+        QTextCursor& cursor = sheet->cursor;
+        cursor.beginEditBlock();
+        const int first_new = piece.table->rows();
+        piece.table->appendRows(static_cast<int>(to - piece.end));
+        for (std::size_t r = piece.end; r < to; ++r) {
+            piece.rows.push_back(r);
+            fill_row(piece.table, first_new + static_cast<int>(r - piece.end), r, def, columns, col_mm);
+        }
+        piece.end = to;
+        if (to == def.rows.size()) {
+            QTextTableFormat tf = piece.table->format();
+            tf.setBottomMargin(b.space_after);
+            piece.table->setFormat(tf);
+        }
+        cursor.movePosition(QTextCursor::End);
+        cursor.endEditBlock();
+    }
+
+    QRectF cell_rect(QTextTable* table, int row, int column, bool last_block) const {
+        const QTextTableCell cell = table->cellAt(row, column);
+        const QTextBlock block = last_block ? cell.lastCursorPosition().block() : cell.firstCursorPosition().block();
+        return sheet->doc.documentLayout()->blockBoundingRect(block);
+    }
+
+    // Where a row of the piece lies on the sheet: the top of its first
+    // cell's text, and the bottom of its frame (its lowest text, the cell's
+    // padding and its line).
+    double row_top(const Piece& piece, int r) const { return cell_rect(piece.table, r, 0, false).top(); }
+    double row_bottom(const Piece& piece, int r, const Table& def) const {
+        double bottom = 0.0;
+        double padding = def.padding_bottom_pt;
+        const Row& row = def.rows[piece.rows[static_cast<std::size_t>(r)]];
+        for (int c = 0; c < piece.table->columns(); ++c) {
+            bottom = std::max(bottom, cell_rect(piece.table, r, c, true).bottom());
+            if (static_cast<std::size_t>(c) < row.cells.size() && row.cells[static_cast<std::size_t>(c)].padding_bottom_pt)
+                padding = std::max(padding, *row.cells[static_cast<std::size_t>(c)].padding_bottom_pt);
+        }
+        return bottom + (padding + def.grid_pt) / PT_PER_INCH * WRITER_DPI;
+    }
+
+    // How many body rows of the piece, from its first, lie wholly on `page`.
+    int rows_on_page(const Piece& piece, int first_body, int page, const Table& def) const {
+        const int rows = static_cast<int>(piece.rows.size());
+        int r = first_body;
+        while (r < rows && page_of(row_top(piece, r)) == page) ++r;
+        // Only the last of them can reach past the page's end: each row
+        // above it ends where the next begins.
+        if (r > first_body && row_bottom(piece, r - 1, def) > (page + 1) * page_height() + PAGE_EDGE) --r;
+        return r - first_body;
+    }
+
+    // Takes the piece's body rows from `keep` on off the sheet again.
+    void drop_rows(Piece& piece, int keep) {
+        const int rows = static_cast<int>(piece.rows.size());
+        if (keep >= rows) return;
+        QTextCursor& cursor = sheet->cursor;
+        cursor.beginEditBlock();
+        piece.table->removeRows(keep, rows - keep);
+        piece.rows.resize(static_cast<std::size_t>(keep));
+        piece.end = piece.rows.back() + 1;
+        QTextTableFormat tf = piece.table->format();
+        tf.setBottomMargin(0.0);
+        piece.table->setFormat(tf);
+        cursor.movePosition(QTextCursor::End);
+        cursor.endEditBlock();
+    }
+
+    // Columns that fit their content get the width of their widest cell over
+    // the whole table, so every page of it has the same columns.
+    void fix_widths(Table& def) {
+        const std::size_t columns = column_count(def);
+        const double frame_mm = (2.0 * def.padding_side_pt + def.grid_pt) / PT_PER_INCH * MM_PER_INCH;
+        constexpr double SLACK_MM = 0.5;
+        std::vector<double> widths(columns, 0.0);
+        for (const Row& row : def.rows)
+            for (std::size_t c = 0; c < row.cells.size(); ++c) {
+                const Cell& cell = row.cells[c];
+                double mm = 0.0;
+                if (!cell.image_path.empty() && !QImage(QString::fromStdString(cell.image_path)).isNull()) {
+                    mm = cell.image_width_mm;
+                } else {
+                    const TextStyle& style = cell.style ? *cell.style : (row.style ? *row.style : def.style);
+                    // The widest line of the cell's text.
+                    double line = 0.0;
+                    for (const Span& span : cell.spans) {
+                        std::size_t at = 0;
+                        for (;;) {
+                            const std::size_t next = span.text.find('\n', at);
+                            line += text_mm({Span(span.text.substr(at, next - at), span.bold)}, style);
+                            mm = std::max(mm, line);
+                            if (next == std::string::npos) break;
+                            line = 0.0;
+                            at = next + 1;
+                        }
+                    }
+                }
+                widths[c] = std::max(widths[c], mm + frame_mm + SLACK_MM);
+            }
+        def.widths_mm = std::move(widths);
+    }
+
+    // Lays a table out page by page: a piece of about a page at a time goes
+    // on the sheet and is fitted to what is left of its page (rows taken off
+    // or added); a full page is printed, and the table goes on at the top of
+    // the next sheet under its repeated heading rows. Nothing ever lays out
+    // more than a page of rows and the one or two it tried beyond it.
+    void place_table(Block& b) {
+        if (column_count(b.table) == 0 || b.table.rows.empty()) return;
+        if (b.table.widths_mm.empty()) fix_widths(b.table);
+        const Table& def = b.table;
+        const std::size_t n = def.rows.size();
+        const auto heading_rows = std::min(static_cast<std::size_t>(std::max(0, def.heading_rows)), n);
+        std::vector<double> col_mm;
+        const double scale = width_scale(def, text_width_mm());
+        for (double w : def.widths_mm) col_mm.push_back(w * scale);
+
+        std::size_t from = 0;  // the first row not yet printed
+        std::size_t estimate = FIRST_ESTIMATE;
+        while (!halted()) {
+            bool at_page_top = sheet->empty;
+            const std::size_t start = std::max(from, heading_rows);
+            Piece piece = insert_piece(b, from, std::min(n, start + estimate), col_mm);
+            const int first_body = static_cast<int>(std::min(heading_rows, piece.rows.size()));
+            if (first_body == static_cast<int>(piece.rows.size())) {  // heading rows only
+                done += n - from;
+                return;
+            }
+            int page = page_of(row_top(piece, 0));
+            double pitch = 0.0;
+            int fit = 0;
+            bool trimmed = false;  // rows were taken off: the page is full
+            for (;;) {
+                fit = rows_on_page(piece, first_body, page, def);
+                const int body = static_cast<int>(piece.rows.size()) - first_body;
+                if (fit == 0 && !at_page_top) {
+                    // Not one row fits under what stands above it: the
+                    // table starts on the next page.
+                    QTextCursor& cursor = sheet->cursor;
+                    cursor.beginEditBlock();
+                    QTextTableFormat tf = piece.table->format();
+                    tf.setPageBreakPolicy(QTextFormat::PageBreak_AlwaysBefore);
+                    piece.table->setFormat(tf);
+                    cursor.endEditBlock();
+                    page = page_of(row_top(piece, 0));
+                    at_page_top = true;
+                    continue;
+                }
+                if (fit == 0) {
+                    // A row taller than a page: the layout splits it, and the
+                    // next row starts a new page below it.
+                    drop_rows(piece, first_body + 1);
+                    page = page_of(row_bottom(piece, first_body, def) - PAGE_EDGE);
+                    fit = 1;
+                    break;
+                }
+                if (fit >= 2)
+                    pitch = (row_top(piece, first_body + fit - 1) - row_top(piece, first_body)) / (fit - 1);
+                if (fit < body) {
+                    drop_rows(piece, first_body + fit);
+                    trimmed = true;
+                    continue;  // measured again: what stays must lie on the page
+                }
+                if (piece.end == n) {
+                    // The table ends on this page; the flow goes on below it.
+                    done += n - from;
+                    return;
+                }
+                const double last_bottom = row_bottom(piece, first_body + fit - 1, def);
+                const double room = (page + 1) * page_height() - last_bottom;
+                const double step = pitch > 0.0 ? pitch : last_bottom - row_top(piece, first_body);
+                if (trimmed || step <= 0.0 || room < step) break;  // the page is full
+                grow_piece(piece, b, std::min(n, piece.end + static_cast<std::size_t>(room / step)), col_mm);
+            }
+            // The next page holds what a page under the heading rows holds.
+            const double heading = row_top(piece, first_body) - row_top(piece, 0);
+            if (at_page_top && from > heading_rows)
+                estimate = static_cast<std::size_t>(fit);
+            else if (pitch > 0.0)
+                estimate = static_cast<std::size_t>(std::max(1.0, std::floor((page_height() - heading) / pitch)));
+            done += piece.end - from;
+            from = piece.end;
+            if (sheet->doc.pageCount() > MAX_SHEET_PAGES) {
+                fault = QStringLiteral("a table row is too long to lay out");
+                return;
+            }
+            flush(page + 1);
+        }
+    }
+
+    void place(Block& b) {
+        if (b.break_before && !sheet->empty) flush(sheet->doc.pageCount());
+        if (halted()) return;
+        switch (b.kind) {
+            case Block::Kind::paragraph: place_paragraph(b); ++done; break;
+            case Block::Kind::image: place_image(b); ++done; break;
+            case Block::Kind::table: place_table(b); break;
+        }
+        if (!fault && sheet->doc.pageCount() > MAX_SHEET_PAGES) fault = QStringLiteral("the text is too long to lay out");
+    }
+
+    Block& add(Block::Kind kind) {
+        Block& b = blocks.emplace_back();
+        b.kind = kind;
+        b.break_before = break_next;
+        break_next = false;
+        b.space_before = leading_space;
+        leading_space = 0.0;
+        return b;
+    }
+};
+
+Report::Report(PageSetup setup) : impl_(new Impl) {
+    impl_->setup = setup;
+    impl_->buffer.open(QIODevice::WriteOnly);
+    impl_->setup_writer(impl_->writer);
+}
+
+Report::~Report() { delete impl_; }
+
+double Report::text_width_mm() const { return impl_->text_width_mm(); }
+
+void Report::paragraph(const Spans& spans, const TextStyle& style) {
+    Block& b = impl_->add(Block::Kind::paragraph);
+    b.spans = spans;
+    b.style = style;
+}
+
+void Report::space(double mm) {
+    // The space widens the bottom margin of the block before it, or the top
+    // margin of the first one.
+    const double units = mm_units(std::max(0.0, mm));
+    if (!impl_->blocks.empty())
+        impl_->blocks.back().space_after += units;
+    else
+        impl_->leading_space += units;
+}
+
+void Report::page_break() { impl_->break_next = true; }
+
+bool Report::image(const std::string& path, double width_mm, double height_mm, Align align) {
+    QImage picture(QString::fromStdString(path));
+    if (picture.isNull()) return false;
+    Block& b = impl_->add(Block::Kind::image);
+    b.picture = std::move(picture);
+    b.width_mm = width_mm;
+    b.height_mm = height_mm;
+    b.align = align;
+    return true;
+}
+
+double Report::width_scale(const Table& def) const { return impl_->width_scale(def, text_width_mm()); }
+
+void Report::table(Table table) {
+    if (Impl::column_count(table) == 0 || table.rows.empty()) return;
+    Block& b = impl_->add(Block::Kind::table);
+    b.table = std::move(table);
 }
 
 void Report::box(const Spans& spans, const TextStyle& style, double border_pt, const QColor& border_color,
@@ -478,25 +837,68 @@ void Report::box(const Spans& spans, const TextStyle& style, double border_pt, c
     Cell cell(spans);
     cell.align = style.align;
     t.rows.push_back(Row{{cell}, std::nullopt, std::nullopt, std::nullopt});
-    table(t);
+    table(std::move(t));
 }
 
-core::Status Report::write(const std::string& path) {
-    impl_->cursor.endEditBlock();
-    impl_->print_pages();
-    // The writer finishes its file when it is told the painting ended; a new
-    // page would follow otherwise.
-    impl_->buffer.close();
-    QFile file(QString::fromStdString(path));
+core::Status Report::write(const std::string& path, const Progress& progress) {
     const auto refuse = [&](const QString& error) {
-        return core::Failure{"pdf_nije_sacuvan",
-                             Json{{"file", path}, {"e", error.toStdString()}},
+        return core::Failure{"pdf_nije_sacuvan", Json{{"file", path}, {"e", error.toStdString()}},
                              "The PDF file {file} could not be saved: {e}"};
     };
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) return refuse(file.errorString());
-    const QByteArray bytes = impl_->buffer.data();
-    if (file.write(bytes) != bytes.size() || !file.flush()) return refuse(file.errorString());
-    file.close();
+    // The pages go to a file beside the target, which takes the target's
+    // place only once the last page is in it: a refused, failed or stopped
+    // report leaves no file behind, nor an old one changed.
+    QSaveFile file(QString::fromStdString(path));
+    if (!file.open(QIODevice::WriteOnly)) return refuse(file.errorString());
+    Impl& d = *impl_;
+    QPdfWriter out(&file);
+    d.setup_writer(out);
+    d.out = &out;
+    d.printed = 0;
+    d.done = 0;
+    d.total = 0;
+    for (const Block& b : d.blocks) d.total += b.kind == Block::Kind::table ? b.table.rows.size() : 1;
+    d.progress = &progress;
+    d.stopped = false;
+    d.fault.reset();
+    {
+        QPainter painter;
+        if (!painter.begin(&out)) {
+            file.cancelWriting();
+            return refuse(QStringLiteral("the PDF writer could not start"));
+        }
+        d.painter = &painter;
+        d.new_sheet();
+        for (Block& b : d.blocks) {
+            d.place(b);
+            if (d.halted()) break;
+        }
+        if (!d.halted()) {
+            // What the last sheet holds, or the one empty page of an empty report.
+            d.print(std::max(1, d.sheet->doc.pageCount()));
+            d.tell();
+        }
+        d.sheet.reset();
+        d.painter = nullptr;
+        // The writer finishes its file when the painting ends.
+        if (!painter.end() && !d.halted()) d.fault = QStringLiteral("the PDF writer could not finish the file");
+    }
+    d.out = nullptr;
+    d.progress = nullptr;
+    if (d.stopped) {
+        file.cancelWriting();
+        return refuse(QStringLiteral("stopped before it was finished"));
+    }
+    if (d.fault) {
+        file.cancelWriting();
+        return refuse(*d.fault);
+    }
+    if (file.error() != QFileDevice::NoError || file.size() == 0) {
+        const QString error = file.errorString();
+        file.cancelWriting();
+        return refuse(error);
+    }
+    if (!file.commit()) return refuse(file.errorString());
     return {};
 }
 

@@ -3,7 +3,9 @@
 // is a flow of blocks (paragraphs, spaces, images, tables, boxes, page
 // breaks) on A4 or Letter pages; blocks that do not fit continue on the next
 // page, and a table's heading rows repeat at the top of each page it runs
-// onto.
+// onto. The blocks are laid out when the report is written, a page at a
+// time: a long table goes on a page in pieces of about a page, so the time
+// grows with the number of rows and never faster, at any length.
 //
 // Every text is inserted as plain text, never as markup, so "&" and "<" in a
 // value print as themselves. A Unicode font (DejaVu Sans when the system has
@@ -14,6 +16,8 @@
 // Needs a QGuiApplication (fonts and layout belong to Qt Gui).
 #pragma once
 
+#include <cstddef>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -78,10 +82,11 @@ struct Row {
 };
 
 struct Table {
-    // Column widths in mm (use inch() for inches). Empty: the columns fit
-    // their content. With scale_to_text_width the widths are scaled so they
-    // fill the text width exactly; widths wider than the text width are
-    // narrowed to it (nothing is drawn into the margins).
+    // Column widths in mm (use inch() for inches). Empty: each column as
+    // wide as its widest cell over the whole table, so every page of a long
+    // table has the same columns. With scale_to_text_width the widths are
+    // scaled so they fill the text width exactly; widths wider than the text
+    // width are narrowed to it (nothing is drawn into the margins).
     std::vector<double> widths_mm;
     bool scale_to_text_width = false;
     Align placement = Align::center;  // of a table narrower or wider than the text width
@@ -109,6 +114,10 @@ struct Table {
     std::vector<Row> rows;
 };
 
+// Told how far the writing has got (rows and blocks laid out of all of
+// them), after each page; returning false stops it.
+using Progress = std::function<bool(std::size_t done, std::size_t total)>;
+
 class Report {
 public:
     explicit Report(PageSetup setup = {});
@@ -124,14 +133,16 @@ public:
     // An image at a fixed size; false (and nothing added) when the file
     // cannot be read, so the caller can put its fallback in its place.
     bool image(const std::string& path, double width_mm, double height_mm, Align align = Align::left);
-    void table(const Table& table);
+    void table(Table table);
     // A bordered box around paragraphs.
     void box(const Spans& spans, const TextStyle& style = {}, double border_pt = 0.5,
              const QColor& border_color = Qt::black, double padding_pt = 6.0);
 
-    // Lays the blocks out and writes the file (created or overwritten). The
-    // refusal `pdf_nije_sacuvan` {file, e} when the file cannot be written.
-    core::Status write(const std::string& path);
+    // Lays the blocks out and writes the file (created or replaced whole).
+    // The refusal `pdf_nije_sacuvan` {file, e} when the file cannot be
+    // written, when the layout fails, or when `progress` stops it; the
+    // target is then left as it was (no file where there was none).
+    core::Status write(const std::string& path, const Progress& progress = {});
 
 private:
     double width_scale(const Table& def) const;

@@ -245,7 +245,7 @@ core::Status render_invoice_pdf(const Json& invoice, const Json& company, const 
                   normal);
     doc.space(8);
 
-    doc.table(table);
+    doc.table(std::move(table));
     doc.space(6);
 
     r::Table totals;

@@ -323,7 +323,7 @@ core::Status write_cenovnik_pdf(const Json& cenovnik, const std::string& path,
             ++count;
         }
     }
-    doc.table(table);
+    doc.table(std::move(table));
     doc.space(pt(20.0));
     doc.paragraph({core::lookup_text("total_materials", "Total Materials") + ": " + std::to_string(count)});
 

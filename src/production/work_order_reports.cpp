@@ -244,7 +244,7 @@ core::Result<std::string> export_work_orders_pdf(const Json& orders, const Json&
         }
         table.rows.push_back(std::move(row));
     }
-    doc.table(table);
+    doc.table(std::move(table));
 
     auto written = doc.write(path);
     if (!written) return written.error();

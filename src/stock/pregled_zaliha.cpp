@@ -231,7 +231,7 @@ core::Status write_pdf(const ReportInput& in, const std::string& path) {
     materials.rows.reserve(o.materials.size() + 1);
     for (const MaterialRow& r : o.materials)
         materials.rows.push_back(body_row({r.materijal, two(r.kolicina), r.jedinica, two(r.cena), two(r.vrednost)}));
-    doc.table(materials);
+    doc.table(std::move(materials));
     doc.space(12 * kPointMm);
 
     doc.paragraph({report::Span(c.zalihe_gotovih_products + ":", true)}, section);
@@ -242,7 +242,7 @@ core::Status write_pdf(const ReportInput& in, const std::string& path) {
     for (const ProductRow& r : o.products)
         products.rows.push_back(body_row({r.sifra_proizvoda, r.naziv, two(r.kolicina), r.jedinica, two(r.cena),
                                           two(r.vrednost), r.datum_kreiranja}));
-    doc.table(products);
+    doc.table(std::move(products));
     doc.space(12 * kPointMm);
 
     const Summary& s = o.summary;

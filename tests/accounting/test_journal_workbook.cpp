@@ -2,6 +2,9 @@
 // cannot read, the export read back, the PDF read back as text, the template.
 #include "accounting/journal_workbook.h"
 
+#include <cstdio>
+#include <regex>
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -225,6 +228,52 @@ TEST_F(JournalWorkbookTest, PdfHoldsTitleEveryColumnAndAmountsInShortestForm) {
     ASSERT_TRUE(export_knjizenja_pdf(Json::object(), empty).ok());
     EXPECT_THAT(test::read_pdf_text(QString::fromStdString(empty)).all(), HasSubstr("Broj dokumenta"));
     EXPECT_FALSE(export_knjizenja_pdf(journal, workdir_->file("no/such/folder/x.pdf")).ok());
+}
+
+// A journal of a few thousand lines: every line once, in stored order, under
+// the title row on every page, and every page between the first and the last
+// full, so the PDF takes as many pages as its lines need.
+TEST_F(JournalWorkbookTest, LongJournalPdfHoldsEveryLineOnceOnAsManyPagesAsItNeeds) {
+    constexpr int LINES = 3000;
+    Json journal = Json::object();
+    for (int i = 0; i < LINES; ++i) {
+        Json l = line("2024-01-05", i % 2 ? "6000" : "1000", i % 2 ? 0 : 125.5, i % 2 ? 125.5 : 0);
+        char number[16];
+        std::snprintf(number, sizeof number, "D%06d", i);
+        l["broj_dokumenta"] = number;
+        journal["TXN_" + std::to_string(i)] = l;
+    }
+    const std::string file = workdir_->file("journal.pdf");
+    std::size_t last_done = 0, calls = 0;
+    ASSERT_TRUE(export_knjizenja_pdf(journal, file, [&](std::size_t done, std::size_t) {
+        last_done = done;
+        ++calls;
+        return true;
+    }));
+    const auto pdf = test::read_pdf_text(QString::fromStdString(file));
+    ASSERT_TRUE(pdf.ok) << pdf.error;
+
+    const std::regex number("D(\\d{6})");
+    std::vector<int> seen, per_page;
+    for (const std::string& page : pdf.pages) {
+        EXPECT_THAT(page, HasSubstr("Potražuje")) << "the title row on page " << per_page.size() + 1;
+        int on_page = 0;
+        for (auto it = std::sregex_iterator(page.begin(), page.end(), number); it != std::sregex_iterator(); ++it) {
+            seen.push_back(std::stoi((*it)[1]));
+            ++on_page;
+        }
+        per_page.push_back(on_page);
+    }
+    ASSERT_EQ(seen.size(), static_cast<std::size_t>(LINES)) << "every line once";
+    for (int i = 0; i < LINES; ++i) ASSERT_EQ(seen[static_cast<std::size_t>(i)], i) << "in stored order";
+    ASSERT_GE(per_page.size(), 3u);
+    const int full = per_page[1];
+    for (std::size_t p = 1; p + 1 < per_page.size(); ++p) EXPECT_EQ(per_page[p], full) << "page " << p + 1;
+    EXPECT_GT(per_page.back(), 0);
+    EXPECT_EQ(per_page.size(), 1 + static_cast<std::size_t>((LINES - per_page[0] + full - 1) / full));
+    EXPECT_THAT(pdf.pages.front(), HasSubstr("KNJIŽENJA"));
+    EXPECT_EQ(calls, pdf.pages.size()) << "told after every page";
+    EXPECT_EQ(last_done, static_cast<std::size_t>(LINES + 2)) << "the title, the title row and every line";
 }
 
 }  // namespace

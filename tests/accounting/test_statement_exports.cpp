@@ -95,5 +95,44 @@ TEST_F(StatementExports, BothStatementsPdfPutsEachTableOnItsOwnPage) {
     EXPECT_FALSE(write_statements_pdf(kRows, income, path("missing/dir/both.pdf")));
 }
 
+// Statements over a chart of thousands of accounts: each account once, in
+// order, under the heading row on every page; in the two-statement PDF the
+// income statement still starts on a page of its own, after the last page
+// of the balance sheet.
+TEST_F(StatementExports, LongStatementsKeepTheirLayoutOnEveryPage) {
+    constexpr int ACCOUNTS = 1500, INCOME = 400;
+    std::vector<statements::Row> balance, income;
+    for (int i = 0; i < ACCOUNTS; ++i)
+        balance.push_back({std::to_string(100000 + i), "Konto analitika", "1,234.50", "0.00", "1,234.50"});
+    for (int i = 0; i < INCOME; ++i)
+        income.push_back({std::to_string(600000 + i), "Prihodi od prodaje", "0.00", "2,000.00", "-2,000.00"});
+
+    const std::string sheet = path("bs_long.pdf");
+    ASSERT_TRUE(write_statement_pdf(Statement::balance_sheet, balance, sheet, "2025-06-01 10:20:30"));
+    const auto bs = test::read_pdf_text(QString::fromStdString(sheet));
+    ASSERT_TRUE(bs.ok) << bs.error;
+    const auto accounts = test::numbers_per_page(bs, "\\b1(\\d{5})\\b");
+    EXPECT_TRUE(test::each_once_in_order(accounts, ACCOUNTS));
+    ASSERT_GE(bs.pages.size(), 10u);
+    for (std::size_t p = 0; p < bs.pages.size(); ++p) EXPECT_THAT(bs.pages[p], HasSubstr("Potražuje")) << p + 1;
+
+    const std::string both = path("both_long.pdf");
+    ASSERT_TRUE(write_statements_pdf(balance, income, both));
+    const auto text = test::read_pdf_text(QString::fromStdString(both));
+    ASSERT_TRUE(text.ok) << text.error;
+    const auto first = test::numbers_per_page(text, "\\b1(\\d{5})\\b");
+    const auto second = test::numbers_per_page(text, "\\b6(\\d{5})\\b");
+    EXPECT_TRUE(test::each_once_in_order(first, ACCOUNTS));
+    EXPECT_TRUE(test::each_once_in_order(second, INCOME));
+    std::size_t income_page = 0;
+    while (income_page < text.pages.size() && second[income_page].empty()) ++income_page;
+    ASSERT_LT(income_page, text.pages.size());
+    EXPECT_TRUE(first[income_page].empty()) << "the income statement on a page of its own";
+    EXPECT_FALSE(first[income_page - 1].empty());
+    EXPECT_THAT(text.pages[income_page], HasSubstr(i18n::get_prevod("income_statement")));
+    for (std::size_t p = 0; p < text.pages.size(); ++p)
+        EXPECT_THAT(text.pages[p], HasSubstr(i18n::get_prevod("potrazuje"))) << "page " << p + 1;
+}
+
 }  // namespace
 }  // namespace vlx::accounting::exports

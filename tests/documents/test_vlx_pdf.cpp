@@ -4,6 +4,7 @@
 // repeats its heading on the next page.
 #include "documents/vlx_pdf.h"
 
+#include <cstdio>
 #include <string>
 
 #include <QFile>
@@ -111,6 +112,31 @@ TEST_F(VlxPdfTest, LongTableRepeatsItsHeadingOnTheNextPage) {
     EXPECT_THAT(pdf.pages[0], Not(HasSubstr("Artikal 60")));
     EXPECT_THAT(pdf.pages.back(), HasSubstr("Artikal 60"));
     EXPECT_THAT(pdf.pages.back(), ::testing::ContainsRegex("Total: +600,00 RSD"));
+}
+
+// A note of many lines: each line once, in order, under the heading on every
+// page, and the totals after the last of them.
+TEST_F(VlxPdfTest, DocumentOfManyLinesKeepsItsLayoutOnEveryPage) {
+    constexpr int LINES = 800;
+    Json lines = Json::array();
+    for (int i = 0; i < LINES; ++i) {
+        char name[24];
+        std::snprintf(name, sizeof name, "Artikal A%05d", i);
+        lines.push_back(Json{{"proizvod", name}, {"kolicina", 1}, {"cena", 10}});
+    }
+    ASSERT_TRUE(render_invoice_pdf(note(items_from_lines(lines)), kCompany, path("many.pdf")).ok());
+    const auto pdf = read("many.pdf");
+    const auto numbers = test::numbers_per_page(pdf, "A(\\d{5})");
+    EXPECT_TRUE(test::each_once_in_order(numbers, LINES));
+    ASSERT_GE(pdf.pages.size(), 10u);
+    const std::string heading = "Product +Description +Qty +Price +Discount % +VAT % +Total";
+    for (std::size_t p = 0; p < pdf.pages.size(); ++p) {
+        if (numbers[p].empty()) continue;  // the totals alone on the last page
+        EXPECT_THAT(pdf.pages[p], ::testing::ContainsRegex(heading)) << "page " << p + 1;
+    }
+    for (std::size_t p = 1; p + 2 < pdf.pages.size(); ++p)
+        EXPECT_EQ(numbers[p].size(), numbers[1].size()) << "page " << p + 1 << " is full";
+    EXPECT_THAT(pdf.pages.back(), ::testing::ContainsRegex("Total: +8 000,00 RSD"));
 }
 
 TEST_F(VlxPdfTest, EmptyDocumentNotesLegalTextAndLogoFallback) {

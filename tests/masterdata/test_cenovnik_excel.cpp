@@ -1,6 +1,7 @@
 // The price list in and out of files: the import's codes, prices, units and
 // types over a workbook written by another tool, its refusals, the export's
 // column union read back and imported again, and the printed report.
+#include <cstdio>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -258,6 +259,32 @@ TEST_F(CenovnikExcelTest, ReportHoldsTitleTableAndCount) {
     EXPECT_THAT(all, HasSubstr("Total Materials: 3"));
 
     EXPECT_FALSE(write_cenovnik_pdf(list, workdir_->file("no/such/folder/x.pdf"), money, "15.12.2026").ok());
+}
+
+// A price list of thousands of items: each item once, in order, under the
+// heading row on every page, with the count after the table.
+TEST_F(CenovnikExcelTest, LongReportKeepsItsLayoutOnEveryPage) {
+    constexpr int ITEMS = 2000;
+    Json list = Json::array();
+    for (int i = 0; i < ITEMS; ++i) {
+        char name[24];
+        std::snprintf(name, sizeof name, "Karton K%05d", i);
+        list.push_back(make_item(std::to_string(100000 + i), name, 10.0 + i, "Material"));
+    }
+    const std::string pdf = workdir_->file("veliki.pdf");
+    ASSERT_TRUE(write_cenovnik_pdf(list, pdf, [](double x) { return std::to_string(x); }, "15.12.2026").ok());
+    const auto read = test::read_pdf_text(QString::fromStdString(pdf));
+    ASSERT_TRUE(read.ok) << read.error;
+    const auto numbers = test::numbers_per_page(read, "K(\\d{5})");
+    EXPECT_TRUE(test::each_once_in_order(numbers, ITEMS));
+    ASSERT_GE(read.pages.size(), 10u);
+    for (std::size_t p = 0; p < read.pages.size(); ++p) {
+        EXPECT_THAT(read.pages[p], HasSubstr("Tip proizvoda")) << "page " << p + 1;
+        if (p > 0 && p + 1 < read.pages.size()) {
+            EXPECT_EQ(numbers[p].size(), numbers[1].size()) << "page " << p + 1 << " is full";
+        }
+    }
+    EXPECT_THAT(read.pages.back(), HasSubstr("Total Materials: 2000"));
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 // back with pdftotext.
 #include "production/work_order_reports.h"
 
+#include <cstdio>
 #include <string>
 
 #include <QFile>
@@ -158,6 +159,31 @@ TEST_F(WorkOrdersPdf, ListsEveryOrderInATableUnderTheCompanyHeading) {
                               "+2024-05-08 +High +Completed"));
     EXPECT_THAT(text, ::testing::ContainsRegex("2024 +Box B +2.5 +2024-05-01 +2024-05-08 +Medium +Planned"));
     EXPECT_THAT(text, HasSubstr("WO-000003"));
+}
+
+// Thousands of orders: each once, in order, under the heading row on every
+// page, every page between the first and the last full.
+TEST_F(WorkOrdersPdf, ALongListKeepsItsLayoutOnEveryPage) {
+    constexpr int ORDERS = 1500;
+    Json orders = Json::array();
+    for (int i = 0; i < ORDERS; ++i) {
+        char number[16];
+        std::snprintf(number, sizeof number, "WO-%06d", i);
+        orders.push_back(order(number, "Kutija", 10, i % 2 ? "Completed" : "Planned"));
+    }
+    const auto written = export_work_orders_pdf(orders, Json::object(), workdir_->file("svi.pdf"), "01.05.2024 10:00");
+    ASSERT_TRUE(written) << written.error().text();
+    const auto pdf = test::read_pdf_text(QString::fromStdString(*written));
+    ASSERT_TRUE(pdf.ok) << pdf.error;
+    const auto numbers = test::numbers_per_page(pdf, "WO-(\\d{6})");
+    EXPECT_TRUE(test::each_once_in_order(numbers, ORDERS));
+    ASSERT_GE(pdf.pages.size(), 10u);
+    for (std::size_t p = 0; p < pdf.pages.size(); ++p) {
+        EXPECT_THAT(pdf.pages[p], ::testing::ContainsRegex("Order Number +Product +Quantity")) << "page " << p + 1;
+        if (p > 0 && p + 1 < pdf.pages.size()) {
+            EXPECT_EQ(numbers[p].size(), numbers[1].size()) << "page " << p + 1 << " is full";
+        }
+    }
 }
 
 TEST_F(WorkOrdersPdf, ACompanyWithoutNameIsPrintedAsTheProgramAndAnUnwritablePathIsRefused) {

@@ -3,6 +3,7 @@
 // the issuer box, the tables and the summary.
 #include "stock/pregled_zaliha.h"
 
+#include <cstdio>
 #include <string>
 
 #include <QColor>
@@ -249,6 +250,45 @@ TEST_F(PregledReports, PdfPrintsTheLogoWhenThereIsOne) {
     const auto text = test::read_pdf_text(QString::fromStdString(with));
     ASSERT_TRUE(text.ok) << text.error;
     EXPECT_THAT(text.all(), HasSubstr("Issuer:"));
+}
+
+// Thousands of materials and goods: each row of both tables once, in order,
+// the materials' heading on every page they fill and the goods' on every
+// page they fill, and the summary after both.
+TEST_F(PregledReports, LongTablesKeepTheirLayoutOnEveryPage) {
+    constexpr int MATERIALS = 1500, PRODUCTS = 700;
+    Overview o;
+    for (int i = 0; i < MATERIALS; ++i) {
+        char code[16];
+        std::snprintf(code, sizeof code, "M%05d", i);
+        o.materials.push_back(MaterialRow{code, 10.0, "kom", 2.5, 25.0});
+    }
+    for (int i = 0; i < PRODUCTS; ++i) {
+        char code[16];
+        std::snprintf(code, sizeof code, "P%05d", i);
+        o.products.push_back(ProductRow{code, "Kutija", 5.0, "kom", 100.0, 500.0, "2024-05-03"});
+    }
+    o.summary.materials = MATERIALS;
+    o.summary.products = PRODUCTS;
+    const std::string file = path("veliki.pdf");
+    ASSERT_TRUE(write_pdf(input(o), file).ok());
+    const auto text = test::read_pdf_text(QString::fromStdString(file));
+    ASSERT_TRUE(text.ok) << text.error;
+    const auto materials = test::numbers_per_page(text, "M(\\d{5})");
+    const auto products = test::numbers_per_page(text, "P(\\d{5})");
+    EXPECT_TRUE(test::each_once_in_order(materials, MATERIALS));
+    EXPECT_TRUE(test::each_once_in_order(products, PRODUCTS));
+    const Captions c = Captions::current();
+    for (std::size_t p = 0; p < text.pages.size(); ++p) {
+        if (!materials[p].empty()) {
+            EXPECT_THAT(text.pages[p], HasSubstr(c.total)) << "page " << p + 1;
+        }
+        if (!products[p].empty()) {
+            EXPECT_THAT(text.pages[p], HasSubstr(c.datum)) << "page " << p + 1;
+        }
+    }
+    EXPECT_THAT(text.pages.back(), HasSubstr(c.broj_stavki));
+    EXPECT_THAT(text.pages.back(), HasSubstr("2200"));
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // with an argument list. Pages are separated by form feeds.
 #pragma once
 
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -46,6 +47,28 @@ inline PdfText read_pdf_text(const QString& pdf_path) {
     if (!page.empty() && page.find_first_not_of(" \n") != std::string::npos) out.pages.push_back(page);
     out.ok = true;
     return out;
+}
+
+// The numbers that `marker` (a pattern whose first group is a number)
+// finds on each page, in reading order: what a long table printed where.
+inline std::vector<std::vector<int>> numbers_per_page(const PdfText& pdf, const std::string& marker) {
+    const std::regex pattern(marker);
+    std::vector<std::vector<int>> out;
+    for (const std::string& page : pdf.pages) {
+        auto& found = out.emplace_back();
+        for (auto it = std::sregex_iterator(page.begin(), page.end(), pattern); it != std::sregex_iterator(); ++it)
+            found.push_back(std::stoi((*it)[1]));
+    }
+    return out;
+}
+
+// Whether the pages hold the numbers 0 .. count-1 once each, in order.
+inline bool each_once_in_order(const std::vector<std::vector<int>>& pages, int count) {
+    int next = 0;
+    for (const auto& page : pages)
+        for (int n : page)
+            if (n != next++) return false;
+    return next == count;
 }
 
 // The names of the fonts a PDF embeds, as pdffonts (poppler) lists them;
