@@ -182,13 +182,7 @@ TEST_F(DocumentsWorkstations, BothSidesChangesAreStored) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         seed();
-        core::LoadedSets a, b;
-        a.load();
-        b.load();  // both read before either saves
-        const core::Status first = c.a(a);
-        ASSERT_TRUE(first) << first.error().text();
-        const core::Status second = c.b(b);
-        ASSERT_TRUE(second) << second.error().text();
+        ASSERT_NO_FATAL_FAILURE(test::expect_both_stored(c.a, c.b));
         c.check();
         EXPECT_EQ(stored_set(DataSetId::logovi).size(), c.logs);
     }
@@ -221,22 +215,13 @@ TEST_F(DocumentsWorkstations, AChangeThatNoLongerHoldsIsRefusedWithNothingWritte
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         seed();
-        core::LoadedSets a, b;
-        a.load();
-        b.load();
-        ASSERT_TRUE(c.a(a));
-        std::vector<Json> after_a;
-        for (const auto id : watched) after_a.push_back(stored_set(id));
-
-        const core::Status refused = c.b(b);
-        ASSERT_FALSE(refused);
-        EXPECT_EQ(refused.error().key, c.key) << refused.error().text();
-        for (std::size_t i = 0; i < watched.size(); ++i) {
-            EXPECT_EQ(stored_set(watched[i]), after_a[i]) << core::table_name(watched[i]);
-            if (watched[i] != DataSetId::logovi) {
-                EXPECT_EQ(b.get(watched[i]), after_a[i]) << "B holds the current " << core::table_name(watched[i]);
+        test::expect_second_refused(c.a, c.b, c.key, watched, [&](const core::LoadedSets& b, const auto& after_a) {
+            for (const auto id : watched) {
+                if (id != DataSetId::logovi) {
+                    EXPECT_EQ(b.get(id), after_a.at(id)) << "B holds the current " << core::table_name(id);
+                }
             }
-        }
+        });
     }
 }
 

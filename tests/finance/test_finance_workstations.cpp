@@ -248,13 +248,7 @@ TEST_F(FinanceWorkstations, BothSidesChangesAreStored) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         seed();
-        core::LoadedSets a, b;
-        a.load();
-        b.load();  // both read before either saves
-        const core::Status first = c.a(a);
-        ASSERT_TRUE(first) << first.error().text();
-        const core::Status second = c.b(b);
-        ASSERT_TRUE(second) << second.error().text();
+        ASSERT_NO_FATAL_FAILURE(test::expect_both_stored(c.a, c.b));
         c.check();
         EXPECT_EQ(stored_set(DataSetId::logovi).size(), c.logs);
     }
@@ -288,20 +282,9 @@ TEST_F(FinanceWorkstations, AChangeThatNoLongerHoldsIsRefusedWithNothingWritten)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         seed();
-        core::LoadedSets a, b;
-        a.load();
-        b.load();
-        ASSERT_TRUE(c.a(a));
-        std::vector<Json> after_a;
-        for (const auto id : watched) after_a.push_back(stored_set(id));
-
-        const core::Status refused = c.b(b);
-        ASSERT_FALSE(refused);
-        EXPECT_EQ(refused.error().key, c.key) << refused.error().text();
-        for (std::size_t i = 0; i < watched.size(); ++i) {
-            EXPECT_EQ(stored_set(watched[i]), after_a[i]) << core::table_name(watched[i]);
-        }
-        EXPECT_EQ(b.get(DataSetId::finansije), after_a[0]) << "B holds the current records";
+        test::expect_second_refused(c.a, c.b, c.key, watched, [](const core::LoadedSets& b, const auto& after_a) {
+            EXPECT_EQ(b.get(DataSetId::finansije), after_a.at(DataSetId::finansije)) << "B holds the current records";
+        });
     }
 }
 
