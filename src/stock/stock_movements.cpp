@@ -3,7 +3,6 @@
 #include <iostream>
 #include <stdexcept>
 
-#include <QString>
 #include <QTime>
 
 #include "core/constants.h"
@@ -329,7 +328,7 @@ bool consumed(const Json& entry) {
     if (!istorija->is_array()) return true;
     for (const auto& h : *istorija) {
         if (!h.is_object()) continue;
-        const std::string tip = QString::fromStdString(core::text_of(h, f::TIP)).toLower().toStdString();
+        const std::string tip = core::lower_unicode(core::text_of(h, f::TIP));
         if (tip == "izlaz" || tip == "potrošnja" || tip == "potrosnja") return true;
     }
     return false;
