@@ -171,14 +171,7 @@ protected:
 TEST_F(FinanceWorkstations, BothSidesChangesAreStored) {
     using Strings = std::vector<std::string>;
     const double multi_total = core::number_field(multi_record(), "ukupan_iznos");
-    struct Case {
-        const char* name;
-        Act a;
-        Act b;
-        std::function<void()> check;
-        std::size_t logs;
-    };
-    const std::vector<Case> cases = {
+    const std::vector<test::BothStoredRow> cases = {
         {"addition beside addition", add(record("PRI_2", "PRIHOD", 200, "Collected", "160-1")),
          add(record("RAS_2", "RASHOD", 100, "Paid", "160-1")),
          [] {
@@ -245,23 +238,11 @@ TEST_F(FinanceWorkstations, BothSidesChangesAreStored) {
          },
          2},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        seed();
-        ASSERT_NO_FATAL_FAILURE(test::expect_both_stored(c.a, c.b));
-        c.check();
-        EXPECT_EQ(stored_set(DataSetId::logovi).size(), c.logs);
-    }
+    test::expect_each_both_stored(cases, [this] { seed(); });
 }
 
 TEST_F(FinanceWorkstations, AChangeThatNoLongerHoldsIsRefusedWithNothingWritten) {
-    struct Case {
-        const char* name;
-        Act a;
-        Act b;
-        std::string key;
-    };
-    const std::vector<Case> cases = {
+    const std::vector<test::RefusedRow> cases = {
         // B saw 1000 on 160-1; after A's 800 its 300 would take it below zero.
         {"funds spent meanwhile", add(record("RAS_2", "RASHOD", 800, "Paid", "160-1")),
          add(record("RAS_3", "RASHOD", 300, "Paid", "160-1")), "nema_dovoljno_sredstava_na_racunu"},
@@ -279,13 +260,11 @@ TEST_F(FinanceWorkstations, AChangeThatNoLongerHoldsIsRefusedWithNothingWritten)
          "bankovni_racun_nije_pronadjen"},
     };
     const std::vector<DataSetId> watched = {DataSetId::finansije, DataSetId::bankovni_racuni, DataSetId::logovi};
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        seed();
-        test::expect_second_refused(c.a, c.b, c.key, watched, [](const core::LoadedSets& b, const auto& after_a) {
-            EXPECT_EQ(b.get(DataSetId::finansije), after_a.at(DataSetId::finansije)) << "B holds the current records";
-        });
-    }
+    test::expect_each_second_refused(cases, [this] { seed(); }, watched,
+                                     [](const core::LoadedSets& b, const auto& after_a) {
+                                         EXPECT_EQ(b.get(DataSetId::finansije), after_a.at(DataSetId::finansije))
+                                                 << "B holds the current records";
+                                     });
 }
 
 TEST_F(FinanceWorkstations, ARecordItsPostingAndItsLogAreStoredWholeOrNotAtAll) {
