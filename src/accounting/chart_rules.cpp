@@ -45,8 +45,8 @@ std::vector<std::string> form_class_choices(const Json& settings) {
 }
 
 bool subclass_active(const Json& record) {
-    if (!record.is_object() || !record.contains("active")) return true;
-    const Json& a = record.at("active");
+    if (!record.is_object() || !record.contains(subclass::active)) return true;
+    const Json& a = record.at(subclass::active);
     return !(a.is_boolean() && !a.get<bool>());
 }
 
@@ -56,8 +56,8 @@ std::vector<std::string> subclass_choices(std::string_view klasa, const Json& su
     if (subclasses.is_object()) {
         for (const auto& [key, record] : subclasses.items()) {
             if (!record.is_object() || !subclass_active(record)) continue;
-            if (standardize_class_name(text_of(record, "class")) != wanted) continue;
-            const std::string name = text_of(record, "name");
+            if (standardize_class_name(text_of(record, subclass::class_)) != wanted) continue;
+            const std::string name = text_of(record, subclass::name);
             if (!name.empty()) names.insert(name);
         }
     }
@@ -78,7 +78,7 @@ std::vector<std::string> all_subclass_names(const Json& subclasses) {
     if (subclasses.is_object()) {
         for (const auto& [key, record] : subclasses.items()) {
             if (!record.is_object() || !subclass_active(record)) continue;
-            const std::string name = text_of(record, "name");
+            const std::string name = text_of(record, subclass::name);
             if (!name.empty()) names.insert(name);
         }
     }

@@ -4,6 +4,7 @@
 
 #include <QString>
 
+#include "accounting/accounting_fields.h"
 #include "accounting/chart_rules.h"
 #include "core/constants.h"
 #include "core/numbers.h"
@@ -113,14 +114,14 @@ core::Result<Json> add_subclass(const Json& subclasses, std::string_view name, s
     if (k.empty()) return core::Failure{"please_select_a", Json::object(), "Please select a"};
     Json out = subclasses.is_object() ? subclasses : Json::object();
     for (const auto& [key, record] : out.items())
-        if (text_of(record, "name") == n)
+        if (text_of(record, subclass::name) == n)
             return core::Failure{"subclass_already_exists", Json{{"podklasa", n}}, "Subclass already exists"};
     const std::string key = subclass_key(n);
-    out[key] = Json{{"name", n},
-                    {"class", k},
-                    {"description", "Subclass: " + n},
-                    {"created_date", now},
-                    {"active", true},
+    out[key] = Json{{subclass::name, n},
+                    {subclass::class_, k},
+                    {subclass::description, "Subclass: " + n},
+                    {subclass::created_date, now},
+                    {subclass::active, true},
                     {"id", key}};
     return out;
 }
@@ -135,7 +136,7 @@ core::Result<std::string> subclass_to_remove(const Json& subclasses, std::string
                              "Default subclasses cannot be removed"};
     if (subclasses.is_object()) {
         for (const auto& [key, record] : subclasses.items()) {
-            if (text_of(record, "name") != n && key != n) continue;
+            if (text_of(record, subclass::name) != n && key != n) continue;
             if (std::find(PROTECTED_SUBCLASS_KEYS.begin(), PROTECTED_SUBCLASS_KEYS.end(), key) !=
                 PROTECTED_SUBCLASS_KEYS.end())
                 return core::Failure{"default_subclasses_cannot_be_removed", Json::object(),
@@ -148,7 +149,7 @@ core::Result<std::string> subclass_to_remove(const Json& subclasses, std::string
 
 Json deactivate_subclass(const Json& subclasses, const std::string& key) {
     Json out = subclasses;
-    if (out.is_object() && out.contains(key) && out[key].is_object()) out[key]["active"] = false;
+    if (out.is_object() && out.contains(key) && out[key].is_object()) out[key][subclass::active] = false;
     return out;
 }
 
@@ -157,10 +158,10 @@ std::vector<SubclassRow> subclass_rows(const Json& subclasses) {
     if (!subclasses.is_object()) return rows;
     for (const auto& [key, record] : subclasses.items()) {
         if (!record.is_object() || !subclass_active(record)) continue;
-        const std::string name = text_of(record, "name", key);
+        const std::string name = text_of(record, subclass::name, key);
         if (name.empty() || name == "N/A") continue;
-        rows.push_back({name, text_of(record, "class"), text_of(record, "description"),
-                        text_of(record, "created_date")});
+        rows.push_back({name, text_of(record, subclass::class_), text_of(record, subclass::description),
+                        text_of(record, subclass::created_date)});
     }
     return rows;
 }
