@@ -1,4 +1,5 @@
-// Small text helpers shared by the core modules.
+// Small text helpers every area shares: trims and case changes named for
+// what they trim or change, digit tests, keys and file-name parts.
 #pragma once
 
 #include <string>
@@ -8,8 +9,7 @@
 
 namespace vlx::core {
 
-// Each trim and each case change says what it trims or changes: ASCII
-// (bytes only), or Unicode (the text read as UTF-8, as Qt reads it).
+// ASCII: bytes only. Unicode: the text read as UTF-8, as Qt reads it.
 
 // The text without ASCII white space (space, \t \n \v \f \r) at either end.
 inline std::string trim_ascii(std::string_view s) {
