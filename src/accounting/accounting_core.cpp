@@ -30,8 +30,6 @@ std::string field_text(const Json& record, std::string_view field) {
     return it == record.end() || it->is_null() ? std::string() : core::value_text(*it);
 }
 
-std::string lower(std::string_view s) { return core::to_std_string(core::to_qstring(s).toLower()); }
-
 std::string iso(const QDate& d) { return d.toString("yyyy-MM-dd").toStdString(); }
 
 // The calculator counts active, posted and approved lines; no status is active.
@@ -532,7 +530,7 @@ IncomeStatement AccountingCore::income_statement_of(const TrialBalance& items) {
         } else {
             st.expenses.push_back(row);
             st.total_expenses += amount;
-            if (lower(item.account_name).find("trošak") != std::string::npos) costs += amount;
+            if (core::lower_unicode(item.account_name).find("trošak") != std::string::npos) costs += amount;
         }
     }
     st.net_income = st.total_revenue - st.total_expenses;
@@ -549,7 +547,7 @@ Kpis AccountingCore::kpis_of(const TrialBalance& items) {
         const double balance = signed_balance(item, group);
         if (group == ASSETS) {
             assets += balance;
-            const std::string name = lower(item.account_name);
+            const std::string name = core::lower_unicode(item.account_name);
             if (name.find("zaliha") == std::string::npos && name.find("zalihe") == std::string::npos &&
                 name.find("materijal") == std::string::npos)
                 quick += balance;

@@ -40,8 +40,6 @@ bool is_true(const Json& v) {
     return false;
 }
 
-std::string trim(std::string_view s) { return core::to_std_string(core::to_qstring(s).trimmed()); }
-
 // "Open/Close" -> "OPEN/CLOSE", "Income from sales" -> "INCOME_FROM_SALES".
 std::string base_subclass_key(std::string_view name) {
     std::string key = core::to_std_string(core::to_qstring(name).toUpper());
@@ -102,7 +100,7 @@ std::vector<std::string> class_list_of(const Json& settings) {
     const auto it = settings.find(settings::lista_klasa);
     if (it == settings.end()) return names;
     auto add = [&](std::string_view raw) {
-        std::string name = trim(raw);
+        std::string name = core::trim_unicode(raw);
         if (!name.empty()) names.push_back(std::move(name));
     };
     if (it->is_string()) {

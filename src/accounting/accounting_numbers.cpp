@@ -1,10 +1,6 @@
 // Journal dates and amounts as the accounting module reads them.
 #include "accounting/accounting_numbers.h"
 
-#include <algorithm>
-#include <cctype>
-#include <cmath>
-#include <cstdlib>
 #include <optional>
 
 #include "core/numbers.h"
@@ -65,18 +61,8 @@ std::string formats_text() {
 
 }  // namespace
 
-namespace {
-// Trimmed as the journal's readers trim: any white space, Unicode included.
-// Plain ASCII text, nearly every date, is trimmed without a conversion.
-std::string trimmed(std::string_view raw) {
-    if (std::all_of(raw.begin(), raw.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
-        return core::trim_ascii(raw);
-    return core::to_std_string(core::to_qstring(raw).trimmed());
-}
-}  // namespace
-
 std::optional<QDate> parse_journal_date(std::string_view raw) {
-    const std::string text = trimmed(raw);
+    const std::string text = core::trim_unicode(raw);
     if (text.empty()) return std::nullopt;
     for (const auto format : DATE_FORMATS) {
         int y = 0, m = 0, d = 0;
@@ -88,7 +74,7 @@ std::optional<QDate> parse_journal_date(std::string_view raw) {
 }
 
 core::Result<QDate> _to_date(std::string_view raw) {
-    const std::string text = trimmed(raw);
+    const std::string text = core::trim_unicode(raw);
     if (text.empty()) return core::plain_failure("Empty date string");
     if (auto date = parse_journal_date(text)) return *date;
     return core::plain_failure("Cannot parse date: " + text + " (expected formats: " + formats_text() + ")");
@@ -124,27 +110,7 @@ std::string format_amount(double amount) { return i18n::format_amount_text(amoun
 double round_ratio(double value) { return core::round_cents(value); }
 
 std::optional<double> decimal_text(std::string_view raw) {
-    const std::string t = trimmed(raw);
-    std::size_t i = 0;
-    if (i < t.size() && (t[i] == '+' || t[i] == '-')) ++i;
-    std::size_t digits = 0;
-    while (i < t.size() && std::isdigit(static_cast<unsigned char>(t[i]))) ++i, ++digits;
-    if (i < t.size() && t[i] == '.') {
-        ++i;
-        while (i < t.size() && std::isdigit(static_cast<unsigned char>(t[i]))) ++i, ++digits;
-    }
-    if (digits == 0) return std::nullopt;
-    if (i < t.size() && (t[i] == 'e' || t[i] == 'E')) {
-        ++i;
-        if (i < t.size() && (t[i] == '+' || t[i] == '-')) ++i;
-        std::size_t exp_digits = 0;
-        while (i < t.size() && std::isdigit(static_cast<unsigned char>(t[i]))) ++i, ++exp_digits;
-        if (exp_digits == 0) return std::nullopt;
-    }
-    if (i != t.size()) return std::nullopt;
-    const double value = std::strtod(t.c_str(), nullptr);
-    if (!std::isfinite(value)) return std::nullopt;
-    return value;
+    return core::number_text(raw, {core::NumberTextRules::Trim::unicode, core::NumberTextRules::TooLarge::refused});
 }
 
 }  // namespace vlx::accounting

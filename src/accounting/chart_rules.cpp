@@ -16,8 +16,6 @@ namespace {
 using core::text_of;
 
 QString qs(std::string_view text) { return core::to_qstring(text); }
-std::string lower(std::string_view text) { return qs(text).toLower().toStdString(); }
-std::string trimmed(std::string_view text) { return qs(text).trimmed().toStdString(); }
 
 bool contains(std::string_view haystack, std::string_view needle) {
     return haystack.find(needle) != std::string_view::npos;
@@ -47,8 +45,8 @@ std::vector<std::string> form_class_choices(const Json& settings) {
 }
 
 bool subclass_active(const Json& record) {
-    if (!record.is_object() || !record.contains("active")) return true;
-    const Json& a = record.at("active");
+    if (!record.is_object() || !record.contains(subclass::active)) return true;
+    const Json& a = record.at(subclass::active);
     return !(a.is_boolean() && !a.get<bool>());
 }
 
@@ -58,8 +56,8 @@ std::vector<std::string> subclass_choices(std::string_view klasa, const Json& su
     if (subclasses.is_object()) {
         for (const auto& [key, record] : subclasses.items()) {
             if (!record.is_object() || !subclass_active(record)) continue;
-            if (standardize_class_name(text_of(record, "class")) != wanted) continue;
-            const std::string name = text_of(record, "name");
+            if (standardize_class_name(text_of(record, subclass::class_)) != wanted) continue;
+            const std::string name = text_of(record, subclass::name);
             if (!name.empty()) names.insert(name);
         }
     }
@@ -80,7 +78,7 @@ std::vector<std::string> all_subclass_names(const Json& subclasses) {
     if (subclasses.is_object()) {
         for (const auto& [key, record] : subclasses.items()) {
             if (!record.is_object() || !subclass_active(record)) continue;
-            const std::string name = text_of(record, "name");
+            const std::string name = text_of(record, subclass::name);
             if (!name.empty()) names.insert(name);
         }
     }
@@ -88,8 +86,8 @@ std::vector<std::string> all_subclass_names(const Json& subclasses) {
 }
 
 core::Result<Json> add_account(const Json& chart, const AccountForm& form, const std::string& now) {
-    const std::string broj = trimmed(form.broj);
-    const std::string naziv = trimmed(form.naziv);
+    const std::string broj = core::trim_unicode(form.broj);
+    const std::string naziv = core::trim_unicode(form.naziv);
     if (broj.empty() || naziv.empty() || form.klasa.empty() || form.tip_izvestaja.empty()) return missing_fields();
     Json out = chart.is_object() ? chart : Json::object();
     if (out.contains(broj))
@@ -99,7 +97,7 @@ core::Result<Json> add_account(const Json& chart, const AccountForm& form, const
                      {konto::KLASA, standardize_class_name(form.klasa)},
                      {konto::TIP_IZVESTAJA, form.tip_izvestaja},
                      {konto::PODKLASA, form.podklasa},
-                     {konto::MEDJUNARODNI_NAZIV, trimmed(form.medjunarodni_naziv)},
+                     {konto::MEDJUNARODNI_NAZIV, core::trim_unicode(form.medjunarodni_naziv)},
                      {konto::STANDARD, form.standard},
                      {konto::STATUS, form.status},
                      {konto::DATUM_KREIRANJA, now}};
@@ -107,8 +105,8 @@ core::Result<Json> add_account(const Json& chart, const AccountForm& form, const
 }
 
 core::Result<Json> edit_account(const Json& chart, const AccountForm& form, const std::string& now) {
-    const std::string broj = trimmed(form.broj);
-    const std::string naziv = trimmed(form.naziv);
+    const std::string broj = core::trim_unicode(form.broj);
+    const std::string naziv = core::trim_unicode(form.naziv);
     if (broj.empty() || naziv.empty() || form.klasa.empty() || form.tip_izvestaja.empty()) return missing_fields();
     if (!chart.is_object() || !chart.contains(broj) || !chart.at(broj).is_object())
         return core::Failure{"konto_ne_postoji", Json{{"broj_konta", broj}}, "Account does not exist"};
@@ -187,11 +185,11 @@ std::vector<Token> tokens_of(std::string_view query) {
         const std::string token = part.toStdString();
         const auto colon = token.find(':');
         if (colon == std::string::npos) {
-            out.push_back({std::nullopt, lower(token)});
+            out.push_back({std::nullopt, core::lower_unicode(token)});
             continue;
         }
-        const std::string name = lower(trimmed(token.substr(0, colon)));
-        out.push_back({search_field(name), lower(trimmed(token.substr(colon + 1)))});
+        const std::string name = core::lower_unicode(core::trim_unicode(token.substr(0, colon)));
+        out.push_back({search_field(name), core::lower_unicode(core::trim_unicode(token.substr(colon + 1)))});
     }
     return out;
 }
@@ -207,11 +205,11 @@ std::vector<std::string> search_chart(const Json& chart, std::string_view query)
         for (auto f : {konto::NAZIV, konto::KLASA, konto::TIP_IZVESTAJA, konto::PODKLASA, konto::STATUS,
                        konto::STANDARD})
             text += " " + text_of(account, f);
-        text = lower(text);
+        text = core::lower_unicode(text);
         const bool shown = std::all_of(tokens.begin(), tokens.end(), [&](const Token& t) {
             if (t.value.empty()) return true;
             if (!t.field) return contains(text, t.value);
-            return contains(lower(text_of(account, *t.field)), t.value);
+            return contains(core::lower_unicode(text_of(account, *t.field)), t.value);
         });
         if (shown) out.push_back(key);
     }

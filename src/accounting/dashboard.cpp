@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "accounting/accounting_fields.h"
 #include "accounting/accounting_numbers.h"
 #include "core/numbers.h"
 
@@ -44,7 +45,7 @@ std::string recent_activity_text(const Json& journal, const std::string& heading
         const Json& line = *lines[i];
         const double debit = core::number_field(line, "duguje");
         const double amount = core::je_nula(debit) ? core::number_field(line, "potrazuje") : debit;
-        out += "📅 " + core::text_of(line, "datum", "N/A") + "\n";
+        out += "📅 " + core::text_of(line, accounting::line::datum, "N/A") + "\n";
         out += "   " + core::text_of(line, "opis", "N/A") + "\n";
         out += "   [MONEY] " + format_amount(amount) + " " + currency_label + "\n\n";
     }

@@ -23,7 +23,6 @@ using i18n::format_valuta;
 using i18n::get_prevod;
 
 std::string upper(const std::string& text) { return to_std_string(to_qstring(text).toUpper()); }
-std::string lower(const std::string& text) { return to_std_string(to_qstring(text).toLower()); }
 
 std::string fixed(double value, int decimals) {
     char buffer[64];
@@ -81,7 +80,7 @@ std::string class_of_line(const Json& line, const ClassLookup& class_of) {
 }
 
 bool contains_ci(const std::string& text, std::string_view needle) {
-    return lower(text).find(needle) != std::string::npos;
+    return core::lower_unicode(text).find(needle) != std::string::npos;
 }
 
 // Sums per account in the order accounts first occur.
@@ -193,7 +192,7 @@ ReportOutcome analysis(const Json& journal, const ClassLookup& class_of, const s
     try {
         const auto lines = lines_of(journal);
         if (lines.empty()) {
-            return notice("upozorenje", get_prevod("nema_podataka_za_analizu") + " " + lower(title) + "!");
+            return notice("upozorenje", get_prevod("nema_podataka_za_analizu") + " " + core::lower_unicode(title) + "!");
         }
         AccountSums sums;
         for (const Json* line : lines) {
@@ -516,7 +515,7 @@ core::Result<BalanceSheetRequest> balance_sheet_request(std::string_view date_te
     BalanceSheetRequest request{core::trim_ascii(date_text), std::nullopt};
     if (request.date.empty()) return core::Failure{"molimo_unesite_datum_do", Json::object(), ""};
     for (std::size_t i = 0; i < subtab_titles.size(); ++i) {
-        const std::string title = lower(subtab_titles[i]);
+        const std::string title = core::lower_unicode(subtab_titles[i]);
         if (title.find("balance sheet") != std::string::npos || title.find("bilans stanja") != std::string::npos) {
             request.subtab = static_cast<int>(i);
             break;

@@ -23,8 +23,6 @@ constexpr std::string_view DEFAULT_CURRENCY = "RSD";
 // The five date forms as users read them, for the refusal.
 constexpr std::string_view DATE_FORMS_SHOWN = "YYYY-MM-DD, DD.MM.YYYY, YYYY/MM/DD, DD-MM-YYYY, YYYY.MM.DD";
 
-std::string trimmed(std::string_view s) { return core::trim_ascii(s); }
-
 core::Failure refusal(std::string key) { return core::Failure{std::move(key), Json::object(), {}}; }
 core::Failure composed(std::string text) { return core::plain_failure(std::move(text)); }
 std::string tr(std::string_view key) { return i18n::get_prevod(std::string(key), std::string(key)); }
@@ -113,13 +111,13 @@ std::string time_text(const PostingContext& context) {
 }  // namespace
 
 core::Result<double> read_form_amount(std::string_view text) {
-    if (trimmed(text).empty()) return 0.0;
+    if (core::trim_ascii(text).empty()) return 0.0;
     if (const auto value = decimal_text(text)) return *value;
     return refusal("neispravan_format_iznosa");
 }
 
 core::Result<std::string> read_form_date(std::string_view text) {
-    std::string date = trimmed(text);
+    std::string date = core::trim_ascii(text);
     if (date.empty()) return refusal("molimo_unesite_datum");
     if (!parse_journal_date(date))
         return core::Failure{"datum_u_jednom_od_oblika", Json{{"datum", date}, {"oblici", DATE_FORMS_SHOWN}},
@@ -138,7 +136,7 @@ struct AmountsAndDate {
 };
 
 core::Result<AmountsAndDate> read_amounts_and_date(const EntryForm& form) {
-    if (trimmed(form.duguje).empty() && trimmed(form.potrazuje).empty())
+    if (core::trim_ascii(form.duguje).empty() && core::trim_ascii(form.potrazuje).empty())
         return refusal("molimo_unesite_duguje_ili_potrazuje");
     const auto duguje = read_form_amount(form.duguje);
     if (!duguje) return duguje.error();
@@ -153,12 +151,12 @@ core::Result<AmountsAndDate> read_amounts_and_date(const EntryForm& form) {
 }  // namespace
 
 core::Result<DraftLine> add_draft_entry(const EntryForm& form) {
-    if (trimmed(form.datum).empty()) return refusal("molimo_unesite_datum");
-    if (trimmed(form.konto).empty()) return refusal("molimo_unesite_konto");
+    if (core::trim_ascii(form.datum).empty()) return refusal("molimo_unesite_datum");
+    if (core::trim_ascii(form.konto).empty()) return refusal("molimo_unesite_konto");
     const auto read = read_amounts_and_date(form);
     if (!read) return read.error();
     double kurs = 1.0;
-    if (!trimmed(form.kurs).empty()) {
+    if (!core::trim_ascii(form.kurs).empty()) {
         const auto rate = decimal_text(form.kurs);
         if (!rate) return composed(tr("greska_pri_dodavanju_reda") + ": " + form.kurs);
         kurs = *rate;
@@ -166,13 +164,13 @@ core::Result<DraftLine> add_draft_entry(const EntryForm& form) {
     DraftLine out;
     out.datum = read->datum;
     out.broj_dokumenta = form.broj_dokumenta;
-    out.opis = trimmed(form.opis);
-    out.cost_center = trimmed(form.cost_center);
-    out.konto = trimmed(form.konto);
-    out.subjekt = trimmed(form.subjekt);
+    out.opis = core::trim_ascii(form.opis);
+    out.cost_center = core::trim_ascii(form.cost_center);
+    out.konto = core::trim_ascii(form.konto);
+    out.subjekt = core::trim_ascii(form.subjekt);
     out.duguje = read->duguje;
     out.potrazuje = read->potrazuje;
-    out.valuta = trimmed(form.valuta);
+    out.valuta = core::trim_ascii(form.valuta);
     out.kurs = kurs;
     return out;
 }
@@ -198,22 +196,22 @@ void add_posted(Json& journal, Posted posted) {
 }
 
 core::Result<Posted> knjizi_single_entry(const Json& journal, EntryForm& form, const PostingContext& context) {
-    const std::string konto = trimmed(form.konto);
-    if (trimmed(form.datum).empty() || konto.empty()) return refusal("molimo_popunite_datum_i_konto");
+    const std::string konto = core::trim_ascii(form.konto);
+    if (core::trim_ascii(form.datum).empty() || konto.empty()) return refusal("molimo_popunite_datum_i_konto");
     const auto read = read_amounts_and_date(form);
     if (!read) {
         // Posted alone, an amount that does not read is a failed posting.
         if (read.error().key != "neispravan_format_iznosa") return read.error();
         const std::string& amount = read_form_amount(form.duguje) ? form.potrazuje : form.duguje;
-        return composed(tr("greska_pri_knjizenju") + ": " + tr("neispravan_format_iznosa") + ": " + trimmed(amount));
+        return composed(tr("greska_pri_knjizenju") + ": " + tr("neispravan_format_iznosa") + ": " + core::trim_ascii(amount));
     }
-    if (trimmed(form.broj_dokumenta).empty()) form.broj_dokumenta = context.document_number();
+    if (core::trim_ascii(form.broj_dokumenta).empty()) form.broj_dokumenta = context.document_number();
     const auto data = posting::get_account_data_from_chart(context.chart, konto);
     if (auto refused = incomplete_account(data, konto, false)) return *refused;
 
-    LineValues v{read->datum,           trimmed(form.broj_dokumenta), trimmed(form.opis),   trimmed(form.cost_center),
-                 konto,                 trimmed(form.subjekt),        read->duguje,         read->potrazuje,
-                 trimmed(form.valuta),  std::nullopt};
+    LineValues v{read->datum,           core::trim_ascii(form.broj_dokumenta), core::trim_ascii(form.opis),   core::trim_ascii(form.cost_center),
+                 konto,                 core::trim_ascii(form.subjekt),        read->duguje,         read->potrazuje,
+                 core::trim_ascii(form.valuta),  std::nullopt};
     Posted out{Json::object(), {}, v.broj_dokumenta};
     const std::string id = free_transaction_id(journal, time_text(context), Json::object(), context.holds_line);
     out.lines[id] = build_line(id, v, data, context);
@@ -229,7 +227,7 @@ core::Result<Posted> knjizi_draft_entries(const Json& journal, const std::vector
     if (difference > 0.01)
         return composed(tr("suma_duguje_mora_biti_jednaka_sumi_potrazuje") + "\nDuguje: " + two_decimals(debits) +
                         "\nPotražuje: " + two_decimals(credits) + "\nRazlika: " + two_decimals(difference));
-    std::string broj = draft.empty() ? std::string() : trimmed(draft.front().broj_dokumenta);
+    std::string broj = draft.empty() ? std::string() : core::trim_ascii(draft.front().broj_dokumenta);
     std::vector<posting::AccountData> data;
     data.reserve(draft.size());
     for (const auto& l : draft) {
@@ -282,7 +280,7 @@ core::Result<Json> azuriraj_knjizenje(const Json& journal, std::string_view tran
     const auto datum = read_form_date(form.datum);
     if (!datum) return datum.error();
     if (!journal.is_object() || !journal.contains(transaction_id)) return refusal("knjizenje_vise_ne_postoji");
-    const std::string konto = trimmed(form.konto);
+    const std::string konto = core::trim_ascii(form.konto);
     if (konto.empty()) return refusal("molimo_unesite_konto");
     const auto data = posting::get_account_data_from_chart(context.chart, konto);
     if (auto refused = incomplete_account(data, konto, false)) return *refused;
@@ -297,8 +295,8 @@ core::Result<Json> azuriraj_knjizenje(const Json& journal, std::string_view tran
     l[std::string(line::potrazuje)] = *potrazuje;
     l[std::string(line::kurs)] = *kurs;
     l[std::string(line::konto)] = konto;
-    l[std::string(line::subjekt)] = trimmed(form.subjekt);
-    l[std::string(line::cost_center)] = trimmed(form.cost_center);
+    l[std::string(line::subjekt)] = core::trim_ascii(form.subjekt);
+    l[std::string(line::cost_center)] = core::trim_ascii(form.cost_center);
     l[std::string(line::period)] = period_from_date(context.settings, *datum, current_year(context.clock));
     put_account_data(l, data);
     l["datum_izmene"] = core::to_std_string(context.clock.now().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));

@@ -15,10 +15,6 @@
 namespace vlx::accounting::search {
 namespace {
 
-std::string trimmed(std::string_view s) { return core::trim_ascii(s); }
-
-std::string lower(std::string_view s) { return core::to_std_string(core::to_qstring(s).toLower()); }
-
 std::string text_of(const Json& entry, std::string_view field) {
     if (!entry.is_object()) return {};
     const auto it = entry.find(field);
@@ -87,7 +83,7 @@ constexpr std::array<std::string_view, 13> FREE_WORD_FIELDS = {
 std::string free_word_text(const Json& entry, std::string_view txid) {
     std::string out(txid);
     for (const auto f : FREE_WORD_FIELDS) out += " " + text_of(entry, f);
-    return lower(out);
+    return core::lower_unicode(out);
 }
 
 enum class Op { eq, ne, gt, ge, lt, le };
@@ -149,7 +145,7 @@ bool number_term(const Field& f, std::string_view value, const Json& entry) {
 }
 
 bool date_term(std::string_view value, const Json& entry) {
-    const auto date = _parse_date(trimmed(text_of(entry, line::datum)));
+    const auto date = _parse_date(core::trim_ascii(text_of(entry, line::datum)));
     if (!date) return false;
     if (const auto dots = value.find(".."); dots != std::string_view::npos) {
         const auto from = _parse_date(value.substr(0, dots));
@@ -164,17 +160,17 @@ bool date_term(std::string_view value, const Json& entry) {
 
 bool term_matches(std::string_view term, const Json& entry, std::string_view txid, const std::string& free_text) {
     const auto colon = term.find(':');
-    if (colon == std::string_view::npos) return free_text.find(lower(term)) != std::string::npos;
-    const std::string name = lower(term.substr(0, colon));
+    if (colon == std::string_view::npos) return free_text.find(core::lower_unicode(term)) != std::string::npos;
+    const std::string name = core::lower_unicode(term.substr(0, colon));
     const std::string_view value = term.substr(colon + 1);
     const Field* f = field_named(name);
     if (!f) {
-        const std::string whole = lower(std::string(txid) + core::to_stored_text(entry));
-        return whole.find(lower(value)) != std::string::npos;
+        const std::string whole = core::lower_unicode(std::string(txid) + core::to_stored_text(entry));
+        return whole.find(core::lower_unicode(value)) != std::string::npos;
     }
     switch (f->kind) {
-        case Kind::text: return lower(text_of(entry, f->source)).find(lower(value)) != std::string::npos;
-        case Kind::prefix: return trimmed(text_of(entry, f->source)).rfind(value, 0) == 0;
+        case Kind::text: return core::lower_unicode(text_of(entry, f->source)).find(core::lower_unicode(value)) != std::string::npos;
+        case Kind::prefix: return core::trim_ascii(text_of(entry, f->source)).rfind(value, 0) == 0;
         case Kind::number: return number_term(*f, value, entry);
         case Kind::date: return date_term(value, entry);
     }
@@ -203,7 +199,7 @@ std::optional<double> _parse_number(std::string_view raw) {
 }
 
 std::optional<QDate> _parse_date(std::string_view raw) {
-    const std::string t = trimmed(raw);
+    const std::string t = core::trim_ascii(raw);
     if (t.empty()) return std::nullopt;
     if (auto date = parse_journal_date(t)) return date;
     // A year and month: its first day, in the first form only.
@@ -224,7 +220,7 @@ bool _matches(std::string_view query, const Json& entry, std::string_view txid) 
 std::vector<std::string> search_knjizenje(const Json& journal, std::string_view query) {
     std::vector<std::string> out;
     if (!journal.is_object()) return out;
-    const std::string q = trimmed(query);
+    const std::string q = core::trim_ascii(query);
     for (const auto& [id, entry] : journal.items())
         if (_matches(q, entry, id)) out.push_back(id);
     return out;

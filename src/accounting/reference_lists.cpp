@@ -17,8 +17,6 @@ namespace {
 
 using core::text_of;
 
-std::string trimmed(std::string_view text) { return core::to_qstring(text).trimmed().toStdString(); }
-
 }  // namespace
 
 std::string cost_center_name(std::string_view typed) {
@@ -74,7 +72,7 @@ std::string generate_subject_id(const Json& subjects, std::string_view prefix) {
 
 core::Result<std::pair<Json, std::string>> add_subject(const Json& subjects, std::string_view typed,
                                                        const std::string& now) {
-    const std::string name = trimmed(typed);
+    const std::string name = core::trim_unicode(typed);
     if (name.empty()) return core::Failure{"please_enter_subject_name", Json::object(), "Please enter a subject name"};
     Json out = subjects.is_object() ? subjects : Json::object();
     for (const auto& [key, record] : out.items())
@@ -110,7 +108,7 @@ std::vector<std::string> subject_lines(const Json& subjects) {
 }
 
 core::Result<std::string> valid_period(std::string_view typed) {
-    const std::string t = trimmed(typed);
+    const std::string t = core::trim_unicode(typed);
     const bool digits = !t.empty() && std::all_of(t.begin(), t.end(), [](char c) { return c >= '0' && c <= '9'; });
     if (!digits) return core::Failure{"please_enter_valid_year", Json::object(), "Please enter a valid year"};
     return t;

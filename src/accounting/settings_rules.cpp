@@ -4,6 +4,7 @@
 
 #include <QString>
 
+#include "accounting/accounting_fields.h"
 #include "accounting/chart_rules.h"
 #include "core/constants.h"
 #include "core/numbers.h"
@@ -15,8 +16,6 @@ namespace {
 
 using core::text_of;
 namespace p = podesavanja;
-
-std::string trimmed(std::string_view text) { return core::to_qstring(text).trimmed().toStdString(); }
 
 std::string join_lines(const std::vector<std::string>& lines) {
     std::string out;
@@ -38,7 +37,7 @@ Json with_classes(const Json& settings, const std::vector<std::string>& classes)
 }  // namespace
 
 std::string settings_currency(const Json& settings) {
-    const std::string v = trimmed(text_of(settings, p::DEFAULT_VALUTA));
+    const std::string v = core::trim_unicode(text_of(settings, p::DEFAULT_VALUTA));
     return v.empty() ? std::string(core::DEFAULT_CURRENCY) : v;
 }
 
@@ -59,8 +58,8 @@ core::Result<Json> save_settings(const Json& settings, const SettingsForm& form)
     if (!kurs)
         return core::Failure{"kurs_nije_broj", Json{{"kurs", form.kurs}}, "The exchange rate is not a number: {kurs}"};
     Json out = settings.is_object() ? settings : Json::object();
-    out[p::NAZIV_FIRME] = trimmed(form.naziv_firme);
-    out[p::PERIOD_POSLOVANJA] = trimmed(form.period_poslovanja);
+    out[p::NAZIV_FIRME] = core::trim_unicode(form.naziv_firme);
+    out[p::PERIOD_POSLOVANJA] = core::trim_unicode(form.period_poslovanja);
     out[p::DEFAULT_VALUTA] = form.default_valuta;
     out[p::DEFAULT_KURS] = *kurs;
     out[p::DEFAULT_KONTNI_OKVIR] = form.default_kontni_okvir;
@@ -70,7 +69,7 @@ core::Result<Json> save_settings(const Json& settings, const SettingsForm& form)
 }
 
 core::Result<Json> add_class(const Json& settings, std::string_view name, const FallbackClasses& fallback) {
-    const std::string n = trimmed(name);
+    const std::string n = core::trim_unicode(name);
     if (n.empty()) return core::Failure{"please_enter_class_name", Json::object(), "Please enter a class name"};
     std::vector<std::string> classes = classes_or(settings, fallback);
     if (std::find(classes.begin(), classes.end(), n) != classes.end())
@@ -109,35 +108,35 @@ std::string subclass_key(std::string_view name) {
 
 core::Result<Json> add_subclass(const Json& subclasses, std::string_view name, std::string_view klasa,
                                 const std::string& now) {
-    const std::string n = trimmed(name);
-    const std::string k = trimmed(klasa);
+    const std::string n = core::trim_unicode(name);
+    const std::string k = core::trim_unicode(klasa);
     if (n.empty()) return core::Failure{"please_enter_subclass_name", Json::object(), "Please enter a subclass name"};
     if (k.empty()) return core::Failure{"please_select_a", Json::object(), "Please select a"};
     Json out = subclasses.is_object() ? subclasses : Json::object();
     for (const auto& [key, record] : out.items())
-        if (text_of(record, "name") == n)
+        if (text_of(record, subclass::name) == n)
             return core::Failure{"subclass_already_exists", Json{{"podklasa", n}}, "Subclass already exists"};
     const std::string key = subclass_key(n);
-    out[key] = Json{{"name", n},
-                    {"class", k},
-                    {"description", "Subclass: " + n},
-                    {"created_date", now},
-                    {"active", true},
+    out[key] = Json{{subclass::name, n},
+                    {subclass::class_, k},
+                    {subclass::description, "Subclass: " + n},
+                    {subclass::created_date, now},
+                    {subclass::active, true},
                     {"id", key}};
     return out;
 }
 
 core::Result<std::string> subclass_to_remove(const Json& subclasses, std::string_view name) {
-    const std::string n = trimmed(name);
+    const std::string n = core::trim_unicode(name);
     if (n.empty())
         return core::Failure{"please_select_subclass_to_remove", Json::object(), "Please select a subclass to remove"};
-    const std::string low = core::to_qstring(n).toLower().toStdString();
+    const std::string low = core::lower_unicode(n);
     if (low == "n/a" || low == "na")
         return core::Failure{"default_subclasses_cannot_be_removed", Json::object(),
                              "Default subclasses cannot be removed"};
     if (subclasses.is_object()) {
         for (const auto& [key, record] : subclasses.items()) {
-            if (text_of(record, "name") != n && key != n) continue;
+            if (text_of(record, subclass::name) != n && key != n) continue;
             if (std::find(PROTECTED_SUBCLASS_KEYS.begin(), PROTECTED_SUBCLASS_KEYS.end(), key) !=
                 PROTECTED_SUBCLASS_KEYS.end())
                 return core::Failure{"default_subclasses_cannot_be_removed", Json::object(),
@@ -150,7 +149,7 @@ core::Result<std::string> subclass_to_remove(const Json& subclasses, std::string
 
 Json deactivate_subclass(const Json& subclasses, const std::string& key) {
     Json out = subclasses;
-    if (out.is_object() && out.contains(key) && out[key].is_object()) out[key]["active"] = false;
+    if (out.is_object() && out.contains(key) && out[key].is_object()) out[key][subclass::active] = false;
     return out;
 }
 
@@ -159,10 +158,10 @@ std::vector<SubclassRow> subclass_rows(const Json& subclasses) {
     if (!subclasses.is_object()) return rows;
     for (const auto& [key, record] : subclasses.items()) {
         if (!record.is_object() || !subclass_active(record)) continue;
-        const std::string name = text_of(record, "name", key);
+        const std::string name = text_of(record, subclass::name, key);
         if (name.empty() || name == "N/A") continue;
-        rows.push_back({name, text_of(record, "class"), text_of(record, "description"),
-                        text_of(record, "created_date")});
+        rows.push_back({name, text_of(record, subclass::class_), text_of(record, subclass::description),
+                        text_of(record, subclass::created_date)});
     }
     return rows;
 }

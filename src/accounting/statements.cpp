@@ -20,7 +20,6 @@ constexpr std::string_view EARLIEST = "2000-01-01";
 constexpr std::size_t SHORTEST_LIMIT = 4;
 
 std::string norm(std::string_view s) { return core::to_std_string(core::to_qstring(s).trimmed().toUpper()); }
-std::string trimmed(std::string_view s) { return core::to_std_string(core::to_qstring(s).trimmed()); }
 bool contains(const std::string& s, std::string_view part) { return s.find(part) != std::string::npos; }
 
 std::string text_field(const Json& record, std::string_view field) {
@@ -89,7 +88,7 @@ private:
 StoredStatement info(std::string key, bool keeps_views) { return StoredStatement{std::move(key), keeps_views, {}}; }
 
 std::string limit_or(std::string_view typed, std::string_view fallback) {
-    const std::string t = trimmed(typed);
+    const std::string t = core::trim_unicode(typed);
     return core::to_qstring(t).size() >= static_cast<qsizetype>(SHORTEST_LIMIT) ? t : std::string(fallback);
 }
 
@@ -188,7 +187,7 @@ core::Result<StoredStatement> izracunaj_bilans_uspeha(const Json& stored_journal
     return sum_lines(
             journal, chart,
             [&](const std::string& datum) { return date_not_before(datum, od) && date_not_after(datum, to); },
-            [](const Json& l) { return trimmed(text_field(l, line::konto)); },
+            [](const Json& l) { return core::trim_unicode(text_field(l, line::konto)); },
             [](const Json& account) {
                 const std::string tip = text_field(account, account::tip_izvestaja);
                 return !is_off_balance(tip) && is_income_statement(tip, text_field(account, account::klasa));

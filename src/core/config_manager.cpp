@@ -17,12 +17,6 @@
 namespace vlx::core {
 namespace {
 
-std::string lower_ascii(std::string s) {
-    std::transform(s.begin(), s.end(), s.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return s;
-}
-
 const ConfigManager::Content& default_content() {
     static const ConfigManager::Content defaults = {
         {"DATABASE", {{"database_path", "velmora.db"}, {"share_folder_mode", "false"}, {"use_database", "false"}}},

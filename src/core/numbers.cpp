@@ -1,8 +1,11 @@
 #include "core/numbers.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <string>
+
+#include "core/text.h"
 
 namespace vlx::core {
 
@@ -14,25 +17,16 @@ bool vece_od(double a, double b, double tolerance) { return a - b >= tolerance; 
 
 namespace {
 
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
-
-bool all_digits(std::string_view s) {
-    if (s.empty()) return false;
-    for (char c : s)
-        if (!is_digit(c)) return false;
-    return true;
-}
-
 // "1,234,567" with `sep` between groups: a leading group of one to three
 // digits not starting with 0, then at least one group of exactly three.
 bool is_grouped(std::string_view s, char sep) {
     const auto first = s.find(sep);
     if (first == std::string_view::npos || first == 0 || first > 3) return false;
-    if (!all_digits(s.substr(0, first)) || s.front() == '0') return false;
+    if (!all_ascii_digits(s.substr(0, first)) || s.front() == '0') return false;
     std::size_t pos = first;
     while (pos != std::string_view::npos) {
         const std::string_view group = s.substr(pos + 1, 3);
-        if (group.size() != 3 || !all_digits(group)) return false;
+        if (group.size() != 3 || !all_ascii_digits(group)) return false;
         pos += 4;
         if (pos == s.size()) return true;
         if (s[pos] != sep) return false;
@@ -48,21 +42,14 @@ std::string without(std::string_view s, char sep) {
     return out;
 }
 
-std::string_view trimmed(std::string_view text) {
-    const auto b = text.find_first_not_of(" \t\r\n");
-    if (b == std::string_view::npos) return {};
-    const auto e = text.find_last_not_of(" \t\r\n");
-    return text.substr(b, e - b + 1);
-}
-
 // "12", "12.5", ".5", "5." as plain point decimals (no sign).
 bool is_point_decimal(std::string_view s) {
     const auto dot = s.find('.');
-    if (dot == std::string_view::npos) return all_digits(s);
+    if (dot == std::string_view::npos) return all_ascii_digits(s);
     if (s.find('.', dot + 1) != std::string_view::npos) return false;
     const std::string_view whole = s.substr(0, dot), frac = s.substr(dot + 1);
     if (whole.empty() && frac.empty()) return false;
-    return (whole.empty() || all_digits(whole)) && (frac.empty() || all_digits(frac));
+    return (whole.empty() || all_ascii_digits(whole)) && (frac.empty() || all_ascii_digits(frac));
 }
 
 std::optional<double> to_double(const std::string& canonical, bool negative) {
@@ -84,7 +71,7 @@ std::optional<std::string> canonical_body(std::string_view s) {
         // One comma with digits on both sides is the decimal separator.
         if (s.find(',') != comma) return std::nullopt;
         const std::string_view whole = s.substr(0, comma), frac = s.substr(comma + 1);
-        if (!all_digits(whole) || !all_digits(frac)) return std::nullopt;
+        if (!all_ascii_digits(whole) || !all_ascii_digits(frac)) return std::nullopt;
         return std::string(whole) + "." + std::string(frac);
     }
     // Both marks: the last one separates the decimals, the other groups.
@@ -92,14 +79,85 @@ std::optional<std::string> canonical_body(std::string_view s) {
     const char group = decimal == ',' ? '.' : ',';
     const std::size_t at = decimal == ',' ? comma : dot;
     const std::string_view whole = s.substr(0, at), frac = s.substr(at + 1);
-    if (!all_digits(frac) || !is_grouped(whole, group)) return std::nullopt;
+    if (!all_ascii_digits(frac) || !is_grouped(whole, group)) return std::nullopt;
     return without(whole, group) + "." + std::string(frac);
+}
+
+// [sign] (digits [. [digits]] | . digits) [(e|E) [sign] digits], nothing else.
+bool is_number_text(std::string_view s) {
+    std::size_t i = 0;
+    const auto digits = [&] {
+        const std::size_t from = i;
+        while (i < s.size() && s[i] >= '0' && s[i] <= '9') ++i;
+        return i - from;
+    };
+    if (i < s.size() && (s[i] == '+' || s[i] == '-')) ++i;
+    std::size_t mantissa = digits();
+    if (i < s.size() && s[i] == '.') {
+        ++i;
+        mantissa += digits();
+    }
+    if (mantissa == 0) return false;
+    if (i < s.size() && (s[i] == 'e' || s[i] == 'E')) {
+        ++i;
+        if (i < s.size() && (s[i] == '+' || s[i] == '-')) ++i;
+        if (digits() == 0) return false;
+    }
+    return i == s.size();
+}
+
+// The power of ten of the first non-zero digit of unsigned number text that
+// is_number_text took ("120" 2, "0.05" -2, "1e400" 400): what tells a number
+// too large for a double from one too small. The exponent saturates far
+// beyond either.
+long long leading_power(std::string_view s) {
+    constexpr long long FAR = 1'000'000;
+    std::size_t i = 0;
+    long long power = 0;
+    bool lead = false;
+    for (; i < s.size() && s[i] >= '0' && s[i] <= '9'; ++i) {
+        if (lead) ++power;
+        else if (s[i] != '0') lead = true;
+    }
+    if (i < s.size() && s[i] == '.') {
+        for (++i; i < s.size() && s[i] >= '0' && s[i] <= '9'; ++i) {
+            if (lead) continue;
+            --power;
+            if (s[i] != '0') lead = true;
+        }
+    }
+    if (i < s.size() && (s[i] == 'e' || s[i] == 'E')) {
+        ++i;
+        const bool minus = i < s.size() && s[i] == '-';
+        if (i < s.size() && (s[i] == '+' || s[i] == '-')) ++i;
+        long long exponent = 0;
+        for (; i < s.size(); ++i) exponent = std::min(FAR, exponent * 10 + (s[i] - '0'));
+        power += minus ? -exponent : exponent;
+    }
+    return power;
 }
 
 }  // namespace
 
+std::optional<double> number_text(std::string_view text, NumberTextRules rules) {
+    const std::string t = rules.trim == NumberTextRules::Trim::unicode ? trim_unicode(text) : trim_ascii(text);
+    if (!is_number_text(t)) return std::nullopt;
+    std::string_view s = t;
+    const bool negative = s.front() == '-';
+    if (s.front() == '+' || s.front() == '-') s.remove_prefix(1);
+    double value = 0.0;
+    const auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), value);
+    if (ec == std::errc::result_out_of_range) {
+        if (leading_power(s) < 0) return negative ? -0.0 : 0.0;
+        if (rules.too_large == NumberTextRules::TooLarge::refused) return std::nullopt;
+        return negative ? -HUGE_VAL : HUGE_VAL;
+    }
+    if (ec != std::errc() || end != s.data() + s.size()) return std::nullopt;
+    return negative ? -value : value;
+}
+
 DecimalInput read_decimal(std::string_view text) {
-    std::string_view s = trimmed(text);
+    std::string_view s = trim_space_tab_newline_view(text);
     if (s.empty()) return {};
     bool negative = false;
     if (s.front() == '+' || s.front() == '-') {
@@ -120,7 +178,7 @@ std::optional<double> parse_decimal(std::string_view text) {
 }
 
 std::optional<double> parse_point_decimal(std::string_view text) {
-    std::string_view s = trimmed(text);
+    std::string_view s = trim_space_tab_newline_view(text);
     bool negative = false;
     if (!s.empty() && (s.front() == '+' || s.front() == '-')) {
         negative = s.front() == '-';

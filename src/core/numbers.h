@@ -52,6 +52,21 @@ std::optional<double> parse_decimal(std::string_view text);
 // ".5"; a comma, exponent or any other mark is refused.
 std::optional<double> parse_point_decimal(std::string_view text);
 
+// How number_text treats the blanks around a number and a number too large
+// for a double; the other rules are the same for every caller.
+struct NumberTextRules {
+    enum class Trim { ascii, unicode };        // trim_ascii or trim_unicode (core/text.h)
+    enum class TooLarge { refused, infinite };  // "1e400": nothing, or infinity with its sign
+    Trim trim = Trim::ascii;
+    TooLarge too_large = TooLarge::refused;
+};
+
+// Number text after the trim: [sign] (digits [. [digits]] | . digits)
+// [(e|E) [sign] digits], nothing else (no comma, no "inf" or "nan", no hex).
+// A number too small for a double reads as 0 with its sign; one too large as
+// the rules say. Read the same in every locale.
+std::optional<double> number_text(std::string_view text, NumberTextRules rules);
+
 // Two decimals as the money display writes them: the exact binary value
 // rounded, ties to even (0.125 gives "0.12", 2.675 gives "2.67" since it is
 // stored as 2.67499...). "-0.00" keeps its sign, as printf writes it.

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <utility>
 #include <variant>
 
@@ -21,6 +22,11 @@ struct Failure {
     // The text in the current language, with "{name}" fields filled in.
     std::string text() const;
 };
+
+// A refusal by its key, the English text behind it and its parameters.
+inline Failure fail(std::string_view key, std::string_view fallback, Json params = Json::object()) {
+    return Failure{std::string(key), std::move(params), std::string(fallback)};
+}
 
 // A failure that carries only a message of the system (a file error, say).
 Failure plain_failure(std::string message);

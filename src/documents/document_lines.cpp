@@ -3,18 +3,21 @@
 #include "core/constants.h"
 #include "core/numbers.h"
 #include "masterdata/product_refs.h"
+#include "stock/stock_fields.h"
 
 namespace vlx::documents {
 namespace {
+
+namespace sf = stock::fields;
 
 bool blank(const std::string& s) { return s.find_first_not_of(" \t\r\n") == std::string::npos; }
 
 }  // namespace
 
 std::vector<std::string> line_cells(const Json& line, bool with_total) {
-    const double kolicina = core::number_field(line, "kolicina");
-    const double cena = core::number_field(line, "cena");
-    std::vector<std::string> cells{core::text_of(line, "sifra_proizvoda"), core::text_of(line, "proizvod"),
+    const double kolicina = core::number_field(line, sf::KOLICINA);
+    const double cena = core::number_field(line, sf::CENA);
+    std::vector<std::string> cells{core::text_of(line, sf::SIFRA_PROIZVODA), core::text_of(line, "proizvod"),
                                    core::format_two_decimals(kolicina), core::text_of(line, "jedinica"),
                                    core::format_two_decimals(cena)};
     if (with_total) cells.push_back(core::format_two_decimals(kolicina * cena));
@@ -29,17 +32,17 @@ std::optional<ProductFill> invoice_product_fill(std::string_view text, const Jso
     };
     if (!sifra.empty() && cenovnik.is_array()) {
         for (const Json& item : cenovnik) {
-            if (item.is_object() && core::text_of(item, "sifra_proizvoda") == sifra &&
+            if (item.is_object() && core::text_of(item, sf::SIFRA_PROIZVODA) == sifra &&
                 core::is_finished_product(core::text_of(item, "tip_proizvoda"))) {
-                return fill(sifra, core::number_field(item, "cena"), core::text_of(item, "jedinica"));
+                return fill(sifra, core::number_field(item, sf::CENA), core::text_of(item, "jedinica"));
             }
         }
     }
     if (!gotovi_proizvodi.is_array()) return std::nullopt;
     for (const Json& rec : gotovi_proizvodi) {
         if (rec.is_object() && core::text_of(rec, "naziv") == naziv) {
-            return fill(core::text_of(rec, "sifra_proizvoda", core::text_of(rec, "sifra")),
-                        core::number_field(rec, "cena"), core::text_of(rec, "jedinica"));
+            return fill(core::text_of(rec, sf::SIFRA_PROIZVODA, core::text_of(rec, "sifra")),
+                        core::number_field(rec, sf::CENA), core::text_of(rec, "jedinica"));
         }
     }
     return std::nullopt;
@@ -61,7 +64,7 @@ core::Result<DialogLine> dialog_line(const std::string& proizvod, const std::str
     if (gotovi_proizvodi.is_array()) {
         for (const Json& rec : gotovi_proizvodi) {
             if (rec.is_object() && core::text_of(rec, "naziv") == proizvod) {
-                line.sifra = core::text_of(rec, "sifra_proizvoda");
+                line.sifra = core::text_of(rec, sf::SIFRA_PROIZVODA);
                 line.jedinica = core::text_of(rec, "jedinica", "kom");
                 break;
             }

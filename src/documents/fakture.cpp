@@ -8,33 +8,24 @@
 
 #include "core/company_record.h"
 #include "core/numbers.h"
+#include "core/text.h"
 #include "core/text_lookup.h"
 #include "core/utils.h"
 #include "masterdata/product_refs.h"
+#include "stock/stock_fields.h"
 
 namespace vlx::documents {
 namespace {
 
+namespace sf = stock::fields;
+
 constexpr std::string_view PREFIX = "FAK-";
-
-std::string trimmed(std::string_view s) {
-    const auto b = s.find_first_not_of(" \t\r\n");
-    if (b == std::string_view::npos) return {};
-    const auto e = s.find_last_not_of(" \t\r\n");
-    return std::string(s.substr(b, e - b + 1));
-}
-
-std::string lowered(std::string_view s) {
-    std::string out(s);
-    for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return out;
-}
 
 // A line value as a number: empty or absent counts 0, other text nothing.
 std::optional<double> line_number(const Json& line, std::string_view key) {
     const auto it = line.find(key);
     if (it == line.end() || it->is_null()) return 0.0;
-    if (it->is_string() && trimmed(it->get<std::string>()).empty()) return 0.0;
+    if (it->is_string() && core::trim_space_tab_newline(it->get<std::string>()).empty()) return 0.0;
     return core::number_of(*it);
 }
 
@@ -71,11 +62,11 @@ std::string generisi_broj_fakture(const Json& fakture) {
 }
 
 core::Result<Json> sastavi_stavku(const LineInput& input, const Json& gotovi_proizvodi, const Json& cenovnik) {
-    auto [naziv, sifra] = masterdata::split_display(trimmed(input.proizvod));
-    if (const std::string typed = trimmed(input.sifra); !typed.empty()) sifra = typed;
-    const std::string kolicina_text = trimmed(input.kolicina);
-    const std::string jedinica = trimmed(input.jedinica);
-    const std::string cena_text = trimmed(input.cena);
+    auto [naziv, sifra] = masterdata::split_display(core::trim_space_tab_newline(input.proizvod));
+    if (const std::string typed = core::trim_space_tab_newline(input.sifra); !typed.empty()) sifra = typed;
+    const std::string kolicina_text = core::trim_space_tab_newline(input.kolicina);
+    const std::string jedinica = core::trim_space_tab_newline(input.jedinica);
+    const std::string cena_text = core::trim_space_tab_newline(input.cena);
     if (naziv.empty() || kolicina_text.empty() || jedinica.empty() || cena_text.empty()) {
         return core::Failure{"popunite_sva_polja_za_stavku", Json::object(), "Please fill all fields for item"};
     }
@@ -88,14 +79,14 @@ core::Result<Json> sastavi_stavku(const LineInput& input, const Json& gotovi_pro
     if (sifra.empty() && gotovi_proizvodi.is_array()) {
         for (const Json& rec : gotovi_proizvodi) {
             if (!rec.is_object() || core::text_of(rec, "naziv") != naziv) continue;
-            sifra = core::text_of(rec, "sifra_proizvoda");
+            sifra = core::text_of(rec, sf::SIFRA_PROIZVODA);
             if (sifra.empty()) sifra = core::text_of(rec, "sifra");
             break;
         }
     }
     if (sifra.empty()) sifra = masterdata::generate_product_code(masterdata::get_all_product_codes(cenovnik));
-    return Json{{"proizvod", naziv}, {"sifra_proizvoda", sifra}, {"kolicina", *kolicina},
-                {"jedinica", jedinica}, {"cena", *cena}};
+    return Json{{"proizvod", naziv}, {sf::SIFRA_PROIZVODA, sifra}, {sf::KOLICINA, *kolicina},
+                {"jedinica", jedinica}, {sf::CENA, *cena}};
 }
 
 double zbir_stavki(const Json& stavke) {
@@ -103,8 +94,8 @@ double zbir_stavki(const Json& stavke) {
     if (!stavke.is_array()) return total;
     for (const Json& line : stavke) {
         if (!line.is_object()) continue;
-        const auto q = line_number(line, "kolicina");
-        const auto c = line_number(line, "cena");
+        const auto q = line_number(line, sf::KOLICINA);
+        const auto c = line_number(line, sf::CENA);
         if (!q || !c) {
             std::cout << "[WARNING] Invalid stavka values: " << line.dump() << std::endl;
             continue;
@@ -117,12 +108,12 @@ double zbir_stavki(const Json& stavke) {
 std::vector<InvoiceRow> invoice_rows(const Json& fakture, std::string_view search_term) {
     std::vector<InvoiceRow> rows;
     if (!fakture.is_array()) return rows;
-    const std::string term = lowered(trimmed(search_term));
+    const std::string term = core::lower_ascii(core::trim_space_tab_newline(search_term));
     for (const Json& f : fakture) {
         if (!f.is_object()) continue;
         InvoiceRow row{core::text_of(f, "broj"), core::text_of(f, "kupac"), core::text_of(f, "datum")};
-        if (!term.empty() && lowered(row.broj).find(term) == std::string::npos &&
-            lowered(row.kupac).find(term) == std::string::npos && lowered(row.datum).find(term) == std::string::npos) {
+        if (!term.empty() && core::lower_ascii(row.broj).find(term) == std::string::npos &&
+            core::lower_ascii(row.kupac).find(term) == std::string::npos && core::lower_ascii(row.datum).find(term) == std::string::npos) {
             continue;
         }
         const Json stavke = read_stavke(f);
@@ -134,9 +125,9 @@ std::vector<InvoiceRow> invoice_rows(const Json& fakture, std::string_view searc
 }
 
 core::Result<InvoiceChange> kreiraj_fakturu(const InvoiceForm& form, const Json& fakture) {
-    const std::string kupac = trimmed(form.kupac);
-    const std::string datum = trimmed(form.datum);
-    const std::string broj = trimmed(form.broj);
+    const std::string kupac = core::trim_space_tab_newline(form.kupac);
+    const std::string datum = core::trim_space_tab_newline(form.datum);
+    const std::string broj = core::trim_space_tab_newline(form.broj);
     if (kupac.empty() || datum.empty() || broj.empty() || !form.stavke.is_array() || form.stavke.empty()) {
         return core::Failure{"popunite_sva_polja_i_dodajte_bar_jednu_stavku", Json::object(),
                              "Please fill all fields and add at least one item"};
@@ -168,13 +159,13 @@ core::Result<InvoiceChange> kreiraj_fakturu(const InvoiceForm& form, const Json&
 core::Result<InvoiceChange> izmeni_fakturu(std::string_view stari_broj, const InvoiceForm& form, const Json& fakture) {
     const long at = find_invoice(fakture, stari_broj);
     if (at < 0) return core::Failure{"faktura_nije_pronadjena", Json::object(), "Invoice not found"};
-    const std::string broj = trimmed(form.broj);
+    const std::string broj = core::trim_space_tab_newline(form.broj);
     const Json stavke = form.stavke.is_array() ? form.stavke : Json::array();
     InvoiceChange change{fakture, {}, broj};
     Json& f = change.fakture[static_cast<std::size_t>(at)];
     f["broj"] = broj;
-    f["kupac"] = trimmed(form.kupac);
-    f["datum"] = trimmed(form.datum);
+    f["kupac"] = core::trim_space_tab_newline(form.kupac);
+    f["datum"] = core::trim_space_tab_newline(form.datum);
     f["stavke"] = stavke;
     f["ukupna_vrednost"] = ukupna_vrednost(stavke);
     change.log = NoteLog{"Izmena", core::lookup_text("izmenjena_faktura", "Invoice updated") + ": " + broj,

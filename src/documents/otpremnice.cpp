@@ -11,6 +11,7 @@
 
 #include "core/company_record.h"
 #include "core/numbers.h"
+#include "core/text.h"
 #include "core/text_lookup.h"
 #include "core/utils.h"
 #include "documents/vlx_pdf.h"
@@ -26,20 +27,11 @@ namespace f = stock::fields;
 
 constexpr std::string_view PREFIX = "OTP-";
 
-std::string_view trimmed_view(std::string_view s) {
-    const auto b = s.find_first_not_of(" \t\r\n");
-    if (b == std::string_view::npos) return {};
-    const auto e = s.find_last_not_of(" \t\r\n");
-    return s.substr(b, e - b + 1);
-}
-
-std::string trimmed(std::string_view s) { return std::string(trimmed_view(s)); }
-
 std::string type_name(const Json& v) { return v.type_name(); }
 
 double qty_of(const Json& record) { return core::number_field(record, f::KOLICINA, 0.0); }
 
-std::string code_of_line(const Json& line) { return trimmed(core::text_of(line, f::SIFRA_PROIZVODA)); }
+std::string code_of_line(const Json& line) { return core::trim_space_tab_newline(core::text_of(line, f::SIFRA_PROIZVODA)); }
 
 bool is_stock_entry(const std::string& key, const Json& entry) {
     return key != f::ISTORIJA_MAPE && entry.is_object();
@@ -47,7 +39,7 @@ bool is_stock_entry(const std::string& key, const Json& entry) {
 
 // The code a stock entry stands for: its field, else its key.
 std::string entry_code(const std::string& key, const Json& entry) {
-    const std::string code = trimmed(core::text_of(entry, f::SIFRA_PROIZVODA));
+    const std::string code = core::trim_space_tab_newline(core::text_of(entry, f::SIFRA_PROIZVODA));
     return code.empty() ? key : code;
 }
 
@@ -68,7 +60,7 @@ std::optional<std::string> note_number_text(std::string_view, const Json& note) 
 }
 std::optional<std::string> goods_code_text(std::string_view, const Json& rec) {
     if (!rec.is_object()) return std::nullopt;
-    return trimmed(core::text_of(rec, f::SIFRA_PROIZVODA));
+    return core::trim_space_tab_newline(core::text_of(rec, f::SIFRA_PROIZVODA));
 }
 std::optional<std::string> stock_code_text(std::string_view key, const Json& entry) {
     const std::string k(key);
@@ -82,8 +74,8 @@ bool is_record_of(const Json& rec, std::string_view sifra) {
     if (!rec.is_object()) return false;
     // A code stored as text is compared where it lies.
     const auto it = rec.find(f::SIFRA_PROIZVODA);
-    if (it != rec.end() && it->is_string()) return trimmed_view(it->get_ref<const std::string&>()) == sifra;
-    return trimmed(core::text_of(rec, f::SIFRA_PROIZVODA)) == sifra;
+    if (it != rec.end() && it->is_string()) return core::trim_space_tab_newline_view(it->get_ref<const std::string&>()) == sifra;
+    return core::trim_space_tab_newline(core::text_of(rec, f::SIFRA_PROIZVODA)) == sifra;
 }
 
 // What the drawing could take from one finished-goods record right now: its
@@ -219,9 +211,9 @@ Json build_note(const NoteForm& form, std::string_view sada, const Json& stavke)
 
 NoteForm trimmed_form(const NoteForm& form) {
     NoteForm out = form;
-    out.kupac = trimmed(form.kupac);
-    out.datum = trimmed(form.datum);
-    out.broj = trimmed(form.broj);
+    out.kupac = core::trim_space_tab_newline(form.kupac);
+    out.datum = core::trim_space_tab_newline(form.datum);
+    out.broj = core::trim_space_tab_newline(form.broj);
     if (!out.stavke.is_array()) out.stavke = Json::array();
     return out;
 }
@@ -265,11 +257,11 @@ Json read_stavke(const Json& note) {
 }
 
 std::pair<std::string, std::string> _parse_selected(std::string_view text) {
-    const std::string t = trimmed(text);
+    const std::string t = core::trim_space_tab_newline(text);
     const auto open = t.rfind('(');
     if (open != std::string::npos && !t.empty() && t.back() == ')') {
-        return {trimmed(std::string_view(t).substr(0, open)),
-                trimmed(std::string_view(t).substr(open + 1, t.size() - open - 2))};
+        return {core::trim_space_tab_newline(std::string_view(t).substr(0, open)),
+                core::trim_space_tab_newline(std::string_view(t).substr(open + 1, t.size() - open - 2))};
     }
     return {t, {}};
 }
@@ -357,8 +349,8 @@ double dostupna_kolicina(const Json& gotovi_proizvodi, const Json& zalihe, std::
 
 NoteIndexes note_indexes(const core::LoadedSets& held) {
     return NoteIndexes{&held.index(core::DataSetId::otpremnice, "broj", note_number_text),
-                       &held.index(core::DataSetId::gotovi_proizvodi, "sifra_proizvoda", goods_code_text),
-                       &held.index(core::DataSetId::zalihe, "sifra_proizvoda", stock_code_text)};
+                       &held.index(core::DataSetId::gotovi_proizvodi, f::SIFRA_PROIZVODA, goods_code_text),
+                       &held.index(core::DataSetId::zalihe, f::SIFRA_PROIZVODA, stock_code_text)};
 }
 
 core::Failure line_exceeds_stock(std::string_view naziv, double dostupno, double trazeno) {
@@ -376,7 +368,7 @@ double ukupna_vrednost(const Json& stavke) {
         const auto read = [&](std::string_view key) -> std::optional<double> {
             const auto it = line.find(key);
             if (it == line.end() || it->is_null()) return 0.0;
-            if (it->is_string() && trimmed(it->get<std::string>()).empty()) return 0.0;
+            if (it->is_string() && core::trim_space_tab_newline(it->get<std::string>()).empty()) return 0.0;
             return core::number_of(*it);
         };
         const auto q = read(f::KOLICINA);
@@ -435,14 +427,14 @@ double draw_finished_goods(Json& gotovi_proizvodi, std::string_view sifra, doubl
 bool return_finished_goods(Json& gotovi_proizvodi, std::string_view sifra, double kolicina, std::string_view danas) {
     if (!gotovi_proizvodi.is_array()) return false;
     for (Json& rec : gotovi_proizvodi) {
-        if (!rec.is_object() || trimmed(core::text_of(rec, f::SIFRA_PROIZVODA)) != sifra) continue;
+        if (!rec.is_object() || core::trim_space_tab_newline(core::text_of(rec, f::SIFRA_PROIZVODA)) != sifra) continue;
         // The returned quantity comes back as a lot of its own, after the
         // record's uncovered quantity got its opening lot.
         production::open_uncovered_quantity(rec);
         if (!record_has_lots(rec)) rec["serije"] = Json::array();
         rec["serije"].push_back(Json{{"id", core::generate_transaction_id("PROD")},
-                                     {"datum", danas},
-                                     {"kolicina", kolicina},
+                                     {f::DATUM, danas},
+                                     {f::KOLICINA, kolicina},
                                      {"cena_po_jedinici", core::number_field(rec, f::CENA, 0.0)},
                                      {"preostala_kolicina", kolicina}});
         rec[std::string(f::KOLICINA)] = qty_of(rec) + kolicina;
@@ -609,7 +601,7 @@ core::Result<NoteChange> izmeni_otpremnicu(std::string_view stari_broj, const No
     Json returned = Json::array();
     Json added = Json::array();
     for (const auto& [sifra, d] : delta) {
-        if (d < -core::QUANTITY_TOLERANCE) returned.push_back(Json{{"sifra_proizvoda", sifra}, {"kolicina", -d}});
+        if (d < -core::QUANTITY_TOLERANCE) returned.push_back(Json{{f::SIFRA_PROIZVODA, sifra}, {f::KOLICINA, -d}});
         if (d > core::QUANTITY_TOLERANCE) {
             Json line = line_of[sifra];
             line[std::string(f::KOLICINA)] = d;
@@ -642,7 +634,7 @@ core::Result<NoteChange> izmeni_otpremnicu(std::string_view stari_broj, const No
 Availability availability_of(std::string_view text, const Json& gotovi_proizvodi, const Json& cenovnik,
                              const Json& zalihe) {
     Availability a;
-    const std::string t = trimmed(text);
+    const std::string t = core::trim_space_tab_newline(text);
     if (t.empty()) return a;
     const auto [naziv, code] = masterdata::split_display(t);
     a.sifra = code;
@@ -689,8 +681,8 @@ Availability availability_of(std::string_view text, const Json& gotovi_proizvodi
     for (const Json& rec : gotovi_proizvodi) {
         if (!rec.is_object() || a.sifra.empty() || fg_code(rec) != a.sifra || qty_of(rec) <= 0.0) continue;
         const std::string id = core::text_of(rec, "transaction_id", core::text_of(rec, "id"));
-        a.rows.push_back(Json{{"id", id}, {"kolicina", qty_of(rec)}, {"cena", core::number_field(rec, f::CENA)},
-                              {"datum", core::text_of(rec, "datum_kreiranja")}});
+        a.rows.push_back(Json{{"id", id}, {f::KOLICINA, qty_of(rec)}, {f::CENA, core::number_field(rec, f::CENA)},
+                              {f::DATUM, core::text_of(rec, "datum_kreiranja")}});
         if (a.rows.size() == 1) a.jedinica = core::text_of(rec, f::JEDINICA, "kom");
         a.ukupna_kolicina += qty_of(rec);
         a.ukupna_cena += qty_of(rec) * core::number_field(rec, f::CENA);
@@ -739,15 +731,15 @@ Availability availability_of(std::string_view text, const Json& gotovi_proizvodi
                     const std::string id = core::text_of(lot, "id", key + "_" + std::to_string(a.rows.size()));
                     const double cena = lot.contains(f::CENA_PO_JEDINICI) ? core::number_field(lot, f::CENA_PO_JEDINICI)
                                                                           : core::number_field(entry, f::CENA);
-                    a.rows.push_back(Json{{"id", id}, {"kolicina", rest}, {"cena", cena},
-                                          {"datum", core::text_of(lot, f::DATUM, core::text_of(entry, f::DATUM))}});
+                    a.rows.push_back(Json{{"id", id}, {f::KOLICINA, rest}, {f::CENA, cena},
+                                          {f::DATUM, core::text_of(lot, f::DATUM, core::text_of(entry, f::DATUM))}});
                     a.ukupna_kolicina += rest;
                     a.ukupna_cena += rest * cena;
                 }
             } else if (qty_of(entry) > 0.0) {
-                a.rows.push_back(Json{{"id", key}, {"kolicina", qty_of(entry)},
-                                      {"cena", core::number_field(entry, f::CENA)},
-                                      {"datum", core::text_of(entry, f::DATUM)}});
+                a.rows.push_back(Json{{"id", key}, {f::KOLICINA, qty_of(entry)},
+                                      {f::CENA, core::number_field(entry, f::CENA)},
+                                      {f::DATUM, core::text_of(entry, f::DATUM)}});
                 a.ukupna_kolicina += qty_of(entry);
                 a.ukupna_cena += qty_of(entry) * core::number_field(entry, f::CENA);
             }

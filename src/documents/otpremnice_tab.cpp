@@ -24,6 +24,7 @@
 #include "documents/vlx_pdf.h"
 #include "i18n/jezici.h"
 #include "stock/inventory_dialogs.h"
+#include "stock/stock_fields.h"
 #include "ui/dialogs.h"
 #include "ui/notebook.h"
 #include "ui/busy_cursor.h"
@@ -31,6 +32,8 @@
 
 namespace vlx::documents {
 namespace {
+
+namespace sf = stock::fields;
 
 constexpr const char* PDF_FOLDER = "PDF_izvestaji";
 constexpr int STATUS_MS = 3000;
@@ -231,7 +234,7 @@ void OtpremniceTab::prikazi_zalihe_products() {
     if (!chosen) return;
     for (const Json& row : a.rows) {
         if (row["id"] == *chosen) {
-            status->setText(line(core::number_field(row, "kolicina"), core::number_field(row, "cena"),
+            status->setText(line(core::number_field(row, sf::KOLICINA), core::number_field(row, sf::CENA),
                                   QStringLiteral(" - 1 transakcija")));
             return;
         }
@@ -261,7 +264,7 @@ void OtpremniceTab::dodaj_stavku_otpremnice() {
     if (sifra.empty()) {
         for (const Json& rec : gotovi_.get()) {
             if (core::text_of(rec, "naziv") == naziv) {
-                sifra = core::text_of(rec, "sifra_proizvoda", core::text_of(rec, "sifra"));
+                sifra = core::text_of(rec, sf::SIFRA_PROIZVODA, core::text_of(rec, "sifra"));
                 break;
             }
         }

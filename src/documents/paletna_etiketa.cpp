@@ -5,6 +5,7 @@
 #include "core/company_record.h"
 #include "core/json.h"
 #include "core/text_lookup.h"
+#include "production/production_fields.h"
 
 namespace vlx::documents {
 
@@ -22,8 +23,8 @@ PdfLabels pallet_label_labels() {
 }
 
 Json pallet_label_document(const Json& paleta) {
-    const std::string datum = core::text_of(paleta, "datum");
-    const auto kolicina = core::number_of(paleta.value("kolicina", Json()));
+    const std::string datum = core::text_of(paleta, production::fields::DATUM);
+    const auto kolicina = core::number_of(paleta.value(production::fields::KOLICINA, Json()));
     return Json{{"invoice_number", core::text_of(paleta, "broj_palete")},
                 {"invoice_date", datum},
                 {"transaction_date", datum},
@@ -31,7 +32,7 @@ Json pallet_label_document(const Json& paleta) {
                 {"buyer", {{"name", core::text_of(paleta, "subjekt")}, {"address", ""}, {"city", ""}, {"vat", ""},
                            {"swift", ""}}},
                 {"items", Json::array({Json{{"name", core::text_of(paleta, "proizvod")},
-                                            {"description", core::text_of(paleta, "sifra_proizvoda")},
+                                            {"description", core::text_of(paleta, production::fields::SIFRA_PROIZVODA)},
                                             {"quantity", kolicina.value_or(0.0)},
                                             {"price", 0},
                                             {"discount", 0},

@@ -26,20 +26,13 @@ std::string text_at(const Json& map, std::string_view key) {
     return it->dump();
 }
 
-std::string trimmed(std::string s) {
-    const auto b = s.find_first_not_of(" \t\r\n");
-    if (b == std::string::npos) return {};
-    const auto e = s.find_last_not_of(" \t\r\n");
-    return s.substr(b, e - b + 1);
-}
-
 // An item's number: a number, numeric text, or empty (0).
 core::Result<double> item_number(const Json& item, std::string_view key) {
     const auto it = item.find(key);
     if (it == item.end() || it->is_null()) return 0.0;
     if (it->is_number()) return it->get<double>();
     if (it->is_string()) {
-        const std::string text = trimmed(it->get<std::string>());
+        const std::string text = core::trim_space_tab_newline(it->get<std::string>());
         if (text.empty()) return 0.0;
         if (const auto v = core::parse_point_decimal(text)) return *v;
     }
@@ -122,7 +115,7 @@ Json items_from_lines(const Json& stavke) {
         const auto number = [&](std::string_view key) {
             const auto it = line.find(key);
             if (it == line.end() || it->is_null()) return Json(0.0);
-            if (it->is_string() && trimmed(it->get<std::string>()).empty()) return Json(0.0);
+            if (it->is_string() && core::trim_space_tab_newline(it->get<std::string>()).empty()) return Json(0.0);
             return *it;
         };
         items.push_back(Json{{"name", text_at(line, "proizvod")},
@@ -262,12 +255,12 @@ core::Status render_invoice_pdf(const Json& invoice, const Json& company, const 
     doc.table(totals);
     doc.space(8);
 
-    const std::string notes = trimmed(text_at(invoice, "notes"));
+    const std::string notes = core::trim_space_tab_newline(text_at(invoice, "notes"));
     if (!notes.empty()) {
         doc.paragraph({r::Span(labels.notes + ":", true), r::Span("\n" + notes)}, normal);
         doc.space(4);
     }
-    const std::string legal = trimmed(text_at(invoice, "legal_clauses"));
+    const std::string legal = core::trim_space_tab_newline(text_at(invoice, "legal_clauses"));
     if (!legal.empty()) {
         doc.paragraph({r::Span(labels.legal + ":", true), r::Span("\n" + legal)}, small);
     } else {

@@ -64,11 +64,11 @@ core::Change records_change(Json records, std::optional<Json> accounts, core::Lo
 core::LogEntry addition_log(Vrsta vrsta, const Json& r) {
     const bool prihod = vrsta == Vrsta::prihod;
     Json detalji{{"transaction_id", field(r, polja::id)},
-                 {"sifra_proizvoda", field(r, polja::sifra_proizvoda)},
+                 {polja::sifra_proizvoda, field(r, polja::sifra_proizvoda)},
                  {"tip", field(r, polja::tip)},
                  {"opis", field(r, polja::opis)}};
     detalji[prihod ? "kupac" : "dobavljac"] = field(r, prihod ? polja::kupac : polja::dobavljac);
-    detalji["datum"] = field(r, polja::datum);
+    detalji[polja::datum] = field(r, polja::datum);
     detalji["osnovica"] = field(r, polja::osnovica);
     detalji["ukupan_iznos"] = field(r, polja::ukupan_iznos);
     if (!prihod) detalji["kategorija"] = field(r, polja::kategorija);

@@ -348,14 +348,14 @@ Row finance_row(const Json& r) {
 }
 
 std::string search_needle(std::string_view text) {
-    return core::to_qstring(core::trim_ascii(text)).toLower().toStdString();
+    return core::lower_unicode(core::trim_ascii(text));
 }
 
 bool matches_search(const Json& r, const std::string& needle) {
     const std::string hay = core::text_of(r, polja::tip) + " " + core::text_of(r, polja::opis) + " " +
                             subjekt_of(r) + " " + core::text_of(r, polja::status) + " " +
                             core::text_of(r, polja::sifra_proizvoda);
-    return core::to_qstring(hay).toLower().toStdString().find(needle) != std::string::npos;
+    return core::lower_unicode(hay).find(needle) != std::string::npos;
 }
 
 std::vector<std::string> customer_choices(const Json& kupci) {

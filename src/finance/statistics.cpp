@@ -12,6 +12,7 @@
 
 #include <QDateTime>
 
+#include "core/numbers.h"
 #include "core/utils_storage.h"
 #include "i18n/jezici.h"
 #include "production/work_orders.h"
@@ -22,46 +23,6 @@ namespace {
 using core::Failure;
 using core::Result;
 using i18n::get_prevod;
-
-bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
-
-// [sign] (digits [. [digits]] | . digits) [(e|E) [sign] digits], nothing else.
-bool is_decimal_text(std::string_view s) {
-    std::size_t i = 0;
-    const auto digits = [&] {
-        const std::size_t from = i;
-        while (i < s.size() && s[i] >= '0' && s[i] <= '9') ++i;
-        return i - from;
-    };
-    if (i < s.size() && (s[i] == '+' || s[i] == '-')) ++i;
-    std::size_t mantissa = digits();
-    if (i < s.size() && s[i] == '.') {
-        ++i;
-        mantissa += digits();
-    }
-    if (mantissa == 0) return false;
-    if (i < s.size() && (s[i] == 'e' || s[i] == 'E')) {
-        ++i;
-        if (i < s.size() && (s[i] == '+' || s[i] == '-')) ++i;
-        if (digits() == 0) return false;
-    }
-    return i == s.size();
-}
-
-std::optional<double> parse_decimal_text(std::string_view text) {
-    while (!text.empty() && is_blank(text.front())) text.remove_prefix(1);
-    while (!text.empty() && is_blank(text.back())) text.remove_suffix(1);
-    if (!is_decimal_text(text)) return std::nullopt;
-    if (text.front() == '+') text.remove_prefix(1);
-    double value = 0;
-    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-    // Out of range reads as infinity, as a float conversion would give.
-    if (ec == std::errc::result_out_of_range) {
-        return text.front() == '-' ? -HUGE_VAL : HUGE_VAL;
-    }
-    if (ec != std::errc() || end != text.data() + text.size()) return std::nullopt;
-    return value;
-}
 
 Failure figure_failure(std::string_view field, const Json& value) {
     return core::plain_failure(std::string(field) + ": " + value.dump() + " is not a number");
@@ -297,7 +258,11 @@ Result<double> read_figure(const Json& record, std::string_view field) {
     if (it == record.end()) return 0.0;
     if (it->is_number()) return it->get<double>();
     if (it->is_string()) {
-        if (auto value = parse_decimal_text(it->get_ref<const std::string&>())) return *value;
+        // Blanks are ASCII ones; a number too large reads as infinity, as a
+        // float conversion gives it.
+        using Rules = core::NumberTextRules;
+        if (auto value = core::number_text(it->get_ref<const std::string&>(), {Rules::Trim::ascii, Rules::TooLarge::infinite}))
+            return *value;
     }
     return figure_failure(field, *it);
 }

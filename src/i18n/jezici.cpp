@@ -13,6 +13,7 @@
 
 #include "core/app_logger.h"
 #include "core/process_state.h"
+#include "core/text.h"
 #include "core/text_lookup.h"
 #include "core/company_record.h"
 #include "core/utils.h"
@@ -29,10 +30,6 @@ const std::pair<const char*, const char*> kChineseAdditions[] = {
 // Filled with every English text they lack, in this order. Chinese is not:
 // its gaps answer from English at lookup time.
 constexpr std::string_view kCompletedFromEnglish[] = {"de_de", "es_es", "srpski"};
-
-std::string lower(std::string_view text) {
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())).toLower().toStdString();
-}
 
 Json default_company_record() { return core::get_podaci_firme(); }
 
@@ -94,7 +91,7 @@ std::string language_of(const Json& record) {
         if (!value->is_string()) throw std::runtime_error(std::string("the language field ") + field + " is not text");
         // No trimming and no check against the five codes: an unknown code
         // simply has no table, and every lookup answers in English.
-        return lower(value->get_ref<const std::string&>());
+        return core::lower_unicode(value->get_ref<const std::string&>());
     }
     return std::string(kEnglish);
 }

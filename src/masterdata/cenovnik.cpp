@@ -19,9 +19,9 @@
 namespace vlx::masterdata {
 namespace {
 
-using detail::all_digits;
+using core::all_ascii_digits;
 using detail::has_field;
-using detail::lowered;
+using core::lower_unicode;
 
 std::string material_label() { return core::lookup_text("material", "Material"); }
 std::string finished_label() { return core::lookup_text("finished_product", "Finished Product"); }
@@ -105,7 +105,7 @@ MaterialRow material_row(const Json& item, bool pad_code_text) {
     MaterialRow row;
     if (has_field(item, fields::SIFRA_PROIZVODA)) {
         row.sifra = code_field(item, fields::SIFRA_PROIZVODA);
-        if (pad_code_text && all_digits(row.sifra)) row.sifra = pad_code(row.sifra);
+        if (pad_code_text && all_ascii_digits(row.sifra)) row.sifra = pad_code(row.sifra);
     } else {
         row.sifra = "N/A";
     }
@@ -125,7 +125,7 @@ MaterialRow material_row(const Json& item, bool pad_code_text) {
 std::vector<std::size_t> filter_table(const Json& cenovnik, std::string_view search) {
     std::vector<std::size_t> shown;
     if (!cenovnik.is_array()) return shown;
-    const std::string term = lowered(core::trim_ascii(search));
+    const std::string term = lower_unicode(core::trim_ascii(search));
     for (std::size_t i = 0; i < cenovnik.size(); ++i) {
         const Json& item = cenovnik[i];
         if (!item.is_object()) continue;
@@ -138,7 +138,7 @@ std::vector<std::size_t> filter_table(const Json& cenovnik, std::string_view sea
                                                             : core::text_of(item, fields::CENA);
         for (const std::string& text : {code_field(item, fields::SIFRA_PROIZVODA), core::text_of(item, fields::NAZIV),
                                         price, core::text_of(item, fields::JEDINICA), type_label(item)}) {
-            if (lowered(text).find(term) != std::string::npos) {
+            if (lower_unicode(text).find(term) != std::string::npos) {
                 shown.push_back(i);
                 break;
             }
@@ -153,9 +153,9 @@ MaterialCheck validate_material_before_add(std::string_view naziv, double cena, 
         return {false, core::lookup_text("error_all_fields_are_required", "All fields are required")};
     if (!(cena > 0.0)) return {false, core::lookup_text("error_price_must_be_positive", "Price must be positive")};
     if (cenovnik.is_array()) {
-        const std::string wanted = lowered(naziv);
+        const std::string wanted = lower_unicode(naziv);
         for (const auto& item : cenovnik) {
-            if (item.is_object() && lowered(core::text_of(item, fields::NAZIV)) == wanted)
+            if (item.is_object() && lower_unicode(core::text_of(item, fields::NAZIV)) == wanted)
                 return {false, core::lookup_text("error_material", "Material") + " '" + std::string(naziv) + "' " +
                                    core::lookup_text("already_exists_in_price_list", "already exists in the price list")};
         }
@@ -318,7 +318,7 @@ ToolOutcome formatiraj_sifre(const Json& stored) {
         if (!has_field(item, fields::SIFRA_PROIZVODA)) continue;
         Json& code = item[std::string(fields::SIFRA_PROIZVODA)];
         const std::string text = code_text(code);
-        if (!all_digits(text)) continue;
+        if (!all_ascii_digits(text)) continue;
         const std::string padded = pad_code(text);
         if (code.is_string() && padded == text) continue;
         std::cout << "[TOOL] Formatirana šifra: " << text << " → " << padded << std::endl;

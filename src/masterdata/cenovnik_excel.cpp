@@ -148,7 +148,7 @@ core::Result<ImportedCenovnik> ucitaj_cenovnik_rows(const SheetData& sheet, cons
         for (const std::size_t c : code_cols) {
             const std::string text = core::trim_ascii(cell_text(row, c));
             if (text.empty() || text == "nan") continue;
-            sifra = detail::all_digits(text) ? pad_code(text) : text;
+            sifra = core::all_ascii_digits(text) ? pad_code(text) : text;
             break;
         }
         if (sifra.empty() || in_use.has(sifra)) {

@@ -35,8 +35,8 @@ std::string_view without_leading_zeros(std::string_view code) {
     return first == std::string_view::npos ? std::string_view{} : code.substr(first);
 }
 
-using detail::all_digits;
-using detail::lowered;
+using core::all_ascii_digits;
+using core::lower_unicode;
 constexpr auto has = detail::has_field;
 
 Json stored(core::DataSetId id) { return core::load_set(id).data; }
@@ -52,7 +52,7 @@ public:
         for (const auto& code : codes) mark_text(code);
     }
     void mark_text(std::string_view code) {
-        if (code.size() != PRODUCT_CODE_WIDTH || !all_digits(code) || code.front() == '0') return;
+        if (code.size() != PRODUCT_CODE_WIDTH || !all_ascii_digits(code) || code.front() == '0') return;
         mark(std::stoi(std::string(code)));
     }
     void mark(int n) {
@@ -105,7 +105,7 @@ std::optional<std::pair<std::string, std::string>> trailing_code(std::string_vie
     const auto open = text.rfind('(');
     if (open == std::string_view::npos) return std::nullopt;
     const std::string_view digits = text.substr(open + 1, text.size() - open - 2);
-    if (!all_digits(digits)) return std::nullopt;
+    if (!all_ascii_digits(digits)) return std::nullopt;
     return std::pair{core::trim_ascii(text.substr(0, open)), std::string(digits)};
 }
 
@@ -290,9 +290,9 @@ std::optional<Json> resolve_product(std::string_view reference, const Json& ceno
         const auto key = has(item, fields::SIFRA_PROIZVODA) ? fields::SIFRA_PROIZVODA : fields::SIFRA;
         if (core::trim_ascii(code_field(item, key)) == wanted) return resolved(item);
     }
-    const std::string wanted_name = lowered(wanted);
+    const std::string wanted_name = lower_unicode(wanted);
     for (const auto& item : cenovnik) {
-        if (item.is_object() && lowered(core::trim_ascii(core::text_of(item, fields::NAZIV))) == wanted_name)
+        if (item.is_object() && lower_unicode(core::trim_ascii(core::text_of(item, fields::NAZIV))) == wanted_name)
             return resolved(item);
     }
     return std::nullopt;

@@ -18,11 +18,6 @@ inline bool has_field(const Json& record, std::string_view key) {
     return it != record.end() && !it->is_null();
 }
 
-// ASCII decimal digits only, and at least one.
-inline bool all_digits(std::string_view text) {
-    return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
-}
-
 // The text of `key` in the current language (else `fallback`) with each
 // "{name}" field filled from the members of `params`.
 inline std::string format_text(std::string_view key, std::string_view fallback, const Json& params) {
@@ -35,8 +30,5 @@ inline std::string format_text(std::string_view key, std::string_view fallback, 
     }
     return out;
 }
-
-// Lower case over all of Unicode.
-inline std::string lowered(std::string_view text) { return core::to_std_string(core::to_qstring(text).toLower()); }
 
 }  // namespace vlx::masterdata::detail

@@ -18,11 +18,8 @@ namespace f = fields;
 
 namespace {
 
-std::string key_of(std::string_view name) { return std::string(name); }
-
-Failure fail(std::string_view key, std::string_view fallback, Json params = Json::object()) {
-    return Failure{std::string(key), std::move(params), std::string(fallback)};
-}
+using core::fail;
+using core::key_of;
 
 Failure quantity_must_be_positive() { return fail("quantity_must_be_positive", "Quantity must be positive"); }
 

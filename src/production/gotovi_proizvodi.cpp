@@ -27,21 +27,14 @@ namespace sf = stock::fields;
 
 namespace {
 
-std::string key_of(std::string_view name) { return std::string(name); }
-
-Failure fail(std::string_view key, std::string_view fallback, Json params = Json::object()) {
-    return Failure{std::string(key), std::move(params), std::string(fallback)};
-}
+using core::fail;
+using core::key_of;
 
 Failure sva_obavezna_polja() {
     return fail("molimo_popunite_sva_obavezna_polja", "Please fill in all required fields");
 }
 
 std::string now_time() { return QTime::currentTime().toString("HH:mm:ss").toStdString(); }
-
-std::string lower(std::string_view s) {
-    return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())).toLower().toStdString();
-}
 
 std::string replace_all(std::string s, std::string_view what, std::string_view with = {}) {
     if (what.empty()) return s;
@@ -469,9 +462,9 @@ core::Result<Movement> dodaj_gotov_proizvod(const ProductionForm& form, const Js
     LogEntry added;
     added.tip_operacije = std::string(f::LOG_DODAVANJE);
     added.opis = core::lookup_text("dodat_gotov_proizvod", "Finished product added") + ": " + proizvod;
-    added.detalji = {{"proizvod_id", id},        {"proizvod", proizvod}, {"kolicina", *kolicina},
-                     {"cena", *cena},            {"jedinica", jedinica}, {"materijali", materijali},
-                     {"datum", danas},           {"tab", std::string(f::TAB_GOTOVI_PROIZVODI)}};
+    added.detalji = {{"proizvod_id", id}, {"proizvod", proizvod}, {f::KOLICINA, *kolicina},
+                     {f::CENA, *cena},     {"jedinica", jedinica}, {"materijali", materijali},
+                     {f::DATUM, danas},    {"tab", std::string(f::TAB_GOTOVI_PROIZVODI)}};
     m.logovi.push_back(std::move(added));
     for (const auto& [materijal, potrebno] : lines) {
         LogEntry used;
@@ -481,10 +474,10 @@ core::Result<Movement> dodaj_gotov_proizvod(const ProductionForm& form, const Js
         used.detalji = {{"proizvod_id", id},
                         {"proizvod", proizvod},
                         {"materijal", materijal},
-                        {"sifra_proizvoda", by_name ? Json(*by_name) : Json()},
-                        {"kolicina", potrebno},
+                        {f::SIFRA_PROIZVODA, by_name ? Json(*by_name) : Json()},
+                        {f::KOLICINA, potrebno},
                         {"bom", bom_naziv},
-                        {"datum", danas},
+                        {f::DATUM, danas},
                         {"tip_operacije", std::string(f::DETALJ_POTROSNJA)},
                         {"tab", std::string(f::TAB_GOTOVI_PROIZVODI)}};
         m.logovi.push_back(std::move(used));
@@ -497,7 +490,7 @@ core::Result<Movement> dodaj_gotov_proizvod(const ProductionForm& form, const Js
 core::Result<DeletionPlan> plan_deletion(const DeletionRow& row, const Json& gotovi, const core::LoadResult& otpremnice,
                                          const core::LoadResult& work_orders) {
     const std::string code = core::trim_ascii(row.sifra);
-    const std::string name = lower(core::trim_ascii(row.naziv));
+    const std::string name = core::lower_unicode(core::trim_ascii(row.naziv));
     std::optional<std::size_t> found;
     const Json list = as_list(gotovi);
     for (std::size_t i = 0; i < list.size() && !found; ++i) {
@@ -508,8 +501,8 @@ core::Result<DeletionPlan> plan_deletion(const DeletionRow& row, const Json& got
                                   core::trim_ascii(masterdata::code_field(r, f::SIFRA)) == code);
         const std::string naziv = core::text_of(r, f::NAZIV);
         const bool by_name = !name.empty() &&
-                             (lower(core::trim_ascii(naziv)) == name ||
-                              lower(core::trim_ascii(replace_all(replace_all(naziv, "(gotov proizvod)"),
+                             (core::lower_unicode(core::trim_ascii(naziv)) == name ||
+                              core::lower_unicode(core::trim_ascii(replace_all(replace_all(naziv, "(gotov proizvod)"),
                                                                  "(Gotov proizvod)"))) == name);
         const bool by_id = !row.identity.empty() && (core::text_of(r, f::TRANSACTION_ID) == row.identity ||
                                                      core::text_of(r, f::ID) == row.identity);
@@ -622,11 +615,11 @@ core::Result<Movement> obrisi_gotov_proizvod(const DeletionPlan& plan, const Del
                     " iz brisanog proizvoda: " + row.naziv;
         back.detalji = {{"proizvod", row.naziv},
                         {"materijal", v["materijal"]},
-                        {"sifra_proizvoda", v["sifra"]},
-                        {"kolicina", v["vraceno"]},
+                        {f::SIFRA_PROIZVODA, v["sifra"]},
+                        {f::KOLICINA, v["vraceno"]},
                         {"stara_kolicina", v["stara"]},
                         {"nova_kolicina", v["nova"]},
-                        {"datum", danas},
+                        {f::DATUM, danas},
                         {"tip_operacije", std::string(f::DETALJ_VRACANJE)},
                         {"tab", std::string(f::TAB_GOTOVI_PROIZVODI)}};
         m.logovi.push_back(std::move(back));
@@ -710,8 +703,8 @@ core::Result<Movement> dodaj_izlaz_products(const IssueForm& form, const Json& g
     LogEntry log;
     log.tip_operacije = std::string(f::LOG_DODAVANJE);
     log.opis = core::lookup_text("dodat_izlaz_gotovog_products", "Added finished product output") + ": " + proizvod;
-    log.detalji = {{"transakcija_id", id},        {"proizvod", proizvod},   {"kolicina", *kolicina},
-                   {"datum", datum},              {"napomena", napomena},   {"stara_kolicina", available},
+    log.detalji = {{"transakcija_id", id}, {"proizvod", proizvod}, {f::KOLICINA, *kolicina},
+                   {f::DATUM, datum},       {"napomena", napomena}, {"stara_kolicina", available},
                    {"nova_kolicina", available - *kolicina},               {"korišćene_serije", used},
                    {"tab", std::string(f::TAB_GOTOVI_PROIZVODI)}};
     m.logovi.push_back(std::move(log));

@@ -1,7 +1,6 @@
 #include "production/palete.h"
 
 #include <algorithm>
-#include <cctype>
 #include <iostream>
 #include <map>
 #include <regex>
@@ -9,9 +8,11 @@
 #include <set>
 
 #include "core/numbers.h"
+#include "core/text.h"
 #include "core/text_lookup.h"
 #include "core/utils.h"
 #include "masterdata/product_refs.h"
+#include "production/production_fields.h"
 #include "stock/stock_fields.h"
 
 namespace vlx::production {
@@ -19,29 +20,18 @@ namespace {
 
 constexpr std::string_view PREFIX = "PAL-";
 
-std::string trimmed(std::string_view s) {
-    const auto b = s.find_first_not_of(" \t\r\n");
-    if (b == std::string_view::npos) return {};
-    const auto e = s.find_last_not_of(" \t\r\n");
-    return std::string(s.substr(b, e - b + 1));
-}
-
-bool all_digits(std::string_view s) {
-    return !s.empty() && std::all_of(s.begin(), s.end(), [](unsigned char c) { return std::isdigit(c); });
-}
-
 bool is_stock_entry(const std::string& key, const Json& entry) { return key != stock::fields::ISTORIJA_MAPE && entry.is_object(); }
 
 // A finished-goods record's code: `sifra_proizvoda`, else `sifra`.
 std::string record_code(const Json& record) {
-    std::string code = core::text_of(record, "sifra_proizvoda");
+    std::string code = core::text_of(record, fields::SIFRA_PROIZVODA);
     return code.empty() ? core::text_of(record, "sifra") : code;
 }
 
 // A record without a code belongs to no code, also not to the empty one.
 bool record_of_code(const Json& record, std::string_view sifra) {
     return !sifra.empty() && record.is_object() &&
-           (core::text_of(record, "sifra_proizvoda") == sifra || core::text_of(record, "sifra") == sifra);
+           (core::text_of(record, fields::SIFRA_PROIZVODA) == sifra || core::text_of(record, "sifra") == sifra);
 }
 
 const Json* stock_entry(const Json& zalihe, std::string_view sifra) {
@@ -80,7 +70,7 @@ std::string name_for_code(const PalletSets& sets, const std::string& sifra) {
     }
     if (sets.cenovnik.is_array()) {
         for (const Json& item : sets.cenovnik) {
-            if (!item.is_object() || core::text_of(item, "sifra_proizvoda") != sifra) continue;
+            if (!item.is_object() || core::text_of(item, fields::SIFRA_PROIZVODA) != sifra) continue;
             const std::string naziv = core::text_of(item, "naziv");
             if (!naziv.empty()) return naziv;
             break;
@@ -106,7 +96,7 @@ std::string generisi_broj_palete(const Json& palete) {
             const std::string broj = it->get<std::string>();
             if (broj.rfind(PREFIX, 0) != 0) continue;
             const std::string rest = broj.substr(PREFIX.size());
-            if (all_digits(rest) && rest.size() < 10) used.insert(std::stol(rest));
+            if (core::all_ascii_digits(rest) && rest.size() < 10) used.insert(std::stol(rest));
         }
     }
     long n = 1;
@@ -138,7 +128,7 @@ std::vector<std::string> product_entries(const Json& zalihe, const Json& gotovi_
         for (const auto& [key, entry] : zalihe.items()) {
             if (!is_stock_entry(key, entry)) continue;
             stock_by_key.emplace(key, &entry);
-            const double kolicina = core::number_field(entry, "kolicina", 0.0);
+            const double kolicina = core::number_field(entry, fields::KOLICINA, 0.0);
             if (kolicina <= 0.0) continue;
             entries.emplace(key, std::make_pair(core::text_of(entry, "naziv_materijala", key), kolicina));
         }
@@ -148,7 +138,7 @@ std::vector<std::string> product_entries(const Json& zalihe, const Json& gotovi_
             if (!rec.is_object()) continue;
             const std::string naziv = core::text_of(rec, "naziv");
             const std::string sifra = record_code(rec);
-            const auto kolicina = core::number_of(rec.value("kolicina", Json()));
+            const auto kolicina = core::number_of(rec.value(fields::KOLICINA, Json()));
             if (naziv.empty() || sifra.empty() || !kolicina || *kolicina <= 0.0) continue;
             entries.emplace(sifra, std::make_pair(masterdata::normalize_name(naziv), *kolicina));
         }
@@ -156,12 +146,12 @@ std::vector<std::string> product_entries(const Json& zalihe, const Json& gotovi_
     if (cenovnik.is_array()) {
         for (const Json& item : cenovnik) {
             if (!item.is_object()) continue;
-            const std::string naziv = trimmed(core::text_of(item, "naziv"));
-            const std::string sifra = trimmed(record_code(item));
+            const std::string naziv = core::trim_space_tab_newline(core::text_of(item, "naziv"));
+            const std::string sifra = core::trim_space_tab_newline(record_code(item));
             if (naziv.empty() || sifra.empty()) continue;
             const auto found = stock_by_key.find(sifra);
             const Json* entry = found == stock_by_key.end() ? nullptr : found->second;
-            entries.emplace(sifra, std::make_pair(naziv, entry ? core::number_field(*entry, "kolicina", 0.0) : 0.0));
+            entries.emplace(sifra, std::make_pair(naziv, entry ? core::number_field(*entry, fields::KOLICINA, 0.0) : 0.0));
         }
     }
     std::vector<std::string> out;
@@ -174,37 +164,37 @@ std::vector<std::string> product_entries(const Json& zalihe, const Json& gotovi_
 
 std::string strip_stock_part(std::string_view text) {
     static const std::regex stock_part(R"(\s*-\s*stanje:.*$)", std::regex::icase);
-    return trimmed(std::regex_replace(std::string(text), stock_part, ""));
+    return core::trim_space_tab_newline(std::regex_replace(std::string(text), stock_part, ""));
 }
 
 double kolicina_na_stanju(const Json& gotovi_proizvodi, const Json& zalihe, std::string_view sifra) {
     double total = 0.0;
     if (gotovi_proizvodi.is_array()) {
         for (const Json& rec : gotovi_proizvodi) {
-            if (record_of_code(rec, sifra)) total += core::number_field(rec, "kolicina", 0.0);
+            if (record_of_code(rec, sifra)) total += core::number_field(rec, fields::KOLICINA, 0.0);
         }
     }
     if (!core::je_nula(total, core::QUANTITY_TOLERANCE)) return total;
     const Json* entry = stock_entry(zalihe, sifra);
-    return entry ? core::number_field(*entry, "kolicina", 0.0) : 0.0;
+    return entry ? core::number_field(*entry, fields::KOLICINA, 0.0) : 0.0;
 }
 
 PalletAvailability pallet_availability(std::string_view text, const Json& gotovi_proizvodi, const Json& cenovnik,
                                        const Json& zalihe) {
     PalletAvailability out;
-    if (trimmed(text).empty()) return out;
+    if (core::trim_space_tab_newline(text).empty()) return out;
     const auto [naziv, sifra] = masterdata::split_display(strip_stock_part(text));
     out.sifra = sifra;
     out.naziv = naziv;
     if (gotovi_proizvodi.is_array()) {
         for (const Json& rec : gotovi_proizvodi) {
             if (!record_of_code(rec, sifra)) continue;
-            const double kolicina = core::number_field(rec, "kolicina", 0.0);
+            const double kolicina = core::number_field(rec, fields::KOLICINA, 0.0);
             if (kolicina <= 0.0) continue;
-            const double cena = core::number_field(rec, "cena", 0.0);
+            const double cena = core::number_field(rec, fields::CENA, 0.0);
             if (out.rows.empty()) out.jedinica = unit_of(rec);
-            out.rows.push_back(Json{{"id", core::text_of(rec, "transaction_id")}, {"kolicina", kolicina},
-                                    {"cena", cena}, {"datum", core::text_of(rec, "datum_kreiranja")}});
+            out.rows.push_back(Json{{"id", core::text_of(rec, "transaction_id")}, {fields::KOLICINA, kolicina},
+                                    {fields::CENA, cena}, {fields::DATUM, core::text_of(rec, "datum_kreiranja")}});
             out.ukupna_kolicina += kolicina;
             out.ukupna_vrednost += kolicina * cena;
         }
@@ -228,14 +218,14 @@ PalletAvailability pallet_availability(std::string_view text, const Json& gotovi
         return out;
     }
     out.jedinica = unit_of(*item);
-    out.cena = core::number_field(*item, "cena", 0.0);
+    out.cena = core::number_field(*item, fields::CENA, 0.0);
     if (zalihe.is_object()) {
         for (const auto& [key, entry] : zalihe.items()) {
-            if (!is_stock_entry(key, entry) || core::text_of(entry, "sifra_proizvoda") != sifra) continue;
-            const double kolicina = core::number_field(entry, "kolicina", 0.0);
-            const double cena = core::number_field(entry, "cena", 0.0);
-            out.rows.push_back(Json{{"id", key}, {"kolicina", kolicina}, {"cena", cena},
-                                    {"datum", core::text_of(entry, "datum")}});
+            if (!is_stock_entry(key, entry) || core::text_of(entry, fields::SIFRA_PROIZVODA) != sifra) continue;
+            const double kolicina = core::number_field(entry, fields::KOLICINA, 0.0);
+            const double cena = core::number_field(entry, fields::CENA, 0.0);
+            out.rows.push_back(Json{{"id", key}, {fields::KOLICINA, kolicina}, {fields::CENA, cena},
+                                    {fields::DATUM, core::text_of(entry, fields::DATUM)}});
             out.ukupna_kolicina += kolicina;
             out.ukupna_vrednost += kolicina * cena;
         }
@@ -245,12 +235,12 @@ PalletAvailability pallet_availability(std::string_view text, const Json& gotovi
 }
 
 core::Result<PalletChange> dodaj_paletu(const PalletForm& form, const PalletSets& sets, std::string_view sada) {
-    const std::string broj = trimmed(form.broj_palete);
-    const std::string subjekt = trimmed(form.subjekt);
-    const std::string proizvod = trimmed(form.proizvod);
-    const std::string kolicina_text = trimmed(form.kolicina);
-    const std::string datum = trimmed(form.datum);
-    const std::string napomena = trimmed(form.napomena);
+    const std::string broj = core::trim_space_tab_newline(form.broj_palete);
+    const std::string subjekt = core::trim_space_tab_newline(form.subjekt);
+    const std::string proizvod = core::trim_space_tab_newline(form.proizvod);
+    const std::string kolicina_text = core::trim_space_tab_newline(form.kolicina);
+    const std::string datum = core::trim_space_tab_newline(form.datum);
+    const std::string napomena = core::trim_space_tab_newline(form.napomena);
     if (broj.empty() || subjekt.empty() || proizvod.empty() || kolicina_text.empty() || datum.empty()) {
         return core::Failure{"molimo_popunite_sva_obavezna_polja", Json::object(),
                              "Please fill in all required fields"};
@@ -281,9 +271,9 @@ core::Result<PalletChange> dodaj_paletu(const PalletForm& form, const PalletSets
                                  {"broj_palete", broj},
                                  {"subjekt", subjekt},
                                  {"proizvod", naziv},
-                                 {"sifra_proizvoda", sifra},
-                                 {"kolicina", *kolicina},
-                                 {"datum", datum},
+                                 {fields::SIFRA_PROIZVODA, sifra},
+                                 {fields::KOLICINA, *kolicina},
+                                 {fields::DATUM, datum},
                                  {"napomena", napomena},
                                  {"datum_kreiranja", sada}});
     change.log = stock::LogEntry{core::lookup_text("dodavanje", "Addition"),
@@ -291,8 +281,8 @@ core::Result<PalletChange> dodaj_paletu(const PalletForm& form, const PalletSets
                                  Json{{"broj_palete", broj},
                                       {"subjekt", subjekt},
                                       {"proizvod", naziv},
-                                      {"kolicina", *kolicina},
-                                      {"datum", datum},
+                                      {fields::KOLICINA, *kolicina},
+                                      {fields::DATUM, datum},
                                       {"napomena", napomena},
                                       {"tab", core::lookup_text("palete", "Pallets")}}};
     return change;
@@ -301,24 +291,24 @@ core::Result<PalletChange> dodaj_paletu(const PalletForm& form, const PalletSets
 core::Result<PalletChange> izmeni_paletu(std::string_view stari_broj, const PalletEdit& edit, const Json& palete) {
     const long at = first_pallet(palete, stari_broj);
     if (at < 0) return not_found();
-    const auto kolicina = core::parse_decimal(trimmed(edit.kolicina));
+    const auto kolicina = core::parse_decimal(core::trim_space_tab_newline(edit.kolicina));
     if (!kolicina) {
         return core::Failure{"kolicina_mora_biti_broj", Json::object(), "Quantity must be a number"};
     }
     if (*kolicina <= 0.0) {
         return core::Failure{"kolicina_mora_biti_pozitivna", Json::object(), "Quantity must be positive"};
     }
-    const std::string broj = trimmed(edit.broj_palete);
+    const std::string broj = core::trim_space_tab_newline(edit.broj_palete);
     PalletChange change{palete, {}, broj};
     Json& p = change.palete[static_cast<std::size_t>(at)];
-    const Json stara = p.value("kolicina", Json(0.0));
+    const Json stara = p.value(fields::KOLICINA, Json(0.0));
     p["broj_palete"] = broj;
-    p["subjekt"] = trimmed(edit.subjekt);
-    p["proizvod"] = trimmed(edit.proizvod);
-    p["sifra_proizvoda"] = trimmed(edit.sifra_proizvoda);
-    p["kolicina"] = *kolicina;
-    p["datum"] = trimmed(edit.datum);
-    p["napomena"] = trimmed(edit.napomena);
+    p["subjekt"] = core::trim_space_tab_newline(edit.subjekt);
+    p["proizvod"] = core::trim_space_tab_newline(edit.proizvod);
+    p[fields::SIFRA_PROIZVODA] = core::trim_space_tab_newline(edit.sifra_proizvoda);
+    p[fields::KOLICINA] = *kolicina;
+    p[fields::DATUM] = core::trim_space_tab_newline(edit.datum);
+    p["napomena"] = core::trim_space_tab_newline(edit.napomena);
     change.log = stock::LogEntry{core::lookup_text("izmena", "Edit"),
                                  core::lookup_text("izmenjena_paleta", "Pallet updated") + ": " + broj,
                                  Json{{"broj_palete", broj},

@@ -9,6 +9,7 @@
 #include <QVBoxLayout>
 
 #include "i18n/jezici.h"
+#include "production/production_fields.h"
 #include "ui/dialogs.h"
 
 namespace vlx::production {
@@ -36,11 +37,11 @@ std::optional<PalletEdit> edit_pallet_dialog(QWidget* parent, const Json& paleta
     auto* broj_e = entry("broj_palete", "broj_palete", q(broj));
     auto* subjekt_e = entry("subjekt", "subjekt", q(core::text_of(paleta, "subjekt")));
     auto* proizvod_e = entry("proizvod_materijal", "proizvod", q(core::text_of(paleta, "proizvod")));
-    auto* sifra_e = entry("sifra_proizvoda", "sifra_proizvoda", q(core::text_of(paleta, "sifra_proizvoda")));
-    const auto stored_qty = core::number_of(paleta.value("kolicina", Json()));
+    auto* sifra_e = entry("sifra_proizvoda", "sifra_proizvoda", q(core::text_of(paleta, fields::SIFRA_PROIZVODA)));
+    const auto stored_qty = core::number_of(paleta.value(fields::KOLICINA, Json()));
     auto* kolicina_e = entry("kolicina", "kolicina",
-                             q(stored_qty ? core::format_float(*stored_qty) : core::text_of(paleta, "kolicina")));
-    auto* datum_e = entry("datum", "datum", q(core::text_of(paleta, "datum")));
+                             q(stored_qty ? core::format_float(*stored_qty) : core::text_of(paleta, fields::KOLICINA)));
+    auto* datum_e = entry("datum", "datum", q(core::text_of(paleta, fields::DATUM)));
     auto* napomena_e = entry("napomena", "napomena", q(core::text_of(paleta, "napomena")));
     layout->addStretch();
 

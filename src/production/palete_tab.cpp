@@ -25,6 +25,7 @@
 #include "core/utils_storage.h"
 #include "i18n/jezici.h"
 #include "masterdata/product_refs.h"
+#include "production/production_fields.h"
 #include "production/ui/palete_model.h"
 #include "stock/inventory_dialogs.h"
 #include "ui/choices.h"
@@ -250,7 +251,7 @@ void PaleteTab::show_lot_choice(const PalletAvailability& a, const std::string& 
     for (const Json& row : a.rows) {
         if (row.value("id", Json()) != *chosen) continue;
         dostupnost_->setText(
-                one_lot_text(core::number_field(row, "kolicina"), a.jedinica, core::number_field(row, "cena")));
+                one_lot_text(core::number_field(row, fields::KOLICINA), a.jedinica, core::number_field(row, fields::CENA)));
         return;
     }
 }

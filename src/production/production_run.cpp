@@ -24,11 +24,8 @@ namespace sf = stock::fields;
 
 namespace {
 
-std::string k(std::string_view s) { return std::string(s); }
-
-Failure fail(std::string_view key, std::string_view fallback, Json params = Json::object()) {
-    return Failure{std::string(key), std::move(params), std::string(fallback)};
-}
+using core::fail;
+using core::key_of;
 
 // A failure after the checks: the run stops with "error while completing".
 Failure during_run(const Failure& inner) {
@@ -42,7 +39,7 @@ std::string bom_product(const Json& bom) {
 
 const Json* lot_list(const Json& entry) {
     for (auto key : {sf::SERIJE, sf::FIFO_SERIES}) {
-        const auto it = entry.find(k(key));
+        const auto it = entry.find(key_of(key));
         if (it != entry.end() && it->is_array() && !it->empty()) return &*it;
     }
     return nullptr;
@@ -141,7 +138,7 @@ std::optional<std::string> resolve_material_code(std::string_view material_name,
     if (zalihe.is_object())
         for (auto it = zalihe.begin(); it != zalihe.end(); ++it) {
             if (it.key() == sf::ISTORIJA_MAPE || !it->is_object()) continue;
-            const auto n = it->find(k(sf::NAZIV_MATERIJALA));
+            const auto n = it->find(key_of(sf::NAZIV_MATERIJALA));
             if (n != it->end() && n->is_string() && n->get<std::string>() == material_name) return it.key();
         }
     auto code = masterdata::get_canonical_product_code(material_name, cenovnik);
@@ -159,7 +156,7 @@ double available_quantity_for_code(std::string_view code, const Json& zalihe) {
     double remaining = 0.0;
     for (const auto& lot : *lots) {
         if (!lot.is_object()) continue;
-        const auto rem = lot.find(k(sf::PREOSTALA_KOLICINA));
+        const auto rem = lot.find(key_of(sf::PREOSTALA_KOLICINA));
         remaining += rem != lot.end() ? core::number_of(*rem).value_or(0.0) : core::number_field(lot, sf::KOLICINA);
     }
     return std::max(remaining, booked);
@@ -272,22 +269,22 @@ core::Result<ProductionRun> zavrsi_proizvodnju(const RunInput& in, const AskSmal
         }
         Json& entry = zalihe[r.sifra];
         const double left = booked - r.kolicina;
-        entry[k(sf::KOLICINA)] = left;
+        entry[key_of(sf::KOLICINA)] = left;
         if (!had_lots) {
-            if (!entry.contains(k(sf::ISTORIJA)) || !entry[k(sf::ISTORIJA)].is_array())
-                entry[k(sf::ISTORIJA)] = Json::array();
-            entry[k(sf::ISTORIJA)].push_back(Json{{k(sf::ID), core::generate_transaction_id("BOM")},
-                                                  {k(sf::DATUM), danas},
-                                                  {k(sf::VREME), now_time()},
-                                                  {k(sf::MATERIJAL), r.naziv},
-                                                  {k(sf::TIP), std::string(sf::TIP_IZLAZ)},
-                                                  {k(sf::KOLICINA), r.kolicina},
-                                                  {k(sf::NAPOMENA), napomena},
-                                                  {k(sf::CENA_PO_JEDINICI), cena},
-                                                  {k(sf::SIFRA_PROIZVODA), r.sifra}});
+            if (!entry.contains(key_of(sf::ISTORIJA)) || !entry[key_of(sf::ISTORIJA)].is_array())
+                entry[key_of(sf::ISTORIJA)] = Json::array();
+            entry[key_of(sf::ISTORIJA)].push_back(Json{{key_of(sf::ID), core::generate_transaction_id("BOM")},
+                                                  {key_of(sf::DATUM), danas},
+                                                  {key_of(sf::VREME), now_time()},
+                                                  {key_of(sf::MATERIJAL), r.naziv},
+                                                  {key_of(sf::TIP), std::string(sf::TIP_IZLAZ)},
+                                                  {key_of(sf::KOLICINA), r.kolicina},
+                                                  {key_of(sf::NAPOMENA), napomena},
+                                                  {key_of(sf::CENA_PO_JEDINICI), cena},
+                                                  {key_of(sf::SIFRA_PROIZVODA), r.sifra}});
             if (!core::je_nula(cena, QUANTITY_TOLERANCE)) entry["ukupna_vrednost"] = left * cena;
         }
-        Json detalji = {{"materijal", r.naziv}, {"sifra_proizvoda", r.sifra}, {"kolicina", r.kolicina}};
+        Json detalji = {{"materijal", r.naziv}, {sf::SIFRA_PROIZVODA, r.sifra}, {sf::KOLICINA, r.kolicina}};
         if (!had_lots) detalji["wo_number"] = wo_number;
         detalji["tab"] = std::string(wo::TAB);
         logs.push_back({"Potrošnja BOM",
@@ -309,10 +306,10 @@ core::Result<ProductionRun> zavrsi_proizvodnju(const RunInput& in, const AskSmal
     Json orders = in.orders;
     for (auto& o : orders) {
         if (!o.is_object() || core::text_of(o, wo::WO_NUMBER) != in.wo_number) continue;
-        o[k(wo::STATUS)] = std::string(wo::COMPLETED);
-        o[k(wo::COMPLETED_DATE)] = std::string(in.now);
-        o[k(wo::COMPLETED_QTY)] = whole_if_integral(qty);
-        if (!run.assigned_bom.empty()) o[k(wo::BOM_ID)] = run.assigned_bom;
+        o[key_of(wo::STATUS)] = std::string(wo::COMPLETED);
+        o[key_of(wo::COMPLETED_DATE)] = std::string(in.now);
+        o[key_of(wo::COMPLETED_QTY)] = whole_if_integral(qty);
+        if (!run.assigned_bom.empty()) o[key_of(wo::BOM_ID)] = run.assigned_bom;
         break;
     }
     logs.push_back({std::string(wo::LOG_PROMENA_STATUSA), "Završena proizvodnja: " + wo_number,

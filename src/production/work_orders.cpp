@@ -18,25 +18,15 @@ using core::Failure;
 
 namespace {
 
-std::string k(std::string_view s) { return std::string(s); }
-
-Failure fail(std::string_view key, std::string_view fallback, Json params = Json::object()) {
-    return Failure{std::string(key), std::move(params), std::string(fallback)};
-}
-
-bool all_digits(std::string_view s) {
-    if (s.empty()) return false;
-    for (char c : s)
-        if (c < '0' || c > '9') return false;
-    return true;
-}
+using core::fail;
+using core::key_of;
 
 // A whole number above 0 as typed ("5", "+5"); decimals are refused.
 std::optional<long long> whole_positive(std::string_view text) {
     std::string t = core::trim_ascii(text);
     std::string_view v = t;
     if (!v.empty() && v.front() == '+') v.remove_prefix(1);
-    if (!all_digits(v)) return std::nullopt;
+    if (!core::all_ascii_digits(v)) return std::nullopt;
     long long n = 0;
     const auto [end, ec] = std::from_chars(v.data(), v.data() + v.size(), n);
     if (ec != std::errc() || end != v.data() + v.size() || n <= 0) return std::nullopt;
@@ -51,7 +41,7 @@ std::string bom_product(const Json& bom) {
 Json as_list(const Json& v) { return v.is_array() ? v : Json::array(); }
 
 bool carries_number(const Json& order, std::string_view wo_number) {
-    const auto it = order.is_object() ? order.find(k(wo::WO_NUMBER)) : order.end();
+    const auto it = order.is_object() ? order.find(key_of(wo::WO_NUMBER)) : order.end();
     return it != order.end() && it->is_string() && it->get<std::string>() == wo_number;
 }
 
@@ -69,7 +59,7 @@ Json log_details(const Json& order) {
     return Json{{"work_order_id", core::text_of(order, wo::ID)},
                 {"wo_number", core::text_of(order, wo::WO_NUMBER)},
                 {"product", core::text_of(order, wo::PRODUCT)},
-                {"production_qty", order.value(k(wo::PRODUCTION_QTY), Json())},
+                {"production_qty", order.value(key_of(wo::PRODUCTION_QTY), Json())},
                 {"priority", core::text_of(order, wo::PRIORITY)},
                 {"status", core::text_of(order, wo::STATUS)},
                 {"tab", std::string(wo::TAB)}};
@@ -95,7 +85,7 @@ std::string generate_next_wo_number(const Json& orders) {
     unsigned long long highest = 0;
     for (const auto& order : as_list(orders)) {
         if (!order.is_object()) continue;
-        const auto it = order.find(k(wo::WO_NUMBER));
+        const auto it = order.find(key_of(wo::WO_NUMBER));
         if (it == order.end()) continue;
         if (!it->is_string()) {
             std::cerr << "Greška pri generisanju broja naloga: wo_number is no text\n";
@@ -105,7 +95,7 @@ std::string generate_next_wo_number(const Json& orders) {
         if (number.rfind("WO-", 0) != 0) continue;
         const auto rest = std::string_view(number).substr(3);
         const auto digits = rest.substr(0, rest.find('-'));
-        if (!all_digits(digits)) continue;
+        if (!core::all_ascii_digits(digits)) continue;
         unsigned long long n = 0;
         const auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), n);
         if (ec == std::errc() && end == digits.data() + digits.size() && n > highest) highest = n;
@@ -178,22 +168,22 @@ core::Result<WorkOrderChange> dodaj_work_order(const WorkOrderForm& form, const 
     }
 
     Json order = Json::object();
-    order[k(wo::ID)] = std::string(id);
-    order[k(wo::WO_NUMBER)] = wo_number;
-    order[k(wo::PRODUCT)] = name;
-    order[k(wo::SIFRA_PROIZVODA)] = sifra;
-    order[k(wo::VERSION)] = core::trim_ascii(form.version);
-    order[k(wo::BOM_ID)] = bom_id;
-    order[k(wo::PRODUCTION_QTY)] = *qty;
-    order[k(wo::START_DATE)] = core::trim_ascii(form.start_date);
-    order[k(wo::DUE_DATE)] = core::trim_ascii(form.due_date);
-    order[k(wo::PRIORITY)] = core::trim_ascii(form.priority);
+    order[key_of(wo::ID)] = std::string(id);
+    order[key_of(wo::WO_NUMBER)] = wo_number;
+    order[key_of(wo::PRODUCT)] = name;
+    order[key_of(wo::SIFRA_PROIZVODA)] = sifra;
+    order[key_of(wo::VERSION)] = core::trim_ascii(form.version);
+    order[key_of(wo::BOM_ID)] = bom_id;
+    order[key_of(wo::PRODUCTION_QTY)] = *qty;
+    order[key_of(wo::START_DATE)] = core::trim_ascii(form.start_date);
+    order[key_of(wo::DUE_DATE)] = core::trim_ascii(form.due_date);
+    order[key_of(wo::PRIORITY)] = core::trim_ascii(form.priority);
     const std::string status = core::trim_ascii(form.status);
-    order[k(wo::STATUS)] = status.empty() ? std::string(wo::PLANNED) : status;
-    order[k(wo::NOTES)] = core::trim_ascii(form.notes);
-    order[k(wo::CREATED)] = std::string(now);
-    order[k(wo::STARTED_DATE)] = "";
-    order[k(wo::COMPLETED_DATE)] = "";
+    order[key_of(wo::STATUS)] = status.empty() ? std::string(wo::PLANNED) : status;
+    order[key_of(wo::NOTES)] = core::trim_ascii(form.notes);
+    order[key_of(wo::CREATED)] = std::string(now);
+    order[key_of(wo::STARTED_DATE)] = "";
+    order[key_of(wo::COMPLETED_DATE)] = "";
 
     WorkOrderChange change;
     change.orders = as_list(orders);
@@ -236,17 +226,17 @@ core::Result<WorkOrderChange> azuriraj_work_order(const WorkOrderForm& form, con
     }
 
     Json& order = *target;
-    order[k(wo::WO_NUMBER)] = wo_number;
-    order[k(wo::PRODUCT)] = name;
-    if (!sifra.empty()) order[k(wo::SIFRA_PROIZVODA)] = sifra;
-    order[k(wo::VERSION)] = core::trim_ascii(form.version);
-    order[k(wo::BOM_ID)] = bom_id;
-    order[k(wo::PRODUCTION_QTY)] = *qty;
-    order[k(wo::START_DATE)] = core::trim_ascii(form.start_date);
-    order[k(wo::DUE_DATE)] = core::trim_ascii(form.due_date);
-    order[k(wo::PRIORITY)] = core::trim_ascii(form.priority);
-    order[k(wo::STATUS)] = core::trim_ascii(form.status);
-    order[k(wo::NOTES)] = core::trim_ascii(form.notes);
+    order[key_of(wo::WO_NUMBER)] = wo_number;
+    order[key_of(wo::PRODUCT)] = name;
+    if (!sifra.empty()) order[key_of(wo::SIFRA_PROIZVODA)] = sifra;
+    order[key_of(wo::VERSION)] = core::trim_ascii(form.version);
+    order[key_of(wo::BOM_ID)] = bom_id;
+    order[key_of(wo::PRODUCTION_QTY)] = *qty;
+    order[key_of(wo::START_DATE)] = core::trim_ascii(form.start_date);
+    order[key_of(wo::DUE_DATE)] = core::trim_ascii(form.due_date);
+    order[key_of(wo::PRIORITY)] = core::trim_ascii(form.priority);
+    order[key_of(wo::STATUS)] = core::trim_ascii(form.status);
+    order[key_of(wo::NOTES)] = core::trim_ascii(form.notes);
 
     WorkOrderChange change;
     change.log = {"Izmena", "Izmenjen radni nalog: " + wo_number, log_details(order)};
@@ -284,8 +274,8 @@ core::Result<WorkOrderChange> move_status(const Json& orders, std::string_view w
     for (auto& order : change.orders) {
         if (!carries_number(order, wo_number)) continue;
         if (core::text_of(order, wo::STATUS) != from) return wrong_status;
-        order[k(wo::STATUS)] = std::string(to);
-        order[k(date_field)] = std::string(now);
+        order[key_of(wo::STATUS)] = std::string(to);
+        order[key_of(date_field)] = std::string(now);
         change.wo_number = std::string(wo_number);
         return change;
     }

@@ -1,6 +1,5 @@
 #include "stock/fifo_report.h"
 
-#include <algorithm>
 
 #include <QString>
 
@@ -28,14 +27,7 @@ const Json& details_of(const Json& entry) {
     return it != entry.end() && it->is_object() ? *it : empty;
 }
 
-// Full Unicode lower case: "Š" becomes "š".
-std::string lower(std::string_view text) { return core::to_std_string(core::to_qstring(text).toLower()); }
-
 bool contains(std::string_view text, std::string_view part) { return text.find(part) != std::string_view::npos; }
-
-bool digits_only(std::string_view text) {
-    return !text.empty() && std::all_of(text.begin(), text.end(), [](char ch) { return ch >= '0' && ch <= '9'; });
-}
 
 const std::string kSeparator = "        ";
 
@@ -60,11 +52,11 @@ std::vector<Json> select_entries(const Json& logovi, std::string_view sifra, std
 
 Statistics statistics(const std::vector<Json>& entries, std::string_view sifra) {
     Statistics s;
-    s.product_code = digits_only(sifra) ? masterdata::pad_code(sifra) : std::string(sifra);
+    s.product_code = core::all_ascii_digits(sifra) ? masterdata::pad_code(sifra) : std::string(sifra);
     s.total = entries.size();
     for (const Json& entry : entries) {
-        const std::string tip = lower(core::text_of(entry, lf::TIP_OPERACIJE));
-        const std::string opis = lower(core::text_of(entry, lf::OPIS));
+        const std::string tip = core::lower_unicode(core::text_of(entry, lf::TIP_OPERACIJE));
+        const std::string opis = core::lower_unicode(core::text_of(entry, lf::OPIS));
         const bool issue = core::text_of(details_of(entry), fields::TIP) == fields::TIP_LOG_IZLAZ;
         if (!issue && (contains(tip, "ulaz") || contains(opis, "dodat"))) ++s.inputs;
         if (issue || contains(tip, "izlaz") || contains(opis, "oduzeto")) ++s.outputs;

@@ -19,7 +19,7 @@ namespace f = fields;
 
 namespace {
 
-std::string key_of(std::string_view name) { return std::string(name); }
+using core::key_of;
 
 bool string_field_is(const Json& record, std::string_view key, std::string_view value) {
     const auto it = record.find(key);
@@ -32,10 +32,6 @@ std::optional<Json> first_where(core::DataSetId data_source, std::string_view ke
     for (const auto& record : list)
         if (record.is_object() && string_field_is(record, key, value)) return record;
     return std::nullopt;
-}
-
-std::string lower(std::string_view text) {
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())).toLower().toStdString();
 }
 
 std::optional<Json> search_in(const Json& list, std::string_view search_term) {
@@ -51,10 +47,10 @@ std::optional<Json> search_in(const Json& list, std::string_view search_term) {
             std::cout << "✅ Found by exact name: " << term << std::endl;
             return record;
         }
-    const std::string lowered = lower(term);
+    const std::string lowered = core::lower_unicode(term);
     for (const auto& record : list) {
         if (!record.is_object()) continue;
-        const std::string name = lower(core::text_of(record, f::NAZIV));
+        const std::string name = core::lower_unicode(core::text_of(record, f::NAZIV));
         // An empty name is contained in every term; it names nothing.
         if (name.empty()) continue;
         if (name.find(lowered) != std::string::npos || lowered.find(name) != std::string::npos) {
@@ -85,7 +81,7 @@ std::string message_number(double value, bool whole) {
 }
 
 std::string text(std::string_view key, std::string_view fallback, Json params = Json::object()) {
-    return core::Failure{std::string(key), std::move(params), std::string(fallback)}.text();
+    return core::fail(key, fallback, std::move(params)).text();
 }
 
 }  // namespace

@@ -3,7 +3,6 @@
 #include <iostream>
 #include <stdexcept>
 
-#include <QString>
 #include <QTime>
 
 #include "core/constants.h"
@@ -21,11 +20,8 @@ namespace f = fields;
 
 namespace {
 
-std::string key_of(std::string_view name) { return std::string(name); }
-
-Failure fail(std::string_view key, std::string_view fallback, Json params = Json::object()) {
-    return Failure{std::string(key), std::move(params), std::string(fallback)};
-}
+using core::fail;
+using core::key_of;
 
 Failure sve_potrebne() {
     return fail("unesite_sve_potrebne_podatke", "Please enter all required data");
@@ -42,13 +38,6 @@ std::optional<double> positive_quantity(std::string_view text) {
     const auto in = core::read_decimal(text);
     if (!in.is_number() || !core::vece_od(in.value, 0.0, QUANTITY_TOLERANCE)) return std::nullopt;
     return in.value;
-}
-
-bool all_digits(std::string_view s) {
-    if (s.empty()) return false;
-    for (const char c : s)
-        if (c < '0' || c > '9') return false;
-    return true;
 }
 
 std::string without_leading_zeros(std::string_view s) {
@@ -251,9 +240,15 @@ core::Result<std::string> find_entry_key(const Json& zalihe, std::string_view ro
     return ne_pronadjen();
 }
 
+core::Result<std::string> entry_key_of_row(const Json& zalihe, std::string_view row_key, std::string_view row_code) {
+    if (!row_key.empty() && row_key != f::ISTORIJA_MAPE && zalihe.is_object() && zalihe.contains(row_key))
+        return std::string(row_key);
+    return find_entry_key(zalihe, row_code);
+}
+
 core::Result<CorrectionForm> izmena_pocetne_vrednosti(const Json& zalihe, std::string_view row_code,
-                                                      std::string_view row_materijal) {
-    auto key = find_entry_key(zalihe, row_code);
+                                                      std::string_view row_materijal, std::string_view row_key) {
+    auto key = entry_key_of_row(zalihe, row_key, row_code);
     if (!key) return key.error();
     // The map of names without a code is no entry: fields written into it
     // would read as more names.
@@ -333,7 +328,7 @@ bool consumed(const Json& entry) {
     if (!istorija->is_array()) return true;
     for (const auto& h : *istorija) {
         if (!h.is_object()) continue;
-        const std::string tip = QString::fromStdString(core::text_of(h, f::TIP)).toLower().toStdString();
+        const std::string tip = core::lower_unicode(core::text_of(h, f::TIP));
         if (tip == "izlaz" || tip == "potrošnja" || tip == "potrosnja") return true;
     }
     return false;
@@ -342,9 +337,9 @@ bool consumed(const Json& entry) {
 }  // namespace
 
 core::Result<StockChange> obrisi_materijal_iz_zaliha(const DeletionRow& row, Json zalihe,
-                                                     const core::LoadResult& otpremnice) {
+                                                     const core::LoadResult& otpremnice, std::string_view row_key) {
     zalihe = as_map(std::move(zalihe));
-    auto key = find_entry_key(zalihe, row.sifra_proizvoda);
+    auto key = entry_key_of_row(zalihe, row_key, row.sifra_proizvoda);
     if (!key) return key.error();
     if (!otpremnice.ok || used_in_delivery_note(otpremnice.data, *key))
         return fail("materijal_se_koristi_u_otpremnici_ne_moze_brisanje",
@@ -453,7 +448,7 @@ Migration migrate_to_code_based_storage(const Json& zalihe, const Json& cenovnik
     if (!zalihe.is_object()) return m;
     bool needed = false;
     for (const auto& [key, value] : zalihe.items())
-        if (key != f::ISTORIJA_MAPE && !all_digits(key)) needed = true;
+        if (key != f::ISTORIJA_MAPE && !core::all_ascii_digits(key)) needed = true;
     if (!needed) return m;
 
     std::cout << "[REFRESH] Migrating inventory data to code-based storage..." << std::endl;
@@ -462,7 +457,7 @@ Migration migrate_to_code_based_storage(const Json& zalihe, const Json& cenovnik
         for (const auto& [key, value] : zalihe.items()) {
             if (key == f::ISTORIJA_MAPE) {
                 out[key] = value;
-            } else if (all_digits(key)) {
+            } else if (core::all_ascii_digits(key)) {
                 put(out, key, value);
             } else if (key == f::UNMAPPED) {
                 if (!value.is_object()) throw std::runtime_error("UNMAPPED is no map");

@@ -76,6 +76,11 @@ core::Result<StockChange> dodaj_izlaz_zalihe(const MovementForm& form, Json zali
 // zeros are dropped from both; `materijal_ne_pronadjen` when none is.
 core::Result<std::string> find_entry_key(const Json& zalihe, std::string_view row_code);
 
+// The entry of a table row: its key (the model's Qt::UserRole) while the map
+// still holds it, so two keys shown with one code stay apart; else, and for
+// a row whose key is not known, find_entry_key of the shown code.
+core::Result<std::string> entry_key_of_row(const Json& zalihe, std::string_view row_key, std::string_view row_code);
+
 // The correction dialog's fields.
 struct CorrectionForm {
     std::string kljuc;            // the entry's key in the map
@@ -88,10 +93,10 @@ struct CorrectionForm {
 
 // The dialog's starting values for a table row, read from the freshly
 // loaded map: the entry's code (else the row's), quantity (0), unit ("")
-// and price (0). `materijal_ne_pronadjen` when no entry matches the code,
-// and for the "UNMAPPED" map.
+// and price (0). The entry is entry_key_of_row's. `materijal_ne_pronadjen`
+// when no entry matches, and for the "UNMAPPED" map.
 core::Result<CorrectionForm> izmena_pocetne_vrednosti(const Json& zalihe, std::string_view row_code,
-                                                      std::string_view row_materijal);
+                                                      std::string_view row_materijal, std::string_view row_key = {});
 
 // Saves the correction dialog onto the map it was opened over. Refusals
 // (the dialog stays open): `pogresan_format_kolicine`,
@@ -110,15 +115,16 @@ struct DeletionRow {
     std::string cena;
 };
 
-// Removes the entry of a row from the freshly loaded map, with its lots and
-// history. Refusals: `materijal_ne_pronadjen`;
+// Removes the entry of a row (entry_key_of_row of `row_key` and the shown
+// code) from the freshly loaded map, with its lots and history. Refusals:
+// `materijal_ne_pronadjen`;
 // `materijal_se_koristi_u_otpremnici_ne_moze_brisanje` when a line of a
 // stored delivery note carries the code, or when the delivery notes could
 // not be read; `materijal_se_koristi_u_wo_ne_moze_brisanje` when the entry's
 // history holds an issue or a consumption, or cannot be read. The page asks
 // for confirmation before it applies the change. Log entry "Brisanje".
 core::Result<StockChange> obrisi_materijal_iz_zaliha(const DeletionRow& row, Json zalihe,
-                                                     const core::LoadResult& otpremnice);
+                                                     const core::LoadResult& otpremnice, std::string_view row_key = {});
 
 // The key conversion run when the page is built.
 struct Migration {

@@ -23,17 +23,6 @@ namespace {
 
 constexpr std::string_view NA = "N/A";
 
-bool all_digits(std::string_view s) {
-    if (s.empty()) return false;
-    for (const char c : s)
-        if (c < '0' || c > '9') return false;
-    return true;
-}
-
-std::string lower(std::string_view s) {
-    return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())).toLower().toStdString();
-}
-
 // The price-list names of codes, for entries stored without one: built on
 // first use, once per call, so a page of 1 000 entries does not scan the
 // price list 1 000 times. The first item of a code wins.
@@ -98,7 +87,7 @@ LotSummary lot_summary(const Json& entry, std::string_view code) {
 }
 
 std::string shown_code(std::string_view key) {
-    return all_digits(key) ? masterdata::pad_code(key) : std::string(key);
+    return core::all_ascii_digits(key) ? masterdata::pad_code(key) : std::string(key);
 }
 
 std::string last_entry_date(const Json& entry, std::string_view code) {
@@ -185,12 +174,12 @@ bool write_back_page(Json& zalihe, const Json& cenovnik, std::size_t page, std::
 std::vector<StockRow> search_rows(const Json& zalihe, std::string_view term) {
     std::vector<StockRow> rows;
     if (!zalihe.is_object()) return rows;
-    const std::string sought = lower(core::trim_ascii(term));
+    const std::string sought = core::lower_unicode(core::trim_ascii(term));
     for (const auto& [key, entry] : zalihe.items()) {
         if (key == f::ISTORIJA_MAPE) continue;
         const std::string naziv = entry.is_object() ? core::text_of(entry, f::NAZIV_MATERIJALA) : std::string();
-        if (!sought.empty() && lower(naziv).find(sought) == std::string::npos &&
-            lower(key).find(sought) == std::string::npos)
+        if (!sought.empty() && core::lower_unicode(naziv).find(sought) == std::string::npos &&
+            core::lower_unicode(key).find(sought) == std::string::npos)
             continue;
         StockRow row;
         row.kljuc = key;

@@ -417,6 +417,10 @@ std::optional<int> ZaliheTab::selected_row() const {
     return rows.front().row();
 }
 
+std::string ZaliheTab::selected_key(int row) const {
+    return core::to_std_string(model_->index(row, 0).data(Qt::UserRole).toString());
+}
+
 void ZaliheTab::izmeni_transakciju() {
     const auto row = selected_row();
     if (!row) {
@@ -432,7 +436,7 @@ void ZaliheTab::izmeni_transakciju() {
     }
     const std::string row_code = core::to_std_string(model_->text(*row, ZaliheModel::Sifra));
     const std::string row_name = core::to_std_string(model_->text(*row, ZaliheModel::Materijal));
-    auto start = izmena_pocetne_vrednosti(sets.get(DataSetId::zalihe), row_code, row_name);
+    auto start = izmena_pocetne_vrednosti(sets.get(DataSetId::zalihe), row_code, row_name, selected_key(*row));
     if (!start) {
         show_failure(start.error());
         return;
@@ -471,6 +475,7 @@ void ZaliheTab::obrisi_materijal_iz_zaliha() {
     shown.kolicina = core::to_std_string(model_->text(*row, ZaliheModel::Kolicina));
     shown.jedinica = core::to_std_string(model_->text(*row, ZaliheModel::Jedinica));
     shown.cena = core::to_std_string(model_->text(*row, ZaliheModel::Cena));
+    const std::string key = selected_key(*row);
 
     core::LoadedSets& sets = *context_.sets;
     sets.load_changed({DataSetId::zalihe, DataSetId::otpremnice});
@@ -480,7 +485,7 @@ void ZaliheTab::obrisi_materijal_iz_zaliha() {
     }
     auto deletion = [&](const core::LoadedSets& held) {
         const core::LoadResult otpremnice{held.get(DataSetId::otpremnice), held.read_ok(DataSetId::otpremnice), {}};
-        return stock::obrisi_materijal_iz_zaliha(shown, held.get(DataSetId::zalihe), otpremnice);
+        return stock::obrisi_materijal_iz_zaliha(shown, held.get(DataSetId::zalihe), otpremnice, key);
     };
     auto refused = [&](const core::Failure& failure) {
         if (kind_of(failure) == MessageKind::warning)

@@ -122,6 +122,8 @@ private:
     void show_failure(const core::Failure& failure);
     // The selected table row; nothing when none is selected.
     std::optional<int> selected_row() const;
+    // The entry key of a table row: the model's Qt::UserRole.
+    std::string selected_key(int row) const;
     bool stock_readable();
     void update_paging_labels();
     void build_fifo_report(const QString& sifra_proizvoda, const QString& materijal);

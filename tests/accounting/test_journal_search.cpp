@@ -76,6 +76,8 @@ TEST(JournalSearch, Readers) {
     EXPECT_FALSE(_parse_number("1.234,56"));
     EXPECT_FALSE(_parse_number(""));
     EXPECT_FALSE(_parse_number("inf"));
+    EXPECT_EQ(_parse_number("\u00A01,5\u00A0"), 1.5) << "any Unicode blank is trimmed";
+    EXPECT_FALSE(_parse_number("1e400")) << "too large for a double";
     EXPECT_EQ(_parse_date("2025-03"), QDate(2025, 3, 1));
     EXPECT_EQ(_parse_date("5.3.2025"), QDate(2025, 3, 5));
     EXPECT_EQ(_parse_date("2025.03.05"), QDate(2025, 3, 5));

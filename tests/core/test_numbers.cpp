@@ -1,8 +1,11 @@
 #include "core/numbers.h"
 
+#include <clocale>
 #include <cmath>
 #include <optional>
 #include <string>
+#include <tuple>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -68,6 +71,71 @@ TEST(DecimalInput, PointOnlyReaderRefusesCommas) {
     EXPECT_FALSE(parse_point_decimal("1,234").has_value());
     EXPECT_FALSE(parse_point_decimal("1e3").has_value());
     EXPECT_FALSE(parse_point_decimal("").has_value());
+}
+
+// The journal reads number text trimmed of any Unicode blank and refuses a
+// number too large; the statistics trim ASCII blanks and read a number too
+// large as infinity. The rows are where the two part, and where they meet.
+TEST(NumberText, EachCallersTrimAndOverflowRule) {
+    const NumberTextRules journal{NumberTextRules::Trim::unicode, NumberTextRules::TooLarge::refused};
+    const NumberTextRules statistics{NumberTextRules::Trim::ascii, NumberTextRules::TooLarge::infinite};
+    const double inf = HUGE_VAL;
+    struct Case {
+        const char* name;
+        std::string text;
+        std::optional<double> journal, statistics;
+    };
+    const std::vector<Case> cases = {
+        {"a no-break space around the number", "\u00A012.5\u00A0", 12.5, std::nullopt},
+        {"an ideographic space before it", "\u3000" "7", 7.0, std::nullopt},
+        {"ASCII blanks, form feed and vertical tab too", "\f\v 12.5\t\r\n", 12.5, 12.5},
+        {"too large", "1e400", std::nullopt, inf},
+        {"too large and negative", "-1e400", std::nullopt, -inf},
+        {"just above the largest double", "1.7976931348623159e308", std::nullopt, inf},
+        {"the largest double", "1.7976931348623157e308", 1.7976931348623157e308, 1.7976931348623157e308},
+        {"too small reads as zero", "1e-400", 0.0, 0.0},
+        {"too small with a long zero mantissa", "0.000000000000000000000001e-330", 0.0, 0.0},
+        {"a subnormal stays", "4e-320", 4e-320, 4e-320},
+        {"sign, bare fraction and exponent", " +.5E+1 ", 5.0, 5.0},
+        {"a point with no fraction", "5.", 5.0, 5.0},
+        {"a zero mantissa with a huge exponent", "0e99999", 0.0, 0.0},
+        {"blank", " \t", std::nullopt, std::nullopt},
+        {"a lone point", ".", std::nullopt, std::nullopt},
+        {"an exponent without digits", "1e", std::nullopt, std::nullopt},
+        {"a decimal comma", "1,5", std::nullopt, std::nullopt},
+        {"infinity spelled out", "inf", std::nullopt, std::nullopt},
+        {"not a number spelled out", "nan", std::nullopt, std::nullopt},
+        {"hexadecimal", "0x10", std::nullopt, std::nullopt},
+        {"two signs", "+-1", std::nullopt, std::nullopt},
+        {"inner blank", "1 000", std::nullopt, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        for (const auto& [rules, want, who] : {std::tuple{journal, c.journal, "journal"},
+                                               std::tuple{statistics, c.statistics, "statistics"}}) {
+            const auto got = number_text(c.text, rules);
+            ASSERT_EQ(got.has_value(), want.has_value()) << c.name << " (" << who << ")";
+            if (!want) continue;
+            if (std::isinf(*want)) {
+                EXPECT_TRUE(std::isinf(*got) && std::signbit(*got) == std::signbit(*want)) << c.name << " (" << who << ")";
+            } else {
+                EXPECT_DOUBLE_EQ(*got, *want) << c.name << " (" << who << ")";
+            }
+        }
+    }
+    EXPECT_TRUE(std::signbit(*number_text("-1e-400", journal))) << "a vanishing negative keeps its sign";
+    EXPECT_TRUE(std::signbit(*number_text("-0", statistics)));
+}
+
+// The C library's own reader takes the decimal mark of the locale the window
+// system sets; number text keeps the point in every locale.
+TEST(NumberText, PointInACommaLocale) {
+    const std::string before = std::setlocale(LC_NUMERIC, nullptr);
+    if (!std::setlocale(LC_NUMERIC, "de_DE.UTF-8") && !std::setlocale(LC_NUMERIC, "sr_RS.UTF-8"))
+        GTEST_SKIP() << "no locale with a decimal comma installed";
+    const auto got = number_text("12.5", {});
+    std::setlocale(LC_NUMERIC, before.c_str());
+    ASSERT_TRUE(got);
+    EXPECT_DOUBLE_EQ(*got, 12.5);
 }
 
 TEST(Money, TwoDecimalsRoundTheExactBinaryValue) {

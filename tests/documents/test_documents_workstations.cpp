@@ -127,14 +127,7 @@ protected:
 
 TEST_F(DocumentsWorkstations, BothSidesChangesAreStored) {
     using Strings = std::vector<std::string>;
-    struct Case {
-        const char* name;
-        Act a;
-        Act b;
-        std::function<void()> check;
-        std::size_t logs;
-    };
-    const std::vector<Case> cases = {
+    const std::vector<test::BothStoredRow> cases = {
         {"note creation beside note creation", create_note("OTP-0002", Json::array({line("200001", 3)})),
          create_note("OTP-0003", Json::array({line("200001", 4)})),
          [] {
@@ -179,29 +172,11 @@ TEST_F(DocumentsWorkstations, BothSidesChangesAreStored) {
         {"invoice deletion beside invoice creation", delete_invoice("FAK-001"), create_invoice("FAK-002", "Beta"),
          [] { EXPECT_EQ(numbers(DataSetId::fakture), (Strings{"FAK-002"})); }, 1},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        seed();
-        core::LoadedSets a, b;
-        a.load();
-        b.load();  // both read before either saves
-        const core::Status first = c.a(a);
-        ASSERT_TRUE(first) << first.error().text();
-        const core::Status second = c.b(b);
-        ASSERT_TRUE(second) << second.error().text();
-        c.check();
-        EXPECT_EQ(stored_set(DataSetId::logovi).size(), c.logs);
-    }
+    test::expect_each_both_stored(cases, [this] { seed(); });
 }
 
 TEST_F(DocumentsWorkstations, AChangeThatNoLongerHoldsIsRefusedWithNothingWritten) {
-    struct Case {
-        const char* name;
-        Act a;
-        Act b;
-        std::string key;
-    };
-    const std::vector<Case> cases = {
+    const std::vector<test::RefusedRow> cases = {
         // B saw 10 on hand; after A's 8 its 5 are not there.
         {"stock taken meanwhile", create_note("OTP-0002", Json::array({line("200001", 8)})),
          create_note("OTP-0003", Json::array({line("200001", 5)})), "nema_dovoljno_zaliha_za_proizvod"},
@@ -218,26 +193,15 @@ TEST_F(DocumentsWorkstations, AChangeThatNoLongerHoldsIsRefusedWithNothingWritte
     };
     const std::vector<DataSetId> watched = {DataSetId::gotovi_proizvodi, DataSetId::zalihe, DataSetId::otpremnice,
                                             DataSetId::fakture, DataSetId::logovi};
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        seed();
-        core::LoadedSets a, b;
-        a.load();
-        b.load();
-        ASSERT_TRUE(c.a(a));
-        std::vector<Json> after_a;
-        for (const auto id : watched) after_a.push_back(stored_set(id));
-
-        const core::Status refused = c.b(b);
-        ASSERT_FALSE(refused);
-        EXPECT_EQ(refused.error().key, c.key) << refused.error().text();
-        for (std::size_t i = 0; i < watched.size(); ++i) {
-            EXPECT_EQ(stored_set(watched[i]), after_a[i]) << core::table_name(watched[i]);
-            if (watched[i] != DataSetId::logovi) {
-                EXPECT_EQ(b.get(watched[i]), after_a[i]) << "B holds the current " << core::table_name(watched[i]);
-            }
-        }
-    }
+    test::expect_each_second_refused(cases, [this] { seed(); }, watched,
+                                     [&](const core::LoadedSets& b, const auto& after_a) {
+                                         for (const auto id : watched) {
+                                             if (id != DataSetId::logovi) {
+                                                 EXPECT_EQ(b.get(id), after_a.at(id))
+                                                         << "B holds the current " << core::table_name(id);
+                                             }
+                                         }
+                                     });
 }
 
 TEST_F(DocumentsWorkstations, ANoteAndItsLogAreStoredWholeOrNotAtAll) {

@@ -171,14 +171,7 @@ protected:
 TEST_F(FinanceWorkstations, BothSidesChangesAreStored) {
     using Strings = std::vector<std::string>;
     const double multi_total = core::number_field(multi_record(), "ukupan_iznos");
-    struct Case {
-        const char* name;
-        Act a;
-        Act b;
-        std::function<void()> check;
-        std::size_t logs;
-    };
-    const std::vector<Case> cases = {
+    const std::vector<test::BothStoredRow> cases = {
         {"addition beside addition", add(record("PRI_2", "PRIHOD", 200, "Collected", "160-1")),
          add(record("RAS_2", "RASHOD", 100, "Paid", "160-1")),
          [] {
@@ -245,29 +238,11 @@ TEST_F(FinanceWorkstations, BothSidesChangesAreStored) {
          },
          2},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        seed();
-        core::LoadedSets a, b;
-        a.load();
-        b.load();  // both read before either saves
-        const core::Status first = c.a(a);
-        ASSERT_TRUE(first) << first.error().text();
-        const core::Status second = c.b(b);
-        ASSERT_TRUE(second) << second.error().text();
-        c.check();
-        EXPECT_EQ(stored_set(DataSetId::logovi).size(), c.logs);
-    }
+    test::expect_each_both_stored(cases, [this] { seed(); });
 }
 
 TEST_F(FinanceWorkstations, AChangeThatNoLongerHoldsIsRefusedWithNothingWritten) {
-    struct Case {
-        const char* name;
-        Act a;
-        Act b;
-        std::string key;
-    };
-    const std::vector<Case> cases = {
+    const std::vector<test::RefusedRow> cases = {
         // B saw 1000 on 160-1; after A's 800 its 300 would take it below zero.
         {"funds spent meanwhile", add(record("RAS_2", "RASHOD", 800, "Paid", "160-1")),
          add(record("RAS_3", "RASHOD", 300, "Paid", "160-1")), "nema_dovoljno_sredstava_na_racunu"},
@@ -285,24 +260,11 @@ TEST_F(FinanceWorkstations, AChangeThatNoLongerHoldsIsRefusedWithNothingWritten)
          "bankovni_racun_nije_pronadjen"},
     };
     const std::vector<DataSetId> watched = {DataSetId::finansije, DataSetId::bankovni_racuni, DataSetId::logovi};
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        seed();
-        core::LoadedSets a, b;
-        a.load();
-        b.load();
-        ASSERT_TRUE(c.a(a));
-        std::vector<Json> after_a;
-        for (const auto id : watched) after_a.push_back(stored_set(id));
-
-        const core::Status refused = c.b(b);
-        ASSERT_FALSE(refused);
-        EXPECT_EQ(refused.error().key, c.key) << refused.error().text();
-        for (std::size_t i = 0; i < watched.size(); ++i) {
-            EXPECT_EQ(stored_set(watched[i]), after_a[i]) << core::table_name(watched[i]);
-        }
-        EXPECT_EQ(b.get(DataSetId::finansije), after_a[0]) << "B holds the current records";
-    }
+    test::expect_each_second_refused(cases, [this] { seed(); }, watched,
+                                     [](const core::LoadedSets& b, const auto& after_a) {
+                                         EXPECT_EQ(b.get(DataSetId::finansije), after_a.at(DataSetId::finansije))
+                                                 << "B holds the current records";
+                                     });
 }
 
 TEST_F(FinanceWorkstations, ARecordItsPostingAndItsLogAreStoredWholeOrNotAtAll) {

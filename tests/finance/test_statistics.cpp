@@ -50,6 +50,8 @@ TEST_F(StatisticsTest, NumberRuleReadsNumbersAndPointDecimalsOnly) {
             {"words", {{"cena", "dvanaest"}}, false, 0},
             {"infinity spelled out", {{"cena", "inf"}}, false, 0},
             {"a boolean", {{"cena", true}}, false, 0},
+            {"a no-break space is no blank here", {{"cena", "\u00A012"}}, false, 0},
+            {"too small reads as zero", {{"cena", "1e-400"}}, true, 0.0},
     };
     for (const auto& c : cases) {
         const auto read = read_figure(c.record, "cena");
@@ -58,6 +60,9 @@ TEST_F(StatisticsTest, NumberRuleReadsNumbersAndPointDecimalsOnly) {
             EXPECT_NEAR(*read, c.value, 1e-12) << c.name;
         }
     }
+    const auto too_large = read_figure({{"cena", "-1e400"}}, "cena");
+    ASSERT_TRUE(too_large.ok());
+    EXPECT_TRUE(std::isinf(*too_large) && *too_large < 0) << "too large reads as infinity, as a float conversion gives";
 }
 
 TEST_F(StatisticsTest, EmptySystemGivesZerosInEverySectionInOrder) {

@@ -30,22 +30,9 @@ using test::make_item;
 using test::stored;
 using test::stored_log;
 
-class CenovnikExcelTabTest : public test::WorkdirTest {
+class CenovnikExcelTabTest : public test::MasterdataPageTest<CenovnikTab> {
 protected:
-    void open() {
-        fixture_ = std::make_unique<test::PageFixture>();
-        fixture_->after_refresh = [this] { tab_->refresh_cenovnik(); };
-        tab_ = std::make_unique<CenovnikTab>(fixture_->context());
-        tab_->set_dialogs(&dialogs_);
-        notebook_ = std::make_unique<ui::Notebook>(&fixture_->window);
-        tab_->create_tab(notebook_.get());
-    }
-    void TearDown() override {
-        tab_.reset();
-        notebook_.reset();
-        fixture_.reset();
-        WorkdirTest::TearDown();
-    }
+    void open() { open_page(&CenovnikTab::refresh_cenovnik); }
 
     // A workbook with the import's columns and the given rows of
     // (naziv, cena text, jedinica).
@@ -61,14 +48,6 @@ protected:
         book.close();
         return path;
     }
-
-    std::string status() const { return tab_->status_label()->text().toStdString(); }
-    std::string status_colour() const { return tab_->status_label()->styleSheet().toStdString(); }
-
-    std::unique_ptr<test::PageFixture> fixture_;
-    std::unique_ptr<ui::Notebook> notebook_;
-    test::FakeDialogs dialogs_;
-    std::unique_ptr<CenovnikTab> tab_;
 };
 
 TEST_F(CenovnikExcelTabTest, ImportSavesLogsRefreshesAndSumsUp) {

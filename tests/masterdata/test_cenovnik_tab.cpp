@@ -32,23 +32,9 @@ using test::make_item;
 using test::stored;
 using test::stored_log;
 
-class CenovnikTabTest : public test::WorkdirTest {
+class CenovnikTabTest : public test::MasterdataPageTest<CenovnikTab, test::FakeMaterialEditor> {
 protected:
-    void open() {
-        fixture_ = std::make_unique<test::PageFixture>();
-        fixture_->after_refresh = [this] { tab_->refresh_cenovnik(); };
-        tab_ = std::make_unique<CenovnikTab>(fixture_->context());
-        tab_->set_dialogs(&dialogs_);
-        tab_->set_editor(&editor_);
-        notebook_ = std::make_unique<ui::Notebook>(&fixture_->window);
-        tab_->create_tab(notebook_.get());
-    }
-    void TearDown() override {
-        tab_.reset();
-        notebook_.reset();
-        fixture_.reset();
-        WorkdirTest::TearDown();
-    }
+    void open() { open_page(&CenovnikTab::refresh_cenovnik); }
 
     void type(const QString& naziv, const QString& sifra, const QString& cena, const QString& tip = {}) {
         tab_->naziv_entry()->setText(naziv);
@@ -63,15 +49,7 @@ protected:
         for (int r = 0; r < m->rowCount(); ++r) out.push_back(m->index(r, c).data().toString().toStdString());
         return out;
     }
-    std::string status() const { return tab_->status_label()->text().toStdString(); }
-    std::string status_colour() const { return tab_->status_label()->styleSheet().toStdString(); }
     void select(int row) { test::select_row(tab_->table(), row); }
-
-    std::unique_ptr<test::PageFixture> fixture_;
-    std::unique_ptr<ui::Notebook> notebook_;
-    test::FakeDialogs dialogs_;
-    test::FakeMaterialEditor editor_;
-    std::unique_ptr<CenovnikTab> tab_;
 };
 
 TEST_F(CenovnikTabTest, AddStoresTheItemLogsItAndClearsTheForm) {

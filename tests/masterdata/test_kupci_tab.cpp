@@ -27,23 +27,9 @@ using test::make_customer;
 using test::stored;
 using test::stored_log;
 
-class KupciTabTest : public test::WorkdirTest {
+class KupciTabTest : public test::MasterdataPageTest<KupciTab, test::FakeCustomerEditor> {
 protected:
-    void open() {
-        fixture_ = std::make_unique<test::PageFixture>();
-        fixture_->after_refresh = [this] { tab_->refresh_kupci(); };
-        tab_ = std::make_unique<KupciTab>(fixture_->context());
-        tab_->set_dialogs(&dialogs_);
-        tab_->set_editor(&editor_);
-        notebook_ = std::make_unique<ui::Notebook>(&fixture_->window);
-        tab_->create_tab(notebook_.get());
-    }
-    void TearDown() override {
-        tab_.reset();
-        notebook_.reset();
-        fixture_.reset();
-        WorkdirTest::TearDown();
-    }
+    void open() { open_page(&KupciTab::refresh_kupci); }
     void type(const QString& naziv, const QString& adresa = "Glavna 1") {
         tab_->field(KupciModel::naziv)->setText(naziv);
         tab_->field(KupciModel::adresa)->setText(adresa);
@@ -56,12 +42,6 @@ protected:
         return out;
     }
     const test::FakeDialogs::Shown& last_box() const { return dialogs_.shown.back(); }
-
-    std::unique_ptr<test::PageFixture> fixture_;
-    std::unique_ptr<ui::Notebook> notebook_;
-    test::FakeDialogs dialogs_;
-    test::FakeCustomerEditor editor_;
-    std::unique_ptr<KupciTab> tab_;
 };
 
 TEST_F(KupciTabTest, AddStoresTheCustomerWithTheNextCode) {

@@ -33,22 +33,9 @@ const Json kOwnRecord = Json{{"naziv", "Kartonaža Sever"}, {"adresa", "Industri
                              {"maticni", "20304050"},        {"grad", "Novi Sad"},         {"postanski_broj", "21000"},
                              {"valuta", "RSD"},              {"jezik", "english"}};
 
-class PodaciFirmeTabTest : public test::WorkdirTest {
+class PodaciFirmeTabTest : public test::MasterdataPageTest<PodaciFirmeTab> {
 protected:
-    void TearDown() override {
-        tab_.reset();
-        notebook_.reset();
-        fixture_.reset();
-        WorkdirTest::TearDown();
-    }
-    void open(QWidget* root = nullptr) {
-        fixture_ = std::make_unique<test::PageFixture>();
-        fixture_->after_refresh = [this] { tab_->refresh_tab(); };
-        tab_ = std::make_unique<PodaciFirmeTab>(fixture_->context(root));
-        tab_->set_dialogs(&dialogs_);
-        notebook_ = std::make_unique<ui::Notebook>(&fixture_->window);
-        tab_->create_tab(notebook_.get());
-    }
+    void open(QWidget* root = nullptr) { open_page(&PodaciFirmeTab::refresh_tab, root); }
     QString text(std::string_view field) const { return tab_->entry(field)->text(); }
     // The message boxes shown, as "kind: text".
     std::vector<std::string> boxes() const {
@@ -59,11 +46,6 @@ protected:
     static std::string box(const char* kind, const char* key, const Json& params = Json::object()) {
         return std::string(kind) + ": " + (params.empty() ? i18n::get_prevod(key) : i18n::format_prevod(key, params));
     }
-
-    std::unique_ptr<test::PageFixture> fixture_;
-    std::unique_ptr<ui::Notebook> notebook_;
-    test::FakeDialogs dialogs_;
-    std::unique_ptr<PodaciFirmeTab> tab_;
 };
 
 TEST_F(PodaciFirmeTabTest, FirstStartStoresTheDefaultRecordOnce) {

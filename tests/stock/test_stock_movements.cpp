@@ -282,6 +282,30 @@ TEST_F(StockMovementsTest, ReceiveDrawIssueLeavesWhatIsLeftAndRefusesAnOverdraw)
     EXPECT_FALSE(sync_booked_quantities(zalihe, 1)) << "the page would show 3, not 7";
 }
 
+// "012345" and "12345" are both shown as 012345: the row's key tells them
+// apart, and a key the map no longer holds falls back to the shown code.
+TEST_F(StockMovementsTest, ARowIsFoundByItsKeyBeforeItsShownCode) {
+    const Json zalihe = make_stock({EntrySpec("012345", {LotSpec(3, 1.0, "2024-01-01")}, 3.0, 1.0, "Karton"),
+                                    EntrySpec("12345", {LotSpec(2, 2.0, "2024-01-01")}, 2.0, 2.0, "Traka")});
+    struct Case {
+        const char* name;
+        std::string key;
+        std::string found;
+    };
+    for (const Case& c : {Case{"the first of the two keys", "012345", "012345"}, Case{"the second", "12345", "12345"},
+                          Case{"no key: the first by the shown code", "", "012345"},
+                          Case{"a key gone since: the shown code", "0012345", "012345"}}) {
+        const auto start = izmena_pocetne_vrednosti(zalihe, "012345", "x", c.key);
+        ASSERT_TRUE(start) << c.name;
+        EXPECT_EQ(start->kljuc, c.found) << c.name;
+        const auto deleted =
+                obrisi_materijal_iz_zaliha({"012345", "x", "", "", ""}, zalihe, core::LoadResult{Json::array(), true, ""}, c.key);
+        ASSERT_TRUE(deleted) << c.name;
+        EXPECT_FALSE(deleted->zalihe.contains(c.found)) << c.name;
+        EXPECT_EQ(deleted->zalihe.size(), 1u) << c.name;
+    }
+}
+
 TEST_F(StockMovementsTest, ACorrectionAddsTheDifferenceAsALotDatedToday) {
     const Json zalihe = make_stock({EntrySpec("100001", {LotSpec(10, 5.0, "2024-01-01")}, std::nullopt, 5.0, "Karton")});
     auto start = izmena_pocetne_vrednosti(zalihe, "1001", "Karton");

@@ -475,6 +475,26 @@ TEST_F(ZaliheTabTest, DeletionIsGuardedConfirmedAndLoggedAfterItsSave) {
     EXPECT_EQ(refreshes_, 0) << "the deletion refreshes only its page";
 }
 
+TEST_F(ZaliheTabTest, TheSelectedRowIsDeletedByItsKeyNotByItsShownCode) {
+    test::store_set(DataSetId::zalihe, make_stock({EntrySpec("012345", {LotSpec(3, 1.0, "2024-01-01")}, 3.0, 1.0, "Karton"),
+                                                   EntrySpec("12345", {LotSpec(2, 2.0, "2024-01-01")}, 2.0, 2.0, "Traka")}));
+    open();
+    auto* model = tab_->model();
+    int second = -1;
+    for (int r = 0; r < model->rowCount(); ++r) {
+        EXPECT_EQ(model->text(r, ZaliheModel::Sifra), "012345") << "both keys are shown with one code";
+        if (model->index(r, 0).data(Qt::UserRole).toString() == "12345") second = r;
+    }
+    ASSERT_GE(second, 0);
+    tab_->table()->selectionModel()->select(model->index(second, 0),
+                                            QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    dialogs_.yes_no_answers = {true};
+    tab_->obrisi_materijal_iz_zaliha();
+    EXPECT_EQ(status(), "Material successfully deleted!");
+    EXPECT_FALSE(stored_stock().contains("12345"));
+    EXPECT_TRUE(stored_stock().contains("012345"));
+}
+
 TEST_F(ZaliheTabTest, NameKeysAreConvertedOnConstructionAndSavedThroughTheOwner) {
     Json map = make_stock({EntrySpec("100001", {LotSpec(2, 12.5, "2024-01-01")}, 2.0, 12.5, "Karton")});
     map["Karton"] = make_stock({EntrySpec("x", {LotSpec(3, 12.5, "2024-02-01")}, 3.0, 12.5, "")})["x"];

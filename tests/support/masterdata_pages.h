@@ -1,10 +1,14 @@
 // What the master-data page tests share: a page context over a fresh owner
-// of the loaded sets, scripted edit dialogs, and the stored activity log.
+// of the loaded sets, scripted edit dialogs, the page built as the main
+// window builds it, and the stored activity log.
 #pragma once
 
 #include <deque>
 #include <functional>
+#include <memory>
 #include <optional>
+#include <string>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -17,6 +21,9 @@
 #include "core/utils_storage.h"
 #include "masterdata/customer_edit_dialog.h"
 #include "masterdata/material_edit_dialog.h"
+#include "support/fake_dialogs.h"
+#include "support/workdir.h"
+#include "ui/notebook.h"
 #include "ui/page.h"
 
 namespace vlx::test {
@@ -75,6 +82,43 @@ struct PageFixture {
         };
         return c;
     }
+};
+
+// No edit dialog to answer.
+struct NoEditor {};
+
+// A master-data page over a PageFixture, as the main window builds it: its
+// context, scripted message boxes (and edit dialog, unless `Editor` is
+// NoEditor), then create_tab in a notebook. The refresh of all pages reruns
+// the page's own refresh; `root` stands for the main window (default: the
+// fixture's own window).
+template <class Tab, class Editor = NoEditor>
+class MasterdataPageTest : public WorkdirTest {
+protected:
+    void open_page(void (Tab::*own_refresh)(), QWidget* root = nullptr) {
+        fixture_ = std::make_unique<PageFixture>();
+        fixture_->after_refresh = [this, own_refresh] { (tab_.get()->*own_refresh)(); };
+        tab_ = std::make_unique<Tab>(fixture_->context(root));
+        tab_->set_dialogs(&dialogs_);
+        if constexpr (!std::is_same_v<Editor, NoEditor>) tab_->set_editor(&editor_);
+        notebook_ = std::make_unique<ui::Notebook>(&fixture_->window);
+        tab_->create_tab(notebook_.get());
+    }
+    void TearDown() override {
+        tab_.reset();
+        notebook_.reset();
+        fixture_.reset();
+        WorkdirTest::TearDown();
+    }
+
+    std::string status() const { return tab_->status_label()->text().toStdString(); }
+    std::string status_colour() const { return tab_->status_label()->styleSheet().toStdString(); }
+
+    std::unique_ptr<PageFixture> fixture_;
+    std::unique_ptr<ui::Notebook> notebook_;
+    FakeDialogs dialogs_;
+    Editor editor_;
+    std::unique_ptr<Tab> tab_;
 };
 
 inline void select_row(QTableView* table, int row) {

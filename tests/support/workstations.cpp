@@ -73,6 +73,25 @@ void expect_second_refused(const Act& first, const Act& second, const std::strin
     if (then) then(b, after_first);
 }
 
+void expect_each_both_stored(const std::vector<BothStoredRow>& rows, const std::function<void()>& seed) {
+    for (const BothStoredRow& row : rows) {
+        SCOPED_TRACE(row.name);
+        ASSERT_NO_FATAL_FAILURE(seed());
+        ASSERT_NO_FATAL_FAILURE(expect_both_stored(row.first, row.second));
+        row.check();
+        EXPECT_EQ(stored_set(core::DataSetId::logovi).size(), row.logs);
+    }
+}
+
+void expect_each_second_refused(const std::vector<RefusedRow>& rows, const std::function<void()>& seed,
+                                const std::vector<core::DataSetId>& watched, const AfterRefusal& then) {
+    for (const RefusedRow& row : rows) {
+        SCOPED_TRACE(row.name);
+        ASSERT_NO_FATAL_FAILURE(seed());
+        expect_second_refused(row.first, row.second, row.key, watched, then);
+    }
+}
+
 void expect_all_or_nothing(const Act& act, const std::vector<core::DataSetId>& watched) {
     const std::string db = core::storage().path();
     const std::string copy = db + ".before";

@@ -42,6 +42,33 @@ using AfterRefusal =
 void expect_second_refused(const Act& first, const Act& second, const std::string& key,
                            const std::vector<core::DataSetId>& watched, const AfterRefusal& then = {});
 
+// A row of a two-workstation table whose sides both succeed: what to check
+// once both are stored, and how many log entries the store holds then.
+struct BothStoredRow {
+    const char* name;
+    Act first;
+    Act second;
+    std::function<void()> check;
+    std::size_t logs;
+};
+
+// Each row from a store put in its starting state by `seed`:
+// expect_both_stored, then the row's check and the number of log entries.
+void expect_each_both_stored(const std::vector<BothStoredRow>& rows, const std::function<void()>& seed);
+
+// A row of a two-workstation table whose second side is refused with `key`.
+struct RefusedRow {
+    const char* name;
+    Act first;
+    Act second;
+    std::string key;
+};
+
+// Each row from a store put in its starting state by `seed`:
+// expect_second_refused over `watched`, with `then` after each.
+void expect_each_second_refused(const std::vector<RefusedRow>& rows, const std::function<void()>& seed,
+                                const std::vector<core::DataSetId>& watched, const AfterRefusal& then = {});
+
 // The stored value of a set, read by a connection of its own.
 Json stored_set(core::DataSetId id);
 

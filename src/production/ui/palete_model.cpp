@@ -2,6 +2,7 @@
 
 #include "core/numbers.h"
 #include "i18n/jezici.h"
+#include "production/production_fields.h"
 
 namespace vlx::production {
 
@@ -19,11 +20,11 @@ void PaleteModel::postavi(const Json& palete) {
         for (const Json& p : palete) {
             if (!p.is_object()) continue;
             const QString broj = q(core::text_of(p, "broj_palete"));
-            const bool has_qty = p.contains("kolicina") && !p["kolicina"].is_null();
-            rows.push_back(Row{{q(core::text_of(p, "sifra_proizvoda")), broj, q(core::text_of(p, "subjekt")),
+            const bool has_qty = p.contains(fields::KOLICINA) && !p[fields::KOLICINA].is_null();
+            rows.push_back(Row{{q(core::text_of(p, fields::SIFRA_PROIZVODA)), broj, q(core::text_of(p, "subjekt")),
                                 q(core::text_of(p, "proizvod")),
-                                has_qty ? q(core::format_two_decimals(core::number_field(p, "kolicina"))) : QString(),
-                                q(core::text_of(p, "datum")), q(core::text_of(p, "napomena"))},
+                                has_qty ? q(core::format_two_decimals(core::number_field(p, fields::KOLICINA))) : QString(),
+                                q(core::text_of(p, fields::DATUM)), q(core::text_of(p, "napomena"))},
                                broj});
         }
     }
