@@ -528,12 +528,14 @@ void ZaliheTab::show_advanced_fifo_report() {
 FifoReportDialog* ZaliheTab::fifo_window() const { return fifo_window_.data(); }
 
 Json ZaliheTab::load_logovi() {
-    core::LoadResult loaded = core::load_set(DataSetId::logovi);
-    if (!loaded.ok) {
-        std::cout << "Greška pri učitavanju logova: " << loaded.error << std::endl;
+    // Read again only when someone wrote it since.
+    context_.sets->load_changed({DataSetId::logovi});
+    if (!context_.sets->read_ok(DataSetId::logovi)) {
+        std::cout << "Greška pri učitavanju logova: the stored log could not be read" << std::endl;
         return Json::array();
     }
-    return loaded.data.is_array() ? std::move(loaded.data) : Json::array();
+    const Json& held = context_.sets->get(DataSetId::logovi);
+    return held.is_array() ? held : Json::array();
 }
 
 void ZaliheTab::build_fifo_report(const QString& sifra, const QString& materijal) {
