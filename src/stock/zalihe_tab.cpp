@@ -529,12 +529,13 @@ FifoReportDialog* ZaliheTab::fifo_window() const { return fifo_window_.data(); }
 
 Json ZaliheTab::load_logovi() {
     // Read again only when someone wrote it since.
-    context_.sets->load_changed({DataSetId::logovi});
-    if (!context_.sets->read_ok(DataSetId::logovi)) {
+    if (!log_sets_) log_sets_ = std::make_unique<core::LoadedSets>();
+    log_sets_->load_changed({DataSetId::logovi});
+    if (!log_sets_->read_ok(DataSetId::logovi)) {
         std::cout << "Greška pri učitavanju logova: the stored log could not be read" << std::endl;
         return Json::array();
     }
-    const Json& held = context_.sets->get(DataSetId::logovi);
+    const Json& held = log_sets_->get(DataSetId::logovi);
     return held.is_array() ? held : Json::array();
 }
 
