@@ -191,23 +191,6 @@ void LoadedSets::hold(DataSetId id, Json value, bool ok, std::optional<SetMark> 
 
 void LoadedSets::replace(DataSetId id, Json value) { hold(id, std::move(value), true, std::nullopt); }
 
-Status LoadedSets::save(DataSetId id, Json value) {
-    SetMark mark;
-    Status saved = save_set(id, value, &mark);
-    if (!saved) return saved;
-    // Converted in place by the save; shaped as a load shapes it.
-    hold(id, stored_form(id, std::move(value)), true, loader_ ? std::nullopt : std::optional<SetMark>(mark));
-    return saved;
-}
-
-Status LoadedSets::save_if_changed(DataSetId id, Json value) {
-    const Slot& s = slot(id);
-    if (s.held && s.ok) {
-        if (stored_form(id, value) == s.value) return {};
-    }
-    return save(id, std::move(value));
-}
-
 void add_entries(Json& value, Json entries) {
     if (value.is_null()) {
         value = std::move(entries);

@@ -113,13 +113,6 @@ public:
     // Holds `value` as the set (a page that re-read or built it itself).
     void replace(DataSetId id, Json value);
 
-    // Saves the set through the store. On success the held value is what a
-    // load would return; on failure the held value and the stored rows stay.
-    Status save(DataSetId id, Json value);
-    // The same, but nothing is written when the store would get exactly what
-    // it holds (a refresh's write-back that changed nothing).
-    Status save_if_changed(DataSetId id, Json value);
-
     // Runs one operation: computes it over the held sets and commits every
     // set it changed, with its log entries, in one transaction that first
     // checks each set is still stored as it was read. When another

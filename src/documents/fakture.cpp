@@ -6,7 +6,6 @@
 
 #include <QDir>
 
-#include "core/company_record.h"
 #include "core/numbers.h"
 #include "core/text.h"
 #include "core/text_lookup.h"
@@ -229,7 +228,7 @@ Json invoice_pdf_document(const Json& faktura) {
                 {"items", items_from_lines(read_stavke(faktura))}};
 }
 
-core::Result<std::string> print_invoice_pdf(const Json& faktura, const std::string& folder,
+core::Result<std::string> print_invoice_pdf(const Json& faktura, const Json& company, const std::string& folder,
                                             std::string_view currency, std::string_view stamp) {
     const QString dir = QString::fromStdString(folder);
     if (!QDir().mkpath(dir)) {
@@ -240,7 +239,7 @@ core::Result<std::string> print_invoice_pdf(const Json& faktura, const std::stri
             QDir(dir).filePath(QString::fromStdString(invoice_pdf_file_name(core::text_of(faktura, "broj"), stamp)))
                     .toStdString();
     const auto written = render_invoice_pdf(invoice_pdf_document(faktura),
-                                            company_from_record(core::get_podaci_firme()), path, currency,
+                                            company_from_record(company), path, currency,
                                             invoice_pdf_labels(), PdfTheme{});
     if (!written.ok()) return written.error();
     return path;

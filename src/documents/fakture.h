@@ -105,8 +105,9 @@ PdfLabels invoice_pdf_labels();
 // Number, dates, the customer as buyer, one item per valid line; no notes.
 Json invoice_pdf_document(const Json& faktura);
 // Writes the invoice into `folder` (created when missing) with the company
-// block of the stored company record; the path written, or the refusal.
-core::Result<std::string> print_invoice_pdf(const Json& faktura, const std::string& folder,
+// block of `company` (the held company record); the path written, or the
+// refusal.
+core::Result<std::string> print_invoice_pdf(const Json& faktura, const Json& company, const std::string& folder,
                                             std::string_view currency, std::string_view stamp);
 
 }  // namespace vlx::documents

@@ -292,7 +292,7 @@ void FaktureTab::stampaj_fakturu() {
     for (const Json& f : fakture_data()) {
         if (core::text_of(f, "broj") != broj) continue;
         const std::string stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd_HHmmss")).toStdString();
-        const auto printed = vlx::ui::while_busy([&] { return print_invoice_pdf(f, PDF_FOLDER, i18n::get_trenutna_valuta(), stamp); });
+        const auto printed = vlx::ui::while_busy([&] { return print_invoice_pdf(f, context_.sets->get(core::DataSetId::podaci_firme), PDF_FOLDER, i18n::get_trenutna_valuta(), stamp); });
         if (!printed.ok()) {
             const QString text = tr_params("greska_pri_kreiranju_pdf", Json{{"e", printed.error().text()}});
             std::cout << text.toStdString() << std::endl;

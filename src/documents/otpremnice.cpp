@@ -9,7 +9,6 @@
 
 #include <QDir>
 
-#include "core/company_record.h"
 #include "core/numbers.h"
 #include "core/text.h"
 #include "core/text_lookup.h"
@@ -381,70 +380,6 @@ double ukupna_vrednost(const Json& stavke) {
 
 namespace {
 
-// Draws up to `needed` from one record of the code; what is still needed.
-double draw_from_record(Json& rec, double needed) {
-    // The record's lots take over what they did not hold, so setting its
-    // quantity to what they hold after the draw loses nothing.
-    production::open_uncovered_quantity(rec);
-    if (record_has_lots(rec)) {
-        double sum = 0.0;
-        for (Json& lot : rec["serije"]) {
-            if (!lot.is_object()) continue;
-            double remaining = lot_remaining(lot);
-            if (needed > core::QUANTITY_TOLERANCE && remaining > core::QUANTITY_TOLERANCE) {
-                const double take = std::min(remaining, needed);
-                remaining -= take;
-                needed -= take;
-                lot[std::string(f::PREOSTALA_KOLICINA)] = remaining;
-            }
-            sum += remaining;
-        }
-        rec[std::string(f::KOLICINA)] = sum;
-        if (needed > core::QUANTITY_TOLERANCE) {
-            std::cout << "[WARNING] FIFO: Nedovoljno zaliha u serijama za " << core::text_of(rec, "naziv") << std::endl;
-        }
-        return needed;
-    }
-    const double have = qty_of(rec);
-    if (have <= core::QUANTITY_TOLERANCE) return needed;
-    const double take = std::min(have, needed);
-    rec[std::string(f::KOLICINA)] = have - take;
-    return needed - take;
-}
-
-}  // namespace
-
-double draw_finished_goods(Json& gotovi_proizvodi, std::string_view sifra, double kolicina) {
-    double needed = kolicina;
-    if (!gotovi_proizvodi.is_array()) return needed;
-    for (Json& rec : gotovi_proizvodi) {
-        if (needed <= core::QUANTITY_TOLERANCE) break;
-        if (is_record_of(rec, sifra)) needed = draw_from_record(rec, needed);
-    }
-    return needed <= core::QUANTITY_TOLERANCE ? 0.0 : needed;
-}
-
-bool return_finished_goods(Json& gotovi_proizvodi, std::string_view sifra, double kolicina, std::string_view danas) {
-    if (!gotovi_proizvodi.is_array()) return false;
-    for (Json& rec : gotovi_proizvodi) {
-        if (!rec.is_object() || core::trim_space_tab_newline(core::text_of(rec, f::SIFRA_PROIZVODA)) != sifra) continue;
-        // The returned quantity comes back as a lot of its own, after the
-        // record's uncovered quantity got its opening lot.
-        production::open_uncovered_quantity(rec);
-        if (!record_has_lots(rec)) rec["serije"] = Json::array();
-        rec["serije"].push_back(Json{{"id", core::generate_transaction_id("PROD")},
-                                     {f::DATUM, danas},
-                                     {f::KOLICINA, kolicina},
-                                     {"cena_po_jedinici", core::number_field(rec, f::CENA, 0.0)},
-                                     {"preostala_kolicina", kolicina}});
-        rec[std::string(f::KOLICINA)] = qty_of(rec) + kolicina;
-        return true;
-    }
-    return false;
-}
-
-namespace {
-
 bool holds_material(const Json& zalihe, std::string_view sifra, const core::SetIndex* by_code) {
     if (!zalihe.is_object()) return false;
     for (const std::size_t place : core::places_to_look_at(zalihe, by_code, sifra)) {
@@ -482,7 +417,7 @@ core::Result<Drawn> draw_lines(const Json& gotovi_proizvodi, const Json& zalihe,
             if (left <= core::QUANTITY_TOLERANCE) break;
             auto [at, first] = drawn_records.try_emplace(i);
             if (first) at->second = gotovi_proizvodi[i];
-            left = draw_from_record(at->second, left);
+            left = production::draw_from_record(at->second, i, left, out.goods_taken);
         }
         if (left <= core::QUANTITY_TOLERANCE) left = 0.0;
         if (left > core::QUANTITY_TOLERANCE && holds_material(mapa, l.sifra, indexes.stock_by_code)) {
@@ -518,7 +453,7 @@ NoteSets NoteChange::after(const HeldNoteSets& held) const {
 void vrati_stavke(Json& gotovi_proizvodi, Json& zalihe, const Json& stavke, std::string_view broj,
                   std::string_view danas) {
     for (const LineQty& l : moving_lines(stavke)) {
-        if (return_finished_goods(gotovi_proizvodi, l.sifra, l.kolicina, danas)) continue;
+        if (production::return_finished_goods(gotovi_proizvodi, l.sifra, l.kolicina, danas)) continue;
         if (!zalihe.is_object()) continue;
         for (auto& [key, entry] : zalihe.items()) {
             if (!is_stock_entry(key, entry) || entry_code(key, entry) != l.sifra) continue;
@@ -777,8 +712,8 @@ Json note_pdf_document(const Json& note) {
                 {"items", items_from_lines(read_stavke(note))}};
 }
 
-core::Result<std::string> print_note_pdf(const Json& note, const std::string& folder, std::string_view currency,
-                                         std::string_view stamp) {
+core::Result<std::string> print_note_pdf(const Json& note, const Json& company, const std::string& folder,
+                                         std::string_view currency, std::string_view stamp) {
     const QString dir = QString::fromStdString(folder);
     if (!QDir().mkpath(dir)) {
         return core::Failure{"pdf_nije_sacuvan", Json{{"file", folder}, {"e", "the folder cannot be created"}},
@@ -787,7 +722,7 @@ core::Result<std::string> print_note_pdf(const Json& note, const std::string& fo
     const std::string path =
             QDir(dir).filePath(QString::fromStdString(note_pdf_file_name(core::text_of(note, "broj"), stamp)))
                     .toStdString();
-    const auto written = render_invoice_pdf(note_pdf_document(note), company_from_record(core::get_podaci_firme()),
+    const auto written = render_invoice_pdf(note_pdf_document(note), company_from_record(company),
                                             path, currency, note_pdf_labels());
     if (!written.ok()) return written.error();
     return path;

@@ -31,6 +31,7 @@
 #include "core/log_entry.h"
 #include "core/result.h"
 #include "documents/vlx_pdf.h"
+#include "production/gotovi_proizvodi.h"
 
 namespace vlx::documents {
 
@@ -137,25 +138,19 @@ struct NoteForm {
     Json stavke = Json::array();
 };
 
-// Finished-goods draw and return on the records' own fields (`kolicina`,
-// `serije` with `preostala_kolicina`); both first open a record's uncovered
-// quantity as a lot, and leave its `kolicina` equal to what its lots hold.
-// The draw takes from the records of the code in list order and returns
-// what it could not take; the return puts the quantity as a lot on the
-// first record of the code and says whether there was one.
-double draw_finished_goods(Json& gotovi_proizvodi, std::string_view sifra, double kolicina);
-bool return_finished_goods(Json& gotovi_proizvodi, std::string_view sifra, double kolicina, std::string_view danas);
-
 // Draws every line whole, or refuses (`nema_dovoljno_zaliha_za_proizvod`
 // {proizvod, trenutno, potrebno}) with the sets as they were. Lines without
 // a code or quantity move nothing.
 core::Status izvuci_stavke(Json& gotovi_proizvodi, Json& zalihe, const Json& stavke, std::string_view broj);
 // The same over held sets: of the finished goods only the records drawn
 // from are copied, and come back by their places in the list; the material
-// stock is copied only when a line draws from it.
+// stock is copied only when a line draws from it. Finished goods are drawn
+// and returned through production's engine (production::draw_from_record,
+// production::return_finished_goods).
 struct Drawn {
     std::vector<std::pair<std::size_t, Json>> gotovi_records;
     std::optional<Json> zalihe;
+    production::FinishedDraw goods_taken;  // by record, lot, quantity and price
 };
 core::Result<Drawn> draw_lines(const Json& gotovi_proizvodi, const Json& zalihe, const Json& stavke,
                                std::string_view broj, const NoteIndexes& indexes = {});
@@ -210,9 +205,10 @@ PdfLabels note_pdf_labels();
 // one item per line.
 Json note_pdf_document(const Json& note);
 // Writes the note into `folder` (created when missing) with the company
-// block of the stored company record; the path written, or the refusal.
-core::Result<std::string> print_note_pdf(const Json& note, const std::string& folder, std::string_view currency,
-                                         std::string_view stamp);
+// block of `company` (the held company record); the path written, or the
+// refusal.
+core::Result<std::string> print_note_pdf(const Json& note, const Json& company, const std::string& folder,
+                                         std::string_view currency, std::string_view stamp);
 
 // The three sets a note moves, as the owner holds them.
 HeldNoteSets held_note_sets(const core::LoadedSets& held);

@@ -402,7 +402,7 @@ void OtpremniceTab::stampaj_otpremnicu() {
     for (const Json& n : otpremnice_data()) {
         if (core::text_of(n, "broj") != broj) continue;
         const std::string stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd_HHmmss")).toStdString();
-        const auto printed = vlx::ui::while_busy([&] { return print_note_pdf(n, PDF_FOLDER, i18n::get_trenutna_valuta(), stamp); });
+        const auto printed = vlx::ui::while_busy([&] { return print_note_pdf(n, context_.sets->get(core::DataSetId::podaci_firme), PDF_FOLDER, i18n::get_trenutna_valuta(), stamp); });
         if (!printed.ok()) {
             std::cout << "Error kreiranju PDF-a: " << printed.error().text() << std::endl;
             dialogs_->error(tr_key("greska"), tr_params("greska_pri_kreiranju_pdf", Json{{"e", printed.error().text()}}));

@@ -2,7 +2,6 @@
 
 #include <QDir>
 
-#include "core/company_record.h"
 #include "core/json.h"
 #include "core/text_lookup.h"
 #include "production/production_fields.h"
@@ -40,7 +39,7 @@ Json pallet_label_document(const Json& paleta) {
                 {"notes", core::text_of(paleta, "napomena")}};
 }
 
-core::Result<std::string> print_pallet_label(const Json& paleta, const std::string& folder,
+core::Result<std::string> print_pallet_label(const Json& paleta, const Json& company, const std::string& folder,
                                              std::string_view currency, std::string_view stamp) {
     const QString dir = QString::fromStdString(folder);
     if (!QDir().mkpath(dir)) {
@@ -52,7 +51,7 @@ core::Result<std::string> print_pallet_label(const Json& paleta, const std::stri
                                        pallet_label_file_name(core::text_of(paleta, "broj_palete"), stamp)))
                     .toStdString();
     const auto written = render_invoice_pdf(pallet_label_document(paleta),
-                                                       company_from_record(core::get_podaci_firme()), path,
+                                                       company_from_record(company), path,
                                                        currency, pallet_label_labels(), PdfTheme{});
     if (!written.ok()) return written.error();
     return path;

@@ -19,8 +19,9 @@ std::string pallet_label_file_name(std::string_view broj, std::string_view stamp
 PdfLabels pallet_label_labels();
 Json pallet_label_document(const Json& paleta);
 // Writes the label into `folder` (created when missing) with the company
-// block of the stored company record; the path written, or the refusal.
-core::Result<std::string> print_pallet_label(const Json& paleta, const std::string& folder,
+// block of `company` (the held company record); the path written, or the
+// refusal.
+core::Result<std::string> print_pallet_label(const Json& paleta, const Json& company, const std::string& folder,
                                              std::string_view currency, std::string_view stamp);
 
 }  // namespace vlx::documents

@@ -69,7 +69,10 @@ void set_combo_choices(QComboBox* combo, const std::vector<std::string>& values)
     combo->setCurrentText(current);
 }
 
-std::string generate_code() { return masterdata::generate_product_code(); }
+// A random free code against the held price list.
+std::function<std::string()> code_generator(const core::LoadedSets& sets) {
+    return [&sets] { return masterdata::generate_product_code(masterdata::get_all_product_codes(sets.get(DataSetId::cenovnik))); };
+}
 
 }  // namespace
 
@@ -408,7 +411,8 @@ void FinansijeTab::dodaj(EntryForm& f) {
                            text_of(f.pdv),          text_of(f.ukupno),  text_of(f.racun),
                            text_of(f.valuta),       f.status->currentData().toString().toStdString(),
                            text_of(f.kategorija)};
-    auto record = build_record(f.vrsta, form, core::generate_transaction_id(prihod ? "PRI" : "RAS"), generate_code);
+    auto record = build_record(f.vrsta, form, core::generate_transaction_id(prihod ? "PRI" : "RAS"),
+                               code_generator(*context_.sets));
     if (!record) {
         show_message(to_qstring(poruka(record.error())), "error");
         return;
@@ -627,8 +631,8 @@ QWidget* FinansijeTab::dodaj_legend_proizvoda() {
     text->setReadOnly(true);
     text->setLineWrapMode(QPlainTextEdit::WidgetWidth);
     text->document()->setDocumentMargin(10);
-    text->setPlainText(to_qstring(legend_text(core::load_set(DataSetId::cenovnik).data,
-                                              core::load_set(DataSetId::gotovi_proizvodi).data)));
+    text->setPlainText(to_qstring(legend_text(context_.sets->get(DataSetId::cenovnik),
+                                              context_.sets->get(DataSetId::gotovi_proizvodi))));
     layout->addWidget(text, 1);
     auto* close = new QPushButton("Zatvori", window);
     connect(close, &QPushButton::clicked, window, &QDialog::close);
@@ -645,7 +649,7 @@ void FinansijeTab::vise_stavki(Vrsta vrsta) {
     setup.gotovi_proizvodi = context_.sets->get(DataSetId::gotovi_proizvodi);
     setup.choices = choices();
     setup.show_message = [this](const QString& m, const QString& k) { show_message(m, k); };
-    setup.new_code = generate_code;
+    setup.new_code = code_generator(*context_.sets);
     opener_->open(vrsta, std::move(setup), [this, vrsta](const Json& items) { return zavrsi_vise_stavki(vrsta, items); });
 }
 

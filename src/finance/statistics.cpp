@@ -12,6 +12,7 @@
 
 #include <QDateTime>
 
+#include "core/loaded_sets.h"
 #include "core/numbers.h"
 #include "core/utils_storage.h"
 #include "i18n/jezici.h"
@@ -284,9 +285,9 @@ Json* input_of(StatisticsInputs& in, core::DataSetId id) {
     }
 }
 
-StatisticsInputs gather_statistics(const SetLoader& load) {
+StatisticsInputs gather_statistics(const core::LoadedSets& held) {
     const auto read = [&](core::DataSetId id) {
-        Json value = load ? load(id) : core::load_set(id).data;
+        Json value = held.get(id);
         if (value.is_null() || value.empty()) return core::empty_value(id);
         return value;
     };

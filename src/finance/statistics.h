@@ -16,6 +16,10 @@
 #include "core/json.h"
 #include "core/result.h"
 
+namespace vlx::core {
+class LoadedSets;
+}
+
 namespace vlx::finance::stats {
 
 // Finance record fields and vocabulary. Matching is exact and case-sensitive.
@@ -67,15 +71,14 @@ struct StatisticsInputs {
 // The member holding a set; null for a set the statistics do not read.
 Json* input_of(StatisticsInputs& in, core::DataSetId id);
 
-using SetLoader = std::function<Json(core::DataSetId)>;
 // The sets of the statistics, in the order they are read.
 inline constexpr core::DataSetId STATISTICS_SETS[] = {
     core::DataSetId::cenovnik,   core::DataSetId::zalihe,  core::DataSetId::gotovi_proizvodi,
     core::DataSetId::otpremnice, core::DataSetId::fakture, core::DataSetId::finansije,
     core::DataSetId::palete,     core::DataSetId::bankovni_racuni, core::DataSetId::kupci,
     core::DataSetId::stock_transactions};
-// Reads the ten sets through `load` (the store when empty), fresh each call.
-StatisticsInputs gather_statistics(const SetLoader& load = {});
+// The ten sets as `held` holds them (an empty set as its empty shape).
+StatisticsInputs gather_statistics(const core::LoadedSets& held);
 
 // The statistics record: section key -> {figure: value}, fourteen sections
 // in their order, every figure present. Counts (figures named broj_*) are

@@ -15,7 +15,6 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "core/company_record.h"
 #include "core/data_sets.h"
 #include "core/loaded_sets.h"
 #include "core/text.h"
@@ -42,22 +41,31 @@ QPushButton* add_button(QWidget* parent, QHBoxLayout* row, const QString& text, 
     return button;
 }
 
-bool held_by_owner(core::DataSetId id) {
-    return std::find(core::BUSINESS_SETS.begin(), core::BUSINESS_SETS.end(), id) != core::BUSINESS_SETS.end();
-}
-
-// The business sets come from the loaded sets, which read again only what
-// someone wrote since; the rest (the stock movements) is read from the store.
-Json read_set(core::LoadedSets* sets, core::DataSetId id) {
-    Json value = sets && held_by_owner(id) ? sets->get(id) : core::load_set(id).data;
+// Every set comes from the loaded sets, which read again only what someone
+// wrote since.
+Json read_set(const core::LoadedSets& sets, core::DataSetId id) {
+    Json value = sets.get(id);
     if (value.is_null() || value.empty()) return core::empty_value(id);
     return value;  // moved out, not copied as a conditional's operand would be
+}
+
+// The sets a refresh reads: the statistics' own and the company record.
+std::vector<core::DataSetId> refreshed_sets() {
+    std::vector<core::DataSetId> ids(std::begin(stats::STATISTICS_SETS), std::end(stats::STATISTICS_SETS));
+    ids.push_back(core::DataSetId::podaci_firme);
+    return ids;
 }
 
 }  // namespace
 
 StatistikaTab::StatistikaTab(const vlx::ui::PageContext& context)
-    : context_(context), comprehensive_reports_(stats::get_comprehensive_reports()) {}
+    : context_(context), comprehensive_reports_(stats::get_comprehensive_reports()) {
+    // A page made alone reads through loaded sets of its own.
+    if (!context_.sets) {
+        own_sets_ = std::make_unique<core::LoadedSets>();
+        context_.sets = own_sets_.get();
+    }
+}
 
 StatistikaTab::~StatistikaTab() = default;
 
@@ -142,33 +150,37 @@ QString StatistikaTab::panel_text() const { return statistika_text_ ? statistika
 
 void StatistikaTab::refresh_statistike() {
     if (!statistika_text_ || first_show_.pending()) return;  // drawn when first shown
-    if (context_.sets) context_.sets->reload_changed();
-    // The sets the loaded sets hold are copied again only when their version
-    // moved; the stock movements, which they do not hold, are read each time.
+    core::LoadedSets& sets = *context_.sets;
+    sets.reload_changed();
+    // The stock movements and the company record too, when not held yet.
+    sets.load_changed(refreshed_sets());
+    // A set is copied again only when its version moved.
     for (std::size_t i = 0; i < std::size(stats::STATISTICS_SETS); ++i) {
         const core::DataSetId id = stats::STATISTICS_SETS[i];
-        const bool held = context_.sets && held_by_owner(id);
-        if (held && copied_versions_[i] && *copied_versions_[i] == context_.sets->version(id)) continue;
-        *stats::input_of(inputs_, id) = read_set(context_.sets, id);
-        if (held) copied_versions_[i] = context_.sets->version(id);
+        if (copied_versions_[i] && *copied_versions_[i] == sets.version(id)) continue;
+        *stats::input_of(inputs_, id) = read_set(sets, id);
+        copied_versions_[i] = sets.version(id);
     }
     const auto& inputs = inputs_;
-    statistika_text_->setPlainText(
-            to_qstring(stats::statistics_panel_text(inputs, core::get_podaci_firme(), stats::timestamp_now())));
+    statistika_text_->setPlainText(to_qstring(stats::statistics_panel_text(
+            inputs, sets.get(core::DataSetId::podaci_firme), stats::timestamp_now())));
 }
 
 void StatistikaTab::prikazi_statistike(const Json& stats_record) {
     if (!statistika_text_) return;
-    const auto lines = stats::statistics_report_lines(stats_record, core::get_podaci_firme(), stats::timestamp_now());
+    const auto lines = stats::statistics_report_lines(stats_record, context_.sets->get(core::DataSetId::podaci_firme),
+                                                      stats::timestamp_now());
     statistika_text_->setPlainText(to_qstring(stats::join_lines(lines)));
 }
 
 void StatistikaTab::refresh_detaljna_finansijska_statistika() {
     if (!statistika_text_) return;
     // What another workstation stored since is read again, nothing else.
-    if (context_.sets) context_.sets->load_changed({core::DataSetId::finansije, core::DataSetId::work_orders});
-    statistika_text_->setPlainText(to_qstring(stats::detailed_panel_text(
-            read_set(context_.sets, core::DataSetId::finansije), read_set(context_.sets, core::DataSetId::work_orders), stats::timestamp_now())));
+    core::LoadedSets& sets = *context_.sets;
+    sets.load_changed({core::DataSetId::finansije, core::DataSetId::work_orders});
+    statistika_text_->setPlainText(to_qstring(stats::detailed_panel_text(read_set(sets, core::DataSetId::finansije),
+                                                                         read_set(sets, core::DataSetId::work_orders),
+                                                                         stats::timestamp_now())));
 }
 
 QString StatistikaTab::ask_save_path(const QString& title_text, const char* extension, const QString& filter) {
@@ -182,7 +194,7 @@ void StatistikaTab::export_statistika_pdf() {
     const QString path = ask_save_path(prevod("save_statistics_pdf"), ".pdf", "PDF files (*.pdf);;All files (*.*)");
     if (path.isEmpty()) return;
     const auto done = vlx::ui::while_busy([&] { return stats::export_statistika_pdf(path.toStdString(), panel_text().toStdString(),
-                                                   core::get_podaci_firme(), core::resource_path("memorandum.png")); });
+                                                   context_.sets->get(core::DataSetId::podaci_firme), core::resource_path("memorandum.png")); });
     if (!done) {
         dialogs().error(prevod("greska"),
                         to_qstring(i18n::format_prevod("greska_pri_kreiranju_pdf", Json{{"e", done.error().text()}})));

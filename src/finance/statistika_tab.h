@@ -70,7 +70,9 @@ private:
     // empty when cancelled.
     QString ask_save_path(const QString& title, const char* extension, const QString& filter);
 
+    // Its sets: the window's, or (a page made alone) own_sets_.
     vlx::ui::PageContext context_;
+    std::unique_ptr<core::LoadedSets> own_sets_;
     stats::ComprehensiveReports comprehensive_reports_;
     std::unique_ptr<vlx::ui::Dialogs> own_dialogs_;
     vlx::ui::Dialogs* dialogs_ = nullptr;

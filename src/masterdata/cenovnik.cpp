@@ -208,10 +208,6 @@ core::Result<NewMaterial> dodaj_materijal(const MaterialForm& form, const Json& 
     return added;
 }
 
-core::Result<NewMaterial> dodaj_materijal(const MaterialForm& form, const Json& cenovnik) {
-    return dodaj_materijal(form, cenovnik, [] { return _generate_unique_code_local(); }, today(),
-                           core::generate_transaction_id("CEN"));
-}
 
 core::Result<EditedMaterial> izmeni_materijal(const Json& cenovnik, const MaterialRow& row, const MaterialForm& form) {
     auto checked = check_fields(form, [](const core::Failure& why) { return why; });
@@ -372,9 +368,6 @@ core::Result<GeneratedCode> generate_product_code_auto(std::string_view naziv, c
     return generated;
 }
 
-core::Result<GeneratedCode> generate_product_code_auto(std::string_view naziv) {
-    return generate_product_code_auto(naziv, [] { return _generate_unique_code_local(); });
-}
 
 constexpr auto CENOVNIK = core::DataSetId::cenovnik;
 

@@ -87,8 +87,6 @@ struct NewMaterial {
 // negative; a code that loosely matches an item's code.
 core::Result<NewMaterial> dodaj_materijal(const MaterialForm& form, const Json& cenovnik, const CodeSource& next_code,
                                           std::string_view datum, std::string_view transaction_id);
-// The code from the store, today's date and a new "CEN" transaction id.
-core::Result<NewMaterial> dodaj_materijal(const MaterialForm& form, const Json& cenovnik);
 
 // --- Edit and delete ------------------------------------------------------
 
@@ -157,6 +155,5 @@ struct GeneratedCode {
 };
 // Refused with `warning_enter_product_name` while the name is blank.
 core::Result<GeneratedCode> generate_product_code_auto(std::string_view naziv, const CodeSource& next_code);
-core::Result<GeneratedCode> generate_product_code_auto(std::string_view naziv);
 
 }  // namespace vlx::masterdata

@@ -30,6 +30,7 @@
 #include "i18n/jezici.h"
 #include "masterdata/cenovnik_excel.h"
 #include "masterdata/material_edit_dialog.h"
+#include "masterdata/product_refs.h"
 #include "masterdata/stored_sets.h"
 #include "masterdata/ui/cenovnik_model.h"
 #include "system/activity_log.h"
@@ -351,7 +352,13 @@ void CenovnikTab::ocisti_duplikate() { run_tool(CodeTool::ocisti_duplikate); }
 void CenovnikTab::formatiraj_sifre() { run_tool(CodeTool::formatiraj_sifre); }
 
 void CenovnikTab::generate_product_code_auto() {
-    const auto generated = masterdata::generate_product_code_auto(to_std_string(naziv_entry_->text()));
+    // Past every code of the price list and the finished goods as stored now.
+    core::LoadedSets& sets = *context_.sets;
+    sets.load_changed({core::DataSetId::cenovnik, core::DataSetId::gotovi_proizvodi});
+    const auto generated = masterdata::generate_product_code_auto(to_std_string(naziv_entry_->text()), [&sets] {
+        return masterdata::_generate_unique_code_local(sets.get(core::DataSetId::cenovnik),
+                                                       sets.get(core::DataSetId::gotovi_proizvodi));
+    });
     if (!generated) {
         show_message(to_qstring(generated.error().text()));
         return;

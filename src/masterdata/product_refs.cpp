@@ -39,7 +39,6 @@ using core::all_ascii_digits;
 using core::lower_unicode;
 constexpr auto has = detail::has_field;
 
-Json stored(core::DataSetId id) { return core::load_set(id).data; }
 
 // The codes of [lo, hi] that `taken` holds exactly: only a number's own
 // decimal text names it, so "0123456" or " 123456" take nothing.
@@ -158,7 +157,6 @@ std::string generate_product_code(const std::vector<std::string>& taken, const R
     }
 }
 
-std::string generate_product_code() { return generate_product_code(get_all_product_codes()); }
 
 std::string generate_unique_product_code(const std::vector<std::string>& taken) {
     TakenRange range(FIRST_PRODUCT_CODE, LAST_PRODUCT_CODE - 1);
@@ -168,7 +166,6 @@ std::string generate_unique_product_code(const std::vector<std::string>& taken) 
     return std::to_string(*code);
 }
 
-std::string generate_unique_product_code() { return generate_unique_product_code(get_all_product_codes()); }
 
 int product_code_base(std::string_view product_name) {
     const QByteArray digest = QCryptographicHash::hash(
@@ -204,9 +201,6 @@ std::string _generate_unique_code_local(const Json& cenovnik, const Json& gotovi
         if (!taken.count(std::to_string(n))) return std::to_string(n);
 }
 
-std::string _generate_unique_code_local() {
-    return _generate_unique_code_local(stored(core::DataSetId::cenovnik), stored(core::DataSetId::gotovi_proizvodi));
-}
 
 core::Result<CodeUpdate> update_product_codes_in_cenovnik(const Json& cenovnik) {
     CodeUpdate update{cenovnik, 0};
@@ -259,7 +253,6 @@ std::vector<std::string> get_all_product_codes(const Json& cenovnik) {
     return codes;
 }
 
-std::vector<std::string> get_all_product_codes() { return get_all_product_codes(stored(core::DataSetId::cenovnik)); }
 
 std::optional<Json> get_product_by_code(std::string_view sifra, const Json& cenovnik) {
     if (!cenovnik.is_array()) return std::nullopt;
@@ -268,9 +261,6 @@ std::optional<Json> get_product_by_code(std::string_view sifra, const Json& ceno
     return std::nullopt;
 }
 
-std::optional<Json> get_product_by_code(std::string_view sifra) {
-    return get_product_by_code(sifra, stored(core::DataSetId::cenovnik));
-}
 
 std::optional<Json> resolve_product(std::string_view reference, const Json& cenovnik) {
     const std::string wanted = core::trim_ascii(reference);
@@ -298,10 +288,6 @@ std::optional<Json> resolve_product(std::string_view reference, const Json& ceno
     return std::nullopt;
 }
 
-std::optional<Json> resolve_product(std::string_view reference) {
-    if (core::trim_ascii(reference).empty()) return std::nullopt;
-    return resolve_product(reference, stored(core::DataSetId::cenovnik));
-}
 
 std::optional<std::string> get_canonical_product_code(std::string_view reference, const Json& cenovnik) {
     const auto product = resolve_product(reference, cenovnik);
@@ -309,9 +295,6 @@ std::optional<std::string> get_canonical_product_code(std::string_view reference
     return code_field(*product, fields::SIFRA_PROIZVODA);
 }
 
-std::optional<std::string> get_canonical_product_code(std::string_view reference) {
-    return get_canonical_product_code(reference, stored(core::DataSetId::cenovnik));
-}
 
 std::string get_product_display_name(std::string_view reference, const Json& cenovnik) {
     const auto product = resolve_product(reference, cenovnik);
@@ -319,9 +302,6 @@ std::string get_product_display_name(std::string_view reference, const Json& cen
     return core::text_of(*product, fields::NAZIV) + " (" + code_field(*product, fields::SIFRA_PROIZVODA) + ")";
 }
 
-std::string get_product_display_name(std::string_view reference) {
-    return get_product_display_name(reference, stored(core::DataSetId::cenovnik));
-}
 
 FieldMapping default_field_mapping() { return {{std::string(fields::SIFRA), std::string(fields::SIFRA_PROIZVODA)}}; }
 
@@ -353,9 +333,6 @@ std::size_t standardize_product_references(Json& data_list, const FieldMapping& 
     return changed;
 }
 
-std::size_t standardize_product_references(Json& data_list, const FieldMapping& field_mapping) {
-    return standardize_product_references(data_list, field_mapping, stored(core::DataSetId::cenovnik));
-}
 
 std::pair<std::string, std::string> split_display(std::string_view s) {
     const std::string text = core::trim_ascii(s);

@@ -69,13 +69,10 @@ int draw_uniform(int lo, int hi);
 // A random free code: drawn uniformly from 100000 to 999999 until no code of
 // `taken` is its text. Throws ProductCodesExhausted when all are taken.
 std::string generate_product_code(const std::vector<std::string>& taken, const RandomDraw& draw = draw_uniform);
-// Against the codes of the stored price list.
-std::string generate_product_code();
 
 // The lowest free code from 100000 to 999998 (999999 is never given).
 // Throws ProductCodesExhausted when all are taken.
 std::string generate_unique_product_code(const std::vector<std::string>& taken);
-std::string generate_unique_product_code();
 
 // The code derived from a product name: the first three bytes of the MD5
 // digest of its UTF-8 text as a number h, base 100000 + h mod 899999, then
@@ -93,8 +90,6 @@ int product_code_base(std::string_view product_name);
 // sifra_proizvoda, else sifra, trimmed, padded to six). Codes handed out but
 // not stored yet are not seen.
 std::string _generate_unique_code_local(const Json& cenovnik, const Json& gotovi_proizvodi);
-// Against the stored price list and finished goods.
-std::string _generate_unique_code_local();
 
 // Every item without a code gets the lowest free code from 100000 to 999998,
 // in list order, never one given to an earlier item of the same run.
@@ -114,11 +109,9 @@ core::Result<CodeUpdate> update_product_codes_in_cenovnik(core::LoadedSets& sets
 
 // The non-empty sifra_proizvoda of every item, in list order, duplicates kept.
 std::vector<std::string> get_all_product_codes(const Json& cenovnik);
-std::vector<std::string> get_all_product_codes();
 
 // The first item whose sifra_proizvoda, as text, is exactly `sifra`.
 std::optional<Json> get_product_by_code(std::string_view sifra, const Json& cenovnik);
-std::optional<Json> get_product_by_code(std::string_view sifra);
 
 // By code (sifra_proizvoda, or sifra where that field is absent, trimmed)
 // over the whole list first, then by name ignoring case; the reference is
@@ -126,16 +119,13 @@ std::optional<Json> get_product_by_code(std::string_view sifra);
 // stored), naziv (""), cena (0), jedinica ("kom") and tip_proizvoda
 // ("Materijal"), defaults where the item lacks them.
 std::optional<Json> resolve_product(std::string_view reference, const Json& cenovnik);
-std::optional<Json> resolve_product(std::string_view reference);
 
 // The code of the resolved product, as text.
 std::optional<std::string> get_canonical_product_code(std::string_view reference, const Json& cenovnik);
-std::optional<std::string> get_canonical_product_code(std::string_view reference);
 
 // "{naziv} ({sifra_proizvoda})" of the resolved product; the reference when
 // it does not resolve.
 std::string get_product_display_name(std::string_view reference, const Json& cenovnik);
-std::string get_product_display_name(std::string_view reference);
 
 // Field renames applied to older records: (old field, new field).
 using FieldMapping = std::vector<std::pair<std::string, std::string>>;
@@ -146,7 +136,6 @@ FieldMapping default_field_mapping();  // sifra -> sifra_proizvoda
 // canonical code when that is another non-empty code. Returns how many
 // records changed.
 std::size_t standardize_product_references(Json& data_list, const FieldMapping& field_mapping, const Json& cenovnik);
-std::size_t standardize_product_references(Json& data_list, const FieldMapping& field_mapping = default_field_mapping());
 
 // --- Display form ---------------------------------------------------------
 

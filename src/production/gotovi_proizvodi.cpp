@@ -1,6 +1,11 @@
+// Finished goods over their list: production from a bill of materials, the
+// deletion that returns materials, the issue across a code's records, the
+// quantity edit, the merge of one code's records, and the one lot draw and
+// return of finished goods that delivery notes and production share.
 #include "production/gotovi_proizvodi.h"
 
 #include <algorithm>
+#include <iostream>
 #include <map>
 #include <set>
 
@@ -745,6 +750,59 @@ double available_of_code(const Json& gotovi, std::string_view sifra) {
     return sum;
 }
 
+namespace {
+
+bool has_lots(const Json& record) {
+    const auto it = record.find(f::SERIJE);
+    return it != record.end() && it->is_array() && !it->empty();
+}
+
+// The code as a returned line names it: the field's text without blanks.
+std::string stored_code(const Json& record) {
+    const std::string code = core::text_of(record, f::SIFRA_PROIZVODA);
+    const auto b = code.find_first_not_of(" \t\r\n");
+    if (b == std::string::npos) return {};
+    const auto e = code.find_last_not_of(" \t\r\n");
+    return code.substr(b, e - b + 1);
+}
+
+}  // namespace
+
+double draw_from_record(Json& record, std::size_t place, double needed, FinishedDraw& draw) {
+    // The record's lots take over what they did not hold, so setting its
+    // quantity to what they hold after the draw loses nothing.
+    open_uncovered_quantity(record);
+    if (has_lots(record)) {
+        double sum = 0.0;
+        for (Json& lot : record[key_of(f::SERIJE)]) {
+            if (!lot.is_object()) continue;
+            double remaining = remaining_of(lot);
+            if (needed > QUANTITY_TOLERANCE && remaining > QUANTITY_TOLERANCE) {
+                const double take = std::min(remaining, needed);
+                remaining -= take;
+                needed -= take;
+                lot[key_of(f::PREOSTALA_KOLICINA)] = remaining;
+                draw.parts.push_back(
+                        {core::text_of(lot, f::ID), take, core::number_field(lot, f::CENA_PO_JEDINICI), place});
+                draw.kolicina += take;
+            }
+            sum += remaining;
+        }
+        record[key_of(f::KOLICINA)] = sum;
+        if (needed > QUANTITY_TOLERANCE)
+            std::cout << "[WARNING] FIFO: Nedovoljno zaliha u serijama za " << core::text_of(record, f::NAZIV)
+                      << std::endl;
+        return needed;
+    }
+    const double have = core::number_field(record, f::KOLICINA);
+    if (have <= QUANTITY_TOLERANCE) return needed;
+    const double take = std::min(have, needed);
+    record[key_of(f::KOLICINA)] = have - take;
+    draw.parts.push_back({std::string(), take, core::number_field(record, f::CENA), place});
+    draw.kolicina += take;
+    return needed - take;
+}
+
 core::Result<FinishedDraw> draw_finished_goods(Json& gotovi, std::string_view sifra, double kolicina) {
     const double available = available_of_code(gotovi, sifra);
     if (core::vece_od(kolicina, available, QUANTITY_TOLERANCE))
@@ -754,26 +812,32 @@ core::Result<FinishedDraw> draw_finished_goods(Json& gotovi, std::string_view si
                      {"trenutno", core::format_two_decimals(available)},
                      {"potrebno", core::format_two_decimals(kolicina)}});
     FinishedDraw out;
-    out.kolicina = kolicina;
+    if (!gotovi.is_array()) return out;
     double left = kolicina;
-    for (auto& r : gotovi) {
-        if (left <= QUANTITY_TOLERANCE) break;
-        if (!r.is_object() || record_code(r) != sifra) continue;
-        open_uncovered_quantity(r);
-        Json* lots = lots_of(r);
-        if (!lots) continue;
-        for (auto& lot : *lots) {
-            if (left <= QUANTITY_TOLERANCE) break;
-            const double rem = remaining_of(lot);
-            if (rem <= 0.0) continue;
-            const double take = std::min(left, rem);
-            lot[key_of(f::PREOSTALA_KOLICINA)] = rem - take;
-            left -= take;
-            out.parts.push_back({core::text_of(lot, f::ID), take, core::number_field(lot, f::CENA_PO_JEDINICI)});
-        }
-        r[key_of(f::KOLICINA)] = lots_remaining(*lots);
+    for (std::size_t i = 0; i < gotovi.size() && left > QUANTITY_TOLERANCE; ++i) {
+        Json& r = gotovi[i];
+        if (r.is_object() && record_code(r) == sifra) left = draw_from_record(r, i, left, out);
     }
     return out;
+}
+
+bool return_finished_goods(Json& gotovi, std::string_view sifra, double kolicina, std::string_view danas) {
+    if (!gotovi.is_array()) return false;
+    for (Json& rec : gotovi) {
+        if (!rec.is_object() || stored_code(rec) != sifra) continue;
+        // The returned quantity comes back as a lot of its own, after the
+        // record's uncovered quantity got its opening lot.
+        open_uncovered_quantity(rec);
+        if (!has_lots(rec)) rec[key_of(f::SERIJE)] = Json::array();
+        rec[key_of(f::SERIJE)].push_back(Json{{key_of(f::ID), core::generate_transaction_id(f::PREFIKS_PROIZVODNJA)},
+                                              {key_of(f::DATUM), std::string(danas)},
+                                              {key_of(f::KOLICINA), kolicina},
+                                              {key_of(f::CENA_PO_JEDINICI), core::number_field(rec, f::CENA)},
+                                              {key_of(f::PREOSTALA_KOLICINA), kolicina}});
+        rec[key_of(f::KOLICINA)] = core::number_field(rec, f::KOLICINA) + kolicina;
+        return true;
+    }
+    return false;
 }
 
 void receive_finished_goods(Json& gotovi, std::string_view sifra, std::string_view naziv, double kolicina,

@@ -185,27 +185,40 @@ bool open_uncovered_quantity(Json& record);
 
 // --- Draw and receipt for other documents ----------------------------------
 
+// What a draw took from one lot (or from a record without lots).
 struct DrawnLot {
     std::string serija_id;  // empty for a record without lots
     double kolicina = 0.0;
-    double cena = 0.0;
+    double cena = 0.0;      // the lot's `cena_po_jedinici`; a record without lots: its `cena`
+    std::size_t zapis = 0;  // the record's place in the list
 };
 
 struct FinishedDraw {
-    std::vector<DrawnLot> parts;
-    double kolicina = 0.0;
+    std::vector<DrawnLot> parts;  // in the order taken
+    double kolicina = 0.0;        // taken in all
 };
 
 // What the records of a code hold: their lots' remaining quantities and
 // the quantities no lot carries yet.
 double available_of_code(const Json& gotovi, std::string_view sifra);
 
-// Draws a quantity from the records of a code in list order, their lots in
-// list order (an uncovered quantity first gets its opening lot), all or
+// Draws up to `needed` from one finished-goods record, the one at `place`
+// of its list: an uncovered quantity first gets its opening lot, then its
+// lots give in list order and the record gets the sum of their remaining
+// quantities as `kolicina`; a record without lots gives from its
+// `kolicina`. What it took is added to `draw`; returns what is still needed.
+double draw_from_record(Json& record, std::size_t place, double needed, FinishedDraw& draw);
+
+// Draws a quantity from the records of a code in list order, all or
 // nothing: `nema_dovoljno_gotovih_proizvoda` {sifra, trenutno, potrebno}
-// changes nothing. The records drawn from get the sum of their remaining
-// quantities as `kolicina`.
+// changes nothing.
 core::Result<FinishedDraw> draw_finished_goods(Json& gotovi, std::string_view sifra, double kolicina);
+
+// Takes a quantity back onto the first record of the code as a lot of its
+// own, dated `danas`, at the record's price (after the record's uncovered
+// quantity got its opening lot), and raises its `kolicina`. False, with
+// nothing changed, when no record has the code.
+bool return_finished_goods(Json& gotovi, std::string_view sifra, double kolicina, std::string_view danas);
 
 // Receives a quantity as one lot on the first record of the code (its
 // `kolicina` raised), or as a new record with unit "kom" when the code has

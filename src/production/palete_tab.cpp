@@ -67,7 +67,8 @@ PaleteTab::PaleteTab(const vlx::ui::PageContext& context)
     : context_(context),
       own_dialogs_(std::make_unique<vlx::ui::WidgetDialogs>(context.root)),
       dialogs_(own_dialogs_.get()) {
-    print_label_ = [](const Json&, const std::string&, std::string_view, std::string_view) -> core::Result<std::string> {
+    print_label_ = [](const Json&, const Json&, const std::string&, std::string_view,
+                      std::string_view) -> core::Result<std::string> {
         return core::plain_failure("no label printer is installed");
     };
     pick_lot_ = [](QWidget* parent, const PalletAvailability& a, const std::string& unit) {
@@ -354,7 +355,8 @@ void PaleteTab::stampaj_paletu_pdf() {
         return;
     }
     const std::string stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd_HHmmss")).toStdString();
-    const auto printed = print_label_(*paleta, PDF_FOLDER, i18n::get_trenutna_valuta(), stamp);
+    const auto printed = print_label_(*paleta, context_.sets->get(core::DataSetId::podaci_firme), PDF_FOLDER,
+                                      i18n::get_trenutna_valuta(), stamp);
     if (!printed.ok()) {
         std::cout << "Error creating PDF: " << printed.error().text() << std::endl;
         dialogs_->error(i18n::prevod("greska"),

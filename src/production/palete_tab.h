@@ -65,10 +65,11 @@ public:
     void izmeni_paletu();
 
     // The label is printed below this area (documents), so the main window
-    // hands the printer in: (pallet, folder, currency, time stamp) -> the
-    // path written, or the refusal.
-    using PrintLabel = std::function<core::Result<std::string>(const Json& paleta, const std::string& folder,
-                                                               std::string_view currency, std::string_view stamp)>;
+    // hands the printer in: (pallet, the held company record, folder,
+    // currency, time stamp) -> the path written, or the refusal.
+    using PrintLabel =
+            std::function<core::Result<std::string>(const Json& paleta, const Json& company, const std::string& folder,
+                                                    std::string_view currency, std::string_view stamp)>;
     void set_label_printer(PrintLabel print) { print_label_ = std::move(print); }
 
     // Seams for tests: scripted dialogs (not owned), the lot picker, the edit

@@ -16,7 +16,6 @@
 #include <QUuid>
 #include <QVBoxLayout>
 
-#include "core/company_record.h"
 #include "core/loaded_sets.h"
 #include "core/numbers.h"
 #include "core/text.h"
@@ -300,15 +299,15 @@ std::optional<WorkOrdersTab::SelectedRow> WorkOrdersTab::selected_row() const {
 // ---- add, edit, update, delete --------------------------------------------
 
 void WorkOrdersTab::dodaj_work_order() {
-    const StockCheck check = [](const Json& bom, int qty) {
-        return stock::InventoryStandardLogic::validate_bom_materials_inventory(bom, qty);
-    };
     const std::string id = s(QUuid::createUuid().toString(QUuid::WithoutBraces));
     const WorkOrderForm form = read_form();
     const std::string now = iso_now();
     WorkOrderChange change;
     const bool added = stored(
             [&](const core::LoadedSets& held) {
+                const StockCheck check = [&held](const Json& bom, int qty) {
+                    return stock::InventoryStandardLogic::validate_bom_materials_inventory(held, bom, qty);
+                };
                 return production::dodaj_work_order(form, held.get(DataSetId::work_orders), held.get(DataSetId::bom),
                                                     held.get(DataSetId::cenovnik), check, id, now);
             },
@@ -636,7 +635,7 @@ void WorkOrdersTab::export_work_orders_pdf() {
             dialogs_->choose_save_file(prevod("save_work_orders_pdf"), {}, prevod("pdf_files") + " (*.pdf)");
     if (path.isEmpty()) return;
     const auto written =
-            vlx::ui::while_busy([&] { return production::export_work_orders_pdf(orders(), core::get_podaci_firme(), s(path), report_time_now()); });
+            vlx::ui::while_busy([&] { return production::export_work_orders_pdf(orders(), context_.sets->get(DataSetId::podaci_firme), s(path), report_time_now()); });
     if (!written) {
         show_message(q(format_prevod("greska_pri_izvozu_pdf", {{"e", written.error().text()}})), Kind::error);
         return;

@@ -10,7 +10,6 @@
 #include "core/result.h"
 #include "core/text.h"
 #include "core/text_lookup.h"
-#include "core/utils_storage.h"
 #include "stock/stock_fields.h"
 
 namespace vlx::stock {
@@ -26,8 +25,7 @@ bool string_field_is(const Json& record, std::string_view key, std::string_view 
     return it != record.end() && it->is_string() && it->get_ref<const std::string&>() == value;
 }
 
-std::optional<Json> first_where(core::DataSetId data_source, std::string_view key, std::string_view value) {
-    const Json list = core::load_set(data_source).data;
+std::optional<Json> first_where(const Json& list, std::string_view key, std::string_view value) {
     if (!list.is_array()) return std::nullopt;
     for (const auto& record : list)
         if (record.is_object() && string_field_is(record, key, value)) return record;
@@ -86,36 +84,41 @@ std::string text(std::string_view key, std::string_view fallback, Json params = 
 
 }  // namespace
 
-std::optional<Json> InventoryStandardLogic::get_product_by_code(std::string_view product_code,
+std::optional<Json> InventoryStandardLogic::get_product_by_code(const core::LoadedSets& held,
+                                                                std::string_view product_code,
                                                                 core::DataSetId data_source) {
-    return first_where(data_source, f::SIFRA_PROIZVODA, product_code);
+    return first_where(held.get(data_source), f::SIFRA_PROIZVODA, product_code);
 }
 
-std::optional<Json> InventoryStandardLogic::get_product_by_name(std::string_view product_name,
+std::optional<Json> InventoryStandardLogic::get_product_by_name(const core::LoadedSets& held,
+                                                                std::string_view product_name,
                                                                 core::DataSetId data_source) {
-    return first_where(data_source, f::NAZIV, product_name);
+    return first_where(held.get(data_source), f::NAZIV, product_name);
 }
 
-double InventoryStandardLogic::get_inventory_quantity(std::string_view product_code) {
-    return quantity_in(core::load_set(core::DataSetId::zalihe).data, product_code);
+double InventoryStandardLogic::get_inventory_quantity(const core::LoadedSets& held, std::string_view product_code) {
+    return quantity_in(held.get(core::DataSetId::zalihe), product_code);
 }
 
-std::optional<Json> InventoryStandardLogic::search_product_universal(std::string_view search_term,
+std::optional<Json> InventoryStandardLogic::search_product_universal(const core::LoadedSets& held,
+                                                                     std::string_view search_term,
                                                                      core::DataSetId data_source) {
     if (core::trim_ascii(search_term).empty()) return std::nullopt;
-    return search_in(core::load_set(data_source).data, search_term);
+    return search_in(held.get(data_source), search_term);
 }
 
-std::string InventoryStandardLogic::get_product_display_name(std::string_view product_code,
+std::string InventoryStandardLogic::get_product_display_name(const core::LoadedSets& held,
+                                                             std::string_view product_code,
                                                              core::DataSetId data_source) {
     const std::string code(product_code);
-    const auto record = get_product_by_code(product_code, data_source);
+    const auto record = get_product_by_code(held, product_code, data_source);
     if (!record) return core::lookup_text("nepoznato", "Unknown") + " (" + code + ")";
     return core::text_of(*record, f::NAZIV, core::lookup_text("nepoznato", "Unknown")) + " (" +
            core::text_of(*record, f::SIFRA_PROIZVODA, code) + ")";
 }
 
-ProductChoice InventoryStandardLogic::parse_dropdown_selection(std::string_view selection) {
+ProductChoice InventoryStandardLogic::parse_dropdown_selection(const core::LoadedSets& held,
+                                                              std::string_view selection) {
     const std::string text = core::trim_ascii(selection);
     if (text.empty()) return {};
     const auto open = text.find(" (");
@@ -131,7 +134,7 @@ ProductChoice InventoryStandardLogic::parse_dropdown_selection(std::string_view 
         choice.sifra_proizvoda = core::trim_ascii(code);
         return choice;
     }
-    const auto record = search_in(core::load_set(core::DataSetId::cenovnik).data, text);
+    const auto record = search_in(held.get(core::DataSetId::cenovnik), text);
     if (!record) return {text, {}};
     return {core::text_of(*record, f::NAZIV, text), core::text_of(*record, f::SIFRA_PROIZVODA)};
 }
@@ -151,7 +154,8 @@ Json BomCheck::to_json() const {
     return Json{{"valid", valid}, {"message", message}, {"details", std::move(lines)}};
 }
 
-BomCheck InventoryStandardLogic::validate_bom_materials_inventory(const Json& bom, int production_qty) {
+BomCheck InventoryStandardLogic::validate_bom_materials_inventory(const core::LoadedSets& held, const Json& bom,
+                                                                  int production_qty) {
     BomCheck check;
     const Json* materials = bom.is_object() ? core::first_present(bom, {f::BOM_MATERIALS}) : nullptr;
     if (!materials || !materials->is_array() || materials->empty()) {
@@ -160,8 +164,8 @@ BomCheck InventoryStandardLogic::validate_bom_materials_inventory(const Json& bo
         return check;
     }
     try {
-        const Json cenovnik = core::load_set(core::DataSetId::cenovnik).data;
-        const Json zalihe = core::load_set(core::DataSetId::zalihe).data;
+        const Json& cenovnik = held.get(core::DataSetId::cenovnik);
+        const Json& zalihe = held.get(core::DataSetId::zalihe);
         std::vector<BomMaterialLine> lines;
         for (const auto& line : *materials) {
             if (!line.is_object()) throw std::runtime_error("a BOM line is no record");

@@ -1,7 +1,7 @@
-// Stock lookups over the stored data sets, and the check whether the stock
+// Stock lookups over the held data sets, and the check whether the stock
 // of materials covers a bill of materials for a production quantity. Every
-// operation reads what it needs afresh from the store and writes nothing;
-// none throws.
+// operation reads what it needs from the sets the owner holds and writes
+// nothing; none throws.
 #pragma once
 
 #include <optional>
@@ -11,6 +11,7 @@
 
 #include "core/data_sets.h"
 #include "core/json.h"
+#include "core/loaded_sets.h"
 
 namespace vlx::stock {
 
@@ -47,29 +48,29 @@ public:
     InventoryStandardLogic() = delete;
 
     // First record of the list data set whose `sifra_proizvoda` is exactly the code.
-    static std::optional<Json> get_product_by_code(std::string_view product_code,
+    static std::optional<Json> get_product_by_code(const core::LoadedSets& held, std::string_view product_code,
                                                    core::DataSetId data_source = core::DataSetId::cenovnik);
     // First record whose `naziv` is exactly the name (case counts).
-    static std::optional<Json> get_product_by_name(std::string_view product_name,
+    static std::optional<Json> get_product_by_name(const core::LoadedSets& held, std::string_view product_name,
                                                    core::DataSetId data_source = core::DataSetId::cenovnik);
     // The stored `kolicina` of the stock entry under the code; 0 when there
     // is none or it is no number.
-    static double get_inventory_quantity(std::string_view product_code);
+    static double get_inventory_quantity(const core::LoadedSets& held, std::string_view product_code);
     // By code, then by exact name, then by a name containing the term or
     // contained in it (lower-cased); an item without a name never matches.
-    static std::optional<Json> search_product_universal(std::string_view search_term,
+    static std::optional<Json> search_product_universal(const core::LoadedSets& held, std::string_view search_term,
                                                         core::DataSetId data_source = core::DataSetId::cenovnik);
     // "{naziv} ({sifra_proizvoda})" of the product of that code;
     // "{nepoznato} ({code})" when there is none.
-    static std::string get_product_display_name(std::string_view product_code,
+    static std::string get_product_display_name(const core::LoadedSets& held, std::string_view product_code,
                                                 core::DataSetId data_source = core::DataSetId::cenovnik);
     // "Name (code)" split at the first " ("; other text looked up by the
     // universal search in the price list.
-    static ProductChoice parse_dropdown_selection(std::string_view selection);
+    static ProductChoice parse_dropdown_selection(const core::LoadedSets& held, std::string_view selection);
     // Whether the booked stock covers the BOM's materials for the quantity.
     // Lines of one material are added up before they are compared, since
     // they draw on the same stock.
-    static BomCheck validate_bom_materials_inventory(const Json& bom, int production_qty);
+    static BomCheck validate_bom_materials_inventory(const core::LoadedSets& held, const Json& bom, int production_qty);
 };
 
 }  // namespace vlx::stock

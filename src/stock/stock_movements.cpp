@@ -514,13 +514,6 @@ bool sync_booked_quantities(Json& zalihe, std::size_t page, std::size_t page_siz
     return changed;
 }
 
-core::Status apply(StockChange& change) {
-    std::vector<core::SetWrite> writes{{core::DataSetId::zalihe, &change.zalihe, std::nullopt}};
-    const core::CommitResult stored = core::commit_sets(writes, change.logovi);
-    if (!stored.ok) return fail("zalihe_nisu_sacuvane", "The stock could not be saved: {e}", {{"e", stored.error}});
-    return {};
-}
-
 MessageKind kind_of(const Failure& failure) {
     const std::string& k = failure.key;
     if (k == "materijal_ne_pronadjen") return MessageKind::info;

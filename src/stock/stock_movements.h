@@ -3,7 +3,7 @@
 // of booked quantities. Each movement takes what the page's form holds and
 // the data sets it needs, and returns the stock map to save with the log
 // entries to append after it, or the refusal; nothing here saves, logs or
-// shows anything except `apply`, which stores a change.
+// shows anything (the page stores a change through run_movement).
 //
 // One stock truth: for an entry with lots, `kolicina`, the ledger quantity
 // of its lots and the sum of their remaining quantities stay equal after
@@ -148,11 +148,6 @@ Migration migrate_to_code_based_storage(const Json& zalihe, const Json& cenovnik
 // ledger quantity as `kolicina`. Returns whether any entry changed, so the
 // map is saved once, and only then.
 bool sync_booked_quantities(Json& zalihe, std::size_t page, std::size_t page_size = fields::PAGE_SIZE);
-
-// Stores a change unchecked (the page runs its movements through the owner
-// of the loaded sets instead): the stock map and its log entries in one
-// transaction. A failure is `zalihe_nisu_sacuvane` {e}: nothing is written.
-core::Status apply(StockChange& change);
 
 // How the page shows a refusal of this area.
 enum class MessageKind { info, warning, error };

@@ -533,12 +533,15 @@ void ZaliheTab::show_advanced_fifo_report() {
 FifoReportDialog* ZaliheTab::fifo_window() const { return fifo_window_.data(); }
 
 Json ZaliheTab::load_logovi() {
-    core::LoadResult loaded = core::load_set(DataSetId::logovi);
-    if (!loaded.ok) {
-        std::cout << "Greška pri učitavanju logova: " << loaded.error << std::endl;
+    // Read again only when someone wrote it since.
+    if (!log_sets_) log_sets_ = std::make_unique<core::LoadedSets>();
+    log_sets_->load_changed({DataSetId::logovi});
+    if (!log_sets_->read_ok(DataSetId::logovi)) {
+        std::cout << "Greška pri učitavanju logova: the stored log could not be read" << std::endl;
         return Json::array();
     }
-    return loaded.data.is_array() ? std::move(loaded.data) : Json::array();
+    const Json& held = log_sets_->get(DataSetId::logovi);
+    return held.is_array() ? held : Json::array();
 }
 
 void ZaliheTab::build_fifo_report(const QString& sifra, const QString& materijal) {

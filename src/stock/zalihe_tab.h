@@ -136,6 +136,10 @@ private:
     ProductCodeFor product_code_for_;
     ClipboardSink clipboard_;
     QPointer<FifoReportDialog> fifo_window_;
+    // The log the FIFO report reads, held apart from the window's sets: they
+    // would read it again at every refresh, since nearly every operation
+    // appends to it.
+    std::unique_ptr<core::LoadedSets> log_sets_;
     std::size_t unmapped_ = 0;  // entries left under "UNMAPPED" by the key conversion
     // Keys stock stored by material name by product code instead, and warns
     // of entries that found none.

@@ -141,6 +141,26 @@ Json normalizuj(const Json& stored, std::string_view nepoznato, std::string_view
     return out;
 }
 
+core::Operation normalizuj_operacija(std::string nepoznato, std::string sada) {
+    return [nepoznato = std::move(nepoznato), sada = std::move(sada)](const core::LoadedSets& held)
+                   -> core::Result<core::Change> {
+        const Json& stored = held.get(core::DataSetId::logovi);
+        core::Change change;
+        Json lista = normalizuj(stored, nepoznato, sada);
+        if (lista != stored) change.set(core::DataSetId::logovi, std::move(lista));
+        return change;
+    };
+}
+
+core::Operation obrisi_sve_operacija(core::LogEntry zapis) {
+    return [zapis = std::move(zapis)](const core::LoadedSets&) -> core::Result<core::Change> {
+        core::Change change;
+        change.set(core::DataSetId::logovi,
+                   Json::array({core::log_record(zapis.tip_operacije, zapis.opis, zapis.detalji, 0, SISTEM)}));
+        return change;
+    };
+}
+
 UcitaniLog normalizuj_redove(const core::RowsResult& redovi, std::string_view nepoznato, std::string_view sada) {
     UcitaniLog out;
     out.neprocitano = redovi.unreadable;

@@ -15,6 +15,8 @@
 
 #include "core/data_sets.h"
 #include "core/json.h"
+#include "core/loaded_sets.h"
+#include "core/log_entry.h"
 #include "core/utils_storage.h"
 
 namespace vlx::system::logovi {
@@ -51,6 +53,16 @@ Json normalizuj(const Json& stored, std::string_view nepoznato, std::string_view
 // stored list; nothing for a shape that is left out.
 std::optional<Json> normalizuj_zapis(const Json& zapis, std::size_t pozicija, std::string_view nepoznato,
                                      std::string_view sada);
+
+// The held log brought into the current shape, as one operation through
+// the owner: nothing to store when it is in that shape already. While a
+// stored row does not read, the owner holds no log and refuses to write
+// one, so no row is lost; when another workstation appends meanwhile, the
+// owner reads the log again and the operation runs again on it.
+core::Operation normalizuj_operacija(std::string nepoznato, std::string sada);
+// Every entry of the log deleted and `zapis` stored as its only entry (the
+// record of the deletion, numbered 1), as one operation: both or neither.
+core::Operation obrisi_sve_operacija(core::LogEntry zapis);
 
 // The log as the page holds it: the normalised entries, beside each the row
 // id of the stored row it came from, and how many rows did not read.

@@ -1,7 +1,9 @@
 // The log page. It reads the log row by row with the rows' ids, so a log it
 // could not read is shown empty and never written over, a row that does not
 // read is counted and kept, and a deletion removes exactly the chosen rows.
-// Its own entries go through the activity log's append.
+// Older entries are stored in the current shape, and the whole log deleted
+// with the record of it, through the owner of the loaded sets, one
+// operation each. Its own entries go through the activity log's append.
 #include "system/logovi_tab.h"
 
 #include <algorithm>
@@ -148,9 +150,17 @@ bool LogoviTab::save_logovi() {
                   << "stored rows could not be read, so the log is not written over" << std::endl;
         return false;
     }
+    return normalizuj_sacuvano();
+}
+
+bool LogoviTab::normalizuj_sacuvano() {
     try {
-        if (save_data(logovi_data_, logovi::DATA_SET)) return true;
-        std::cout << get_prevod("greska_pri_cuvanju_logova") << std::endl;
+        // What another workstation stored since is read first; a change
+        // meanwhile makes the owner read and normalise again.
+        sets_.load_changed({DataSetId::logovi});
+        const Status stored = sets_.run(logovi::normalizuj_operacija(get_prevod("nepoznato"), now_text()));
+        if (stored) return true;
+        std::cout << get_prevod("greska_pri_cuvanju_logova") << ": " << stored.error().text() << std::endl;
     } catch (const std::exception& e) {
         std::cout << get_prevod("greska_pri_cuvanju_logova") << ": " << e.what() << std::endl;
     }
@@ -327,23 +337,14 @@ void LogoviTab::update_statistika() {
 
 void LogoviTab::add_log(std::string_view tip_operacije, std::string_view opis, const Json& detalji,
                         std::string_view korisnik) {
-    try {
-        // Older shapes are stored in the current one before the entry joins;
-        // never while a row does not read, since the rewrite would drop it.
-        // A log read just now and found in the current shape needs nothing.
-        const bool current = ucitano_ok_ && !stari_oblik_ && neprocitano_ == 0 && ucitano_mark_ &&
-                             ucitano_epoch_ == set_marks_epoch() &&
-                             read_set_mark(DataSetId::logovi) == ucitano_mark_;
-        const RowsResult r = current ? RowsResult{} : load_rows(logovi::DATA_SET);
-        if (!current && r.ok && r.unreadable == 0) {
-            Json stored = Json::array();
-            for (const auto& red : r.rows) stored.push_back(red.document);
-            Json lista = logovi::normalizuj(stored, get_prevod("nepoznato"), now_text());
-            if (lista != stored && !save_data(lista, logovi::DATA_SET))
-                std::cout << get_prevod("greska_pri_cuvanju_logova") << std::endl;
-        }
-    } catch (const std::exception& e) {
-        std::cout << get_prevod("greska_pri_cuvanju_logova") << ": " << e.what() << std::endl;
+    // Older shapes are stored in the current one before the entry joins;
+    // never while a row does not read, since the rewrite would drop it.
+    // A log read just now and found in the current shape needs nothing.
+    const bool current = ucitano_ok_ && !stari_oblik_ && neprocitano_ == 0 && ucitano_mark_ &&
+                         ucitano_epoch_ == set_marks_epoch() && read_set_mark(DataSetId::logovi) == ucitano_mark_;
+    if (!current) {
+        const RowsResult r = load_rows(logovi::DATA_SET);
+        if (r.ok && r.unreadable == 0) normalizuj_sacuvano();
     }
     add_log_to_system(tip_operacije, opis, detalji, korisnik);
     if (logovi_tree_) refresh_logovi();
@@ -461,15 +462,19 @@ void LogoviTab::obrisi_sve_logove() {
                             "!";
     if (!dialogs_->ask_yes_no(prevod("potvrda_brisanja"), pitanje)) return;
 
-    if (!save_data(Json::array(), logovi::DATA_SET)) {
+    // The deletion and its own entry, together or not at all.
+    sets_.load_changed({DataSetId::logovi});
+    const Status obrisano = sets_.run(logovi::obrisi_sve_operacija(
+            {get_prevod("brisanje"),
+             get_prevod("obrisani_svi_logovi") + " (" + std::to_string(n) + " " + get_prevod("zapisa") + ")",
+             Json{{"korisnik", logovi::SISTEM},
+                  {"razlog", get_prevod("rucno_brisanje_sa_sifrom")},
+                  {"sifra_korisnika", get_prevod("potvrdjena")}}}));
+    if (!obrisano) {
+        std::cout << get_prevod("greska_pri_cuvanju_logova") << ": " << obrisano.error().text() << std::endl;
         dialogs_->error(prevod("greska"), prevod("greska_pri_cuvanju_logova"));
         return;
     }
-    add_log(get_prevod("brisanje"),
-            get_prevod("obrisani_svi_logovi") + " (" + std::to_string(n) + " " + get_prevod("zapisa") + ")",
-            Json{{"korisnik", logovi::SISTEM},
-                 {"razlog", get_prevod("rucno_brisanje_sa_sifrom")},
-                 {"sifra_korisnika", get_prevod("potvrdjena")}});
     refresh_logovi();
     dialogs_->info(prevod("uspeh"), prevod("svi_logovi_su_obrisani"));
 }

@@ -17,6 +17,7 @@
 #include <QString>
 
 #include "core/json.h"
+#include "core/loaded_sets.h"
 #include "core/utils_storage.h"
 #include "system/logovi.h"
 #include "ui/page.h"
@@ -96,8 +97,9 @@ public:
     // (and remembered as unread) when the read failed. Rows that do not
     // read are left out and counted.
     Json load_logovi();
-    // Writes logovi_data whole; never after a failed read, nor while rows
-    // that did not read are stored (the rewrite would drop them).
+    // Stores the log in the current shape through the owner; never after a
+    // failed read, nor while rows that did not read are stored (the rewrite
+    // would drop them).
     bool save_logovi();
     // The places in logovi_data of the entries that pass the filters.
     std::vector<std::size_t> filter_logovi() const;
@@ -140,8 +142,15 @@ private:
     QString datum_od_text() const;
     QString datum_do_text() const;
 
+    // Older entry shapes stored in the current one, in one operation.
+    bool normalizuj_sacuvano();
+
     QWidget* parent_;
     std::function<void()> refresh_callback_;  // kept, never called: nothing here changes other pages
+    // The owner its writes go through. The log is held by loaded sets of the
+    // page's own: the window's would read it again at every refresh, since
+    // nearly every operation appends to it.
+    core::LoadedSets sets_;
     std::unique_ptr<vlx::ui::Dialogs> own_dialogs_;
     vlx::ui::Dialogs* dialogs_ = nullptr;
 

@@ -26,6 +26,7 @@
 #include "support/accounting_store.h"
 #include "support/fake_dialogs.h"
 #include "support/workdir.h"
+#include "support/workstations.h"
 #include "ui/notebook.h"
 
 using namespace vlx::accounting;
@@ -260,7 +261,7 @@ TEST_F(AccountingTabTest, DashboardFiguresCarryTheBooksCurrency) {
     Json journal = tab_->data().knjizenja_data;
     journal["T6"] = line("1000", 250, 0);
     journal["T7"] = line("6000", 0, 250);
-    ASSERT_TRUE(tab_->data().sets().save(DataSetId::accounting_knjizenja, std::move(journal)));
+    ASSERT_TRUE(vlx::test::commit_set(tab_->data().sets(), DataSetId::accounting_knjizenja, std::move(journal)));
     tab_->update_dashboard_metrics();
     EXPECT_EQ(d->value_label(0)->text(), "1,250.00 EUR");
     EXPECT_EQ(d->value_label(6)->text(), "7");

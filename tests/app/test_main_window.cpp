@@ -40,6 +40,7 @@
 #include "system/activity_log.h"
 #include "support/fake_dialogs.h"
 #include "support/workdir.h"
+#include "support/workstations.h"
 #include "ui/notebook.h"
 #include "ui/theme.h"
 
@@ -156,7 +157,7 @@ TEST_F(MainWindowTest, RefreshShowsWritesOfThisAndOtherWorkstations) {
     using vlx::core::DataSetId;
     start([&](MainWindow& w) {
         // A page saves through the owner: every page reads the saved list.
-        ASSERT_TRUE(w.sets().save(DataSetId::kupci, Json::array({Json{{"naziv", "Kupac A"}}})));
+        ASSERT_TRUE(vlx::test::commit_set(w.sets(), DataSetId::kupci, Json::array({Json{{"naziv", "Kupac A"}}})));
         w.refresh_all();
         EXPECT_EQ(w.sets().get(DataSetId::kupci), vlx::core::load_data("kupci"));
 
@@ -250,7 +251,7 @@ TEST_F(MainWindowTest, ARefreshRunsOnlyThePagesThatShowASetThatMoved) {
         EXPECT_EQ(fields_refreshed(), Fields{"kupci_tab"});
         ui_select(w, "podaci_firme_tab");
         // The company record holds the language and currency every page shows.
-        ASSERT_TRUE(w.sets().save(DataSetId::podaci_firme, Json{{"naziv", "Firma"}, {"jezik", "srpski"}}));
+        ASSERT_TRUE(vlx::test::commit_set(w.sets(), DataSetId::podaci_firme, Json{{"naziv", "Firma"}, {"jezik", "srpski"}}));
         w.refresh_all();
         show_every_page();
         Fields every = shown_pages;
@@ -322,7 +323,7 @@ TEST_F(MainWindowTest, AnItemAddedOnThePriceListIsAChoiceOnTheStockPageAfterTheR
 TEST_F(MainWindowTest, ThePalletsPagePrintsItsLabelWithThePrinterTheWindowHandsIt) {
     using vlx::core::DataSetId;
     start([&](MainWindow& w) {
-        ASSERT_TRUE(w.sets().save(DataSetId::palete, Json::parse(R"([{"broj_palete": "PAL-0001", "subjekt": "Interno",
+        ASSERT_TRUE(vlx::test::commit_set(w.sets(), DataSetId::palete, Json::parse(R"([{"broj_palete": "PAL-0001", "subjekt": "Interno",
             "proizvod": "Kutija", "sifra_proizvoda": "300001", "kolicina": 4, "datum": "2024-06-01"}])")));
         w.refresh_all();
         ui_select(w, "palete_tab");
@@ -341,7 +342,7 @@ TEST_F(MainWindowTest, ThePalletsPagePrintsItsLabelWithThePrinterTheWindowHandsI
 TEST_F(MainWindowTest, ALanguageStoredElsewhereShowsAfterTheNextRefresh) {
     using vlx::core::DataSetId;
     start([&](MainWindow& w) {
-        ASSERT_TRUE(w.sets().save(DataSetId::podaci_firme, Json{{"naziv", "Firma"}, {"jezik", "srpski"}}));
+        ASSERT_TRUE(vlx::test::commit_set(w.sets(), DataSetId::podaci_firme, Json{{"naziv", "Firma"}, {"jezik", "srpski"}}));
         w.refresh_all();
         EXPECT_EQ(vlx::i18n::get_jezik_sistem().trenutni_jezik(), "srpski");
         w.refresh_all();  // nothing moved: the language stays as built
@@ -355,7 +356,7 @@ TEST_F(MainWindowTest, ALanguageStoredElsewhereShowsAfterTheNextRefresh) {
 TEST_F(MainWindowTest, PageShownReactionRunsAfterALanguageChange) {
     using vlx::core::DataSetId;
     start([&](MainWindow& w) {
-        ASSERT_TRUE(w.sets().save(DataSetId::podaci_firme, Json{{"naziv", "Firma"}, {"jezik", "english"}}));
+        ASSERT_TRUE(vlx::test::commit_set(w.sets(), DataSetId::podaci_firme, Json{{"naziv", "Firma"}, {"jezik", "english"}}));
         w.refresh_all();  // the language is now English; the tab titles stay as built
         {
             SQLite::Database other("velmora.db", SQLite::OPEN_READWRITE);

@@ -18,6 +18,7 @@
 #include "core/utils_storage.h"
 #include "support/json_signature.h"
 #include "support/workdir.h"
+#include "support/workstations.h"
 
 namespace vlx::core {
 namespace {
@@ -632,7 +633,7 @@ TEST_F(CommitTest, ASetOnlyReadIsCheckedAtTheCommitLikeTheChangedOnes) {
     other.load({DataSetId::cenovnik});
     Json changed = other.get(DataSetId::cenovnik);
     changed[0]["cena"] = 555.0;
-    ASSERT_TRUE(other.save(DataSetId::cenovnik, std::move(changed)));
+    ASSERT_TRUE(vlx::test::commit_set(other, DataSetId::cenovnik, std::move(changed)));
     const auto writes_before = read_set_mark(DataSetId::cenovnik)->writes;
 
     std::vector<double> prices;

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "support/workdir.h"
+#include "support/workstations.h"
 
 namespace vlx::core {
 namespace {
@@ -31,11 +32,11 @@ protected:
 TEST_F(LoadedSetsTest, SaveHoldsWhatALoadReturns) {
     LoadedSets sets;
     sets.load();
-    ASSERT_TRUE(sets.save(DataSetId::cenovnik, Json::array({Json{{"naziv", "Kutija"}, {"cena", "12.5"}, {"kolicina", 3}}})));
+    ASSERT_TRUE(vlx::test::commit_set(sets, DataSetId::cenovnik, Json::array({Json{{"naziv", "Kutija"}, {"cena", "12.5"}, {"kolicina", 3}}})));
     EXPECT_EQ(sets.get(DataSetId::cenovnik), load_data("cenovnik"));
     EXPECT_TRUE(sets.get(DataSetId::cenovnik)[0]["cena"].is_number_float());
 
-    ASSERT_TRUE(sets.save(DataSetId::zalihe, Json{{"000123", {{"kolicina", 4.0}}}}));
+    ASSERT_TRUE(vlx::test::commit_set(sets, DataSetId::zalihe, Json{{"000123", {{"kolicina", 4.0}}}}));
     EXPECT_EQ(sets.get(DataSetId::zalihe), load_data("zalihe"));
 
     // Our own saves carry their mark: nothing is read again.
@@ -78,9 +79,9 @@ TEST_F(LoadedSetsTest, DroppedMarksMakeEverySetReadAgain) {
 TEST_F(LoadedSetsTest, FailedSaveIsAFailureAndKeepsWhatWasHeld) {
     LoadedSets sets;
     sets.load();
-    ASSERT_TRUE(sets.save(DataSetId::kupci, Json::array({Json{{"naziv", "Kupac A"}}})));
+    ASSERT_TRUE(vlx::test::commit_set(sets, DataSetId::kupci, Json::array({Json{{"naziv", "Kupac A"}}})));
     const Status failed =
-        sets.save(DataSetId::kupci, Json::array({Json{{"naziv", "X"}, {"saldo", std::numeric_limits<double>::quiet_NaN()}}}));
+        vlx::test::commit_set(sets, DataSetId::kupci, Json::array({Json{{"naziv", "X"}, {"saldo", std::numeric_limits<double>::quiet_NaN()}}}));
     ASSERT_FALSE(failed);
     EXPECT_FALSE(failed.error().text().empty());
     EXPECT_EQ(sets.get(DataSetId::kupci)[0]["naziv"], "Kupac A");
@@ -90,14 +91,14 @@ TEST_F(LoadedSetsTest, FailedSaveIsAFailureAndKeepsWhatWasHeld) {
 TEST_F(LoadedSetsTest, WriteBackOfTheSameValueSavesNothing) {
     LoadedSets sets;
     sets.load();
-    ASSERT_TRUE(sets.save(DataSetId::zalihe, Json{{"000001", {{"kolicina", 2.0}}}}));
-    SQLite::Database db("velmora.db", SQLite::OPEN_READONLY);
-    const auto seq = [&] { return db.execAndGet("SELECT seq FROM sqlite_sequence WHERE name = 'zalihe'").getInt64(); };
-    const auto before = seq();
-    ASSERT_TRUE(sets.save_if_changed(DataSetId::zalihe, Json{{"000001", {{"kolicina", 2.0}}}}));
-    EXPECT_EQ(seq(), before);
-    ASSERT_TRUE(sets.save_if_changed(DataSetId::zalihe, Json{{"000001", {{"kolicina", 3.0}}}}));
-    EXPECT_GT(seq(), before);
+    ASSERT_TRUE(vlx::test::commit_set(sets, DataSetId::zalihe, Json{{"000001", {{"kolicina", 2.0}}}}));
+    // The set's write counter moves with every write.
+    const auto writes = [] { return read_set_mark(DataSetId::zalihe).value_or(SetMark{}).writes; };
+    const auto before = writes();
+    ASSERT_TRUE(vlx::test::commit_set(sets, DataSetId::zalihe, Json{{"000001", {{"kolicina", 2.0}}}}));
+    EXPECT_EQ(writes(), before);
+    ASSERT_TRUE(vlx::test::commit_set(sets, DataSetId::zalihe, Json{{"000001", {{"kolicina", 3.0}}}}));
+    EXPECT_GT(writes(), before);
 }
 
 TEST_F(LoadedSetsTest, UnreadableSetIsHeldEmptyAndReadAgain) {
@@ -118,9 +119,9 @@ TEST_F(LoadedSetsTest, SetVersionsTellWhetherAWatchedSetWasReplaced) {
     EXPECT_TRUE(choices.moved(sets));
     EXPECT_FALSE(choices.moved(sets));
 
-    ASSERT_TRUE(sets.save(DataSetId::zalihe, Json{{"000123", {{"kolicina", 4.0}}}}));
+    ASSERT_TRUE(vlx::test::commit_set(sets, DataSetId::zalihe, Json{{"000123", {{"kolicina", 4.0}}}}));
     EXPECT_FALSE(choices.moved(sets));
-    ASSERT_TRUE(sets.save(DataSetId::kupci, Json::array({Json{{"naziv", "Kupac A"}}})));
+    ASSERT_TRUE(vlx::test::commit_set(sets, DataSetId::kupci, Json::array({Json{{"naziv", "Kupac A"}}})));
     EXPECT_TRUE(choices.moved(sets));
     EXPECT_FALSE(choices.moved(sets));
 

@@ -226,13 +226,13 @@ TEST_F(FaktureStore, AFailedReadOrSaveChangesNothingAndLogsNothing) {
 }
 
 TEST_F(FaktureStore, PrintedInvoiceHoldsItsNumberBuyerLinesAndTotals) {
-    workdir_->write("podaci_firme.json", R"({"naziv": "Kartonaža d.o.o.", "pib": "101202303"})");
+    const Json company{{"naziv", "Kartonaža d.o.o."}, {"pib", "101202303"}};
     const Json faktura{{"broj", "FAK/7"},
                        {"kupac", "Kupac Čačak"},
                        {"datum", "2024-06-01"},
                        {"stavke", Json::array({line("Kutija velika", "200001", 2, 100.0),
                                                line("Traka", "300001", "", 5.0)})}};
-    const auto printed = print_invoice_pdf(faktura, "PDF_izvestaji", "RSD", "20240601_101500");
+    const auto printed = print_invoice_pdf(faktura, company, "PDF_izvestaji", "RSD", "20240601_101500");
     ASSERT_TRUE(printed.ok()) << printed.error().text();
     EXPECT_THAT(*printed, ::testing::EndsWith("PDF_izvestaji/profaktura_FAK_7_20240601_101500.pdf"));
     const auto pdf = test::read_pdf_text(QString::fromStdString(*printed));
@@ -243,7 +243,7 @@ TEST_F(FaktureStore, PrintedInvoiceHoldsItsNumberBuyerLinesAndTotals) {
         EXPECT_THAT(text, HasSubstr(expected)) << text;
     }
 
-    const auto empty = print_invoice_pdf(Json{{"broj", "FAK-008"}, {"stavke", 5}}, "PDF_izvestaji", "RSD", "x");
+    const auto empty = print_invoice_pdf(Json{{"broj", "FAK-008"}, {"stavke", 5}}, company, "PDF_izvestaji", "RSD", "x");
     ASSERT_TRUE(empty.ok()) << empty.error().text();
     EXPECT_THAT(test::read_pdf_text(QString::fromStdString(*empty)).all(), HasSubstr("0,00 RSD"));
 }

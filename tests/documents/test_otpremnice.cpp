@@ -224,7 +224,9 @@ TEST_F(OtpremniceDrawing, DeletionReturnsToTheFirstFinishedGoodsRecordAsALot) {
 
     // The next draw sets kolicina from the lots: the return is still there.
     Json gotovi = deleted->sets.gotovi_proizvodi;
-    EXPECT_DOUBLE_EQ(draw_finished_goods(gotovi, "200001", 1), 0.0);
+    const auto drawn = production::draw_finished_goods(gotovi, "200001", 1);
+    ASSERT_TRUE(drawn.ok());
+    EXPECT_DOUBLE_EQ(drawn->kolicina, 1.0);
     EXPECT_DOUBLE_EQ(qty(gotovi[0]), 4.0);
 
     // A note whose lines do not read returns nothing.

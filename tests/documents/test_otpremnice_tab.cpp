@@ -24,6 +24,7 @@
 #include "support/masterdata_builders.h"
 #include "support/stock_builders.h"
 #include "support/workdir.h"
+#include "support/workstations.h"
 #include "ui/notebook.h"
 
 namespace vlx::documents {
@@ -162,7 +163,7 @@ TEST_F(OtpremniceTabTest, ANoteAddsItsRowAndTheChoicesFollowNamesNotQuantities) 
     other.load({core::DataSetId::gotovi_proizvodi});
     Json gotovi = other.get(core::DataSetId::gotovi_proizvodi);
     gotovi[0]["naziv"] = "Kutija velika";
-    ASSERT_TRUE(other.save(core::DataSetId::gotovi_proizvodi, std::move(gotovi)));
+    ASSERT_TRUE(vlx::test::commit_set(other, core::DataSetId::gotovi_proizvodi, std::move(gotovi)));
     tab_->refresh_otpremnice();
     EXPECT_EQ(choices_reset.count(), 1);
     EXPECT_EQ(tab_->proizvod_combo()->findText("Kutija velika (200001)"), 0);
@@ -362,7 +363,7 @@ TEST_F(OtpremniceTabTest, TheNextNumberFollowsTheHeldNotes) {
     EXPECT_EQ(next(), "OTP-0005");
     core::LoadedSets other;
     other.load({core::DataSetId::otpremnice});
-    ASSERT_TRUE(other.save(core::DataSetId::otpremnice, notes({"OTP-0001", "OTP-0002"})));
+    ASSERT_TRUE(vlx::test::commit_set(other, core::DataSetId::otpremnice, notes({"OTP-0001", "OTP-0002"})));
     sets.reload_changed();
     EXPECT_EQ(next(), "OTP-0003") << "the numbers of notes deleted elsewhere are free again";
 }

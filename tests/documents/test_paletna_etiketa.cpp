@@ -21,7 +21,7 @@ TEST_F(PaletnaEtiketa, LabelShowsTheCodeAsDescriptionZeroPricesAndTheNote) {
     const Json paleta{{"broj_palete", "PAL:1"}, {"subjekt", "Kupac Čačak"}, {"proizvod", "Kutija velika"},
                       {"sifra_proizvoda", "200001"}, {"kolicina", 12.0}, {"datum", "2024-06-01"},
                       {"napomena", "Lomljivo, ne slagati"}};
-    const auto printed = print_pallet_label(paleta, "PDF_izvestaji", "RSD", "20240601_101500");
+    const auto printed = print_pallet_label(paleta, Json::object(), "PDF_izvestaji", "RSD", "20240601_101500");
     ASSERT_TRUE(printed.ok()) << printed.error().text();
     EXPECT_THAT(*printed, ::testing::EndsWith("PDF_izvestaji/paleta_etiketa_PAL_1_20240601_101500.pdf"));
     const auto pdf = test::read_pdf_text(QString::fromStdString(*printed));

@@ -231,7 +231,7 @@ TEST_F(NotePrintTest, PrintsANoteIntoItsFolderUnderASafeName) {
                     {"stavke", Json(Json::array({Json{{"proizvod", "Kutija"}, {"sifra_proizvoda", "200001"},
                                                       {"kolicina", 2.5}, {"jedinica", "kom"}, {"cena", 10}}})
                                             .dump())}};
-    const auto printed = print_note_pdf(note, "PDF_izvestaji", "EUR", "20240601_101500");
+    const auto printed = print_note_pdf(note, Json::object(), "PDF_izvestaji", "EUR", "20240601_101500");
     ASSERT_TRUE(printed.ok()) << printed.error().text();
     EXPECT_THAT(*printed, ::testing::EndsWith("PDF_izvestaji/otpremnica_OTP_0001_20240601_101500.pdf"));
     const auto pdf = test::read_pdf_text(QString::fromStdString(*printed));

@@ -370,11 +370,12 @@ class StoredCenovnikTest : public test::WorkdirTest {};
 
 TEST_F(StoredCenovnikTest, AddedPriceIsStoredAsTyped) {
     test::store_set(DataSetId::gotovi_proizvodi, Json::array({{{"sifra_proizvoda", "100001"}}}));
-    auto added = dodaj_materijal(form("Folija", "", "12,50"), Json::array());
-    ASSERT_TRUE(added.ok());
-    EXPECT_EQ(added->item["sifra_proizvoda"], "100002") << "past the code of a finished-goods record";
-    EXPECT_THAT(added->item["transaction_id"].get<std::string>(), ::testing::StartsWith("CEN_"));
-    ASSERT_TRUE(core::save_set(DataSetId::cenovnik, added->cenovnik).ok());
+    core::LoadedSets sets;
+    sets.load({DataSetId::cenovnik, DataSetId::gotovi_proizvodi});
+    NewMaterial added;
+    ASSERT_TRUE(sets.run(material_add_operation(form("Folija", "", "12,50"), &added)));
+    EXPECT_EQ(added.item["sifra_proizvoda"], "100002") << "past the code of a finished-goods record";
+    EXPECT_THAT(added.item["transaction_id"].get<std::string>(), ::testing::StartsWith("CEN_"));
     const Json stored = core::load_set(DataSetId::cenovnik).data;
     ASSERT_EQ(stored.size(), 1U);
     EXPECT_DOUBLE_EQ(stored[0]["cena"].get<double>(), 12.5);

@@ -319,15 +319,18 @@ TEST(ProductTypes, EachPagesTest) {
 
 class StoredPriceListTest : public test::WorkdirTest {};
 
-TEST_F(StoredPriceListTest, OverloadsReadTheStoredLists) {
+TEST_F(StoredPriceListTest, LookupsOverTheHeldListsSeeWhatIsStored) {
     test::store_set(DataSetId::cenovnik, Json::array({make_item("100000", "Karton"), make_item("100001", "Traka uska")}));
     test::store_set(DataSetId::gotovi_proizvodi, Json::array({{{"sifra_proizvoda", "100002"}}}));
-    EXPECT_EQ(generate_unique_product_code(), "100002");
-    EXPECT_EQ(_generate_unique_code_local(), "100003");
-    EXPECT_EQ(get_all_product_codes(), (std::vector<std::string>{"100000", "100001"}));
-    EXPECT_EQ(get_canonical_product_code("TRAKA USKA"), "100001");
-    EXPECT_EQ(get_product_display_name("100000"), "Karton (100000)");
-    const std::string random = generate_product_code();
+    core::LoadedSets sets;
+    sets.load({DataSetId::cenovnik, DataSetId::gotovi_proizvodi});
+    const Json& cenovnik = sets.get(DataSetId::cenovnik);
+    EXPECT_EQ(generate_unique_product_code(get_all_product_codes(cenovnik)), "100002");
+    EXPECT_EQ(_generate_unique_code_local(cenovnik, sets.get(DataSetId::gotovi_proizvodi)), "100003");
+    EXPECT_EQ(get_all_product_codes(cenovnik), (std::vector<std::string>{"100000", "100001"}));
+    EXPECT_EQ(get_canonical_product_code("TRAKA USKA", cenovnik), "100001");
+    EXPECT_EQ(get_product_display_name("100000", cenovnik), "Karton (100000)");
+    const std::string random = generate_product_code(get_all_product_codes(cenovnik));
     EXPECT_NE(random, "100000");
     EXPECT_NE(random, "100001");
 }

@@ -10,6 +10,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "core/loaded_sets.h"
 #include "core/utils_storage.h"
 #include "support/stock_builders.h"
 #include "support/workdir.h"
@@ -33,9 +34,15 @@ protected:
     }
     static void store(DataSetId id, Json data) { ASSERT_TRUE(core::save_set(id, data)); }
     static void store_price_list(const char* json) { store(DataSetId::cenovnik, Json::parse(json)); }
+    // The sets as the owner holds them after a read of what was stored.
+    const core::LoadedSets& held() {
+        sets_.load();
+        return sets_;
+    }
     static std::string name_of(const std::optional<Json>& record) {
         return record ? core::text_of(*record, "naziv", "<no name>") : "<none>";
     }
+    core::LoadedSets sets_;
 };
 
 TEST_F(InventoryLogicTest, LookupsByCodeNameAndStockQuantity) {
@@ -45,20 +52,20 @@ TEST_F(InventoryLogicTest, LookupsByCodeNameAndStockQuantity) {
     store(DataSetId::zalihe, Json::parse(R"({"100001": {"kolicina": 4.5}, "100002": {"kolicina": "abc"},
                                              "100003": [1], "100004": {"jedinica": "kom"}})"));
 
-    EXPECT_EQ(name_of(InventoryStandardLogic::get_product_by_code("100001")), "Karton");
-    EXPECT_EQ(name_of(InventoryStandardLogic::get_product_by_code("100002")), "<none>") << "codes compare as text";
-    EXPECT_EQ(name_of(InventoryStandardLogic::get_product_by_code("200001", DataSetId::gotovi_proizvodi)), "Kutija");
-    EXPECT_EQ(name_of(InventoryStandardLogic::get_product_by_name("Karton")), "Karton");
-    EXPECT_EQ(name_of(InventoryStandardLogic::get_product_by_name("karton")), "<none>") << "names compare with case";
+    EXPECT_EQ(name_of(InventoryStandardLogic::get_product_by_code(held(), "100001")), "Karton");
+    EXPECT_EQ(name_of(InventoryStandardLogic::get_product_by_code(held(), "100002")), "<none>") << "codes compare as text";
+    EXPECT_EQ(name_of(InventoryStandardLogic::get_product_by_code(held(), "200001", DataSetId::gotovi_proizvodi)), "Kutija");
+    EXPECT_EQ(name_of(InventoryStandardLogic::get_product_by_name(held(), "Karton")), "Karton");
+    EXPECT_EQ(name_of(InventoryStandardLogic::get_product_by_name(held(), "karton")), "<none>") << "names compare with case";
 
-    EXPECT_DOUBLE_EQ(InventoryStandardLogic::get_inventory_quantity("100001"), 4.5);
-    EXPECT_DOUBLE_EQ(InventoryStandardLogic::get_inventory_quantity("100002"), 0.0) << "no number";
-    EXPECT_DOUBLE_EQ(InventoryStandardLogic::get_inventory_quantity("100003"), 0.0) << "no record";
-    EXPECT_DOUBLE_EQ(InventoryStandardLogic::get_inventory_quantity("100004"), 0.0) << "no quantity";
-    EXPECT_DOUBLE_EQ(InventoryStandardLogic::get_inventory_quantity("999999"), 0.0) << "no entry";
+    EXPECT_DOUBLE_EQ(InventoryStandardLogic::get_inventory_quantity(held(), "100001"), 4.5);
+    EXPECT_DOUBLE_EQ(InventoryStandardLogic::get_inventory_quantity(held(), "100002"), 0.0) << "no number";
+    EXPECT_DOUBLE_EQ(InventoryStandardLogic::get_inventory_quantity(held(), "100003"), 0.0) << "no record";
+    EXPECT_DOUBLE_EQ(InventoryStandardLogic::get_inventory_quantity(held(), "100004"), 0.0) << "no quantity";
+    EXPECT_DOUBLE_EQ(InventoryStandardLogic::get_inventory_quantity(held(), "999999"), 0.0) << "no entry";
 
-    EXPECT_EQ(InventoryStandardLogic::get_product_display_name("100001"), "Karton (100001)");
-    EXPECT_EQ(InventoryStandardLogic::get_product_display_name("999"), "Unknown (999)");
+    EXPECT_EQ(InventoryStandardLogic::get_product_display_name(held(), "100001"), "Karton (100001)");
+    EXPECT_EQ(InventoryStandardLogic::get_product_display_name(held(), "999"), "Unknown (999)");
 }
 
 TEST_F(InventoryLogicTest, UniversalSearchByCodeThenExactNameThenPartialName) {
@@ -86,7 +93,7 @@ TEST_F(InventoryLogicTest, UniversalSearchByCodeThenExactNameThenPartialName) {
     for (const auto& row : rows) {
         SCOPED_TRACE(row.behaviour);
         store_price_list(row.price_list);
-        EXPECT_EQ(name_of(InventoryStandardLogic::search_product_universal(row.term)), row.found);
+        EXPECT_EQ(name_of(InventoryStandardLogic::search_product_universal(held(), row.term)), row.found);
     }
 }
 
@@ -107,7 +114,7 @@ TEST_F(InventoryLogicTest, ProductChoicesSplitAtTheFirstParenthesis) {
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.selection);
-        const auto choice = InventoryStandardLogic::parse_dropdown_selection(row.selection);
+        const auto choice = InventoryStandardLogic::parse_dropdown_selection(held(), row.selection);
         EXPECT_EQ(choice.naziv, row.naziv);
         EXPECT_EQ(choice.sifra_proizvoda, row.sifra);
     }
@@ -154,25 +161,23 @@ TEST_F(InventoryLogicTest, BomCheckAgainstBookedStock) {
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.behaviour);
-        const auto check = InventoryStandardLogic::validate_bom_materials_inventory(Json::parse(row.bom), row.production_qty);
+        const auto check = InventoryStandardLogic::validate_bom_materials_inventory(held(), Json::parse(row.bom), row.production_qty);
         EXPECT_EQ(check.valid, row.valid);
         EXPECT_EQ(check.message, row.message);
         std::vector<std::string> codes;
         for (const auto& line : check.details) codes.push_back(line.code);
         EXPECT_EQ(codes, row.codes);
     }
-    EXPECT_TRUE(InventoryStandardLogic::validate_bom_materials_inventory(Json(), 1).valid) << "no BOM";
+    EXPECT_TRUE(InventoryStandardLogic::validate_bom_materials_inventory(held(), Json(), 1).valid) << "no BOM";
 
-    const auto check = InventoryStandardLogic::validate_bom_materials_inventory(
-        Json::parse(R"({"materials": [{"material": "Karton", "qty": 2}, {"material": "Glue", "qty": 1}]})"), 4);
+    const auto check = InventoryStandardLogic::validate_bom_materials_inventory(held(), Json::parse(R"({"materials": [{"material": "Karton", "qty": 2}, {"material": "Glue", "qty": 1}]})"), 4);
     const Json record = check.to_json();
     EXPECT_EQ(record["valid"], false);
     ASSERT_EQ(record["details"].size(), 1U);
     EXPECT_EQ(record["details"][0], Json::parse(R"({"material": "Glue", "code": "100001", "required": 4.0,
                                                     "available": 3.0, "shortage": 1.0})"));
     const Json covered =
-        InventoryStandardLogic::validate_bom_materials_inventory(
-            Json::parse(R"({"materials": [{"material": "Karton", "qty": 2}]})"), 4)
+        InventoryStandardLogic::validate_bom_materials_inventory(held(), Json::parse(R"({"materials": [{"material": "Karton", "qty": 2}]})"), 4)
             .to_json();
     EXPECT_EQ(covered["details"][0]["surplus"], 2.0);
 }

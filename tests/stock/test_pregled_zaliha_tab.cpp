@@ -22,6 +22,7 @@
 #include "support/pdf_text.h"
 #include "support/stock_builders.h"
 #include "support/workdir.h"
+#include "support/workstations.h"
 #include "support/xlsx_reader.h"
 #include "ui/notebook.h"
 
@@ -120,7 +121,7 @@ TEST_F(PregledZalihaTabTest, ReportsShowTheFiguresOfTheLastRefresh) {
     // Another page adds a material; the overview has not been refreshed since.
     Json zalihe = sets_->get(DataSetId::zalihe);
     zalihe["100009"] = Json{{"kolicina", 1.0}, {"cena", 1000.0}};
-    ASSERT_TRUE(sets_->save(DataSetId::zalihe, zalihe).ok());
+    ASSERT_TRUE(vlx::test::commit_set(*sets_, DataSetId::zalihe, zalihe).ok());
 
     tab_->izvezi_excel();
     ASSERT_EQ(dialogs_.count("info"), 1u) << (dialogs_.shown.empty() ? "" : dialogs_.shown[0].text.toStdString());

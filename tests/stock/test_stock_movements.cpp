@@ -21,7 +21,9 @@
 #include "core/data_sets.h"
 #include "core/numbers.h"
 #include "core/utils_storage.h"
+#include "core/loaded_sets.h"
 #include "stock/advanced_fifo.h"
+#include "stock/stock_page.h"
 #include "support/stock_builders.h"
 #include "support/workdir.h"
 
@@ -75,6 +77,13 @@ double qty(const Json& record, std::string_view key = f::KOLICINA) { return core
 class StockMovementsTest : public test::WorkdirTest {
 protected:
     static Json stored_stock() { return core::load_set(core::DataSetId::zalihe).data; }
+    // Stores a computed change as the page does: one movement through an
+    // owner that read the stock.
+    static core::Status store(const StockChange& change) {
+        core::LoadedSets sets;
+        sets.load({core::DataSetId::zalihe});
+        return run_movement(sets, [&](const core::LoadedSets&) -> core::Result<StockChange> { return change; });
+    }
     static Json stored_log() { return core::load_set(core::DataSetId::logovi).data; }
     static void expect_one_stock_truth(const Json& zalihe) {
         EXPECT_THAT(test::stock_truth_violations(zalihe), IsEmpty());
@@ -171,11 +180,11 @@ TEST_F(StockMovementsTest, TwoReceiptsOfOneDayAndPriceMakeOneLotTwoHistoryEntrie
                                    codes_.fn());
     ASSERT_TRUE(first);
     expect_one_stock_truth(first->zalihe);
-    ASSERT_TRUE(apply(*first));
+    ASSERT_TRUE(store(*first));
     auto second = dodaj_ulaz_zalihe(form("Karton", "100001", "2,5", "2024-05-01"), first->zalihe, kCenovnik, codes_.fn());
     ASSERT_TRUE(second);
     expect_one_stock_truth(second->zalihe);
-    ASSERT_TRUE(apply(*second));
+    ASSERT_TRUE(store(*second));
 
     const Json stored = stored_stock();
     EXPECT_EQ(stored, second->zalihe);
@@ -369,8 +378,8 @@ TEST_F(StockMovementsTest, ADeletionRemovesTheEntryAndLogsAfterItsSave) {
     EXPECT_THAT(keys_of(change->logovi[0].detalji),
                 ElementsAre("materijal", "product_code", "kolicina", "jedinica", "cena", "tab"));
     EXPECT_EQ(change->logovi[0].detalji["kolicina"], "10.00");
-    EXPECT_EQ(stored_log(), Json::array()) << "nothing is logged before apply";
-    ASSERT_TRUE(apply(*change));
+    EXPECT_EQ(stored_log(), Json::array()) << "nothing is logged before it is stored";
+    ASSERT_TRUE(store(*change));
     EXPECT_EQ(stored_log().size(), 1U);
     EXPECT_FALSE(stored_stock().contains("100001"));
 }
@@ -380,13 +389,15 @@ TEST_F(StockMovementsTest, AFailedSaveReportsAndLogsNothing) {
     ASSERT_TRUE(core::save_set(core::DataSetId::zalihe, old));
     {
         SQLite::Database db("velmora.db", SQLite::OPEN_READWRITE);
-        db.exec("CREATE TRIGGER refuse BEFORE INSERT ON \"" + std::string(core::table_name(core::DataSetId::zalihe)) +
-                "\" BEGIN SELECT RAISE(ABORT, 'refused'); END");
+        for (const char* write : {"INSERT", "UPDATE"})
+            db.exec(std::string("CREATE TRIGGER refuse_") + write + " BEFORE " + write + " ON \"" +
+                    std::string(core::table_name(core::DataSetId::zalihe)) +
+                    "\" BEGIN SELECT RAISE(ABORT, 'refused'); END");
     }
     auto change = dodaj_ulaz_zalihe(form("Karton", "100001", "5"), old, kCenovnik, codes_.fn());
     ASSERT_TRUE(change);
     ::testing::internal::CaptureStdout();
-    const auto stored = apply(*change);
+    const auto stored = store(*change);
     ::testing::internal::GetCapturedStdout();
     ASSERT_FALSE(stored);
     EXPECT_EQ(stored.error().key, "zalihe_nisu_sacuvane");

@@ -27,6 +27,7 @@
 #include "support/masterdata_builders.h"
 #include "support/stock_builders.h"
 #include "support/workdir.h"
+#include "support/workstations.h"
 #include "ui/notebook.h"
 
 namespace vlx {
@@ -201,7 +202,7 @@ TEST_F(ZaliheTabTest, TheRefreshBooksTheShownPageOnlyAndSavesOnceOrNotAtAll) {
     Json stale = sets_->get(DataSetId::zalihe);
     stale[code_of(1)]["kolicina"] = 7.0;
     stale[code_of(2)]["kolicina"] = 8.0;
-    ASSERT_TRUE(sets_->save(DataSetId::zalihe, stale));
+    ASSERT_TRUE(vlx::test::commit_set(*sets_, DataSetId::zalihe, stale));
     const auto before = sets_->version(DataSetId::zalihe);
     tab_->refresh_zalihe();
     EXPECT_EQ(sets_->version(DataSetId::zalihe), before + 1);
@@ -360,7 +361,7 @@ TEST_F(ZaliheTabTest, ReceiveTenDrawFourIssueThreeLeavesThree) {
     // A delivery note draws 4 and books it, as the documents do.
     Json zalihe = sets_->get(DataSetId::zalihe);
     ASSERT_TRUE(test::draw_like_a_caller(zalihe, "100001", 4));
-    ASSERT_TRUE(sets_->save(DataSetId::zalihe, zalihe));
+    ASSERT_TRUE(vlx::test::commit_set(*sets_, DataSetId::zalihe, zalihe));
     tab_->refresh_zalihe();
     EXPECT_EQ(cell("100001", ZaliheModel::Kolicina), "6.00");
 

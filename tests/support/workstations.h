@@ -72,4 +72,14 @@ void expect_each_second_refused(const std::vector<RefusedRow>& rows, const std::
 // The stored value of a set, read by a connection of its own.
 Json stored_set(core::DataSetId id);
 
+// The set replaced whole by one operation through the owner, as a page
+// stores what it changed.
+inline core::Status commit_set(core::LoadedSets& sets, core::DataSetId id, Json value) {
+    return sets.run([&](const core::LoadedSets&) -> core::Result<core::Change> {
+        core::Change change;
+        change.set(id, value);
+        return change;
+    });
+}
+
 }  // namespace vlx::test

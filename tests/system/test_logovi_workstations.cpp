@@ -1,0 +1,145 @@
+// The log page's writes through the owner: older entries brought into the
+// current shape, and the whole log deleted with the record of it. Two
+// workstations on one file lose nothing of each other's, and a process ended
+// in the middle of the write leaves the log as before or as after.
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <SQLiteCpp/SQLiteCpp.h>
+#include <gtest/gtest.h>
+
+#include "core/loaded_sets.h"
+#include "core/log_entry.h"
+#include "core/utils_storage.h"
+#include "support/workdir.h"
+#include "support/workstations.h"
+#include "system/logovi.h"
+
+namespace vlx::system {
+namespace {
+
+using core::DataSetId;
+
+constexpr const char* kNepoznato = "Unknown";
+constexpr const char* kSada = "2025-06-01 12:00:00";
+
+core::LogEntry deletion_entry() {
+    return {"Delete", "All logs deleted (2 records)", Json{{"korisnik", "Sistem"}}};
+}
+
+// What the other workstation does meanwhile: an operation of another page
+// that appends its entry to the log.
+core::Status append_elsewhere(core::LoadedSets& sets) {
+    return sets.run([](const core::LoadedSets&) -> core::Result<core::Change> {
+        core::Change change;
+        change.log({"Dodavanje", "Kupac dodat", Json::object()});
+        return change;
+    });
+}
+
+class LogoviWorkstationsTest : public test::WorkdirTest {
+protected:
+    // Two entries of the older shape.
+    static void seed_older() {
+        Json older = Json::parse(R"([
+            {"timestamp": "2024-12-31 09:00:00", "user": "ana", "action": "Staro", "transaction_id": "T1"},
+            {"action": "Bez vremena"}])");
+        ASSERT_TRUE(core::save_set(DataSetId::logovi, older).ok());
+    }
+    void exec_sql(const std::string& sql) const {
+        SQLite::Database db(workdir_->file("velmora.db"), SQLite::OPEN_READWRITE);
+        db.exec(sql);
+    }
+};
+
+struct PageWrite {
+    const char* what;
+    std::function<core::Operation()> operation;
+    // The stored log after the other workstation's entry and then this write.
+    std::function<void(const Json& stored)> check;
+};
+
+std::vector<PageWrite> page_writes() {
+    return {
+            {"normalising keeps the entry appended meanwhile",
+             [] { return logovi::normalizuj_operacija(kNepoznato, kSada); },
+             [](const Json& stored) {
+                 ASSERT_EQ(stored.size(), 3u) << stored.dump();
+                 EXPECT_EQ(stored[0]["opis"], "Staro");
+                 EXPECT_EQ(stored[0]["tip_operacije"], kNepoznato);
+                 EXPECT_EQ(stored[0]["korisnik"], "ana");
+                 EXPECT_EQ(stored[1]["opis"], "Bez vremena");
+                 EXPECT_EQ(stored[1]["datum_vreme"], kSada);
+                 EXPECT_EQ(stored[2]["opis"], "Kupac dodat");
+                 for (const Json& entry : stored) {
+                     const auto current = logovi::normalizuj_zapis(entry, 0, kNepoznato, kSada);
+                     ASSERT_TRUE(current.has_value());
+                     EXPECT_EQ(*current, entry) << "in the current shape";
+                 }
+             }},
+            {"deleting all takes the entry appended meanwhile too",
+             [] { return logovi::obrisi_sve_operacija(deletion_entry()); },
+             [](const Json& stored) {
+                 ASSERT_EQ(stored.size(), 1u) << stored.dump();
+                 EXPECT_EQ(stored[0]["id"], 1);
+                 EXPECT_EQ(stored[0]["tip_operacije"], "Delete");
+                 EXPECT_EQ(stored[0]["opis"], "All logs deleted (2 records)");
+             }},
+    };
+}
+
+TEST_F(LogoviWorkstationsTest, AnEntryAppendedElsewhereAfterTheReadIsNotWrittenOver) {
+    for (const auto& write : page_writes()) {
+        SCOPED_TRACE(write.what);
+        seed_older();
+        // Both workstations read the log; the other one appends; this one
+        // writes from what it read before.
+        core::LoadedSets here, there;
+        here.load({DataSetId::logovi});
+        there.load({DataSetId::logovi});
+        ASSERT_TRUE(append_elsewhere(there));
+        const core::Status done = here.run(write.operation());
+        ASSERT_TRUE(done) << done.error().text();
+        const Json stored = test::stored_set(DataSetId::logovi);
+        write.check(stored);
+        EXPECT_EQ(here.get(DataSetId::logovi), stored) << "the owner holds what is stored";
+    }
+}
+
+TEST_F(LogoviWorkstationsTest, AWriteEndedMidwayLeavesTheLogBeforeOrAfter) {
+    for (const auto& write : page_writes()) {
+        SCOPED_TRACE(write.what);
+        seed_older();
+        test::expect_all_or_nothing(
+                [&](core::LoadedSets& sets) {
+                    sets.load_changed({DataSetId::logovi});
+                    return sets.run(write.operation());
+                },
+                {DataSetId::logovi});
+    }
+}
+
+TEST_F(LogoviWorkstationsTest, ALogWithARowThatDoesNotReadIsNeitherNormalisedNorDeleted) {
+    core::LoadedSets sets;
+    {
+        // A row the store cannot read: the owner holds no log.
+        Json broken = Json::array({Json{{"action", "Staro"}}});
+        ASSERT_TRUE(core::save_set(DataSetId::logovi, broken).ok());
+    }
+    exec_sql("INSERT INTO logovi (json) VALUES ('{not json')");
+    sets.load({DataSetId::logovi});
+    ASSERT_FALSE(sets.read_ok(DataSetId::logovi));
+    const std::size_t rows = core::load_rows("logovi").rows.size();
+    EXPECT_TRUE(sets.run(logovi::normalizuj_operacija(kNepoznato, kSada))) << "nothing to do on a log not held";
+    const core::Status deleted = sets.run(logovi::obrisi_sve_operacija(deletion_entry()));
+    ASSERT_FALSE(deleted);
+    EXPECT_EQ(deleted.error().key, core::NOT_SAVED_KEY);
+    const core::RowsResult now = core::load_rows("logovi");
+    EXPECT_EQ(now.rows.size(), rows);
+    EXPECT_EQ(now.unreadable, 1u);
+    EXPECT_EQ(now.rows[0].document, (Json{{"action", "Staro"}}));
+}
+
+}  // namespace
+}  // namespace vlx::system
