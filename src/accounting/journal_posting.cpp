@@ -13,7 +13,9 @@
 #include "accounting/accounting_numbers.h"
 #include "accounting/posting_helpers.h"
 #include "accounting/reference_lists.h"
+#include "core/numbers.h"
 #include "core/text.h"
+#include "core/text_lookup.h"
 #include "i18n/jezici.h"
 
 namespace vlx::accounting::journal {
@@ -142,6 +144,9 @@ core::Result<AmountsAndDate> read_amounts_and_date(const EntryForm& form) {
     if (!duguje) return duguje.error();
     const auto potrazuje = read_form_amount(form.potrazuje);
     if (!potrazuje) return potrazuje.error();
+    if (!core::fits_stored_amount(*duguje)) return core::too_large_number(core::lookup_text("duguje", "Debit"));
+    if (!core::fits_stored_amount(*potrazuje))
+        return core::too_large_number(core::lookup_text("potrazuje", "Credit"));
     if (auto refused = one_side(*duguje, *potrazuje)) return *refused;
     auto datum = read_form_date(form.datum);
     if (!datum) return datum.error();

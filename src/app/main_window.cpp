@@ -38,6 +38,7 @@
 #include "system/backup_tab.h"
 #include "system/logovi_tab.h"
 #include "ui/notebook.h"
+#include "ui/responsive_utils.h"
 #include "ui/status_indicators.h"
 #include "ui/theme.h"
 
@@ -71,6 +72,9 @@ struct PageRow {
     std::unique_ptr<ui::Page> (*make)(const ui::PageContext&);
     std::vector<DataSetId> shows;
     bool redraws_when_shown = false;
+    // The page puts its own content in and out of its frame (the accounting
+    // page, locked and unlocked), so the window leaves its scrolling to it.
+    bool scrolls_itself = false;
 };
 
 using D = DataSetId;
@@ -118,7 +122,7 @@ const PageRow PAGE_TABLE[] = {
      },
      {}},
     {"bom_tab", 15, make<production::BOMTab>, {D::bom, D::cenovnik, D::gotovi_proizvodi}, true},
-    {"accounting_tab", 16, make<accounting::AccountingTab>, ACCOUNTING_SHOWN},
+    {"accounting_tab", 16, make<accounting::AccountingTab>, ACCOUNTING_SHOWN, false, true},
     {"uputstvo_tab", 0,
      [](const ui::PageContext& c) -> std::unique_ptr<ui::Page> {
          return std::make_unique<i18n::KorisnickoUputstvoTab>(c.root);
@@ -258,6 +262,8 @@ void MainWindow::create_all_tabs() {
         pages_.push_back({row.field, row.refresh_position, row.make(context), std::nullopt, row.redraws_when_shown});
         BuiltPage& built = pages_.back();
         built.page->create_tab(notebook);
+        // A page wider or taller than the window scrolls, never squeezes.
+        if (!row.scrolls_itself) ui::scroll_page_content(built.page->page());
         if (!row.shows.empty()) {
             // What the first fill drew from.
             std::vector<DataSetId> shows = row.shows;

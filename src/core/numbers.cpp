@@ -15,6 +15,13 @@ bool isti_iznos(double a, double b, double tolerance) { return std::fabs(a - b) 
 
 bool vece_od(double a, double b, double tolerance) { return a - b >= tolerance; }
 
+bool fits_stored_amount(double x) { return std::fabs(x) < MAX_STORED_AMOUNT; }
+
+Failure too_large_number(std::string_view field) {
+    return Failure{"broj_prevelik", Json{{"polje", std::string(field)}},
+                   "{polje}: the number is too large; at most 9999999999999.99 can be stored"};
+}
+
 namespace {
 
 // "1,234,567" with `sep` between groups: a leading group of one to three

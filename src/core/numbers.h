@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "core/result.h"
+
 namespace vlx::core {
 
 // Two amounts within a cent are the same amount.
@@ -20,6 +22,18 @@ bool je_nula(double x, double tolerance = AMOUNT_TOLERANCE);
 bool isti_iznos(double a, double b, double tolerance = AMOUNT_TOLERANCE);
 // a greater than b by at least the tolerance.
 bool vece_od(double a, double b, double tolerance = AMOUNT_TOLERANCE);
+
+// The size from which a stored number no longer holds an amount to the cent
+// (a double carries 15 to 16 significant digits). A typed amount or quantity
+// this large is refused, whatever field it is typed in.
+inline constexpr double MAX_STORED_AMOUNT = 1e13;
+
+// |x| below MAX_STORED_AMOUNT (a NaN does not fit).
+bool fits_stored_amount(double x);
+
+// The refusal of a typed number too large to store; `field` is the field's
+// name as the form shows it. Key `broj_prevelik`, parameter {polje}.
+Failure too_large_number(std::string_view field);
 
 // What a typed number field holds.
 struct DecimalInput {

@@ -2,6 +2,7 @@
 
 #include "core/constants.h"
 #include "core/numbers.h"
+#include "core/text_lookup.h"
 #include "masterdata/product_refs.h"
 #include "stock/stock_fields.h"
 
@@ -48,6 +49,12 @@ std::optional<ProductFill> invoice_product_fill(std::string_view text, const Jso
     return std::nullopt;
 }
 
+std::optional<core::Failure> too_large_line_number(double kolicina, double cena) {
+    if (!core::fits_stored_amount(kolicina)) return core::too_large_number(core::lookup_text("kolicina", "Quantity"));
+    if (!core::fits_stored_amount(cena)) return core::too_large_number(core::lookup_text("cena", "Price"));
+    return std::nullopt;
+}
+
 core::Result<DialogLine> dialog_line(const std::string& proizvod, const std::string& kolicina,
                                      const std::string& cena, const Json& gotovi_proizvodi,
                                      const DialogLineRules& rules) {
@@ -60,6 +67,7 @@ core::Result<DialogLine> dialog_line(const std::string& proizvod, const std::str
         return core::Failure{"kolicina_i_cena_moraju_biti_pozitivni_brojevi", Json::object(),
                              "Quantity and price must be positive numbers"};
     }
+    if (auto refused = too_large_line_number(*qv, *pv)) return *refused;
     DialogLine line{{}, "kom", *qv, *pv};
     if (gotovi_proizvodi.is_array()) {
         for (const Json& rec : gotovi_proizvodi) {

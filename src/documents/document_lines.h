@@ -45,11 +45,15 @@ struct DialogLineRules {
     bool zero_price = false;       // whether a price of 0 is accepted
 };
 
+// The refusal of a line's quantity or price too large to store (the field
+// named as the line form shows it), nothing when both fit.
+std::optional<core::Failure> too_large_line_number(double kolicina, double cena);
+
 // Product, quantity and price must be filled, and the numbers above 0 (the
 // price 0 too where the rules allow it): else `rules.missing_key`, or
 // `kolicina_i_cena_moraju_biti_pozitivni_brojevi`. Code and unit come from
 // the first finished-goods record of the exact name (empty code and "kom"
-// without one).
+// without one). A number too large to store is refused (`broj_prevelik`).
 core::Result<DialogLine> dialog_line(const std::string& proizvod, const std::string& kolicina,
                                      const std::string& cena, const Json& gotovi_proizvodi,
                                      const DialogLineRules& rules);

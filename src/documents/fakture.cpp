@@ -10,6 +10,7 @@
 #include "core/text.h"
 #include "core/text_lookup.h"
 #include "core/utils.h"
+#include "documents/document_lines.h"
 #include "masterdata/product_refs.h"
 #include "stock/stock_fields.h"
 
@@ -75,6 +76,7 @@ core::Result<Json> sastavi_stavku(const LineInput& input, const Json& gotovi_pro
         return core::Failure{"kolicina_i_cena_moraju_biti_brojevi", Json::object(),
                              "Quantity and price must be numbers"};
     }
+    if (auto refused = too_large_line_number(*kolicina, *cena)) return *refused;
     if (sifra.empty() && gotovi_proizvodi.is_array()) {
         for (const Json& rec : gotovi_proizvodi) {
             if (!rec.is_object() || core::text_of(rec, "naziv") != naziv) continue;

@@ -44,7 +44,8 @@ struct LineInput {
 
 // A composed line {proizvod, sifra_proizvoda, kolicina, jedinica, cena}.
 // Refusals: `popunite_sva_polja_za_stavku`, `kolicina_i_cena_moraju_biti_brojevi`.
-// Any number is accepted, zero and negative too. Without a code: the code of
+// Any number is accepted, zero and negative too, short of one too large to
+// store (`broj_prevelik`). Without a code: the code of
 // the first finished-goods record of the exact name, else a new code the
 // price list does not use.
 core::Result<Json> sastavi_stavku(const LineInput& input, const Json& gotovi_proizvodi, const Json& cenovnik);

@@ -20,6 +20,7 @@
 
 #include "core/loaded_sets.h"
 #include "core/numbers.h"
+#include "documents/document_lines.h"
 #include "documents/otpremnice_dialog.h"
 #include "documents/vlx_pdf.h"
 #include "i18n/jezici.h"
@@ -258,6 +259,10 @@ void OtpremniceTab::dodaj_stavku_otpremnice() {
     }
     if (*kol <= 0.0) {
         dialogs_->error(tr_key("greska"), tr_key("kolicina_i_cena_moraju_biti_pozitivni_brojevi"));
+        return;
+    }
+    if (const auto refused = too_large_line_number(*kol, *cena)) {
+        dialogs_->error(tr_key("greska"), q(refused->text()));
         return;
     }
     auto [naziv, sifra] = _parse_selected(text);

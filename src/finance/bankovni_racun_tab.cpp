@@ -28,6 +28,7 @@
 #include "i18n/jezici.h"
 #include "ui/dialogs.h"
 #include "ui/notebook.h"
+#include "ui/status_line.h"
 
 namespace vlx::finance {
 
@@ -316,7 +317,7 @@ void BankovniRacunTab::show_message(const QString& message, const QString& messa
     if (message_type == "success") colour = "green";
     status_label_->setStyleSheet("color: " + colour + ";");
     status_label_->setText(message);
-    QTimer::singleShot(duration, status_label_, [label = status_label_] { label->clear(); });
+    vlx::ui::clear_status_after(status_label_, duration);
 }
 
 }  // namespace vlx::finance

@@ -38,6 +38,35 @@ std::optional<double> movement_of(const Json& record) {
     return core::text_of(record, polja::tip) == PRIHOD ? total : -total;
 }
 
+namespace {
+
+// The four amounts of a form, read as the automatic VAT reads them, a decimal
+// point only: "1,000" would store 1000 beside the VAT and total computed for
+// "1". Blank fields read as 0 when `blank_is_zero`. The refusal names the
+// form's label of the first field that does not read or is too large to store.
+std::optional<Failure> read_amounts(const FinanceForm& form, bool blank_is_zero, double (&amounts)[4]) {
+    const std::string texts[4] = {core::trim_ascii(form.osnovica), core::trim_ascii(form.pdv_procenat),
+                                  core::trim_ascii(form.pdv_iznos), core::trim_ascii(form.ukupan_iznos)};
+    static constexpr std::array<std::pair<std::string_view, std::string_view>, 4> labels = {
+            {{"osnovica", "Base amount"}, {"pdv_procenat", "VAT %"}, {"pdv", "VAT"}, {"ukupan_iznos", "Total amount"}}};
+    for (std::size_t i = 0; i < 4; ++i) {
+        const std::string label = core::lookup_text(labels[i].first, labels[i].second);
+        if (blank_is_zero && texts[i].empty()) {
+            amounts[i] = 0.0;
+            continue;
+        }
+        const auto value = core::parse_point_decimal(texts[i]);
+        if (!value)
+            return Failure{"molimo_unesite_ispravne_brojcani_vrednosti", Json{{"polje", label}, {"vrednost", texts[i]}},
+                           "Please enter valid numeric values!"};
+        if (!core::fits_stored_amount(*value)) return core::too_large_number(label);
+        amounts[i] = *value;
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
 core::Result<Json> build_record(Vrsta vrsta, const FinanceForm& form, const std::string& id,
                                 const CodeSource& new_code) {
     const std::string opis = core::trim_ascii(form.opis);
@@ -45,21 +74,8 @@ core::Result<Json> build_record(Vrsta vrsta, const FinanceForm& form, const std:
     if (opis.empty() || osnovica_text.empty())
         return Failure{"molimo_popunite_opis_i_osnovicu", Json::object(),
                        "Please fill in description and base amount!"};
-    // Read as the automatic VAT reads them, a decimal point only: "1,000"
-    // would store 1000 beside the VAT and total computed for "1".
     double amounts[4] = {};
-    const std::string texts[4] = {osnovica_text, core::trim_ascii(form.pdv_procenat),
-                                  core::trim_ascii(form.pdv_iznos), core::trim_ascii(form.ukupan_iznos)};
-    static constexpr std::array<std::pair<std::string_view, std::string_view>, 4> labels = {
-            {{"osnovica", "Base amount"}, {"pdv_procenat", "VAT %"}, {"pdv", "VAT"}, {"ukupan_iznos", "Total amount"}}};
-    for (std::size_t i = 0; i < 4; ++i) {
-        const auto value = core::parse_point_decimal(texts[i]);
-        if (!value)
-            return Failure{"molimo_unesite_ispravne_brojcani_vrednosti",
-                           Json{{"polje", core::lookup_text(labels[i].first, labels[i].second)}, {"vrednost", texts[i]}},
-                           "Please enter valid numeric values!"};
-        amounts[i] = *value;
-    }
+    if (auto refused = read_amounts(form, false, amounts)) return *refused;
     std::string sifra = core::trim_ascii(form.sifra_proizvoda);
     if (sifra.empty()) sifra = new_code();
     const bool prihod = vrsta == Vrsta::prihod;
@@ -82,15 +98,8 @@ core::Result<Json> build_record(Vrsta vrsta, const FinanceForm& form, const std:
 }
 
 core::Result<Json> apply_edit(const Json& record, Vrsta vrsta, const FinanceForm& form) {
-    const std::string texts[4] = {form.osnovica, form.pdv_procenat, form.pdv_iznos, form.ukupan_iznos};
     double amounts[4] = {};
-    for (int i = 0; i < 4; ++i) {
-        const auto in = core::read_decimal(texts[i]);
-        if (in.is_invalid())
-            return Failure{"molimo_unesite_ispravne_brojcani_vrednosti", Json::object(),
-                           "Please enter valid numeric values!"};
-        amounts[i] = in.is_number() ? in.value : 0.0;
-    }
+    if (auto refused = read_amounts(form, true, amounts)) return *refused;
     const bool prihod = vrsta == Vrsta::prihod;
     Json r = record;
     r[polja::opis] = core::trim_ascii(form.opis);

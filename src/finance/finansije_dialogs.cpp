@@ -119,6 +119,11 @@ std::optional<FinanceForm> WidgetFinanceEditor::edit(Vrsta vrsta, const Json& re
         place(prevod("bank_account"), racun);
     }
     FinanceForm result;
+    auto* refusal = new QLabel(&window);
+    refusal->setObjectName(QStringLiteral("edit_refusal"));
+    refusal->setStyleSheet(QStringLiteral("color: red;"));
+    refusal->hide();
+    outer->addWidget(refusal);
     auto* buttons = new QHBoxLayout;
     auto* save = new QPushButton(prevod("save_changes"), &window);
     auto* cancel = new QPushButton(prevod("cancel"), &window);
@@ -135,8 +140,14 @@ std::optional<FinanceForm> WidgetFinanceEditor::edit(Vrsta vrsta, const Json& re
                              ukupno->text().toStdString(),   racun->currentText().toStdString(),
                              valuta->text().toStdString(),   status->currentText().toStdString(),
                              kategorija->text().toStdString()};
-        // A number that does not read keeps the window open.
-        if (apply_edit(record, vrsta, result).ok()) window.accept();
+        // A number that does not read keeps the window open, and says which.
+        const auto edited = apply_edit(record, vrsta, result);
+        if (edited.ok()) {
+            window.accept();
+            return;
+        }
+        refusal->setText(to_qstring(poruka(edited.error())));
+        refusal->show();
     });
     if (window.exec() != QDialog::Accepted) return std::nullopt;
     return result;

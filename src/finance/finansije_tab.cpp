@@ -37,6 +37,7 @@
 #include "ui/responsive_utils.h"
 #include "ui/busy_cursor.h"
 #include "ui/first_show.h"
+#include "ui/status_line.h"
 
 namespace vlx::finance {
 
@@ -679,8 +680,7 @@ void FinansijeTab::show_message(const QString& message, const QString& message_t
     if (message_type == "success") colour = "green";
     status_label_->setStyleSheet("color: " + colour + ";");
     status_label_->setText(message);
-    // Each message has its own timer; a later one does not cancel it.
-    QTimer::singleShot(duration, status_label_, [label = status_label_] { label->clear(); });
+    vlx::ui::clear_status_after(status_label_, duration);
 }
 
 }  // namespace vlx::finance

@@ -2,6 +2,7 @@
 
 #include "core/numbers.h"
 #include "core/text.h"
+#include "core/text_lookup.h"
 #include "finance/finance_fields.h"
 
 namespace vlx::finance {
@@ -23,6 +24,11 @@ core::Result<Json> build_item(Vrsta vrsta, const ItemForm& form, const CodeSourc
     if (*kolicina <= 0 || *cena <= 0)
         return core::Failure{"neispravni_podaci", Json{{"razlog", "kolicina_i_cena_moraju_biti_pozitivni"}},
                              "Invalid data"};
+    if (!core::fits_stored_amount(*kolicina)) return core::too_large_number(core::lookup_text("kolicina", "Quantity"));
+    if (!core::fits_stored_amount(*cena))
+        return core::too_large_number(core::lookup_text("cena_po_jedinici", "Unit price"));
+    if (!core::fits_stored_amount(*kolicina * *cena))
+        return core::too_large_number(core::lookup_text("osnovica", "Base amount"));
     std::string sifra = core::trim_ascii(form.sifra_proizvoda);
     if (sifra.empty()) sifra = new_code();
     const double osnovica = *kolicina * *cena;

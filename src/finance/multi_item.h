@@ -20,7 +20,8 @@ struct ItemForm {
 
 // One item with its base, VAT and total, unrounded; an empty code is drawn
 // from `new_code`. Refused when a required field is empty, a number does not
-// read (an empty rate included) or the quantity or price is not positive.
+// read (an empty rate included) or the quantity or price is not positive, or
+// either of them or their product is too large to store (`broj_prevelik`).
 core::Result<Json> build_item(Vrsta vrsta, const ItemForm& form, const CodeSource& new_code);
 
 // "opis (2.0x150.00)".

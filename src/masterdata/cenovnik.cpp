@@ -53,6 +53,7 @@ core::Result<CheckedFields> check_fields(const MaterialForm& form,
     if (out.naziv.empty() || cena.empty() || out.jedinica.empty())
         return core::Failure{"error_fill_required_fields", Json::object(), "Please fill all required fields"};
     auto price = safe_float_convert(cena);
+    if (!price && price.error().key == "broj_prevelik") return price.error();  // names its field already
     if (!price) return price_refusal(price.error());
     if (*price < 0.0)
         return price_refusal(
@@ -85,6 +86,7 @@ core::Result<double> safe_float_convert(std::string_view price_str) {
     if (input.is_invalid())
         return core::Failure{"error_price_must_be_number", Json{{"value", std::string(price_str)}},
                              "Price must be a number"};
+    if (!core::fits_stored_amount(input.value)) return core::too_large_number(core::lookup_text("price", "Price"));
     return input.value;
 }
 

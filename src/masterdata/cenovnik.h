@@ -22,7 +22,8 @@ namespace vlx::masterdata {
 
 // A typed price. Blank text gives 0.0; a number is read by the decimal rule
 // of the program ("12,50" is 12.5, "1,250" is 1250.0); any other text is
-// refused with `error_price_must_be_number`, never read as 0.0.
+// refused with `error_price_must_be_number`, never read as 0.0; a price too large
+// to store is refused with `broj_prevelik`.
 core::Result<double> safe_float_convert(std::string_view price_str);
 
 // --- Types and rows -------------------------------------------------------

@@ -39,6 +39,7 @@
 #include "ui/responsive_utils.h"
 #include "ui/busy_cursor.h"
 #include "ui/first_show.h"
+#include "ui/status_line.h"
 
 namespace vlx::masterdata {
 namespace {
@@ -240,9 +241,7 @@ void CenovnikTab::show_message(const QString& message, MessageKind kind, int dur
     if (!status_label_) return;
     status_label_->setText(message);
     status_label_->setStyleSheet("color: " + colour_of(kind) + ";");
-    QTimer::singleShot(duration, status_label_.data(), [label = status_label_] {
-        if (label) label->clear();
-    });
+    vlx::ui::clear_status_after(status_label_.data(), duration);
 }
 
 void CenovnikTab::refresh_cenovnik() {

@@ -38,6 +38,7 @@
 #include "ui/dialogs.h"
 #include "ui/first_show.h"
 #include "ui/notebook.h"
+#include "ui/status_line.h"
 
 namespace vlx::production {
 
@@ -226,7 +227,7 @@ void GotoviProizvodiTab::show_message(const QString& message, Kind kind, int dur
     status_->setText(message);
     status_->setStyleSheet(kind == Kind::error ? "color: red;" : "color: orange;");
     status_->show();
-    QTimer::singleShot(duration_ms, status_, [label = status_] {
+    vlx::ui::clear_status_after(status_, duration_ms, [label = status_] {
         label->clear();
         label->hide();
     });

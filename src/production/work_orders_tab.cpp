@@ -29,6 +29,7 @@
 #include "ui/dialogs.h"
 #include "ui/notebook.h"
 #include "ui/busy_cursor.h"
+#include "ui/status_line.h"
 
 namespace vlx::production {
 
@@ -206,7 +207,7 @@ void WorkOrdersTab::show_message(const QString& message, Kind kind) {
                                                                                 : "blue";
     status_->setText(message);
     status_->setStyleSheet(QString("color: %1;").arg(colour));
-    QTimer::singleShot(message_delay_ms_, this, [this] { clear_message_if_no_report(); });
+    vlx::ui::clear_status_after(status_, message_delay_ms_, [this] { clear_message_if_no_report(); });
 }
 
 void WorkOrdersTab::clear_message_if_no_report() {

@@ -33,10 +33,15 @@ Failure neispravan_zapis(std::string_view code) {
                 {{"sifra", std::string(code)}});
 }
 
-// A typed quantity that must be a number above 0.
-std::optional<double> positive_quantity(std::string_view text) {
+Failure prevelika(std::string_view key, std::string_view fallback) {
+    return core::too_large_number(core::lookup_text(key, fallback));
+}
+
+// A typed quantity that must be a number above 0, small enough to store.
+core::Result<double> positive_quantity(std::string_view text) {
     const auto in = core::read_decimal(text);
-    if (!in.is_number() || !core::vece_od(in.value, 0.0, QUANTITY_TOLERANCE)) return std::nullopt;
+    if (!in.is_number() || !core::vece_od(in.value, 0.0, QUANTITY_TOLERANCE)) return pogresan_format();
+    if (!core::fits_stored_amount(in.value)) return prevelika("kolicina", "Quantity");
     return in.value;
 }
 
@@ -103,7 +108,7 @@ core::Result<StockChange> dodaj_ulaz_zalihe(const MovementForm& form, Json zalih
     zalihe = as_map(std::move(zalihe));
     if (form.materijal.empty() || form.kolicina.empty() || form.datum.empty()) return sve_potrebne();
     const auto kolicina = positive_quantity(form.kolicina);
-    if (!kolicina) return pogresan_format();
+    if (!kolicina) return kolicina.error();
     const std::string naziv = form.naziv;
     const std::string code = code_for(form, cenovnik, get_or_create_product_code);
 
@@ -173,7 +178,7 @@ core::Result<StockChange> dodaj_izlaz_zalihe(const MovementForm& form, Json zali
     const std::string naziv = form.naziv;
     if (naziv.empty() || form.kolicina.empty() || form.datum.empty()) return sve_potrebne();
     const auto kolicina = positive_quantity(form.kolicina);
-    if (!kolicina) return pogresan_format();
+    if (!kolicina) return kolicina.error();
     const std::string code = code_for(form, cenovnik, get_or_create_product_code);
 
     const auto it = zalihe.find(code);
@@ -270,6 +275,8 @@ core::Result<StockChange> izmeni_transakciju(const CorrectionForm& form, Json za
     const auto kolicina = core::read_decimal(form.kolicina);
     const auto cena = core::read_decimal(form.cena);
     if (!kolicina.is_number() || !cena.is_number()) return pogresan_format();
+    if (!core::fits_stored_amount(kolicina.value)) return prevelika("kolicina", "Quantity");
+    if (!core::fits_stored_amount(cena.value)) return prevelika("cena", "Price");
     if (core::vece_od(0.0, kolicina.value, QUANTITY_TOLERANCE))
         return fail("kolicina_ne_moze_biti_negativna", "Quantity cannot be negative!");
     if (core::vece_od(0.0, cena.value, QUANTITY_TOLERANCE))

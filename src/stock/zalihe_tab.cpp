@@ -41,6 +41,7 @@
 #include "ui/dialogs.h"
 #include "ui/notebook.h"
 #include "ui/busy_cursor.h"
+#include "ui/status_line.h"
 
 namespace vlx::stock {
 
@@ -49,7 +50,6 @@ using i18n::prevod;
 
 namespace {
 
-constexpr int kStatusClearMs = 3000;
 constexpr std::array<int, ZaliheModel::ColumnCount> kColumnWidths = {120, 200, 100, 80, 100, 120, 120};
 
 QString today() { return QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")); }
@@ -192,9 +192,6 @@ void ZaliheTab::create_tab(vlx::ui::Notebook* notebook) {
     status_ = new QLabel(form);
     status_->setObjectName(QStringLiteral("zalihe_status"));
     form_layout->addWidget(status_);
-    status_clear_ = new QTimer(this);
-    status_clear_->setSingleShot(true);
-    connect(status_clear_, &QTimer::timeout, this, [this] { status_->clear(); });
 
     table_ = new QTableView(page_);
     model_ = new ZaliheModel(table_);
@@ -343,7 +340,7 @@ MovementForm ZaliheTab::read_form() const {
     return form;
 }
 
-void ZaliheTab::show_message(const QString& message, Kind kind) {
+void ZaliheTab::show_message(const QString& message, Kind kind, int duration_ms) {
     if (!status_) return;
     const char* colour = "blue";
     if (kind == Kind::warning) colour = "orange";
@@ -351,8 +348,7 @@ void ZaliheTab::show_message(const QString& message, Kind kind) {
     if (kind == Kind::success) colour = "green";
     status_->setStyleSheet(QStringLiteral("color: %1;").arg(QLatin1String(colour)));
     status_->setText(message);
-    // One timer: a newer message is not emptied by the timer of an older one.
-    status_clear_->start(kStatusClearMs);
+    vlx::ui::clear_status_after(status_, duration_ms);
 }
 
 void ZaliheTab::show_failure(const core::Failure& failure) {

@@ -88,8 +88,9 @@ public:
     using ClipboardSink = std::function<bool(const QString& text)>;
 
     enum class Kind { info, warning, error, success };
-    // The status line in the colour of its kind, emptied 3000 ms later.
-    void show_message(const QString& message, Kind kind);
+    // The status line in the colour of its kind, emptied `duration_ms` later
+    // unless a newer message came.
+    void show_message(const QString& message, Kind kind, int duration_ms = 3000);
 
     // Seams for tests; the page owns neither.
     void set_dialogs(vlx::ui::Dialogs* dialogs) { dialogs_ = dialogs; }
@@ -158,7 +159,6 @@ private:
     QLineEdit* datum_ = nullptr;
     QLineEdit* napomena_ = nullptr;
     QLabel* status_ = nullptr;
-    QTimer* status_clear_ = nullptr;
     QTableView* table_ = nullptr;
     ZaliheModel* model_ = nullptr;
     QLabel* page_label_ = nullptr;

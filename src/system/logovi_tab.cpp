@@ -99,7 +99,9 @@ QVariant LogoviModel::data(const QModelIndex& index, int role) const {
 }
 
 QVariant LogoviModel::headerData(int section, Qt::Orientation orientation, int role) const {
-    if (orientation != Qt::Horizontal || role != Qt::DisplayRole || section < 0 || section >= broj_kolona) return {};
+    if (orientation != Qt::Horizontal || (role != Qt::DisplayRole && role != Qt::ToolTipRole) || section < 0 ||
+        section >= broj_kolona)
+        return {};
     return naslovi_[static_cast<std::size_t>(section)];
 }
 
@@ -228,16 +230,21 @@ void LogoviTab::create_tab(vlx::ui::Notebook* notebook) {
     auto* obrisi_izabrane = new QPushButton(QStringLiteral("🔒 ") + prevod("obrisi_izabrane_sifra"), kontrole);
     connect(obrisi_izabrane, &QPushButton::clicked, this, [this] { obrisi_izabrane_logove(); });
     row2->addWidget(obrisi_izabrane);
-    statistika_label_ = new QLabel(kontrole);
-    statistika_label_->setStyleSheet(QStringLiteral("color: blue;"));
-    // A long list of types must not squeeze the buttons; the whole line is in the tooltip.
-    statistika_label_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    statistika_label_->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    row2->addWidget(statistika_label_, 1);
     auto* napomena = new QLabel(prevod("brisanje_logova_je_zasticeno_sifrom"), kontrole);
     napomena->setFont(QFont(QStringLiteral("Arial"), 9));
     napomena->setStyleSheet(QStringLiteral("color: blue;"));
     row2->addWidget(napomena);
+    row2->addStretch(1);
+
+    // The statistics on a line of their own, the whole width of the page: a
+    // long list of types neither squeezes the buttons nor runs under the
+    // note; what the width cuts off is in the tooltip.
+    statistika_label_ = new QLabel(kontrole);
+    statistika_label_->setObjectName(QStringLiteral("logovi_statistika"));
+    statistika_label_->setStyleSheet(QStringLiteral("color: blue;"));
+    statistika_label_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    statistika_label_->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    kontrole_layout->addWidget(statistika_label_);
 
     logovi_tree_ = new QTableView(page_);
     model_ = new LogoviModel(logovi_tree_);

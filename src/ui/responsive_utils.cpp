@@ -10,13 +10,13 @@
 namespace vlx::ui {
 namespace {
 
-// A vertical-only scroll area whose wheel moves a tenth of the visible
-// height per notch, and whose content is as wide as the view.
+// A scroll area whose wheel moves a tenth of the visible height per notch,
+// and whose content is as wide as the view, or as its minimum when wider.
 class PageScrollArea : public QScrollArea {
 public:
     explicit PageScrollArea(QWidget* parent) : QScrollArea(parent) {
         setWidgetResizable(true);
-        setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
         setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
         setFrameShape(QFrame::NoFrame);
         setFocusPolicy(Qt::NoFocus);
@@ -47,6 +47,24 @@ int wheel_units(int delta) {
 #else
     return -(delta / 120);
 #endif
+}
+
+void scroll_page_content(QWidget* page) {
+    QLayout* layout = page ? page->layout() : nullptr;
+    if (!layout) return;
+    if (layout->count() == 1 && qobject_cast<QScrollArea*>(layout->itemAt(0)->widget())) return;
+    auto* content = new QWidget;
+    content->setObjectName("page_content");
+    // Takes the layout from the page, and the widgets it lays out with it.
+    content->setLayout(layout);
+    auto* area = new QScrollArea(page);
+    area->setObjectName("page_scroll");
+    area->setWidgetResizable(true);
+    area->setFrameShape(QFrame::NoFrame);
+    area->setWidget(content);
+    auto* outer = new QVBoxLayout(page);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->addWidget(area);
 }
 
 QWidget* add_scrolled_body(QBoxLayout* layout, QWidget* parent) {

@@ -1,6 +1,7 @@
-// Page containers for content taller than the window: a notebook page whose
+// Page containers for content larger than the window: a notebook page whose
 // whole content scrolls, and a page with a fixed header over a scrolling body.
-// Scrolling is vertical only; the content always spans the visible width.
+// The content always spans the visible width; when it needs more than that
+// (a row of buttons each showing its whole text), the page scrolls sideways.
 #pragma once
 
 #include <utility>
@@ -30,6 +31,12 @@ public:
     QWidget* body = nullptr;    // scrolls
     QScrollArea* area = nullptr;
 };
+
+// Moves what the page's layout holds into a scroll area filling the page, so
+// a page wider or taller than the window scrolls instead of squeezing its
+// widgets below their size. The page stays the widget the notebook holds.
+// Nothing for a page without a layout, or one that is a single scroll area.
+void scroll_page_content(QWidget* page);
 
 // A plain scroll area (both scroll bars as needed, content resized with it)
 // added to `layout` with the room left; returns the widget it scrolls, which

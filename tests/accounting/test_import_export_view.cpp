@@ -222,3 +222,29 @@ TEST_F(ImportExportViewTest, EveryRefreshOfThePageSkipsTheMappingInTheLog) {
 }
 
 }  // namespace
+
+TEST_F(ImportExportViewTest, EachWorkbookWrittenIsConfirmedWithItsOwnMessage) {
+    struct Case {
+        const char* what;
+        void (ImportExportView::*run)();
+        const char* file;
+        const char* shown;
+    };
+    const Case cases[] = {
+            {"chart of accounts", &ImportExportView::export_kontni_excel, "chart.xlsx",
+             "Chart of accounts exported successfully: "},
+            {"chart template", &ImportExportView::generate_kontni_template, "chart_template.xlsx",
+             "Template generated successfully: "},
+            {"journal entries", &ImportExportView::export_knjizenja_excel, "journal.xlsx",
+             "All data were exported successfully: "},
+    };
+    for (const auto& c : cases) {
+        dialogs_.shown.clear();
+        dialogs_.save_file_answers.push_back(path(c.file));
+        (view_->*c.run)();
+        ASSERT_EQ(dialogs_.shown.size(), 1u) << c.what;
+        EXPECT_EQ(dialogs_.shown.back().kind, "info") << c.what;
+        EXPECT_EQ(dialogs_.shown.back().text, QString::fromUtf8(c.shown) + path(c.file)) << c.what;
+        EXPECT_TRUE(QFile::exists(path(c.file))) << c.what;
+    }
+}

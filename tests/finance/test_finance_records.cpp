@@ -111,6 +111,40 @@ TEST_F(FinanceRecordsTest, AmountsReadAsTheAutomaticVatReadsThemAndARefusalNames
     EXPECT_DOUBLE_EQ(taken->at("ukupan_iznos").get<double>(), 1200.0);
 }
 
+TEST_F(FinanceRecordsTest, AnEditReadsAmountsAsTheAdditionReadsThem) {
+    const Json stored{{"id", "PRI_1"}, {"tip", "PRIHOD"}, {"opis", "Prodaja"}, {"osnovica", 1.0},
+                      {"pdv_procenat", 20.0}, {"pdv_iznos", 0.2}, {"ukupan_iznos", 1.2}};
+    const auto with = [](const char* osnovica, const char* procenat, const char* pdv, const char* ukupno) {
+        return FinanceForm{"Prodaja", "1", "", "2026-03-01", osnovica, procenat, pdv, ukupno, "", "RSD", "", ""};
+    };
+    struct Case {
+        const char* name;
+        FinanceForm form;
+        const char* shown;  // the refusal as the page shows it; empty when taken
+        double osnovica;
+    };
+    const Case cases[] = {
+            {"a net of 1,000 is refused naming the field", with("1,000", "20", "0.20", "1.20"),
+             "Please enter valid numeric values! Base amount: 1,000", 0},
+            {"a VAT with a decimal comma", with("1", "20", "0,20", "1.20"),
+             "Please enter valid numeric values! VAT: 0,20", 0},
+            {"a total with an exponent", with("1", "20", "0.20", "1.2e0"),
+             "Please enter valid numeric values! Total amount: 1.2e0", 0},
+            {"a point decimal is taken", with(" 1000.50 ", "20", "200.10", "1200.60"), "", 1000.5},
+            {"a blank field still reads as 0", with("", "20", "", "1.20"), "", 0.0},
+    };
+    for (const auto& c : cases) {
+        const auto edited = apply_edit(stored, Vrsta::prihod, c.form);
+        if (*c.shown) {
+            ASSERT_FALSE(edited.ok()) << c.name;
+            EXPECT_EQ(poruka(edited.error()), c.shown) << c.name;
+        } else {
+            ASSERT_TRUE(edited.ok()) << c.name;
+            EXPECT_DOUBLE_EQ(edited->at("osnovica").get<double>(), c.osnovica) << c.name;
+        }
+    }
+}
+
 TEST_F(FinanceRecordsTest, PostingOnAddition) {
     struct Case {
         const char* name;

@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTableView>
@@ -60,6 +61,7 @@ TEST(FinanceEditor, StaysOpenWhileANumberDoesNotRead) {
     WidgetFinanceEditor editor(&parent);
     int presses = 0;
     std::vector<QString> shown;
+    std::vector<QString> refusals;
     std::function<void()> step = [&] {
         auto* window = qobject_cast<QDialog*>(QApplication::activeModalWidget());
         if (!window) {
@@ -73,14 +75,18 @@ TEST(FinanceEditor, StaysOpenWhileANumberDoesNotRead) {
         for (auto* b : window->findChildren<QPushButton*>())
             if (!save) save = b;
         if (!osnovica || !save) return window->reject();
-        osnovica->setText(presses == 0 ? "x" : "1300");
+        osnovica->setText(presses == 0 ? "1,000" : "1300");
         save->click();
+        if (auto* refusal = window->findChild<QLabel*>("edit_refusal");
+            presses == 0 && refusal && refusal->isVisibleTo(window))
+            refusals.push_back(refusal->text());
         if (++presses == 1) QTimer::singleShot(10, step);  // still open: type a number and save again
     };
     QTimer::singleShot(10, step);
     const auto saved = editor.edit(Vrsta::prihod, record, Choices{});
     ASSERT_TRUE(saved);
     EXPECT_EQ(presses, 2);
+    EXPECT_EQ(refusals, std::vector<QString>{QStringLiteral("Please enter valid numeric values! Base amount: 1,000")});
     EXPECT_EQ(saved->osnovica, "1300");
     EXPECT_EQ(saved->status, "Naplaćeno");  // a stored status outside the two is kept
     ASSERT_GE(shown.size(), 5u);

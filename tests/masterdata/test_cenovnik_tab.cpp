@@ -378,10 +378,12 @@ TEST_F(CenovnikTabTest, StatusLineColoursAndClearing) {
         tab_->show_message("x", c.kind, 60000);
         EXPECT_THAT(status_colour(), HasSubstr(c.colour));
     }
-    // An earlier message's timer clears whatever stands there then.
+    // A newer message waits its own delay: the earlier message's is dropped.
     tab_->show_message("first", MessageKind::info, 50);
-    tab_->show_message("second", MessageKind::info, 60000);
+    tab_->show_message("second", MessageKind::info, 300);
     QTest::qWait(120);
+    EXPECT_EQ(status(), "second");
+    QTest::qWait(400);
     EXPECT_EQ(status(), "");
 }
 

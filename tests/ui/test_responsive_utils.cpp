@@ -3,6 +3,8 @@
 #include <QApplication>
 #include <QLabel>
 #include <QScrollArea>
+#include <QHBoxLayout>
+#include <QPushButton>
 #include <QScrollBar>
 #include <QTabWidget>
 #include <QVBoxLayout>
@@ -33,13 +35,48 @@ TEST(ScrollPages, ScrollableTabIsLastPageAndContentFollowsWidth) {
     notebook.show();
     auto* area = outer->findChild<QScrollArea*>();
     ASSERT_NE(area, nullptr);
-    EXPECT_EQ(area->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
     QApplication::processEvents();
     EXPECT_EQ(content->width(), area->viewport()->width());
     notebook.resize(700, 300);
     QApplication::processEvents();
     EXPECT_EQ(content->width(), area->viewport()->width());
     EXPECT_GT(area->verticalScrollBar()->maximum(), 0);
+    EXPECT_EQ(area->horizontalScrollBar()->maximum(), 0);
+
+    // A row wider than the view keeps its buttons whole and scrolls sideways.
+    auto* row = new QHBoxLayout;
+    for (int i = 0; i < 8; ++i) row->addWidget(new QPushButton(QString("Finish Production %1").arg(i)));
+    layout->insertLayout(0, row);
+    for (int i = 0; i < 3; ++i) {  // the content's new minimum, then the area's answer to it
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        QApplication::processEvents();
+    }
+    auto* button = content->findChild<QPushButton*>();
+    EXPECT_GE(button->width(), button->sizeHint().width());
+    EXPECT_GT(content->width(), area->viewport()->width());
+    EXPECT_EQ(area->horizontalScrollBar()->maximum(), content->width() - area->viewport()->width());
+}
+
+TEST(ScrollPages, APageOfPlainLayoutScrollsInsteadOfSqueezing) {
+    QTabWidget notebook;
+    auto* page = new QWidget;
+    auto* layout = new QHBoxLayout(page);
+    for (int i = 0; i < 8; ++i) layout->addWidget(new QPushButton(QString("Start Production %1").arg(i)));
+    notebook.addTab(page, "Work Orders");
+    scroll_page_content(page);
+    notebook.resize(500, 300);
+    notebook.show();
+    QApplication::processEvents();
+    EXPECT_EQ(notebook.widget(0), page) << "the notebook still holds the page";
+    const auto buttons = page->findChildren<QPushButton*>();
+    ASSERT_EQ(buttons.size(), 8);
+    for (auto* b : buttons) EXPECT_GE(b->width(), b->sizeHint().width()) << b->text().toStdString();
+    auto* area = page->findChild<QScrollArea*>("page_scroll");
+    ASSERT_NE(area, nullptr);
+    EXPECT_GT(area->horizontalScrollBar()->maximum(), 0);
+    // Once wrapped, a page is one scroll area and is left as it is.
+    scroll_page_content(page);
+    EXPECT_EQ(page->findChildren<QScrollArea*>().size(), 1);
 }
 
 TEST(ScrollPages, HeaderStaysWhileBodyScrolls) {

@@ -80,7 +80,8 @@ QVariant ChartModel::data(const QModelIndex& index, int role) const {
 }
 
 QVariant ChartModel::headerData(int section, Qt::Orientation orientation, int role) const {
-    if (orientation != Qt::Horizontal || role != Qt::DisplayRole || section < 0 || section >= column_count) return {};
+    if (orientation != Qt::Horizontal || (role != Qt::DisplayRole && role != Qt::ToolTipRole) || section < 0 ||
+        section >= column_count) return {};
     static const char* keys[column_count] = {"broj_konta",         "naziv_konta", "klasa",  "tip_izvestaja", "podklasa",
                                              "medjunarodni_naziv", "standard",    "status", "datum_kreiranja"};
     return prevod(keys[section]);

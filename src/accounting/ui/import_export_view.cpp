@@ -160,7 +160,7 @@ void ImportExportView::export_kontni_excel() {
     if (path.isEmpty()) return;
     const auto written = vlx::ui::while_busy([&] { return accounting::export_kontni_excel(tab_.data().kontni_okvir_data, to_std_string(path)); });
     if (!written) return failed("greska_pri_export_u", written.error().text());
-    tab_.dialogs().info(prevod("uspeh"), prevod("svi_podaci_su_uspesno_exportovani") + QStringLiteral(": ") + path);
+    tab_.dialogs().info(prevod("uspeh"), prevod("kontni_okvir_uspesno_exportovan") + QStringLiteral(": ") + path);
 }
 
 void ImportExportView::export_kontni_pdf() {
@@ -186,7 +186,7 @@ void ImportExportView::generate_kontni_template() {
     if (path.isEmpty()) return;
     const auto written = accounting::generate_kontni_template(to_std_string(path));
     if (!written) return failed("greska_pri_generisanju_template", written.error().text());
-    tab_.dialogs().info(prevod("uspeh"), prevod("svi_podaci_su_uspesno_exportovani") + QStringLiteral(": ") + path);
+    tab_.dialogs().info(prevod("uspeh"), prevod("template_uspesno_generisan") + QStringLiteral(": ") + path);
 }
 
 void ImportExportView::export_bilansi_pdf() {

@@ -57,7 +57,8 @@ QVariant JsonRowsModel::data(const QModelIndex& index, int role) const {
 }
 
 QVariant JsonRowsModel::headerData(int section, Qt::Orientation orientation, int role) const {
-    if (orientation == Qt::Horizontal && role == Qt::DisplayRole && section >= 0 && section < headings_.size()) {
+    if (orientation == Qt::Horizontal && (role == Qt::DisplayRole || role == Qt::ToolTipRole) && section >= 0 &&
+        section < headings_.size()) {
         return headings_[section];
     }
     return {};

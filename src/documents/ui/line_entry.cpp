@@ -10,7 +10,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTableView>
-#include <QTimer>
 #include <QVBoxLayout>
 
 #include "documents/document_lines.h"
@@ -18,6 +17,7 @@
 #include "masterdata/product_refs.h"
 #include "ui/choices.h"
 #include "ui/dialogs.h"
+#include "ui/status_line.h"
 
 namespace vlx::documents {
 
@@ -140,15 +140,12 @@ void fill_customer_choices(QComboBox* box, const Json& kupci) {
 
 QLabel* TimedStatus::build(QWidget* parent) {
     label_ = new QLabel(parent);
-    timer_ = new QTimer(label_);
-    timer_->setSingleShot(true);
-    QObject::connect(timer_, &QTimer::timeout, label_, &QLabel::clear);
     return label_;
 }
 
 void TimedStatus::show(const QString& text, int clear_after_ms) {
     label_->setText(text);
-    timer_->start(clear_after_ms);
+    vlx::ui::clear_status_after(label_, clear_after_ms);
 }
 
 }  // namespace vlx::documents

@@ -94,14 +94,13 @@ void fill_customer_choices(QComboBox* box, const Json& kupci);
 // A status label whose text clears itself a while after it was shown.
 class TimedStatus {
 public:
-    // Makes the label (for the caller's layout) and its timer.
+    // Makes the label (for the caller's layout).
     QLabel* build(QWidget* parent);
     QLabel* label() const { return label_; }
     void show(const QString& text, int clear_after_ms);
 
 private:
     QLabel* label_ = nullptr;
-    QTimer* timer_ = nullptr;
 };
 
 }  // namespace vlx::documents

@@ -114,7 +114,8 @@ QVariant CenovnikModel::data(const QModelIndex& index, int role) const {
 }
 
 QVariant CenovnikModel::headerData(int section, Qt::Orientation orientation, int role) const {
-    if (orientation != Qt::Horizontal || role != Qt::DisplayRole || section < 0 || section >= column_count) return {};
+    if (orientation != Qt::Horizontal || (role != Qt::DisplayRole && role != Qt::ToolTipRole) || section < 0 ||
+        section >= column_count) return {};
     return i18n::prevod(kHeadingKeys[static_cast<std::size_t>(section)]);
 }
 

@@ -28,7 +28,8 @@ QVariant FifoReportModel::data(const QModelIndex& index, int role) const {
 }
 
 QVariant FifoReportModel::headerData(int section, Qt::Orientation orientation, int role) const {
-    if (orientation != Qt::Horizontal || role != Qt::DisplayRole || section < 0 || section >= ColumnCount) return {};
+    if (orientation != Qt::Horizontal || (role != Qt::DisplayRole && role != Qt::ToolTipRole) || section < 0 ||
+        section >= ColumnCount) return {};
     return headings_[static_cast<std::size_t>(section)];
 }
 

@@ -38,7 +38,9 @@ public:
         return {};
     }
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override {
-        if (orientation != Qt::Horizontal || role != Qt::DisplayRole || section < 0 || section >= Columns) return {};
+        if (orientation != Qt::Horizontal || (role != Qt::DisplayRole && role != Qt::ToolTipRole) || section < 0 ||
+            section >= Columns)
+            return {};
         return headings_[static_cast<std::size_t>(section)];
     }
     // The cell's text as the table shows it.

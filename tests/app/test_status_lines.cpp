@@ -1,0 +1,117 @@
+// Every page's status line in the real window: a message shown while an
+// earlier one waits to be cleared stays its whole delay, and then goes. (The
+// document pages' lines clear through the same shared helper.)
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include "app/main_window.h"
+#include "app/startup.h"
+#include "finance/bankovni_racun_tab.h"
+#include "finance/finansije_tab.h"
+#include "masterdata/cenovnik_tab.h"
+#include "production/gotovi_proizvodi_tab.h"
+#include "production/work_orders_tab.h"
+#include "stock/zalihe_tab.h"
+#include "support/workdir.h"
+#include "ui/notebook.h"
+
+using namespace vlx::app;
+
+namespace {
+
+class StatusLinesTest : public vlx::test::WorkdirTest {
+protected:
+    int start(std::function<void(MainWindow&)> check) {
+        StartupOptions options;
+        options.run_event_loop = false;
+        options.on_ready = std::move(check);
+        return run_velmora(*qApp, options);
+    }
+};
+
+// The delay of the test: the first message is shown at 0, the second at
+// half of it (as a refusal 1.5 s after a 3 s success message).
+constexpr int kDelay = 1000;
+
+struct StatusLine {
+    const char* page;
+    std::function<void(MainWindow&, const QString&)> show;
+    std::function<QLabel*(MainWindow&)> label;
+};
+
+template <class Page>
+Page* page_of(MainWindow& w, std::string_view field) {
+    auto* page = dynamic_cast<Page*>(w.page(field));
+    if (page) w.notebook->setCurrentWidget(page->page());  // built when first shown
+    return page;
+}
+
+QLabel* named(MainWindow& w, std::string_view field, const char* name) {
+    return w.page(field)->page()->findChild<QLabel*>(QString::fromLatin1(name));
+}
+
+}  // namespace
+
+TEST_F(StatusLinesTest, ASecondMessageStaysItsWholeDelay) {
+    using namespace vlx;
+    const StatusLine lines[] = {
+            {"cenovnik_tab",
+             [](MainWindow& w, const QString& m) {
+                 page_of<masterdata::CenovnikTab>(w, "cenovnik_tab")->show_message(m, masterdata::MessageKind::info,
+                                                                                  kDelay);
+             },
+             [](MainWindow& w) { return page_of<masterdata::CenovnikTab>(w, "cenovnik_tab")->status_label(); }},
+            {"zalihe_tab",
+             [](MainWindow& w, const QString& m) {
+                 page_of<stock::ZaliheTab>(w, "zalihe_tab")->show_message(m, stock::ZaliheTab::Kind::info, kDelay);
+             },
+             [](MainWindow& w) { return page_of<stock::ZaliheTab>(w, "zalihe_tab")->status_label(); }},
+            {"gotovi_proizvodi_tab",
+             [](MainWindow& w, const QString& m) {
+                 page_of<production::GotoviProizvodiTab>(w, "gotovi_proizvodi_tab")
+                         ->show_message(m, production::GotoviProizvodiTab::Kind::error, kDelay);
+             },
+             [](MainWindow& w) { return named(w, "gotovi_proizvodi_tab", "status"); }},
+            {"finansije_tab",
+             [](MainWindow& w, const QString& m) {
+                 page_of<finance::FinansijeTab>(w, "finansije_tab")->show_message(m, QStringLiteral("info"), kDelay);
+             },
+             [](MainWindow& w) { return page_of<finance::FinansijeTab>(w, "finansije_tab")->status_label(); }},
+            {"bankovni_racun_tab",
+             [](MainWindow& w, const QString& m) {
+                 page_of<finance::BankovniRacunTab>(w, "bankovni_racun_tab")
+                         ->show_message(m, QStringLiteral("info"), kDelay);
+             },
+             [](MainWindow& w) {
+                 return page_of<finance::BankovniRacunTab>(w, "bankovni_racun_tab")->status_label();
+             }},
+            {"work_orders_tab",
+             [](MainWindow& w, const QString& m) {
+                 auto* page = page_of<production::WorkOrdersTab>(w, "work_orders_tab");
+                 page->set_message_delay_ms(kDelay);
+                 page->show_message(m);
+             },
+             [](MainWindow& w) { return named(w, "work_orders_tab", "status"); }},
+    };
+    const int rc = start([&](MainWindow& w) {
+        for (const auto& line : lines) {
+            line.show(w, QStringLiteral("Material successfully added"));
+            QLabel* label = line.label(w);
+            ASSERT_NE(label, nullptr) << line.page;
+            QElapsedTimer clock;
+            clock.start();
+            QTest::qWait(kDelay / 2);
+            line.show(w, QStringLiteral("Please fill all required fields"));
+            const qint64 second_at = clock.elapsed();
+            QTest::qWait(kDelay / 2 + kDelay / 4);  // past the first message's delay
+            if (clock.elapsed() - second_at < kDelay - 50) {  // too slow a machine says nothing here
+                EXPECT_EQ(label->text(), QStringLiteral("Please fill all required fields")) << line.page;
+            }
+            QTest::qWait(kDelay / 2);
+            EXPECT_TRUE(label->text().isEmpty()) << line.page << ": the second message's delay ran out";
+        }
+    });
+    EXPECT_EQ(rc, 0);
+}
