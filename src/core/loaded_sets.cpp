@@ -57,9 +57,11 @@ const Json& LoadedSets::get(DataSetId id) const {
 }
 
 void LoadedSets::note_read(DataSetId id) const {
-    if (read_by_operation_ && std::find(read_by_operation_->begin(), read_by_operation_->end(), id) ==
-                                      read_by_operation_->end())
-        read_by_operation_->push_back(id);
+    if (read_by_operation_) note_in(read_by_operation_->looked_at, id);
+}
+
+void LoadedSets::note_in(std::vector<DataSetId>& ids, DataSetId id) {
+    if (std::find(ids.begin(), ids.end(), id) == ids.end()) ids.push_back(id);
 }
 
 std::uint64_t LoadedSets::version(DataSetId id) const {
@@ -179,7 +181,11 @@ void LoadedSets::settle_all() const {
     for (const auto& set : DATA_SETS) settle(set.id);
 }
 
-bool LoadedSets::read_ok(DataSetId id) const { return slot(id).ok; }
+bool LoadedSets::read_ok(DataSetId id) const {
+    // An operation that asks answers a failed read with its own refusal.
+    if (read_by_operation_) note_in(read_by_operation_->checked, id);
+    return slot(id).ok;
+}
 
 const Json& LoadedSets::last_good(DataSetId id) const {
     const Slot& s = slot(id);
@@ -352,19 +358,21 @@ bool Change::changes(DataSetId id) const {
            std::any_of(replaces.begin(), replaces.end(), of);
 }
 
+Failure set_not_read(DataSetId id) {
+    return Failure{std::string(NOT_SAVED_KEY),
+                   Json{{"e", lookup_text(SET_NOT_READ_KEY, "the stored data could not be read") + " (" +
+                                      json_file_name(id) + ")"}},
+                   "Not saved: {e}"};
+}
+
 Status LoadedSets::run(const Operation& operation, int tries) {
-    const auto not_read = [](DataSetId id) {
-        return Failure{std::string(NOT_SAVED_KEY),
-                       Json{{"e", lookup_text(SET_NOT_READ_KEY, "the stored data could not be read") + " (" +
-                                          json_file_name(id) + ")"}},
-                       "Not saved: {e}"};
-    };
+    const auto not_read = [](DataSetId id) { return set_not_read(id); };
     for (int attempt = 1;; ++attempt) {
         // Every set the operation looks at must have read: an empty stand-in
         // for a set that did not read would tell the user something false
         // ("no such account", "0 in stock"), so even its own refusal is not
-        // the answer then.
-        std::vector<DataSetId> read_now;
+        // the answer then, unless it asked whether the set read.
+        SetsUsed read_now;
         Result<Change> computed = [&] {
             struct Watch {
                 const LoadedSets& sets;
@@ -373,8 +381,9 @@ Status LoadedSets::run(const Operation& operation, int tries) {
             read_by_operation_ = &read_now;
             return operation(*this);
         }();
-        for (const DataSetId id : read_now)
-            if (!slot(id).ok) return not_read(id);
+        for (const DataSetId id : read_now.looked_at)
+            if (!slot(id).ok && std::find(read_now.checked.begin(), read_now.checked.end(), id) == read_now.checked.end())
+                return not_read(id);
         if (!computed) return computed.error();
         Change& change = computed.value();
         if (change.empty()) return {};

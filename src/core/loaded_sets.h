@@ -72,6 +72,10 @@ inline constexpr std::string_view KEPT_MOVING_KEY = "podaci_menjani_na_drugoj_st
 // The commit failed and the file could not be read to tell whether it stands.
 inline constexpr std::string_view OUTCOME_UNKNOWN_KEY = "ishod_nije_potvrdjen";
 
+// The refusal of an operation or check over a set whose last read failed,
+// naming the set: "Not saved: the stored data could not be read (zalihe.json)".
+Failure set_not_read(DataSetId id);
+
 class LoadedSets {
 public:
     // How a set is read when not through the store's marked reads (tests,
@@ -132,10 +136,11 @@ public:
     // last read failed (its held value is then empty, and writing it would
     // replace rows nobody has seen), and also when a set the operation
     // looked at (get, index, has_key) could not be read, whatever it
-    // computed: the refusal names that set. When the commit failed and the
-    // file could not tell whether it stands, refused with
-    // OUTCOME_UNKNOWN_KEY; a commit that stands although its COMMIT failed
-    // is a success. On success the held sets are what a load would return.
+    // computed, unless it asked read_ok of it: the refusal names the set.
+    // When the commit failed and the file could not tell whether it
+    // stands, refused with OUTCOME_UNKNOWN_KEY; a commit that stands
+    // although its COMMIT failed is a success. On success the held sets
+    // are what a load would return.
     Status run(const Operation& operation, int tries = 3);
 
     // Reads every set of `ids` (all business sets when empty).
@@ -201,8 +206,14 @@ private:
     void settle(DataSetId id) const;
     void settle_all() const;
     void hold(DataSetId id, Json value, bool ok, std::optional<SetMark> mark) const;
-    // Notes that the operation run() is computing looked at the set.
+    // While run() computes an operation: the sets it looked at, and those
+    // whose read it asked about.
+    struct SetsUsed {
+        std::vector<DataSetId> looked_at;
+        std::vector<DataSetId> checked;
+    };
     void note_read(DataSetId id) const;
+    static void note_in(std::vector<DataSetId>& ids, DataSetId id);
     std::size_t read(const std::vector<DataSetId>& ids, bool only_changed);
 
     Loader loader_;
@@ -211,8 +222,7 @@ private:
     mutable std::array<Slot, DATA_SETS.size()> slots_;
     mutable std::array<std::optional<Pending>, DATA_SETS.size()> pending_;
     std::vector<std::thread> readers_;
-    // While run() computes an operation: the sets it looked at.
-    mutable std::vector<DataSetId>* read_by_operation_ = nullptr;
+    mutable SetsUsed* read_by_operation_ = nullptr;
 };
 
 // What a view built from some sets remembers of them, to build again only
