@@ -1618,6 +1618,7 @@ ThreadConnections& of_this_thread() {
     return connections;
 }
 
+// The VFS every connection opens through (set_store_vfs); none: SQLite's default.
 std::atomic<const char*> vfs_name{nullptr};
 
 std::unique_ptr<SQLite::Database> open(const std::string& path, int flags, int busy_timeout_ms, bool rollback_journal) {
