@@ -51,7 +51,18 @@ LoadedSets::~LoadedSets() {
     for (auto& reader : readers_) reader.join();
 }
 
-const Json& LoadedSets::get(DataSetId id) const { return slot(id).value; }
+const Json& LoadedSets::get(DataSetId id) const {
+    note_read(id);
+    return slot(id).value;
+}
+
+void LoadedSets::note_read(DataSetId id) const {
+    if (read_by_operation_) note_in(read_by_operation_->looked_at, id);
+}
+
+void LoadedSets::note_in(std::vector<DataSetId>& ids, DataSetId id) {
+    if (std::find(ids.begin(), ids.end(), id) == ids.end()) ids.push_back(id);
+}
 
 std::uint64_t LoadedSets::version(DataSetId id) const {
     const auto at = static_cast<std::size_t>(id);
@@ -75,6 +86,7 @@ std::optional<LoadedSets::InPlace> LoadedSets::changed_since(DataSetId id, std::
 }
 
 const SetIndex& LoadedSets::index(DataSetId id, std::string_view name, const SetIndex::TextOf& text_of) const {
+    note_read(id);
     Slot& s = slot(id);
     auto it = std::find_if(s.indexes.begin(), s.indexes.end(), [&](const auto& kept) { return kept.first == name; });
     if (it == s.indexes.end()) {
@@ -169,7 +181,11 @@ void LoadedSets::settle_all() const {
     for (const auto& set : DATA_SETS) settle(set.id);
 }
 
-bool LoadedSets::read_ok(DataSetId id) const { return slot(id).ok; }
+bool LoadedSets::read_ok(DataSetId id) const {
+    // An operation that asks answers a failed read with its own refusal.
+    if (read_by_operation_) note_in(read_by_operation_->checked, id);
+    return slot(id).ok;
+}
 
 const Json& LoadedSets::last_good(DataSetId id) const {
     const Slot& s = slot(id);
@@ -325,14 +341,32 @@ bool Change::changes(DataSetId id) const {
            std::any_of(replaces.begin(), replaces.end(), of);
 }
 
+Failure set_not_read(DataSetId id) {
+    return Failure{std::string(NOT_SAVED_KEY),
+                   Json{{"e", lookup_text(SET_NOT_READ_KEY, "the stored data could not be read") + " (" +
+                                      json_file_name(id) + ")"}},
+                   "Not saved: {e}"};
+}
+
 Status LoadedSets::run(const Operation& operation, int tries) {
-    const auto not_read = [] {
-        return Failure{std::string(NOT_SAVED_KEY),
-                       Json{{"e", lookup_text(SET_NOT_READ_KEY, "the stored data could not be read")}},
-                       "Not saved: {e}"};
-    };
+    const auto not_read = [](DataSetId id) { return set_not_read(id); };
     for (int attempt = 1;; ++attempt) {
-        Result<Change> computed = operation(*this);
+        // Every set the operation looks at must have read: an empty stand-in
+        // for a set that did not read would tell the user something false
+        // ("no such account", "0 in stock"), so even its own refusal is not
+        // the answer then, unless it asked whether the set read.
+        SetsUsed read_now;
+        Result<Change> computed = [&] {
+            struct Watch {
+                const LoadedSets& sets;
+                ~Watch() { sets.read_by_operation_ = nullptr; }
+            } watch{*this};
+            read_by_operation_ = &read_now;
+            return operation(*this);
+        }();
+        for (const DataSetId id : read_now.looked_at)
+            if (!slot(id).ok && std::find(read_now.checked.begin(), read_now.checked.end(), id) == read_now.checked.end())
+                return not_read(id);
         if (!computed) return computed.error();
         Change& change = computed.value();
         if (change.empty()) return {};
@@ -340,9 +374,9 @@ Status LoadedSets::run(const Operation& operation, int tries) {
             return Failure{std::string(NOT_SAVED_KEY), Json{{"e", why}}, "Not saved: {e}"};
         };
         for (const auto& [id, entries] : change.appends)
-            if (!slot(id).ok) return not_read();
+            if (!slot(id).ok) return not_read(id);
         for (const auto& [id, entries] : change.replaces)
-            if (!slot(id).ok) return not_read();
+            if (!slot(id).ok) return not_read(id);
         // New values of entries of a set the change sets whole go into that value.
         for (auto& [id, entries] : change.replaces)
             for (auto& [changed, value] : change.sets)
@@ -443,7 +477,7 @@ Status LoadedSets::run(const Operation& operation, int tries) {
             const Slot& s = slot(id);
             if (!s.ok) {
                 undo_in_place();
-                return not_read();
+                return not_read(id);
             }
             SetWrite write{id, values[i], std::nullopt, nullptr, appended[i]};
             write.replaced = std::move(replaced[i]);
@@ -486,6 +520,10 @@ Status LoadedSets::run(const Operation& operation, int tries) {
             return {};
         }
         undo_in_place();
+        if (done.unconfirmed)
+            return Failure{std::string(OUTCOME_UNKNOWN_KEY), Json{{"e", done.error}},
+                           "Whether this was saved could not be confirmed ({e}). Look at the stored data before "
+                           "entering it again."};
         if (done.moved.empty()) return not_saved(done.error);
         if (attempt >= tries)
             return Failure{std::string(KEPT_MOVING_KEY), Json::object(),

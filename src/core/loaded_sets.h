@@ -69,6 +69,12 @@ using Operation = std::function<Result<Change>(const LoadedSets& held)>;
 inline constexpr std::string_view SET_NOT_READ_KEY = "skup_nije_procitan";
 inline constexpr std::string_view NOT_SAVED_KEY = "podaci_nisu_sacuvani";
 inline constexpr std::string_view KEPT_MOVING_KEY = "podaci_menjani_na_drugoj_stanici";
+// The commit failed and the file could not be read to tell whether it stands.
+inline constexpr std::string_view OUTCOME_UNKNOWN_KEY = "ishod_nije_potvrdjen";
+
+// The refusal of an operation or check over a set whose last read failed,
+// naming the set: "Not saved: the stored data could not be read (zalihe.json)".
+Failure set_not_read(DataSetId id);
 
 class LoadedSets {
 public:
@@ -121,8 +127,13 @@ public:
     // in all; its own refusal on current data is the answer then, with
     // nothing written. Refused, with nothing written, when a changed set's
     // last read failed (its held value is then empty, and writing it would
-    // replace rows nobody has seen). On success the held sets are what a
-    // load would return.
+    // replace rows nobody has seen), and also when a set the operation
+    // looked at (get, index, has_key) could not be read, whatever it
+    // computed, unless it asked read_ok of it: the refusal names the set.
+    // When the commit failed and the file could not tell whether it
+    // stands, refused with OUTCOME_UNKNOWN_KEY; a commit that stands
+    // although its COMMIT failed is a success. On success the held sets
+    // are what a load would return.
     Status run(const Operation& operation, int tries = 3);
 
     // Reads every set of `ids` (all business sets when empty).
@@ -188,6 +199,14 @@ private:
     void settle(DataSetId id) const;
     void settle_all() const;
     void hold(DataSetId id, Json value, bool ok, std::optional<SetMark> mark) const;
+    // While run() computes an operation: the sets it looked at, and those
+    // whose read it asked about.
+    struct SetsUsed {
+        std::vector<DataSetId> looked_at;
+        std::vector<DataSetId> checked;
+    };
+    void note_read(DataSetId id) const;
+    static void note_in(std::vector<DataSetId>& ids, DataSetId id);
     std::size_t read(const std::vector<DataSetId>& ids, bool only_changed);
 
     Loader loader_;
@@ -196,6 +215,7 @@ private:
     mutable std::array<Slot, DATA_SETS.size()> slots_;
     mutable std::array<std::optional<Pending>, DATA_SETS.size()> pending_;
     std::vector<std::thread> readers_;
+    mutable SetsUsed* read_by_operation_ = nullptr;
 };
 
 // What a view built from some sets remembers of them, to build again only

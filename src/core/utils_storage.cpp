@@ -11,6 +11,7 @@
 #include <iostream>
 #include <memory>
 #include <mutex>
+#include <random>
 #include <system_error>
 #include <thread>
 #include <unordered_map>
@@ -1513,6 +1514,7 @@ namespace kept {
 
 struct Connection {
     std::string path;
+    const char* vfs = nullptr;
     int flags = 0;
     int busy_timeout_ms = 0;
     bool rollback_journal = false;
@@ -1616,8 +1618,11 @@ ThreadConnections& of_this_thread() {
     return connections;
 }
 
+// The VFS every connection opens through (set_store_vfs); none: SQLite's default.
+std::atomic<const char*> vfs_name{nullptr};
+
 std::unique_ptr<SQLite::Database> open(const std::string& path, int flags, int busy_timeout_ms, bool rollback_journal) {
-    auto db = std::make_unique<SQLite::Database>(path, flags, busy_timeout_ms);
+    auto db = std::make_unique<SQLite::Database>(path.c_str(), flags, busy_timeout_ms, vfs_name.load());
     if (rollback_journal) {
         // Leaves a file that another connection still holds in WAL as it is.
         try {
@@ -1690,13 +1695,15 @@ SqlStorage::Lease SqlStorage::connection() const {
     // call had before.
     if (mine.active > 0) return Lease(kept::open(path_, flags, busy_timeout_ms_, rollback_journal_));
     const std::string path = kept::absolute_path(path_);
+    const char* vfs = kept::vfs_name.load();
     auto same = std::find_if(mine.kept.begin(), mine.kept.end(), [&](const auto& c) {
-        return c->path == path && c->flags == flags && c->busy_timeout_ms == busy_timeout_ms_ &&
+        return c->path == path && c->vfs == vfs && c->flags == flags && c->busy_timeout_ms == busy_timeout_ms_ &&
                c->rollback_journal == rollback_journal_;
     });
     if (same == mine.kept.end()) {
         auto c = std::make_unique<kept::Connection>();
         c->path = path;
+        c->vfs = vfs;
         c->flags = flags;
         c->busy_timeout_ms = busy_timeout_ms_;
         c->rollback_journal = rollback_journal_;
@@ -1735,6 +1742,13 @@ SqlStorage::Lease SqlStorage::connection() const {
     current_memory = c.memory.get();
     return lease;
 }
+
+void set_store_vfs(const char* name) {
+    close_store_connections();
+    kept::vfs_name = name;
+}
+
+const char* store_vfs() { return kept::vfs_name.load(); }
 
 void close_store_connections() {
     std::lock_guard lock(kept::registry().mutex);
@@ -1889,13 +1903,83 @@ private:
 
 }  // namespace
 
+namespace {
+
+// The counters' row that names the last commit: every commit that writes
+// puts a number of its own there, in its own transaction. No table has a
+// name that begins with '#'.
+constexpr std::string_view LAST_COMMIT_ROW = "#last_commit";
+
+std::int64_t new_commit_number() {
+    static std::mutex mutex;
+    static std::mt19937_64 numbers{std::random_device{}()};
+    std::lock_guard lock(mutex);
+    std::int64_t number = 0;
+    while (number == 0) number = static_cast<std::int64_t>(numbers() >> 1);
+    return number;
+}
+
+void write_commit_number(SQLite::Database& db, std::int64_t number) {
+    rows::create_write_counters(db);
+    RawStatement put(db, "INSERT INTO " + ident(SET_WRITES_TABLE) +
+                             " (name, writes) VALUES (?1, ?2) ON CONFLICT(name) DO UPDATE SET writes = ?2");
+    put.bind_text(1, LAST_COMMIT_ROW);
+    put.bind_int64(2, number);
+    put.run();
+}
+
+// What a commit leaves to tell afterwards whether it stands: its number and
+// the counter of every table it writes as it was before.
+struct CommitWitness {
+    std::int64_t number = 0;
+    std::vector<std::pair<std::string_view, std::int64_t>> before;
+
+    void add(SQLite::Database& db, std::string_view table) {
+        for (const auto& [known, writes] : before)
+            if (known == table) return;
+        before.emplace_back(table, rows::read_writes(db, table));
+    }
+};
+
+enum class CommitOutcome { stored, not_stored, unknown };
+
+// Whether the commit of `witness` is in the file, read over a connection
+// of its own (the one that failed is closed by then): its number in place
+// means it stands; every counter as it was before means it does not (a
+// counter only ever rises). Anything else, or a read that fails, leaves
+// it unknown.
+CommitOutcome stored_outcome(const std::string& path, int busy_timeout_ms, bool rollback_journal,
+                             const CommitWitness& witness) {
+    try {
+        const auto db = kept::open(path, SQLite::OPEN_READWRITE, busy_timeout_ms, rollback_journal);
+        SQLite::Transaction tx(*db, SQLite::TransactionBehavior::DEFERRED);
+        if (rows::read_writes(*db, LAST_COMMIT_ROW) == witness.number) return CommitOutcome::stored;
+        for (const auto& [table, writes] : witness.before)
+            if (rows::read_writes(*db, table) != writes) return CommitOutcome::unknown;
+        tx.commit();
+        return CommitOutcome::not_stored;
+    } catch (const std::exception& e) {
+        std::cout << "[ERROR] SqlStorage.commit: the outcome could not be read: " << e.what() << std::endl;
+        return CommitOutcome::unknown;
+    }
+}
+
+}  // namespace
+
 CommitResult SqlStorage::commit(std::vector<SetWrite>& writes, const std::vector<LogEntry>& logs, bool synced) {
     CommitResult result;
+    std::vector<RowPlan> plans;
+    std::vector<const LogEntry*> entries;
+    for (const auto& entry : logs)
+        if (!entry.tip_operacije.empty()) entries.push_back(&entry);
+    std::optional<SetMark> log_mark;
+    // Set once the first write begins: from then on a failure may come
+    // after the commit stood, and the file is asked.
+    std::optional<CommitWitness> witness;
     try {
         // What to write is decided, and the texts made, before the write
         // lock is taken: rows the store knows at the expected mark are
         // written one by one, the rest whole.
-        std::vector<RowPlan> plans;
         plans.reserve(writes.size());
         for (auto& write : writes) {
             if (!write.value) {  // read only: its mark is checked, nothing written
@@ -1917,16 +2001,19 @@ CommitResult SqlStorage::commit(std::vector<SetWrite>& writes, const std::vector
             if (rows::read_mark(db, table_name(write.id)) != *write.expected) result.moved.push_back(write.id);
         }
         if (!result.moved.empty()) return result;  // rolled back: nothing written
+        {
+            CommitWitness before{new_commit_number(), {}};
+            for (const auto& write : writes)
+                if (write.value) before.add(db, table_name(write.id));
+            if (!entries.empty()) before.add(db, table_name(DataSetId::logovi));
+            witness = std::move(before);
+        }
         std::vector<std::string_view> written;
         for (std::size_t i = 0; i < writes.size(); ++i) {
             if (!writes[i].value) continue;
             write_planned_rows(db, table_name(writes[i].id), plans[i]);
             if (plans[i].wrote) written.push_back(table_name(writes[i].id));
         }
-        std::vector<const LogEntry*> entries;
-        for (const auto& entry : logs)
-            if (!entry.tip_operacije.empty()) entries.push_back(&entry);
-        std::optional<SetMark> log_mark;
         if (!entries.empty()) {
             std::size_t next = 0;
             const std::string_view log_table = table_name(DataSetId::logovi);
@@ -1948,6 +2035,7 @@ CommitResult SqlStorage::commit(std::vector<SetWrite>& writes, const std::vector
             else
                 result.marks.push_back(mark_after(db, table, static_cast<std::int64_t>(plan.rows_after())));
         }
+        if (!written.empty()) write_commit_number(db, witness->number);
         tx.commit();
         // Only a commit that held leaves its marks for the next reads.
         if (connection_memory) {
@@ -1955,28 +2043,37 @@ CommitResult SqlStorage::commit(std::vector<SetWrite>& writes, const std::vector
                 if (plans[i].wrote) connection_memory->keep_mark(table_name(writes[i].id), result.marks[i]);
             if (log_mark) connection_memory->keep_mark(table_name(DataSetId::logovi), *log_mark);
         }
-        for (std::size_t i = 0; i < writes.size(); ++i) {
-            if (!writes[i].value) continue;
-            RowPlan& plan = plans[i];
-            auto rows = std::make_shared<RowMemory::Rows>();
-            rows->mark = result.marks[i];
-            rows->epoch = set_marks_epoch();
-            rows->ids = plan.ids_after();
-            rows->entry_texts = std::move(plan.entry_texts);
-            rows->stored_form = plan.stored_form;
-            if (writes[i].id == DataSetId::logovi && !entries.empty())
-                memory_->keep(writes[i].id, nullptr);
-            else
-                memory_->keep(writes[i].id, std::move(rows));
-            leave_stored_form(writes[i].id, *writes[i].value, plan);
-            writes[i].only_in_place = (writes[i].appended > 0 || !writes[i].replaced.empty()) && !plan.whole;
-        }
-        result.ok = true;
     } catch (const std::exception& e) {
         std::cout << "[ERROR] SqlStorage.commit: " << e.what() << std::endl;
-        result = CommitResult{};
-        result.error = e.what();
+        // The failed connection is closed by now (its lease ended with the
+        // failure), so a rollback it could still make is made.
+        const CommitOutcome outcome = witness ? stored_outcome(path_, busy_timeout_ms_, rollback_journal_, *witness)
+                                              : CommitOutcome::not_stored;
+        if (outcome != CommitOutcome::stored) {
+            result = CommitResult{};
+            result.error = e.what();
+            result.unconfirmed = outcome == CommitOutcome::unknown;
+            return result;
+        }
+        std::cout << "[INFO] SqlStorage.commit: the file holds the commit all the same" << std::endl;
     }
+    for (std::size_t i = 0; i < writes.size(); ++i) {
+        if (!writes[i].value) continue;
+        RowPlan& plan = plans[i];
+        auto rows = std::make_shared<RowMemory::Rows>();
+        rows->mark = result.marks[i];
+        rows->epoch = set_marks_epoch();
+        rows->ids = plan.ids_after();
+        rows->entry_texts = std::move(plan.entry_texts);
+        rows->stored_form = plan.stored_form;
+        if (writes[i].id == DataSetId::logovi && !entries.empty())
+            memory_->keep(writes[i].id, nullptr);
+        else
+            memory_->keep(writes[i].id, std::move(rows));
+        leave_stored_form(writes[i].id, *writes[i].value, plan);
+        writes[i].only_in_place = (writes[i].appended > 0 || !writes[i].replaced.empty()) && !plan.whole;
+    }
+    result.ok = true;
     return result;
 }
 

@@ -155,6 +155,9 @@ struct CommitResult {
     std::vector<DataSetId> moved;
     std::vector<SetMark> marks;  // when ok: each set's mark right after the write, in order
     std::string error;           // when neither written nor moved: why
+    // The commit failed after it began to write and the file could not be
+    // read to tell whether it stands: it may or may not be stored.
+    bool unconfirmed = false;
 };
 
 // Writes every set of an operation and its log entries in one BEGIN
@@ -162,7 +165,9 @@ struct CommitResult {
 // write lock, so the check still holds at the commit. The log entries are
 // appended as the activity log appends (the newest MAX_LOG_ENTRIES kept).
 // Every set with rows written has its write counter raised; a set whose new
-// value is the one held writes nothing.
+// value is the one held writes nothing. When the COMMIT, or any step after
+// the first write, fails, the file is read again over a fresh connection:
+// a commit that stands all the same is reported as written.
 CommitResult commit_sets(std::vector<SetWrite>& writes, const std::vector<LogEntry>& logs);
 
 // Log entries alone, appended as commit_sets appends them, but without
@@ -357,6 +362,12 @@ private:
 // connection of a write-ahead-logged file removes its "-wal" by name, which
 // after a replacement would be the new file's. The next use opens again.
 void close_store_connections();
+
+// The SQLite VFS, by its registered name, that every store connection opens
+// through from now on (the kept ones are closed); nullptr: SQLite's default.
+// The name must stay valid while it is set. For tests that make the disk fail.
+void set_store_vfs(const char* name);
+const char* store_vfs();
 
 // The file the store opens: get_config().get_database_path(), "velmora.db"
 // when empty or unreadable.

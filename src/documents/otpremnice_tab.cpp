@@ -265,6 +265,13 @@ void OtpremniceTab::dodaj_stavku_otpremnice() {
         dialogs_->error(tr_key("greska"), q(refused->text()));
         return;
     }
+    // What is available is never told from a set that did not read.
+    if (context_.sets)
+        for (const auto id : {core::DataSetId::gotovi_proizvodi, core::DataSetId::zalihe})
+            if (!context_.sets->read_ok(id)) {
+                dialogs_->error(tr_key("greska"), q(core::set_not_read(id).text()));
+                return;
+            }
     auto [naziv, sifra] = _parse_selected(text);
     if (sifra.empty()) {
         for (const Json& rec : gotovi_.get()) {

@@ -16,6 +16,7 @@
 #include <QTableView>
 #include <gmock/gmock.h>
 #include <QSignalSpy>
+#include <SQLiteCpp/SQLiteCpp.h>
 #include <gtest/gtest.h>
 
 #include "core/loaded_sets.h"
@@ -242,6 +243,19 @@ TEST_F(OtpremniceTabTest, AFailedSaveIsReportedWithoutConfirmationAndDrawsNoStoc
     EXPECT_DOUBLE_EQ(qty(stored(core::DataSetId::gotovi_proizvodi)[0]), 4.0);
     EXPECT_TRUE(stored(core::DataSetId::logovi).empty());
     EXPECT_EQ(tab_->stavke().size(), 1u);  // the form keeps its lines
+}
+
+TEST_F(OtpremniceTabTest, ALineIsNotCheckedAgainstFinishedGoodsThatDidNotRead) {
+    {
+        SQLite::Database db("velmora.db", SQLite::OPEN_READWRITE);
+        db.exec("INSERT INTO gotovi_proizvodi (json) VALUES ('{not json')");
+    }
+    sets_->reload_changed();
+    tab_->refresh_kupci_proizvodi();
+    add_line("Kutija (200001)", "2");
+    ASSERT_EQ(dialogs_.shown.back().kind, "error");
+    EXPECT_THAT(last_shown().toStdString(), HasSubstr("could not be read (gotovi_proizvodi.json)"));
+    EXPECT_TRUE(tab_->stavke().empty());
 }
 
 TEST_F(OtpremniceTabTest, EditMovesTheDifferenceAndDeletionReturnsTheStock) {

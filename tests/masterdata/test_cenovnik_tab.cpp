@@ -363,7 +363,7 @@ TEST_F(CenovnikTabTest, AListThatCouldNotBeReadIsNotWrittenOver) {
     EXPECT_EQ(tab_->table()->model()->rowCount(), 0);
     type("Folija", "", "4");
     tab_->dodaj_materijal();
-    EXPECT_EQ(status(), "Not saved: the stored data could not be read");
+    EXPECT_EQ(status(), "Not saved: the stored data could not be read (cenovnik.json)");
     EXPECT_EQ(test::row_count(DataSetId::cenovnik), 2) << "both stored rows are still there";
 }
 
