@@ -631,6 +631,11 @@ Json empty_shape(std::string_view normalized_name) {
 
 std::optional<Json> parse_stored_document(std::string_view text) { return parse_with(thread_parser(), text); }
 
+bool is_stored_document(std::string_view text) {
+    if (!needs_nlohmann(text) && !thread_parser().parse(text.data(), text.size()).error()) return true;
+    return parse_json(text).has_value();
+}
+
 bool has_json_form(const Json& value) {
     switch (value.type()) {
         case Json::value_t::object:

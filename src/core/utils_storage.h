@@ -209,6 +209,9 @@ Json empty_shape(std::string_view normalized_name);
 // parser gives: key order, integer versus float, unsigned for non-negative
 // integers. Nothing when the text is no JSON.
 std::optional<Json> parse_stored_document(std::string_view text);
+// Whether parse_stored_document reads the text, without building the
+// document: what a check of many stored rows needs.
+bool is_stored_document(std::string_view text);
 
 // The documents of a table (a list, in row order) shaped as a load yields
 // them: the last record of the single-record sets, the `stavke` repair of
