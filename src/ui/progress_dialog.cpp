@@ -27,7 +27,9 @@ int scaled(std::size_t value, std::size_t total) {
 }  // namespace
 
 WorkProgress::WorkProgress(QWidget* parent, const QString& title, Cancel cancel)
-    : dialog_(new QProgressDialog(parent)), cancellable_(cancel == Cancel::allowed) {
+    // On the window, not the widget: the widget may be disabled while the
+    // work runs, and the dialog's cancel must stay live.
+    : dialog_(new QProgressDialog(parent ? parent->window() : nullptr)), cancellable_(cancel == Cancel::allowed) {
     dialog_->setWindowTitle(title);
     dialog_->setLabelText(title);
     dialog_->setWindowModality(Qt::WindowModal);

@@ -10,6 +10,7 @@
 #include <QString>
 
 #include "core/progress.h"
+#include "ui/busy_cursor.h"
 
 class QProgressDialog;
 class QWidget;
@@ -57,5 +58,21 @@ private:
     QPointer<QWidget> widget_;
     bool was_enabled_ = false;
 };
+
+// Runs `work(progress)` under the busy cursor with a progress dialog titled
+// `title` on the window of `widget`, and `widget` (the button, or the view
+// holding it) disabled meanwhile; the dialog closes before it returns, so a
+// box that tells the result comes after it. `canceled` tells whether the
+// user cancelled.
+template <class Work>
+decltype(auto) with_progress(QWidget* widget, const QString& title, WorkProgress::Cancel cancel, Work&& work,
+                             bool* canceled = nullptr) {
+    const DisabledWhile off(widget);
+    WorkProgress progress(widget, title, cancel);
+    const BusyCursor busy;
+    auto result = work(progress.callback());
+    if (canceled) *canceled = progress.canceled();
+    return result;
+}
 
 }  // namespace vlx::ui
