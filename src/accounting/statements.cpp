@@ -57,6 +57,15 @@ core::Result<std::vector<Row>> in_memory(const Json& journal, const Json& chart,
     return rows;
 }
 
+// The stored journal in its keyed form: the value itself when it has that
+// form already (a store's journal always has), else its merge in `merged`.
+const Json& keyed(const Json& stored, Json& merged) {
+    if (stored.is_object()) return stored;
+    if (stored.is_array() && stored.size() == 1 && stored.front().is_object()) return stored.front();
+    merged = _normalize_storage_payload(stored);
+    return merged;
+}
+
 Json normalised_chart(const Json& chart) {
     Json out = _normalize_storage_payload(chart);
     _normalize_chart_dict(out);
@@ -163,7 +172,8 @@ core::Result<StoredStatement> sum_lines(const Json& journal, const Json& chart, 
 core::Result<StoredStatement> izracunaj_bilans_stanja(const Json& stored_journal, const Json& stored_chart,
                                                       std::string_view typed_limit) {
     const std::string limit = limit_or(typed_limit, NO_LIMIT);
-    const Json journal = _normalize_storage_payload(stored_journal);
+    Json merged;
+    const Json& journal = keyed(stored_journal, merged);
     const Json chart = normalised_chart(stored_chart);
     if (journal.empty()) return info("nema_podataka_knjizenja", true);
     if (chart.empty()) return info("nema_podataka_kontni", true);
@@ -181,7 +191,8 @@ core::Result<StoredStatement> izracunaj_bilans_uspeha(const Json& stored_journal
                                                       std::string_view typed_od, std::string_view typed_do) {
     const std::string od = limit_or(typed_od, EARLIEST);
     const std::string to = limit_or(typed_do, NO_LIMIT);
-    const Json journal = _normalize_storage_payload(stored_journal);
+    Json merged;
+    const Json& journal = keyed(stored_journal, merged);
     const Json chart = normalised_chart(stored_chart);
     if (journal.empty()) return info("nema_podataka_za_knjizenja", true);
     if (chart.empty()) return info("nema_podataka_za_kontni_okvir", true);
