@@ -44,6 +44,8 @@ constexpr std::array<std::string_view, 4> STORE_COLUMNS = {"id", "json", "create
 constexpr std::array<std::string_view, 5> AUDIT_LOG_COLUMNS = {"id", "datum", "korisnik", "akcija", "detalji"};
 constexpr std::array<std::string_view, 2> WRITE_COUNTER_COLUMNS = {"name", "writes"};
 constexpr std::string_view COPY_SCHEMA = "backup_copy";
+// The page cache of the restore's connection, in KiB.
+constexpr int RESTORE_CACHE_KIB = 256 * 1024;
 // Documents checked between two progress reports.
 constexpr std::size_t PROGRESS_ROWS = 500;
 // Where unpacking an archive and checking the copy end on the progress scale.
@@ -340,6 +342,10 @@ void copy_rows_back(const QString& copy, const Options& options, const backup::C
         attach.bind(1, read_only_uri(copy));
         attach.exec();
     }
+    // Every row of the books changes in this one transaction: with the
+    // default page cache its pages would spill to the file and be written
+    // again before the commit.
+    db.exec("PRAGMA cache_size = -" + std::to_string(RESTORE_CACHE_KIB));
     if (!begin_write(db, options, ctx)) throw Refused{in_use()};
     db.setBusyTimeout(STORE_BUSY_TIMEOUT_MS);
     try {
