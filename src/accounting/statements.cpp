@@ -102,12 +102,18 @@ std::string limit_or(std::string_view typed, std::string_view fallback) {
     return core::to_qstring(t).size() >= static_cast<qsizetype>(SHORTEST_LIMIT) ? t : std::string(fallback);
 }
 
+// A limit read once for a walk over many lines.
+struct Limit {
+    explicit Limit(std::string_view text_) : text(text_), date(parse_journal_date(text_)) {}
+    std::string text;
+    std::optional<QDate> date;
+};
+
 // -1, 0, 1 as the line's date lies before, on or after the limit.
-int compare_dates(std::string_view datum, std::string_view limit) {
+int compare_dates(std::string_view datum, const Limit& limit) {
     const auto a = parse_journal_date(datum);
-    const auto b = parse_journal_date(limit);
-    if (a && b) return *a < *b ? -1 : (*b < *a ? 1 : 0);
-    const int c = std::string_view(datum).compare(limit);
+    if (a && limit.date) return *a < *limit.date ? -1 : (*limit.date < *a ? 1 : 0);
+    const int c = std::string_view(datum).compare(limit.text);
     return c < 0 ? -1 : (c > 0 ? 1 : 0);
 }
 
@@ -140,8 +146,8 @@ core::Result<std::vector<Row>> refresh_bilans_uspeha(const Json& journal, const 
     });
 }
 
-bool date_not_after(std::string_view datum, std::string_view limit) { return compare_dates(datum, limit) <= 0; }
-bool date_not_before(std::string_view datum, std::string_view limit) { return compare_dates(datum, limit) >= 0; }
+bool date_not_after(std::string_view datum, std::string_view limit) { return compare_dates(datum, Limit(limit)) <= 0; }
+bool date_not_before(std::string_view datum, std::string_view limit) { return compare_dates(datum, Limit(limit)) >= 0; }
 
 namespace {
 
@@ -171,14 +177,14 @@ core::Result<StoredStatement> sum_lines(const Json& journal, const Json& chart, 
 
 core::Result<StoredStatement> izracunaj_bilans_stanja(const Json& stored_journal, const Json& stored_chart,
                                                       std::string_view typed_limit) {
-    const std::string limit = limit_or(typed_limit, NO_LIMIT);
+    const Limit limit(limit_or(typed_limit, NO_LIMIT));
     Json merged;
     const Json& journal = keyed(stored_journal, merged);
     const Json chart = normalised_chart(stored_chart);
     if (journal.empty()) return info("nema_podataka_knjizenja", true);
     if (chart.empty()) return info("nema_podataka_kontni", true);
     return sum_lines(
-            journal, chart, [&](const std::string& datum) { return date_not_after(datum, limit); },
+            journal, chart, [&](const std::string& datum) { return compare_dates(datum, limit) <= 0; },
             [](const Json& l) { return text_field(l, line::konto); },
             [](const Json& account) {
                 const std::string tip = text_field(account, account::tip_izvestaja);
@@ -189,8 +195,8 @@ core::Result<StoredStatement> izracunaj_bilans_stanja(const Json& stored_journal
 
 core::Result<StoredStatement> izracunaj_bilans_uspeha(const Json& stored_journal, const Json& stored_chart,
                                                       std::string_view typed_od, std::string_view typed_do) {
-    const std::string od = limit_or(typed_od, EARLIEST);
-    const std::string to = limit_or(typed_do, NO_LIMIT);
+    const Limit od(limit_or(typed_od, EARLIEST));
+    const Limit to(limit_or(typed_do, NO_LIMIT));
     Json merged;
     const Json& journal = keyed(stored_journal, merged);
     const Json chart = normalised_chart(stored_chart);
@@ -198,7 +204,7 @@ core::Result<StoredStatement> izracunaj_bilans_uspeha(const Json& stored_journal
     if (chart.empty()) return info("nema_podataka_za_kontni_okvir", true);
     return sum_lines(
             journal, chart,
-            [&](const std::string& datum) { return date_not_before(datum, od) && date_not_after(datum, to); },
+            [&](const std::string& datum) { return compare_dates(datum, od) >= 0 && compare_dates(datum, to) <= 0; },
             [](const Json& l) { return trimmed(text_field(l, line::konto)); },
             [](const Json& account) {
                 const std::string tip = text_field(account, account::tip_izvestaja);
