@@ -170,7 +170,14 @@ void ImportExportView::import_kontni_excel() {
 void ImportExportView::export_kontni_excel() {
     const QString path = ask_save(prevod("export_excel"), QStringLiteral(".xlsx"), EXCEL_FILTER);
     if (path.isEmpty()) return;
-    const auto written = vlx::ui::while_busy([&] { return accounting::export_kontni_excel(tab_.data().kontni_okvir_data, to_std_string(path)); });
+    bool canceled = false;
+    const auto written = vlx::ui::with_progress(
+            this, prevod("napredak_izvoz_kontnog_okvira"), vlx::ui::WorkProgress::Cancel::allowed,
+            [&](const core::Progress& progress) {
+                return accounting::export_kontni_excel(tab_.data().kontni_okvir_data, to_std_string(path), progress);
+            },
+            &canceled);
+    if (canceled && !written) return;  // nothing was written
     if (!written) return failed("greska_pri_export_u", written.error().text());
     tab_.dialogs().info(prevod("uspeh"), prevod("svi_podaci_su_uspesno_exportovani") + QStringLiteral(": ") + path);
 }
