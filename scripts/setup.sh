@@ -11,7 +11,7 @@ PACKAGES=(
   build-essential cmake ninja-build pkg-config git lld
   qt6-base-dev qt6-base-dev-tools libgl-dev
   libsqlitecpp-dev libsqlite3-dev sqlite3 nlohmann-json3-dev libsimdjson-dev
-  libxlsxwriter-dev liborcus-dev libixion-dev libboost-dev libzip-dev unzip
+  libxlsxwriter-dev liborcus-dev libixion-dev libboost-dev libzip-dev unzip zip
   libgtest-dev libgmock-dev libbenchmark-dev
   fonts-wqy-microhei fonts-dejavu-core fonts-noto-color-emoji poppler-utils
 )

@@ -64,6 +64,12 @@ core::LoadResult LoadedSetsAccountingStore::load(DataSetId id) {
     return {sets_.get(id), sets_.read_ok(id), sets_.read_ok(id) ? std::string() : std::string("read failed")};
 }
 
+void LoadedSetsAccountingStore::read(DataSetId id, const Reader& use) {
+    sets_.load_changed({id});
+    const bool ok = sets_.read_ok(id);
+    use(sets_.get(id), ok, ok ? std::string() : std::string("read failed"));
+}
+
 ActivityLog system_activity_log() {
     return [](std::string_view tip, std::string_view opis) { system::add_log_to_system(tip, opis); };
 }

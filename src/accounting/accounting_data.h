@@ -38,6 +38,14 @@ public:
     // The set as the store shapes it; `ok` false (and the empty shape) when
     // it could not be read.
     virtual core::LoadResult load(core::DataSetId id) = 0;
+    // Runs `use` over the set as load gives it (its data, ok, error),
+    // without a copy where the store holds it: a whole journal is costly to
+    // copy.
+    using Reader = std::function<void(const Json& data, bool ok, const std::string& error)>;
+    virtual void read(core::DataSetId id, const Reader& use) {
+        const core::LoadResult set = load(id);
+        use(set.data, set.ok, set.error);
+    }
 };
 
 // The process's data store (core::load_set).
@@ -53,6 +61,8 @@ class LoadedSetsAccountingStore : public AccountingStore {
 public:
     explicit LoadedSetsAccountingStore(core::LoadedSets& sets) : sets_(sets) {}
     core::LoadResult load(core::DataSetId id) override;
+    // Over the held value itself.
+    void read(core::DataSetId id, const Reader& use) override;
 
 private:
     core::LoadedSets& sets_;

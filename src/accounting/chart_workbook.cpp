@@ -24,8 +24,9 @@ std::vector<std::string> header_row() {
 }
 
 // Every cell as text, each column as wide as its longest text allows.
-void write_text_sheet(const std::string& path, std::string_view sheet_name,
-                      const std::vector<std::vector<std::string>>& rows) {
+// False when `progress` stopped it: then no file is written.
+bool write_text_sheet(const std::string& path, std::string_view sheet_name,
+                      const std::vector<std::vector<std::string>>& rows, const core::Progress& progress = {}) {
     core::xlsx::Workbook book(path);
     auto sheet = book.add_sheet(sheet_name);
     core::xlsx::CellStyle header;
@@ -33,15 +34,20 @@ void write_text_sheet(const std::string& path, std::string_view sheet_name,
     header.thin_border = true;
     header.h_align = core::xlsx::HAlign::center;
     std::size_t columns = rows.empty() ? 0 : rows.front().size();
-    for (std::size_t r = 0; r < rows.size(); ++r)
+    const std::size_t lines = rows.empty() ? 0 : rows.size() - 1;  // the header is no account
+    for (std::size_t r = 0; r < rows.size(); ++r) {
         for (std::size_t c = 0; c < rows[r].size(); ++c)
             sheet.write_text(static_cast<int>(r), static_cast<int>(c), rows[r][c], r == 0 ? &header : nullptr);
+        if (r > 0 && r % core::PROGRESS_ROWS == 0 && !core::report_progress(progress, r, lines)) return false;
+    }
+    if (!core::report_progress(progress, lines, lines)) return false;
     for (std::size_t c = 0; c < columns; ++c) {
         std::vector<std::string> texts;
         for (const auto& row : rows) texts.push_back(c < row.size() ? row[c] : std::string());
         sheet.set_column_width(static_cast<int>(c), static_cast<int>(c), io::column_width(texts));
     }
     book.close();
+    return true;
 }
 
 std::vector<std::string_view> required_columns() {
@@ -83,10 +89,11 @@ std::vector<std::vector<std::string>> chart_template_rows(const QDate& today) {
     return rows;
 }
 
-core::Status export_kontni_excel(const Json& chart, const std::string& path) {
+core::Status export_kontni_excel(const Json& chart, const std::string& path, const core::Progress& progress) {
     try {
-        write_text_sheet(path, core::lookup_text("chart_of_accounts_sheet", "Chart of Accounts"),
-                         chart_export_rows(chart));
+        if (!write_text_sheet(path, core::lookup_text("chart_of_accounts_sheet", "Chart of Accounts"),
+                              chart_export_rows(chart), progress))
+            return core::export_canceled();
     } catch (const std::exception& e) {
         return io::failed("greska_pri_export_u", "Error during export", e.what());
     }

@@ -13,6 +13,7 @@
 
 #include "accounting/accounting_data.h"
 #include "core/json.h"
+#include "core/progress.h"
 #include "core/result.h"
 #include "core/xlsx_reader.h"
 
@@ -34,8 +35,10 @@ std::vector<std::vector<std::string>> chart_export_rows(const Json& chart);
 std::vector<std::vector<std::string>> chart_template_rows(const QDate& today);
 
 // Writes the chart to `path` (sheet `chart_of_accounts_sheet`), replacing
-// any file there. Refused with the whole error message.
-core::Status export_kontni_excel(const Json& chart, const std::string& path);
+// any file there. Refused with the whole error message. `progress` hears
+// the accounts written every few hundred; a false answer stops the export
+// with no file written (refused with "izvoz_otkazan").
+core::Status export_kontni_excel(const Json& chart, const std::string& path, const core::Progress& progress = {});
 core::Status generate_kontni_template(const std::string& path, const QDate& today = QDate::currentDate());
 
 // The chart with the sheet's rows stored into it; refused, naming all six

@@ -74,7 +74,8 @@ std::string free_id(const std::unordered_set<std::string>& taken, std::size_t co
 
 }  // namespace
 
-core::Result<Json> add_journal_sheet(const core::xlsx::SheetData& sheet, Json journal, const system::Clock& clock) {
+core::Result<Json> add_journal_sheet(const core::xlsx::SheetData& sheet, Json journal, const system::Clock& clock,
+                                     const core::Progress& progress) {
     if (!io::absent_columns(sheet, required()).empty()) return io::missing_columns(required());
     if (!journal.is_object()) journal = Json::object();
 
@@ -98,7 +99,9 @@ core::Result<Json> add_journal_sheet(const core::xlsx::SheetData& sheet, Json jo
                                .text());
     };
 
+    std::size_t read = 0;
     for (const auto& row : sheet.rows) {
+        if (++read % core::PROGRESS_ROWS == 0) core::report_progress(progress, read, sheet.rows.size());
         const std::size_t sheet_row = row.number();
         const std::string konto = io::cell_text(row, konto_col);
         if (konto.empty()) continue;
@@ -144,14 +147,15 @@ core::Result<Json> add_journal_sheet(const core::xlsx::SheetData& sheet, Json jo
 }
 
 core::Result<std::size_t> import_knjizenja_excel(AccountingData& data, const std::string& path,
-                                                 const system::Clock& clock) {
+                                                 const system::Clock& clock, const core::Progress& progress) {
+    core::report_progress(progress, 0, 0);
     auto sheet = core::xlsx::read_first_sheet(path);
     if (!sheet) return io::failed("greska_pri_importu", "Error during import", sheet.error());
     // Added to the journal as stored when it is committed.
     std::size_t count = 0;
     const auto ran = data.run([&](const core::LoadedSets& held) -> core::Result<core::Change> {
         const Json& journal = held.get(core::DataSetId::accounting_knjizenja);
-        auto added = add_journal_sheet(*sheet, journal, clock);
+        auto added = add_journal_sheet(*sheet, journal, clock, progress);
         if (!added) return added.error();
         count = added->size() - (journal.is_object() ? journal.size() : 0);
         core::Change change;
@@ -162,7 +166,8 @@ core::Result<std::size_t> import_knjizenja_excel(AccountingData& data, const std
     return count;
 }
 
-core::Status export_knjizenja_excel(const Json& journal, const std::string& path) {
+core::Status export_knjizenja_excel(const Json& journal, const std::string& path, const core::Progress& progress) {
+    const std::size_t lines = journal.is_object() ? journal.size() : 0;
     try {
         core::xlsx::Workbook book(path);
         auto sheet = book.add_sheet(core::lookup_text("journal_entries_sheet", "Journal Entries"));
@@ -196,10 +201,14 @@ core::Status export_knjizenja_excel(const Json& journal, const std::string& path
                     }
                 }
                 ++r;
+                const auto written = static_cast<std::size_t>(r - 1);
+                if (written % core::PROGRESS_ROWS == 0 && !core::report_progress(progress, written, lines))
+                    return core::export_canceled();  // the workbook goes unwritten
             }
             for (std::size_t c = 0; c < texts.size(); ++c)
                 sheet.set_column_width(static_cast<int>(c), static_cast<int>(c), io::column_width(texts[c]));
         }
+        if (!core::report_progress(progress, lines, lines)) return core::export_canceled();
         book.close();
     } catch (const std::exception& e) {
         return io::failed("greska_pri_exportu", "Error during export", e.what());

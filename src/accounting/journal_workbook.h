@@ -10,6 +10,7 @@
 #include "accounting/accounting_data.h"
 #include "core/json.h"
 #include "core/pdf_report.h"
+#include "core/progress.h"
 #include "core/result.h"
 #include "core/xlsx_reader.h"
 #include "system/backup_env.h"
@@ -29,15 +30,23 @@ inline constexpr std::string_view JOURNAL_PDF_TITLE = "KNJIŽENJA";
 // nothing added, when a required column is missing (all four named) or any
 // row's date or amount cannot be read (every such cell listed by its sheet
 // row and column).
+// `progress` hears the sheet rows read every few hundred; the import goes on
+// whatever it answers.
 core::Result<Json> add_journal_sheet(const core::xlsx::SheetData& sheet, Json journal,
-                                     const system::Clock& clock = system::system_clock());
+                                     const system::Clock& clock = system::system_clock(),
+                                     const core::Progress& progress = {});
 // Reads the workbook and adds its lines to the journal as stored, committed
 // through the owner. Nothing is written when anything fails. Gives the
 // number of lines added.
+// `progress` hears the sheet rows added; an import is not stopped halfway.
 core::Result<std::size_t> import_knjizenja_excel(AccountingData& data, const std::string& path,
-                                                 const system::Clock& clock = system::system_clock());
+                                                 const system::Clock& clock = system::system_clock(),
+                                                 const core::Progress& progress = {});
 
-core::Status export_knjizenja_excel(const Json& journal, const std::string& path);
+// The styled workbook of the journal. `progress` hears the lines written
+// every few hundred; a false answer stops the export with no file written
+// (the refusal "izvoz_otkazan"), and an older file at `path` stays.
+core::Status export_knjizenja_excel(const Json& journal, const std::string& path, const core::Progress& progress = {});
 // The journal as a PDF table, laid out a page at a time; `progress` is told
 // the lines laid out after each page and may stop it, leaving no file.
 core::Status export_knjizenja_pdf(const Json& journal, const std::string& path,

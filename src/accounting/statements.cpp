@@ -56,6 +56,15 @@ core::Result<std::vector<Row>> in_memory(const Json& journal, const Json& chart,
     return rows;
 }
 
+// The stored journal in its keyed form: the value itself when it has that
+// form already (a store's journal always has), else its merge in `merged`.
+const Json& keyed(const Json& stored, Json& merged) {
+    if (stored.is_object()) return stored;
+    if (stored.is_array() && stored.size() == 1 && stored.front().is_object()) return stored.front();
+    merged = _normalize_storage_payload(stored);
+    return merged;
+}
+
 Json normalised_chart(const Json& chart) {
     Json out = _normalize_storage_payload(chart);
     _normalize_chart_dict(out);
@@ -92,12 +101,18 @@ std::string limit_or(std::string_view typed, std::string_view fallback) {
     return core::to_qstring(t).size() >= static_cast<qsizetype>(SHORTEST_LIMIT) ? t : std::string(fallback);
 }
 
+// A limit read once for a walk over many lines.
+struct Limit {
+    explicit Limit(std::string_view text_) : text(text_), date(parse_journal_date(text_)) {}
+    std::string text;
+    std::optional<QDate> date;
+};
+
 // -1, 0, 1 as the line's date lies before, on or after the limit.
-int compare_dates(std::string_view datum, std::string_view limit) {
+int compare_dates(std::string_view datum, const Limit& limit) {
     const auto a = parse_journal_date(datum);
-    const auto b = parse_journal_date(limit);
-    if (a && b) return *a < *b ? -1 : (*b < *a ? 1 : 0);
-    const int c = std::string_view(datum).compare(limit);
+    if (a && limit.date) return *a < *limit.date ? -1 : (*limit.date < *a ? 1 : 0);
+    const int c = std::string_view(datum).compare(limit.text);
     return c < 0 ? -1 : (c > 0 ? 1 : 0);
 }
 
@@ -130,8 +145,8 @@ core::Result<std::vector<Row>> refresh_bilans_uspeha(const Json& journal, const 
     });
 }
 
-bool date_not_after(std::string_view datum, std::string_view limit) { return compare_dates(datum, limit) <= 0; }
-bool date_not_before(std::string_view datum, std::string_view limit) { return compare_dates(datum, limit) >= 0; }
+bool date_not_after(std::string_view datum, std::string_view limit) { return compare_dates(datum, Limit(limit)) <= 0; }
+bool date_not_before(std::string_view datum, std::string_view limit) { return compare_dates(datum, Limit(limit)) >= 0; }
 
 namespace {
 
@@ -161,13 +176,14 @@ core::Result<StoredStatement> sum_lines(const Json& journal, const Json& chart, 
 
 core::Result<StoredStatement> izracunaj_bilans_stanja(const Json& stored_journal, const Json& stored_chart,
                                                       std::string_view typed_limit) {
-    const std::string limit = limit_or(typed_limit, NO_LIMIT);
-    const Json journal = _normalize_storage_payload(stored_journal);
+    const Limit limit(limit_or(typed_limit, NO_LIMIT));
+    Json merged;
+    const Json& journal = keyed(stored_journal, merged);
     const Json chart = normalised_chart(stored_chart);
     if (journal.empty()) return info("nema_podataka_knjizenja", true);
     if (chart.empty()) return info("nema_podataka_kontni", true);
     return sum_lines(
-            journal, chart, [&](const std::string& datum) { return date_not_after(datum, limit); },
+            journal, chart, [&](const std::string& datum) { return compare_dates(datum, limit) <= 0; },
             [](const Json& l) { return text_field(l, line::konto); },
             [](const Json& account) {
                 const std::string tip = text_field(account, account::tip_izvestaja);
@@ -178,15 +194,16 @@ core::Result<StoredStatement> izracunaj_bilans_stanja(const Json& stored_journal
 
 core::Result<StoredStatement> izracunaj_bilans_uspeha(const Json& stored_journal, const Json& stored_chart,
                                                       std::string_view typed_od, std::string_view typed_do) {
-    const std::string od = limit_or(typed_od, EARLIEST);
-    const std::string to = limit_or(typed_do, NO_LIMIT);
-    const Json journal = _normalize_storage_payload(stored_journal);
+    const Limit od(limit_or(typed_od, EARLIEST));
+    const Limit to(limit_or(typed_do, NO_LIMIT));
+    Json merged;
+    const Json& journal = keyed(stored_journal, merged);
     const Json chart = normalised_chart(stored_chart);
     if (journal.empty()) return info("nema_podataka_za_knjizenja", true);
     if (chart.empty()) return info("nema_podataka_za_kontni_okvir", true);
     return sum_lines(
             journal, chart,
-            [&](const std::string& datum) { return date_not_before(datum, od) && date_not_after(datum, to); },
+            [&](const std::string& datum) { return compare_dates(datum, od) >= 0 && compare_dates(datum, to) <= 0; },
             [](const Json& l) { return core::trim_unicode(text_field(l, line::konto)); },
             [](const Json& account) {
                 const std::string tip = text_field(account, account::tip_izvestaja);

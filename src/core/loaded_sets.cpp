@@ -146,6 +146,7 @@ void LoadedSets::load_in_background(const std::vector<DataSetId>& ids, Reshape r
     auto next = std::make_shared<std::atomic<std::size_t>>(0);
     for (std::size_t t = 0; t < std::min(workers, jobs->size()); ++t)
         readers_.emplace_back([jobs, next, reshape] {
+            parse_on_this_thread_only(true);  // the readers already take the cores the window leaves
             for (std::size_t i = (*next)++; i < jobs->size(); i = (*next)++) {
                 Job& job = (*jobs)[i];
                 BackgroundRead done;

@@ -25,6 +25,7 @@
 #include <QColor>
 #include <QStringList>
 
+#include "core/progress.h"
 #include "core/result.h"
 
 namespace vlx::core::report {
@@ -116,7 +117,7 @@ struct Table {
 
 // Told how far the writing has got (rows and blocks laid out of all of
 // them), after each page; returning false stops it.
-using Progress = std::function<bool(std::size_t done, std::size_t total)>;
+using Progress = core::Progress;
 
 class Report {
 public:

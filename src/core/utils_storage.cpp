@@ -632,6 +632,17 @@ Json empty_shape(std::string_view normalized_name) {
 
 std::optional<Json> parse_stored_document(std::string_view text) { return parse_with(thread_parser(), text); }
 
+namespace {
+thread_local bool parse_here_only = false;
+}  // namespace
+
+void parse_on_this_thread_only(bool only) { parse_here_only = only; }
+
+bool is_stored_document(std::string_view text) {
+    if (!needs_nlohmann(text) && !thread_parser().parse(text.data(), text.size()).error()) return true;
+    return parse_json(text).has_value();
+}
+
 bool has_json_form(const Json& value) {
     switch (value.type()) {
         case Json::value_t::object:
@@ -848,7 +859,9 @@ Json read_documents(SQLite::Database& db, std::string_view table, std::vector<st
     list.resize(texts.size());
     constexpr std::size_t ROWS_PER_THREAD = 2048;
     const std::size_t threads =
-        std::clamp<std::size_t>(texts.size() / ROWS_PER_THREAD, 1, std::max(1u, std::thread::hardware_concurrency()));
+        parse_here_only ? 1
+                        : std::clamp<std::size_t>(texts.size() / ROWS_PER_THREAD, 1,
+                                                  std::max(1u, std::thread::hardware_concurrency()));
     std::atomic<std::size_t> first_bad{texts.size()};
     std::mutex error_mutex;
     std::exception_ptr error;  // what a worker could not handle, thrown here

@@ -209,11 +209,20 @@ std::optional<std::string_view> table_for(std::string_view normalized_name);
 // (decided on the name, so "zalihe.json" and the like), else an empty list.
 Json empty_shape(std::string_view normalized_name);
 
+// Whether the documents a read on this thread takes are parsed on it alone
+// rather than shared out over threads of their own: for a thread that is
+// one of several reading at once, where more threads only compete for the
+// cores (and for the allocator) with the window being built.
+void parse_on_this_thread_only(bool only);
+
 // One stored document parsed into our records (simdjson; nlohmann's reader
 // for the rare forms simdjson declines), giving exactly what nlohmann's
 // parser gives: key order, integer versus float, unsigned for non-negative
 // integers. Nothing when the text is no JSON.
 std::optional<Json> parse_stored_document(std::string_view text);
+// Whether parse_stored_document reads the text, without building the
+// document: what a check of many stored rows needs.
+bool is_stored_document(std::string_view text);
 
 // The documents of a table (a list, in row order) shaped as a load yields
 // them: the last record of the single-record sets, the `stavke` repair of

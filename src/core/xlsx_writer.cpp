@@ -1,7 +1,11 @@
 // The workbook writer over libxlsxwriter. The library keeps everything in
-// memory and writes the file at workbook_close, so a failed export leaves
-// no half-written workbook behind unless the zip step itself fails.
+// memory and writes the file at workbook_close, into a temporary file beside
+// the target that takes the target's name only once complete, so a failed
+// or abandoned export leaves no half-written workbook and the old file stays.
 #include "core/xlsx_writer.h"
+
+#include <filesystem>
+#include <system_error>
 
 #include <QString>
 
@@ -22,14 +26,26 @@ void check(lxw_error err, const char* what) {
 
 }  // namespace
 
+namespace {
+
+std::string partial_path(const std::string& path) { return path + ".part"; }
+
+void remove_partial(const std::string& path) {
+    std::error_code ignored;
+    std::filesystem::remove(std::filesystem::path(partial_path(path)), ignored);
+}
+
+}  // namespace
+
 Workbook::Workbook(const std::string& path) : path_(path) {
-    book_ = workbook_new(path_.c_str());
+    book_ = workbook_new(partial_path(path_).c_str());
     if (!book_) throw XlsxError("cannot start a workbook for " + path_);
 }
 
 Workbook::~Workbook() {
     // Never closed (an exception while building): drop it without writing.
     if (book_) lxw_workbook_free(book_);
+    remove_partial(path_);
 }
 
 void Workbook::check_open() const {
@@ -99,7 +115,17 @@ void Workbook::close() {
     lxw_workbook* book = book_;
     book_ = nullptr;  // workbook_close frees it, whatever it returns
     formats_.clear();
-    check(workbook_close(book), ("cannot write " + path_).c_str());
+    const lxw_error written = workbook_close(book);
+    if (written != LXW_NO_ERROR) {
+        remove_partial(path_);
+        check(written, ("cannot write " + path_).c_str());
+    }
+    std::error_code error;
+    std::filesystem::rename(std::filesystem::path(partial_path(path_)), std::filesystem::path(path_), error);
+    if (error) {
+        remove_partial(path_);
+        throw XlsxError("cannot write " + path_ + ": " + error.message());
+    }
 }
 
 void Sheet::write_text(int row, int col, std::string_view text, const CellStyle* style) {

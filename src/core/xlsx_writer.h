@@ -68,7 +68,8 @@ private:
 
 class Workbook {
 public:
-    // Starts a workbook that close() writes to `path`, replacing any file there.
+    // Starts a workbook that close() writes to `path`, replacing any file
+    // there only once the new one is complete ("<path>.part" on the way).
     explicit Workbook(const std::string& path);
     ~Workbook();
     Workbook(const Workbook&) = delete;

@@ -418,7 +418,7 @@ bool is_whole_number_text(std::string_view text) {
     return true;
 }
 
-core::Status write_export(const std::string& path, const std::vector<Row>& rows) {
+core::Status write_export(const std::string& path, const std::vector<Row>& rows, const core::Progress& progress) {
     try {
         core::xlsx::Workbook book(path);
         auto sheet = book.add_sheet("Finansije");
@@ -435,7 +435,10 @@ core::Status write_export(const std::string& path, const std::vector<Row>& rows)
                 else
                     sheet.write_text(row, static_cast<int>(c), cell);
             }
+            if ((r + 1) % core::PROGRESS_ROWS == 0 && !core::report_progress(progress, r + 1, rows.size()))
+                return core::export_canceled();  // the workbook goes unwritten
         }
+        if (!core::report_progress(progress, rows.size(), rows.size())) return core::export_canceled();
         book.close();
     } catch (const std::exception& e) {
         return core::plain_failure(e.what());

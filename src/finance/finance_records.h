@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "core/json.h"
+#include "core/progress.h"
 #include "core/result.h"
 
 namespace vlx::finance {
@@ -122,7 +123,9 @@ inline constexpr std::array<std::string_view, BROJ_KOLONA> EXPORT_HEADER = {
 // has no extension; a dot in a folder's name does not count.
 std::string export_file_path(std::string_view chosen);
 // Writes the rows to a workbook; the failure's text when it cannot.
-core::Status write_export(const std::string& path, const std::vector<Row>& rows);
+// `progress` hears the rows written every few hundred; a false answer stops
+// the export with no file written (refused with "izvoz_otkazan").
+core::Status write_export(const std::string& path, const std::vector<Row>& rows, const core::Progress& progress = {});
 
 // The product-code legend window's text.
 std::string legend_text(const Json& cenovnik, const Json& gotovi_proizvodi);

@@ -36,6 +36,7 @@
 #include "ui/notebook.h"
 #include "ui/responsive_utils.h"
 #include "ui/busy_cursor.h"
+#include "ui/progress_dialog.h"
 #include "ui/first_show.h"
 #include "ui/status_line.h"
 
@@ -612,7 +613,11 @@ void FinansijeTab::izvezi_finansije_excel() {
         return;
     }
     const std::string file = export_file_path(path.toStdString());
-    const auto written = vlx::ui::while_busy([&] { return write_export(file, rows); });
+    bool canceled = false;
+    const auto written = vlx::ui::with_progress(
+            qobject_cast<QWidget*>(sender()), prevod("napredak_izvoz_finansija"), vlx::ui::WorkProgress::Cancel::allowed,
+            [&](const core::Progress& progress) { return write_export(file, rows, progress); }, &canceled);
+    if (canceled && !written) return;  // nothing was written
     if (!written) {
         show_message("Greška pri izvozu: " + to_qstring(written.error().text()), "error");
         return;

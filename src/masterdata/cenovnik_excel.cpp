@@ -233,7 +233,7 @@ std::vector<std::string> export_columns(const Json& cenovnik) {
     return columns;
 }
 
-core::Status write_cenovnik_workbook(const Json& cenovnik, const std::string& path) {
+core::Status write_cenovnik_workbook(const Json& cenovnik, const std::string& path, const core::Progress& progress) {
     try {
         const auto columns = export_columns(cenovnik);
         core::xlsx::Workbook book(path);
@@ -253,8 +253,13 @@ core::Status write_cenovnik_workbook(const Json& cenovnik, const std::string& pa
                     if (it != item.end()) write_value(sheet, row, static_cast<int>(c), *it);
                 }
                 ++row;
+                const auto written = static_cast<std::size_t>(row - 1);
+                if (written % core::PROGRESS_ROWS == 0 && !core::report_progress(progress, written, cenovnik.size()))
+                    return core::export_canceled();  // the workbook goes unwritten
             }
         }
+        const auto items = static_cast<std::size_t>(row - 1);
+        if (!core::report_progress(progress, items, items)) return core::export_canceled();
         book.close();
         std::cout << "[OK] Excel: " << path << ", " << (row - 1) << " rows, columns:";
         for (const auto& c : columns) std::cout << " " << c;

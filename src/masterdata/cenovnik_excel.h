@@ -13,6 +13,7 @@
 
 #include "core/json.h"
 #include "core/loaded_sets.h"
+#include "core/progress.h"
 #include "core/result.h"
 #include "core/xlsx_reader.h"
 #include "masterdata/messages.h"
@@ -88,8 +89,11 @@ std::vector<std::string> export_columns(const Json& cenovnik);
 // Writes the export workbook: one sheet, the field names in the first row,
 // then one row per item in list order; numbers as numbers, texts as texts,
 // an empty cell where an item lacks a field. Replaces any file at `path`.
-// Refused with `excel_file_not_written` {file, e}.
-core::Status write_cenovnik_workbook(const Json& cenovnik, const std::string& path);
+// Refused with `excel_file_not_written` {file, e}. `progress` hears the items
+// written every few hundred; a false answer stops the export with no file
+// written (refused with "izvoz_otkazan") and the older file as it was.
+core::Status write_cenovnik_workbook(const Json& cenovnik, const std::string& path,
+                                     const core::Progress& progress = {});
 
 // Writes the price-list report (A4, a title with today's date, the table of
 // items and their count). `money` formats a price in the company currency;

@@ -38,6 +38,7 @@
 #include "ui/notebook.h"
 #include "ui/responsive_utils.h"
 #include "ui/busy_cursor.h"
+#include "ui/progress_dialog.h"
 #include "ui/first_show.h"
 #include "ui/status_line.h"
 
@@ -412,7 +413,12 @@ void CenovnikTab::sacuvaj_cenovnik_excel() {
     if (chosen.isEmpty()) return;
     const std::string path = with_extension(to_std_string(chosen), ".xlsx");
     const Json& cenovnik = cenovnik_data();
-    if (const auto written = vlx::ui::while_busy([&] { return write_cenovnik_workbook(cenovnik, path); }); !written) {
+    bool canceled = false;
+    const auto written = vlx::ui::with_progress(
+            qobject_cast<QWidget*>(sender()), prevod("napredak_izvoz_cenovnika"), vlx::ui::WorkProgress::Cancel::allowed,
+            [&](const core::Progress& progress) { return write_cenovnik_workbook(cenovnik, path, progress); }, &canceled);
+    if (canceled && !written) return;  // nothing was written
+    if (!written) {
         show_message(prevod("error_saving_excel") + ": " + to_qstring(written.error().text()));
         return;
     }

@@ -290,8 +290,11 @@ void header_row(xlsx::Sheet& sheet, int row, const std::vector<std::string>& hea
 
 }  // namespace
 
-core::Status write_workbook(const ReportInput& in, const std::string& path) {
+core::Status write_workbook(const ReportInput& in, const std::string& path, const core::Progress& progress) {
     const Overview& o = *in.overview;
+    const std::size_t all_rows = o.materials.size() + o.products.size();
+    std::size_t written = 0;
+    const auto go_on = [&] { return ++written % core::PROGRESS_ROWS != 0 || core::report_progress(progress, written, all_rows); };
     const Captions& c = in.captions;
     const Styles st;
     try {
@@ -309,6 +312,7 @@ core::Status write_workbook(const ReportInput& in, const std::string& path) {
             materials.write_number(row, 3, r.cena, &st.data);
             materials.write_number(row, 4, r.vrednost, &st.data);
             ++row;
+            if (!go_on()) return core::export_canceled();  // the workbook goes unwritten
         }
         materials.write_text(row, 3, c.total + ":", &st.total);
         materials.write_number(row, 4, o.summary.materials_value, &st.total);
@@ -328,6 +332,7 @@ core::Status write_workbook(const ReportInput& in, const std::string& path) {
             products.write_number(row, 5, r.vrednost, &st.data);
             products.write_text(row, 6, r.datum_kreiranja, &st.data);
             ++row;
+            if (!go_on()) return core::export_canceled();
         }
         products.write_text(row, 4, c.total + ":", &st.total);
         products.write_number(row, 5, o.summary.products_value, &st.total);
@@ -348,6 +353,7 @@ core::Status write_workbook(const ReportInput& in, const std::string& path) {
         summary.write_number(4, 3, s.total_value, &st.total);
         summary.set_column_width(0, 3, 20);
 
+        if (!core::report_progress(progress, all_rows, all_rows)) return core::export_canceled();
         book.close();
     } catch (const std::exception& e) {
         return core::Failure{"greska_pri_kreiranju_excel_fajla", Json{{"e", e.what()}},

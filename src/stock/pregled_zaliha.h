@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/json.h"
+#include "core/progress.h"
 #include "core/result.h"
 
 namespace vlx::stock::pregled {
@@ -107,7 +108,9 @@ core::Status write_pdf(const ReportInput& input, const std::string& path);
 
 // Writes the three-sheet workbook (materials, finished goods, summary).
 // Refused with `greska_pri_kreiranju_excel_fajla` {e} when it cannot be
-// written.
-core::Status write_workbook(const ReportInput& input, const std::string& path);
+// written. `progress` hears the rows of both tables written every few
+// hundred; a false answer stops it with no file written (refused with
+// "izvoz_otkazan").
+core::Status write_workbook(const ReportInput& input, const std::string& path, const core::Progress& progress = {});
 
 }  // namespace vlx::stock::pregled

@@ -29,6 +29,7 @@
 #include "ui/dialogs.h"
 #include "ui/notebook.h"
 #include "ui/busy_cursor.h"
+#include "ui/progress_dialog.h"
 
 namespace vlx::stock {
 
@@ -196,7 +197,15 @@ void PregledZalihaTab::izvezi_excel() {
         return;
     }
     const QString relative = core::to_qstring(pregled::excel_file_name(core::to_std_string(stamp_now())));
-    const core::Status written = pregled::write_workbook(report_input(), core::to_std_string(relative));
+    bool canceled = false;
+    const core::Status written = vlx::ui::with_progress(
+            qobject_cast<QWidget*>(sender()), prevod("napredak_izvoz_pregleda_zaliha"),
+            vlx::ui::WorkProgress::Cancel::allowed,
+            [&](const core::Progress& progress) {
+                return pregled::write_workbook(report_input(), core::to_std_string(relative), progress);
+            },
+            &canceled);
+    if (canceled && !written) return;  // nothing was written
     if (!written) {
         fail(written.error().params.value("e", std::string()));
         return;

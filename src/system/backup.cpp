@@ -38,6 +38,11 @@ namespace {
 
 constexpr int DB_BUSY_TIMEOUT_MS = 5000;
 constexpr int BACKUP_BUSY_RETRIES = 50;
+// Pages of the database copy between two progress reports (16 MB of 4 KB pages).
+constexpr int COPY_PAGES_PER_STEP = 4096;
+// Where the database copy ends within a backup to ZIP: compressing it takes
+// most of the time.
+constexpr std::size_t ZIP_COPY_SHARE = 250;
 constexpr auto BACKUP_BUSY_WAIT = std::chrono::milliseconds(100);
 
 std::string tr(std::string_view key, std::string_view english) { return lookup_text(key, english); }
@@ -105,7 +110,8 @@ std::string izracunaj_velicinu_backup(const QString& dir) {
     return size ? size_text(*size) : std::string("N/A");
 }
 
-bool copy_database(const QString& source, const QString& target, std::string& error, bool* damaged) {
+bool copy_database(const QString& source, const QString& target, std::string& error, bool* damaged,
+                   const core::Progress& progress) {
     const QString partial = target + QStringLiteral(".part");
     QFile::remove(partial);
     if (damaged) *damaged = false;
@@ -115,12 +121,19 @@ bool copy_database(const QString& source, const QString& target, std::string& er
             SQLite::Database to(to_std_string(partial), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE, DB_BUSY_TIMEOUT_MS);
             SQLite::Backup copy(to, from);
             int retries = 0;
+            // Without a listener the file goes across in one step.
+            const int pages_per_step = progress ? COPY_PAGES_PER_STEP : -1;
             for (;;) {
-                const int rc = copy.executeStep(-1);
+                const int rc = copy.executeStep(pages_per_step);
                 if (rc == SQLITE_DONE) break;
-                if (rc != SQLITE_OK && ++retries > BACKUP_BUSY_RETRIES)
-                    throw std::runtime_error("database is busy");
-                if (rc != SQLITE_OK) std::this_thread::sleep_for(BACKUP_BUSY_WAIT);
+                if (rc == SQLITE_OK) {
+                    const auto total = static_cast<std::size_t>(std::max(copy.getTotalPageCount(), 0));
+                    const auto left = static_cast<std::size_t>(std::max(copy.getRemainingPageCount(), 0));
+                    if (progress && !progress(total - std::min(left, total), total)) throw std::runtime_error("canceled");
+                    continue;
+                }
+                if (++retries > BACKUP_BUSY_RETRIES) throw std::runtime_error("database is busy");
+                std::this_thread::sleep_for(BACKUP_BUSY_WAIT);
             }
             // The pages keep the source's header: a live file in WAL mode
             // would give a copy that leaves "-wal" and "-shm" wherever it is read.
@@ -202,7 +215,7 @@ DatabaseCopy backup_baze_podataka(const QString& backup_dir_path, const Context&
         for (int counter = 1; QFileInfo::exists(dir.filePath(name)); ++counter)
             name = to_qstring(DB_COPY_PREFIX) + stamp + QStringLiteral("_%1").arg(counter) + to_qstring(DB_COPY_SUFFIX);
         std::string error;
-        if (!copy_database(db_path, dir.filePath(name), error, &damaged)) throw std::runtime_error(error);
+        if (!copy_database(db_path, dir.filePath(name), error, &damaged, ctx.progress)) throw std::runtime_error(error);
         ctx.log("🗄️ Backup baze podataka: " + to_std_string(name));
         result.ishod = DatabaseCopy::Ishod::copied;
         result.file = dir.filePath(name);
@@ -285,7 +298,36 @@ LocalBackup kreiraj_backup(const Context& ctx) {
     return result;
 }
 
-bool write_zip(const QString& folder, const QString& zip_path, std::string& error) {
+core::Progress progress_part(const core::Progress& whole, std::size_t from, std::size_t to) {
+    if (!whole) return {};
+    return [whole, from, to](std::size_t done, std::size_t total) {
+        const std::size_t at = total == 0 ? from : from + (to - from) * std::min(done, total) / total;
+        return whole(at, PROGRESS_UNITS);
+    };
+}
+
+namespace {
+
+// What libzip's callbacks share while an archive is written.
+struct ZipListener {
+    const core::Progress* progress = nullptr;
+    bool stop = false;
+};
+
+void on_zip_progress(zip_t*, double share, void* state) {
+    auto* listener = static_cast<ZipListener*>(state);
+    if (listener->stop) return;
+    const auto done = static_cast<std::size_t>(std::clamp(share, 0.0, 1.0) * static_cast<double>(PROGRESS_UNITS));
+    if (!(*listener->progress)(done, PROGRESS_UNITS)) listener->stop = true;
+}
+
+int on_zip_cancel(zip_t*, void* state) { return static_cast<ZipListener*>(state)->stop ? 1 : 0; }
+
+}  // namespace
+
+bool write_zip(const QString& folder, const QString& zip_path, std::string& error, const core::Progress& progress,
+               bool* canceled) {
+    if (canceled) *canceled = false;
     QStringList members;
     QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
     while (it.hasNext()) members << QDir(folder).relativeFilePath(it.next());
@@ -330,11 +372,21 @@ bool write_zip(const QString& folder, const QString& zip_path, std::string& erro
             return fail(zip_strerror(archive));
         }
         const auto mtime = static_cast<time_t>(QFileInfo(path).lastModified().toSecsSinceEpoch());
-        if (zip_set_file_compression(archive, static_cast<zip_uint64_t>(index), ZIP_CM_DEFLATE, 0) != 0 ||
+        if (zip_set_file_compression(archive, static_cast<zip_uint64_t>(index), ZIP_CM_DEFLATE, ZIP_DEFLATE_LEVEL) != 0 ||
             zip_file_set_mtime(archive, static_cast<zip_uint64_t>(index), mtime, 0) != 0)
             return fail(zip_strerror(archive));
     }
-    if (zip_close(archive) != 0) return fail(zip_strerror(archive));
+    // libzip writes into a temporary file beside the target and renames it
+    // once complete; a cancelled close removes it.
+    ZipListener listener{&progress, false};
+    if (progress) {
+        zip_register_progress_callback_with_state(archive, 0.005, on_zip_progress, nullptr, &listener);
+        zip_register_cancel_callback_with_state(archive, on_zip_cancel, nullptr, &listener);
+    }
+    if (zip_close(archive) != 0) {
+        if (listener.stop && canceled) *canceled = true;
+        return fail(listener.stop ? std::string("canceled") : std::string(zip_strerror(archive)));
+    }
     return true;
 }
 
@@ -347,7 +399,25 @@ FolderBackup backup_u_folder(const QString& folder, const Context& ctx) {
         if (QFileInfo::exists(work)) throw std::runtime_error("folder already exists: " + to_std_string(work));
         if (!QDir().mkdir(work)) throw std::runtime_error("cannot create folder " + to_std_string(work));
 
-        const DatabaseCopy copy = backup_baze_podataka(work, ctx);
+        // A stop asked for through the progress is heard here and ends the
+        // backup with its folder removed.
+        bool stopped = false;
+        Context copy_ctx = ctx;
+        if (ctx.progress)
+            copy_ctx.progress = [&stopped, part = progress_part(ctx.progress, 0, ZIP_COPY_SHARE)](std::size_t done,
+                                                                                                 std::size_t total) {
+                stopped = stopped || !part(done, total);
+                return !stopped;
+            };
+        const DatabaseCopy copy = backup_baze_podataka(work, copy_ctx);
+        if (stopped) {
+            QString ignored;
+            ctx.fs->remove_tree(work, ignored);
+            result.canceled = true;
+            result.failure = plain_failure("canceled");
+            ctx.log("[WARNING] Backup ZIP otkazan");
+            return result;
+        }
         if (auto failure = database_copy_failure(copy)) {
             result.failure = *failure;
             ctx.log("[ERROR] Greška pri backup-u u folder: " + failure->text());
@@ -364,7 +434,16 @@ FolderBackup backup_u_folder(const QString& folder, const Context& ctx) {
 
         const QString zip_path = QDir::cleanPath(QFileInfo(work).absoluteFilePath()) + QStringLiteral(".zip");
         std::string error;
-        if (!write_zip(work, zip_path, error)) throw std::runtime_error(error);
+        bool zip_canceled = false;
+        if (!write_zip(work, zip_path, error, progress_part(ctx.progress, ZIP_COPY_SHARE, PROGRESS_UNITS), &zip_canceled)) {
+            if (!zip_canceled) throw std::runtime_error(error);
+            QString ignored;
+            ctx.fs->remove_tree(work, ignored);
+            result.canceled = true;
+            result.failure = plain_failure("canceled");
+            ctx.log("[WARNING] Backup ZIP otkazan");
+            return result;
+        }
         QString remove_error;
         if (!ctx.fs->remove_tree(work, remove_error)) throw std::runtime_error(to_std_string(remove_error));
 

@@ -14,6 +14,7 @@
 #include <QString>
 
 #include "core/data_sets.h"
+#include "core/progress.h"
 #include "system/backup_env.h"
 
 namespace vlx::system::backup {
@@ -23,6 +24,13 @@ inline constexpr std::string_view BACKUP_INFO_FILE = "backup_info.json";
 inline constexpr std::string_view DB_COPY_PREFIX = "tarvid_pro_backup_";
 inline constexpr std::string_view DB_COPY_SUFFIX = ".db";
 inline constexpr std::string_view FOLDER_BACKUP_PREFIX = "velmora_backup_";
+// The scale on which a backup or a restore reports its progress.
+inline constexpr std::size_t PROGRESS_UNITS = 1000;
+// The deflate level of a backup archive (plain deflate, which every unzip
+// reads). On a database copy of a few years of data, level 3 takes about
+// 0.6 of the default level's time for an archive about a tenth larger;
+// level 1 is no faster and grows it twice as much.
+inline constexpr int ZIP_DEFLATE_LEVEL = 3;
 
 // The data-set files of the older file form that backups carry beside the
 // database copy ("cenovnik.json", ...), in the registry's order. The local
@@ -44,6 +52,10 @@ struct Context {
     StatusSink status;
     const Clock* clock = &system_clock();
     FileOps* fs = &real_file_ops();
+    // Told how far a backup or a restore has got, on a scale of
+    // PROGRESS_UNITS; a false answer stops a backup to ZIP, which then leaves
+    // nothing behind. The other operations go on to their end.
+    core::Progress progress;
 
     void log(const std::string& line) const {
         if (status) status(line);
@@ -55,7 +67,10 @@ struct Context {
 // The copy is left in rollback-journal mode and appears under its name only
 // once it passes SQLite's quick check; a copy that fails it is removed and
 // `damaged` set, since the pages came from the live file as they are.
-bool copy_database(const QString& source, const QString& target, std::string& error, bool* damaged = nullptr);
+// `progress` hears the pages copied of the file's pages; a false answer
+// stops the copy, which then leaves no file.
+bool copy_database(const QString& source, const QString& target, std::string& error, bool* damaged = nullptr,
+                   const core::Progress& progress = {});
 
 struct DatabaseCopy {
     enum class Ishod { copied, no_database, failed, damaged };
@@ -80,16 +95,26 @@ LocalBackup kreiraj_backup(const Context& ctx);
 
 struct FolderBackup {
     bool ok = false;
+    bool canceled = false;  // stopped through the progress; nothing of it is left
     QString zip_path;
     Failure failure;
 };
 // The ZIP archive "velmora_backup_" + stamp + ".zip" inside `folder`, with
-// the same rule for the database copy as the local backup.
+// the same rule for the database copy as the local backup. Stopped through
+// ctx.progress, it removes what it wrote and reports `canceled`.
 FolderBackup backup_u_folder(const QString& folder, const Context& ctx);
 
-// Writes every file under `folder` into a new ZIP at `zip_path` (deflate,
-// top-level names relative to the folder, modification times kept).
-bool write_zip(const QString& folder, const QString& zip_path, std::string& error);
+// Writes every file under `folder` into a new ZIP at `zip_path` (deflate at
+// ZIP_DEFLATE_LEVEL, top-level names relative to the folder, modification
+// times kept). The archive takes its name only once complete; `progress`
+// hears the share written of PROGRESS_UNITS, and a false answer stops the
+// writing with no archive left (`canceled` set when given).
+bool write_zip(const QString& folder, const QString& zip_path, std::string& error, const core::Progress& progress = {},
+               bool* canceled = nullptr);
+
+// A part of a whole's progress: the part's own count, from 0 to its total,
+// told to `whole` as the units from `from` to `to` of PROGRESS_UNITS.
+core::Progress progress_part(const core::Progress& whole, std::size_t from, std::size_t to);
 
 struct InfoText {
     bool ok = false;

@@ -29,6 +29,7 @@
 #include "ui/notebook.h"
 #include "ui/responsive_utils.h"
 #include "ui/busy_cursor.h"
+#include "ui/progress_dialog.h"
 
 using namespace vlx::core;
 
@@ -80,6 +81,10 @@ QWidget* add_row(QWidget* panel) {
 }
 
 void finish_row(QWidget* row) { static_cast<QHBoxLayout*>(row->layout())->addStretch(1); }
+
+QPushButton* button_named(QWidget* frame, const char* name) {
+    return frame ? frame->findChild<QPushButton*>(QString::fromLatin1(name)) : nullptr;
+}
 
 }  // namespace
 
@@ -238,7 +243,14 @@ void BackupTab::ocisti_status() {
 
 void BackupTab::kreiraj_backup() {
     if (!begin_operation("backup")) return;
-    const backup::LocalBackup result = vlx::ui::while_busy([&] { return backup::kreiraj_backup(context()); });
+    const backup::LocalBackup result = [&] {
+        const vlx::ui::DisabledWhile off(button_named(frame_, "kreiraj_backup"));
+        const vlx::ui::DisabledWhile off_now(button_named(frame_, "kreiraj_backup_sada"));
+        vlx::ui::WorkProgress progress(frame_, prevod("napredak_backup"), vlx::ui::WorkProgress::Cancel::never);
+        backup::Context ctx = context();
+        ctx.progress = progress.callback();
+        return vlx::ui::while_busy([&] { return backup::kreiraj_backup(ctx); });
+    }();
     if (result.ok) {
         dialogs_->info(prevod("uspeh"), prevod("backup_uspesno_kreiran") + QStringLiteral("!\n") +
                                             QString::number(result.broj_fajlova) + QStringLiteral(" ") +
@@ -261,8 +273,16 @@ void BackupTab::backup_u_folder() {
     const QString folder = dialogs_->choose_folder(QStringLiteral("Izaberite folder za backup"));
     if (folder.isEmpty()) return;
     if (!begin_operation("backup")) return;
-    const backup::FolderBackup result = vlx::ui::while_busy([&] { return backup::backup_u_folder(folder, context()); });
-    if (result.ok) {
+    const backup::FolderBackup result = [&] {
+        const vlx::ui::DisabledWhile off(button_named(frame_, "backup_u_folder"));
+        vlx::ui::WorkProgress progress(frame_, prevod("napredak_backup_zip"), vlx::ui::WorkProgress::Cancel::allowed);
+        backup::Context ctx = context();
+        ctx.progress = progress.callback();
+        return vlx::ui::while_busy([&] { return backup::backup_u_folder(folder, ctx); });
+    }();
+    if (result.canceled) {
+        dodaj_status(QStringLiteral("[WARNING] ") + prevod("backup_zip_otkazan"));
+    } else if (result.ok) {
         dialogs_->info(prevod("uspeh"), prevod("backup_zip_kreiran") + QStringLiteral("!\n") + prevod("lokacija") +
                                             QStringLiteral(": ") + result.zip_path);
     } else {
@@ -348,7 +368,13 @@ void BackupTab::restore_iz_backup() {
         return;
     }
     if (!begin_operation("restore")) return;
-    const restore::Result result = vlx::ui::while_busy([&] { return restore::restore_iz_backup(context(), restore_options()); });
+    const restore::Result result = [&] {
+        const vlx::ui::DisabledWhile off(button_named(frame_, "restore_iz_backup"));
+        vlx::ui::WorkProgress progress(frame_, prevod("napredak_restore"), vlx::ui::WorkProgress::Cancel::never);
+        backup::Context ctx = context();
+        ctx.progress = progress.callback();
+        return vlx::ui::while_busy([&] { return restore::restore_iz_backup(ctx, restore_options()); });
+    }();
     if (result.ok) {
         if (refresh_callback_) refresh_callback_();
         QString text = prevod("restore_uspesno_zavrsen") + QStringLiteral("!\n") + QString::number(result.count) +
@@ -372,7 +398,13 @@ void BackupTab::restore_iz_fajla() {
                                              "Ova operacija će prepisati sve trenutne podatke!")))
         return;
     if (!begin_operation("restore")) return;
-    const restore::Result result = vlx::ui::while_busy([&] { return restore::restore_iz_fajla(zip, context(), restore_options()); });
+    const restore::Result result = [&] {
+        const vlx::ui::DisabledWhile off(button_named(frame_, "restore_iz_fajla"));
+        vlx::ui::WorkProgress progress(frame_, prevod("napredak_restore_zip"), vlx::ui::WorkProgress::Cancel::never);
+        backup::Context ctx = context();
+        ctx.progress = progress.callback();
+        return vlx::ui::while_busy([&] { return restore::restore_iz_fajla(zip, ctx, restore_options()); });
+    }();
     if (result.ok) {
         if (refresh_callback_) refresh_callback_();
         dialogs_->info(prevod("uspeh"), prevod("restore_iz_zip_uspesno_zavrsen") + QStringLiteral("!\n") +

@@ -44,6 +44,13 @@ constexpr std::array<std::string_view, 4> STORE_COLUMNS = {"id", "json", "create
 constexpr std::array<std::string_view, 5> AUDIT_LOG_COLUMNS = {"id", "datum", "korisnik", "akcija", "detalji"};
 constexpr std::array<std::string_view, 2> WRITE_COUNTER_COLUMNS = {"name", "writes"};
 constexpr std::string_view COPY_SCHEMA = "backup_copy";
+// The page cache of the restore's connection, in KiB.
+constexpr int RESTORE_CACHE_KIB = 256 * 1024;
+// Documents checked between two progress reports.
+constexpr std::size_t PROGRESS_ROWS = 500;
+// Where unpacking an archive and checking the copy end on the progress scale.
+constexpr std::size_t UNPACK_END = 150;
+constexpr std::size_t CHECK_END = 500;
 
 // A backup the restore will not bring back, or a restore that could not
 // be made; the live data is as it was.
@@ -200,7 +207,8 @@ std::vector<std::string> column_names(SQLite::Database& db, std::string_view tab
 }
 
 // The first reason the database is not a copy of ours, or nothing.
-std::optional<std::string> foreign_part(SQLite::Database& db) {
+// `progress` hears the documents checked of all the store tables hold.
+std::optional<std::string> foreign_part(SQLite::Database& db, const core::Progress& progress) {
     std::set<std::string> tables;
     SQLite::Statement schema(db, "SELECT type, name, coalesce(sql, '') FROM sqlite_master ORDER BY rowid");
     while (schema.executeStep()) {
@@ -229,16 +237,29 @@ std::optional<std::string> foreign_part(SQLite::Database& db) {
                 return "the table " + std::string(table) + " has no column " + std::string(column);
         return std::nullopt;
     };
+    std::size_t all_rows = 0;
     for (const auto table : DATA_SET_TABLES) {
         if (!tables.count(std::string(table))) continue;
         if (auto missing = lacks(table, STORE_COLUMNS)) return missing;
+        if (progress) all_rows += static_cast<std::size_t>(db.execAndGet("SELECT count(*) FROM " + ident(table)).getInt64());
+    }
+    std::size_t checked = 0;
+    for (const auto table : DATA_SET_TABLES) {
+        if (!tables.count(std::string(table))) continue;
         SQLite::Statement rows(db, "SELECT json FROM " + ident(table) + " ORDER BY id");
         for (std::size_t row = 1; rows.executeStep(); ++row) {
             const auto where = [&] { return "row " + std::to_string(row) + " of " + std::string(table); };
-            if (rows.getColumn(0).isNull()) return where() + " has no document";
-            if (!parse_stored_document(rows.getColumn(0).getString())) return where() + " is not JSON";
+            const auto column = rows.getColumn(0);
+            if (column.isNull()) return where() + " has no document";
+            // Checked without building it: the rows are read into documents
+            // once, by the load after the restore.
+            const auto* bytes = static_cast<const char*>(column.getBlob());  // before its size, as SQLite asks
+            const std::string_view text(bytes, static_cast<std::size_t>(column.size()));
+            if (!is_stored_document(text)) return where() + " is not JSON";
+            if (++checked % PROGRESS_ROWS == 0) core::report_progress(progress, checked, all_rows);
         }
     }
+    core::report_progress(progress, checked, all_rows);
     if (tables.count(std::string(AUDIT_LOG)))
         if (auto missing = lacks(AUDIT_LOG, AUDIT_LOG_COLUMNS)) return missing;
     if (tables.count(std::string(SET_WRITES_TABLE)))
@@ -248,7 +269,7 @@ std::optional<std::string> foreign_part(SQLite::Database& db) {
 
 // The checks of check_database_copy over a file that can be read as it is;
 // `name` is the backup's own file name.
-std::optional<Failure> check_readable(const QString& path, const QString& name) {
+std::optional<Failure> check_readable(const QString& path, const QString& name, const core::Progress& progress = {}) {
     try {
         SQLite::Database db(to_std_string(path), SQLite::OPEN_READONLY);
         {
@@ -258,7 +279,7 @@ std::optional<Failure> check_readable(const QString& path, const QString& name) 
             if (problems != std::vector<std::string>{"ok"})
                 return corrupt(name, problems.empty() ? "no answer" : problems.front());
         }
-        if (auto problem = foreign_part(db)) return *problem == "no tables" ? corrupt(name, *problem) : not_ours(name, *problem);
+        if (auto problem = foreign_part(db, progress)) return *problem == "no tables" ? corrupt(name, *problem) : not_ours(name, *problem);
     } catch (const std::exception& e) {
         return corrupt(name, e.what());
     }
@@ -308,7 +329,8 @@ std::string joined(std::string_view schema, std::string_view table) {
 // Replaces every live row with the rows of the checked copy at `copy`, in
 // one write transaction on one connection. Table names come from our own
 // lists, never from the copy. Throws Refused when the lock is not had.
-void copy_rows_back(const QString& copy, const Options& options, const backup::Context& ctx) {
+void copy_rows_back(const QString& copy, const Options& options, const backup::Context& ctx,
+                    const core::Progress& progress) {
     const std::string live_path = get_config().get_database_path();
     int flags = SQLite::OPEN_READWRITE | SQLite::OPEN_URI;
     // A shared database that is not there is an unmounted share, never a
@@ -320,6 +342,10 @@ void copy_rows_back(const QString& copy, const Options& options, const backup::C
         attach.bind(1, read_only_uri(copy));
         attach.exec();
     }
+    // Every row of the books changes in this one transaction: with the
+    // default page cache its pages would spill to the file and be written
+    // again before the commit.
+    db.exec("PRAGMA cache_size = -" + std::to_string(RESTORE_CACHE_KIB));
     if (!begin_write(db, options, ctx)) throw Refused{in_use()};
     db.setBusyTimeout(STORE_BUSY_TIMEOUT_MS);
     try {
@@ -335,13 +361,16 @@ void copy_rows_back(const QString& copy, const Options& options, const backup::C
 
         // The store's own columns; extra columns of an upgraded table carry
         // nothing the store reads and stay empty.
+        std::size_t copied_tables = 0;
         for (const auto table : DATA_SET_TABLES) {
+            core::report_progress(progress, copied_tables++, DATA_SET_TABLES.size());
             if (!in_copy.count(std::string(table))) continue;
             db.exec("INSERT INTO " + joined("main", table) +
                     " (id, json, created_at, updated_at) SELECT id, json, coalesce(created_at, CURRENT_TIMESTAMP),"
                     " coalesce(updated_at, CURRENT_TIMESTAMP) FROM " +
                     joined(COPY_SCHEMA, table) + " ORDER BY id");
         }
+        core::report_progress(progress, copied_tables, DATA_SET_TABLES.size());
         if (copy_has_audit_log) {
             std::string columns;
             for (const auto column : AUDIT_LOG_COLUMNS) columns += (columns.empty() ? "" : ", ") + std::string(column);
@@ -514,6 +543,11 @@ struct Restored {
 // local folder an older copy stands in for a damaged newer one; an archive
 // is restored as it was made or not at all.
 Restored restore_database(const QString& dir, bool from_zip, const backup::Context& ctx, const Options& options) {
+    // The check up to CHECK_END, then the rows put back; an archive was
+    // unpacked before (up to UNPACK_END).
+    const std::size_t start = from_zip ? UNPACK_END : 0;
+    const auto check_progress = backup::progress_part(ctx.progress, start, CHECK_END);
+    const auto copy_progress = backup::progress_part(ctx.progress, CHECK_END, backup::PROGRESS_UNITS);
     std::vector<QString> copies = backup::database_copies(dir, from_zip);
     if (copies.empty()) {
         ctx.log(from_zip ? "[WARNING] Nema backup-a baze podataka u ZIP-u" : "[WARNING] Nema backup-a baze podataka");
@@ -525,7 +559,8 @@ Restored restore_database(const QString& dir, bool from_zip, const backup::Conte
     for (const QString& path : copies) {
         const QString name = QFileInfo(path).fileName();
         const ReadableCopy readable(path);
-        const auto failure = readable.error.empty() ? check_readable(readable.path(), name) : corrupt(name, readable.error);
+        const auto failure =
+            readable.error.empty() ? check_readable(readable.path(), name, check_progress) : corrupt(name, readable.error);
         if (failure) {
             ctx.log("[WARNING] " + failure->text());
             if (!first_failure) first_failure = failure;
@@ -538,7 +573,7 @@ Restored restore_database(const QString& dir, bool from_zip, const backup::Conte
             if (live_database_damaged(to_qstring(get_config().get_database_path())))
                 restored.kept_damaged = replace_damaged_database(readable.path(), options, ctx);
             else
-                copy_rows_back(readable.path(), options, ctx);
+                copy_rows_back(readable.path(), options, ctx, copy_progress);
         } catch (const Refused& refused) {
             ctx.log(error_line + refused.failure.text());
             throw;
@@ -750,7 +785,12 @@ Result restore_iz_fajla(const QString& zip_path, const backup::Context& ctx, con
         zip_t* archive = zip_open(zip_path.toLocal8Bit().constData(), ZIP_RDONLY, &code);
         if (!archive) throw std::runtime_error("cannot open " + to_std_string(zip_path));
         const QString base = QDir(temp).absolutePath();
+        const auto unpack_progress = backup::progress_part(ctx.progress, 0, UNPACK_END);
+        std::uint64_t all_bytes = 0, unpacked = 0;
+        for (const ZipMember& member : check.members) all_bytes += member.size;
         for (const ZipMember& member : check.members) {
+            core::report_progress(unpack_progress, static_cast<std::size_t>(unpacked), static_cast<std::size_t>(all_bytes));
+            unpacked += member.size;
             std::string extract_error;
             if (!extract(archive, member, base, extract_error)) {
                 zip_close(archive);

@@ -214,6 +214,27 @@ TEST_F(ChartWorkbookTest, FailuresLeaveTheChartAsItWas) {
                 HasSubstr("Error during export: "));
 }
 
+TEST_F(ChartWorkbookTest, ExportReportsItsAccountsAndAStopLeavesTheOlderFileAsItWas) {
+    Json chart = Json::object();
+    for (int i = 0; i < 600; ++i) chart[std::to_string(1000 + i)] = account("Konto", "ASSETS", "Banka");
+    const std::string file = workdir_->file("chart.xlsx");
+    std::vector<std::size_t> seen;
+    ASSERT_TRUE(export_kontni_excel(chart, file, [&](std::size_t done, std::size_t total) {
+                    EXPECT_EQ(total, 600U);
+                    seen.push_back(done);
+                    return true;
+                }).ok());
+    EXPECT_EQ(seen, (std::vector<std::size_t>{500, 600}));
+
+    workdir_->write("chart.xlsx", "the older export");
+    for (const std::size_t stop : {std::size_t{500}, std::size_t{600}}) {
+        const auto stopped = export_kontni_excel(chart, file, [stop](std::size_t done, std::size_t) { return done < stop; });
+        ASSERT_FALSE(stopped.ok()) << stop;
+        EXPECT_EQ(stopped.error().key, "izvoz_otkazan");
+        EXPECT_EQ(workdir_->read("chart.xlsx"), "the older export") << stop;
+    }
+}
+
 TEST_F(ChartWorkbookTest, ChartPdfListsAccountRecordsAndCountsEveryEntry) {
     const QDateTime made(QDate(2026, 12, 15), QTime(16, 5, 9));
     const std::string empty = workdir_->file("empty.pdf");

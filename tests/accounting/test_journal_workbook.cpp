@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <regex>
 
+#include <QDir>
+#include <QFileInfo>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -187,6 +189,36 @@ TEST_F(JournalWorkbookTest, ExportThenReimportAddsACopyOfEveryLine) {
     const std::string empty = workdir_->file("empty.xlsx");
     ASSERT_TRUE(export_knjizenja_excel(Json::object(), empty).ok());
     EXPECT_EQ(test::xlsx::WorkbookReader(empty).last_row(0), -1) << "no title row either";
+}
+
+TEST_F(JournalWorkbookTest, ExportReportsItsLinesAndACancelLeavesNoFileAndTheOlderOneAsItWas) {
+    Json lines = Json::object();
+    for (int i = 0; i < 1200; ++i) lines["TXN_" + std::to_string(10000 + i)] = line("2024-01-05", "1000", i, 0);
+    const std::string file = workdir_->file("journal.xlsx");
+
+    std::vector<std::pair<std::size_t, std::size_t>> seen;
+    ASSERT_TRUE(export_knjizenja_excel(lines, file, [&](std::size_t done, std::size_t total) {
+                    seen.emplace_back(done, total);
+                    return true;
+                }).ok());
+    EXPECT_EQ(seen, (std::vector<std::pair<std::size_t, std::size_t>>{{500, 1200}, {1000, 1200}, {1200, 1200}}));
+    EXPECT_EQ(test::xlsx::WorkbookReader(file).last_row(0), 1200);
+
+    const auto stop_at = [](std::size_t stop) {
+        return [stop](std::size_t done, std::size_t) { return done < stop; };
+    };
+    workdir_->write("journal.xlsx", "the older export");
+    const std::string fresh = workdir_->file("fresh.xlsx");
+    for (const std::size_t stop : {std::size_t{500}, std::size_t{1200}}) {
+        SCOPED_TRACE(stop);
+        const auto over_old = export_knjizenja_excel(lines, file, stop_at(stop));
+        ASSERT_FALSE(over_old.ok());
+        EXPECT_EQ(over_old.error().key, "izvoz_otkazan");
+        EXPECT_EQ(workdir_->read("journal.xlsx"), "the older export");
+        EXPECT_FALSE(export_knjizenja_excel(lines, fresh, stop_at(stop)).ok());
+        EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(fresh)));
+        EXPECT_EQ(QDir(QString::fromStdString(workdir_->file(""))).entryList({"*.part"}, QDir::Files), QStringList());
+    }
 }
 
 TEST_F(JournalWorkbookTest, TemplateImportsAsOneLineOnTheFirstAccount) {

@@ -431,6 +431,19 @@ TEST_F(FinanceRecordsTest, ExportWritesWholeNumbersAsNumbersAndAmountsAsText) {
     EXPECT_EQ(book.cell(0, 1, 8).kind, vlx::test::xlsx::ReadCell::Kind::text);
     EXPECT_EQ(book.cell(0, 1, 8).text, "1200.00");
     EXPECT_EQ(book.last_row(0), 1);
+
+    // Stopped halfway or at its last row, the export leaves no file.
+    const std::vector<Row> many(700, finance_row(record("PRIHOD", 1200, "Collected", "")));
+    const std::string stopped_path = QDir::current().absoluteFilePath("stopped.xlsx").toStdString();
+    for (const std::size_t stop : {std::size_t{500}, std::size_t{700}}) {
+        const auto stopped = write_export(stopped_path, many, [stop](std::size_t done, std::size_t total) {
+            EXPECT_EQ(total, 700U);
+            return done < stop;
+        });
+        ASSERT_FALSE(stopped.ok()) << stop;
+        EXPECT_EQ(stopped.error().key, "izvoz_otkazan");
+        EXPECT_EQ(QDir::current().entryList({"stopped*"}, QDir::Files), QStringList()) << stop;
+    }
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 
 #include <functional>
 
+#include <QFileInfo>
 #include <xlsxwriter.h>
 
 #include "core/xlsx_reader.h"
@@ -229,6 +230,29 @@ TEST_F(CenovnikExcelTest, ExportHoldsTheColumnUnionAndImportsAgainUnderNewCodes)
     const auto blocked = write_cenovnik_workbook(list, workdir_->file("no/such/folder/x.xlsx"));
     ASSERT_FALSE(blocked.ok());
     EXPECT_EQ(blocked.error().key, "excel_file_not_written");
+}
+
+TEST_F(CenovnikExcelTest, ExportReportsItsItemsAndAStopLeavesNoFileAndTheOlderOneAsItWas) {
+    Json list = Json::array();
+    for (int i = 0; i < 1100; ++i) list.push_back(make_item(std::to_string(100000 + i), "Karton", 12.5));
+    const std::string path = workdir_->file("izvoz.xlsx");
+    std::vector<std::size_t> seen;
+    ASSERT_TRUE(write_cenovnik_workbook(list, path, [&](std::size_t done, std::size_t total) {
+                    EXPECT_EQ(total, 1100U);
+                    seen.push_back(done);
+                    return true;
+                }).ok());
+    EXPECT_EQ(seen, (std::vector<std::size_t>{500, 1000, 1100}));
+
+    workdir_->write("izvoz.xlsx", "the older export");
+    for (const std::size_t stop : {std::size_t{500}, std::size_t{1100}}) {
+        const auto stopped =
+                write_cenovnik_workbook(list, path, [stop](std::size_t done, std::size_t) { return done < stop; });
+        ASSERT_FALSE(stopped.ok()) << stop;
+        EXPECT_EQ(stopped.error().key, "izvoz_otkazan");
+        EXPECT_EQ(workdir_->read("izvoz.xlsx"), "the older export") << stop;
+        EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(path + ".part"))) << stop;
+    }
 }
 
 TEST_F(CenovnikExcelTest, ReportHoldsTitleTableAndCount) {

@@ -7,6 +7,7 @@
 #include <string>
 
 #include <QColor>
+#include <QDir>
 #include <QFile>
 #include <QImage>
 #include <QTemporaryDir>
@@ -183,6 +184,28 @@ TEST_F(PregledReports, UnwritableWorkbookIsRefused) {
     const core::Status s = write_workbook(input(o), path("no_such_folder/pregled.xlsx"));
     ASSERT_FALSE(s.ok());
     EXPECT_EQ(s.error().key, "greska_pri_kreiranju_excel_fajla");
+}
+
+TEST_F(PregledReports, WorkbookReportsBothTablesRowsAndAStopInEitherLeavesNoFile) {
+    Overview o;
+    o.materials.assign(600, MaterialRow{"500001", 10.0, "kg", 2.0, 20.0});
+    o.products.assign(500, ProductRow{});
+    const std::string file = path("pregled.xlsx");
+    std::vector<std::size_t> seen;
+    ASSERT_TRUE(write_workbook(input(o), file, [&](std::size_t done, std::size_t total) {
+                    EXPECT_EQ(total, 1100U);
+                    seen.push_back(done);
+                    return true;
+                }).ok());
+    EXPECT_EQ(seen, (std::vector<std::size_t>{500, 1000, 1100}));
+    ASSERT_TRUE(QFile::remove(QString::fromStdString(file)));
+
+    for (const std::size_t stop : {std::size_t{500}, std::size_t{1000}, std::size_t{1100}}) {
+        const auto s = write_workbook(input(o), file, [stop](std::size_t done, std::size_t) { return done < stop; });
+        ASSERT_FALSE(s.ok()) << stop;
+        EXPECT_EQ(s.error().key, "izvoz_otkazan");
+        EXPECT_EQ(QDir(dir_.path()).entryList(QDir::Files), QStringList()) << stop;
+    }
 }
 
 TEST_F(PregledReports, PdfHoldsIssuerBoxTablesAndSummary) {

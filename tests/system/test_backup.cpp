@@ -1,11 +1,14 @@
 // Local and folder backups, the size text, the information box and the
 // status refresh, over real files in a throw-away working folder.
+#include <algorithm>
 #include <cstdlib>
 
 #include <QDir>
 #include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
+
+#include <SQLiteCpp/Transaction.h>
 
 #include "backup_fixtures.h"
 #include "system/backup.h"
@@ -259,6 +262,56 @@ TEST_F(FolderBackupTest, ASecondBackupInTheSameSecondFailsInsteadOfOverwriting) 
     const FolderBackup second = backup_u_folder(target.path(), ctx);
     EXPECT_FALSE(second.ok);
     EXPECT_EQ(count_lines_starting("[ERROR] Greška pri backup-u u folder: "), 1);
+}
+
+// A database of about 20 MB, so its copy reports progress before it ends.
+static void make_large_database(const std::string& path) {
+    SQLite::Database db(path, SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
+    db.exec("CREATE TABLE cenovnik (id INTEGER PRIMARY KEY AUTOINCREMENT, json TEXT NOT NULL)");
+    SQLite::Transaction transaction(db);
+    SQLite::Statement insert(db, "INSERT INTO cenovnik (json) VALUES (?)");
+    for (int i = 0; i < 5000; ++i) {
+        insert.bind(1, "{\"naziv\": \"" + std::to_string(i) + std::string(4000, 'x') + "\"}");
+        insert.exec();
+        insert.reset();
+    }
+    transaction.commit();
+}
+
+TEST_F(FolderBackupTest, ProgressRisesToTheWholeAndAStopAtAnyStageLeavesNothingInTheFolder) {
+    make_large_database("velmora.db");
+    workdir_->write("cenovnik.json", "[]");
+
+    std::vector<std::size_t> seen;
+    ctx.progress = [&](std::size_t done, std::size_t total) {
+        EXPECT_EQ(total, PROGRESS_UNITS);
+        seen.push_back(done);
+        return true;
+    };
+    const FolderBackup whole = backup_u_folder(target.path(), ctx);
+    ASSERT_TRUE(whole.ok) << whole.failure.text();
+    ASSERT_GE(seen.size(), 3u);
+    EXPECT_TRUE(std::is_sorted(seen.begin(), seen.end()));
+    EXPECT_LT(seen.front(), PROGRESS_UNITS / 2);  // the database copy reported on its way
+    EXPECT_EQ(seen.back(), PROGRESS_UNITS);
+    ASSERT_TRUE(QFile::remove(whole.zip_path));
+
+    struct Case {
+        const char* name;
+        std::function<bool(std::size_t done)> stops;
+    };
+    const Case cases[] = {
+        {"during the database copy", [](std::size_t) { return true; }},
+        {"while compressing", [](std::size_t done) { return done > PROGRESS_UNITS / 2; }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ctx.progress = [&](std::size_t done, std::size_t) { return !c.stops(done); };
+        const FolderBackup stopped = backup_u_folder(target.path(), ctx);
+        EXPECT_FALSE(stopped.ok);
+        EXPECT_TRUE(stopped.canceled);
+        EXPECT_EQ(QDir(target.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList());
+    }
 }
 
 TEST_F(BackupTest, InfoTextFromBackupInfoMarksMissingFieldsAndCopies) {

@@ -8,8 +8,10 @@
 #include <QDir>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QTemporaryDir>
 #include <QTimer>
 
 #include "backup_fixtures.h"
@@ -19,6 +21,7 @@
 #include "support/fake_dialogs.h"
 #include "support/workdir.h"
 #include "ui/notebook.h"
+#include "ui/progress_dialog.h"
 #include "ui/status_indicators.h"
 
 using namespace vlx::core;
@@ -121,6 +124,41 @@ TEST_F(BackupTabTest, CancelledFolderChooserWritesNothing) {
     button("backup_u_folder")->click();
     EXPECT_EQ(static_cast<int>(log_lines().size()), before);
     EXPECT_TRUE(dialogs.shown.empty());
+}
+
+TEST_F(BackupTabTest, AZipBackupShowsItsProgressAndItsCancelLeavesNoFile) {
+    vlx::test::make_database("velmora.db", {"row"});
+    build();
+    QTemporaryDir target;
+    struct Seen {
+        QString title;
+        Qt::WindowModality modality = Qt::NonModal;
+        int minimum_duration = 0;
+        bool button_enabled = true;
+        int steps = 0;
+    } seen;
+    vlx::ui::WorkProgress::set_observer([&](QProgressDialog& dialog) {
+        seen.title = dialog.windowTitle();
+        seen.modality = dialog.windowModality();
+        seen.minimum_duration = dialog.minimumDuration();
+        seen.button_enabled = button("backup_u_folder")->isEnabled();
+        ++seen.steps;
+        dialog.cancel();
+    });
+    dialogs.folder_answers.push_back(target.path());
+    button("backup_u_folder")->click();
+    vlx::ui::WorkProgress::set_observer({});
+
+    EXPECT_EQ(seen.title, "Creating the ZIP backup");
+    EXPECT_EQ(seen.modality, Qt::WindowModal);
+    EXPECT_EQ(seen.minimum_duration, 500);
+    EXPECT_FALSE(seen.button_enabled);
+    EXPECT_EQ(seen.steps, 1);  // the first step after the cancel stops the work
+    EXPECT_TRUE(button("backup_u_folder")->isEnabled());
+    EXPECT_EQ(QDir(target.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList());
+    EXPECT_TRUE(dialogs.shown.empty());
+    EXPECT_TRUE(log_lines().last().endsWith("The ZIP backup was cancelled; no file was left behind"))
+        << log_lines().last().toStdString();
 }
 
 TEST_F(BackupTabTest, CheckBoxRefusesABadIntervalAndStartsTheCycleWithAGoodOne) {

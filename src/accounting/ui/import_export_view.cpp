@@ -24,6 +24,7 @@
 #include "system/activity_log.h"
 #include "ui/dialogs.h"
 #include "ui/busy_cursor.h"
+#include "ui/progress_dialog.h"
 
 namespace vlx::accounting {
 
@@ -115,7 +116,11 @@ void ImportExportView::refresh_mapping() {
 void ImportExportView::import_knjizenja_excel() {
     const QString path = tab_.dialogs().choose_open_file(prevod("import_excel"), EXCEL_FILTER);
     if (path.isEmpty()) return;
-    const auto added = vlx::ui::while_busy([&] { return accounting::import_knjizenja_excel(tab_.data(), to_std_string(path)); });
+    const auto added = vlx::ui::with_progress(this, prevod("napredak_uvoz_dnevnika"), vlx::ui::WorkProgress::Cancel::never,
+                                              [&](const core::Progress& progress) {
+                                                  return accounting::import_knjizenja_excel(
+                                                          tab_.data(), to_std_string(path), system::system_clock(), progress);
+                                              });
     if (!added) return failed("greska_pri_import_u", added.error().text());
     tab_.refresh_all_accounting_tabs();
     tab_.dialogs().info(prevod("uspeh"), prevod("uspesno_importovano") + QStringLiteral(": ") +
@@ -125,7 +130,14 @@ void ImportExportView::import_knjizenja_excel() {
 void ImportExportView::export_knjizenja_excel() {
     const QString path = ask_save(prevod("export_excel"), QStringLiteral(".xlsx"), EXCEL_FILTER);
     if (path.isEmpty()) return;
-    const auto written = vlx::ui::while_busy([&] { return accounting::export_knjizenja_excel(tab_.data().knjizenja_data, to_std_string(path)); });
+    bool canceled = false;
+    const auto written = vlx::ui::with_progress(
+            this, prevod("napredak_izvoz_dnevnika"), vlx::ui::WorkProgress::Cancel::allowed,
+            [&](const core::Progress& progress) {
+                return accounting::export_knjizenja_excel(tab_.data().knjizenja_data, to_std_string(path), progress);
+            },
+            &canceled);
+    if (canceled && !written) return;  // nothing was written
     if (!written) return failed("greska_pri_export_u", written.error().text());
     tab_.dialogs().info(prevod("uspeh"), prevod("svi_podaci_su_uspesno_exportovani") + QStringLiteral(": ") + path);
 }
@@ -158,7 +170,14 @@ void ImportExportView::import_kontni_excel() {
 void ImportExportView::export_kontni_excel() {
     const QString path = ask_save(prevod("export_excel"), QStringLiteral(".xlsx"), EXCEL_FILTER);
     if (path.isEmpty()) return;
-    const auto written = vlx::ui::while_busy([&] { return accounting::export_kontni_excel(tab_.data().kontni_okvir_data, to_std_string(path)); });
+    bool canceled = false;
+    const auto written = vlx::ui::with_progress(
+            this, prevod("napredak_izvoz_kontnog_okvira"), vlx::ui::WorkProgress::Cancel::allowed,
+            [&](const core::Progress& progress) {
+                return accounting::export_kontni_excel(tab_.data().kontni_okvir_data, to_std_string(path), progress);
+            },
+            &canceled);
+    if (canceled && !written) return;  // nothing was written
     if (!written) return failed("greska_pri_export_u", written.error().text());
     tab_.dialogs().info(prevod("uspeh"), prevod("kontni_okvir_uspesno_exportovan") + QStringLiteral(": ") + path);
 }

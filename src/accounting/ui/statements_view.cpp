@@ -2,6 +2,7 @@
 
 #include <exception>
 #include <iostream>
+#include <optional>
 
 #include <QDate>
 #include <QHBoxLayout>
@@ -153,17 +154,25 @@ void StatementsView::refresh_with_data_reload() {
 
 void StatementsView::izracunaj() {
     const bool balance = statement_ == Statement::balance_sheet;
-    const auto journal = tab_.store().load(DataSetId::accounting_knjizenja);
     const auto chart = tab_.store().load(DataSetId::accounting_kontni_okvir);
-    if (!journal.ok || !chart.ok) {
+    // Over the held journal, never a copy of it.
+    std::optional<core::Result<statements::StoredStatement>> outcome;
+    std::string read_error;
+    tab_.store().read(DataSetId::accounting_knjizenja, [&](const Json& journal, bool ok, const std::string& error) {
+        if (!ok || !chart.ok) {
+            read_error = ok ? chart.error : error;
+            return;
+        }
+        outcome = balance ? statements::izracunaj_bilans_stanja(journal, chart.data, to_std_string(do_->text()))
+                          : statements::izracunaj_bilans_uspeha(journal, chart.data, to_std_string(od_->text()),
+                                                                to_std_string(do_->text()));
+    });
+    if (!outcome) {
         tab_.dialogs().error(prevod("greska"), prevod("greska_pri_izracunavanju") + QStringLiteral(": ") +
-                                                   to_qstring(journal.ok ? chart.error : journal.error));
+                                                   to_qstring(read_error));
         return;
     }
-    const auto computed =
-        balance ? statements::izracunaj_bilans_stanja(journal.data, chart.data, to_std_string(do_->text()))
-                : statements::izracunaj_bilans_uspeha(journal.data, chart.data, to_std_string(od_->text()),
-                                                      to_std_string(do_->text()));
+    const auto& computed = *outcome;
     if (!computed) {
         tab_.dialogs().error(prevod("greska"),
                              prevod("greska_pri_izracunavanju") + QStringLiteral(": ") + to_qstring(computed.error().text()));

@@ -1,0 +1,78 @@
+// The progress dialog of long work on the window's thread: it appears only
+// when the work really takes a while, keeps other clicks out of the window,
+// repaints it at every step and, for work that leaves nothing behind when it
+// stops (an export), offers to cancel.
+#pragma once
+
+#include <functional>
+
+#include <QPointer>
+#include <QString>
+
+#include "core/progress.h"
+#include "ui/busy_cursor.h"
+
+class QProgressDialog;
+class QWidget;
+
+namespace vlx::ui {
+
+class WorkProgress {
+public:
+    enum class Cancel { allowed, never };
+
+    // `title` names the work ("Backup to ZIP"); the dialog shows once the work
+    // has run for half a second.
+    WorkProgress(QWidget* parent, const QString& title, Cancel cancel);
+    ~WorkProgress();
+    WorkProgress(const WorkProgress&) = delete;
+    WorkProgress& operator=(const WorkProgress&) = delete;
+
+    // The callback for the work: sets the dialog's range and value (which
+    // repaints the window) and answers false once the user cancelled.
+    core::Progress callback();
+    bool canceled() const;
+    QProgressDialog& dialog() { return *dialog_; }
+
+    // Called with the dialog after each step, where a test looks at it or
+    // presses its cancel; nothing when not set.
+    static void set_observer(std::function<void(QProgressDialog&)> observer);
+
+private:
+    bool step(std::size_t done, std::size_t total);
+
+    QProgressDialog* dialog_;
+    bool cancellable_;
+};
+
+// Disables a widget (the button that started the work) while it lives, so
+// one click cannot start the work again before it ended.
+class DisabledWhile {
+public:
+    explicit DisabledWhile(QWidget* widget);
+    ~DisabledWhile();
+    DisabledWhile(const DisabledWhile&) = delete;
+    DisabledWhile& operator=(const DisabledWhile&) = delete;
+
+private:
+    QPointer<QWidget> widget_;
+    bool was_enabled_ = false;
+};
+
+// Runs `work(progress)` under the busy cursor with a progress dialog titled
+// `title` on the window of `widget`, and `widget` (the button, or the view
+// holding it) disabled meanwhile; the dialog closes before it returns, so a
+// box that tells the result comes after it. `canceled` tells whether the
+// user cancelled.
+template <class Work>
+decltype(auto) with_progress(QWidget* widget, const QString& title, WorkProgress::Cancel cancel, Work&& work,
+                             bool* canceled = nullptr) {
+    const DisabledWhile off(widget);
+    WorkProgress progress(widget, title, cancel);
+    const BusyCursor busy;
+    auto result = work(progress.callback());
+    if (canceled) *canceled = progress.canceled();
+    return result;
+}
+
+}  // namespace vlx::ui
