@@ -131,7 +131,9 @@ TEST_F(LogoviWorkstationsTest, ALogWithARowThatDoesNotReadIsNeitherNormalisedNor
     sets.load({DataSetId::logovi});
     ASSERT_FALSE(sets.read_ok(DataSetId::logovi));
     const std::size_t rows = core::load_rows("logovi").rows.size();
-    EXPECT_TRUE(sets.run(logovi::normalizuj_operacija(kNepoznato, kSada))) << "nothing to do on a log not held";
+    const core::Status normalised = sets.run(logovi::normalizuj_operacija(kNepoznato, kSada));
+    ASSERT_FALSE(normalised) << "a log that did not read is refused, never taken for an empty one";
+    EXPECT_EQ(normalised.error().key, core::NOT_SAVED_KEY);
     const core::Status deleted = sets.run(logovi::obrisi_sve_operacija(deletion_entry()));
     ASSERT_FALSE(deleted);
     EXPECT_EQ(deleted.error().key, core::NOT_SAVED_KEY);

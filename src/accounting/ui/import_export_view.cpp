@@ -145,7 +145,14 @@ void ImportExportView::export_knjizenja_excel() {
 void ImportExportView::export_knjizenja_pdf() {
     const QString path = ask_save(prevod("export_pdf"), QStringLiteral(".pdf"), PDF_FILTER);
     if (path.isEmpty()) return;
-    const auto written = vlx::ui::while_busy([&] { return accounting::export_knjizenja_pdf(tab_.data().knjizenja_data, to_std_string(path)); });
+    bool canceled = false;
+    const auto written = vlx::ui::with_progress(
+            this, prevod("napredak_izvoz_dnevnika"), vlx::ui::WorkProgress::Cancel::allowed,
+            [&](const core::Progress& progress) {
+                return accounting::export_knjizenja_pdf(tab_.data().knjizenja_data, to_std_string(path), progress);
+            },
+            &canceled);
+    if (canceled && !written) return;  // nothing was written
     if (!written) return failed("greska_pri_export_u", written.error().text());
     tab_.dialogs().info(prevod("uspeh"), prevod("svi_podaci_su_uspesno_exportovani") + QStringLiteral(": ") + path);
 }
