@@ -40,28 +40,22 @@
 #include "system/activity_log.h"
 #include "support/fake_dialogs.h"
 #include "support/workdir.h"
+#include "support/window_test.h"
 #include "support/workstations.h"
 #include "ui/notebook.h"
 #include "ui/theme.h"
 
 using vlx::Json;
 using namespace vlx::app;
+using vlx::test::answer_on_every_page;
 
 namespace {
 
-class MainWindowTest : public vlx::test::WorkdirTest {
+class MainWindowTest : public vlx::test::WindowTest {
 protected:
     void TearDown() override {
         qunsetenv("VLX_THEME");
-        WorkdirTest::TearDown();
-    }
-    // Starts the program without its event loop and hands the window to `check`.
-    int start(std::function<void(MainWindow&)> check, MainWindowHooks hooks = {}) {
-        StartupOptions options;
-        options.run_event_loop = false;
-        options.hooks = std::move(hooks);
-        options.on_ready = std::move(check);
-        return run_velmora(*qApp, options);
+        WindowTest::TearDown();
     }
 };
 
@@ -76,30 +70,6 @@ void ui_select(MainWindow& w, std::string_view field) {
     w.notebook->setCurrentWidget(page->page());
 }
 
-template <class Page>
-void answer_on(MainWindow& w, std::string_view field, vlx::ui::Dialogs* dialogs) {
-    auto* page = dynamic_cast<Page*>(w.page(field));
-    ASSERT_NE(page, nullptr) << field;
-    page->set_dialogs(dialogs);
-}
-
-// Every page that may ask or warn once shown asks `dialogs` instead.
-void answer_on_every_page(MainWindow& w, vlx::ui::Dialogs* dialogs) {
-    answer_on<vlx::masterdata::CenovnikTab>(w, "cenovnik_tab", dialogs);
-    answer_on<vlx::stock::ZaliheTab>(w, "zalihe_tab", dialogs);
-    answer_on<vlx::production::GotoviProizvodiTab>(w, "gotovi_proizvodi_tab", dialogs);
-    answer_on<vlx::production::PaleteTab>(w, "palete_tab", dialogs);
-    answer_on<vlx::documents::OtpremniceTab>(w, "otpremnice_tab", dialogs);
-    answer_on<vlx::documents::FaktureTab>(w, "fakture_tab", dialogs);
-    answer_on<vlx::finance::FinansijeTab>(w, "finansije_tab", dialogs);
-    answer_on<vlx::finance::BankovniRacunTab>(w, "bankovni_racun_tab", dialogs);
-    answer_on<vlx::masterdata::KupciTab>(w, "kupci_tab", dialogs);
-    answer_on<vlx::production::WorkOrdersTab>(w, "work_orders_tab", dialogs);
-    answer_on<vlx::finance::StatistikaTab>(w, "statistika_tab", dialogs);
-    answer_on<vlx::stock::PregledZalihaTab>(w, "pregled_zaliha_tab", dialogs);
-    answer_on<vlx::production::BOMTab>(w, "bom_tab", dialogs);
-    answer_on<vlx::accounting::AccountingTab>(w, "accounting_tab", dialogs);
-}
 
 }  // namespace
 

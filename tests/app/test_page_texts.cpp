@@ -37,49 +37,18 @@
 #include "stock/pregled_zaliha_tab.h"
 #include "stock/zalihe_tab.h"
 #include "support/fake_dialogs.h"
+#include "support/window_test.h"
 #include "support/workdir.h"
 #include "ui/notebook.h"
 #include "ui/theme.h"
 
 using namespace vlx::app;
+using vlx::test::answer_on_every_page;
 
 namespace {
 
-class PageTextsTest : public vlx::test::WorkdirTest {
-protected:
-    int start(std::function<void(MainWindow&)> check) {
-        StartupOptions options;
-        options.run_event_loop = false;
-        options.on_ready = std::move(check);
-        return run_velmora(*qApp, options);
-    }
-};
+class PageTextsTest : public vlx::test::WindowTest {};
 
-template <class Page>
-void answer_on(MainWindow& w, std::string_view field, vlx::ui::Dialogs* dialogs) {
-    auto* page = dynamic_cast<Page*>(w.page(field));
-    ASSERT_NE(page, nullptr) << field;
-    page->set_dialogs(dialogs);
-}
-
-// Every page that may ask or warn once shown asks `dialogs` instead.
-void answer_on_every_page(MainWindow& w, vlx::ui::Dialogs* dialogs) {
-    using namespace vlx;
-    answer_on<masterdata::CenovnikTab>(w, "cenovnik_tab", dialogs);
-    answer_on<stock::ZaliheTab>(w, "zalihe_tab", dialogs);
-    answer_on<production::GotoviProizvodiTab>(w, "gotovi_proizvodi_tab", dialogs);
-    answer_on<production::PaleteTab>(w, "palete_tab", dialogs);
-    answer_on<documents::OtpremniceTab>(w, "otpremnice_tab", dialogs);
-    answer_on<documents::FaktureTab>(w, "fakture_tab", dialogs);
-    answer_on<finance::FinansijeTab>(w, "finansije_tab", dialogs);
-    answer_on<finance::BankovniRacunTab>(w, "bankovni_racun_tab", dialogs);
-    answer_on<masterdata::KupciTab>(w, "kupci_tab", dialogs);
-    answer_on<production::WorkOrdersTab>(w, "work_orders_tab", dialogs);
-    answer_on<finance::StatistikaTab>(w, "statistika_tab", dialogs);
-    answer_on<stock::PregledZalihaTab>(w, "pregled_zaliha_tab", dialogs);
-    answer_on<production::BOMTab>(w, "bom_tab", dialogs);
-    answer_on<accounting::AccountingTab>(w, "accounting_tab", dialogs);
-}
 
 void settle() {
     for (int i = 0; i < 3; ++i) {

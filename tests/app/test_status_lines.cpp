@@ -14,6 +14,7 @@
 #include "production/gotovi_proizvodi_tab.h"
 #include "production/work_orders_tab.h"
 #include "stock/zalihe_tab.h"
+#include "support/window_test.h"
 #include "support/workdir.h"
 #include "ui/notebook.h"
 
@@ -21,15 +22,7 @@ using namespace vlx::app;
 
 namespace {
 
-class StatusLinesTest : public vlx::test::WorkdirTest {
-protected:
-    int start(std::function<void(MainWindow&)> check) {
-        StartupOptions options;
-        options.run_event_loop = false;
-        options.on_ready = std::move(check);
-        return run_velmora(*qApp, options);
-    }
-};
+class StatusLinesTest : public vlx::test::WindowTest {};
 
 // The delay of the test: the first message is shown at 0, the second at
 // half of it (as a refusal 1.5 s after a 3 s success message).
