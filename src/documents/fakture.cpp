@@ -85,7 +85,11 @@ core::Result<Json> sastavi_stavku(const LineInput& input, const Json& gotovi_pro
             break;
         }
     }
-    if (sifra.empty()) sifra = masterdata::generate_product_code(masterdata::get_all_product_codes(cenovnik));
+    if (sifra.empty()) {
+        auto code = masterdata::generate_product_code(masterdata::get_all_product_codes(cenovnik));
+        if (!code) return code.error();
+        sifra = std::move(*code);
+    }
     return Json{{"proizvod", naziv}, {sf::SIFRA_PROIZVODA, sifra}, {sf::KOLICINA, *kolicina},
                 {"jedinica", jedinica}, {sf::CENA, *cena}};
 }

@@ -77,7 +77,11 @@ core::Result<Json> build_record(Vrsta vrsta, const FinanceForm& form, const std:
     double amounts[4] = {};
     if (auto refused = read_amounts(form, false, amounts)) return *refused;
     std::string sifra = core::trim_ascii(form.sifra_proizvoda);
-    if (sifra.empty()) sifra = new_code();
+    if (sifra.empty()) {
+        auto code = new_code();
+        if (!code) return code.error();
+        sifra = std::move(*code);
+    }
     const bool prihod = vrsta == Vrsta::prihod;
     Json r = Json::object();
     r[polja::id] = id;

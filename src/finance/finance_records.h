@@ -35,7 +35,7 @@ struct FinanceForm {
     std::string bankovni_racun, valuta, status, kategorija;
 };
 
-using CodeSource = std::function<std::string()>;
+using CodeSource = std::function<core::Result<std::string>()>;
 
 // The new record from the form, with the given id; an empty code is drawn
 // from `new_code` (the record carries it). Refused when the description or

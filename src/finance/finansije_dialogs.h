@@ -58,7 +58,7 @@ struct MultiItemSetup {
     Json gotovi_proizvodi = Json::array();
     Choices choices;
     std::function<void(const QString& message, const QString& kind)> show_message;
-    std::function<std::string()> new_code;
+    CodeSource new_code;
 };
 
 // Takes the items; true when they were stored (the dialog closes).

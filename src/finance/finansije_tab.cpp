@@ -72,7 +72,7 @@ void set_combo_choices(QComboBox* combo, const std::vector<std::string>& values)
 }
 
 // A random free code against the held price list.
-std::function<std::string()> code_generator(const core::LoadedSets& sets) {
+CodeSource code_generator(const core::LoadedSets& sets) {
     return [&sets] { return masterdata::generate_product_code(masterdata::get_all_product_codes(sets.get(DataSetId::cenovnik))); };
 }
 

@@ -30,7 +30,11 @@ core::Result<Json> build_item(Vrsta vrsta, const ItemForm& form, const CodeSourc
     if (!core::fits_stored_amount(*kolicina * *cena))
         return core::too_large_number(core::lookup_text("osnovica", "Base amount"));
     std::string sifra = core::trim_ascii(form.sifra_proizvoda);
-    if (sifra.empty()) sifra = new_code();
+    if (sifra.empty()) {
+        auto code = new_code();
+        if (!code) return code.error();
+        sifra = std::move(*code);
+    }
     const double osnovica = *kolicina * *cena;
     const double pdv = osnovica * (*procenat / 100.0);
     Json item = Json::object();

@@ -79,8 +79,8 @@ std::optional<int> lowest_free(const TakenRange& range, int from) {
     return std::nullopt;
 }
 
-std::string probe_from_base(std::string_view product_name, const TakenRange& range) {
-    if (range.full()) throw ProductCodesExhausted();
+core::Result<std::string> probe_from_base(std::string_view product_name, const TakenRange& range) {
+    if (range.full()) return product_codes_exhausted();
     int code = product_code_base(product_name);
     while (range.taken(code)) code = code == LAST_PRODUCT_CODE ? FIRST_PRODUCT_CODE : code + 1;
     return std::to_string(code);
@@ -110,9 +110,7 @@ std::optional<std::pair<std::string, std::string>> trailing_code(std::string_vie
 
 }  // namespace
 
-ProductCodesExhausted::ProductCodesExhausted() : std::runtime_error(std::string(kAllCodesUsed)) {}
-
-core::Failure ProductCodesExhausted::failure() const {
+core::Failure product_codes_exhausted() {
     return core::Failure{"all_product_codes_used", Json::object(), std::string(kAllCodesUsed)};
 }
 
@@ -147,10 +145,10 @@ std::string code_field(const Json& record, std::string_view key) {
 
 int draw_uniform(int lo, int hi) { return static_cast<int>(QRandomGenerator::global()->bounded(lo, hi + 1)); }
 
-std::string generate_product_code(const std::vector<std::string>& taken, const RandomDraw& draw) {
+core::Result<std::string> generate_product_code(const std::vector<std::string>& taken, const RandomDraw& draw) {
     TakenRange range(FIRST_PRODUCT_CODE, LAST_PRODUCT_CODE);
     range.mark_all(taken);
-    if (range.full()) throw ProductCodesExhausted();
+    if (range.full()) return product_codes_exhausted();
     for (;;) {
         const int n = draw(FIRST_PRODUCT_CODE, LAST_PRODUCT_CODE);
         if (range.in_range(n) && !range.taken(n)) return std::to_string(n);
@@ -158,11 +156,11 @@ std::string generate_product_code(const std::vector<std::string>& taken, const R
 }
 
 
-std::string generate_unique_product_code(const std::vector<std::string>& taken) {
+core::Result<std::string> generate_unique_product_code(const std::vector<std::string>& taken) {
     TakenRange range(FIRST_PRODUCT_CODE, LAST_PRODUCT_CODE - 1);
     range.mark_all(taken);
     const auto code = lowest_free(range, range.lo());
-    if (!code) throw ProductCodesExhausted();
+    if (!code) return product_codes_exhausted();
     return std::to_string(*code);
 }
 
@@ -176,13 +174,15 @@ int product_code_base(std::string_view product_name) {
     return FIRST_PRODUCT_CODE + h % 899999;
 }
 
-std::string get_or_create_product_code(std::string_view product_name, const std::vector<std::string>& existing_codes) {
+core::Result<std::string> get_or_create_product_code(std::string_view product_name,
+                                                     const std::vector<std::string>& existing_codes) {
     TakenRange range(FIRST_PRODUCT_CODE, LAST_PRODUCT_CODE);
     range.mark_all(existing_codes);
     return probe_from_base(product_name, range);
 }
 
-std::string get_or_create_product_code(std::string_view product_name, const std::set<std::string>& existing_codes) {
+core::Result<std::string> get_or_create_product_code(std::string_view product_name,
+                                                     const std::set<std::string>& existing_codes) {
     TakenRange range(FIRST_PRODUCT_CODE, LAST_PRODUCT_CODE);
     range.mark_all(existing_codes);
     return probe_from_base(product_name, range);
@@ -211,7 +211,7 @@ core::Result<CodeUpdate> update_product_codes_in_cenovnik(const Json& cenovnik) 
     for (auto& item : update.cenovnik) {
         if (!item.is_object() || !code_field(item, fields::SIFRA_PROIZVODA).empty()) continue;
         const auto code = lowest_free(range, next);
-        if (!code) return ProductCodesExhausted().failure();
+        if (!code) return product_codes_exhausted();
         item[std::string(fields::SIFRA_PROIZVODA)] = std::to_string(*code);
         range.mark(*code);
         next = *code + 1;

@@ -30,15 +30,10 @@ inline constexpr int FIRST_PRODUCT_CODE = 100000;
 inline constexpr int LAST_PRODUCT_CODE = 999999;
 inline constexpr std::size_t PRODUCT_CODE_WIDTH = 6;
 
-// Thrown by generate_product_code, generate_unique_product_code and
+// The refusal of generate_product_code, generate_unique_product_code and
 // get_or_create_product_code when every code of their range is taken, so
-// they stop instead of searching for ever. what() is "All product codes are
-// used!"; callers catch it and show failure().
-class ProductCodesExhausted : public std::runtime_error {
-public:
-    ProductCodesExhausted();
-    core::Failure failure() const;
-};
+// they stop instead of searching for ever: "All product codes are used!".
+core::Failure product_codes_exhausted();
 
 // --- The code ---------------------------------------------------------------
 
@@ -67,21 +62,23 @@ using RandomDraw = std::function<int(int lo, int hi)>;
 int draw_uniform(int lo, int hi);
 
 // A random free code: drawn uniformly from 100000 to 999999 until no code of
-// `taken` is its text. Throws ProductCodesExhausted when all are taken.
-std::string generate_product_code(const std::vector<std::string>& taken, const RandomDraw& draw = draw_uniform);
+// `taken` is its text; product_codes_exhausted() when all are taken.
+core::Result<std::string> generate_product_code(const std::vector<std::string>& taken, const RandomDraw& draw = draw_uniform);
 
 // The lowest free code from 100000 to 999998 (999999 is never given).
-// Throws ProductCodesExhausted when all are taken.
-std::string generate_unique_product_code(const std::vector<std::string>& taken);
+// product_codes_exhausted() when all are taken.
+core::Result<std::string> generate_unique_product_code(const std::vector<std::string>& taken);
 
 // The code derived from a product name: the first three bytes of the MD5
 // digest of its UTF-8 text as a number h, base 100000 + h mod 899999, then
 // upward past every code of `existing_codes` (exact), wrapping from 999999
 // to 100000. The same name with the same taken codes always gives the same
-// code; "abc" gives "537530". Throws ProductCodesExhausted when every code
+// code; "abc" gives "537530". product_codes_exhausted() when every code
 // from 100000 to 999999 is taken.
-std::string get_or_create_product_code(std::string_view product_name, const std::vector<std::string>& existing_codes);
-std::string get_or_create_product_code(std::string_view product_name, const std::set<std::string>& existing_codes);
+core::Result<std::string> get_or_create_product_code(std::string_view product_name,
+                                                     const std::vector<std::string>& existing_codes);
+core::Result<std::string> get_or_create_product_code(std::string_view product_name,
+                                                     const std::set<std::string>& existing_codes);
 // The base code of a name, before probing.
 int product_code_base(std::string_view product_name);
 

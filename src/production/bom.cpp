@@ -122,11 +122,9 @@ core::Result<BomSave> save_from_form(const BomForm& form, Json bom, const Json& 
     if (!qty) return quantity_must_be_positive();
 
     if (sifra.empty()) {
-        try {
-            sifra = masterdata::generate_unique_product_code(masterdata::get_all_product_codes(cenovnik));
-        } catch (const masterdata::ProductCodesExhausted& e) {
-            return e.failure();
-        }
+        auto code = masterdata::generate_unique_product_code(masterdata::get_all_product_codes(cenovnik));
+        if (!code) return code.error();
+        sifra = std::move(*code);
     } else if (const Json* other = other_product_with_code(bom, sifra, product, form.loaded_id)) {
         return code_taken(sifra, core::text_of(*other, f::PRODUCT));
     }

@@ -387,11 +387,9 @@ core::Result<Movement> dodaj_gotov_proizvod(const ProductionForm& form, const Js
                     "Invalid data: Quantity, price, and material quantity must be positive numbers");
 
     if (sifra.empty()) {
-        try {
-            sifra = masterdata::get_or_create_product_code(proizvod, codes_of(cenovnik, gotovi));
-        } catch (const masterdata::ProductCodesExhausted& e) {
-            return e.failure();
-        }
+        auto code = masterdata::get_or_create_product_code(proizvod, codes_of(cenovnik, gotovi));
+        if (!code) return code.error();
+        sifra = std::move(*code);
     }
 
     const Json boms = bom_list(boms_in);
@@ -568,11 +566,9 @@ core::Result<Movement> obrisi_gotov_proizvod(const DeletionPlan& plan, const Del
         } else if (!r.materijal.empty()) {
             std::vector<std::string> taken = taken_codes;
             for (auto it = zalihe.begin(); it != zalihe.end(); ++it) taken.push_back(it.key());
-            try {
-                key = masterdata::generate_product_code(taken);
-            } catch (const masterdata::ProductCodesExhausted& e) {
-                return e.failure();
-            }
+            auto code = masterdata::generate_product_code(taken);
+            if (!code) return code.error();
+            key = std::move(*code);
             Json entry = Json::object();
             entry[key_of(sf::NAZIV_MATERIJALA)] = r.materijal;
             entry[key_of(sf::KOLICINA)] = 0.0;

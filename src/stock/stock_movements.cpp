@@ -70,7 +70,7 @@ const Json* price_list_item_named(const Json& cenovnik, std::string_view naziv) 
     return nullptr;
 }
 
-std::string code_for(const MovementForm& form, const Json& cenovnik, const ProductCodeFor& derive) {
+core::Result<std::string> code_for(const MovementForm& form, const Json& cenovnik, const ProductCodeFor& derive) {
     if (!form.sifra_proizvoda.empty()) return form.sifra_proizvoda;
     return derive(form.naziv, price_list_codes(cenovnik));
 }
@@ -110,7 +110,9 @@ core::Result<StockChange> dodaj_ulaz_zalihe(const MovementForm& form, Json zalih
     const auto kolicina = positive_quantity(form.kolicina);
     if (!kolicina) return kolicina.error();
     const std::string naziv = form.naziv;
-    const std::string code = code_for(form, cenovnik, get_or_create_product_code);
+    const auto coded = code_for(form, cenovnik, get_or_create_product_code);
+    if (!coded) return coded.error();
+    const std::string& code = *coded;
 
     double cena = 0.0;
     std::string jedinica(core::DEFAULT_UNIT);
@@ -179,7 +181,9 @@ core::Result<StockChange> dodaj_izlaz_zalihe(const MovementForm& form, Json zali
     if (naziv.empty() || form.kolicina.empty() || form.datum.empty()) return sve_potrebne();
     const auto kolicina = positive_quantity(form.kolicina);
     if (!kolicina) return kolicina.error();
-    const std::string code = code_for(form, cenovnik, get_or_create_product_code);
+    const auto coded = code_for(form, cenovnik, get_or_create_product_code);
+    if (!coded) return coded.error();
+    const std::string& code = *coded;
 
     const auto it = zalihe.find(code);
     if (it == zalihe.end()) return fail("nema_dovoljno_zaliha_trenutno", "Insufficient stock: currently");
@@ -525,7 +529,8 @@ MessageKind kind_of(const Failure& failure) {
     const std::string& k = failure.key;
     if (k == "materijal_ne_pronadjen") return MessageKind::info;
     if (k == "pogresan_format_kolicine" || k == "nedovoljno_zaliha_nedostaje" ||
-        k == "nema_fifo_serija_za_ovaj_proizvod" || k == "neispravan_zapis_zaliha" || k == "zalihe_nisu_sacuvane")
+        k == "nema_fifo_serija_za_ovaj_proizvod" || k == "neispravan_zapis_zaliha" || k == "zalihe_nisu_sacuvane" ||
+        k == "all_product_codes_used")
         return MessageKind::error;
     if (k == "nema_dovoljno_zaliha_trenutno" && failure.params.contains("potrebno")) return MessageKind::error;
     return MessageKind::warning;

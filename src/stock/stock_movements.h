@@ -36,7 +36,8 @@ struct MovementForm {
 };
 
 // The code for a material name, given the codes that count as taken.
-using ProductCodeFor = std::function<std::string(std::string_view naziv, const std::set<std::string>& taken)>;
+using ProductCodeFor =
+        std::function<core::Result<std::string>(std::string_view naziv, const std::set<std::string>& taken)>;
 
 using LogEntry = core::LogEntry;
 

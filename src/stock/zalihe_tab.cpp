@@ -381,19 +381,12 @@ void ZaliheTab::post_movement(MovementOperation operation, const std::function<v
     if (!stock_readable()) return;
     const MovementForm form = read_form();
     StockChange done;
-    core::Status ran;
-    try {
-        ran = run_movement(
-                *context_.sets,
-                [&](const core::LoadedSets& held) {
-                    return operation(form, held.get(DataSetId::zalihe), held.get(DataSetId::cenovnik),
-                                     product_code_for_);
-                },
-                &done);
-    } catch (const masterdata::ProductCodesExhausted& e) {
-        show_message(core::to_qstring(e.failure().text()), Kind::error);
-        return;
-    }
+    const core::Status ran = run_movement(
+            *context_.sets,
+            [&](const core::LoadedSets& held) {
+                return operation(form, held.get(DataSetId::zalihe), held.get(DataSetId::cenovnik), product_code_for_);
+            },
+            &done);
     if (!ran) {
         show_failure(ran.error());
         return;

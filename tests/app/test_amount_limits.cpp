@@ -31,7 +31,7 @@ std::optional<Failure> refusal_of(const R& result) {
 std::optional<Failure> stock_receipt(const std::string& kolicina) {
     const vlx::stock::MovementForm form{"Karton (000001)", "Karton", "000001", kolicina, "2026-03-01", ""};
     return refusal_of(vlx::stock::dodaj_ulaz_zalihe(form, Json::object(), Json::array(),
-                                                     [](std::string_view, const auto&) { return "000001"; }));
+                                                     [](std::string_view, const auto&) { return std::string("000001"); }));
 }
 
 std::optional<Failure> price_list_price(const std::string& cena) {

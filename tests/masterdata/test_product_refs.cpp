@@ -78,32 +78,31 @@ TEST(ProductCode, NameDerivedCodes) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.behaviour);
-        EXPECT_EQ(get_or_create_product_code(c.name, c.taken), c.code);
-        EXPECT_EQ(get_or_create_product_code(c.name, std::set<std::string>(c.taken.begin(), c.taken.end())), c.code);
+        EXPECT_EQ(get_or_create_product_code(c.name, c.taken).value(), c.code);
+        EXPECT_EQ(get_or_create_product_code(c.name, std::set<std::string>(c.taken.begin(), c.taken.end())).value(), c.code);
     }
 }
 
 TEST(ProductCode, GeneratorsStopWhenTheirRangeIsFull) {
     const auto all = codes_from_to(FIRST_PRODUCT_CODE, LAST_PRODUCT_CODE);
-    try {
-        get_or_create_product_code("abc", all);
-        FAIL() << "no error with every code taken";
-    } catch (const ProductCodesExhausted& e) {
-        EXPECT_STREQ(e.what(), "All product codes are used!");
-        EXPECT_EQ(e.failure().key, "all_product_codes_used");
-        EXPECT_EQ(e.failure().text(), "All product codes are used!");
-    }
-    EXPECT_THROW(generate_product_code(all), ProductCodesExhausted);
+    const auto derived = get_or_create_product_code("abc", all);
+    ASSERT_FALSE(derived) << "no refusal with every code taken";
+    EXPECT_EQ(derived.error().key, "all_product_codes_used");
+    EXPECT_EQ(derived.error().text(), "All product codes are used!");
+    const auto drawn = generate_product_code(all);
+    ASSERT_FALSE(drawn);
+    EXPECT_EQ(drawn.error().key, "all_product_codes_used");
     // 999999 is outside the lowest-free range, so it need not be taken.
-    EXPECT_THROW(generate_unique_product_code(codes_from_to(FIRST_PRODUCT_CODE, LAST_PRODUCT_CODE - 1)),
-                 ProductCodesExhausted);
+    const auto lowest = generate_unique_product_code(codes_from_to(FIRST_PRODUCT_CODE, LAST_PRODUCT_CODE - 1));
+    ASSERT_FALSE(lowest);
+    EXPECT_EQ(lowest.error().key, "all_product_codes_used");
 
     // One code left: each generator finds it.
     auto all_but_one = all;
     all_but_one.erase(all_but_one.begin() + 1234);  // 101234
-    EXPECT_EQ(get_or_create_product_code("abc", all_but_one), "101234");
-    EXPECT_EQ(generate_product_code(all_but_one), "101234");
-    EXPECT_EQ(generate_unique_product_code(all_but_one), "101234");
+    EXPECT_EQ(get_or_create_product_code("abc", all_but_one).value(), "101234");
+    EXPECT_EQ(generate_product_code(all_but_one).value(), "101234");
+    EXPECT_EQ(generate_unique_product_code(all_but_one).value(), "101234");
 }
 
 TEST(ProductCode, RandomAndLowestFreeCodes) {
@@ -115,7 +114,7 @@ TEST(ProductCode, RandomAndLowestFreeCodes) {
         draws.pop_front();
         return n;
     };
-    EXPECT_EQ(generate_product_code({"100005"}, scripted), "100007") << "a taken code is drawn again";
+    EXPECT_EQ(generate_product_code({"100005"}, scripted).value(), "100007") << "a taken code is drawn again";
     EXPECT_TRUE(draws.empty());
 
     struct Case {
@@ -128,7 +127,7 @@ TEST(ProductCode, RandomAndLowestFreeCodes) {
         {"lowest free", {"100000", "100001", "100003"}, "100002"},
         {"a padded text takes nothing", {"0100000"}, "100000"},
     };
-    for (const auto& c : cases) EXPECT_EQ(generate_unique_product_code(c.taken), c.code) << c.behaviour;
+    for (const auto& c : cases) EXPECT_EQ(generate_unique_product_code(c.taken).value(), c.code) << c.behaviour;
 }
 
 TEST(ProductCode, PriceListPagesNextFreeCode) {
@@ -325,12 +324,12 @@ TEST_F(StoredPriceListTest, LookupsOverTheHeldListsSeeWhatIsStored) {
     core::LoadedSets sets;
     sets.load({DataSetId::cenovnik, DataSetId::gotovi_proizvodi});
     const Json& cenovnik = sets.get(DataSetId::cenovnik);
-    EXPECT_EQ(generate_unique_product_code(get_all_product_codes(cenovnik)), "100002");
+    EXPECT_EQ(generate_unique_product_code(get_all_product_codes(cenovnik)).value(), "100002");
     EXPECT_EQ(_generate_unique_code_local(cenovnik, sets.get(DataSetId::gotovi_proizvodi)), "100003");
     EXPECT_EQ(get_all_product_codes(cenovnik), (std::vector<std::string>{"100000", "100001"}));
     EXPECT_EQ(get_canonical_product_code("TRAKA USKA", cenovnik), "100001");
     EXPECT_EQ(get_product_display_name("100000", cenovnik), "Karton (100000)");
-    const std::string random = generate_product_code(get_all_product_codes(cenovnik));
+    const std::string random = generate_product_code(get_all_product_codes(cenovnik)).value();
     EXPECT_NE(random, "100000");
     EXPECT_NE(random, "100001");
 }

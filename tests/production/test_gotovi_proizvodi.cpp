@@ -179,7 +179,7 @@ TEST(Production, AnEmptyCodeIsDerivedPastTakenCodes) {
     const Json gotovi = Json::array({Json{{"sifra_proizvoda", "200001"}, {"naziv", "Other"}}});
     auto m = dodaj_gotov_proizvod(f, gotovi, karton_lepak_stock(), karton_lepak_bom(), Json::array());
     ASSERT_TRUE(m.ok());
-    EXPECT_EQ(m->sifra_proizvoda, masterdata::get_or_create_product_code(f.proizvod, std::vector<std::string>{"200001"}));
+    EXPECT_EQ(m->sifra_proizvoda, masterdata::get_or_create_product_code(f.proizvod, std::vector<std::string>{"200001"}).value());
     EXPECT_EQ(written(*m, core::DataSetId::gotovi_proizvodi)[1]["sifra_proizvoda"], m->sifra_proizvoda);
 }
 

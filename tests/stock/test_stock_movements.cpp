@@ -61,7 +61,7 @@ struct CodeStub {
     ProductCodeFor fn() {
         return [this](std::string_view naziv, const std::set<std::string>& taken) {
             calls.emplace_back(std::string(naziv), taken);
-            return std::string("537530");
+            return core::Result<std::string>(std::string("537530"));
         };
     }
 };

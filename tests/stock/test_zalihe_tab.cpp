@@ -136,7 +136,7 @@ TEST_F(ZaliheTabTest, AReceiptIsStoredAndShownAgainByAFreshPage) {
     type("Lepak", "", "2", "2025-03-15");
     tab_->dodaj_ulaz_zalihe();
     const std::string derived = masterdata::get_or_create_product_code(
-        "Lepak", std::set<std::string>{"100001", "100002", "100003"});
+        "Lepak", std::set<std::string>{"100001", "100002", "100003"}).value();
     EXPECT_EQ(tab_->code_field()->text().toStdString(), derived);
 
     // A new owner and a new page read what was stored.
@@ -314,8 +314,8 @@ TEST_F(ZaliheTabTest, ARefusedMovementWritesNothing) {
     EXPECT_EQ(refreshes_, 0);
 
     // Every code taken: the receipt of a new name stops with the failure.
-    tab_->set_product_code_generator([](std::string_view, const std::set<std::string>&) -> std::string {
-        throw masterdata::ProductCodesExhausted();
+    tab_->set_product_code_generator([](std::string_view, const std::set<std::string>&) -> core::Result<std::string> {
+        return masterdata::product_codes_exhausted();
     });
     type("Lepak", "", "2");
     tab_->dodaj_ulaz_zalihe();
