@@ -349,187 +349,253 @@ Failure set_not_read(DataSetId id) {
                    "Not saved: {e}"};
 }
 
+namespace {
+
+// A change the store did not take, with the reason.
+Failure not_saved(const std::string& why) {
+    return Failure{std::string(NOT_SAVED_KEY), Json{{"e", why}}, "Not saved: {e}"};
+}
+
+// The refusal a commit that stored nothing ends in, or nothing when the
+// sets that moved are to be read again and the operation computed anew.
+std::optional<Failure> refusal_after(const CommitResult& done, int attempt, int tries) {
+    if (done.unconfirmed)
+        return Failure{std::string(OUTCOME_UNKNOWN_KEY), Json{{"e", done.error}},
+                       "Whether this was saved could not be confirmed ({e}). Look at the stored data before "
+                       "entering it again."};
+    if (done.moved.empty()) return not_saved(done.error);
+    if (attempt >= tries)
+        return Failure{std::string(KEPT_MOVING_KEY), Json::object(),
+                       "Another workstation kept changing the same data; nothing was saved. Please try again."};
+    return std::nullopt;
+}
+
+}  // namespace
+
+// One pass of run() over a change the operation computed: its entries put
+// into the sets they belong to, the writes planned and, after the commit,
+// the held sets taken on or given back. Neither copied nor moved: the
+// writes point into it.
+struct LoadedSets::Attempt {
+    Attempt(LoadedSets& owner, Change computed) : sets(owner), change(std::move(computed)) {}
+    Attempt(const Attempt&) = delete;
+    Attempt& operator=(const Attempt&) = delete;
+
+    // Refused when a set the change appends to or gives new entries did not
+    // read; the new entries of a set the change sets whole go into that value.
+    std::optional<Failure> fold_entries();
+    // Every set appended to or given new entries joins change.sets: changed
+    // in the held value itself where the entries fit (undone unless the
+    // commit holds), else in a copy. Refused, with nothing left changed,
+    // when an entry does not fit its set.
+    std::optional<Failure> change_held_sets();
+    // The writes of the commit, each set with the mark it was read at, and
+    // the sets only read. Refused when a set to write did not read.
+    std::optional<Failure> plan_writes();
+    // After a commit that holds: the written sets held as a load returns
+    // them, with their new marks.
+    void take_outcome(const CommitResult& done);
+    // The held sets changed in place given back their values from before.
+    void undo_in_place();
+
+    LoadedSets& sets;
+    Change change;
+    // Entries appended to a held set, and new values of entries it has, go
+    // into it in place, and come out again unless the commit holds.
+    struct Undo {
+        DataSetId id;
+        std::vector<std::pair<std::size_t, Json>> before;  // in the order they were replaced
+        std::size_t appended = 0;
+    };
+    std::vector<Undo> in_place;
+    // In step with change.sets: the value each writes, and what of it was
+    // appended or replaced in place.
+    std::vector<Json*> values;
+    std::vector<std::size_t> appended;
+    std::vector<std::vector<std::size_t>> replaced;
+    std::vector<SetWrite> writes;
+};
+
+std::optional<Failure> LoadedSets::Attempt::fold_entries() {
+    for (const auto& [id, entries] : change.appends)
+        if (!sets.slot(id).ok) return set_not_read(id);
+    for (const auto& [id, entries] : change.replaces)
+        if (!sets.slot(id).ok) return set_not_read(id);
+    // New values of entries of a set the change sets whole go into that value.
+    for (auto& [id, entries] : change.replaces)
+        for (auto& [changed, value] : change.sets)
+            if (changed == id) {
+                try {
+                    replace_entries(value, entries);
+                } catch (const std::invalid_argument& e) {
+                    return not_saved(e.what());
+                }
+                entries.clear();
+            }
+    std::erase_if(change.replaces, [](const auto& r) { return r.second.empty(); });
+    return std::nullopt;
+}
+
+void LoadedSets::Attempt::undo_in_place() {
+    for (auto& undo : in_place) {
+        Slot& s = sets.slots_[static_cast<std::size_t>(undo.id)];
+        take_back(s.value, undo.appended);
+        for (auto it = undo.before.rbegin(); it != undo.before.rend(); ++it)
+            *entry_at(s.value, it->first) = std::move(it->second);
+        // The same entries, but where they lie may have moved: a
+        // view that points into them draws again.
+        s.changed_from.clear();
+        ++s.version;
+    }
+    in_place.clear();
+}
+
+std::optional<Failure> LoadedSets::Attempt::change_held_sets() {
+    std::vector<DataSetId> changed_in_place;
+    for (const auto& [id, entries] : change.replaces) changed_in_place.push_back(id);
+    for (const auto& [id, entries] : change.appends)
+        if (std::find(changed_in_place.begin(), changed_in_place.end(), id) == changed_in_place.end())
+            changed_in_place.push_back(id);
+    change.sets.reserve(change.sets.size() + changed_in_place.size());  // the places below stay
+    appended.assign(change.sets.size(), 0);
+    replaced.assign(change.sets.size(), {});
+    for (auto& [id, value] : change.sets) values.push_back(&value);
+    for (const DataSetId id : changed_in_place) {
+        Json& held = sets.slots_[static_cast<std::size_t>(id)].value;
+        const auto of = [id](const auto& e) { return e.first == id; };
+        const auto r = std::find_if(change.replaces.begin(), change.replaces.end(), of);
+        const auto a = std::find_if(change.appends.begin(), change.appends.end(), of);
+        auto* new_values = r != change.replaces.end() ? &r->second : nullptr;
+        Json* added = a != change.appends.end() ? &a->second : nullptr;
+        const bool fits =
+            (!new_values || std::all_of(new_values->begin(), new_values->end(),
+                                        [&](const auto& e) { return entry_at(held, e.first) != nullptr; })) &&
+            (!added || appends_in_place(held, *added, [&](std::string_view key) { return sets.has_key(id, key); }));
+        if (fits) {
+            Undo undo{id, {}, 0};
+            std::vector<std::size_t> places;
+            if (new_values)
+                for (auto& [place, entry] : *new_values) {
+                    Json* at = entry_at(held, place);
+                    undo.before.emplace_back(place, std::move(*at));
+                    *at = std::move(entry);
+                    places.push_back(place);
+                }
+            if (added) undo.appended = append_in_place(held, *added);
+            std::sort(places.begin(), places.end());
+            places.erase(std::unique(places.begin(), places.end()), places.end());
+            appended.push_back(undo.appended);
+            replaced.push_back(std::move(places));
+            in_place.push_back(std::move(undo));
+            change.sets.emplace_back(id, Json());  // a place, so the sets stay in step with the writes
+            values.push_back(&held);
+            continue;
+        }
+        Json copy = held;
+        try {
+            if (new_values) replace_entries(copy, *new_values);
+            if (added) add_entries(copy, std::move(*added));
+        } catch (const std::invalid_argument& e) {
+            undo_in_place();
+            return not_saved(e.what());
+        }
+        change.sets.emplace_back(id, std::move(copy));
+        values.push_back(&change.sets.back().second);
+        appended.push_back(0);
+        replaced.emplace_back();
+    }
+    change.appends.clear();
+    change.replaces.clear();
+    return std::nullopt;
+}
+
+std::optional<Failure> LoadedSets::Attempt::plan_writes() {
+    writes.reserve(change.sets.size());
+    const std::uint64_t epoch = set_marks_epoch();
+    for (std::size_t i = 0; i < change.sets.size(); ++i) {
+        const DataSetId id = change.sets[i].first;
+        const Slot& s = sets.slot(id);
+        if (!s.ok) {
+            undo_in_place();
+            return set_not_read(id);
+        }
+        SetWrite write{id, values[i], std::nullopt, nullptr, appended[i]};
+        write.replaced = std::move(replaced[i]);
+        if (!sets.loader_) {
+            // A set never read, or read before our own restore or reset,
+            // cannot be vouched for: it counts as moved. What is held
+            // lets the store write only the rows that differ from it.
+            if (s.held && s.mark && s.epoch == epoch) {
+                write.expected = s.mark;
+                write.held = &s.value;
+            } else {
+                write.expected = SetMark{};
+            }
+        }
+        writes.push_back(write);
+    }
+    for (const DataSetId id : change.reads) {
+        if (sets.loader_ || change.changes(id)) continue;
+        const Slot& s = sets.slot(id);
+        const bool vouched = s.held && s.ok && s.mark && s.epoch == epoch;
+        writes.push_back(SetWrite{id, nullptr, vouched ? s.mark : SetMark{}, nullptr});
+    }
+    return std::nullopt;
+}
+
+void LoadedSets::Attempt::take_outcome(const CommitResult& done) {
+    for (std::size_t i = 0; i < writes.size(); ++i) {
+        if (!writes[i].value) continue;  // only read
+        const DataSetId id = writes[i].id;
+        Slot& s = sets.slots_[static_cast<std::size_t>(id)];
+        std::vector<Slot::Step> steps;
+        if (writes[i].only_in_place) {
+            steps = std::move(s.changed_from);
+            if (steps.size() >= 8) steps.erase(steps.begin());
+            steps.push_back({s.version, writes[i].value->size() - writes[i].appended, writes[i].replaced});
+        }
+        // The commit left the value as a load returns it.
+        sets.hold(id, std::move(*writes[i].value), true,
+                  sets.loader_ ? std::nullopt : std::optional<SetMark>(done.marks[i]));
+        s.changed_from = std::move(steps);
+    }
+}
+
+Result<Change> LoadedSets::compute(const Operation& operation, SetsUsed& read_now) {
+    struct Watch {
+        const LoadedSets& sets;
+        ~Watch() { sets.read_by_operation_ = nullptr; }
+    } watch{*this};
+    read_by_operation_ = &read_now;
+    return operation(*this);
+}
+
+std::optional<Failure> LoadedSets::unread_set_used(const SetsUsed& read_now) const {
+    for (const DataSetId id : read_now.looked_at)
+        if (!slot(id).ok && std::find(read_now.checked.begin(), read_now.checked.end(), id) == read_now.checked.end())
+            return set_not_read(id);
+    return std::nullopt;
+}
+
 Status LoadedSets::run(const Operation& operation, int tries) {
-    const auto not_read = [](DataSetId id) { return set_not_read(id); };
     for (int attempt = 1;; ++attempt) {
-        // Every set the operation looks at must have read: an empty stand-in
-        // for a set that did not read would tell the user something false
-        // ("no such account", "0 in stock"), so even its own refusal is not
-        // the answer then, unless it asked whether the set read.
         SetsUsed read_now;
-        Result<Change> computed = [&] {
-            struct Watch {
-                const LoadedSets& sets;
-                ~Watch() { sets.read_by_operation_ = nullptr; }
-            } watch{*this};
-            read_by_operation_ = &read_now;
-            return operation(*this);
-        }();
-        for (const DataSetId id : read_now.looked_at)
-            if (!slot(id).ok && std::find(read_now.checked.begin(), read_now.checked.end(), id) == read_now.checked.end())
-                return not_read(id);
+        Result<Change> computed = compute(operation, read_now);
+        if (auto refused = unread_set_used(read_now)) return *refused;
         if (!computed) return computed.error();
-        Change& change = computed.value();
-        if (change.empty()) return {};
-        const auto not_saved = [](const std::string& why) {
-            return Failure{std::string(NOT_SAVED_KEY), Json{{"e", why}}, "Not saved: {e}"};
-        };
-        for (const auto& [id, entries] : change.appends)
-            if (!slot(id).ok) return not_read(id);
-        for (const auto& [id, entries] : change.replaces)
-            if (!slot(id).ok) return not_read(id);
-        // New values of entries of a set the change sets whole go into that value.
-        for (auto& [id, entries] : change.replaces)
-            for (auto& [changed, value] : change.sets)
-                if (changed == id) {
-                    try {
-                        replace_entries(value, entries);
-                    } catch (const std::invalid_argument& e) {
-                        return not_saved(e.what());
-                    }
-                    entries.clear();
-                }
-        std::erase_if(change.replaces, [](const auto& r) { return r.second.empty(); });
-
-        // Entries appended to a held set, and new values of entries it has,
-        // go into it in place, and come out again unless the commit holds.
-        struct Undo {
-            DataSetId id;
-            std::vector<std::pair<std::size_t, Json>> before;  // in the order they were replaced
-            std::size_t appended = 0;
-        };
-        std::vector<Undo> in_place;
-        const auto undo_in_place = [&] {
-            for (auto& undo : in_place) {
-                Slot& s = slots_[static_cast<std::size_t>(undo.id)];
-                take_back(s.value, undo.appended);
-                for (auto it = undo.before.rbegin(); it != undo.before.rend(); ++it)
-                    *entry_at(s.value, it->first) = std::move(it->second);
-                // The same entries, but where they lie may have moved: a
-                // view that points into them draws again.
-                s.changed_from.clear();
-                ++s.version;
-            }
-            in_place.clear();
-        };
-        std::vector<DataSetId> changed_in_place;
-        for (const auto& [id, entries] : change.replaces) changed_in_place.push_back(id);
-        for (const auto& [id, entries] : change.appends)
-            if (std::find(changed_in_place.begin(), changed_in_place.end(), id) == changed_in_place.end())
-                changed_in_place.push_back(id);
-        change.sets.reserve(change.sets.size() + changed_in_place.size());  // the places below stay
-        std::vector<std::size_t> appended(change.sets.size(), 0);
-        std::vector<std::vector<std::size_t>> replaced(change.sets.size());
-        std::vector<Json*> values;
-        for (auto& [id, value] : change.sets) values.push_back(&value);
-        for (const DataSetId id : changed_in_place) {
-            Json& held = slots_[static_cast<std::size_t>(id)].value;
-            const auto of = [id](const auto& e) { return e.first == id; };
-            const auto r = std::find_if(change.replaces.begin(), change.replaces.end(), of);
-            const auto a = std::find_if(change.appends.begin(), change.appends.end(), of);
-            auto* new_values = r != change.replaces.end() ? &r->second : nullptr;
-            Json* added = a != change.appends.end() ? &a->second : nullptr;
-            const bool fits =
-                (!new_values || std::all_of(new_values->begin(), new_values->end(),
-                                            [&](const auto& e) { return entry_at(held, e.first) != nullptr; })) &&
-                (!added || appends_in_place(held, *added, [&](std::string_view key) { return has_key(id, key); }));
-            if (fits) {
-                Undo undo{id, {}, 0};
-                std::vector<std::size_t> places;
-                if (new_values)
-                    for (auto& [place, entry] : *new_values) {
-                        Json* at = entry_at(held, place);
-                        undo.before.emplace_back(place, std::move(*at));
-                        *at = std::move(entry);
-                        places.push_back(place);
-                    }
-                if (added) undo.appended = append_in_place(held, *added);
-                std::sort(places.begin(), places.end());
-                places.erase(std::unique(places.begin(), places.end()), places.end());
-                appended.push_back(undo.appended);
-                replaced.push_back(std::move(places));
-                in_place.push_back(std::move(undo));
-                change.sets.emplace_back(id, Json());  // a place, so the sets stay in step with the writes
-                values.push_back(&held);
-                continue;
-            }
-            Json copy = held;
-            try {
-                if (new_values) replace_entries(copy, *new_values);
-                if (added) add_entries(copy, std::move(*added));
-            } catch (const std::invalid_argument& e) {
-                undo_in_place();
-                return not_saved(e.what());
-            }
-            change.sets.emplace_back(id, std::move(copy));
-            values.push_back(&change.sets.back().second);
-            appended.push_back(0);
-            replaced.emplace_back();
-        }
-        change.appends.clear();
-        change.replaces.clear();
-
-        std::vector<DataSetId> stale;
-        std::vector<SetWrite> writes;
-        writes.reserve(change.sets.size());
-        const std::uint64_t epoch = set_marks_epoch();
-        for (std::size_t i = 0; i < change.sets.size(); ++i) {
-            const DataSetId id = change.sets[i].first;
-            const Slot& s = slot(id);
-            if (!s.ok) {
-                undo_in_place();
-                return not_read(id);
-            }
-            SetWrite write{id, values[i], std::nullopt, nullptr, appended[i]};
-            write.replaced = std::move(replaced[i]);
-            if (!loader_) {
-                // A set never read, or read before our own restore or reset,
-                // cannot be vouched for: it counts as moved. What is held
-                // lets the store write only the rows that differ from it.
-                if (s.held && s.mark && s.epoch == epoch) {
-                    write.expected = s.mark;
-                    write.held = &s.value;
-                } else {
-                    write.expected = SetMark{};
-                }
-            }
-            writes.push_back(write);
-        }
-        for (const DataSetId id : change.reads) {
-            if (loader_ || change.changes(id)) continue;
-            const Slot& s = slot(id);
-            const bool vouched = s.held && s.ok && s.mark && s.epoch == epoch;
-            writes.push_back(SetWrite{id, nullptr, vouched ? s.mark : SetMark{}, nullptr});
-        }
-        CommitResult done = commit_sets(writes, change.logs);
+        if (computed.value().empty()) return {};
+        Attempt pass(*this, std::move(computed.value()));
+        if (auto refused = pass.fold_entries()) return *refused;
+        if (auto refused = pass.change_held_sets()) return *refused;
+        if (auto refused = pass.plan_writes()) return *refused;
+        CommitResult done = commit_sets(pass.writes, pass.change.logs);
         if (done.ok) {
-            for (std::size_t i = 0; i < writes.size(); ++i) {
-                if (!writes[i].value) continue;  // only read
-                const DataSetId id = writes[i].id;
-                Slot& s = slots_[static_cast<std::size_t>(id)];
-                std::vector<Slot::Step> steps;
-                if (writes[i].only_in_place) {
-                    steps = std::move(s.changed_from);
-                    if (steps.size() >= 8) steps.erase(steps.begin());
-                    steps.push_back({s.version, writes[i].value->size() - writes[i].appended, writes[i].replaced});
-                }
-                // The commit left the value as a load returns it.
-                hold(id, std::move(*writes[i].value), true,
-                     loader_ ? std::nullopt : std::optional<SetMark>(done.marks[i]));
-                s.changed_from = std::move(steps);
-            }
+            pass.take_outcome(done);
             return {};
         }
-        undo_in_place();
-        if (done.unconfirmed)
-            return Failure{std::string(OUTCOME_UNKNOWN_KEY), Json{{"e", done.error}},
-                           "Whether this was saved could not be confirmed ({e}). Look at the stored data before "
-                           "entering it again."};
-        if (done.moved.empty()) return not_saved(done.error);
-        if (attempt >= tries)
-            return Failure{std::string(KEPT_MOVING_KEY), Json::object(),
-                           "Another workstation kept changing the same data; nothing was saved. Please try again."};
-        stale = std::move(done.moved);
+        pass.undo_in_place();
+        if (auto refused = refusal_after(done, attempt, tries)) return *refused;
+        std::vector<DataSetId> stale = std::move(done.moved);
         read(stale, false);
     }
 }

@@ -207,6 +207,14 @@ private:
     };
     void note_read(DataSetId id) const;
     static void note_in(std::vector<DataSetId>& ids, DataSetId id);
+    // The steps of run(). The operation computed over the held sets, noting
+    // in `read_now` the sets it looks at and those whose read it asks about.
+    Result<Change> compute(const Operation& operation, SetsUsed& read_now);
+    // The refusal naming a set the operation looked at that did not read,
+    // unless it asked whether that set read.
+    std::optional<Failure> unread_set_used(const SetsUsed& read_now) const;
+    // One commit of a computed change (loaded_sets.cpp).
+    struct Attempt;
     std::size_t read(const std::vector<DataSetId>& ids, bool only_changed);
 
     Loader loader_;

@@ -7,106 +7,20 @@
 
 #include <algorithm>
 #include <cctype>
-#include <charconv>
-#include <cmath>
-#include <cstdio>
 #include <exception>
-#include <map>
 #include <new>
-#include <stdexcept>
-#include <system_error>
 #include <utility>
 
 #include <QDate>
 #include <QFileInfo>
-#include <orcus/sax_parser.hpp>
-#include <zip.h>
 
-#include "core/text.h"
+#include "core/xlsx_parts.h"
 
 namespace vlx::core::xlsx {
+
+using namespace parts;
+
 namespace {
-
-// A refusal raised anywhere in the reading; read_first_sheet returns it.
-struct Refused {
-    Failure failure;
-};
-
-// What is wrong with one part; turned into `excel_part_damaged`.
-struct PartDamaged : std::runtime_error {
-    using std::runtime_error::runtime_error;
-};
-
-std::string with_spaces(std::uint64_t n) {
-    std::string digits = std::to_string(n), out;
-    for (std::size_t i = 0; i < digits.size(); ++i) {
-        if (i > 0 && (digits.size() - i) % 3 == 0) out.push_back(' ');
-        out.push_back(digits[i]);
-    }
-    return out;
-}
-
-class Refusals {
-public:
-    explicit Refusals(std::string path) : path_(std::move(path)) {}
-
-    Failure unreadable(const std::string& why) const {
-        return {"excel_file_unreadable", Json{{"file", path_}, {"e", why}}, "The Excel file {file} cannot be read: {e}"};
-    }
-    Failure no_sheet() const {
-        return {"excel_file_has_no_sheet", Json{{"file", path_}}, "The Excel file {file} has no sheet"};
-    }
-    Failure too_large() const {
-        return {"excel_file_too_large", Json{{"file", path_}, {"limit", with_spaces(MAX_UNPACKED_BYTES >> 20)}},
-                "The Excel file {file} was not opened: its parts unpack to more than {limit} MB"};
-    }
-    Failure overpacked(const std::string& part) const {
-        return {"excel_part_overpacked",
-                Json{{"file", path_}, {"part", part}, {"limit", std::to_string(MAX_PACKING_RATIO)}},
-                "The Excel file {file} was not opened: its part {part} unpacks to more than {limit} times its "
-                "packed size"};
-    }
-    Failure damaged(const std::string& part, const std::string& why) const {
-        return {"excel_part_damaged", Json{{"file", path_}, {"part", part}, {"e", why}},
-                "The Excel file {file} cannot be read: its part {part} is cut off or damaged ({e})"};
-    }
-    Failure too_many_rows(std::size_t row) const {
-        return {"excel_sheet_too_many_rows", Json{{"file", path_}, {"row", row}, {"limit", with_spaces(MAX_SHEET_ROWS)}},
-                "The Excel file {file} cannot be read: row {row} lies beyond Excel's limit of {limit} rows"};
-    }
-    Failure too_many_columns(std::size_t row, const std::string& column) const {
-        return {"excel_sheet_too_many_columns",
-                Json{{"file", path_}, {"row", row}, {"column", column}, {"limit", with_spaces(MAX_SHEET_COLUMNS)}},
-                "The Excel file {file} cannot be read: column {column} of row {row} lies beyond Excel's limit of "
-                "{limit} columns"};
-    }
-    Failure too_long(std::size_t row, std::size_t column) const {
-        return {"excel_cell_too_long",
-                Json{{"file", path_}, {"row", row}, {"column", column_letters(column)},
-                     {"limit", with_spaces(MAX_CELL_CHARACTERS)}},
-                "The Excel file {file} cannot be read: the cell at row {row}, column {column} holds more than "
-                "{limit} characters, Excel's limit"};
-    }
-    Failure error_value(std::size_t row, std::size_t column, const std::string& value) const {
-        return {"excel_cell_error_value",
-                Json{{"file", path_}, {"row", row}, {"column", column_letters(column)}, {"value", value}},
-                "The Excel file {file} cannot be imported: the cell at row {row}, column {column} holds the error "
-                "value {value}"};
-    }
-    Failure missing_string(std::size_t row, std::size_t column, const std::string& index) const {
-        return {"excel_shared_string_missing",
-                Json{{"file", path_}, {"row", row}, {"column", column_letters(column)}, {"index", index}},
-                "The Excel file {file} cannot be read: the cell at row {row}, column {column} names shared text "
-                "{index}, which the workbook does not hold"};
-    }
-    Failure bad_value(std::size_t row, std::size_t column, const std::string& value) const {
-        return unreadable("the cell at row " + std::to_string(row) + ", column " + column_letters(column) +
-                          " holds \"" + value + "\" where a number belongs");
-    }
-
-private:
-    std::string path_;
-};
 
 // Shortest text that reads back as the same double, never in exponent form.
 std::string number_text(double value) {
@@ -116,312 +30,12 @@ std::string number_text(double value) {
     return std::string(buffer, done.ptr);
 }
 
-// Excel's built-in number formats that show a date (with or without a time);
-// the time-only ones (18 to 21, 45 to 47) stay numbers.
-bool builtin_date_format(std::size_t id) {
-    return (id >= 14 && id <= 17) || id == 22 || (id >= 27 && id <= 36) || (id >= 50 && id <= 58);
-}
-
-// A format code shows a date when, outside quoted text, escaped characters
-// and bracketed parts ([Red], [$-409]), it has a day or year part.
-bool date_format_code(std::string_view code) {
-    bool quoted = false;
-    bool bracket = false;
-    for (std::size_t i = 0; i < code.size(); ++i) {
-        const char c = code[i];
-        if (quoted) {
-            quoted = c != '"';
-            continue;
-        }
-        if (bracket) {
-            bracket = c != ']';
-            continue;
-        }
-        if (c == '"') {
-            quoted = true;
-        } else if (c == '[') {
-            bracket = true;
-        } else if (c == '\\' || c == '_' || c == '*') {
-            ++i;  // the next character is literal or padding
-        } else {
-            const char lower = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-            if (lower == 'd' || lower == 'y') return true;
-        }
-    }
-    return false;
-}
-
 std::size_t characters_in(std::string_view utf8) {
     std::size_t n = 0;
     for (const unsigned char c : utf8)
         if ((c & 0xC0) != 0x80) ++n;
     return n;
 }
-
-template <class Number>
-std::optional<Number> whole_number(std::string_view text) {
-    const std::string trimmed = trim_ascii(text);
-    Number n{};
-    const auto done = std::from_chars(trimmed.data(), trimmed.data() + trimmed.size(), n);
-    if (done.ec != std::errc() || done.ptr != trimmed.data() + trimmed.size() || trimmed.empty()) return std::nullopt;
-    return n;
-}
-
-bool flag_value(std::string_view text) { return text == "1" || text == "true"; }
-
-// ---- the archive -----------------------------------------------------------
-
-class Archive {
-public:
-    Archive(const std::string& path, const Refusals& refusals) : refusals_(refusals) {
-        int code = 0;
-        zip_ = zip_open(path.c_str(), ZIP_RDONLY, &code);
-        if (!zip_) {
-            zip_error_t error;
-            zip_error_init_with_code(&error, code);
-            const std::string why = zip_error_strerror(&error);
-            zip_error_fini(&error);
-            throw Refused{refusals_.unreadable("not an .xlsx workbook (" + why + ")")};
-        }
-        check_sizes();
-    }
-    ~Archive() { zip_discard(zip_); }
-    Archive(const Archive&) = delete;
-    Archive& operator=(const Archive&) = delete;
-
-    // The part's bytes; nothing when the archive has no such part. Never
-    // more than the archive declared for it, which the bounds allowed.
-    std::optional<std::string> part(const std::string& name) const {
-        const zip_int64_t index = zip_name_locate(zip_, name.c_str(), ZIP_FL_NOCASE);
-        if (index < 0) return std::nullopt;
-        zip_stat_t st;
-        zip_stat_init(&st);
-        if (zip_stat_index(zip_, static_cast<zip_uint64_t>(index), 0, &st) != 0 || !(st.valid & ZIP_STAT_SIZE))
-            throw Refused{refusals_.damaged(name, zip_strerror(zip_))};
-        zip_file_t* file = zip_fopen_index(zip_, static_cast<zip_uint64_t>(index), 0);
-        if (!file) throw Refused{refusals_.damaged(name, zip_strerror(zip_))};
-        std::string bytes(static_cast<std::size_t>(st.size), '\0');
-        std::size_t got = 0;
-        std::string why;
-        for (;;) {
-            char spare;
-            char* into = got < bytes.size() ? bytes.data() + got : &spare;
-            const zip_uint64_t room = got < bytes.size() ? bytes.size() - got : 1;
-            const zip_int64_t n = zip_fread(file, into, room);
-            if (n < 0) {
-                why = zip_file_strerror(file);
-                break;
-            }
-            if (n == 0) break;
-            if (got >= bytes.size()) {
-                why = "it unpacks to more than the archive declares";
-                break;
-            }
-            got += static_cast<std::size_t>(n);
-        }
-        zip_fclose(file);
-        if (why.empty() && got < bytes.size()) why = "it unpacks to less than the archive declares";
-        if (!why.empty()) throw Refused{refusals_.damaged(name, why)};
-        return bytes;
-    }
-
-private:
-    void check_sizes() const {
-        std::uint64_t total = 0;
-        const zip_int64_t count = zip_get_num_entries(zip_, 0);
-        for (zip_int64_t i = 0; i < count; ++i) {
-            zip_stat_t st;
-            zip_stat_init(&st);
-            if (zip_stat_index(zip_, static_cast<zip_uint64_t>(i), 0, &st) != 0 || !(st.valid & ZIP_STAT_SIZE) ||
-                !(st.valid & ZIP_STAT_COMP_SIZE))
-                throw Refused{refusals_.unreadable("not an .xlsx workbook (" + std::string(zip_strerror(zip_)) + ")")};
-            const std::string name = (st.valid & ZIP_STAT_NAME) ? st.name : "#" + std::to_string(i);
-            if (st.size > MAX_UNPACKED_BYTES - total) throw Refused{refusals_.too_large()};
-            total += st.size;
-            if (st.size > RATIO_CHECKED_FROM && st.size / MAX_PACKING_RATIO > st.comp_size)
-                throw Refused{refusals_.overpacked(name)};
-        }
-    }
-
-    zip_t* zip_ = nullptr;
-    const Refusals& refusals_;
-};
-
-// ---- XML parts ---------------------------------------------------------------
-
-// The open elements of a part, so that a part cut off, or closing an
-// element it did not open, is known. Every handler below derives from it.
-class PartWalk : public orcus::sax_handler {
-public:
-    void enter(const orcus::sax::parser_element& elem) {
-        open_.push_back({elem.ns, elem.name});
-        started_ = true;
-    }
-    void leave(const orcus::sax::parser_element& elem) {
-        if (open_.empty() || open_.back().ns != elem.ns || open_.back().name != elem.name)
-            throw PartDamaged("</" + std::string(elem.name) + "> closes an element it did not open");
-        open_.pop_back();
-    }
-    // Why the part is not complete, nothing when it is.
-    std::optional<std::string> incomplete() const {
-        if (!started_) return "it holds no element";
-        if (!open_.empty()) return "it ends inside <" + std::string(open_.back().name) + ">";
-        return std::nullopt;
-    }
-
-private:
-    struct Name {
-        std::string_view ns, name;
-    };
-    std::vector<Name> open_;
-    bool started_ = false;
-};
-
-template <class Handler>
-void walk(const std::string& part, const std::string& xml, Handler& handler, const Refusals& refusals) {
-    try {
-        orcus::sax_parser<Handler> parser(xml.data(), xml.size(), handler);
-        parser.parse();
-    } catch (const Refused&) {
-        throw;
-    } catch (const std::bad_alloc&) {
-        throw;
-    } catch (const std::exception& e) {
-        // The parser quotes the character it stopped at, which may be a
-        // control character (the end of a cut-off part reads as NUL).
-        std::string why = e.what();
-        for (char& c : why)
-            if (static_cast<unsigned char>(c) < 0x20) c = '?';
-        throw Refused{refusals.damaged(part, why.empty() ? "no well-formed XML" : why)};
-    }
-    if (const auto why = handler.incomplete()) throw Refused{refusals.damaged(part, *why)};
-}
-
-struct Relation {
-    std::string id, type, target;
-    bool external = false;
-};
-
-struct RelationsWalk : PartWalk {
-    std::vector<Relation> relations;
-    Relation pending;
-
-    void attribute(const orcus::sax::parser_attribute& attr) {
-        if (attr.name == "Id") pending.id = std::string(attr.value);
-        if (attr.name == "Type") pending.type = std::string(attr.value);
-        if (attr.name == "Target") pending.target = std::string(attr.value);
-        if (attr.name == "TargetMode") pending.external = attr.value == "External";
-    }
-    void start_element(const orcus::sax::parser_element& elem) {
-        enter(elem);
-        if (elem.name == "Relationship") relations.push_back(pending);
-        pending = Relation{};
-    }
-    void end_element(const orcus::sax::parser_element& elem) { leave(elem); }
-};
-
-struct WorkbookWalk : PartWalk {
-    bool found = false;
-    std::string sheet_name, sheet_relation;
-    bool date1904 = false;
-    std::string pending_name, pending_id, pending_1904;
-
-    void attribute(const orcus::sax::parser_attribute& attr) {
-        if (attr.ns.empty() && attr.name == "name") pending_name = std::string(attr.value);
-        if (!attr.ns.empty() && attr.name == "id") pending_id = std::string(attr.value);
-        if (attr.ns.empty() && attr.name == "date1904") pending_1904 = std::string(attr.value);
-    }
-    void start_element(const orcus::sax::parser_element& elem) {
-        enter(elem);
-        if (elem.name == "sheet" && !found) {
-            found = true;
-            sheet_name = pending_name;
-            sheet_relation = pending_id;
-        } else if (elem.name == "workbookPr") {
-            date1904 = flag_value(pending_1904);
-        }
-        pending_name.clear();
-        pending_id.clear();
-        pending_1904.clear();
-    }
-    void end_element(const orcus::sax::parser_element& elem) { leave(elem); }
-};
-
-// Each <si> is one entry, in order: its <t> runs joined, phonetic runs
-// (<rPh>) left out; an empty <si><t/></si> is an empty entry of its own.
-struct SharedStringsWalk : PartWalk {
-    std::vector<std::string> strings;
-    std::string current;
-    bool in_si = false, in_t = false;
-    int phonetic = 0;
-
-    void start_element(const orcus::sax::parser_element& elem) {
-        enter(elem);
-        if (elem.name == "si") {
-            in_si = true;
-            current.clear();
-        } else if (in_si && elem.name == "rPh") {
-            ++phonetic;
-        } else if (in_si && phonetic == 0 && elem.name == "t") {
-            in_t = true;
-        }
-    }
-    void end_element(const orcus::sax::parser_element& elem) {
-        leave(elem);
-        if (elem.name == "t") {
-            in_t = false;
-        } else if (elem.name == "rPh") {
-            if (phonetic > 0) --phonetic;
-        } else if (elem.name == "si" && in_si) {
-            strings.push_back(std::move(current));
-            current.clear();
-            in_si = false;
-        }
-    }
-    void characters(std::string_view value, bool) {
-        if (in_t) current.append(value);
-    }
-};
-
-// Which cell formats (<xf> of <cellXfs>, by place) show a date.
-struct StylesWalk : PartWalk {
-    std::map<std::size_t, std::string> custom_formats;
-    std::vector<std::size_t> cell_formats;  // number-format id of each cell format
-    bool in_cell_xfs = false;
-    std::string pending_id, pending_code;
-
-    void attribute(const orcus::sax::parser_attribute& attr) {
-        if (attr.name == "numFmtId") pending_id = std::string(attr.value);
-        if (attr.name == "formatCode") pending_code = std::string(attr.value);
-    }
-    void start_element(const orcus::sax::parser_element& elem) {
-        enter(elem);
-        const auto id = whole_number<std::size_t>(pending_id);
-        if (elem.name == "numFmt" && id) {
-            custom_formats[*id] = pending_code;
-        } else if (elem.name == "cellXfs") {
-            in_cell_xfs = true;
-        } else if (in_cell_xfs && elem.name == "xf") {
-            cell_formats.push_back(id.value_or(0));
-        }
-        pending_id.clear();
-        pending_code.clear();
-    }
-    void end_element(const orcus::sax::parser_element& elem) {
-        leave(elem);
-        if (elem.name == "cellXfs") in_cell_xfs = false;
-    }
-
-    std::vector<bool> date_formats() const {
-        std::vector<bool> dates;
-        dates.reserve(cell_formats.size());
-        for (const std::size_t id : cell_formats) {
-            const auto custom = custom_formats.find(id);
-            dates.push_back(custom != custom_formats.end() ? date_format_code(custom->second) : builtin_date_format(id));
-        }
-        return dates;
-    }
-};
 
 struct CellPlace {
     std::size_t row = 0;     // from 1
@@ -670,71 +284,31 @@ private:
     std::string value_, inline_;
 };
 
-// "xl/worksheets/sheet1.xml" from the folder "xl/" and the target
-// "worksheets/sheet1.xml" (or "/xl/worksheets/sheet1.xml", or "../x").
-std::string resolve(const std::string& folder, const std::string& target) {
-    std::string joined = !target.empty() && target.front() == '/' ? target.substr(1) : folder + target;
-    std::vector<std::string> parts;
-    std::size_t start = 0;
-    while (start <= joined.size()) {
-        const std::size_t end = std::min(joined.find('/', start), joined.size());
-        const std::string part = joined.substr(start, end - start);
-        if (part == "..") {
-            if (!parts.empty()) parts.pop_back();
-        } else if (!part.empty() && part != ".") {
-            parts.push_back(part);
-        }
-        start = end + 1;
-    }
-    std::string out;
-    for (const auto& part : parts) out += (out.empty() ? "" : "/") + part;
-    return out;
-}
-
-std::string folder_of(const std::string& part) {
-    const auto slash = part.rfind('/');
-    return slash == std::string::npos ? std::string() : part.substr(0, slash + 1);
-}
-
-std::string relations_of(const std::string& part) {
-    const auto slash = part.rfind('/');
-    const std::string file = slash == std::string::npos ? part : part.substr(slash + 1);
-    return folder_of(part) + "_rels/" + file + ".rels";
-}
-
-bool type_is(const Relation& relation, std::string_view kind) {
-    const std::string& type = relation.type;
-    return type.size() > kind.size() && std::string_view(type).substr(type.size() - kind.size()) == kind &&
-           type[type.size() - kind.size() - 1] == '/';
-}
-
 class Reader {
 public:
     explicit Reader(const std::string& path) : refusals_(path), archive_(path, refusals_) {}
 
     SheetData read() {
-        const std::string workbook_part = workbook_path();
-        const auto workbook_xml = archive_.part(workbook_part);
-        if (!workbook_xml) throw Refused{refusals_.unreadable("not an .xlsx workbook (it has no workbook part)")};
-        WorkbookWalk workbook;
-        walk(workbook_part, *workbook_xml, workbook, refusals_);
-        if (!workbook.found) throw Refused{refusals_.no_sheet()};
+        const std::string workbook_part = workbook_path(archive_, refusals_);
+        const FirstSheet workbook = first_sheet(archive_, workbook_part, refusals_);
 
-        const auto relations = relations_in(relations_of(workbook_part));
+        const auto relations = relations_in(archive_, relations_of(workbook_part), refusals_);
         const std::string folder = folder_of(workbook_part);
         std::string sheet_part;
         Book book;
         if (workbook.date1904) book.origin = QDate(1904, 1, 1);
         for (const auto& relation : relations) {
             if (relation.external) continue;
-            if (relation.id == workbook.sheet_relation) sheet_part = resolve(folder, relation.target);
-            if (type_is(relation, "sharedStrings")) book.shared_strings = shared_strings(resolve(folder, relation.target));
-            if (type_is(relation, "styles")) book.date_formats = date_formats(resolve(folder, relation.target));
+            if (relation.id == workbook.relation) sheet_part = resolve(folder, relation.target);
+            if (type_is(relation, "sharedStrings"))
+                book.shared_strings = shared_strings(archive_, resolve(folder, relation.target), refusals_);
+            if (type_is(relation, "styles"))
+                book.date_formats = date_formats(archive_, resolve(folder, relation.target), refusals_);
         }
         if (sheet_part.empty()) throw Refused{refusals_.unreadable("the first sheet has no part in the workbook")};
 
         SheetData data;
-        data.name = workbook.sheet_name;
+        data.name = workbook.name;
         std::vector<Row> rows;
         {
             const auto sheet_xml = archive_.part(sheet_part);
@@ -752,36 +326,6 @@ public:
     }
 
 private:
-    std::vector<Relation> relations_in(const std::string& part) const {
-        const auto xml = archive_.part(part);
-        if (!xml) return {};
-        RelationsWalk relations;
-        walk(part, *xml, relations, refusals_);
-        return std::move(relations.relations);
-    }
-
-    std::string workbook_path() const {
-        for (const auto& relation : relations_in("_rels/.rels"))
-            if (!relation.external && type_is(relation, "officeDocument")) return resolve("", relation.target);
-        return "xl/workbook.xml";
-    }
-
-    std::vector<std::string> shared_strings(const std::string& part) const {
-        const auto xml = archive_.part(part);
-        if (!xml) return {};
-        SharedStringsWalk strings;
-        walk(part, *xml, strings, refusals_);
-        return std::move(strings.strings);
-    }
-
-    std::vector<bool> date_formats(const std::string& part) const {
-        const auto xml = archive_.part(part);
-        if (!xml) return {};
-        StylesWalk styles;
-        walk(part, *xml, styles, refusals_);
-        return styles.date_formats();
-    }
-
     Refusals refusals_;
     Archive archive_;
 };

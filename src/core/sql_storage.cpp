@@ -1,0 +1,378 @@
+// SqlStorage: loads, saves and appends over a kept connection, and the commit
+// of several sets in one transaction, with a check of its outcome when unknown.
+#include "core/storage_internal.h"
+
+#include <exception>
+#include <iostream>
+#include <random>
+
+#include <simdjson.h>
+
+namespace vlx::core {
+
+using namespace store_internal;
+
+// ---- Storage and SqlStorage -----------------------------------------------
+
+LoadResult Storage::load_checked(std::string_view) { throw std::logic_error("Storage.load is not implemented"); }
+
+bool Storage::save(std::string_view, Json&) { throw std::logic_error("Storage.save is not implemented"); }
+
+SqlStorage::SqlStorage(std::string db_path, bool rollback_journal, int busy_timeout_ms, bool create_missing)
+    : path_(std::move(db_path)),
+      rollback_journal_(rollback_journal),
+      busy_timeout_ms_(busy_timeout_ms),
+      create_missing_(create_missing),
+      memory_(std::make_shared<RowMemory>()) {
+    ensure_tables();
+}
+
+void SqlStorage::ensure_tables() {
+    auto lease = connection();
+    SQLite::Database& db = *lease;
+    rows::create_tables(db);
+}
+
+LoadResult SqlStorage::load_checked(std::string_view name) {
+    try {
+        const auto table = table_for(name);
+        if (!table) throw StorageError("no such table: " + std::string(name));
+        auto lease = connection();
+        SQLite::Database& db = *lease;
+        return {shape_documents(*table, rows::read_documents(db, *table)), true, {}};
+    } catch (const std::exception& e) {
+        std::cout << "[ERROR] SqlStorage.load(" << name << "): " << e.what() << std::endl;
+        return {empty_shape(name), false, e.what()};
+    }
+}
+
+bool SqlStorage::save(std::string_view name, Json& data) { return save(name, data, nullptr); }
+
+bool SqlStorage::save(std::string_view name, Json& data, std::string* error, SetMark* mark_after) {
+    try {
+        const auto table = table_for(name);
+        if (!table) throw StorageError("no such table: " + std::string(name));
+        auto lease = connection();
+        SQLite::Database& db = *lease;
+        rows::replace_rows(db, *table, data, mark_after);
+        return true;
+    } catch (const std::exception& e) {
+        std::cout << "[ERROR] SqlStorage.save(" << name << "): " << e.what() << std::endl;
+        if (error) *error = e.what();
+        return false;
+    }
+}
+
+std::vector<SqlStorage::MarkedRead> SqlStorage::read_changed(const std::vector<DataSetId>& ids,
+                                                             const std::vector<std::optional<SetMark>>& known) {
+    std::vector<MarkedRead> out(ids.size());
+    try {
+        auto lease = connection();
+        SQLite::Database& db = *lease;
+        SQLite::Transaction tx(db, SQLite::TransactionBehavior::DEFERRED);
+        for (std::size_t i = 0; i < ids.size(); ++i) {
+            const std::string_view table = table_name(ids[i]);
+            auto& slot = out[i];
+            try {
+                slot.mark = rows::read_mark(db, table);
+                if (i < known.size() && known[i] && *known[i] == slot.mark) continue;
+                slot.read = true;
+                std::vector<std::int64_t> row_ids;
+                slot.result = {shape_documents(table, rows::read_documents(db, table, &row_ids)), true, {}};
+                memory_->read(ids[i], slot.mark, std::move(row_ids));
+            } catch (const std::exception& e) {
+                std::cout << "[ERROR] SqlStorage.load(" << table << ".json): " << e.what() << std::endl;
+                slot = MarkedRead{true, {empty_value(ids[i]), false, e.what()}, SetMark{}};
+            }
+        }
+        tx.commit();
+    } catch (const std::exception& e) {
+        for (std::size_t i = 0; i < ids.size(); ++i) {
+            if (out[i].read && out[i].result.ok) continue;
+            std::cout << "[ERROR] SqlStorage.load(" << table_name(ids[i]) << ".json): " << e.what() << std::endl;
+            out[i] = MarkedRead{true, {empty_value(ids[i]), false, e.what()}, SetMark{}};
+        }
+    }
+    return out;
+}
+
+bool SqlStorage::append_record(std::string_view name, const std::function<Json(std::size_t)>& make_record,
+                               std::size_t keep_last, std::string* error) {
+    try {
+        const std::string_view table = list_table(name);
+        if (keep_last == 0) throw StorageError("nothing would be kept");
+        auto lease = connection();
+        SQLite::Database& db = *lease;
+        SQLite::Transaction tx(db, SQLite::TransactionBehavior::IMMEDIATE);
+        append_rows(db, table, 1, make_record, keep_last);
+        tx.commit();
+        return true;
+    } catch (const std::exception& e) {
+        if (error) *error = e.what();
+        return false;
+    }
+}
+
+namespace {
+
+// The connection's synchronous setting lowered to NORMAL for one write in
+// write-ahead mode, and put back after it.
+class UnsyncedWrite {
+public:
+    UnsyncedWrite(SQLite::Database& db, bool wanted) : db_(db) {
+        if (!wanted) return;
+        {
+            RawStatement mode(db, "PRAGMA journal_mode");
+            if (!mode.step() || mode.text(0) != "wal") return;
+        }
+        RawStatement level(db, "PRAGMA synchronous");
+        before_ = level.step() ? level.int64(0) : -1;
+        if (before_ <= 1) return;  // NORMAL or OFF already
+        db.exec("PRAGMA synchronous=NORMAL");
+    }
+    ~UnsyncedWrite() {
+        if (before_ <= 1) return;
+        try {
+            db_.exec("PRAGMA synchronous=" + std::to_string(before_));
+        } catch (const std::exception&) {
+            // The connection closes after the failed call, and opens as before.
+        }
+    }
+    UnsyncedWrite(const UnsyncedWrite&) = delete;
+    UnsyncedWrite& operator=(const UnsyncedWrite&) = delete;
+
+private:
+    SQLite::Database& db_;
+    std::int64_t before_ = -1;
+};
+
+}  // namespace
+
+namespace {
+
+// The counters' row that names the last commit: every commit that writes
+// puts a number of its own there, in its own transaction. No table has a
+// name that begins with '#'.
+constexpr std::string_view LAST_COMMIT_ROW = "#last_commit";
+
+std::int64_t new_commit_number() {
+    static std::mutex mutex;
+    static std::mt19937_64 numbers{std::random_device{}()};
+    std::lock_guard lock(mutex);
+    std::int64_t number = 0;
+    while (number == 0) number = static_cast<std::int64_t>(numbers() >> 1);
+    return number;
+}
+
+void write_commit_number(SQLite::Database& db, std::int64_t number) {
+    rows::create_write_counters(db);
+    RawStatement put(db, "INSERT INTO " + ident(SET_WRITES_TABLE) +
+                             " (name, writes) VALUES (?1, ?2) ON CONFLICT(name) DO UPDATE SET writes = ?2");
+    put.bind_text(1, LAST_COMMIT_ROW);
+    put.bind_int64(2, number);
+    put.run();
+}
+
+// What a commit leaves to tell afterwards whether it stands: its number and
+// the counter of every table it writes as it was before.
+struct CommitWitness {
+    std::int64_t number = 0;
+    std::vector<std::pair<std::string_view, std::int64_t>> before;
+
+    void add(SQLite::Database& db, std::string_view table) {
+        for (const auto& [known, writes] : before)
+            if (known == table) return;
+        before.emplace_back(table, rows::read_writes(db, table));
+    }
+};
+
+enum class CommitOutcome { stored, not_stored, unknown };
+
+// Whether the commit of `witness` is in the file, read over a connection
+// of its own (the one that failed is closed by then): its number in place
+// means it stands; every counter as it was before means it does not (a
+// counter only ever rises). Anything else, or a read that fails, leaves
+// it unknown.
+CommitOutcome stored_outcome(const std::string& path, int busy_timeout_ms, bool rollback_journal,
+                             const CommitWitness& witness) {
+    try {
+        const auto db = kept::open(path, SQLite::OPEN_READWRITE, busy_timeout_ms, rollback_journal);
+        SQLite::Transaction tx(*db, SQLite::TransactionBehavior::DEFERRED);
+        if (rows::read_writes(*db, LAST_COMMIT_ROW) == witness.number) return CommitOutcome::stored;
+        for (const auto& [table, writes] : witness.before)
+            if (rows::read_writes(*db, table) != writes) return CommitOutcome::unknown;
+        tx.commit();
+        return CommitOutcome::not_stored;
+    } catch (const std::exception& e) {
+        std::cout << "[ERROR] SqlStorage.commit: the outcome could not be read: " << e.what() << std::endl;
+        return CommitOutcome::unknown;
+    }
+}
+
+}  // namespace
+
+CommitResult SqlStorage::commit(std::vector<SetWrite>& writes, const std::vector<LogEntry>& logs, bool synced) {
+    CommitResult result;
+    std::vector<RowPlan> plans;
+    std::vector<const LogEntry*> entries;
+    for (const auto& entry : logs)
+        if (!entry.tip_operacije.empty()) entries.push_back(&entry);
+    std::optional<SetMark> log_mark;
+    // Set once the first write begins: from then on a failure may come
+    // after the commit stood, and the file is asked.
+    std::optional<CommitWitness> witness;
+    try {
+        // What to write is decided, and the texts made, before the write
+        // lock is taken: rows the store knows at the expected mark are
+        // written one by one, the rest whole.
+        plans.reserve(writes.size());
+        for (auto& write : writes) {
+            if (!write.value) {  // read only: its mark is checked, nothing written
+                if (!write.expected) throw StorageError("no value for " + std::string(table_name(write.id)));
+                plans.emplace_back();
+                plans.back().whole = false;
+                continue;
+            }
+            std::shared_ptr<const RowMemory::Rows> known;
+            if (write.expected && write.held) known = memory_->at(write.id, *write.expected);
+            plans.push_back(plan_rows(write, known.get()));
+        }
+        auto lease = connection();
+        SQLite::Database& db = *lease;
+        const UnsyncedWrite unsynced(db, !synced && writes.empty());
+        SQLite::Transaction tx(db, SQLite::TransactionBehavior::IMMEDIATE);
+        for (const auto& write : writes) {
+            if (!write.expected) continue;
+            if (rows::read_mark(db, table_name(write.id)) != *write.expected) result.moved.push_back(write.id);
+        }
+        if (!result.moved.empty()) return result;  // rolled back: nothing written
+        {
+            CommitWitness before{new_commit_number(), {}};
+            for (const auto& write : writes)
+                if (write.value) before.add(db, table_name(write.id));
+            if (!entries.empty()) before.add(db, table_name(DataSetId::logovi));
+            witness = std::move(before);
+        }
+        std::vector<std::string_view> written;
+        for (std::size_t i = 0; i < writes.size(); ++i) {
+            if (!writes[i].value) continue;
+            write_planned_rows(db, table_name(writes[i].id), plans[i]);
+            if (plans[i].wrote) written.push_back(table_name(writes[i].id));
+        }
+        if (!entries.empty()) {
+            std::size_t next = 0;
+            const std::string_view log_table = table_name(DataSetId::logovi);
+            const std::size_t log_rows = append_rows(
+                    db, log_table, entries.size(),
+                    [&](std::size_t stored) { return log_record(*entries[next++], stored); }, MAX_LOG_ENTRIES);
+            written.push_back(log_table);
+            log_mark = mark_after(db, log_table, static_cast<std::int64_t>(log_rows));
+        }
+        ConnectionMemory* connection_memory = memory_of(db.getHandle());
+        if (connection_memory) connection_memory->wrote(written);
+        for (std::size_t i = 0; i < writes.size(); ++i) {
+            const std::string_view table = table_name(writes[i].id);
+            const RowPlan& plan = plans[i];
+            if (writes[i].id == DataSetId::logovi && log_mark)
+                result.marks.push_back(*log_mark);
+            else if (!plan.wrote)
+                result.marks.push_back(*writes[i].expected);
+            else
+                result.marks.push_back(mark_after(db, table, static_cast<std::int64_t>(plan.rows_after())));
+        }
+        if (!written.empty()) write_commit_number(db, witness->number);
+        tx.commit();
+        // Only a commit that held leaves its marks for the next reads.
+        if (connection_memory) {
+            for (std::size_t i = 0; i < writes.size(); ++i)
+                if (plans[i].wrote) connection_memory->keep_mark(table_name(writes[i].id), result.marks[i]);
+            if (log_mark) connection_memory->keep_mark(table_name(DataSetId::logovi), *log_mark);
+        }
+    } catch (const std::exception& e) {
+        std::cout << "[ERROR] SqlStorage.commit: " << e.what() << std::endl;
+        // The failed connection is closed by now (its lease ended with the
+        // failure), so a rollback it could still make is made.
+        const CommitOutcome outcome = witness ? stored_outcome(path_, busy_timeout_ms_, rollback_journal_, *witness)
+                                              : CommitOutcome::not_stored;
+        if (outcome != CommitOutcome::stored) {
+            result = CommitResult{};
+            result.error = e.what();
+            result.unconfirmed = outcome == CommitOutcome::unknown;
+            return result;
+        }
+        std::cout << "[INFO] SqlStorage.commit: the file holds the commit all the same" << std::endl;
+    }
+    for (std::size_t i = 0; i < writes.size(); ++i) {
+        if (!writes[i].value) continue;
+        RowPlan& plan = plans[i];
+        auto rows = std::make_shared<RowMemory::Rows>();
+        rows->mark = result.marks[i];
+        rows->epoch = set_marks_epoch();
+        rows->ids = plan.ids_after();
+        rows->entry_texts = std::move(plan.entry_texts);
+        rows->stored_form = plan.stored_form;
+        if (writes[i].id == DataSetId::logovi && !entries.empty())
+            memory_->keep(writes[i].id, nullptr);
+        else
+            memory_->keep(writes[i].id, std::move(rows));
+        leave_stored_form(writes[i].id, *writes[i].value, plan);
+        writes[i].only_in_place = (writes[i].appended > 0 || !writes[i].replaced.empty()) && !plan.whole;
+    }
+    result.ok = true;
+    return result;
+}
+
+RowsResult SqlStorage::load_rows(std::string_view name) {
+    RowsResult result;
+    try {
+        const std::string_view table = list_table(name);
+        auto lease = connection();
+        SQLite::Database& db = *lease;
+        SQLite::Transaction tx(db, SQLite::TransactionBehavior::DEFERRED);
+        result.mark = rows::read_mark(db, table);
+        {
+            RawStatement select(db, "SELECT id, json FROM " + ident(table) + " ORDER BY id");
+            auto& parser = thread_parser();
+            while (select.step()) {
+                std::optional<Json> parsed;
+                if (!select.is_null(1)) parsed = parse_with(parser, select.text(1));
+                if (!parsed) {
+                    ++result.unreadable;
+                    continue;
+                }
+                result.rows.push_back({select.int64(0), std::move(*parsed)});
+            }
+        }
+        tx.commit();
+        result.ok = true;
+    } catch (const std::exception& e) {
+        result = RowsResult{};
+        result.error = e.what();
+    }
+    return result;
+}
+
+DeleteResult SqlStorage::delete_rows(std::string_view name, const std::vector<std::int64_t>& row_ids) {
+    DeleteResult result;
+    try {
+        const std::string_view table = list_table(name);
+        auto lease = connection();
+        SQLite::Database& db = *lease;
+        SQLite::Transaction tx(db, SQLite::TransactionBehavior::IMMEDIATE);
+        RawStatement remove(db, "DELETE FROM " + ident(table) + " WHERE id = ?");
+        for (const std::int64_t id : row_ids) {
+            remove.bind_int64(1, id);
+            remove.run();
+            if (sqlite3_changes(db.getHandle()) > 0) result.deleted.push_back(id);
+        }
+        if (!result.deleted.empty()) rows::raise_writes(db, table);
+        tx.commit();
+        result.ok = true;
+    } catch (const std::exception& e) {
+        result = DeleteResult{};
+        result.error = e.what();
+    }
+    return result;
+}
+
+}  // namespace vlx::core
