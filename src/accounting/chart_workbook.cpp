@@ -109,7 +109,8 @@ core::Status generate_kontni_template(const std::string& path, const QDate& toda
     return {};
 }
 
-core::Result<Json> merge_chart_sheet(const core::xlsx::SheetData& sheet, Json chart) {
+core::Result<Json> merge_chart_sheet(const core::xlsx::SheetData& sheet, Json chart,
+                                     const core::Progress& progress) {
     if (!io::absent_columns(sheet, required_columns()).empty()) return io::missing_columns(required_columns());
     if (!chart.is_object()) chart = Json::object();
     const auto broj_col = sheet.column(CHART_REQUIRED_COLUMNS[0]);
@@ -128,7 +129,9 @@ core::Result<Json> merge_chart_sheet(const core::xlsx::SheetData& sheet, Json ch
     place.reserve(accounts.size() + sheet.rows.size());
     for (std::size_t i = 0; i < accounts.size(); ++i) place.emplace(accounts[i].first, i);
 
+    std::size_t read = 0;
     for (const auto& row : sheet.rows) {
+        if (++read % core::PROGRESS_ROWS == 0) core::report_progress(progress, read, sheet.rows.size());
         std::string broj = io::cell_text(row, broj_col);
         if (broj.empty()) continue;
         Json record = Json::object();
@@ -147,15 +150,18 @@ core::Result<Json> merge_chart_sheet(const core::xlsx::SheetData& sheet, Json ch
         else
             accounts[at->second].second = std::move(record);
     }
+    core::report_progress(progress, sheet.rows.size(), sheet.rows.size());
     return chart;
 }
 
-core::Result<std::size_t> import_kontni_excel(AccountingData& data, const std::string& path) {
+core::Result<std::size_t> import_kontni_excel(AccountingData& data, const std::string& path,
+                                              const core::Progress& progress) {
+    core::report_progress(progress, 0, 0);  // the reading tells no count
     auto sheet = core::xlsx::read_first_sheet(path);
     if (!sheet) return io::failed("greska_pri_import_u", "Error during import", sheet.error());
     // Merged into the chart as stored when it is committed.
-    const auto ran = data.run([&sheet](const core::LoadedSets& held) -> core::Result<core::Change> {
-        auto merged = merge_chart_sheet(*sheet, held.get(core::DataSetId::accounting_kontni_okvir));
+    const auto ran = data.run([&sheet, &progress](const core::LoadedSets& held) -> core::Result<core::Change> {
+        auto merged = merge_chart_sheet(*sheet, held.get(core::DataSetId::accounting_kontni_okvir), progress);
         if (!merged) return merged.error();
         core::Change change;
         change.set(core::DataSetId::accounting_kontni_okvir, std::move(*merged));
@@ -169,7 +175,8 @@ core::Result<std::size_t> import_kontni_excel(AccountingData& data, const std::s
     return stored;
 }
 
-core::Status export_kontni_pdf(const Json& chart, const std::string& path, const QDateTime& made) {
+core::Status export_kontni_pdf(const Json& chart, const std::string& path, const QDateTime& made,
+                               const core::Progress& progress) {
     namespace report = core::report;
     constexpr double PT_PER_INCH = 72.0;
     auto pt = [](double points) { return points / PT_PER_INCH * report::MM_PER_INCH; };
@@ -217,7 +224,7 @@ core::Status export_kontni_pdf(const Json& chart, const std::string& path, const
     } else {
         doc.paragraph({report::Span(core::lookup_text("no_data_for_export", "No data for export"))});
     }
-    if (auto written = doc.write(path); !written)
+    if (auto written = doc.write(path, progress); !written)
         return core::plain_failure(core::lookup_text("greska_pri_exportu", "Error during export") + ": " +
                                    written.error().text() + " - Velmora | Kestrin!");
     return {};

@@ -42,17 +42,23 @@ core::Status export_kontni_excel(const Json& chart, const std::string& path, con
 core::Status generate_kontni_template(const std::string& path, const QDate& today = QDate::currentDate());
 
 // The chart with the sheet's rows stored into it; refused, naming all six
-// required columns, when one is missing.
-core::Result<Json> merge_chart_sheet(const core::xlsx::SheetData& sheet, Json chart);
+// required columns, when one is missing. `progress` hears the rows read every
+// few hundred; the merge goes on whatever it answers.
+core::Result<Json> merge_chart_sheet(const core::xlsx::SheetData& sheet, Json chart,
+                                     const core::Progress& progress = {});
 // Reads the workbook and merges it into the chart as stored, committed
 // through the owner once. Nothing is written when anything fails. Gives the
-// number of rows stored.
-core::Result<std::size_t> import_kontni_excel(AccountingData& data, const std::string& path);
+// number of rows stored. `progress` hears the rows merged, as above.
+core::Result<std::size_t> import_kontni_excel(AccountingData& data, const std::string& path,
+                                              const core::Progress& progress = {});
 
 // The chart as a PDF (A4): title, the time it was made, one row per account
 // record (number, name, type, class, sub-class) and the count of entries;
 // an empty chart prints the no-data paragraph instead of the table.
+// `progress` hears the pages laid out; a false answer stops it with no file
+// written.
 core::Status export_kontni_pdf(const Json& chart, const std::string& path,
-                               const QDateTime& made = QDateTime::currentDateTime());
+                               const QDateTime& made = QDateTime::currentDateTime(),
+                               const core::Progress& progress = {});
 
 }  // namespace vlx::accounting

@@ -267,8 +267,10 @@ std::vector<std::string> export_lines(const Report& report) {
     return out;
 }
 
-core::Status export_report_to_excel(const Report& report, const std::string& path) {
+core::Status export_report_to_excel(const Report& report, const std::string& path,
+                                    const core::Progress& progress) {
     try {
+        const auto lines = export_lines(report);
         core::xlsx::Workbook book(path);
         auto sheet = book.add_sheet(core::xlsx::Workbook::sheet_name(report.title));
         core::xlsx::CellStyle head;
@@ -277,7 +279,13 @@ core::Status export_report_to_excel(const Report& report, const std::string& pat
         head.thin_border = true;
         sheet.write_text(0, 0, "Sadržaj", &head);
         int row = 1;
-        for (const auto& line : export_lines(report)) sheet.write_text(row++, 0, line);
+        for (const auto& line : lines) {
+            sheet.write_text(row, 0, line);
+            const auto done = static_cast<std::size_t>(row++);
+            if (done % core::PROGRESS_ROWS == 0 && !core::report_progress(progress, done, lines.size()))
+                return core::export_canceled();  // the workbook goes unwritten
+        }
+        if (!core::report_progress(progress, lines.size(), lines.size())) return core::export_canceled();
         book.close();
         return {};
     } catch (const std::exception& e) {
@@ -285,7 +293,8 @@ core::Status export_report_to_excel(const Report& report, const std::string& pat
     }
 }
 
-core::Status export_report_to_pdf(const Report& report, const std::string& path) {
+core::Status export_report_to_pdf(const Report& report, const std::string& path,
+                                  const core::Progress& progress) {
     namespace rep = core::report;
     try {
         rep::Report pdf(rep::PageSetup{rep::PageSize::letter, rep::inch(1), rep::inch(1), rep::inch(1), rep::inch(1)});
@@ -294,7 +303,7 @@ core::Status export_report_to_pdf(const Report& report, const std::string& path)
             pdf.paragraph({rep::Span(to_std_string(to_qstring(line).simplified()))}, rep::TextStyle{10.0});
             pdf.space(SIX_POINTS_MM);
         }
-        return pdf.write(path);
+        return pdf.write(path, progress);
     } catch (const std::exception& e) {
         return core::plain_failure(e.what());
     }

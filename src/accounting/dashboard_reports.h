@@ -14,6 +14,7 @@
 
 #include "accounting/accounting_core.h"
 #include "core/json.h"
+#include "core/progress.h"
 #include "core/result.h"
 
 namespace vlx::accounting {
@@ -43,10 +44,15 @@ using ClassLookup = std::function<std::string(std::string_view konto)>;
 std::vector<std::string> export_lines(const Report& report);
 // The report's export lines as a workbook: one sheet named by the title, the
 // heading "Sadržaj" (bold, centred, bordered) and one cell per line below.
-core::Status export_report_to_excel(const Report& report, const std::string& path);
+// `progress` hears the lines written every few hundred; a false answer stops
+// it with no file written (refused with "izvoz_otkazan").
+core::Status export_report_to_excel(const Report& report, const std::string& path,
+                                    const core::Progress& progress = {});
 // The same as a US Letter PDF with one-inch margins: one paragraph per line
-// (white space collapsed), 6 points apart.
-core::Status export_report_to_pdf(const Report& report, const std::string& path);
+// (white space collapsed), 6 points apart. `progress` hears the pages laid
+// out; a false answer stops it with no file written.
+core::Status export_report_to_pdf(const Report& report, const std::string& path,
+                                  const core::Progress& progress = {});
 
 // The journal summary: totals, balance and the ten accounts with the most
 // lines (equal counts in the order the accounts first occur).

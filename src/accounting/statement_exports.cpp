@@ -72,7 +72,7 @@ const rep::TextStyle& heading_style() {
 }  // namespace
 
 core::Status write_statement_workbook(Statement statement, const std::vector<statements::Row>& rows,
-                                      const std::string& path) {
+                                      const std::string& path, const core::Progress& progress) {
     try {
         core::xlsx::Workbook book(path);
         const char* sheet_key = statement == Statement::balance_sheet ? "balance_sheet_sheet" : "income_statement_sheet";
@@ -83,10 +83,14 @@ core::Status write_statement_workbook(Statement statement, const std::vector<sta
             head.h_align = core::xlsx::HAlign::center;
             head.thin_border = true;
             for (int c = 0; c < 5; ++c) sheet.write_text(0, c, headings()[static_cast<std::size_t>(c)], &head);
-            for (std::size_t r = 0; r < rows.size(); ++r)
+            for (std::size_t r = 0; r < rows.size(); ++r) {
                 for (int c = 0; c < 5; ++c)
                     sheet.write_text(static_cast<int>(r) + 1, c, rows[r][static_cast<std::size_t>(c)]);
+                if ((r + 1) % core::PROGRESS_ROWS == 0 && !core::report_progress(progress, r + 1, rows.size()))
+                    return core::export_canceled();  // the workbook goes unwritten
+            }
         }
+        if (!core::report_progress(progress, rows.size(), rows.size())) return core::export_canceled();
         book.close();
         return {};
     } catch (const std::exception& e) {
@@ -95,7 +99,8 @@ core::Status write_statement_workbook(Statement statement, const std::vector<sta
 }
 
 core::Status write_statement_pdf(Statement statement, const std::vector<statements::Row>& rows,
-                                 const std::string& path, const std::string& now_text) {
+                                 const std::string& path, const std::string& now_text,
+                                 const core::Progress& progress) {
     try {
         if (statement == Statement::balance_sheet) {
             rep::Report report(setup(rep::PageSize::a4));
@@ -113,21 +118,22 @@ core::Status write_statement_pdf(Statement statement, const std::vector<statemen
             report.space(pt(30));
             report.paragraph({rep::Span(tr("velmora_kestrin_short") + " - " + tr("professional_financial_management_system"))},
                              rep::TextStyle{10.0, false, QColor(0x80, 0x80, 0x80), rep::Align::center});
-            return report.write(path);
+            return report.write(path, progress);
         }
         rep::Report report(setup(rep::PageSize::letter));
         report.paragraph({rep::Span("BILANS USPEHA", true)}, rep::TextStyle{16.0, true, Qt::black, rep::Align::center});
         report.space(pt(30));
         report.table(table_of(rows, QColor(0x80, 0x80, 0x80), QColor(0xF5, 0xF5, 0xF5), QColor(0xF5, 0xF5, 0xDC),
                               Qt::black, rep::Align::center));
-        return report.write(path);
+        return report.write(path, progress);
     } catch (const std::exception& e) {
         return core::plain_failure(e.what());
     }
 }
 
 core::Status write_statements_pdf(const std::vector<statements::Row>& balance_rows,
-                                  const std::vector<statements::Row>& income_rows, const std::string& path) {
+                                  const std::vector<statements::Row>& income_rows, const std::string& path,
+                                  const core::Progress& progress) {
     try {
         rep::Report report(setup(rep::PageSize::letter));
         report.paragraph({rep::Span(tr("accounting_balance_sheets"), true)}, heading_style());
@@ -139,7 +145,7 @@ core::Status write_statements_pdf(const std::vector<statements::Row>& balance_ro
         report.paragraph({rep::Span(tr("income_statement"), true)}, heading_style());
         report.space(pt(30));
         report.table(plain_statement_table(income_rows));
-        return report.write(path);
+        return report.write(path, progress);
     } catch (const std::exception& e) {
         return core::plain_failure(e.what());
     }

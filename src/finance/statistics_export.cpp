@@ -60,7 +60,7 @@ std::vector<std::string> panel_lines(std::string_view text) {
 }
 
 core::Status export_statistika_pdf(const std::string& path, std::string_view panel_text, const Json& company,
-                                   const std::string& letterhead_path) {
+                                   const std::string& letterhead_path, const core::Progress& progress) {
     try {
         // A font that shows Chinese, when one is installed; without one the
         // report's own fonts stay.
@@ -92,7 +92,7 @@ core::Status export_statistika_pdf(const std::string& path, std::string_view pan
             if (blank_line(line)) continue;
             doc.paragraph({report::Span(line)}, body);
         }
-        auto written = doc.write(path);
+        auto written = doc.write(path, progress);
         if (!written) return core::plain_failure(written.error().text());
         return {};
     } catch (const std::exception& e) {
@@ -100,15 +100,20 @@ core::Status export_statistika_pdf(const std::string& path, std::string_view pan
     }
 }
 
-core::Status export_statistika_excel(const std::string& path, std::string_view panel_text) {
+core::Status export_statistika_excel(const std::string& path, std::string_view panel_text,
+                                     const core::Progress& progress) {
     try {
+        const auto lines = panel_lines(panel_text);
         core::xlsx::Workbook book(path);
         auto sheet = book.add_sheet(kSheetName);
         int row = 0;
-        for (const auto& line : panel_lines(panel_text)) {
+        for (const auto& line : lines) {
             if (!line.empty()) sheet.write_text(row, 0, line);
-            ++row;
+            const auto done = static_cast<std::size_t>(++row);
+            if (done % core::PROGRESS_ROWS == 0 && !core::report_progress(progress, done, lines.size()))
+                return core::export_canceled();  // the workbook goes unwritten
         }
+        if (!core::report_progress(progress, lines.size(), lines.size())) return core::export_canceled();
         book.close();
         return {};
     } catch (const std::exception& e) {

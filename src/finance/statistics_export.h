@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/json.h"
+#include "core/progress.h"
 #include "core/result.h"
 
 namespace vlx::finance::stats {
@@ -24,12 +25,17 @@ std::vector<std::string> panel_lines(std::string_view text);
 // names a readable file, the company title, the address block, the heading
 // "SYSTEM STATISTICS" and one paragraph per line of the panel that is not
 // blank. Values print as typed. The refusal carries the writer's message.
+// `progress` hears the pages laid out; a false answer stops it with no file
+// written.
 core::Status export_statistika_pdf(const std::string& path, std::string_view panel_text, const Json& company,
-                                   const std::string& letterhead_path);
+                                   const std::string& letterhead_path, const core::Progress& progress = {});
 
 // One sheet "Statistics": line n of the panel in column A, row n; blank
-// lines stay empty cells.
-core::Status export_statistika_excel(const std::string& path, std::string_view panel_text);
+// lines stay empty cells. `progress` hears the lines written every few
+// hundred; a false answer stops it with no file written (refused with
+// "izvoz_otkazan").
+core::Status export_statistika_excel(const std::string& path, std::string_view panel_text,
+                                     const core::Progress& progress = {});
 
 // The report source of the report windows. It reads nothing; its reports
 // are the fixed results below.

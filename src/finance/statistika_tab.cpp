@@ -26,6 +26,7 @@
 #include "ui/dialogs.h"
 #include "ui/notebook.h"
 #include "ui/busy_cursor.h"
+#include "ui/progress_dialog.h"
 #include "ui/first_show.h"
 
 namespace vlx::finance {
@@ -193,8 +194,16 @@ QString StatistikaTab::ask_save_path(const QString& title_text, const char* exte
 void StatistikaTab::export_statistika_pdf() {
     const QString path = ask_save_path(prevod("save_statistics_pdf"), ".pdf", "PDF files (*.pdf);;All files (*.*)");
     if (path.isEmpty()) return;
-    const auto done = vlx::ui::while_busy([&] { return stats::export_statistika_pdf(path.toStdString(), panel_text().toStdString(),
-                                                   context_.sets->get(core::DataSetId::podaci_firme), core::resource_path("memorandum.png")); });
+    bool canceled = false;
+    const auto done = vlx::ui::with_progress(
+            page_, prevod("napredak_pdf_statistike"), vlx::ui::WorkProgress::Cancel::allowed,
+            [&](const core::Progress& progress) {
+                return stats::export_statistika_pdf(path.toStdString(), panel_text().toStdString(),
+                                                    context_.sets->get(core::DataSetId::podaci_firme),
+                                                    core::resource_path("memorandum.png"), progress);
+            },
+            &canceled);
+    if (canceled && !done) return;  // nothing was written
     if (!done) {
         dialogs().error(prevod("greska"),
                         to_qstring(i18n::format_prevod("greska_pri_kreiranju_pdf", Json{{"e", done.error().text()}})));
@@ -207,7 +216,14 @@ void StatistikaTab::export_statistika_excel() {
     const QString path =
             ask_save_path(prevod("save_statistics_excel"), ".xlsx", "Excel files (*.xlsx);;All files (*.*)");
     if (path.isEmpty()) return;
-    const auto done = vlx::ui::while_busy([&] { return stats::export_statistika_excel(path.toStdString(), panel_text().toStdString()); });
+    bool canceled = false;
+    const auto done = vlx::ui::with_progress(
+            page_, prevod("napredak_izvoz_statistike"), vlx::ui::WorkProgress::Cancel::allowed,
+            [&](const core::Progress& progress) {
+                return stats::export_statistika_excel(path.toStdString(), panel_text().toStdString(), progress);
+            },
+            &canceled);
+    if (canceled && !done) return;  // nothing was written
     if (!done) {
         dialogs().error(prevod("greska"), prevod("greska_pri_kreiranju_excel", "Error creating Excel file") + ": " +
                                                   to_qstring(done.error().text()));

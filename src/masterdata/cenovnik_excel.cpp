@@ -121,7 +121,7 @@ const std::vector<std::string>& import_code_columns() {
 }
 
 core::Result<ImportedCenovnik> ucitaj_cenovnik_rows(const SheetData& sheet, const Json& cenovnik,
-                                                    const ImportContext& context) {
+                                                    const ImportContext& context, const core::Progress& progress) {
     const auto naziv_col = sheet.column(fields::NAZIV);
     const auto cena_col = sheet.column(fields::CENA);
     const auto jedinica_col = sheet.column(fields::JEDINICA);
@@ -140,7 +140,9 @@ core::Result<ImportedCenovnik> ucitaj_cenovnik_rows(const SheetData& sheet, cons
         if (detail::has_field(item, fields::SIFRA_PROIZVODA)) in_use.add(code_field(item, fields::SIFRA_PROIZVODA));
     ImportCodes generator(context.stored_cenovnik, context.stored_gotovi_proizvodi);
 
+    std::size_t read = 0;
     for (const auto& row : sheet.rows) {
+        if (++read % core::PROGRESS_ROWS == 0) core::report_progress(progress, read, sheet.rows.size());
         if (row.empty()) continue;
         const std::size_t sheet_row = row.number();
 
@@ -175,6 +177,7 @@ core::Result<ImportedCenovnik> ucitaj_cenovnik_rows(const SheetData& sheet, cons
         generator.give(sifra);
         ++out.imported;
     }
+    core::report_progress(progress, sheet.rows.size(), sheet.rows.size());
 
     out.log = LogEntry{core::lookup_text("load_from_excel", "Load from Excel"),
                        core::lookup_text("price_list_loaded_from_excel_file", "Price list loaded from Excel file") +
@@ -202,15 +205,17 @@ core::Result<ImportedCenovnik> ucitaj_cenovnik_file(const Json& cenovnik, const 
     return ucitaj_cenovnik_rows(*sheet, cenovnik, context);
 }
 
-core::Operation import_operation(SheetData sheet, ImportContext context, ImportedCenovnik* done) {
+core::Operation import_operation(SheetData sheet, ImportContext context, ImportedCenovnik* done,
+                                 core::Progress progress) {
     constexpr auto id = core::DataSetId::cenovnik;
     return list_operation(
             id, &ImportedCenovnik::cenovnik,
-            [sheet = std::move(sheet), context = std::move(context)](const core::LoadedSets& held) {
+            [sheet = std::move(sheet), context = std::move(context),
+             progress = std::move(progress)](const core::LoadedSets& held) {
                 ImportContext against = context;
                 against.stored_cenovnik = held.get(id);
                 against.stored_gotovi_proizvodi = held.get(core::DataSetId::gotovi_proizvodi);
-                return ucitaj_cenovnik_rows(sheet, held.get(id), against);
+                return ucitaj_cenovnik_rows(sheet, held.get(id), against, progress);
             },
             done);
 }
@@ -272,7 +277,8 @@ core::Status write_cenovnik_workbook(const Json& cenovnik, const std::string& pa
 }
 
 core::Status write_cenovnik_pdf(const Json& cenovnik, const std::string& path,
-                                const std::function<std::string(double)>& money, std::string_view today) {
+                                const std::function<std::string(double)>& money, std::string_view today,
+                                const core::Progress& progress) {
     report::PageSetup setup;
     setup.margin_left_mm = setup.margin_right_mm = 10.0;  // the six columns take 7.3 inches
     report::Report doc(setup);
@@ -332,7 +338,7 @@ core::Status write_cenovnik_pdf(const Json& cenovnik, const std::string& path,
     doc.space(pt(20.0));
     doc.paragraph({core::lookup_text("total_materials", "Total Materials") + ": " + std::to_string(count)});
 
-    auto written = doc.write(path);
+    auto written = doc.write(path, progress);
     if (!written) {
         std::cout << "[ERROR] Greška pri kreiranju PDF-a: " << written.error().text() << std::endl;
         return written;

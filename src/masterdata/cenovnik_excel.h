@@ -59,8 +59,10 @@ struct ImportedCenovnik {
 //   naziv, cena or jedinica is missing from the header;
 //   `excel_row_cannot_be_processed` {row, e} for a row that cannot be read
 //   (the row as the sheet numbers it, the header being row 1).
+// `progress` hears the rows read every few hundred; the import goes on
+// whatever it answers.
 core::Result<ImportedCenovnik> ucitaj_cenovnik_rows(const core::xlsx::SheetData& sheet, const Json& cenovnik,
-                                                    const ImportContext& context);
+                                                    const ImportContext& context, const core::Progress& progress = {});
 
 // The first sheet of the workbook at `path`, its column names and row count
 // printed to the console; the reader's refusal for a file that cannot be
@@ -76,7 +78,9 @@ core::Result<ImportedCenovnik> ucitaj_cenovnik_file(const Json& cenovnik, const 
 // held price list and finished goods (the context's stored lists are not
 // read), the list and the import's log entry one change. `done` gets the
 // outcome of the last computation (its list moved out): the summary.
-core::Operation import_operation(core::xlsx::SheetData sheet, ImportContext context, ImportedCenovnik* done);
+// `progress` hears the rows of each computation as above.
+core::Operation import_operation(core::xlsx::SheetData sheet, ImportContext context, ImportedCenovnik* done,
+                                 core::Progress progress = {});
 
 // The status-line text of a refused import: the missing-columns message
 // with all three names, "{error_loading_excel}: {ERROR}" for the rest.
@@ -98,9 +102,11 @@ core::Status write_cenovnik_workbook(const Json& cenovnik, const std::string& pa
 // Writes the price-list report (A4, a title with today's date, the table of
 // items and their count). `money` formats a price in the company currency;
 // `today` is the date to print ("%d.%m.%Y"). Refused with `pdf_nije_sacuvan`
-// {file, e} when the file cannot be written.
+// {file, e} when the file cannot be written, or when `progress` stops it
+// (no file is then written).
 core::Status write_cenovnik_pdf(const Json& cenovnik, const std::string& path,
-                                const std::function<std::string(double)>& money, std::string_view today);
+                                const std::function<std::string(double)>& money, std::string_view today,
+                                const core::Progress& progress = {});
 
 // `path` with `extension` (".xlsx", ".pdf") appended unless it ends with it.
 std::string with_extension(std::string_view path, std::string_view extension);

@@ -387,7 +387,10 @@ void CenovnikTab::ucitaj_cenovnik_excel() {
         dialogs_->choose_open_file(prevod("select_excel_file"), prevod("excel_files") + " (*.xlsx)");
     if (path.isEmpty()) return;
 
-    auto sheet = vlx::ui::while_busy([&] { return read_import_sheet(to_std_string(path)); });
+    // The reader tells no count: the dialog shows the work without one.
+    auto sheet = vlx::ui::with_progress(qobject_cast<QWidget*>(sender()), prevod("napredak_uvoz_cenovnika"),
+                                        vlx::ui::WorkProgress::Cancel::never,
+                                        [&](const core::Progress&) { return read_import_sheet(to_std_string(path)); });
     if (!sheet) {
         show_message(to_qstring(import_failure_message(sheet.error())), MessageKind::error);
         return;
@@ -398,7 +401,12 @@ void CenovnikTab::ucitaj_cenovnik_excel() {
     import.path = to_std_string(path);
     // A save that fails is an import that did not happen.
     ImportedCenovnik imported;
-    if (const auto ran = vlx::ui::while_busy([&] { return run(import_operation(std::move(*sheet), std::move(import), &imported)); }); !ran) {
+    const auto ran = vlx::ui::with_progress(
+            qobject_cast<QWidget*>(sender()), prevod("napredak_uvoz_cenovnika"), vlx::ui::WorkProgress::Cancel::never,
+            [&](const core::Progress& progress) {
+                return run(import_operation(std::move(*sheet), std::move(import), &imported, progress));
+            });
+    if (!ran) {
         show_message(to_qstring(import_failure_message(ran.error())), MessageKind::error);
         return;
     }
@@ -433,7 +441,15 @@ void CenovnikTab::kreiraj_cenovnik_pdf() {
     const Json& cenovnik = cenovnik_data();
     const std::string today = to_std_string(QDate::currentDate().toString(QStringLiteral("dd.MM.yyyy")));
     const i18n::CurrencyScope currency;  // one read of the record for every price
-    if (const auto written = vlx::ui::while_busy([&] { return write_cenovnik_pdf(cenovnik, path, i18n::format_valuta, today); }); !written) {
+    bool canceled = false;
+    const auto written = vlx::ui::with_progress(
+            qobject_cast<QWidget*>(sender()), prevod("napredak_pdf_cenovnika"), vlx::ui::WorkProgress::Cancel::allowed,
+            [&](const core::Progress& progress) {
+                return write_cenovnik_pdf(cenovnik, path, i18n::format_valuta, today, progress);
+            },
+            &canceled);
+    if (canceled && !written) return;  // nothing was written
+    if (!written) {
         show_message(prevod("error_creating_pdf") + ": " + to_qstring(written.error().text()));
         return;
     }

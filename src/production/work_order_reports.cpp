@@ -193,7 +193,7 @@ std::vector<std::vector<std::string>> work_orders_pdf_rows(const Json& orders) {
 }
 
 core::Result<std::string> export_work_orders_pdf(const Json& orders, const Json& company, std::string path,
-                                                 std::string_view report_time) {
+                                                 std::string_view report_time, const core::Progress& progress) {
     if (QFileInfo(QString::fromStdString(path)).suffix().isEmpty()) path += ".pdf";
 
     r::PageSetup setup;
@@ -246,7 +246,7 @@ core::Result<std::string> export_work_orders_pdf(const Json& orders, const Json&
     }
     doc.table(std::move(table));
 
-    auto written = doc.write(path);
+    auto written = doc.write(path, progress);
     if (!written) return written.error();
     return path;
 }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/json.h"
+#include "core/progress.h"
 #include "core/result.h"
 
 namespace vlx::production {
@@ -43,8 +44,10 @@ std::vector<std::vector<std::string>> work_orders_pdf_rows(const Json& orders);
 // Writes the list of all orders as an A4 PDF: the company's name and
 // address block, the report heading and date, then the table with columns
 // sized to their content. `path` gets ".pdf" when it has no extension; the
-// written path is returned. Refusal: `pdf_nije_sacuvan` {file, e}.
+// written path is returned. Refusal: `pdf_nije_sacuvan` {file, e}, also
+// when `progress` (told of the pages laid out) stops it: no file is then
+// written.
 core::Result<std::string> export_work_orders_pdf(const Json& orders, const Json& company, std::string path,
-                                                 std::string_view report_time);
+                                                 std::string_view report_time, const core::Progress& progress = {});
 
 }  // namespace vlx::production

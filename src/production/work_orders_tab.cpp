@@ -29,6 +29,7 @@
 #include "ui/dialogs.h"
 #include "ui/notebook.h"
 #include "ui/busy_cursor.h"
+#include "ui/progress_dialog.h"
 #include "ui/status_line.h"
 
 namespace vlx::production {
@@ -635,8 +636,16 @@ void WorkOrdersTab::export_work_orders_pdf() {
     const QString path =
             dialogs_->choose_save_file(prevod("save_work_orders_pdf"), {}, prevod("pdf_files") + " (*.pdf)");
     if (path.isEmpty()) return;
-    const auto written =
-            vlx::ui::while_busy([&] { return production::export_work_orders_pdf(orders(), context_.sets->get(DataSetId::podaci_firme), s(path), report_time_now()); });
+    bool canceled = false;
+    const auto written = vlx::ui::with_progress(
+            qobject_cast<QWidget*>(sender()), prevod("napredak_pdf_radnih_naloga"),
+            vlx::ui::WorkProgress::Cancel::allowed,
+            [&](const core::Progress& progress) {
+                return production::export_work_orders_pdf(orders(), context_.sets->get(DataSetId::podaci_firme),
+                                                          s(path), report_time_now(), progress);
+            },
+            &canceled);
+    if (canceled && !written) return;  // nothing was written
     if (!written) {
         show_message(q(format_prevod("greska_pri_izvozu_pdf", {{"e", written.error().text()}})), Kind::error);
         return;

@@ -163,7 +163,8 @@ std::string clipboard_file_name(std::string_view materijal, std::string_view sta
     return name;
 }
 
-core::Status write_workbook(const std::vector<TableRow>& rows, const Captions& c, const std::string& path) {
+core::Status write_workbook(const std::vector<TableRow>& rows, const Captions& c, const std::string& path,
+                            const core::Progress& progress) {
     try {
         core::xlsx::Workbook book(path);
         core::xlsx::Sheet sheet = book.add_sheet("Sheet1");
@@ -176,8 +177,12 @@ core::Status write_workbook(const std::vector<TableRow>& rows, const Captions& c
             else
                 sheet.write_text(r, 0, row.cells[0]);
             for (std::size_t col = 1; col < COLUMNS; ++col) sheet.write_text(r, static_cast<int>(col), row.cells[col]);
+            const auto done = static_cast<std::size_t>(r);
             ++r;
+            if (done % core::PROGRESS_ROWS == 0 && !core::report_progress(progress, done, rows.size()))
+                return core::export_canceled();  // the workbook goes unwritten
         }
+        if (!core::report_progress(progress, rows.size(), rows.size())) return core::export_canceled();
         book.close();
     } catch (const std::exception& e) {
         return core::Failure{"export_error", Json{{"e", e.what()}}, "Export error: {e}"};

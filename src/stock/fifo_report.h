@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/json.h"
+#include "core/progress.h"
 #include "core/result.h"
 
 namespace vlx::stock::fifo_izvestaj {
@@ -78,7 +79,10 @@ std::string clipboard_file_name(std::string_view materijal, std::string_view sta
 
 // One sheet: the headings, then the rows newest first (a numeric id as a
 // number). Refused with `export_error` {e} when it cannot be written.
-core::Status write_workbook(const std::vector<TableRow>& rows, const Captions& c, const std::string& path);
+// `progress` hears the rows written every few hundred; a false answer stops
+// it with no file written (refused with "izvoz_otkazan").
+core::Status write_workbook(const std::vector<TableRow>& rows, const Captions& c, const std::string& path,
+                            const core::Progress& progress = {});
 
 // The text copy: heading, a rule of 50 "=", then five lines per entry
 // (newest first) each closed by 30 "-". The details are left out.

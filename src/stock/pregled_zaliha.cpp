@@ -203,7 +203,7 @@ void issuer_box(report::Report& doc, const Captions& c, const Json& company) {
 
 }  // namespace
 
-core::Status write_pdf(const ReportInput& in, const std::string& path) {
+core::Status write_pdf(const ReportInput& in, const std::string& path, const core::Progress& progress) {
     const Overview& o = *in.overview;
     const Captions& c = in.captions;
     report::PageSetup setup;
@@ -253,7 +253,7 @@ core::Status write_pdf(const ReportInput& in, const std::string& path) {
             body_row({c.total_value, two(s.materials_value), two(s.products_value), two(s.total_value)}));
     doc.table(summary);
 
-    return doc.write(path);
+    return doc.write(path, progress);
 }
 
 // ---- Workbook --------------------------------------------------------------

@@ -103,8 +103,9 @@ struct ReportInput {
 // Writes the PDF report (A4, one-inch margins): the optional logo, the
 // bordered issuer box, the title and date, the materials and finished-goods
 // tables and the summary table. A failure to write is refused with
-// `pdf_nije_sacuvan`.
-core::Status write_pdf(const ReportInput& input, const std::string& path);
+// `pdf_nije_sacuvan`. `progress` hears the pages laid out; a false answer
+// stops it with no file written (refused with "izvoz_otkazan").
+core::Status write_pdf(const ReportInput& input, const std::string& path, const core::Progress& progress = {});
 
 // Writes the three-sheet workbook (materials, finished goods, summary).
 // Refused with `greska_pri_kreiranju_excel_fajla` {e} when it cannot be

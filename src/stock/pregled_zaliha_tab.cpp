@@ -177,7 +177,15 @@ void PregledZalihaTab::stampaj_pdf() {
         return;
     }
     const QString relative = core::to_qstring(pregled::pdf_file_name(core::to_std_string(stamp_now())));
-    const core::Status written = vlx::ui::while_busy([&] { return pregled::write_pdf(report_input(), core::to_std_string(relative)); });
+    bool canceled = false;
+    const core::Status written = vlx::ui::with_progress(
+            qobject_cast<QWidget*>(sender()), prevod("napredak_pdf_pregleda_zaliha"),
+            vlx::ui::WorkProgress::Cancel::allowed,
+            [&](const core::Progress& progress) {
+                return pregled::write_pdf(report_input(), core::to_std_string(relative), progress);
+            },
+            &canceled);
+    if (canceled && !written) return;  // nothing was written
     if (!written) {
         fail(written.error().text());
         return;

@@ -41,6 +41,7 @@
 #include "ui/dialogs.h"
 #include "ui/notebook.h"
 #include "ui/busy_cursor.h"
+#include "ui/progress_dialog.h"
 #include "ui/status_line.h"
 
 namespace vlx::stock {
@@ -571,8 +572,16 @@ void ZaliheTab::export_fifo_to_excel(const QString& materijal, const std::vector
     const auto captions = fifo_izvestaj::Captions::current();
     const std::string file =
             fifo_izvestaj::excel_file_name(core::to_std_string(materijal), core::to_std_string(stamp_now()));
-    const core::Status written =
-            vlx::ui::while_busy([&] { return fifo_izvestaj::write_workbook(fifo_izvestaj::table_rows(materijal_logovi, captions), captions, file); });
+    bool canceled = false;
+    const core::Status written = vlx::ui::with_progress(
+            page_, prevod("napredak_izvoz_fifo_izvestaja"),
+            vlx::ui::WorkProgress::Cancel::allowed,
+            [&](const core::Progress& progress) {
+                return fifo_izvestaj::write_workbook(fifo_izvestaj::table_rows(materijal_logovi, captions), captions,
+                                                     file, progress);
+            },
+            &canceled);
+    if (canceled && !written) return;  // nothing was written
     if (!written) {
         show_message(prevod("export_error") + ": " +
                              core::to_qstring(written.error().params.value("e", std::string())),

@@ -3,8 +3,11 @@
 // the issuer box, the tables and the summary.
 #include "stock/pregled_zaliha.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <functional>
 #include <string>
+#include <vector>
 
 #include <QColor>
 #include <QDir>
@@ -14,6 +17,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "stock/fifo_report.h"
 #include "support/pdf_text.h"
 #include "support/xlsx_reader.h"
 
@@ -312,6 +316,52 @@ TEST_F(PregledReports, LongTablesKeepTheirLayoutOnEveryPage) {
     }
     EXPECT_THAT(text.pages.back(), HasSubstr(c.broj_stavki));
     EXPECT_THAT(text.pages.back(), HasSubstr("2200"));
+}
+
+// The stock exports that show a progress dialog: each tells its progress up
+// to its total, and a stop at its first report leaves no file behind.
+TEST_F(PregledReports, ExportsRiseToTheirTotalAndAStopLeavesNoFile) {
+    Overview o;
+    o.materials.assign(700, MaterialRow{"500001", 10.0, "kg", 2.0, 20.0});
+    o.products.assign(40, ProductRow{"500002", "Kutija", 1.0, "kom", 3.0, 3.0, "2024-05-02"});
+    const ReportInput in = input(o);
+    const auto fifo_captions = fifo_izvestaj::Captions::current();
+    std::vector<fifo_izvestaj::TableRow> fifo_rows(1200);
+    for (std::size_t i = 0; i < fifo_rows.size(); ++i)
+        fifo_rows[i] = {Json(static_cast<int>(i + 1)), {"", "2024-05-02 10:00", "Ulaz", "Prijem", "", "admin"}};
+
+    using Export = std::function<core::Status(const std::string&, const core::Progress&)>;
+    const struct {
+        const char* name;
+        Export write;
+    } cases[] = {
+            {"pregled.pdf", [&](const std::string& f, const core::Progress& p) { return write_pdf(in, f, p); }},
+            {"fifo.xlsx",
+             [&](const std::string& f, const core::Progress& p) {
+                 return fifo_izvestaj::write_workbook(fifo_rows, fifo_captions, f, p);
+             }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string file = path(c.name);
+        std::vector<std::size_t> done_seen;
+        std::size_t last_total = 0;
+        ASSERT_TRUE(c.write(file, [&](std::size_t done, std::size_t total) {
+                         done_seen.push_back(done);
+                         last_total = total;
+                         return true;
+                     }).ok());
+        ASSERT_GE(done_seen.size(), 2U) << "a long export reports before its end";
+        EXPECT_TRUE(std::is_sorted(done_seen.begin(), done_seen.end()));
+        EXPECT_GT(last_total, 0U);
+        EXPECT_EQ(done_seen.back(), last_total);
+        ASSERT_TRUE(QFile::remove(QString::fromStdString(file)));
+
+        std::size_t calls = 0;
+        EXPECT_FALSE(c.write(file, [&](std::size_t, std::size_t) { return ++calls > 1; }).ok());
+        EXPECT_EQ(calls, 1U) << "the export stops at the first refusal";
+        EXPECT_EQ(QDir(dir_.path()).entryList(QDir::Files), QStringList());
+    }
 }
 
 }  // namespace

@@ -22,6 +22,7 @@
 #include "i18n/jezici.h"
 #include "ui/dialogs.h"
 #include "ui/busy_cursor.h"
+#include "ui/progress_dialog.h"
 
 namespace vlx::accounting {
 
@@ -94,16 +95,30 @@ void ReportWindow::export_report_to_excel() {
     const QString path = save_path(tab_, "save_report_excel",
                                    QStringLiteral("Excel files (*.xlsx);;All files (*.*)"), QStringLiteral(".xlsx"));
     if (path.isEmpty()) return;
-    report_export(tab_, vlx::ui::while_busy([&] { return accounting::export_report_to_excel(report_, to_std_string(path)); }), path,
-                  "greska_pri_export_u_u_excel");
+    bool canceled = false;
+    const auto written = vlx::ui::with_progress(
+            this, prevod("napredak_izvoz_izvestaja"), vlx::ui::WorkProgress::Cancel::allowed,
+            [&](const core::Progress& progress) {
+                return accounting::export_report_to_excel(report_, to_std_string(path), progress);
+            },
+            &canceled);
+    if (canceled && !written) return;  // nothing was written
+    report_export(tab_, written, path, "greska_pri_export_u_u_excel");
 }
 
 void ReportWindow::export_report_to_pdf() {
     const QString path = save_path(tab_, "save_report_pdf", QStringLiteral("PDF files (*.pdf);;All files (*.*)"),
                                    QStringLiteral(".pdf"));
     if (path.isEmpty()) return;
-    report_export(tab_, vlx::ui::while_busy([&] { return accounting::export_report_to_pdf(report_, to_std_string(path)); }), path,
-                  "greska_pri_export_u_u_pdf");
+    bool canceled = false;
+    const auto written = vlx::ui::with_progress(
+            this, prevod("napredak_pdf_izvestaja"), vlx::ui::WorkProgress::Cancel::allowed,
+            [&](const core::Progress& progress) {
+                return accounting::export_report_to_pdf(report_, to_std_string(path), progress);
+            },
+            &canceled);
+    if (canceled && !written) return;  // nothing was written
+    report_export(tab_, written, path, "greska_pri_export_u_u_pdf");
 }
 
 DashboardReportsView::DashboardReportsView(AccountingTab& tab, QWidget* parent)

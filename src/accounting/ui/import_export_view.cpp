@@ -168,7 +168,11 @@ void ImportExportView::generate_knjizenja_template() {
 void ImportExportView::import_kontni_excel() {
     const QString path = tab_.dialogs().choose_open_file(prevod("import_excel"), EXCEL_FILTER);
     if (path.isEmpty()) return;
-    const auto stored = vlx::ui::while_busy([&] { return accounting::import_kontni_excel(tab_.data(), to_std_string(path)); });
+    const auto stored = vlx::ui::with_progress(
+            this, prevod("napredak_uvoz_kontnog_okvira"), vlx::ui::WorkProgress::Cancel::never,
+            [&](const core::Progress& progress) {
+                return accounting::import_kontni_excel(tab_.data(), to_std_string(path), progress);
+            });
     if (!stored) return failed("greska_pri_import_u", stored.error().text());
     tab_.refresh_all_accounting_tabs();
     tab_.dialogs().info(prevod("uspeh"), prevod("kontni_okvir_uspesno_importovan") + QStringLiteral(": ") + path);
@@ -193,7 +197,15 @@ void ImportExportView::export_kontni_pdf() {
     const QString path = ask_save(prevod("export_kontni_okvir_pdf") + QStringLiteral(" - ") + prevod("velmora_kestrin"),
                                   QStringLiteral(".pdf"), PDF_FILTER);
     if (path.isEmpty()) return;
-    const auto written = vlx::ui::while_busy([&] { return accounting::export_kontni_pdf(tab_.data().kontni_okvir_data, to_std_string(path)); });
+    bool canceled = false;
+    const auto written = vlx::ui::with_progress(
+            this, prevod("napredak_pdf_kontnog_okvira"), vlx::ui::WorkProgress::Cancel::allowed,
+            [&](const core::Progress& progress) {
+                return accounting::export_kontni_pdf(tab_.data().kontni_okvir_data, to_std_string(path),
+                                                     QDateTime::currentDateTime(), progress);
+            },
+            &canceled);
+    if (canceled && !written) return;  // nothing was written
     if (!written) {
         const std::string message = written.error().text();
         tab_.dialogs().error(prevod("greska"), prevod("greska_pri_exportu") + QStringLiteral(": ") +
@@ -218,8 +230,16 @@ void ImportExportView::generate_kontni_template() {
 void ImportExportView::export_bilansi_pdf() {
     const QString path = ask_save(prevod("save_balance_sheets_as_pdf"), QStringLiteral(".pdf"), PDF_FILTER);
     if (path.isEmpty()) return;
-    const auto written = vlx::ui::while_busy([&] { return exports::write_statements_pdf(tab_.balance_sheet()->detailed_rows(),
-                                                       tab_.income_statement()->detailed_rows(), to_std_string(path)); });
+    bool canceled = false;
+    const auto written = vlx::ui::with_progress(
+            this, prevod("napredak_pdf_bilansa"), vlx::ui::WorkProgress::Cancel::allowed,
+            [&](const core::Progress& progress) {
+                return exports::write_statements_pdf(tab_.balance_sheet()->detailed_rows(),
+                                                     tab_.income_statement()->detailed_rows(), to_std_string(path),
+                                                     progress);
+            },
+            &canceled);
+    if (canceled && !written) return;  // nothing was written
     if (!written) return failed("greska_pri_export_u_pdf", written.error().text());
     tab_.dialogs().info(prevod("uspeh"), prevod("bilansi_su_uspesno_exportovani") + QStringLiteral(": ") + file_name(path));
 }

@@ -20,6 +20,7 @@
 #include "system/activity_log.h"
 #include "ui/dialogs.h"
 #include "ui/busy_cursor.h"
+#include "ui/progress_dialog.h"
 
 namespace vlx::accounting {
 
@@ -230,7 +231,15 @@ void StatementsView::export_excel() {
         QStringLiteral("Excel files (*.xlsx);;All files (*.*)"));
     if (path.isEmpty()) return;
     const QString file = path.endsWith(QStringLiteral(".xlsx"), Qt::CaseInsensitive) ? path : path + QStringLiteral(".xlsx");
-    const auto written = vlx::ui::while_busy([&] { return exports::write_statement_workbook(statement_, detailed_rows(), to_std_string(file)); });
+    bool canceled = false;
+    const auto written = vlx::ui::with_progress(
+        this, prevod(balance ? "napredak_izvoz_bilansa_stanja" : "napredak_izvoz_bilansa_uspeha"),
+        vlx::ui::WorkProgress::Cancel::allowed,
+        [&](const core::Progress& progress) {
+            return exports::write_statement_workbook(statement_, detailed_rows(), to_std_string(file), progress);
+        },
+        &canceled);
+    if (canceled && !written) return;  // nothing was written
     if (!written) {
         tab_.dialogs().error(prevod("greska"), prevod("greska_pri_exportu") + QStringLiteral(": ") +
                                                    to_qstring(written.error().text()));
@@ -247,8 +256,16 @@ void StatementsView::export_pdf() {
         QStringLiteral("PDF files (*.pdf);;All files (*.*)"));
     if (path.isEmpty()) return;
     const QString file = path.endsWith(QStringLiteral(".pdf"), Qt::CaseInsensitive) ? path : path + QStringLiteral(".pdf");
-    const auto written =
-        vlx::ui::while_busy([&] { return exports::write_statement_pdf(statement_, detailed_rows(), to_std_string(file), tab_.now_text()); });
+    bool canceled = false;
+    const auto written = vlx::ui::with_progress(
+        this, prevod(balance ? "napredak_pdf_bilansa_stanja" : "napredak_pdf_bilansa_uspeha"),
+        vlx::ui::WorkProgress::Cancel::allowed,
+        [&](const core::Progress& progress) {
+            return exports::write_statement_pdf(statement_, detailed_rows(), to_std_string(file), tab_.now_text(),
+                                                progress);
+        },
+        &canceled);
+    if (canceled && !written) return;  // nothing was written
     if (!written) {
         tab_.dialogs().error(prevod("greska"), prevod("greska_pri_exportu_pdf") + QStringLiteral(": ") +
                                                    to_qstring(written.error().text()));
