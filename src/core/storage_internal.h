@@ -34,6 +34,14 @@ struct KeyedSet {
 };
 // The keyed set of `table`, or null.
 const KeyedSet* keyed_set(std::string_view table);
+// The stored document of one entry of a keyed map: the entry itself (a value
+// that is no record wrapped under "value"), carrying its key in the key field.
+inline Json keyed_document(const KeyedSet& keyed, const std::string& key, const Json& value) {
+    Json record = value.is_object() ? value : Json{{"value", value}};
+    const std::string key_field(keyed.key_field);
+    if (!record.contains(key_field)) record[key_field] = key;
+    return record;
+}
 
 inline std::string ident(std::string_view table) {
     std::string q = "\"";

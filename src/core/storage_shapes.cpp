@@ -274,12 +274,8 @@ Json stored_form(DataSetId id, Json data) {
     Json documents = Json::array();
     const KeyedSet* keyed = keyed_set(table);
     if (keyed && data.is_object()) {
-        for (auto it = data.begin(); it != data.end(); ++it) {
-            Json record = it.value().is_object() ? it.value() : Json{{"value", it.value()}};
-            const std::string key_field(keyed->key_field);
-            if (!record.contains(key_field)) record[key_field] = it.key();
-            documents.push_back(std::move(record));
-        }
+        for (auto it = data.begin(); it != data.end(); ++it)
+            documents.push_back(keyed_document(*keyed, it.key(), it.value()));
     } else if (data.is_array()) {
         convert_numeric_fields(data);
         documents = std::move(data);

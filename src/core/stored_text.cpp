@@ -86,12 +86,7 @@ RowTexts build_rows(std::string_view table, Json& data) {
     RowTexts rows;
     const KeyedSet* keyed = keyed_set(table);
     if (keyed && data.is_object()) {
-        for (auto it = data.begin(); it != data.end(); ++it) {
-            Json record = it.value().is_object() ? it.value() : Json{{"value", it.value()}};
-            const std::string key_field(keyed->key_field);
-            if (!record.contains(key_field)) record[key_field] = it.key();
-            rows.add(record);
-        }
+        for (auto it = data.begin(); it != data.end(); ++it) rows.add(keyed_document(*keyed, it.key(), it.value()));
     } else if (data.is_array()) {
         convert_numeric_fields(data);
         rows.reserve(data.size());

@@ -410,14 +410,16 @@ FolderBackup backup_u_folder(const QString& folder, const Context& ctx) {
                 return !stopped;
             };
         const DatabaseCopy copy = backup_baze_podataka(work, copy_ctx);
-        if (stopped) {
+        // A stop leaves nothing behind: the working folder goes, no archive stays.
+        const auto canceled = [&] {
             QString ignored;
             ctx.fs->remove_tree(work, ignored);
             result.canceled = true;
             result.failure = plain_failure("canceled");
             ctx.log("[WARNING] Backup ZIP otkazan");
             return result;
-        }
+        };
+        if (stopped) return canceled();
         if (auto failure = database_copy_failure(copy)) {
             result.failure = *failure;
             ctx.log("[ERROR] Greška pri backup-u u folder: " + failure->text());
@@ -437,12 +439,7 @@ FolderBackup backup_u_folder(const QString& folder, const Context& ctx) {
         bool zip_canceled = false;
         if (!write_zip(work, zip_path, error, progress_part(ctx.progress, ZIP_COPY_SHARE, PROGRESS_UNITS), &zip_canceled)) {
             if (!zip_canceled) throw std::runtime_error(error);
-            QString ignored;
-            ctx.fs->remove_tree(work, ignored);
-            result.canceled = true;
-            result.failure = plain_failure("canceled");
-            ctx.log("[WARNING] Backup ZIP otkazan");
-            return result;
+            return canceled();
         }
         QString remove_error;
         if (!ctx.fs->remove_tree(work, remove_error)) throw std::runtime_error(to_std_string(remove_error));
