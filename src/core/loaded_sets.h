@@ -11,7 +11,9 @@
 #include <memory>
 #include <optional>
 #include <thread>
+#include <type_traits>
 #include <utility>
+#include <variant>
 #include <vector>
 
 #include "core/data_sets.h"
@@ -226,6 +228,50 @@ private:
     mutable SetsUsed* read_by_operation_ = nullptr;
 };
 
+// What an operation computed: the change to store, and what its page shows
+// of it once stored (the code it used, the number it gave, its message key).
+template <class Shown>
+struct Outcome {
+    Change change;
+    Shown shown{};
+};
+
+// How one operation through the owner ended: stored, or why not, and what
+// the stored computation reported.
+template <class Shown>
+struct Committed {
+    Status status;
+    // The failure is the operation's own refusal, computed on the sets as
+    // they are stored now; else the store's (nothing written, or unknown).
+    bool refused = false;
+    Shown shown{};  // meaningful once stored
+
+    bool ok() const { return status.ok(); }
+    explicit operator bool() const { return status.ok(); }
+    const Failure& error() const { return status.error(); }
+};
+
+namespace commit_detail {
+template <class R>
+struct ShownOf {
+    using type = std::monostate;
+};
+template <class Shown>
+struct ShownOf<Result<Outcome<Shown>>> {
+    using type = Shown;
+};
+}  // namespace commit_detail
+
+// The one way a page stores an operation: `operation` is a pure function of
+// the held sets (its form captured) returning Result<Change>, or
+// Result<Outcome<Shown>> when the page shows something of what it did. It
+// runs through LoadedSets::run, so it is computed again on the current sets
+// when another workstation wrote one meanwhile, and `shown` is what the
+// computation that was stored reported.
+template <class Op>
+auto commit(LoadedSets& sets, Op&& operation, int tries = 3)
+        -> Committed<typename commit_detail::ShownOf<std::invoke_result_t<Op&, const LoadedSets&>>::type>;
+
 // What a view built from some sets remembers of them, to build again only
 // when one of them was replaced since.
 class SetVersions {
@@ -279,5 +325,29 @@ private:
     std::optional<Json> own_;
     std::uint64_t seen_ = 0;  // the version taken (0: none yet)
 };
+
+template <class Op>
+auto commit(LoadedSets& sets, Op&& operation, int tries)
+        -> Committed<typename commit_detail::ShownOf<std::invoke_result_t<Op&, const LoadedSets&>>::type> {
+    using Computed = std::invoke_result_t<Op&, const LoadedSets&>;
+    using Shown = typename commit_detail::ShownOf<Computed>::type;
+    Committed<Shown> done;
+    bool refused = false;
+    done.status = sets.run(
+            [&](const LoadedSets& held) -> Result<Change> {
+                Computed computed = operation(held);
+                refused = !computed.ok();
+                if (!computed) return computed.error();
+                if constexpr (std::is_same_v<Computed, Result<Change>>) {
+                    return std::move(computed.value());
+                } else {
+                    done.shown = std::move(computed->shown);
+                    return std::move(computed->change);
+                }
+            },
+            tries);
+    done.refused = !done.status.ok() && refused;
+    return done;
+}
 
 }  // namespace vlx::core

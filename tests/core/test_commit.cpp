@@ -102,6 +102,50 @@ TEST_F(CommitTest, AChangeThatNoLongerHoldsIsRefusedWithNothingWritten) {
     EXPECT_EQ(b.get(DataSetId::zalihe), zalihe_before);
 }
 
+// What the page shows comes from the computation that was stored, and a
+// failure says whether the operation refused or the store did.
+TEST_F(CommitTest, CommitShowsTheStoredComputationAndTellsARefusalFromAStoreFailure) {
+    struct Shown {
+        double on_hand = 0.0;
+    };
+    const auto receipt_shown = [](double qty) {
+        return [qty](const LoadedSets& held) -> Result<Outcome<Shown>> {
+            Json zalihe = held.get(DataSetId::zalihe);
+            const double now = (zalihe.contains("000001") ? zalihe["000001"].value("kolicina", 0.0) : 0.0) + qty;
+            if (now < 0.0) return Failure{"nedovoljno", Json::object(), "Insufficient stock"};
+            zalihe["000001"]["kolicina"] = now;
+            Outcome<Shown> out;
+            out.change.set(DataSetId::zalihe, std::move(zalihe)).log({"Dodavanje", "ulaz", Json::object()});
+            out.shown.on_hand = now;
+            return out;
+        };
+    };
+    LoadedSets a, b;
+    a.load();
+    b.load();
+    ASSERT_TRUE(commit(a, receipt_shown(5)));
+    // B computed 3 on what it held, then 8 on what A stored: 8 is shown.
+    const auto second = commit(b, receipt_shown(3));
+    ASSERT_TRUE(second);
+    EXPECT_DOUBLE_EQ(second.shown.on_hand, 8.0);
+
+    const auto refused = commit(b, receipt_shown(-20));
+    ASSERT_FALSE(refused);
+    EXPECT_TRUE(refused.refused);
+    EXPECT_EQ(refused.error().key, "nedovoljno");
+
+    const auto not_stored = commit(b, [](const LoadedSets&) -> Result<Change> {
+        Change change;
+        change.set(DataSetId::cenovnik, Json::array({Json{{"cena", std::nan("")}}}));
+        return change;
+    });
+    ASSERT_FALSE(not_stored);
+    EXPECT_FALSE(not_stored.refused);
+    EXPECT_EQ(not_stored.error().key, NOT_SAVED_KEY);
+    EXPECT_EQ(stored(DataSetId::zalihe)["000001"]["kolicina"], 8.0);
+    EXPECT_EQ(log_size(), 2u);
+}
+
 TEST_F(CommitTest, ASetWrittenElsewhereUnderItsOldRowIdIsStillSeen) {
     LoadedSets a;
     ASSERT_TRUE(save_data(Json{{"000001", {{"kolicina", 1.0}}}}, "zalihe"));
