@@ -342,6 +342,19 @@ bool Change::changes(DataSetId id) const {
            std::any_of(replaces.begin(), replaces.end(), of);
 }
 
+Json Change::applied_to(DataSetId id, const Json& held) const {
+    Json value = held;
+    for (const auto& [changed, v] : sets)
+        if (changed == id) value = v;
+    for (const auto& [changed, entries] : replaces)
+        if (changed == id)
+            for (const auto& [place, entry] : entries)
+                if (Json* at = entry_at(value, place)) *at = entry;
+    for (const auto& [changed, entries] : appends)
+        if (changed == id) add_entries(value, entries);
+    return value;
+}
+
 Failure set_not_read(DataSetId id) {
     return Failure{std::string(NOT_SAVED_KEY),
                    Json{{"e", lookup_text(SET_NOT_READ_KEY, "the stored data could not be read") + " (" +

@@ -55,6 +55,9 @@ struct Change {
     // An entry with an empty type is nothing to log and is left out.
     Change& log(LogEntry entry);
     bool changes(DataSetId id) const;
+    // The set as it stands after the change over `held`, its value before
+    // (what a commit would leave): for tests and checks over literal sets.
+    Json applied_to(DataSetId id, const Json& held) const;
     bool empty() const { return sets.empty() && appends.empty() && replaces.empty() && logs.empty(); }
 };
 

@@ -146,6 +146,47 @@ TEST_F(CommitTest, CommitShowsTheStoredComputationAndTellsARefusalFromAStoreFail
     EXPECT_EQ(log_size(), 2u);
 }
 
+// A change read over literal sets gives what its commit leaves stored.
+TEST_F(CommitTest, AChangeAppliedToTheHeldSetsIsWhatItsCommitLeaves) {
+    ASSERT_TRUE(save_data(Json::array({Json{{"naziv", "A"}}, Json{{"naziv", "B"}}}), "kupci"));
+    ASSERT_TRUE(save_data(Json{{"000001", {{"kolicina", 1.0}}}}, "zalihe"));
+    struct Case {
+        const char* name;
+        std::function<void(Change&)> make;
+    };
+    const std::vector<Case> cases = {
+        {"an entry replaced and one appended",
+         [](Change& c) {
+             c.replace(DataSetId::kupci, 1, Json{{"naziv", "B2"}}).append(DataSetId::kupci,
+                                                                          Json::array({Json{{"naziv", "C"}}}));
+         }},
+        {"a set replaced whole, then an entry of it replaced",
+         [](Change& c) {
+             c.set(DataSetId::kupci, Json::array({Json{{"naziv", "X"}}})).replace(DataSetId::kupci, 0,
+                                                                                 Json{{"naziv", "Y"}});
+         }},
+        {"a map member added and one given a new value",
+         [](Change& c) {
+             c.append(DataSetId::zalihe, Json{{"000002", {{"kolicina", 2.0}}}, {"000001", {{"kolicina", 5.0}}}});
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        LoadedSets sets;
+        sets.load();
+        Change change;
+        c.make(change);
+        const Json kupci = change.applied_to(DataSetId::kupci, sets.get(DataSetId::kupci));
+        const Json zalihe = change.applied_to(DataSetId::zalihe, sets.get(DataSetId::zalihe));
+        const Json kupci_before = sets.get(DataSetId::kupci), zalihe_before = sets.get(DataSetId::zalihe);
+        ASSERT_TRUE(sets.run([&](const LoadedSets&) -> Result<Change> { return change; }));
+        EXPECT_EQ(stored(DataSetId::kupci), kupci);
+        EXPECT_EQ(stored(DataSetId::zalihe), zalihe);
+        ASSERT_TRUE(save_data(kupci_before, "kupci"));
+        ASSERT_TRUE(save_data(zalihe_before, "zalihe"));
+    }
+}
+
 TEST_F(CommitTest, ASetWrittenElsewhereUnderItsOldRowIdIsStillSeen) {
     LoadedSets a;
     ASSERT_TRUE(save_data(Json{{"000001", {{"kolicina", 1.0}}}}, "zalihe"));
