@@ -335,12 +335,17 @@ auto commit(LoadedSets& sets, Op&& operation, int tries)
     using Computed = std::invoke_result_t<Op&, const LoadedSets&>;
     using Shown = typename commit_detail::ShownOf<Computed>::type;
     Committed<Shown> done;
-    bool refused = false;
+    // The last computation's own refusal: run() may still answer with the
+    // store's (a set the operation looked at did not read).
+    std::optional<Failure> own;
     done.status = sets.run(
             [&](const LoadedSets& held) -> Result<Change> {
                 Computed computed = operation(held);
-                refused = !computed.ok();
-                if (!computed) return computed.error();
+                own.reset();
+                if (!computed) {
+                    own = computed.error();
+                    return computed.error();
+                }
                 if constexpr (std::is_same_v<Computed, Result<Change>>) {
                     return std::move(computed.value());
                 } else {
@@ -349,7 +354,7 @@ auto commit(LoadedSets& sets, Op&& operation, int tries)
                 }
             },
             tries);
-    done.refused = !done.status.ok() && refused;
+    done.refused = !done.status.ok() && own && own->key == done.error().key && own->params == done.error().params;
     return done;
 }
 

@@ -144,6 +144,21 @@ TEST_F(CommitTest, CommitShowsTheStoredComputationAndTellsARefusalFromAStoreFail
     EXPECT_EQ(not_stored.error().key, NOT_SAVED_KEY);
     EXPECT_EQ(stored(DataSetId::zalihe)["000001"]["kolicina"], 8.0);
     EXPECT_EQ(log_size(), 2u);
+
+    // A refusal computed over a set that did not read is the store's answer.
+    {
+        SQLite::Database db("velmora.db", SQLite::OPEN_READWRITE);
+        db.exec("INSERT INTO kupci (json) VALUES ('not json')");
+    }
+    LoadedSets c;
+    c.load();
+    const auto unread = commit(c, [](const LoadedSets& held) -> Result<Change> {
+        if (held.get(DataSetId::kupci).empty()) return Failure{"nema_kupca", Json::object(), "No customer"};
+        return Change{};
+    });
+    ASSERT_FALSE(unread);
+    EXPECT_EQ(unread.error().key, NOT_SAVED_KEY);
+    EXPECT_FALSE(unread.refused);
 }
 
 // A change read over literal sets gives what its commit leaves stored.
