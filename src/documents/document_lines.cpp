@@ -3,23 +3,23 @@
 #include "core/constants.h"
 #include "core/numbers.h"
 #include "core/text_lookup.h"
+#include "documents/documents_fields.h"
 #include "masterdata/product_refs.h"
-#include "stock/stock_fields.h"
 
 namespace vlx::documents {
 namespace {
 
-namespace sf = stock::fields;
+namespace df = documents::fields;
 
 bool blank(const std::string& s) { return s.find_first_not_of(" \t\r\n") == std::string::npos; }
 
 }  // namespace
 
 std::vector<std::string> line_cells(const Json& line, bool with_total) {
-    const double kolicina = core::number_field(line, sf::KOLICINA);
-    const double cena = core::number_field(line, sf::CENA);
-    std::vector<std::string> cells{core::text_of(line, sf::SIFRA_PROIZVODA), core::text_of(line, "proizvod"),
-                                   core::format_two_decimals(kolicina), core::text_of(line, "jedinica"),
+    const double kolicina = core::number_field(line, df::KOLICINA);
+    const double cena = core::number_field(line, df::CENA);
+    std::vector<std::string> cells{core::text_of(line, df::SIFRA_PROIZVODA), core::text_of(line, df::PROIZVOD),
+                                   core::format_two_decimals(kolicina), core::text_of(line, df::JEDINICA),
                                    core::format_two_decimals(cena)};
     if (with_total) cells.push_back(core::format_two_decimals(kolicina * cena));
     return cells;
@@ -29,21 +29,21 @@ std::optional<ProductFill> invoice_product_fill(std::string_view text, const Jso
                                                 const Json& gotovi_proizvodi) {
     const auto [naziv, sifra] = masterdata::split_display(text);
     const auto fill = [](std::string code, double price, const std::string& unit) {
-        return ProductFill{std::move(code), price, unit.empty() ? std::string("kom") : unit};
+        return ProductFill{std::move(code), price, unit.empty() ? std::string(df::JEDINICA_KOM) : unit};
     };
     if (!sifra.empty() && cenovnik.is_array()) {
         for (const Json& item : cenovnik) {
-            if (item.is_object() && core::text_of(item, sf::SIFRA_PROIZVODA) == sifra &&
-                core::is_finished_product(core::text_of(item, "tip_proizvoda"))) {
-                return fill(sifra, core::number_field(item, sf::CENA), core::text_of(item, "jedinica"));
+            if (item.is_object() && core::text_of(item, df::SIFRA_PROIZVODA) == sifra &&
+                core::is_finished_product(core::text_of(item, df::TIP_PROIZVODA))) {
+                return fill(sifra, core::number_field(item, df::CENA), core::text_of(item, df::JEDINICA));
             }
         }
     }
     if (!gotovi_proizvodi.is_array()) return std::nullopt;
     for (const Json& rec : gotovi_proizvodi) {
-        if (rec.is_object() && core::text_of(rec, "naziv") == naziv) {
-            return fill(core::text_of(rec, sf::SIFRA_PROIZVODA, core::text_of(rec, "sifra")),
-                        core::number_field(rec, sf::CENA), core::text_of(rec, "jedinica"));
+        if (rec.is_object() && core::text_of(rec, df::NAZIV) == naziv) {
+            return fill(core::text_of(rec, df::SIFRA_PROIZVODA, core::text_of(rec, df::SIFRA)),
+                        core::number_field(rec, df::CENA), core::text_of(rec, df::JEDINICA));
         }
     }
     return std::nullopt;
@@ -68,12 +68,12 @@ core::Result<DialogLine> dialog_line(const std::string& proizvod, const std::str
                              "Quantity and price must be positive numbers"};
     }
     if (auto refused = too_large_line_number(*qv, *pv)) return *refused;
-    DialogLine line{{}, "kom", *qv, *pv};
+    DialogLine line{{}, std::string(df::JEDINICA_KOM), *qv, *pv};
     if (gotovi_proizvodi.is_array()) {
         for (const Json& rec : gotovi_proizvodi) {
-            if (rec.is_object() && core::text_of(rec, "naziv") == proizvod) {
-                line.sifra = core::text_of(rec, sf::SIFRA_PROIZVODA);
-                line.jedinica = core::text_of(rec, "jedinica", "kom");
+            if (rec.is_object() && core::text_of(rec, df::NAZIV) == proizvod) {
+                line.sifra = core::text_of(rec, df::SIFRA_PROIZVODA);
+                line.jedinica = core::text_of(rec, df::JEDINICA, df::JEDINICA_KOM);
                 break;
             }
         }

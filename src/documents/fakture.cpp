@@ -1,23 +1,24 @@
+// Pro-forma invoices: numbering, lines, the list rows and the operations
+// that create, edit and delete one, each built as the change it commits.
 #include "documents/fakture.h"
 
 #include <algorithm>
 #include <cctype>
 #include <iostream>
 
-#include <QDir>
-
 #include "core/numbers.h"
 #include "core/text.h"
 #include "core/text_lookup.h"
 #include "core/utils.h"
 #include "documents/document_lines.h"
+#include "documents/documents_fields.h"
 #include "masterdata/product_refs.h"
-#include "stock/stock_fields.h"
 
 namespace vlx::documents {
 namespace {
 
-namespace sf = stock::fields;
+namespace df = documents::fields;
+using core::DataSetId;
 
 constexpr std::string_view PREFIX = "FAK-";
 
@@ -32,12 +33,10 @@ std::optional<double> line_number(const Json& line, std::string_view key) {
 long find_invoice(const Json& fakture, std::string_view broj) {
     if (!fakture.is_array()) return -1;
     for (std::size_t i = 0; i < fakture.size(); ++i) {
-        if (fakture[i].is_object() && core::text_of(fakture[i], "broj") == broj) return static_cast<long>(i);
+        if (fakture[i].is_object() && core::text_of(fakture[i], df::BROJ) == broj) return static_cast<long>(i);
     }
     return -1;
 }
-
-Json list_of(const Json& fakture) { return fakture.is_array() ? fakture : Json::array(); }
 
 }  // namespace
 
@@ -46,7 +45,7 @@ std::string generisi_broj_fakture(const Json& fakture) {
     if (fakture.is_array()) {
         for (const Json& f : fakture) {
             if (!f.is_object()) continue;
-            const std::string broj = core::text_of(f, "broj");
+            const std::string broj = core::text_of(f, df::BROJ);
             if (broj.rfind(PREFIX, 0) != 0) continue;
             const std::string digits = broj.substr(PREFIX.size(), broj.find('-', PREFIX.size()) - PREFIX.size());
             if (digits.empty() || digits.size() > 9 ||
@@ -79,9 +78,9 @@ core::Result<Json> sastavi_stavku(const LineInput& input, const Json& gotovi_pro
     if (auto refused = too_large_line_number(*kolicina, *cena)) return *refused;
     if (sifra.empty() && gotovi_proizvodi.is_array()) {
         for (const Json& rec : gotovi_proizvodi) {
-            if (!rec.is_object() || core::text_of(rec, "naziv") != naziv) continue;
-            sifra = core::text_of(rec, sf::SIFRA_PROIZVODA);
-            if (sifra.empty()) sifra = core::text_of(rec, "sifra");
+            if (!rec.is_object() || core::text_of(rec, df::NAZIV) != naziv) continue;
+            sifra = core::text_of(rec, df::SIFRA_PROIZVODA);
+            if (sifra.empty()) sifra = core::text_of(rec, df::SIFRA);
             break;
         }
     }
@@ -90,8 +89,8 @@ core::Result<Json> sastavi_stavku(const LineInput& input, const Json& gotovi_pro
         if (!code) return code.error();
         sifra = std::move(*code);
     }
-    return Json{{"proizvod", naziv}, {sf::SIFRA_PROIZVODA, sifra}, {sf::KOLICINA, *kolicina},
-                {"jedinica", jedinica}, {sf::CENA, *cena}};
+    return Json{{df::PROIZVOD, naziv}, {df::SIFRA_PROIZVODA, sifra}, {df::KOLICINA, *kolicina},
+                {df::JEDINICA, jedinica}, {df::CENA, *cena}};
 }
 
 double zbir_stavki(const Json& stavke) {
@@ -99,8 +98,8 @@ double zbir_stavki(const Json& stavke) {
     if (!stavke.is_array()) return total;
     for (const Json& line : stavke) {
         if (!line.is_object()) continue;
-        const auto q = line_number(line, sf::KOLICINA);
-        const auto c = line_number(line, sf::CENA);
+        const auto q = line_number(line, df::KOLICINA);
+        const auto c = line_number(line, df::CENA);
         if (!q || !c) {
             std::cout << "[WARNING] Invalid stavka values: " << line.dump() << std::endl;
             continue;
@@ -116,7 +115,7 @@ std::vector<InvoiceRow> invoice_rows(const Json& fakture, std::string_view searc
     const std::string term = core::lower_ascii(core::trim_space_tab_newline(search_term));
     for (const Json& f : fakture) {
         if (!f.is_object()) continue;
-        InvoiceRow row{core::text_of(f, "broj"), core::text_of(f, "kupac"), core::text_of(f, "datum")};
+        InvoiceRow row{core::text_of(f, df::BROJ), core::text_of(f, df::KUPAC), core::text_of(f, df::DATUM)};
         if (!term.empty() && core::lower_ascii(row.broj).find(term) == std::string::npos &&
             core::lower_ascii(row.kupac).find(term) == std::string::npos && core::lower_ascii(row.datum).find(term) == std::string::npos) {
             continue;
@@ -129,7 +128,7 @@ std::vector<InvoiceRow> invoice_rows(const Json& fakture, std::string_view searc
     return rows;
 }
 
-core::Result<InvoiceChange> kreiraj_fakturu(const InvoiceForm& form, const Json& fakture) {
+DocumentOutcome kreiraj_fakturu(const InvoiceForm& form, const Json& fakture) {
     const std::string kupac = core::trim_space_tab_newline(form.kupac);
     const std::string datum = core::trim_space_tab_newline(form.datum);
     const std::string broj = core::trim_space_tab_newline(form.broj);
@@ -141,114 +140,68 @@ core::Result<InvoiceChange> kreiraj_fakturu(const InvoiceForm& form, const Json&
         return core::Failure{"profaktura_broj_postoji", Json{{"broj", broj}},
                              "Invoice with number '{broj}' already exists"};
     }
-    InvoiceChange change{list_of(fakture), {}, broj};
-    change.fakture.push_back(Json{{"transaction_id", core::generate_transaction_id()},
-                                  {"broj", broj},
-                                  {"kupac", kupac},
-                                  {"datum", datum},
-                                  {"status", STATUS_NEPLACENO},
-                                  {"napomena", ""},
-                                  {"stavke", form.stavke},
-                                  {"ukupna_vrednost", ukupna_vrednost(form.stavke)}});
-    change.log = NoteLog{"Dodavanje",
-                         core::lookup_text("kreirana_profaktura", "Invoice created") + ": " + broj,
-                         Json{{"broj_fakture", broj},
-                              {"kupac", kupac},
-                              {"datum", datum},
-                              {"broj_stavki", form.stavke.size()},
-                              {"stavke", form.stavke},
-                              {"tab", TAB_PROFAKTURE}}};
-    return change;
+    core::Outcome<DocumentShown> out;
+    if (!fakture.is_array()) out.change.set(DataSetId::fakture, Json::array());  // a list again, with the invoice
+    out.change.append(DataSetId::fakture, Json::array({Json{{df::TRANSACTION_ID, core::generate_transaction_id()},
+                                                            {df::BROJ, broj},
+                                                            {df::KUPAC, kupac},
+                                                            {df::DATUM, datum},
+                                                            {df::STATUS, df::STATUS_NEPLACENO},
+                                                            {df::NAPOMENA, ""},
+                                                            {df::STAVKE, form.stavke},
+                                                            {df::UKUPNA_VREDNOST, ukupna_vrednost(form.stavke)}}}));
+    out.change.log({std::string(df::LOG_DODAVANJE),
+                    core::lookup_text("kreirana_profaktura", "Invoice created") + ": " + broj,
+                    Json{{df::BROJ_FAKTURE, broj},
+                         {df::KUPAC, kupac},
+                         {df::DATUM, datum},
+                         {df::BROJ_STAVKI, form.stavke.size()},
+                         {df::STAVKE, form.stavke},
+                         {df::TAB, df::TAB_PROFAKTURE}}});
+    out.shown.broj = broj;
+    return out;
 }
 
-core::Result<InvoiceChange> izmeni_fakturu(std::string_view stari_broj, const InvoiceForm& form, const Json& fakture) {
+DocumentOutcome izmeni_fakturu(std::string_view stari_broj, const InvoiceForm& form, const Json& fakture) {
     const long at = find_invoice(fakture, stari_broj);
     if (at < 0) return core::Failure{"faktura_nije_pronadjena", Json::object(), "Invoice not found"};
     const std::string broj = core::trim_space_tab_newline(form.broj);
     const Json stavke = form.stavke.is_array() ? form.stavke : Json::array();
-    InvoiceChange change{fakture, {}, broj};
-    Json& f = change.fakture[static_cast<std::size_t>(at)];
-    f["broj"] = broj;
-    f["kupac"] = core::trim_space_tab_newline(form.kupac);
-    f["datum"] = core::trim_space_tab_newline(form.datum);
-    f["stavke"] = stavke;
-    f["ukupna_vrednost"] = ukupna_vrednost(stavke);
-    change.log = NoteLog{"Izmena", core::lookup_text("izmenjena_faktura", "Invoice updated") + ": " + broj,
-                         Json{{"broj_fakture", broj},
-                              {"kupac", f["kupac"]},
-                              {"datum", f["datum"]},
-                              {"broj_stavki", stavke.size()},
-                              {"tab", TAB_FAKTURE}}};
-    return change;
+    const std::size_t place = static_cast<std::size_t>(at);
+    Json f = fakture[place];
+    f[std::string(df::BROJ)] = broj;
+    f[std::string(df::KUPAC)] = core::trim_space_tab_newline(form.kupac);
+    f[std::string(df::DATUM)] = core::trim_space_tab_newline(form.datum);
+    f[std::string(df::STAVKE)] = stavke;
+    f[std::string(df::UKUPNA_VREDNOST)] = ukupna_vrednost(stavke);
+    core::Outcome<DocumentShown> out;
+    out.change.log({std::string(df::LOG_IZMENA),
+                    core::lookup_text("izmenjena_faktura", "Invoice updated") + ": " + broj,
+                    Json{{df::BROJ_FAKTURE, broj},
+                         {df::KUPAC, f[std::string(df::KUPAC)]},
+                         {df::DATUM, f[std::string(df::DATUM)]},
+                         {df::BROJ_STAVKI, stavke.size()},
+                         {df::TAB, df::TAB_FAKTURE}}});
+    out.change.replace(DataSetId::fakture, place, std::move(f));
+    out.shown.broj = broj;
+    return out;
 }
 
-core::Result<InvoiceChange> obrisi_fakturu(std::string_view broj, const Json& fakture) {
+DocumentOutcome obrisi_fakturu(std::string_view broj, const Json& fakture) {
     const long at = find_invoice(fakture, broj);
     if (at < 0) return core::Failure{"profaktura_nije_pronadjena", Json::object(), "Invoice not found"};
-    InvoiceChange change{fakture, {}, std::string(broj)};
-    change.fakture.erase(change.fakture.begin() + at);
-    return change;
+    Json list = fakture;
+    list.erase(list.begin() + at);
+    core::Outcome<DocumentShown> out;
+    out.change.set(DataSetId::fakture, std::move(list));
+    out.shown.broj = std::string(broj);
+    return out;
 }
 
-core::Status run_invoice(core::LoadedSets& sets, const InvoiceOperation& operation, InvoiceChange* done) {
-    return sets.run([&](const core::LoadedSets& held) -> core::Result<core::Change> {
-        if (!held.read_ok(core::DataSetId::fakture)) {
-            std::cout << "[ERROR] fakture: the stored invoices could not be read" << std::endl;
-            return core::Failure{"profakture_nisu_procitane", Json::object(),
-                                 "The invoices could not be read; nothing was changed."};
-        }
-        auto change = operation(list_of(held.get(core::DataSetId::fakture)));
-        if (!change.ok()) return change.error();
-        core::Change out;
-        out.set(core::DataSetId::fakture, std::move(change->fakture)).log(std::move(change->log));
-        change->fakture = Json::array();
-        change->log = NoteLog{};
-        if (done) *done = std::move(change.value());
-        return out;
-    });
-}
-
-std::string invoice_pdf_file_name(std::string_view broj, std::string_view stamp) {
-    return document_file_name("profaktura", broj, stamp);
-}
-
-PdfLabels invoice_pdf_labels() {
-    PdfLabels l = translated_pdf_labels();
-    l.invoice_title = core::lookup_text("profaktura", "PROFORMA");
-    l.invoice_number = core::lookup_text("broj_profakture", "Invoice Number");
-    l.invoice_date = core::lookup_text("datum", "Invoice Date");
-    l.due_date = core::lookup_text("rok_placanja", "Due Date");
-    l.grand_total = core::lookup_text("za_uplatu", "Total");
-    l.legal = core::lookup_text("pravne_napomene", "Legal Clauses");
-    return l;
-}
-
-Json invoice_pdf_document(const Json& faktura) {
-    const std::string datum = core::text_of(faktura, "datum");
-    return Json{{"invoice_number", core::text_of(faktura, "broj")},
-                {"invoice_date", datum},
-                {"transaction_date", datum},
-                {"valid_until", ""},
-                {"buyer", {{"name", core::text_of(faktura, "kupac")}, {"address", ""}, {"city", ""}, {"vat", ""},
-                           {"swift", ""}}},
-                {"items", items_from_lines(read_stavke(faktura))}};
-}
-
-core::Result<std::string> print_invoice_pdf(const Json& faktura, const Json& company, const std::string& folder,
-                                            std::string_view currency, std::string_view stamp) {
-    const QString dir = QString::fromStdString(folder);
-    if (!QDir().mkpath(dir)) {
-        return core::Failure{"pdf_nije_sacuvan", Json{{"file", folder}, {"e", "the folder cannot be created"}},
-                             "The PDF file {file} could not be saved: {e}"};
-    }
-    const std::string path =
-            QDir(dir).filePath(QString::fromStdString(invoice_pdf_file_name(core::text_of(faktura, "broj"), stamp)))
-                    .toStdString();
-    const auto written = render_invoice_pdf(invoice_pdf_document(faktura),
-                                            company_from_record(company), path, currency,
-                                            invoice_pdf_labels(), PdfTheme{});
-    if (!written.ok()) return written.error();
-    return path;
+core::Failure invoices_not_read() {
+    std::cout << "[ERROR] fakture: the stored invoices could not be read" << std::endl;
+    return core::Failure{"profakture_nisu_procitane", Json::object(),
+                         "The invoices could not be read; nothing was changed."};
 }
 
 }  // namespace vlx::documents

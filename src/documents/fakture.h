@@ -1,18 +1,20 @@
 // Pro-forma invoices without a window: numbering, composing a line, the
 // list rows with totals computed from the lines, creation, the edit
-// dialog's save, deletion and the printed document. An invoice moves no
-// stock; every operation works on a copy of the invoice list and returns it
-// whole, or the refusal with nothing changed.
+// dialog's save and deletion. An invoice moves no stock; every operation is
+// a pure function of its form and the invoice list, and returns the change
+// to commit (the invoice appended or replaced where the list has it, or the
+// list replaced whole) with its log entry and the invoice's number, or its
+// refusal. Printing is in document_pdf.h.
 //
-// `run_invoice` commits an operation only over the list as stored at that
-// moment (computed again on the current list when another workstation or a
-// restore replaced it), so a list replaced behind the page is the one the
-// change lands in.
+// A page commits an operation with core::commit over `on_held_invoices`, so
+// it is computed on the list as stored at that moment (again on the current
+// list when another workstation or a restore replaced it): a list replaced
+// behind the page is the one the change lands in.
 #pragma once
 
-#include <functional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "core/data_sets.h"
@@ -20,13 +22,8 @@
 #include "core/loaded_sets.h"
 #include "core/result.h"
 #include "documents/otpremnice.h"
-#include "documents/vlx_pdf.h"
 
 namespace vlx::documents {
-
-inline constexpr std::string_view STATUS_NEPLACENO = "Neplaćeno";
-inline constexpr std::string_view TAB_PROFAKTURE = "Profakture";
-inline constexpr std::string_view TAB_FAKTURE = "Fakture";
 
 // "FAK-" and the highest number in use plus 1 (1 when none), at least three
 // digits. Numbers "FAK-<n>" whose part up to a further "-" does not read as
@@ -73,42 +70,31 @@ struct InvoiceForm {
     Json stavke = Json::array();
 };
 
-struct InvoiceChange {
-    Json fakture = Json::array();
-    NoteLog log;       // empty type: nothing to log
-    std::string broj;  // the invoice's number
-};
+// Creation: the invoice appended to the list. Refusals:
+// `popunite_sva_polja_i_dodajte_bar_jednu_stavku`, `profaktura_broj_postoji`
+// {broj}.
+DocumentOutcome kreiraj_fakturu(const InvoiceForm& form, const Json& fakture);
+// The edit dialog's save on the first invoice of `stari_broj`, replaced
+// where the list has it: header as typed (no checks), the lines, and the
+// total of the lines (0 when any value does not read). Refusal:
+// `faktura_nije_pronadjena`.
+DocumentOutcome izmeni_fakturu(std::string_view stari_broj, const InvoiceForm& form, const Json& fakture);
+// Removes the first invoice of the number, the list replaced whole; no log
+// entry. Refusal: `profaktura_nije_pronadjena`.
+DocumentOutcome obrisi_fakturu(std::string_view broj, const Json& fakture);
 
-// Creation. Refusals: `popunite_sva_polja_i_dodajte_bar_jednu_stavku`,
-// `profaktura_broj_postoji` {broj}.
-core::Result<InvoiceChange> kreiraj_fakturu(const InvoiceForm& form, const Json& fakture);
-// The edit dialog's save on the first invoice of `stari_broj`: header as
-// typed (no checks), the lines, and the total of the lines (0 when any value
-// does not read). Refusal: `faktura_nije_pronadjena`.
-core::Result<InvoiceChange> izmeni_fakturu(std::string_view stari_broj, const InvoiceForm& form, const Json& fakture);
-// Removes the first invoice of the number; no log entry. Refusal:
-// `profaktura_nije_pronadjena`.
-core::Result<InvoiceChange> obrisi_fakturu(std::string_view broj, const Json& fakture);
+// The refusal of an invoice operation over a list whose last read failed.
+core::Failure invoices_not_read();
 
-// Runs an invoice operation through the owner on the held list: the list and
-// its log entry committed in one transaction, computed again on the current
-// list when another workstation stored one meanwhile (a list replaced behind
-// the page, a restore, is the one the change lands in). Refused with
-// `profakture_nisu_procitane` when the list's last read failed. `done` gets
-// the outcome (the invoice's number).
-using InvoiceOperation = std::function<core::Result<InvoiceChange>(const Json& fakture)>;
-core::Status run_invoice(core::LoadedSets& sets, const InvoiceOperation& operation, InvoiceChange* done = nullptr);
-
-// Printing. The file name: "profaktura_", the number with each of
-// / \ : * ? " < > | as "_", "_", the time stamp "%Y%m%d_%H%M%S", ".pdf".
-std::string invoice_pdf_file_name(std::string_view broj, std::string_view stamp);
-PdfLabels invoice_pdf_labels();
-// Number, dates, the customer as buyer, one item per valid line; no notes.
-Json invoice_pdf_document(const Json& faktura);
-// Writes the invoice into `folder` (created when missing) with the company
-// block of `company` (the held company record); the path written, or the
-// refusal.
-core::Result<std::string> print_invoice_pdf(const Json& faktura, const Json& company, const std::string& folder,
-                                            std::string_view currency, std::string_view stamp);
+// An invoice operation (`operation(fakture)`, the form captured) as the page
+// commits it: over the owner's list, refused with `profakture_nisu_procitane`
+// when the list's last read failed.
+template <class Op>
+auto on_held_invoices(Op operation) {
+    return [operation = std::move(operation)](const core::LoadedSets& held) -> DocumentOutcome {
+        if (!held.read_ok(core::DataSetId::fakture)) return invoices_not_read();
+        return operation(held.get(core::DataSetId::fakture));
+    };
+}
 
 }  // namespace vlx::documents

@@ -4,12 +4,15 @@
 
 #include "core/numbers.h"
 #include "documents/document_lines.h"
+#include "documents/documents_fields.h"
 #include "documents/otpremnice.h"
 #include "documents/otpremnice_dialog.h"
 #include "documents/ui/document_edit_dialog.h"
 
 namespace vlx::documents {
 namespace {
+
+namespace df = documents::fields;
 
 bool blank(const std::string& s) { return s.find_first_not_of(" \t\r\n") == std::string::npos; }
 
@@ -29,7 +32,7 @@ std::vector<std::size_t> readable_lines(const Json& lines) {
     for (std::size_t i = 0; i < lines.size(); ++i) {
         const Json& line = lines[i];
         if (!line.is_object()) continue;
-        if (line_number(line, "kolicina") && line_number(line, "cena")) {
+        if (line_number(line, df::KOLICINA) && line_number(line, df::CENA)) {
             out.push_back(i);
         } else {
             std::cout << "[WARNING] Invalid stavka values in edit window: " << line.dump()
@@ -44,8 +47,8 @@ core::Result<Json> invoice_dialog_line(const std::string& proizvod, const std::s
     const auto line = dialog_line(proizvod, kolicina, cena, gotovi_proizvodi,
                                   {"molimo_popunite_sva_polja", "Please fill all fields", false});
     if (!line.ok()) return line.error();
-    return Json{{"sifra_proizvoda", line->sifra}, {"proizvod", proizvod}, {"kolicina", line->kolicina},
-                {"jedinica", line->jedinica}, {"cena", line->cena}};
+    return Json{{df::SIFRA_PROIZVODA, line->sifra}, {df::PROIZVOD, proizvod}, {df::KOLICINA, line->kolicina},
+                {df::JEDINICA, line->jedinica}, {df::CENA, line->cena}};
 }
 
 std::optional<InvoiceForm> edit_invoice_dialog(QWidget* parent, const Json& faktura, const Json& gotovi_proizvodi,

@@ -1,20 +1,23 @@
 #include "documents/otpremnice_dialog.h"
 
 #include "documents/document_lines.h"
+#include "documents/documents_fields.h"
 #include "documents/ui/document_edit_dialog.h"
+#include "masterdata/product_types.h"
 
 namespace vlx::documents {
+
+namespace df = documents::fields;
 
 std::vector<std::string> edit_product_choices(const Json& gotovi_proizvodi, const Json& cenovnik) {
     std::vector<std::string> out;
     for (const Json& rec : gotovi_proizvodi) {
-        const std::string naziv = core::text_of(rec, "naziv");
+        const std::string naziv = core::text_of(rec, df::NAZIV);
         if (rec.is_object() && !naziv.empty()) out.push_back(naziv);
     }
     for (const Json& item : cenovnik) {
-        if (!item.is_object()) continue;
-        const std::string tip = core::text_of(item, "tip_proizvoda", "Materijal");
-        if (tip == "Materijal" || tip == "Gotov proizvod" || tip == "Usluga") out.push_back(core::text_of(item, "naziv"));
+        if (item.is_object() && masterdata::is_document_dialog_product(item))
+            out.push_back(core::text_of(item, df::NAZIV));
     }
     return out;
 }
@@ -30,8 +33,8 @@ std::optional<NoteForm> edit_note_dialog(QWidget* parent, const Json& note, cons
         const auto line = dialog_line(proizvod, kolicina, cena, gotovi_proizvodi,
                                       {"popunite_sva_polja_za_stavku", "Please fill all fields for item", true});
         if (!line.ok()) return line.error();
-        return Json{{"proizvod", proizvod}, {"sifra_proizvoda", line->sifra}, {"kolicina", line->kolicina},
-                    {"jedinica", line->jedinica}, {"cena", line->cena}};
+        return Json{{df::PROIZVOD, proizvod}, {df::SIFRA_PROIZVODA, line->sifra}, {df::KOLICINA, line->kolicina},
+                    {df::JEDINICA, line->jedinica}, {df::CENA, line->cena}};
     };
     auto edited = edit_document_dialog(parent, note, read_stavke(note), edit_product_choices(gotovi_proizvodi, cenovnik),
                                        options, dialogs);

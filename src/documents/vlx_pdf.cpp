@@ -12,11 +12,14 @@
 #include "core/text_lookup.h"
 #include "core/pdf_report.h"
 #include "core/text.h"
+#include "documents/documents_fields.h"
 
 namespace vlx::documents {
 namespace {
 
 namespace r = core::report;
+namespace df = documents::fields;
+namespace pf = documents::fields::pdf;
 
 std::string text_at(const Json& map, std::string_view key) {
     if (!map.is_object()) return {};
@@ -96,15 +99,15 @@ std::string format_quantity(double value) {
 }
 
 Json company_from_record(const Json& podaci_firme) {
-    return Json{{"name", text_at(podaci_firme, "naziv")},
-                {"address", text_at(podaci_firme, "adresa")},
-                {"city", text_at(podaci_firme, "grad")},
-                {"zip_code", text_at(podaci_firme, "postanski_broj")},
-                {"country", text_at(podaci_firme, "drzava")},
-                {"phone", text_at(podaci_firme, "telefon")},
-                {"email", text_at(podaci_firme, "email")},
-                {"tax_id", text_at(podaci_firme, "pib")},
-                {"registration_number", text_at(podaci_firme, "maticni")}};
+    return Json{{pf::NAME, text_at(podaci_firme, df::FIRMA_NAZIV)},
+                {pf::ADDRESS, text_at(podaci_firme, df::FIRMA_ADRESA)},
+                {pf::CITY, text_at(podaci_firme, df::FIRMA_GRAD)},
+                {pf::ZIP_CODE, text_at(podaci_firme, df::FIRMA_POSTANSKI_BROJ)},
+                {pf::COUNTRY, text_at(podaci_firme, df::FIRMA_DRZAVA)},
+                {pf::PHONE, text_at(podaci_firme, df::FIRMA_TELEFON)},
+                {pf::EMAIL, text_at(podaci_firme, df::FIRMA_EMAIL)},
+                {pf::TAX_ID, text_at(podaci_firme, df::FIRMA_PIB)},
+                {pf::REGISTRATION_NUMBER, text_at(podaci_firme, df::FIRMA_MATICNI)}};
 }
 
 Json items_from_lines(const Json& stavke) {
@@ -118,12 +121,12 @@ Json items_from_lines(const Json& stavke) {
             if (it->is_string() && core::trim_space_tab_newline(it->get<std::string>()).empty()) return Json(0.0);
             return *it;
         };
-        items.push_back(Json{{"name", text_at(line, "proizvod")},
-                             {"description", ""},
-                             {"quantity", number("kolicina")},
-                             {"price", number("cena")},
-                             {"discount", 0},
-                             {"tax", 0}});
+        items.push_back(Json{{pf::NAME, text_at(line, df::PROIZVOD)},
+                             {pf::DESCRIPTION, ""},
+                             {pf::QUANTITY, number(df::KOLICINA)},
+                             {pf::PRICE, number(df::CENA)},
+                             {pf::DISCOUNT, 0},
+                             {pf::TAX, 0}});
     }
     return items;
 }
@@ -140,8 +143,8 @@ core::Status render_invoice_pdf(const Json& invoice, const Json& company, const 
     // Rows of the items table first: a number that does not read refuses
     // the document before anything is written.
     const Json empty_list = Json::array();
-    const Json& items = invoice.is_object() && invoice.contains("items") && invoice["items"].is_array()
-                                ? invoice["items"]
+    const Json& items = invoice.is_object() && invoice.contains(pf::ITEMS) && invoice[std::string(pf::ITEMS)].is_array()
+                                ? invoice[std::string(pf::ITEMS)]
                                 : empty_list;
     r::Table table;
     table.widths_mm = {40, 60, 15, 20, 20, 15, 25};
@@ -166,10 +169,10 @@ core::Status render_invoice_pdf(const Json& invoice, const Json& company, const 
     double vat_sum = 0.0;
     for (const Json& item : items) {
         const Json& it = item.is_object() ? item : Json::object();
-        const auto q = item_number(it, "quantity");
-        const auto p = item_number(it, "price");
-        const auto d = item_number(it, "discount");
-        const auto t = item_number(it, "tax");
+        const auto q = item_number(it, pf::QUANTITY);
+        const auto p = item_number(it, pf::PRICE);
+        const auto d = item_number(it, pf::DISCOUNT);
+        const auto t = item_number(it, pf::TAX);
         for (const auto* n : {&q, &p, &d, &t}) {
             if (!n->ok()) return n->error();
         }
@@ -178,7 +181,7 @@ core::Status render_invoice_pdf(const Json& invoice, const Json& company, const 
         subtotal += base;
         vat_sum += vat;
         r::Row row;
-        row.cells = {text_at(it, "name"),         text_at(it, "description"), format_quantity(*q),
+        row.cells = {text_at(it, pf::NAME),         text_at(it, pf::DESCRIPTION), format_quantity(*q),
                      _fmt_money(*p, currency),    percent(*d),                percent(*t),
                      _fmt_money(base + vat, currency)};
         table.rows.push_back(std::move(row));
@@ -209,32 +212,32 @@ core::Status render_invoice_pdf(const Json& invoice, const Json& company, const 
 
     // Company block: only a line empty as a whole is left out.
     const Json& co = company.is_object() ? company : Json::object();
-    r::Spans company_lines{r::Span(text_at(co, "name"), true)};
+    r::Spans company_lines{r::Span(text_at(co, pf::NAME), true)};
     for (const std::string& line :
-         {text_at(co, "address"), text_at(co, "city") + " " + text_at(co, "zip_code"), text_at(co, "country"),
-          "Phone: " + text_at(co, "phone"), "Email: " + text_at(co, "email"), "VAT No: " + text_at(co, "tax_id"),
-          "Registration: " + text_at(co, "registration_number")}) {
+         {text_at(co, pf::ADDRESS), text_at(co, pf::CITY) + " " + text_at(co, pf::ZIP_CODE), text_at(co, pf::COUNTRY),
+          "Phone: " + text_at(co, pf::PHONE), "Email: " + text_at(co, pf::EMAIL), "VAT No: " + text_at(co, pf::TAX_ID),
+          "Registration: " + text_at(co, pf::REGISTRATION_NUMBER)}) {
         if (line.empty()) continue;
         company_lines.emplace_back("\n" + line);
     }
     doc.paragraph(company_lines, small);
     doc.space(6);
 
-    doc.paragraph(captioned({{labels.invoice_number, text_at(invoice, "invoice_number")},
-                             {labels.invoice_date, text_at(invoice, "invoice_date")},
-                             {labels.transaction_date, text_at(invoice, "transaction_date")},
-                             {labels.due_date, text_at(invoice, "valid_until")}}),
+    doc.paragraph(captioned({{labels.invoice_number, text_at(invoice, pf::INVOICE_NUMBER)},
+                             {labels.invoice_date, text_at(invoice, pf::INVOICE_DATE)},
+                             {labels.transaction_date, text_at(invoice, pf::TRANSACTION_DATE)},
+                             {labels.due_date, text_at(invoice, pf::VALID_UNTIL)}}),
                   normal);
     doc.space(6);
 
-    const Json buyer = invoice.is_object() && invoice.contains("buyer") && invoice["buyer"].is_object()
-                               ? invoice["buyer"]
+    const Json buyer = invoice.is_object() && invoice.contains(pf::BUYER) && invoice[std::string(pf::BUYER)].is_object()
+                               ? invoice[std::string(pf::BUYER)]
                                : Json::object();
-    doc.paragraph(captioned({{labels.client, text_at(buyer, "name")},
-                             {labels.address, text_at(buyer, "address")},
-                             {labels.city, text_at(buyer, "city")},
-                             {labels.tax_id, text_at(buyer, "vat")},
-                             {labels.swift, text_at(buyer, "swift")}}),
+    doc.paragraph(captioned({{labels.client, text_at(buyer, pf::NAME)},
+                             {labels.address, text_at(buyer, pf::ADDRESS)},
+                             {labels.city, text_at(buyer, pf::CITY)},
+                             {labels.tax_id, text_at(buyer, pf::VAT)},
+                             {labels.swift, text_at(buyer, pf::SWIFT)}}),
                   normal);
     doc.space(8);
 
@@ -255,12 +258,12 @@ core::Status render_invoice_pdf(const Json& invoice, const Json& company, const 
     doc.table(totals);
     doc.space(8);
 
-    const std::string notes = core::trim_space_tab_newline(text_at(invoice, "notes"));
+    const std::string notes = core::trim_space_tab_newline(text_at(invoice, pf::NOTES));
     if (!notes.empty()) {
         doc.paragraph({r::Span(labels.notes + ":", true), r::Span("\n" + notes)}, normal);
         doc.space(4);
     }
-    const std::string legal = core::trim_space_tab_newline(text_at(invoice, "legal_clauses"));
+    const std::string legal = core::trim_space_tab_newline(text_at(invoice, pf::LEGAL_CLAUSES));
     if (!legal.empty()) {
         doc.paragraph({r::Span(labels.legal + ":", true), r::Span("\n" + legal)}, small);
     } else {

@@ -44,38 +44,47 @@ using Act = test::Act;
 
 Act create_note(const std::string& broj, Json stavke) {
     return [=](core::LoadedSets& sets) {
-        return run_note(sets, [&](const HeldNoteSets& s) { return kreiraj_otpremnicu(note_form(broj, stavke), s, kSada); });
+        return core::commit(sets, [&](const core::LoadedSets& held) {
+                   return kreiraj_otpremnicu(note_form(broj, stavke), held_note_sets(held), kSada);
+               }).status;
     };
 }
 
 Act edit_note(const std::string& broj, Json stavke) {
     return [=](core::LoadedSets& sets) {
-        return run_note(sets,
-                        [&](const HeldNoteSets& s) { return izmeni_otpremnicu(broj, note_form(broj, stavke), s, kDanas); });
+        return core::commit(sets, [&](const core::LoadedSets& held) {
+                   return izmeni_otpremnicu(broj, note_form(broj, stavke), held_note_sets(held), kDanas);
+               }).status;
     };
 }
 
 Act delete_note(const std::string& broj) {
     return [=](core::LoadedSets& sets) {
-        return run_note(sets, [&](const HeldNoteSets& s) { return obrisi_otpremnicu(broj, s, kDanas); });
+        return core::commit(sets, [&](const core::LoadedSets& held) {
+                   return obrisi_otpremnicu(broj, held_note_sets(held), kDanas);
+               }).status;
     };
 }
 
 Act create_invoice(const std::string& broj, const std::string& kupac) {
     return [=](core::LoadedSets& sets) {
-        return run_invoice(sets, [&](const Json& f) { return kreiraj_fakturu(invoice_form(broj, kupac), f); });
+        return core::commit(sets, on_held_invoices([&](const Json& f) {
+                   return kreiraj_fakturu(invoice_form(broj, kupac), f);
+               })).status;
     };
 }
 
 Act edit_invoice(const std::string& broj, const std::string& kupac) {
     return [=](core::LoadedSets& sets) {
-        return run_invoice(sets, [&](const Json& f) { return izmeni_fakturu(broj, invoice_form(broj, kupac), f); });
+        return core::commit(sets, on_held_invoices([&](const Json& f) {
+                   return izmeni_fakturu(broj, invoice_form(broj, kupac), f);
+               })).status;
     };
 }
 
 Act delete_invoice(const std::string& broj) {
     return [=](core::LoadedSets& sets) {
-        return run_invoice(sets, [&](const Json& f) { return obrisi_fakturu(broj, f); });
+        return core::commit(sets, on_held_invoices([&](const Json& f) { return obrisi_fakturu(broj, f); })).status;
     };
 }
 

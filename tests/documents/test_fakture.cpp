@@ -1,8 +1,8 @@
 // Pro-forma invoices over plain data: numbering that never reuses a gap,
 // composed lines, list totals from the lines rather than the stored total,
-// operations committed on the list as stored now (so a restore survives the
-// next creation), a failed save that logs nothing, and a printed invoice
-// read back with pdftotext.
+// each operation read as its change would leave the list, operations
+// committed on the list as stored now (so a restore survives the next
+// creation), and a failed read or save that logs nothing.
 #include "documents/fakture.h"
 
 #include <string>
@@ -14,13 +14,12 @@
 #include "core/loaded_sets.h"
 #include "core/utils_storage.h"
 #include "support/masterdata_builders.h"
-#include "support/pdf_text.h"
 #include "support/workdir.h"
 
 namespace vlx::documents {
 namespace {
 
-using ::testing::HasSubstr;
+using core::DataSetId;
 
 Json numbered(std::vector<std::string> numbers) {
     Json list = Json::array();
@@ -37,6 +36,18 @@ InvoiceForm form(std::string broj, Json stavke) {
     return InvoiceForm{" Kupac d.o.o. ", "2024-06-01", std::move(broj), std::move(stavke)};
 }
 
+// The list as the operation's change leaves `held`.
+Json after(const core::Outcome<DocumentShown>& made, const Json& held) {
+    return made.change.applied_to(DataSetId::fakture, held);
+}
+
+// The one log entry of a change.
+const core::LogEntry& log_of(const core::Outcome<DocumentShown>& made) {
+    static const core::LogEntry none;
+    EXPECT_EQ(made.change.logs.size(), 1u);
+    return made.change.logs.empty() ? none : made.change.logs.front();
+}
+
 TEST(FaktureNumbering, HighestPlusOneWithAtLeastThreeDigits) {
     const std::vector<std::pair<std::vector<std::string>, std::string>> cases{
             {{}, "FAK-001"},
@@ -50,9 +61,10 @@ TEST(FaktureNumbering, HighestPlusOneWithAtLeastThreeDigits) {
         EXPECT_EQ(generisi_broj_fakture(numbered(numbers)), expected) << ::testing::PrintToString(numbers);
     }
     // Deleting the highest makes its number the proposal again.
-    const auto deleted = obrisi_fakturu("FAK-006", numbered({"FAK-001", "FAK-006"}));
+    const Json two = numbered({"FAK-001", "FAK-006"});
+    const auto deleted = obrisi_fakturu("FAK-006", two);
     ASSERT_TRUE(deleted.ok());
-    EXPECT_EQ(generisi_broj_fakture(deleted->fakture), "FAK-002");
+    EXPECT_EQ(generisi_broj_fakture(after(*deleted, two)), "FAK-002");
 }
 
 TEST(FaktureLines, ComposedLineFromTheFormFields) {
@@ -124,8 +136,10 @@ TEST(FaktureOperations, CreateEditDelete) {
     const Json stavke = Json::array({line("Kutija", "200001", 2, 100.0), line("Traka", "300001", 1.5, 10.0)});
     auto made = kreiraj_fakturu(form("FAK-001", stavke), Json::array());
     ASSERT_TRUE(made.ok()) << made.error().text();
-    ASSERT_EQ(made->fakture.size(), 1u);
-    const Json& f = made->fakture[0];
+    EXPECT_TRUE(made->change.sets.empty()) << "the invoice is appended to the held list";
+    const Json list = after(*made, Json::array());
+    ASSERT_EQ(list.size(), 1u);
+    const Json& f = list[0];
     std::vector<std::string> keys;
     for (const auto& [k, v] : f.items()) keys.push_back(k);
     EXPECT_THAT(keys, ::testing::ElementsAre("transaction_id", "broj", "kupac", "datum", "status", "napomena",
@@ -134,36 +148,44 @@ TEST(FaktureOperations, CreateEditDelete) {
     EXPECT_EQ(f["status"], "Neplaćeno");
     EXPECT_DOUBLE_EQ(f["ukupna_vrednost"].get<double>(), 215.0);
     EXPECT_EQ(f["transaction_id"].get<std::string>().front(), '_');
-    EXPECT_EQ(made->log.tip_operacije, "Dodavanje");
-    EXPECT_EQ(made->log.detalji["tab"], "Profakture");
-    EXPECT_EQ(made->log.detalji["broj_stavki"], 2);
+    EXPECT_EQ(made->shown.broj, "FAK-001");
+    EXPECT_EQ(log_of(*made).tip_operacije, "Dodavanje");
+    EXPECT_EQ(log_of(*made).detalji["tab"], "Profakture");
+    EXPECT_EQ(log_of(*made).detalji["broj_stavki"], 2);
+    // A stored value that is no list becomes one again, holding the invoice.
+    const auto over_broken = kreiraj_fakturu(form("FAK-001", stavke), Json::object());
+    ASSERT_TRUE(over_broken.ok());
+    EXPECT_EQ(after(*over_broken, Json::object()).size(), 1u);
 
-    const auto dup = kreiraj_fakturu(form("FAK-001", stavke), made->fakture);
+    const auto dup = kreiraj_fakturu(form("FAK-001", stavke), list);
     ASSERT_FALSE(dup.ok());
     EXPECT_EQ(dup.error().key, "profaktura_broj_postoji");
     EXPECT_EQ(dup.error().params["broj"], "FAK-001");
-    EXPECT_EQ(kreiraj_fakturu(form("FAK-002", Json::array()), made->fakture).error().key,
+    EXPECT_EQ(kreiraj_fakturu(form("FAK-002", Json::array()), list).error().key,
               "popunite_sva_polja_i_dodajte_bar_jednu_stavku");
 
     // The dialog's save may store an empty number; the total follows the lines.
-    auto edited = izmeni_fakturu("FAK-001", InvoiceForm{"Beta", "2024-07-01", " ", Json::array({stavke[0]})},
-                                 made->fakture);
+    auto edited = izmeni_fakturu("FAK-001", InvoiceForm{"Beta", "2024-07-01", " ", Json::array({stavke[0]})}, list);
     ASSERT_TRUE(edited.ok());
-    const Json& e = edited->fakture[0];
+    EXPECT_TRUE(edited->change.sets.empty()) << "the invoice is replaced where the list has it";
+    const Json edited_list = after(*edited, list);
+    ASSERT_EQ(edited_list.size(), 1u);
+    const Json& e = edited_list[0];
     EXPECT_EQ(e["broj"], "");
     EXPECT_DOUBLE_EQ(e["ukupna_vrednost"].get<double>(), 200.0);
     EXPECT_EQ(e["status"], "Neplaćeno");
     EXPECT_EQ(e["transaction_id"], f["transaction_id"]);
-    EXPECT_EQ(edited->log.detalji["tab"], "Fakture");
-    EXPECT_EQ(izmeni_fakturu("FAK-404", InvoiceForm{}, made->fakture).error().key, "faktura_nije_pronadjena");
+    EXPECT_EQ(log_of(*edited).detalji["tab"], "Fakture");
+    EXPECT_EQ(izmeni_fakturu("FAK-404", InvoiceForm{}, list).error().key, "faktura_nije_pronadjena");
 
     // Deleting removes only the first of a repeated number.
     Json twice = Json::array({Json{{"broj", "X"}, {"kupac", "1"}}, Json{{"broj", "X"}, {"kupac", "2"}}});
     const auto deleted = obrisi_fakturu("X", twice);
     ASSERT_TRUE(deleted.ok());
-    ASSERT_EQ(deleted->fakture.size(), 1u);
-    EXPECT_EQ(deleted->fakture[0]["kupac"], "2");
-    EXPECT_TRUE(deleted->log.tip_operacije.empty());
+    const Json left = after(*deleted, twice);
+    ASSERT_EQ(left.size(), 1u);
+    EXPECT_EQ(left[0]["kupac"], "2");
+    EXPECT_TRUE(deleted->change.logs.empty());
     EXPECT_EQ(obrisi_fakturu("Y", twice).error().key, "profaktura_nije_pronadjena");
 }
 
@@ -180,13 +202,12 @@ TEST_F(FaktureStore, ARestoredListIsKeptByTheNextCreation) {
     ASSERT_TRUE(core::save_set(core::DataSetId::fakture, restored).ok());
 
     const Json stavke = Json::array({line("Kutija", "200001", 1, 5.0)});
-    InvoiceChange made;
     const auto create = [&](const Json& fakture) {
         return kreiraj_fakturu(form(generisi_broj_fakture(fakture), stavke), fakture);
     };
-    const auto ran = run_invoice(sets, create, &made);
+    const auto ran = core::commit(sets, on_held_invoices(create));
     ASSERT_TRUE(ran.ok()) << ran.error().text();
-    EXPECT_EQ(made.broj, "FAK-003") << "numbered on the restored list";
+    EXPECT_EQ(ran.shown.broj, "FAK-003") << "numbered on the restored list";
     const Json stored = core::load_set(core::DataSetId::fakture).data;
     ASSERT_EQ(stored.size(), 3u);
     EXPECT_EQ(stored[0]["kupac"], "A");
@@ -205,9 +226,10 @@ TEST_F(FaktureStore, AFailedReadOrSaveChangesNothingAndLogsNothing) {
         core::LoadedSets sets;
         sets.load();
         test::refuse_saves(core::DataSetId::fakture);
-        const auto save_fails = run_invoice(sets, create);
+        const auto save_fails = core::commit(sets, on_held_invoices(create));
         ASSERT_FALSE(save_fails.ok());
         EXPECT_EQ(save_fails.error().key, core::NOT_SAVED_KEY);
+        EXPECT_FALSE(save_fails.refused);
     }
     {
         SQLite::Database db(core::storage().path(), SQLite::OPEN_READWRITE);
@@ -218,34 +240,12 @@ TEST_F(FaktureStore, AFailedReadOrSaveChangesNothingAndLogsNothing) {
     test::corrupt_set(core::DataSetId::fakture);
     core::LoadedSets sets;
     sets.load();
-    const auto read_fails = run_invoice(sets, create);
+    const auto read_fails = core::commit(sets, on_held_invoices(create));
     ASSERT_FALSE(read_fails.ok());
     EXPECT_EQ(read_fails.error().key, "profakture_nisu_procitane");
+    EXPECT_TRUE(read_fails.refused) << "the invoices' own refusal";
     EXPECT_EQ(test::row_count(core::DataSetId::fakture), 2) << "the unreadable rows stay";
     EXPECT_TRUE(core::load_set(core::DataSetId::logovi).data.empty());
-}
-
-TEST_F(FaktureStore, PrintedInvoiceHoldsItsNumberBuyerLinesAndTotals) {
-    const Json company{{"naziv", "Kartonaža d.o.o."}, {"pib", "101202303"}};
-    const Json faktura{{"broj", "FAK/7"},
-                       {"kupac", "Kupac Čačak"},
-                       {"datum", "2024-06-01"},
-                       {"stavke", Json::array({line("Kutija velika", "200001", 2, 100.0),
-                                               line("Traka", "300001", "", 5.0)})}};
-    const auto printed = print_invoice_pdf(faktura, company, "PDF_izvestaji", "RSD", "20240601_101500");
-    ASSERT_TRUE(printed.ok()) << printed.error().text();
-    EXPECT_THAT(*printed, ::testing::EndsWith("PDF_izvestaji/profaktura_FAK_7_20240601_101500.pdf"));
-    const auto pdf = test::read_pdf_text(QString::fromStdString(*printed));
-    ASSERT_TRUE(pdf.ok) << pdf.error;
-    const std::string text = pdf.all();
-    for (const char* expected : {"FAK/7", "Kupac Čačak", "2024-06-01", "Kutija velika", "Traka",
-                                 "Kartonaža d.o.o.", "200,00 RSD", "Due Date"}) {
-        EXPECT_THAT(text, HasSubstr(expected)) << text;
-    }
-
-    const auto empty = print_invoice_pdf(Json{{"broj", "FAK-008"}, {"stavke", 5}}, company, "PDF_izvestaji", "RSD", "x");
-    ASSERT_TRUE(empty.ok()) << empty.error().text();
-    EXPECT_THAT(test::read_pdf_text(QString::fromStdString(*empty)).all(), HasSubstr("0,00 RSD"));
 }
 
 }  // namespace

@@ -1,8 +1,8 @@
 // Delivery notes over plain data: numbering, reading stored lines, drawing
 // in the documented order with the whole note or nothing, returns that
-// survive the stock page's refresh and the next draw, the edit's moves, and
-// a commit through the owner that stores the three sets and the log entry or
-// nothing.
+// survive the stock page's refresh and the next draw, the edit's moves, each
+// read as the change would leave the sets, and a commit through the owner
+// that stores the three sets and the log entry or nothing.
 #include "documents/otpremnice.h"
 
 #include <algorithm>
@@ -28,6 +28,7 @@
 namespace vlx::documents {
 namespace {
 
+using core::DataSetId;
 using test::EntrySpec;
 using test::LotSpec;
 using test::make_stock;
@@ -55,6 +56,20 @@ NoteForm form(Json stavke, std::string broj = "OTP-0001") {
 }
 
 double qty(const Json& record) { return core::number_field(record, "kolicina"); }
+
+// The three sets as the operation's change leaves them over `held`.
+NoteSets after(const core::Outcome<DocumentShown>& made, const NoteSets& held) {
+    const core::Change& c = made.change;
+    return NoteSets{c.applied_to(DataSetId::gotovi_proizvodi, held.gotovi_proizvodi),
+                    c.applied_to(DataSetId::zalihe, held.zalihe), c.applied_to(DataSetId::otpremnice, held.otpremnice)};
+}
+
+// The one log entry of a change.
+const core::LogEntry& log_of(const core::Outcome<DocumentShown>& made) {
+    static const core::LogEntry none;
+    EXPECT_EQ(made.change.logs.size(), 1u);
+    return made.change.logs.empty() ? none : made.change.logs.front();
+}
 
 TEST(OtpremniceNumbering, SmallestFreeNumberWithAtLeastFourDigits) {
     const auto notes = [](std::vector<std::string> numbers) {
@@ -100,8 +115,9 @@ TEST_F(OtpremniceDrawing, FinishedGoodsFirstInListOrder) {
     sets.gotovi_proizvodi = Json::array({fg_record("200001", 4, {4}), fg_record("200001", 6, {6})});
     auto made = kreiraj_otpremnicu(form(Json::array({line("200001", 7)})), sets, kSada);
     ASSERT_TRUE(made.ok()) << made.error().text();
-    EXPECT_TRUE(made->sets.zalihe.is_null()) << "no line draws from the material stock";
-    const Json fg = made->after(sets).gotovi_proizvodi;
+    EXPECT_FALSE(made->change.changes(DataSetId::zalihe)) << "no line draws from the material stock";
+    EXPECT_TRUE(made->change.sets.empty()) << "the two records drawn from are replaced by place, the note appended";
+    const Json fg = after(*made, sets).gotovi_proizvodi;
     EXPECT_DOUBLE_EQ(qty(fg[0]), 0.0);
     EXPECT_DOUBLE_EQ(qty(fg[1]), 3.0);
     EXPECT_DOUBLE_EQ(core::number_field(fg[1]["serije"][0], "preostala_kolicina"), 3.0);
@@ -110,17 +126,19 @@ TEST_F(OtpremniceDrawing, FinishedGoodsFirstInListOrder) {
     sets.gotovi_proizvodi = Json::array({fg_record("200001", 2), fg_record("200001", 10)});
     made = kreiraj_otpremnicu(form(Json::array({line("200001", 5)})), sets, kSada);
     ASSERT_TRUE(made.ok());
-    const NoteSets after = made->after(sets);
-    EXPECT_DOUBLE_EQ(qty(after.gotovi_proizvodi[0]), 0.0);
-    EXPECT_DOUBLE_EQ(qty(after.gotovi_proizvodi[1]), 7.0);
+    const NoteSets left = after(*made, sets);
+    EXPECT_DOUBLE_EQ(qty(left.gotovi_proizvodi[0]), 0.0);
+    EXPECT_DOUBLE_EQ(qty(left.gotovi_proizvodi[1]), 7.0);
 
-    const Json& note = after.otpremnice.back();
+    ASSERT_EQ(left.otpremnice.size(), 1u);
+    const Json& note = left.otpremnice.back();
     EXPECT_EQ(note["status"], "Kreirano");
     EXPECT_EQ(note["broj"], "OTP-0001");
     EXPECT_DOUBLE_EQ(note["ukupna_vrednost"].get<double>(), 500.0);
-    EXPECT_EQ(made->log.tip_operacije, "Dodavanje");
-    EXPECT_EQ(made->log.detalji["tab"], "Otpremnice");
-    EXPECT_EQ(made->log.detalji["broj_stavki"], 1);
+    EXPECT_EQ(made->shown.broj, "OTP-0001");
+    EXPECT_EQ(log_of(*made).tip_operacije, "Dodavanje");
+    EXPECT_EQ(log_of(*made).detalji["tab"], "Otpremnice");
+    EXPECT_EQ(log_of(*made).detalji["broj_stavki"], 1);
 }
 
 TEST_F(OtpremniceDrawing, RefusalsChangeNothing) {
@@ -184,8 +202,8 @@ TEST_F(OtpremniceDrawing, MaterialDrawsReachTheLedgerAndSurviveTheRefresh) {
                               EntrySpec("400002", {}, 15.0)});
     auto made = kreiraj_otpremnicu(form(Json::array({line("400001", 10), line("400002", 10)})), sets, kSada);
     ASSERT_TRUE(made.ok()) << made.error().text();
-    EXPECT_TRUE(made->sets.gotovi_proizvodi.is_null()) << "no line draws from finished goods";
-    Json zalihe = made->after(sets).zalihe;
+    EXPECT_FALSE(made->change.changes(DataSetId::gotovi_proizvodi)) << "no line draws from finished goods";
+    Json zalihe = after(*made, sets).zalihe;
     EXPECT_DOUBLE_EQ(qty(zalihe["400001"]), 10.0);
     EXPECT_DOUBLE_EQ(qty(zalihe["400002"]), 5.0);
     EXPECT_THAT(test::stock_truth_violations(zalihe), ::testing::IsEmpty());
@@ -193,17 +211,20 @@ TEST_F(OtpremniceDrawing, MaterialDrawsReachTheLedgerAndSurviveTheRefresh) {
     EXPECT_DOUBLE_EQ(qty(zalihe["400001"]), 10.0);
 
     // Deleting the note returns both lines; the refresh keeps the returns.
-    NoteSets after = made->after(sets);
-    auto deleted = obrisi_otpremnicu("OTP-0001", after, kDanas);
+    const NoteSets stored = after(*made, sets);
+    auto deleted = obrisi_otpremnicu("OTP-0001", stored, kDanas);
     ASSERT_TRUE(deleted.ok());
-    zalihe = deleted->sets.zalihe;
+    const NoteSets left = after(*deleted, stored);
+    zalihe = left.zalihe;
     stock::sync_booked_quantities(zalihe, 1);
     EXPECT_DOUBLE_EQ(qty(zalihe["400001"]), 20.0);
     EXPECT_DOUBLE_EQ(stock::fifo_quantity(stock::lots_of_entry(zalihe["400001"], "400001")), 20.0);
     EXPECT_DOUBLE_EQ(qty(zalihe["400002"]), 15.0);
     EXPECT_THAT(test::stock_truth_violations(zalihe), ::testing::IsEmpty());
-    EXPECT_TRUE(deleted->sets.otpremnice.empty());
-    EXPECT_TRUE(deleted->log.tip_operacije.empty());
+    EXPECT_TRUE(left.otpremnice.empty());
+    EXPECT_EQ(left.gotovi_proizvodi, stored.gotovi_proizvodi);
+    EXPECT_FALSE(deleted->change.changes(DataSetId::gotovi_proizvodi)) << "nothing returned there";
+    EXPECT_TRUE(deleted->change.logs.empty());
 }
 
 TEST_F(OtpremniceDrawing, DeletionReturnsToTheFirstFinishedGoodsRecordAsALot) {
@@ -216,23 +237,26 @@ TEST_F(OtpremniceDrawing, DeletionReturnsToTheFirstFinishedGoodsRecordAsALot) {
                                    Json{{"broj", "OTP-0002"}, {"stavke", 7}}});
     auto deleted = obrisi_otpremnicu("OTP-0001", sets, kDanas);
     ASSERT_TRUE(deleted.ok());
-    const Json& first = deleted->sets.gotovi_proizvodi[0];
+    const NoteSets left = after(*deleted, sets);
+    const Json& first = left.gotovi_proizvodi[0];
     EXPECT_DOUBLE_EQ(qty(first), 5.0);
     ASSERT_EQ(first["serije"].size(), 2u);
     EXPECT_DOUBLE_EQ(core::number_field(first["serije"][1], "preostala_kolicina"), 5.0);
-    EXPECT_DOUBLE_EQ(qty(deleted->sets.gotovi_proizvodi[1]), 6.0);
+    EXPECT_DOUBLE_EQ(qty(left.gotovi_proizvodi[1]), 6.0);
+    EXPECT_EQ(left.otpremnice.size(), 1u);
 
     // The next draw sets kolicina from the lots: the return is still there.
-    Json gotovi = deleted->sets.gotovi_proizvodi;
+    Json gotovi = left.gotovi_proizvodi;
     const auto drawn = production::draw_finished_goods(gotovi, "200001", 1);
     ASSERT_TRUE(drawn.ok());
     EXPECT_DOUBLE_EQ(drawn->kolicina, 1.0);
     EXPECT_DOUBLE_EQ(qty(gotovi[0]), 4.0);
 
     // A note whose lines do not read returns nothing.
-    auto other = obrisi_otpremnicu("OTP-0002", deleted->sets, kDanas);
+    auto other = obrisi_otpremnicu("OTP-0002", left, kDanas);
     ASSERT_TRUE(other.ok());
-    EXPECT_EQ(other->sets.gotovi_proizvodi, deleted->sets.gotovi_proizvodi);
+    EXPECT_EQ(after(*other, left).gotovi_proizvodi, left.gotovi_proizvodi);
+    EXPECT_TRUE(after(*other, left).otpremnice.empty());
     EXPECT_EQ(obrisi_otpremnicu("OTP-0009", sets, kDanas).error().key, "otpremnica_nije_pronadjena");
 }
 
@@ -242,7 +266,7 @@ TEST_F(OtpremniceDrawing, EditDrawsWhatWasAddedAndReturnsWhatWasRemoved) {
     sets.zalihe = make_stock({EntrySpec("400001", {LotSpec(10, 2.0, "2024-01-01")})});
     auto made = kreiraj_otpremnicu(form(Json::array({line("200001", 4), line("400001", 5)})), sets, kSada);
     ASSERT_TRUE(made.ok());
-    const NoteSets base = made->after(sets);
+    const NoteSets base = after(*made, sets);
 
     // 4 -> 6 of the finished product, the material line removed, a line
     // without a code added.
@@ -250,13 +274,15 @@ TEST_F(OtpremniceDrawing, EditDrawsWhatWasAddedAndReturnsWhatWasRemoved) {
                                     form(Json::array({line("200001", 6), line("", 50, "Usluga")}), "OTP-0001"), base,
                                     kDanas);
     ASSERT_TRUE(edited.ok()) << edited.error().text();
-    EXPECT_DOUBLE_EQ(qty(edited->sets.gotovi_proizvodi[0]), 4.0);
-    Json zalihe = edited->sets.zalihe;
+    const NoteSets left = after(*edited, base);
+    EXPECT_DOUBLE_EQ(qty(left.gotovi_proizvodi[0]), 4.0);
+    Json zalihe = left.zalihe;
     stock::sync_booked_quantities(zalihe, 1);
     EXPECT_DOUBLE_EQ(qty(zalihe["400001"]), 10.0);
-    EXPECT_EQ(edited->sets.otpremnice[0]["stavke"].size(), 2u);
-    EXPECT_DOUBLE_EQ(edited->sets.otpremnice[0]["ukupna_vrednost"].get<double>(), 5600.0);
-    EXPECT_EQ(edited->log.tip_operacije, "Izmena");
+    ASSERT_EQ(left.otpremnice.size(), 1u);
+    EXPECT_EQ(left.otpremnice[0]["stavke"].size(), 2u);
+    EXPECT_DOUBLE_EQ(left.otpremnice[0]["ukupna_vrednost"].get<double>(), 5600.0);
+    EXPECT_EQ(log_of(*edited).tip_operacije, "Izmena");
 
     struct Case { NoteForm f; std::string key; };
     std::vector<Case> cases{{form(Json::array({line("200001", 11)})), "nema_dovoljno_zaliha_za_proizvod"},
@@ -309,7 +335,7 @@ TEST_F(OtpremniceDrawing, AQuantityNoLotCarriedIsDrawnAndReturnedNotLost) {
     };
     for (const Case& c : cases) {
         NoteSets sets{c.gotovi, Json::object(), Json::array()};
-        core::Result<NoteChange> done = core::Failure{"not_run", {}, ""};
+        DocumentOutcome done = core::Failure{"not_run", {}, ""};
         if (c.movement == "note") {
             done = kreiraj_otpremnicu(form(Json::array({line("200001", c.kolicina)})), sets, kSada);
         } else {
@@ -318,7 +344,7 @@ TEST_F(OtpremniceDrawing, AQuantityNoLotCarriedIsDrawnAndReturnedNotLost) {
         }
         ASSERT_TRUE(done.ok()) << c.what << ": " << done.error().text();
         double total = 0.0;
-        for (const Json& record : done->after(sets).gotovi_proizvodi) {
+        for (const Json& record : after(*done, sets).gotovi_proizvodi) {
             total += qty(record);
             EXPECT_NEAR(qty(record), lots_hold(record), 1e-9) << c.what;
         }
@@ -362,7 +388,7 @@ TEST(FinishedGoodsQuantity, AnySequenceOfMovementsKeepsEveryUnitInTheLots) {
                     std::snprintf(broj, sizeof broj, "OTP-%04d", ++numbered);
                     auto made = kreiraj_otpremnicu(form(Json::array({line("200001", q)}), broj), sets, kSada);
                     if (!made.ok()) break;
-                    sets = made->after(sets);
+                    sets = after(*made, sets);
                     expected -= q;
                     break;
                 }
@@ -372,7 +398,7 @@ TEST(FinishedGoodsQuantity, AnySequenceOfMovementsKeepsEveryUnitInTheLots) {
                     trace += " delete " + core::text_of(note, "broj");
                     auto deleted = obrisi_otpremnicu(core::text_of(note, "broj"), sets, kDanas);
                     ASSERT_TRUE(deleted.ok());
-                    sets = deleted->sets;
+                    sets = after(*deleted, sets);
                     expected += qty(note["stavke"][0]);
                 }
             }
@@ -388,41 +414,6 @@ TEST(FinishedGoodsQuantity, AnySequenceOfMovementsKeepsEveryUnitInTheLots) {
     }
 }
 
-TEST(OtpremniceAvailability, FinishedGoodsThenTheLedgerThenStockEntries) {
-    const Json cenovnik = Json::parse(R"([
-      {"sifra_proizvoda": "400001", "naziv": "Karton", "jedinica": "m2", "cena": 3.0},
-      {"sifra_proizvoda": "400002", "naziv": "Traka", "jedinica": "m", "cena": 1.5}])");
-    const Json gotovi = Json::array({fg_record("200001", 4), fg_record("200001", 6), fg_record("200001", 0)});
-    const Json zalihe = make_stock({EntrySpec("400001", {LotSpec(10, 3.0, "2024-01-01"), LotSpec(2.5, 3.0, "2024-02-01")}),
-                                    EntrySpec("400002", {}, 7.0, 1.5, "Traka")});
-    using K = Availability::Kind;
-
-    const Availability fg = availability_of("Kutija (200001)", gotovi, cenovnik, zalihe);
-    EXPECT_EQ(fg.kind, K::finished_goods);
-    EXPECT_EQ(fg.rows.size(), 2u);
-    EXPECT_DOUBLE_EQ(fg.ukupna_kolicina, 10.0);
-    EXPECT_DOUBLE_EQ(fg.ukupna_cena, 500.0);
-
-    const Availability ledger = availability_of("Karton", gotovi, cenovnik, zalihe);
-    EXPECT_EQ(ledger.kind, K::material_ledger);
-    EXPECT_EQ(ledger.sifra, "400001");
-    EXPECT_DOUBLE_EQ(ledger.ukupna_kolicina, 12.5);
-    EXPECT_DOUBLE_EQ(ledger.ukupna_cena, 3.0);
-    EXPECT_EQ(ledger.serije, 2u);
-    EXPECT_EQ(ledger.jedinica, "m2");
-
-    const Availability plain = availability_of("Traka (400002)", gotovi, cenovnik, zalihe);
-    EXPECT_EQ(plain.kind, K::stock_rows);
-    ASSERT_EQ(plain.rows.size(), 1u);
-    EXPECT_EQ(plain.rows[0]["id"], "400002");
-    EXPECT_DOUBLE_EQ(plain.ukupna_kolicina, 7.0);
-
-    const Availability none = availability_of("Nepoznato", gotovi, cenovnik, zalihe);
-    EXPECT_EQ(none.kind, K::not_found);
-    EXPECT_TRUE(none.sifra.empty());
-    EXPECT_EQ(availability_of("  ", gotovi, cenovnik, zalihe).kind, K::empty);
-}
-
 class OtpremniceStore : public test::WorkdirTest {};
 
 TEST_F(OtpremniceStore, AFailedCommitWritesNothingAndLogsNothing) {
@@ -432,14 +423,15 @@ TEST_F(OtpremniceStore, AFailedCommitWritesNothingAndLogsNothing) {
     ASSERT_TRUE(core::save_set(core::DataSetId::zalihe, zalihe).ok());
     core::LoadedSets sets;
     sets.load();
-    const auto create = [&](const HeldNoteSets& held) {
-        return kreiraj_otpremnicu(form(Json::array({line("200001", 4), line("400001", 1)})), held, kSada);
+    const auto create = [&](const core::LoadedSets& held) {
+        return kreiraj_otpremnicu(form(Json::array({line("200001", 4), line("400001", 1)})), held_note_sets(held), kSada);
     };
 
     test::refuse_saves(core::DataSetId::otpremnice);  // written after the finished goods and stock
-    const auto refused = run_note(sets, create);
+    const auto refused = core::commit(sets, create);
     ASSERT_FALSE(refused.ok());
     EXPECT_EQ(refused.error().key, core::NOT_SAVED_KEY);
+    EXPECT_FALSE(refused.refused) << "the store refused, not the note";
     EXPECT_EQ(core::load_set(core::DataSetId::gotovi_proizvodi).data, gotovi);
     EXPECT_EQ(core::load_set(core::DataSetId::zalihe).data, zalihe);
     EXPECT_TRUE(core::load_set(core::DataSetId::logovi).data.empty());
@@ -449,9 +441,9 @@ TEST_F(OtpremniceStore, AFailedCommitWritesNothingAndLogsNothing) {
         SQLite::Database db(core::storage().path(), SQLite::OPEN_READWRITE);
         db.exec("DROP TRIGGER refuse_saves");
     }
-    NoteChange done;
-    ASSERT_TRUE(run_note(sets, create, &done).ok());
-    EXPECT_EQ(done.broj, "OTP-0001");
+    const auto done = core::commit(sets, create);
+    ASSERT_TRUE(done.ok()) << done.error().text();
+    EXPECT_EQ(done.shown.broj, "OTP-0001");
     EXPECT_DOUBLE_EQ(qty(core::load_set(core::DataSetId::gotovi_proizvodi).data[0]), 6.0);
     EXPECT_DOUBLE_EQ(qty(core::load_set(core::DataSetId::zalihe).data["400001"]), 9.0);
     EXPECT_EQ(core::load_set(core::DataSetId::otpremnice).data.size(), 1u);
@@ -499,9 +491,16 @@ TEST_F(OtpremniceStore, TheOwnersIndexesFindWhatAWalkFinds) {
             for (auto& e : v) e = without_ids(e);
         return v;
     };
-    const auto records = [&](const NoteChange& c) {
-        Json out = Json::array();
-        for (const auto& [place, rec] : c.gotovi_records) out.push_back(Json::array({place, without_ids(rec)}));
+    // All the change writes and reads, by set.
+    const auto written = [&](const core::Change& c) {
+        Json out = Json::object();
+        for (const auto& [id, value] : c.sets) out["set"][std::string(core::table_name(id))] = without_ids(value);
+        for (const auto& [id, value] : c.appends)
+            out["appended"][std::string(core::table_name(id))] = without_ids(value);
+        for (const auto& [id, entries] : c.replaces)
+            for (const auto& [place, rec] : entries)
+                out["replaced"][std::string(core::table_name(id))].push_back(Json::array({place, without_ids(rec)}));
+        for (const auto id : c.reads) out["read"].push_back(std::string(core::table_name(id)));
         return out;
     };
     for (const auto& [broj, stavke] : cases) {
@@ -514,9 +513,7 @@ TEST_F(OtpremniceStore, TheOwnersIndexesFindWhatAWalkFinds) {
             EXPECT_EQ(walking.error().params, indexed.error().params);
             continue;
         }
-        EXPECT_EQ(records(walking.value()), records(indexed.value()));
-        EXPECT_EQ(without_ids(walking.value().sets.zalihe), without_ids(indexed.value().sets.zalihe));
-        EXPECT_EQ(without_ids(walking.value().added), without_ids(indexed.value().added));
+        EXPECT_EQ(written(walking->change), written(indexed->change));
     }
 }
 

@@ -310,7 +310,9 @@ TEST_F(OtpremniceTabTest, RefreshShowsTheNotesAndStockAnotherWorkstationStored) 
     const NoteForm form{"Drugi kupac", "2024-06-01", "OTP-0001",
                         Json::array({Json{{"proizvod", "Kutija"}, {"sifra_proizvoda", "200001"}, {"kolicina", 3},
                                           {"jedinica", "kom"}, {"cena", 100}}})};
-    ASSERT_TRUE(run_note(other, [&](const HeldNoteSets& s) { return documents::kreiraj_otpremnicu(form, s, kSada); }));
+    ASSERT_TRUE(core::commit(other, [&](const core::LoadedSets& held) {
+        return documents::kreiraj_otpremnicu(form, held_note_sets(held), kSada);
+    }));
     EXPECT_EQ(tab_->otpremnice_model()->rowCount(), 0);
 
     tab_->refresh_otpremnice();  // the page's refresh button
@@ -332,7 +334,9 @@ TEST_F(OtpremniceTabTest, ANumberTakenOnAnotherWorkstationIsRefusedAndTheNextOne
     const NoteForm form{"Drugi kupac", "2024-06-01", "OTP-0001",
                         Json::array({Json{{"proizvod", "Kutija"}, {"sifra_proizvoda", "200001"}, {"kolicina", 1},
                                           {"jedinica", "kom"}, {"cena", 100}}})};
-    ASSERT_TRUE(run_note(other, [&](const HeldNoteSets& s) { return documents::kreiraj_otpremnicu(form, s, kSada); }));
+    ASSERT_TRUE(core::commit(other, [&](const core::LoadedSets& held) {
+        return documents::kreiraj_otpremnicu(form, held_note_sets(held), kSada);
+    }));
 
     tab_->kreiraj_otpremnicu();
     EXPECT_EQ(dialogs_.shown.back().kind, "error");

@@ -13,7 +13,6 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "documents/otpremnice.h"
 #include "core/pdf_report.h"
 #include "support/pdf_text.h"
 #include "support/workdir.h"
@@ -217,30 +216,6 @@ TEST_F(VlxPdfTest, ReportLayerFlowsBreaksAndFallsBack) {
     if (report::report_font_families().contains(QStringLiteral("WenQuanYi Micro Hei"))) {
         EXPECT_THAT(pdf.pages[1], HasSubstr("大家好"));
     }
-}
-
-class NotePrintTest : public test::WorkdirTest {};
-
-TEST_F(NotePrintTest, PrintsANoteIntoItsFolderUnderASafeName) {
-    EXPECT_EQ(note_pdf_file_name("A/B\\C:D*E?F\"G<H>I|J", "20240601_101500"),
-              "otpremnica_A_B_C_D_E_F_G_H_I_J_20240601_101500.pdf");
-    // A control character, a NUL above all, would cut the name short.
-    EXPECT_EQ(note_pdf_file_name(std::string("OTP\0" "1\t2\n3\x7f", 10), "20240601_101500"),
-              "otpremnica_OTP_1_2_3__20240601_101500.pdf");
-    const Json note{{"broj", "OTP/0001"}, {"kupac", "Kupac & Sin"}, {"datum", "2024-06-01"},
-                    {"stavke", Json(Json::array({Json{{"proizvod", "Kutija"}, {"sifra_proizvoda", "200001"},
-                                                      {"kolicina", 2.5}, {"jedinica", "kom"}, {"cena", 10}}})
-                                            .dump())}};
-    const auto printed = print_note_pdf(note, Json::object(), "PDF_izvestaji", "EUR", "20240601_101500");
-    ASSERT_TRUE(printed.ok()) << printed.error().text();
-    EXPECT_THAT(*printed, ::testing::EndsWith("PDF_izvestaji/otpremnica_OTP_0001_20240601_101500.pdf"));
-    const auto pdf = test::read_pdf_text(QString::fromStdString(*printed));
-    ASSERT_TRUE(pdf.ok) << pdf.error;
-    const std::string text = pdf.all();
-    EXPECT_THAT(text, HasSubstr("OTP/0001"));
-    EXPECT_THAT(text, HasSubstr("Kupac & Sin"));
-    EXPECT_THAT(text, ::testing::ContainsRegex("Kutija +2.5 +10,00 EUR"));
-    EXPECT_THAT(text, ::testing::ContainsRegex("25,00 EUR"));
 }
 
 }  // namespace

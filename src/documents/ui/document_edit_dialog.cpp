@@ -17,11 +17,14 @@
 #include <QVBoxLayout>
 
 #include "documents/document_lines.h"
+#include "documents/documents_fields.h"
 #include "i18n/jezici.h"
 #include "ui/dialogs.h"
 
 namespace vlx::documents {
 namespace {
+
+namespace df = documents::fields;
 
 QString q(const std::string& s) { return QString::fromStdString(s); }
 
@@ -37,7 +40,7 @@ std::optional<EditedDocument> edit_document_dialog(QWidget* parent, const Json& 
                                                    const std::vector<std::string>& product_choices,
                                                    const EditDialogOptions& options, vlx::ui::Dialogs& dialogs) {
     const EditDialogTexts& t = options.texts;
-    const std::string broj = core::text_of(document, "broj");
+    const std::string broj = core::text_of(document, df::BROJ);
     QDialog dialog(parent);
     dialog.setModal(true);
     dialog.resize(800, 700);
@@ -49,8 +52,8 @@ std::optional<EditedDocument> edit_document_dialog(QWidget* parent, const Json& 
     auto* form = new QFormLayout();
     layout->addLayout(form);
     auto* broj_edit = new QLineEdit(q(broj), group);
-    auto* kupac_edit = new QLineEdit(q(core::text_of(document, "kupac")), group);
-    auto* datum_edit = new QLineEdit(q(core::text_of(document, "datum")), group);
+    auto* kupac_edit = new QLineEdit(q(core::text_of(document, df::KUPAC)), group);
+    auto* datum_edit = new QLineEdit(q(core::text_of(document, df::DATUM)), group);
     form->addRow(i18n::prevod(t.broj) + ":", broj_edit);
     form->addRow(i18n::prevod(t.kupac) + ":", kupac_edit);
     form->addRow(i18n::prevod(t.datum) + ":", datum_edit);
@@ -134,7 +137,7 @@ std::optional<EditedDocument> edit_document_dialog(QWidget* parent, const Json& 
             return;
         }
         const std::size_t at = shown[static_cast<std::size_t>(r)];
-        const std::string name = core::text_of(lines[at], "proizvod");
+        const std::string name = core::text_of(lines[at], df::PROIZVOD);
         if (!dialogs.ask_yes_no(i18n::prevod("potvrda"),
                                 q(i18n::get_prevod_sa_parametrima("potvrda_brisanja_stavke", Json{{"proizvod", name}})))) {
             return;

@@ -13,6 +13,7 @@
 #include <QVBoxLayout>
 
 #include "documents/document_lines.h"
+#include "documents/documents_fields.h"
 #include "i18n/jezici.h"
 #include "masterdata/product_refs.h"
 #include "ui/choices.h"
@@ -55,7 +56,8 @@ void LineEntry::build(QWidget* group, QVBoxLayout* layout, const LineEntryOption
                 for (const auto& c : line_cells(l, with_total)) cells << QString::fromStdString(c);
                 return cells;
             },
-            QStringLiteral("sifra_proizvoda"), view_);
+            QString::fromUtf8(fields::SIFRA_PROIZVODA.data(), static_cast<qsizetype>(fields::SIFRA_PROIZVODA.size())),
+            view_);
     view_->setModel(model_);
     view_->setSelectionBehavior(QAbstractItemView::SelectRows);
     view_->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -132,7 +134,7 @@ void fill_customer_choices(QComboBox* box, const Json& kupci) {
     const QString typed = box->currentText();
     box->clear();
     for (const Json& k : kupci) {
-        const std::string naziv = core::text_of(k, "naziv");
+        const std::string naziv = core::text_of(k, fields::NAZIV);
         if (k.is_object() && !naziv.empty()) box->addItem(QString::fromStdString(naziv));
     }
     box->setCurrentText(typed);
