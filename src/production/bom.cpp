@@ -1,3 +1,6 @@
+// Bills of materials over the stored list: the record read in its older
+// forms, the form's and the dialog's saves and deletion as changes, the rows
+// of the list, and the choice of a BOM for a work order or a production.
 #include "production/bom.h"
 
 #include <algorithm>
@@ -10,6 +13,7 @@
 #include "core/text.h"
 #include "masterdata/product_refs.h"
 #include "production/production_fields.h"
+#include "production/production_text.h"
 
 namespace vlx::production {
 
@@ -22,12 +26,6 @@ using core::fail;
 using core::key_of;
 
 Failure quantity_must_be_positive() { return fail("quantity_must_be_positive", "Quantity must be positive"); }
-
-std::optional<double> positive(std::string_view text) {
-    const auto in = core::read_decimal(text);
-    if (!in.is_number() || !core::vece_od(in.value, 0.0, core::QUANTITY_TOLERANCE)) return std::nullopt;
-    return in.value;
-}
 
 std::string text_or(const Json& record, std::initializer_list<std::string_view> keys, std::string_view fallback) {
     if (!record.is_object()) return std::string(fallback);
@@ -55,6 +53,16 @@ const Json* other_product_with_code(const Json& bom, std::string_view sifra, std
     }
     return nullptr;
 }
+
+// The list stored whole: saves of the form and the dialog rebuild it from
+// bom_list, which also reads older map forms.
+core::Change bom_change(Json bom) {
+    core::Change change;
+    change.set(core::DataSetId::bom, std::move(bom));
+    return change;
+}
+
+Failure no_bom_to_delete() { return fail("select_bom_to_delete", "Please select a BOM to delete"); }
 
 }  // namespace
 
@@ -97,7 +105,7 @@ core::Result<Json> add_line(const Json& lines, std::string_view material_choice,
     const std::string qty = core::trim_ascii(qty_text);
     if (choice.empty() || qty.empty())
         return fail("please_enter_material_and_quantity", "Please enter material and quantity");
-    const auto value = positive(qty);
+    const auto value = positive_quantity(qty);
     if (!value) return quantity_must_be_positive();
     const std::string name = masterdata::split_display(choice).first;
     Json out = lines.is_array() ? lines : Json::array();
@@ -109,8 +117,9 @@ core::Result<Json> add_line(const Json& lines, std::string_view material_choice,
     return out;
 }
 
-core::Result<BomSave> save_from_form(const BomForm& form, Json bom, const Json& cenovnik, std::string_view now) {
-    bom = bom_list(bom);
+core::Result<core::Outcome<BomShown>> save_from_form(const BomForm& form, const Json& stored, const Json& cenovnik,
+                                                     std::string_view now) {
+    Json bom = bom_list(stored);
     const std::string product = masterdata::split_display(core::trim_ascii(form.product_choice)).first;
     std::string sifra = core::trim_ascii(form.sifra);
     const std::string version = core::trim_ascii(form.version);
@@ -118,7 +127,7 @@ core::Result<BomSave> save_from_form(const BomForm& form, Json bom, const Json& 
     const bool has_lines = form.materials.is_array() && !form.materials.empty();
     if (product.empty() || version.empty() || qty_text.empty() || !has_lines)
         return fail("please_fill_all_fields_and_add_material", "Please fill all fields and add material");
-    const auto qty = positive(qty_text);
+    const auto qty = positive_quantity(qty_text);
     if (!qty) return quantity_must_be_positive();
 
     if (sifra.empty()) {
@@ -147,7 +156,10 @@ core::Result<BomSave> save_from_form(const BomForm& form, Json bom, const Json& 
         *same = std::move(record);
     else
         bom.push_back(std::move(record));
-    return BomSave{std::move(bom), sifra, id};
+    core::Outcome<BomShown> out;
+    out.change.set(core::DataSetId::bom, std::move(bom));
+    out.shown = {sifra, id};
+    return out;
 }
 
 std::vector<EditLine> edit_lines(const Json& record) {
@@ -156,9 +168,9 @@ std::vector<EditLine> edit_lines(const Json& record) {
     return out;
 }
 
-core::Result<Json> save_edit(const BomEdit& edit, Json bom) {
-    bom = bom_list(bom);
-    const auto qty = positive(core::trim_ascii(edit.qty));
+core::Result<core::Change> save_edit(const BomEdit& edit, const Json& stored) {
+    Json bom = bom_list(stored);
+    const auto qty = positive_quantity(core::trim_ascii(edit.qty));
     if (!qty) return quantity_must_be_positive();
     Json lines = Json::array();
     for (const auto& line : edit.lines) {
@@ -179,60 +191,43 @@ core::Result<Json> save_edit(const BomEdit& edit, Json bom) {
     record[key_of(f::VERSION)] = core::trim_ascii(edit.version);
     record[key_of(f::QTY)] = *qty;
     record[key_of(f::MATERIALS)] = std::move(lines);
-    return bom;
+    return bom_change(std::move(bom));
 }
 
-core::Result<Json> delete_bom(Json bom, std::string_view id) {
-    bom = bom_list(bom);
+core::Result<core::Change> delete_bom(const Json& stored, std::string_view id) {
+    Json bom = bom_list(stored);
     auto it = std::find_if(bom.begin(), bom.end(),
                            [&](const Json& r) { return r.is_object() && core::text_of(r, f::ID) == id; });
-    if (id.empty() || it == bom.end()) return fail("select_bom_to_delete", "Please select a BOM to delete");
+    if (id.empty() || it == bom.end()) return no_bom_to_delete();
     bom.erase(it);
-    return bom;
+    return bom_change(std::move(bom));
 }
 
-namespace {
-
-core::Change bom_change(Json bom) {
-    core::Change change;
-    change.set(core::DataSetId::bom, std::move(bom));
-    return change;
+core::Result<core::Change> delete_bom_record(const Json& stored, const Json& record) {
+    const std::string id = core::text_of(record, f::ID);
+    if (!id.empty()) return delete_bom(stored, id);
+    Json left = bom_list(stored);
+    const auto it = std::find(left.begin(), left.end(), record);
+    if (it == left.end()) return no_bom_to_delete();
+    left.erase(it);
+    return bom_change(std::move(left));
 }
 
-}  // namespace
-
-core::Operation bom_save_operation(BomForm form, std::string now, BomSave* done) {
-    return [form = std::move(form), now = std::move(now), done](const core::LoadedSets& held)
-                   -> core::Result<core::Change> {
-        auto saved = save_from_form(form, held.get(core::DataSetId::bom), held.get(core::DataSetId::cenovnik), now);
-        if (!saved) return saved.error();
-        core::Change change = bom_change(std::move(saved->bom));
-        if (done) *done = BomSave{Json::array(), saved->sifra, saved->id};
-        return change;
+ShownOperation<BomShown> bom_save_operation(BomForm form, std::string now) {
+    return [form = std::move(form), now = std::move(now)](const core::LoadedSets& held) {
+        return save_from_form(form, held.get(core::DataSetId::bom), held.get(core::DataSetId::cenovnik), now);
     };
 }
 
 core::Operation bom_edit_operation(BomEdit edit) {
-    return [edit = std::move(edit)](const core::LoadedSets& held) -> core::Result<core::Change> {
-        auto saved = save_edit(edit, held.get(core::DataSetId::bom));
-        if (!saved) return saved.error();
-        return bom_change(std::move(*saved));
+    return [edit = std::move(edit)](const core::LoadedSets& held) {
+        return save_edit(edit, held.get(core::DataSetId::bom));
     };
 }
 
 core::Operation bom_deletion_operation(Json record) {
-    return [record = std::move(record)](const core::LoadedSets& held) -> core::Result<core::Change> {
-        const std::string id = core::text_of(record, f::ID);
-        if (!id.empty()) {
-            auto left = delete_bom(held.get(core::DataSetId::bom), id);
-            if (!left) return left.error();
-            return bom_change(std::move(*left));
-        }
-        Json left = bom_list(held.get(core::DataSetId::bom));
-        const auto it = std::find(left.begin(), left.end(), record);
-        if (it == left.end()) return fail("select_bom_to_delete", "Please select a BOM to delete");
-        left.erase(it);
-        return bom_change(std::move(left));
+    return [record = std::move(record)](const core::LoadedSets& held) {
+        return delete_bom_record(held.get(core::DataSetId::bom), record);
     };
 }
 
@@ -315,5 +310,138 @@ std::vector<std::string> edit_material_choices(const Json& cenovnik) {
 }
 
 std::string new_bom_id() { return QUuid::createUuid().toString(QUuid::WithoutBraces).toStdString(); }
+
+std::string bom_product(const Json& bom) {
+    std::string p = core::text_of(bom, f::PRODUCT);
+    return p.empty() ? core::text_of(bom, f::NAZIV_PROIZVODA) : p;
+}
+
+std::vector<const Json*> boms_of_product(const Json& boms, std::string_view product) {
+    std::vector<const Json*> out;
+    for (const auto& b : boms)
+        if (b.is_object() && bom_product(b) == product) out.push_back(&b);
+    return out;
+}
+
+const Json* find_bom_by_id(const Json& boms, std::string_view id) {
+    for (const auto& b : boms)
+        if (b.is_object() && core::text_of(b, f::ID) == id) return &b;
+    return nullptr;
+}
+
+std::string bom_option_label(const Json& bom) {
+    const std::string id = core::text_of(bom, f::ID);
+    const std::string version = core::text_of(bom, f::VERSION);
+    return version.empty() ? "(ID: " + id + ")" : "v" + version + " (ID: " + id + ")";
+}
+
+std::vector<std::string> bom_options(const Json& boms, std::string_view product_field) {
+    std::vector<std::string> out;
+    if (core::trim_ascii(product_field).empty()) return out;
+    const Json list = bom_list(boms);
+    for (const Json* bom : boms_of_product(list, masterdata::split_display(product_field).first))
+        out.push_back(bom_option_label(*bom));
+    return out;
+}
+
+std::string bom_id_of_option(std::string_view option) {
+    const auto at = option.find("ID:");
+    if (at == std::string_view::npos) return {};
+    std::string id = core::trim_ascii(option.substr(at + 3));
+    while (!id.empty() && id.back() == ')') id.pop_back();
+    return core::trim_ascii(id);
+}
+
+std::optional<std::size_t> chosen_bom_option(const std::vector<std::string>& options, std::string_view bom_id,
+                                             std::string_view shown) {
+    if (!bom_id.empty()) {
+        const std::string named = "ID: " + std::string(bom_id);
+        for (std::size_t i = 0; i < options.size(); ++i)
+            if (options[i].find(named) != std::string::npos) return i;
+    }
+    if (options.size() == 1) return 0;
+    for (std::size_t i = 0; i < options.size(); ++i)
+        if (options[i] == shown) return i;
+    return std::nullopt;
+}
+
+std::string bom_choice_label(const Json& bom, std::string_view product) {
+    std::string parts;
+    const std::string version = core::trim_ascii(core::text_of(bom, f::VERSION));
+    const std::string sifra = core::trim_ascii(core::text_of(bom, f::SIFRA));
+    if (!version.empty()) parts = "v" + version;
+    if (!sifra.empty()) parts += (parts.empty() ? "kod: " : ", kod: ") + sifra;
+    return parts.empty() ? std::string(product) : std::string(product) + " (" + parts + ")";
+}
+
+std::vector<std::string> bom_choices_of_product(const Json& boms, std::string_view product) {
+    std::vector<std::string> out;
+    const std::string name = core::trim_ascii(product);
+    for (const auto& b : bom_list(boms))
+        if (b.is_object() && core::trim_ascii(core::text_of(b, f::PRODUCT)) == name)
+            out.push_back(bom_choice_label(b, product));
+    return out;
+}
+
+std::vector<std::string> bom_choices(const Json& boms) {
+    std::vector<std::string> out;
+    for (const auto& b : bom_list(boms)) {
+        const std::string name = core::trim_ascii(core::text_of(b, f::PRODUCT));
+        if (!b.is_object() || name.empty()) continue;
+        std::string label = bom_choice_label(b, name);
+        if (std::find(out.begin(), out.end(), label) == out.end()) out.push_back(std::move(label));
+    }
+    return out;
+}
+
+BomChoice parse_bom_choice(std::string_view text) {
+    BomChoice out;
+    const std::string t(text);
+    const auto open = t.find('(');
+    const auto close = open == std::string::npos ? std::string::npos : t.find(')', open);
+    if (open == std::string::npos || t.find(')') == std::string::npos) {
+        out.product = core::trim_ascii(t);
+        return out;
+    }
+    out.product = core::trim_ascii(t.substr(0, open));
+    if (close == std::string::npos) return out;
+    const std::string inner = t.substr(open + 1, close - open - 1);
+    if (inner.find('v') != std::string::npos && inner.find("kod:") != std::string::npos) {
+        const auto comma = inner.find(',');
+        out.version = core::trim_ascii(replace_all(inner.substr(0, comma), "v"));
+        if (comma != std::string::npos) out.sifra = core::trim_ascii(replace_all(inner.substr(comma + 1), "kod:"));
+    }
+    return out;
+}
+
+const Json* find_bom_for_choice(const Json& boms, std::string_view choice_text) {
+    const BomChoice c = parse_bom_choice(choice_text);
+    const Json* first_of_product = nullptr;
+    for (const auto& b : boms) {
+        if (!b.is_object() || core::text_of(b, f::PRODUCT) != c.product) continue;
+        if (!first_of_product) first_of_product = &b;
+        if (core::text_of(b, f::VERSION) == c.version && core::text_of(b, f::SIFRA) == c.sifra) return &b;
+    }
+    return first_of_product;
+}
+
+const Json* find_bom_of_record(const Json& boms, const Json& record) {
+    std::string name = replace_all(core::text_of(record, f::NAZIV), f::GOTOV_PROIZVOD_SUFFIX);
+    std::string version;
+    const std::string bom_text = core::text_of(record, f::BOM);
+    const auto open = bom_text.find('(');
+    if (open != std::string::npos && bom_text.find(')') != std::string::npos &&
+        bom_text.find('v') != std::string::npos) {
+        const auto close = bom_text.find(')', open);
+        if (close != std::string::npos)
+            version = core::trim_ascii(replace_all(bom_text.substr(open + 1, close - open - 1), "v"));
+        name = core::trim_ascii(bom_text.substr(0, open));
+    }
+    for (const auto& b : boms) {
+        if (!b.is_object() || core::text_of(b, f::PRODUCT) != name) continue;
+        if (version.empty() || core::text_of(b, f::VERSION) == version) return &b;
+    }
+    return nullptr;
+}
 
 }  // namespace vlx::production

@@ -1,6 +1,7 @@
-// Bills of materials: the record, and what the page does with it, as
-// functions over the stored list, and those as the owner of the loaded
-// sets runs them. Nothing here shows anything.
+// Bills of materials: the record, what the page does with it as functions
+// over the stored list (each save a change to commit), and how a work order
+// or a production chooses one among a product's BOMs. Nothing here shows
+// anything.
 #pragma once
 
 #include <optional>
@@ -11,6 +12,7 @@
 #include "core/json.h"
 #include "core/loaded_sets.h"
 #include "core/result.h"
+#include "production/operation.h"
 
 namespace vlx::production {
 
@@ -46,19 +48,20 @@ struct BomForm {
     std::string loaded_id;  // id of the record a row selection loaded, if any
 };
 
-struct BomSave {
-    Json bom;           // the whole list to store
+// What the page shows of a save once stored.
+struct BomShown {
     std::string sifra;  // the code used (a generated one goes into the field)
     std::string id;     // the saved record's id
 };
 
 // Save from the form: replaces the first record of the same product and
 // version, keeping its `id` (work orders point at it), else appends one with
-// a new id. Refusals: `please_fill_all_fields_and_add_material`,
-// `quantity_must_be_positive`, `sifra_vec_postoji_za_proizvod` {sifra,
-// product} when another product's record carries the typed code,
-// `sve_sifre_zauzete` when no code is free.
-core::Result<BomSave> save_from_form(const BomForm& form, Json bom, const Json& cenovnik, std::string_view now);
+// a new id; the list is set whole, without a log entry. Refusals:
+// `please_fill_all_fields_and_add_material`, `quantity_must_be_positive`,
+// `sifra_vec_postoji_za_proizvod` {sifra, product} when another product's
+// record carries the typed code, `sve_sifre_zauzete` when no code is free.
+core::Result<core::Outcome<BomShown>> save_from_form(const BomForm& form, const Json& bom, const Json& cenovnik,
+                                                     std::string_view now);
 
 // The edit dialog's line, as its table holds it.
 struct EditLine {
@@ -80,21 +83,19 @@ struct BomEdit {
 // Saves the edit dialog into the record of its id; `id` and `created` stay.
 // Refusals: `quantity_must_be_positive` (batch or a line quantity),
 // `sifra_vec_postoji_za_proizvod`, `bom_nije_pronadjen`.
-core::Result<Json> save_edit(const BomEdit& edit, Json bom);
+core::Result<core::Change> save_edit(const BomEdit& edit, const Json& bom);
 
 // Removes the record of an id. Refusal: `select_bom_to_delete`.
-core::Result<Json> delete_bom(Json bom, std::string_view id);
-
-// The page's three saves as the owner runs them (core::LoadedSets::run):
-// each computed over the held list (the save's generated code also over the
-// held price list) and computed again over the current list when another
-// workstation stored one meanwhile. No log entries. `done` gets the save of
-// the last computation without its list (code and id).
-core::Operation bom_save_operation(BomForm form, std::string now, BomSave* done);
-core::Operation bom_edit_operation(BomEdit edit);
+core::Result<core::Change> delete_bom(const Json& bom, std::string_view id);
 // Removes the record the user chose: the record of its id, or for a record
 // without an id the first one equal to it. Refusal: `select_bom_to_delete`
 // when it is no longer there.
+core::Result<core::Change> delete_bom_record(const Json& bom, const Json& record);
+
+// The page's three saves over the held list (the save's generated code also
+// over the held price list), for core::commit.
+ShownOperation<BomShown> bom_save_operation(BomForm form, std::string now);
+core::Operation bom_edit_operation(BomEdit edit);
 core::Operation bom_deletion_operation(Json record);
 
 // A row of the list.
@@ -123,5 +124,49 @@ std::vector<std::string> edit_material_choices(const Json& cenovnik);
 
 // A fresh record id.
 std::string new_bom_id();
+
+// The product a record is for: `product`, else the older `naziv_proizvoda`.
+std::string bom_product(const Json& bom);
+// The records of a product (its name exactly, as bom_product reads it) in
+// `boms`, a list as bom_list gives it, in list order.
+std::vector<const Json*> boms_of_product(const Json& boms, std::string_view product);
+// The first record of an id in `boms` (a list as bom_list gives it).
+const Json* find_bom_by_id(const Json& boms, std::string_view id);
+
+// A work order's BOM: the option label "v{version} (ID: {id})", or
+// "(ID: {id})" for a BOM without version.
+std::string bom_option_label(const Json& bom);
+// The labels of the BOMs of the product field's name ("name (code)" or a
+// plain name), in list order; none for an empty field.
+std::vector<std::string> bom_options(const Json& boms, std::string_view product_field);
+// The id after "ID:" in an option, trimmed, trailing ")" removed.
+std::string bom_id_of_option(std::string_view option);
+// The option an order form shows chosen: the first one naming the order's
+// BOM id ("ID: {bom_id}" in its text), else the only one, else the one
+// equal to `shown` (what the form showed before), else none.
+std::optional<std::size_t> chosen_bom_option(const std::vector<std::string>& options, std::string_view bom_id,
+                                             std::string_view shown);
+
+// A production's BOM, chosen by its label "Box A (v1.0, kod: 200001)": the
+// product name, then the version and the code where the record has them.
+std::string bom_choice_label(const Json& bom, std::string_view product);
+// The labels of the BOMs of a product (names compared trimmed), in list
+// order, named as `product`.
+std::vector<std::string> bom_choices_of_product(const Json& boms, std::string_view product);
+// The labels of every BOM naming its product, each once, in list order.
+std::vector<std::string> bom_choices(const Json& boms);
+// Product, version and code read from a label "Box A (v1.0, kod: 123456)".
+struct BomChoice {
+    std::string product;
+    std::string version;
+    std::string sifra;
+};
+BomChoice parse_bom_choice(std::string_view text);
+// The BOM with that product, version and code, else the first of the
+// product; `boms` a list as bom_list gives it.
+const Json* find_bom_for_choice(const Json& boms, std::string_view choice_text);
+// The BOM a finished-goods record was made from (its `bom` text "Box A
+// (v1.0)" and name); `boms` a list as bom_list gives it.
+const Json* find_bom_of_record(const Json& boms, const Json& record);
 
 }  // namespace vlx::production

@@ -1,3 +1,5 @@
+// The bills-of-materials page: its form, list, edit dialog and deletion
+// over production/bom.h.
 #include "production/bom_tab.h"
 
 #include <QComboBox>
@@ -21,6 +23,7 @@
 #include "i18n/jezici.h"
 #include "masterdata/product_refs.h"
 #include "production/production_fields.h"
+#include "production/ui/keyed_button.h"
 #include "production/ui/rows_model.h"
 #include "ui/choices.h"
 #include "ui/dialogs.h"
@@ -39,13 +42,6 @@ QString q(const std::string& s) { return QString::fromStdString(s); }
 
 QString now_iso() {
     return QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz")) + QStringLiteral("000");
-}
-
-QPushButton* button(const char* key, QWidget* parent, QObject* receiver, std::function<void()> action) {
-    auto* b = new QPushButton(prevod(key), parent);
-    b->setObjectName(QString::fromLatin1(key));
-    QObject::connect(b, &QPushButton::clicked, receiver, [action = std::move(action)] { action(); });
-    return b;
 }
 
 }  // namespace
@@ -109,19 +105,19 @@ void BOMTab::create_tab(vlx::ui::Notebook* notebook) {
     qty_per_unit_ = new QLineEdit(form);
     qty_per_unit_->setObjectName("qty_per_unit");
     row2->addWidget(qty_per_unit_);
-    row2->addWidget(button("add_material", form, this, [this] { add_material(); }));
-    row2->addWidget(button("osvezi_materijale", form, this, [this] { refresh_material_list(); }));
+    row2->addWidget(keyed_button("add_material", form, this, [this] { add_material(); }));
+    row2->addWidget(keyed_button("osvezi_materijale", form, this, [this] { refresh_material_list(); }));
 
     auto* row3 = new QHBoxLayout();
     form_layout->addLayout(row3);
-    row3->addWidget(button("osvezi_proizvode", form, this, [this] { refresh_product_list(); }));
+    row3->addWidget(keyed_button("osvezi_proizvode", form, this, [this] { refresh_product_list(); }));
     row3->addStretch(1);
 
     auto* row4 = new QHBoxLayout();
     form_layout->addLayout(row4);
-    row4->addWidget(button("save_bom", form, this, [this] { save_bom(); }));
-    row4->addWidget(button("izmeni_dugme", form, this, [this] { izmeni_bom(); }));
-    row4->addWidget(button("clear", form, this, [this] { clear_form(); }));
+    row4->addWidget(keyed_button("save_bom", form, this, [this] { save_bom(); }));
+    row4->addWidget(keyed_button("izmeni_dugme", form, this, [this] { izmeni_bom(); }));
+    row4->addWidget(keyed_button("clear", form, this, [this] { clear_form(); }));
     row4->addSpacing(20);
     row4->addWidget(new QLabel(prevod("search") + ":", form));
     search_ = new QLineEdit(form);
@@ -139,7 +135,7 @@ void BOMTab::create_tab(vlx::ui::Notebook* notebook) {
     lines_view_->setSelectionBehavior(QAbstractItemView::SelectRows);
     lines_view_->setMaximumHeight(140);
     lines_layout->addWidget(lines_view_);
-    lines_layout->addWidget(button("remove_material", lines_box, this, [this] { remove_material(); }));
+    lines_layout->addWidget(keyed_button("remove_material", lines_box, this, [this] { remove_material(); }));
     main->addWidget(lines_box);
 
     list_model_ = new BomListModel(this);
@@ -154,7 +150,7 @@ void BOMTab::create_tab(vlx::ui::Notebook* notebook) {
     connect(list_view_->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] { on_bom_select(); });
     connect(list_view_, &QTableView::doubleClicked, this, [this] { izmeni_bom(); });
 
-    main->addWidget(button("delete_bom", page_, this, [this] { delete_bom(); }), 0, Qt::AlignLeft);
+    main->addWidget(keyed_button("delete_bom", page_, this, [this] { delete_bom(); }), 0, Qt::AlignLeft);
 
     // Built out of view, the page draws when it is shown, as every time.
     if (!ui::FirstShow::waits(context_, notebook, page_)) {
@@ -243,8 +239,7 @@ void BOMTab::remove_material() {
     refresh_materials_tree();
 }
 
-bool BOMTab::run(const core::Operation& operation) {
-    const auto ran = context_.sets->run(operation);
+bool BOMTab::stored(const core::Status& ran) {
     if (!ran) dialogs_->error(prevod("error"), q(ran.error().text()));
     return ran.ok();
 }
@@ -257,11 +252,10 @@ void BOMTab::save_bom() {
     form.qty = qty_->text().toStdString();
     form.materials = lines_;
     form.loaded_id = editing_bom_id_;
-    BomSave done;
-    const bool stored = run(bom_save_operation(std::move(form), now_iso().toStdString(), &done));
-    // A generated code goes into the field once the save was computed.
-    if (!done.sifra.empty()) sifra_->setText(q(done.sifra));
-    if (!stored) return;
+    const auto saved = core::commit(*context_.sets, bom_save_operation(std::move(form), now_iso().toStdString()));
+    // A generated code goes into the field once a save was computed.
+    if (!saved.shown.sifra.empty()) sifra_->setText(q(saved.shown.sifra));
+    if (!stored(saved.status)) return;
     if (context_.refresh_all) context_.refresh_all();
     refresh_bom_list();
     clear_form();
@@ -330,7 +324,7 @@ void BOMTab::delete_bom() {
         dialogs_->warning(prevod("warning"), prevod("select_bom_to_delete"));
         return;
     }
-    if (!run(bom_deletion_operation(list[*selected_bom_index_]))) return;
+    if (!stored(core::commit(*context_.sets, bom_deletion_operation(list[*selected_bom_index_])).status)) return;
     if (context_.refresh_all) context_.refresh_all();
     refresh_bom_list();
     clear_form();
@@ -351,7 +345,7 @@ void BOMTab::izmeni_bom() {
         if (!typed) return;
         e = *typed;
         e.id = core::text_of(record, f::ID);
-        if (run(bom_edit_operation(e))) break;
+        if (stored(core::commit(*context_.sets, bom_edit_operation(e)).status)) break;
     }
     if (context_.refresh_all) context_.refresh_all();
     refresh_bom_list();

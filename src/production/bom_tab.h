@@ -12,6 +12,7 @@
 #include <QString>
 
 #include "core/json.h"
+#include "core/result.h"
 #include "production/bom.h"
 #include "ui/page.h"
 
@@ -67,9 +68,9 @@ private:
     const Json& cenovnik() const;
     // The held list as the page shows it.
     Json boms() const;
-    // Runs a save through the loaded sets; a refusal is shown in an error
-    // box and false returned.
-    bool run(const core::Operation& operation);
+    // Whether a save committed through the loaded sets was stored; a
+    // refusal is shown in an error box.
+    bool stored(const core::Status& status);
     void refresh_materials_tree();
     std::optional<std::size_t> selected_index() const;
 

@@ -1,3 +1,6 @@
+// The finished-goods page over production/gotovi_proizvodi.h: its form,
+// table, issue, edit dialog, deletion and analysis windows, each change
+// stored through core::commit.
 #include "production/gotovi_proizvodi_tab.h"
 
 #include <algorithm>
@@ -30,6 +33,7 @@
 #include "masterdata/product_refs.h"
 #include "production/bom.h"
 #include "production/production_fields.h"
+#include "production/ui/keyed_button.h"
 #include "production/ui/rows_model.h"
 #include "production/valuation.h"
 #include "stock/advanced_fifo.h"
@@ -55,13 +59,6 @@ QString money(double x) { return q(vlx::i18n::format_valuta(x)); }
 
 constexpr const char* kUnitKeys[] = {"kom", "kg", "m", "m2", "m3"};
 
-QPushButton* button(const char* key, QWidget* parent, QObject* receiver, std::function<void()> action) {
-    auto* b = new QPushButton(prevod(key), parent);
-    b->setObjectName(QString::fromLatin1(key));
-    QObject::connect(b, &QPushButton::clicked, receiver, [action = std::move(action)] { action(); });
-    return b;
-}
-
 QLineEdit* entry(QWidget* parent, const char* name, const QString& text = {}) {
     auto* e = new QLineEdit(text, parent);
     e->setObjectName(QString::fromLatin1(name));
@@ -71,15 +68,6 @@ QLineEdit* entry(QWidget* parent, const char* name, const QString& text = {}) {
 bool finished_type(const Json& item) {
     const QString t = q(core::text_of(item, f::TIP_PROIZVODA)).trimmed().toLower();
     return t == "finished goods" || t == "finished product";
-}
-
-QString bom_choice_text(const Json& b, const std::string& name) {
-    QStringList parts;
-    const std::string version = core::trim_ascii(core::text_of(b, f::VERSION));
-    const std::string sifra = core::trim_ascii(core::text_of(b, f::SIFRA));
-    if (!version.empty()) parts << q("v" + version);
-    if (!sifra.empty()) parts << q("kod: " + sifra);
-    return parts.isEmpty() ? q(name) : q(name) + " (" + parts.join(", ") + ")";
 }
 
 }  // namespace
@@ -158,18 +146,18 @@ void GotoviProizvodiTab::create_tab(vlx::ui::Notebook* notebook) {
     search_row->addWidget(new QLabel(prevod("search") + ":", page_));
     search_row->addWidget(search_ = entry(page_, "search"));
     connect(search_, &QLineEdit::textChanged, this, [this] { filter_products_table(); });
-    search_row->addWidget(button("clear", page_, this, [this] { clear_products_search(); }));
+    search_row->addWidget(keyed_button("clear", page_, this, [this] { clear_products_search(); }));
     search_row->addStretch(1);
 
     auto* buttons = new QHBoxLayout();
     main->addLayout(buttons);
-    buttons->addWidget(button("add_product", page_, this, [this] { dodaj_gotov_proizvod(); }));
-    buttons->addWidget(button("izmeni_dugme", page_, this, [this] { izmeni_gotov_proizvod(); }));
-    buttons->addWidget(button("delete_product", page_, this, [this] { obrisi_gotov_proizvod(); }));
-    buttons->addWidget(button("osvezi", page_, this, [this] { refresh_gotovi_proizvodi(); }));
-    buttons->addWidget(button("osvezi_zalihe", page_, this, [this] { refresh_zalihe_data(); }));
-    buttons->addWidget(button("fifo_analiza", page_, this, [this] { prikazi_fifo_analizu(); }));
-    buttons->addWidget(button("kalkulacija_troskova", page_, this, [this] { kalkulisi_troskove(); }));
+    buttons->addWidget(keyed_button("add_product", page_, this, [this] { dodaj_gotov_proizvod(); }));
+    buttons->addWidget(keyed_button("izmeni_dugme", page_, this, [this] { izmeni_gotov_proizvod(); }));
+    buttons->addWidget(keyed_button("delete_product", page_, this, [this] { obrisi_gotov_proizvod(); }));
+    buttons->addWidget(keyed_button("osvezi", page_, this, [this] { refresh_gotovi_proizvodi(); }));
+    buttons->addWidget(keyed_button("osvezi_zalihe", page_, this, [this] { refresh_zalihe_data(); }));
+    buttons->addWidget(keyed_button("fifo_analiza", page_, this, [this] { prikazi_fifo_analizu(); }));
+    buttons->addWidget(keyed_button("kalkulacija_troskova", page_, this, [this] { kalkulisi_troskove(); }));
     buttons->addStretch(1);
 
     auto* mats = new QGroupBox(prevod("materials_in_items"), page_);
@@ -180,7 +168,7 @@ void GotoviProizvodiTab::create_tab(vlx::ui::Notebook* notebook) {
     materials_view_->setModel(materials_model_);
     materials_view_->setMaximumHeight(140);
     ml->addWidget(materials_view_);
-    ml->addWidget(button("osvezi_stavke", mats, this, [this] { refresh_materijali_stavke(); }), 0, Qt::AlignLeft);
+    ml->addWidget(keyed_button("osvezi_stavke", mats, this, [this] { refresh_materijali_stavke(); }), 0, Qt::AlignLeft);
     main->addWidget(mats);
 
     auto* out = new QGroupBox(prevod("product_output"), page_);
@@ -196,7 +184,7 @@ void GotoviProizvodiTab::create_tab(vlx::ui::Notebook* notebook) {
     ol->addWidget(izlaz_datum_ = entry(out, "izlaz_datum", QDate::currentDate().toString("yyyy-MM-dd")));
     ol->addWidget(new QLabel(prevod("note") + ":", out));
     ol->addWidget(izlaz_napomena_ = entry(out, "izlaz_napomena"));
-    ol->addWidget(button("add_output", out, this, [this] { dodaj_izlaz_products(); }));
+    ol->addWidget(keyed_button("add_output", out, this, [this] { dodaj_izlaz_products(); }));
     main->addWidget(out);
 
     table_model_ = new GotoviProizvodiModel(this);
@@ -243,19 +231,16 @@ bool GotoviProizvodiTab::stock_readable() {
     return false;
 }
 
-bool GotoviProizvodiTab::commit(const core::Operation& operation) {
-    if (const auto stored = store_movement(*context_.sets, operation); !stored) {
-        show_message(q(stored.error().text()), Kind::error);
-        return false;
-    }
-    return true;
+bool GotoviProizvodiTab::stored(const core::Status& status) {
+    if (status) return true;
+    show_message(q(status.error().text()), Kind::error);
+    return false;
 }
 
 void GotoviProizvodiTab::refresh_gotovi_proizvodi() {
     // Never write over a list that could not be read.
     if (context_.sets->read_ok(core::DataSetId::gotovi_proizvodi)) {
-        const auto merged = store_movement(*context_.sets, merge_operation());
-        if (!merged) show_message(q(merged.error().text()), Kind::error);
+        stored(core::commit(*context_.sets, merge_operation()).status);
     }
     refresh_dropdowns();
     draw_rows(true, {});
@@ -327,12 +312,7 @@ void GotoviProizvodiTab::refresh_dropdowns() {
     product_->setCurrentIndex(product_->findText(keep));
 
     QStringList bom_texts;
-    for (const auto& b : bom_list(boms())) {
-        const std::string name = core::trim_ascii(core::text_of(b, f::PRODUCT));
-        if (!b.is_object() || name.empty()) continue;
-        const QString t = bom_choice_text(b, name);
-        if (!bom_texts.contains(t)) bom_texts << t;
-    }
+    for (const auto& label : bom_choices(boms())) bom_texts << q(label);
     const QString keep_bom = bom_->currentText();
     bom_->clear();
     bom_->addItems(bom_texts);
@@ -383,9 +363,7 @@ void GotoviProizvodiTab::on_product_selected() {
 
 void GotoviProizvodiTab::update_bom_options_for_selected_product(const QString& naziv) {
     QStringList texts;
-    for (const auto& b : bom_list(boms()))
-        if (b.is_object() && q(core::trim_ascii(core::text_of(b, f::PRODUCT))) == naziv.trimmed())
-            texts << bom_choice_text(b, naziv.toStdString());
+    for (const auto& label : bom_choices_of_product(boms(), naziv.trimmed().toStdString())) texts << q(label);
     if (!texts.isEmpty()) {
         bom_->clear();
         bom_->addItems(texts);
@@ -449,14 +427,14 @@ void GotoviProizvodiTab::dodaj_gotov_proizvod() {
                         bom_->currentText().toStdString(),    kolicina_->text().toStdString()};
     // Production reads the stock afresh and never writes over a set it could not read.
     if (!stock_readable()) return;
-    MovementDone m;
-    const bool stored = commit(production_operation(form, &m));
-    // The code and price used go into the fields once the production was computed.
-    if (m) {
-        sifra_->setText(q(m->sifra_proizvoda));
-        cena_->setText(two(m->cena));
+    const auto committed = core::commit(*context_.sets, production_operation(form));
+    // The code and price used go into the fields once the production was
+    // computed, also when the store then failed.
+    if (committed || !committed.refused) {
+        sifra_->setText(q(committed.shown.sifra_proizvoda));
+        cena_->setText(two(committed.shown.cena));
     }
-    if (!stored) return;
+    if (!stored(committed.status)) return;
     if (context_.refresh_all) context_.refresh_all();
     product_->setCurrentIndex(-1);
     cena_->clear();
@@ -501,7 +479,7 @@ void GotoviProizvodiTab::obrisi_gotov_proizvod() {
     for (const auto& r : plan->returns) question += q("• " + r.materijal + ": " + quantity_text(r.vraceno) + "\n");
     if (!dialogs_->ask_yes_no(prevod("potvrda"), question)) return;
     if (!stock_readable()) return;
-    if (!commit(deletion_operation(del))) return;
+    if (!stored(core::commit(*context_.sets, deletion_operation(del)).status)) return;
     refresh_gotovi_proizvodi();
     if (context_.refresh_all) context_.refresh_all();
 }
@@ -509,7 +487,7 @@ void GotoviProizvodiTab::obrisi_gotov_proizvod() {
 void GotoviProizvodiTab::dodaj_izlaz_products() {
     const IssueForm form{izlaz_proizvod_->currentText().toStdString(), izlaz_kolicina_->text().toStdString(),
                          izlaz_datum_->text().toStdString(), izlaz_napomena_->text().toStdString()};
-    if (!commit(issue_operation(form))) return;
+    if (!stored(core::commit(*context_.sets, issue_operation(form)).status)) return;
     refresh_gotovi_proizvodi();
     izlaz_kolicina_->clear();
     izlaz_datum_->clear();
@@ -537,7 +515,7 @@ void GotoviProizvodiTab::izmeni_gotov_proizvod() {
     while (true) {
         typed = edit_dialog_(record, typed);
         if (!typed) return;
-        if (stock_readable() && commit(edit_operation(naziv, *typed))) break;
+        if (stock_readable() && stored(core::commit(*context_.sets, edit_operation(naziv, *typed)).status)) break;
     }
     refresh_gotovi_proizvodi();
     if (context_.refresh_all) context_.refresh_all();

@@ -81,10 +81,9 @@ private:
     // Reads the stock again when it moved; a failed read is shown and gives
     // false, so no operation works over a set it could not read.
     bool stock_readable();
-    // Runs a movement's operation through the loaded sets, its sets and log
-    // entries stored together; a refusal or a failed save is shown and
-    // gives false.
-    bool commit(const core::Operation& operation);
+    // Whether a commit through the loaded sets stored its change; its
+    // refusal or the store's failure is shown.
+    bool stored(const core::Status& status);
     void draw_rows(bool ledger_quantities, const QString& search_term);
     struct SelectedRow {
         QString sifra, naziv, kolicina, key;

@@ -1,8 +1,11 @@
+// Pallets over plain data: numbering, the choices, the on-hand check, and
+// the addition, edit and deletion as changes of the pallet list.
 #include "production/palete.h"
 
 #include <algorithm>
 #include <iostream>
 #include <map>
+#include <optional>
 #include <regex>
 #include <unordered_map>
 #include <set>
@@ -234,7 +237,8 @@ PalletAvailability pallet_availability(std::string_view text, const Json& gotovi
     return out;
 }
 
-core::Result<PalletChange> dodaj_paletu(const PalletForm& form, const PalletSets& sets, std::string_view sada) {
+core::Result<core::Outcome<PalletShown>> dodaj_paletu(const PalletForm& form, const PalletSets& sets,
+                                                      std::string_view sada) {
     const std::string broj = core::trim_space_tab_newline(form.broj_palete);
     const std::string subjekt = core::trim_space_tab_newline(form.subjekt);
     const std::string proizvod = core::trim_space_tab_newline(form.proizvod);
@@ -266,29 +270,32 @@ core::Result<PalletChange> dodaj_paletu(const PalletForm& form, const PalletSets
                              Json{{"potrebno", core::format_float(*kolicina)}, {"dostupno", core::format_float(dostupno)}},
                              "Insufficient stock! Required: {potrebno}, Available: {dostupno}"};
     }
-    PalletChange change{sets.palete.is_array() ? sets.palete : Json::array(), {}, broj};
-    change.palete.push_back(Json{{"transaction_id", core::generate_transaction_id()},
-                                 {"broj_palete", broj},
-                                 {"subjekt", subjekt},
-                                 {"proizvod", naziv},
-                                 {fields::SIFRA_PROIZVODA, sifra},
-                                 {fields::KOLICINA, *kolicina},
-                                 {fields::DATUM, datum},
-                                 {"napomena", napomena},
-                                 {"datum_kreiranja", sada}});
-    change.log = stock::LogEntry{core::lookup_text("dodavanje", "Addition"),
-                                 core::lookup_text("dodata_paleta", "Pallet added") + ": " + broj,
-                                 Json{{"broj_palete", broj},
-                                      {"subjekt", subjekt},
-                                      {"proizvod", naziv},
-                                      {fields::KOLICINA, *kolicina},
-                                      {fields::DATUM, datum},
-                                      {"napomena", napomena},
-                                      {"tab", core::lookup_text("palete", "Pallets")}}};
-    return change;
+    core::Outcome<PalletShown> out;
+    out.shown.broj = broj;
+    append_to_list(out.change, core::DataSetId::palete, sets.palete,
+                   Json{{"transaction_id", core::generate_transaction_id()},
+                        {"broj_palete", broj},
+                        {"subjekt", subjekt},
+                        {"proizvod", naziv},
+                        {fields::SIFRA_PROIZVODA, sifra},
+                        {fields::KOLICINA, *kolicina},
+                        {fields::DATUM, datum},
+                        {"napomena", napomena},
+                        {"datum_kreiranja", sada}});
+    out.change.log({core::lookup_text("dodavanje", "Addition"),
+                    core::lookup_text("dodata_paleta", "Pallet added") + ": " + broj,
+                    Json{{"broj_palete", broj},
+                         {"subjekt", subjekt},
+                         {"proizvod", naziv},
+                         {fields::KOLICINA, *kolicina},
+                         {fields::DATUM, datum},
+                         {"napomena", napomena},
+                         {"tab", core::lookup_text("palete", "Pallets")}}});
+    return out;
 }
 
-core::Result<PalletChange> izmeni_paletu(std::string_view stari_broj, const PalletEdit& edit, const Json& palete) {
+core::Result<core::Outcome<PalletShown>> izmeni_paletu(std::string_view stari_broj, const PalletEdit& edit,
+                                                       const Json& palete) {
     const long at = first_pallet(palete, stari_broj);
     if (at < 0) return not_found();
     const auto kolicina = core::parse_decimal(core::trim_space_tab_newline(edit.kolicina));
@@ -299,8 +306,7 @@ core::Result<PalletChange> izmeni_paletu(std::string_view stari_broj, const Pall
         return core::Failure{"kolicina_mora_biti_pozitivna", Json::object(), "Quantity must be positive"};
     }
     const std::string broj = core::trim_space_tab_newline(edit.broj_palete);
-    PalletChange change{palete, {}, broj};
-    Json& p = change.palete[static_cast<std::size_t>(at)];
+    Json p = palete[static_cast<std::size_t>(at)];
     const Json stara = p.value(fields::KOLICINA, Json(0.0));
     p["broj_palete"] = broj;
     p["subjekt"] = core::trim_space_tab_newline(edit.subjekt);
@@ -309,23 +315,28 @@ core::Result<PalletChange> izmeni_paletu(std::string_view stari_broj, const Pall
     p[fields::KOLICINA] = *kolicina;
     p[fields::DATUM] = core::trim_space_tab_newline(edit.datum);
     p["napomena"] = core::trim_space_tab_newline(edit.napomena);
-    change.log = stock::LogEntry{core::lookup_text("izmena", "Edit"),
-                                 core::lookup_text("izmenjena_paleta", "Pallet updated") + ": " + broj,
-                                 Json{{"broj_palete", broj},
-                                      {"subjekt", p["subjekt"]},
-                                      {"proizvod", p["proizvod"]},
-                                      {"stara_kolicina", stara},
-                                      {"nova_kolicina", *kolicina},
-                                      {"tab", core::lookup_text("palete", "Pallets")}}};
-    return change;
+    core::Outcome<PalletShown> out;
+    out.shown.broj = broj;
+    out.change.log({core::lookup_text("izmena", "Edit"),
+                    core::lookup_text("izmenjena_paleta", "Pallet updated") + ": " + broj,
+                    Json{{"broj_palete", broj},
+                         {"subjekt", p["subjekt"]},
+                         {"proizvod", p["proizvod"]},
+                         {"stara_kolicina", stara},
+                         {"nova_kolicina", *kolicina},
+                         {"tab", core::lookup_text("palete", "Pallets")}}});
+    out.change.replace(core::DataSetId::palete, static_cast<std::size_t>(at), std::move(p));
+    return out;
 }
 
-core::Result<PalletChange> obrisi_paletu(std::string_view broj, const Json& palete) {
+core::Result<core::Change> obrisi_paletu(std::string_view broj, const Json& palete) {
     if (first_pallet(palete, broj) < 0) return not_found();
-    PalletChange change{Json::array(), {}, std::string(broj)};
+    Json left = Json::array();
     for (const Json& p : palete) {
-        if (!(p.is_object() && core::text_of(p, "broj_palete") == broj)) change.palete.push_back(p);
+        if (!(p.is_object() && core::text_of(p, "broj_palete") == broj)) left.push_back(p);
     }
+    core::Change change;
+    change.set(core::DataSetId::palete, std::move(left));
     return change;
 }
 
@@ -341,52 +352,42 @@ PalletSets held_pallet_sets(const core::LoadedSets& held) {
 
 namespace {
 
-using PalletStep = std::function<core::Result<PalletChange>(const core::LoadedSets& held)>;
-
-core::Operation pallet_operation(PalletStep step, PalletChange* done) {
-    return [step = std::move(step), done](const core::LoadedSets& held) -> core::Result<core::Change> {
-        if (!held.read_ok(core::DataSetId::palete)) {
-            std::cout << "[ERROR] palete: the stored pallets could not be read" << std::endl;
-            return core::Failure{"palete_nisu_procitane", Json::object(),
-                                 "The pallets could not be read; nothing was changed."};
-        }
-        auto change = step(held);
-        if (!change) return change.error();
-        core::Change out;
-        out.set(core::DataSetId::palete, std::move(change->palete)).log(change->log);
-        change->palete = Json::array();
-        if (done) *done = std::move(*change);
-        return out;
-    };
+// A pallet list that could not be read is never written over.
+std::optional<core::Failure> pallets_unread(const core::LoadedSets& held) {
+    if (held.read_ok(core::DataSetId::palete)) return std::nullopt;
+    std::cout << "[ERROR] palete: the stored pallets could not be read" << std::endl;
+    return core::Failure{"palete_nisu_procitane", Json::object(), "The pallets could not be read; nothing was changed."};
 }
 
-Json held_pallets(const core::LoadedSets& held) {
+const Json& held_pallets(const core::LoadedSets& held) {
+    static const Json none = Json::array();
     const Json& palete = held.get(core::DataSetId::palete);
-    return palete.is_array() ? palete : Json::array();
+    return palete.is_array() ? palete : none;
 }
 
 }  // namespace
 
-core::Operation pallet_add_operation(PalletForm form, std::string sada, PalletChange* done) {
-    return pallet_operation(
-            [form = std::move(form), sada = std::move(sada)](const core::LoadedSets& held) {
-                return dodaj_paletu(form, held_pallet_sets(held), sada);
-            },
-            done);
+ShownOperation<PalletShown> pallet_add_operation(PalletForm form, std::string sada) {
+    return [form = std::move(form), sada = std::move(sada)](
+                   const core::LoadedSets& held) -> core::Result<core::Outcome<PalletShown>> {
+        if (auto unread = pallets_unread(held)) return *unread;
+        return dodaj_paletu(form, held_pallet_sets(held), sada);
+    };
 }
 
-core::Operation pallet_edit_operation(std::string stari_broj, PalletEdit edit, PalletChange* done) {
-    return pallet_operation(
-            [stari_broj = std::move(stari_broj), edit = std::move(edit)](const core::LoadedSets& held) {
-                return izmeni_paletu(stari_broj, edit, held_pallets(held));
-            },
-            done);
+ShownOperation<PalletShown> pallet_edit_operation(std::string stari_broj, PalletEdit edit) {
+    return [stari_broj = std::move(stari_broj), edit = std::move(edit)](
+                   const core::LoadedSets& held) -> core::Result<core::Outcome<PalletShown>> {
+        if (auto unread = pallets_unread(held)) return *unread;
+        return izmeni_paletu(stari_broj, edit, held_pallets(held));
+    };
 }
 
-core::Operation pallet_deletion_operation(std::string broj, PalletChange* done) {
-    return pallet_operation(
-            [broj = std::move(broj)](const core::LoadedSets& held) { return obrisi_paletu(broj, held_pallets(held)); },
-            done);
+core::Operation pallet_deletion_operation(std::string broj) {
+    return [broj = std::move(broj)](const core::LoadedSets& held) -> core::Result<core::Change> {
+        if (auto unread = pallets_unread(held)) return *unread;
+        return obrisi_paletu(broj, held_pallets(held));
+    };
 }
 
 }  // namespace vlx::production

@@ -2,9 +2,9 @@
 // product choices, the quantity on hand, the availability hint, adding with
 // the on-hand check, the edit dialog's save and deletion. The label is
 // printed by documents/paletna_etiketa.h, below this area.
-// A pallet moves no stock and holds no price: every operation changes only a
-// copy of the pallet list and returns it whole, or the refusal; the
-// operations for the owner of the loaded sets store it with its log entry.
+// A pallet moves no stock and holds no price: every operation returns the
+// change of the pallet list with its log entry, or the refusal, and runs
+// over the held sets for core::commit.
 //
 // Stock is read as booked: a stock entry's `kolicina` and a finished-goods
 // record's `kolicina`, never the remaining quantities of lots. Pallets
@@ -20,7 +20,7 @@
 #include "core/json.h"
 #include "core/loaded_sets.h"
 #include "core/result.h"
-#include "stock/stock_movements.h"
+#include "production/operation.h"
 
 namespace vlx::production {
 
@@ -73,9 +73,8 @@ struct PalletSets {
     Json cenovnik = Json::array();
 };
 
-struct PalletChange {
-    Json palete = Json::array();
-    stock::LogEntry log;  // empty type: nothing to log
+// What the page shows of a pallet added or edited: its number.
+struct PalletShown {
     std::string broj;
 };
 
@@ -83,11 +82,13 @@ struct PalletChange {
 // `neispravna_kolicina_pozitivna`, `neispravna_kolicina_tekst` {vrednost},
 // `paleta_broj_postoji` {broj}, `nema_dovoljno_zaliha_paleta` {potrebno,
 // dostupno} (quantities in plain decimal form). `sada` is
-// "%Y-%m-%d %H:%M:%S".
-core::Result<PalletChange> dodaj_paletu(const PalletForm& form, const PalletSets& sets, std::string_view sada);
+// "%Y-%m-%d %H:%M:%S". Appends the pallet; one log entry.
+core::Result<core::Outcome<PalletShown>> dodaj_paletu(const PalletForm& form, const PalletSets& sets,
+                                                      std::string_view sada);
 
-// The edit dialog's save on the first pallet of `stari_broj`. Refusals:
-// `paleta_nije_pronadjena`, `kolicina_mora_biti_broj`, `kolicina_mora_biti_pozitivna`.
+// The edit dialog's save on the first pallet of `stari_broj`; one log
+// entry. Refusals: `paleta_nije_pronadjena`, `kolicina_mora_biti_broj`,
+// `kolicina_mora_biti_pozitivna`.
 struct PalletEdit {
     std::string broj_palete;
     std::string subjekt;
@@ -97,23 +98,21 @@ struct PalletEdit {
     std::string datum;
     std::string napomena;
 };
-core::Result<PalletChange> izmeni_paletu(std::string_view stari_broj, const PalletEdit& edit, const Json& palete);
+core::Result<core::Outcome<PalletShown>> izmeni_paletu(std::string_view stari_broj, const PalletEdit& edit,
+                                                       const Json& palete);
 
 // Removes every pallet of the number; no log entry. Refusal: `paleta_nije_pronadjena`.
-core::Result<PalletChange> obrisi_paletu(std::string_view broj, const Json& palete);
+core::Result<core::Change> obrisi_paletu(std::string_view broj, const Json& palete);
 
 // The sets an addition works over, as `held` holds them (lists and map
 // shaped as such).
 PalletSets held_pallet_sets(const core::LoadedSets& held);
 
-// The three as the owner runs them (core::LoadedSets::run): computed over
-// the held pallets (the addition over held_pallet_sets), the list and its
-// log entry one change, computed again over the current list when another
-// workstation stored one meanwhile. Refused with `palete_nisu_procitane`
-// when the pallets could not be read. `done` gets the change of the last
-// computation without its list (the number).
-core::Operation pallet_add_operation(PalletForm form, std::string sada, PalletChange* done);
-core::Operation pallet_edit_operation(std::string stari_broj, PalletEdit edit, PalletChange* done);
-core::Operation pallet_deletion_operation(std::string broj, PalletChange* done);
+// The three over the held pallets (the addition over held_pallet_sets), for
+// core::commit. Refused with `palete_nisu_procitane` when the pallets could
+// not be read.
+ShownOperation<PalletShown> pallet_add_operation(PalletForm form, std::string sada);
+ShownOperation<PalletShown> pallet_edit_operation(std::string stari_broj, PalletEdit edit);
+core::Operation pallet_deletion_operation(std::string broj);
 
 }  // namespace vlx::production

@@ -1,3 +1,5 @@
+// The pallets page over production/palete.h: its form, list, edit dialog,
+// deletion and label, each change stored through core::commit.
 #include "production/palete_tab.h"
 
 #include <iostream>
@@ -257,10 +259,9 @@ void PaleteTab::show_lot_choice(const PalletAvailability& a, const std::string& 
     }
 }
 
-bool PaleteTab::stored(const core::Operation& operation) {
-    // The pallets as stored now: read again only when they moved.
-    context_.sets->load_changed({core::DataSetId::palete});
-    const auto ran = context_.sets->run(operation);
+void PaleteTab::read_pallets() { context_.sets->load_changed({core::DataSetId::palete}); }
+
+bool PaleteTab::stored(const core::Status& ran) {
     if (ran) return true;
     dialogs_->error(i18n::prevod("greska"), q(ran.error().text()));
     // The list shows what is stored, not the change that was refused.
@@ -273,9 +274,10 @@ void PaleteTab::dodaj_paletu() {
     const PalletForm form{broj_->text().toStdString(),    subjekt_->currentText().toStdString(),
                           proizvod_->currentText().toStdString(), kolicina_->text().toStdString(),
                           datum_->text().toStdString(),   napomena_->text().toStdString()};
-    PalletChange change;
-    if (!stored(pallet_add_operation(form, now(), &change))) return;
-    const std::string broj = change.broj;
+    read_pallets();
+    const auto added = core::commit(*context_.sets, pallet_add_operation(form, now()));
+    if (!stored(added.status)) return;
+    const std::string broj = added.shown.broj;
     if (context_.refresh_all) context_.refresh_all();
     broj_->clear();
     refresh_palete();
@@ -303,31 +305,39 @@ const Json* PaleteTab::find_pallet(const std::string& broj) const {
     return nullptr;
 }
 
-void PaleteTab::obrisi_paletu() {
+std::optional<std::string> PaleteTab::chosen_broj(const QString& none_selected) {
     if (lista_->selectionModel()->selectedRows().isEmpty()) {
-        dialogs_->warning(i18n::prevod("upozorenje"), i18n::prevod("izaberite_paletu_za_brisanje"));
-        return;
+        dialogs_->warning(i18n::prevod("upozorenje"), none_selected);
+        return std::nullopt;
     }
-    const std::string broj = selected_broj();
+    return selected_broj();
+}
+
+const Json* PaleteTab::chosen_pallet(const QString& none_selected) {
+    const auto broj = chosen_broj(none_selected);
+    if (!broj) return nullptr;
+    const Json* found = find_pallet(*broj);
+    if (!found) dialogs_->error(i18n::prevod("greska"), i18n::prevod("paleta_nije_pronadjena"));
+    return found;
+}
+
+void PaleteTab::obrisi_paletu() {
+    const auto chosen = chosen_broj(i18n::prevod("izaberite_paletu_za_brisanje"));
+    if (!chosen) return;
+    const std::string broj = *chosen;
     if (!dialogs_->ask_yes_no(i18n::prevod("potvrda"), with_params("potvrda_brisanja_palete", Json{{"broj", broj}}))) {
         return;
     }
-    if (!stored(pallet_deletion_operation(broj, nullptr))) return;
+    read_pallets();
+    if (!stored(core::commit(*context_.sets, pallet_deletion_operation(broj)).status)) return;
     refresh_palete();
     dialogs_->info(i18n::prevod("uspeh"), with_params("paleta_obrisana", Json{{"broj", broj}}));
 }
 
 void PaleteTab::izmeni_paletu() {
-    if (lista_->selectionModel()->selectedRows().isEmpty()) {
-        dialogs_->warning(i18n::prevod("upozorenje"), i18n::prevod("izaberite_paletu_za_izmenu"));
-        return;
-    }
-    const std::string broj = selected_broj();
-    const Json* found = find_pallet(broj);
-    if (!found) {
-        dialogs_->error(i18n::prevod("greska"), i18n::prevod("paleta_nije_pronadjena"));
-        return;
-    }
+    const Json* found = chosen_pallet(i18n::prevod("izaberite_paletu_za_izmenu"));
+    if (!found) return;
+    const std::string broj = core::text_of(*found, "broj_palete");
     const Json paleta = *found;
     const CheckPalletEdit check = [&](const PalletEdit& edit) -> std::optional<core::Failure> {
         const auto tried = production::izmeni_paletu(broj, edit, Json::array({paleta}));
@@ -336,24 +346,18 @@ void PaleteTab::izmeni_paletu() {
     };
     const auto edited = edit_(page_, paleta, check);
     if (!edited) return;
-    PalletChange change;
-    if (!stored(pallet_edit_operation(broj, *edited, &change))) return;
+    read_pallets();
+    const auto saved = core::commit(*context_.sets, pallet_edit_operation(broj, *edited));
+    if (!stored(saved.status)) return;
     refresh_palete();
     if (context_.refresh_all) context_.refresh_all();
-    dialogs_->info(i18n::prevod("uspeh"), with_params("paleta_izmenjena", Json{{"broj", change.broj}}));
+    dialogs_->info(i18n::prevod("uspeh"), with_params("paleta_izmenjena", Json{{"broj", saved.shown.broj}}));
 }
 
 void PaleteTab::stampaj_paletu_pdf() {
-    if (lista_->selectionModel()->selectedRows().isEmpty()) {
-        dialogs_->warning(i18n::prevod("upozorenje"), i18n::prevod("izaberite_paletu_za_stampanje"));
-        return;
-    }
-    const std::string broj = selected_broj();
-    const Json* paleta = find_pallet(broj);
-    if (!paleta) {
-        dialogs_->error(i18n::prevod("greska"), i18n::prevod("paleta_nije_pronadjena"));
-        return;
-    }
+    const Json* paleta = chosen_pallet(i18n::prevod("izaberite_paletu_za_stampanje"));
+    if (!paleta) return;
+    const std::string broj = core::text_of(*paleta, "broj_palete");
     const std::string stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd_HHmmss")).toStdString();
     const auto printed = print_label_(*paleta, context_.sets->get(core::DataSetId::podaci_firme), PDF_FOLDER,
                                       i18n::get_trenutna_valuta(), stamp);

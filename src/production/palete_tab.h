@@ -99,9 +99,18 @@ private:
     const Json& palete() const;
     std::string selected_broj() const;
     const Json* find_pallet(const std::string& broj) const;
-    // Runs an operation through the loaded sets over the pallets as stored
-    // now; a refusal is shown and the list drawn again from the store.
-    bool stored(const core::Operation& operation);
+    // The number of the selected row; without one, `none_selected` is
+    // shown as a warning and nothing is given.
+    std::optional<std::string> chosen_broj(const QString& none_selected);
+    // The held pallet of the selected row; without a row or a pallet the
+    // warning or error is shown and nothing is given.
+    const Json* chosen_pallet(const QString& none_selected);
+    // The pallets as stored now: read again only when they moved, before an
+    // operation computes over them.
+    void read_pallets();
+    // Whether a commit stored its change; a refusal or a failed save is
+    // shown and the list drawn again from the store.
+    bool stored(const core::Status& status);
     void show_lot_choice(const PalletAvailability& availability, const std::string& picker_unit);
 
     vlx::ui::PageContext context_;

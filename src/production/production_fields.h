@@ -9,6 +9,7 @@ namespace vlx::production::fields {
 // Bill of materials.
 inline constexpr std::string_view ID = "id";
 inline constexpr std::string_view PRODUCT = "product";
+inline constexpr std::string_view NAZIV_PROIZVODA = "naziv_proizvoda";  // the product of older records
 inline constexpr std::string_view SIFRA = "sifra";
 inline constexpr std::string_view VERSION = "version";
 inline constexpr std::string_view QTY = "qty";

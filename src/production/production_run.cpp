@@ -1,3 +1,6 @@
+// A work order's production run: starting it, and finishing it with the
+// draw of its materials, the receipt of its finished goods and the
+// completion of the order in one change.
 #include "production/production_run.h"
 
 #include <algorithm>
@@ -5,8 +8,6 @@
 #include <iostream>
 #include <map>
 #include <memory>
-
-#include <QTime>
 
 #include "core/numbers.h"
 #include "core/text.h"
@@ -30,11 +31,6 @@ using core::key_of;
 // A failure after the checks: the run stops with "error while completing".
 Failure during_run(const Failure& inner) {
     return fail("greska_tokom_zavrsetka", "Error while completing the work order: {e}", {{"e", inner.text()}});
-}
-
-std::string bom_product(const Json& bom) {
-    std::string p = core::text_of(bom, "product");
-    return p.empty() ? core::text_of(bom, "naziv_proizvoda") : p;
 }
 
 const Json* lot_list(const Json& entry) {
@@ -129,8 +125,6 @@ Json whole_if_integral(double x) {
     return x;
 }
 
-std::string now_time() { return QTime::currentTime().toString("HH:mm:ss").toStdString(); }
-
 }  // namespace
 
 std::optional<std::string> resolve_material_code(std::string_view material_name, const Json& zalihe,
@@ -162,12 +156,11 @@ double available_quantity_for_code(std::string_view code, const Json& zalihe) {
     return std::max(remaining, booked);
 }
 
-core::Result<WorkOrderChange> zapocni_proizvodnju(const Json& orders, std::string_view wo_number,
-                                                  std::string_view now) {
+core::Result<core::Change> zapocni_proizvodnju(const Json& orders, std::string_view wo_number, std::string_view now) {
     return zapocni_work_order(orders, wo_number, now, true);
 }
 
-core::Result<ProductionRun> zavrsi_proizvodnju(const RunInput& in, const AskSmallerRun& ask_smaller_run) {
+core::Result<core::Outcome<RunShown>> zavrsi_proizvodnju(const RunInput& in, const AskSmallerRun& ask_smaller_run) {
     const Json* found = find_order(in.orders, in.wo_number);
     if (!found) return fail("radni_nalog_nije_pronadjen", "Work order not found!");
     if (core::text_of(*found, wo::STATUS) != wo::IN_PROGRESS)
@@ -176,28 +169,23 @@ core::Result<ProductionRun> zavrsi_proizvodnju(const RunInput& in, const AskSmal
     const std::string product = core::text_of(order, wo::PRODUCT);
 
     // The BOM: the order's, else the only one of its product.
-    ProductionRun run;
+    core::Outcome<RunShown> out;
+    RunShown& run = out.shown;
     run.product = product;
     std::string bom_id = core::text_of(order, wo::BOM_ID);
+    std::string assigned_bom;
     const Json boms = bom_list(in.boms);
     if (bom_id.empty()) {
-        std::vector<const Json*> of_product;
-        for (const auto& b : boms)
-            if (b.is_object() && bom_product(b) == core::trim_ascii(product)) of_product.push_back(&b);
+        const auto of_product = boms_of_product(boms, core::trim_ascii(product));
         if (of_product.empty()) return fail("nema_bom_za_proizvod", "There is no BOM for this product.");
         if (of_product.size() > 1)
             return fail("odaberite_bom_pre_zavrsetka", "Please select BOM before completion");
         bom_id = core::text_of(*of_product.front(), "id");
         if (bom_id.empty()) bom_id = core::text_of(*of_product.front(), "sifra");
-        run.assigned_bom = bom_id;
+        assigned_bom = bom_id;
         std::cout << "[AUTO-BOM] Automatski dodeljen BOM " << bom_id << " za proizvod " << product << "\n";
     }
-    const Json* bom = nullptr;
-    for (const auto& b : boms)
-        if (b.is_object() && core::text_of(b, "id") == bom_id) {
-            bom = &b;
-            break;
-        }
+    const Json* bom = find_bom_by_id(boms, bom_id);
     if (!bom) return fail("bom_nije_pronadjen", "Selected BOM not found!");
 
     double qty = core::number_field(order, wo::PRODUCTION_QTY);
@@ -222,7 +210,6 @@ core::Result<ProductionRun> zavrsi_proizvodnju(const RunInput& in, const AskSmal
         reqs = requirements_for(lines, qty, in.zalihe, in.cenovnik);
         if (!reqs) return reqs.error();
     }
-    run.kolicina = qty;
 
     // The finished product's code.
     std::string sifra_gp = core::text_of(order, wo::SIFRA_PROIZVODA);
@@ -240,7 +227,7 @@ core::Result<ProductionRun> zavrsi_proizvodnju(const RunInput& in, const AskSmal
     const std::string wo_number(in.wo_number);
     const std::string napomena = "Potrošnja BOM za proizvod: " + product + " (RN: " + wo_number + ")";
     const std::string danas = stock::danasnji_datum();
-    std::vector<LogEntry> logs;
+    core::Change& change = out.change;
     for (const auto& r : *reqs) {
         const auto it = zalihe.find(r.sifra);
         if (it == zalihe.end() || !it->is_object())
@@ -271,26 +258,16 @@ core::Result<ProductionRun> zavrsi_proizvodnju(const RunInput& in, const AskSmal
         const double left = booked - r.kolicina;
         entry[key_of(sf::KOLICINA)] = left;
         if (!had_lots) {
-            if (!entry.contains(key_of(sf::ISTORIJA)) || !entry[key_of(sf::ISTORIJA)].is_array())
-                entry[key_of(sf::ISTORIJA)] = Json::array();
-            entry[key_of(sf::ISTORIJA)].push_back(Json{{key_of(sf::ID), core::generate_transaction_id("BOM")},
-                                                  {key_of(sf::DATUM), danas},
-                                                  {key_of(sf::VREME), now_time()},
-                                                  {key_of(sf::MATERIJAL), r.naziv},
-                                                  {key_of(sf::TIP), std::string(sf::TIP_IZLAZ)},
-                                                  {key_of(sf::KOLICINA), r.kolicina},
-                                                  {key_of(sf::NAPOMENA), napomena},
-                                                  {key_of(sf::CENA_PO_JEDINICI), cena},
-                                                  {key_of(sf::SIFRA_PROIZVODA), r.sifra}});
+            append_material_history(entry, {r.naziv, sf::TIP_IZLAZ, r.kolicina, napomena, cena, r.sifra, danas});
             if (!core::je_nula(cena, QUANTITY_TOLERANCE)) entry["ukupna_vrednost"] = left * cena;
         }
         Json detalji = {{"materijal", r.naziv}, {sf::SIFRA_PROIZVODA, r.sifra}, {sf::KOLICINA, r.kolicina}};
         if (!had_lots) detalji["wo_number"] = wo_number;
         detalji["tab"] = std::string(wo::TAB);
-        logs.push_back({"Potrošnja BOM",
-                        "Potrošeno " + quantity_text(r.kolicina) + " " + r.naziv + " za proizvod: " + product + " (" +
+        change.log({"Potrošnja BOM",
+                    "Potrošeno " + quantity_text(r.kolicina) + " " + r.naziv + " za proizvod: " + product + " (" +
                             sifra_gp + ")",
-                        std::move(detalji)});
+                    std::move(detalji)});
     }
 
     // The receipt, priced from the price list.
@@ -302,33 +279,30 @@ core::Result<ProductionRun> zavrsi_proizvodnju(const RunInput& in, const AskSmal
     receive_finished_goods(gotovi, sifra_gp, product, qty, run.price_missing ? 0.0 : cena, danas,
                            core::generate_transaction_id("PROD"));
 
+    change.set(core::DataSetId::zalihe, std::move(zalihe));
+    change.set(core::DataSetId::gotovi_proizvodi, std::move(gotovi));
+
     // The order: completed, with what was really made.
-    Json orders = in.orders;
-    for (auto& o : orders) {
-        if (!o.is_object() || core::text_of(o, wo::WO_NUMBER) != in.wo_number) continue;
+    for (std::size_t i = 0; i < in.orders.size(); ++i) {
+        const Json& stored = in.orders[i];
+        if (!stored.is_object() || core::text_of(stored, wo::WO_NUMBER) != in.wo_number) continue;
+        Json o = stored;
         o[key_of(wo::STATUS)] = std::string(wo::COMPLETED);
         o[key_of(wo::COMPLETED_DATE)] = std::string(in.now);
         o[key_of(wo::COMPLETED_QTY)] = whole_if_integral(qty);
-        if (!run.assigned_bom.empty()) o[key_of(wo::BOM_ID)] = run.assigned_bom;
+        if (!assigned_bom.empty()) o[key_of(wo::BOM_ID)] = assigned_bom;
+        change.replace(core::DataSetId::work_orders, i, std::move(o));
         break;
     }
-    logs.push_back({std::string(wo::LOG_PROMENA_STATUSA), "Završena proizvodnja: " + wo_number,
-                    Json{{"wo_number", wo_number},
-                         {"stari_status", std::string(wo::IN_PROGRESS)},
-                         {"novi_status", std::string(wo::COMPLETED)},
-                         {"tab", std::string(wo::TAB)}}});
-
-    run.movement.writes.push_back({core::DataSetId::zalihe, std::move(zalihe), in.zalihe});
-    run.movement.writes.push_back({core::DataSetId::gotovi_proizvodi, std::move(gotovi), in.gotovi});
-    run.movement.writes.push_back({core::DataSetId::work_orders, std::move(orders), in.orders});
-    run.movement.logovi = std::move(logs);
-    run.movement.sifra_proizvoda = sifra_gp;
-    run.movement.cena = run.price_missing ? 0.0 : cena;
-    return run;
+    change.log({std::string(wo::LOG_PROMENA_STATUSA), "Završena proizvodnja: " + wo_number,
+                Json{{"wo_number", wo_number},
+                     {"stari_status", std::string(wo::IN_PROGRESS)},
+                     {"novi_status", std::string(wo::COMPLETED)},
+                     {"tab", std::string(wo::TAB)}}});
+    return out;
 }
 
-core::Operation finish_operation(std::string wo_number, std::string now, AskSmallerRun ask_smaller_run,
-                                 ProductionRun* done) {
+ShownOperation<RunShown> finish_operation(std::string wo_number, std::string now, AskSmallerRun ask_smaller_run) {
     // The answer given to the last offer, kept across the computations.
     auto answered = std::make_shared<std::optional<long long>>();
     const AskSmallerRun ask_once = [ask = std::move(ask_smaller_run), answered](const SmallerRunOffer& offer) {
@@ -336,17 +310,12 @@ core::Operation finish_operation(std::string wo_number, std::string now, AskSmal
         *answered = ask ? ask(offer) : std::nullopt;
         return *answered;
     };
-    return [wo_number = std::move(wo_number), now = std::move(now), ask_once,
-            done](const core::LoadedSets& held) -> core::Result<core::Change> {
+    return [wo_number = std::move(wo_number), now = std::move(now), ask_once](const core::LoadedSets& held) {
         using core::DataSetId;
-        auto run = zavrsi_proizvodnju(RunInput{held.get(DataSetId::work_orders), wo_number, held.get(DataSetId::bom),
-                                               held.get(DataSetId::zalihe), held.get(DataSetId::cenovnik),
-                                               held.get(DataSetId::gotovi_proizvodi), now},
-                                      ask_once);
-        if (!run) return run.error();
-        core::Change change = movement_change(run->movement);
-        if (done) *done = std::move(*run);
-        return change;
+        return zavrsi_proizvodnju(RunInput{held.get(DataSetId::work_orders), wo_number, held.get(DataSetId::bom),
+                                           held.get(DataSetId::zalihe), held.get(DataSetId::cenovnik),
+                                           held.get(DataSetId::gotovi_proizvodi), now},
+                                  ask_once);
     };
 }
 

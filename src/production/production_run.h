@@ -3,9 +3,9 @@
 // tests the stock (offering a smaller run when it falls short), draws the
 // materials through the one stock engine, receives the finished goods as a
 // lot of the product's record priced from the price list, and completes the
-// order. Finishing returns one movement with every set to store, committed
-// all or nothing with its log entries; the question of a smaller run is
-// asked through a callback, so nothing here shows anything.
+// order. Finishing returns one change of every set it touches with its log
+// entries, committed all or nothing; the question of a smaller run is asked
+// through a callback, so nothing here shows anything.
 #pragma once
 
 #include <functional>
@@ -15,8 +15,10 @@
 #include <vector>
 
 #include "core/json.h"
+#include "core/loaded_sets.h"
 #include "core/result.h"
 #include "production/gotovi_proizvodi.h"
+#include "production/operation.h"
 #include "production/work_orders.h"
 
 namespace vlx::production {
@@ -65,20 +67,16 @@ struct RunInput {
     std::string_view now;  // ISO time of the completion
 };
 
-struct ProductionRun {
-    // Writes zalihe, gotovi_proizvodi, work_orders (in that order); logs one
-    // consumption per requirement and the completion.
-    Movement movement;
-    double kolicina = 0.0;       // the quantity really made
-    std::string sifra_proizvoda;  // of the finished product
+// What the page shows of a finished run: a receipt at 0 warns, naming the
+// product and its code.
+struct RunShown {
     std::string product;
-    bool price_missing = false;  // received at 0: warn the user
-    std::string assigned_bom;    // the BOM given to an order that had none
+    std::string sifra_proizvoda;  // of the finished product
+    bool price_missing = false;   // received at 0
 };
 
 // Start: "Planned" -> "In Progress", logged.
-core::Result<WorkOrderChange> zapocni_proizvodnju(const Json& orders, std::string_view wo_number,
-                                                  std::string_view now);
+core::Result<core::Change> zapocni_proizvodnju(const Json& orders, std::string_view wo_number, std::string_view now);
 
 // Finish of the order carrying the number. Refusals before the draw:
 // `radni_nalog_nije_pronadjen`, `mozete_zavrsiti_samo_u_toku`,
@@ -87,20 +85,20 @@ core::Result<WorkOrderChange> zapocni_proizvodnju(const Json& orders, std::strin
 // `bom_nema_materijala`, `materijal_nema_sifru` {name},
 // `nedovoljno_zaliha_za_zavrsetak` {detalji}, RUN_DECLINED. Refusals of the
 // draw and the product code come as `greska_tokom_zavrsetka` {e}. A shortage
-// is tested with core::QUANTITY_TOLERANCE. The order keeps its
-// `production_qty`; `completed_qty` is what was made.
-core::Result<ProductionRun> zavrsi_proizvodnju(const RunInput& input, const AskSmallerRun& ask_smaller_run);
+// is tested with core::QUANTITY_TOLERANCE. Sets zalihe and
+// gotovi_proizvodi, replaces the order in work_orders (an order without a
+// BOM is given the only one of its product); logs one consumption per
+// requirement and the completion. The order keeps its `production_qty`;
+// `completed_qty` is what was made.
+core::Result<core::Outcome<RunShown>> zavrsi_proizvodnju(const RunInput& input, const AskSmallerRun& ask_smaller_run);
 
-// The finish as the owner runs it (core::LoadedSets::run): computed over the
-// held orders, BOMs, stock map, price list and finished goods, its three sets
-// and log entries committed together, and computed again over the current
-// sets when another workstation stored one of them meanwhile. A run
-// computed again keeps the user's answer to a smaller-run offer while its
-// own offer still allows that many, and asks again when it does not; when
-// the current stock covers the whole order, the whole order is made.
-// `done` gets the run of the last computation without its set values.
-core::Operation finish_operation(std::string wo_number, std::string now, AskSmallerRun ask_smaller_run,
-                                 ProductionRun* done);
+// The finish over the held orders, BOMs, stock map, price list and
+// finished goods, for core::commit. A run computed again (another
+// workstation stored one of its sets meanwhile) keeps the user's answer to
+// a smaller-run offer while its own offer still allows that many, and asks
+// again when it does not; when the current stock covers the whole order,
+// the whole order is made.
+ShownOperation<RunShown> finish_operation(std::string wo_number, std::string now, AskSmallerRun ask_smaller_run);
 
 // Where the page shows a refusal of the run.
 enum class RunMessage { none, warning, status_error, error_box };

@@ -1,3 +1,6 @@
+// Work orders over the stored list: numbering, the form's add and update,
+// deletion and the status moves, each a change of the list with its log
+// entry.
 #include "production/work_orders.h"
 
 #include <charconv>
@@ -5,12 +8,14 @@
 #include <cstdio>
 #include <ctime>
 #include <iostream>
+#include <optional>
 
 #include <QDateTime>
 
 #include "core/text.h"
 #include "masterdata/product_refs.h"
 #include "production/bom.h"
+#include "production/operation.h"
 
 namespace vlx::production {
 
@@ -33,11 +38,6 @@ std::optional<long long> whole_positive(std::string_view text) {
     return n;
 }
 
-std::string bom_product(const Json& bom) {
-    std::string p = core::text_of(bom, "product");
-    return p.empty() ? core::text_of(bom, "naziv_proizvoda") : p;
-}
-
 Json as_list(const Json& v) { return v.is_array() ? v : Json::array(); }
 
 bool carries_number(const Json& order, std::string_view wo_number) {
@@ -54,6 +54,31 @@ Failure number_taken(std::string_view n) {
                 {{"wo_number", std::string(n)}});
 }
 Failure order_not_found() { return fail("radni_nalog_nije_pronadjen", "Work order not found!"); }
+
+// What the form sets of an order, in the order a new record stores them.
+// An empty code is written only into a new record; an update keeps the
+// stored one.
+struct FormFields {
+    const std::string& wo_number;
+    const std::string& name;
+    const std::string& sifra;
+    const std::string& bom_id;
+    long long qty;
+    const std::string& status;
+};
+void put_form_fields(Json& order, const WorkOrderForm& form, const FormFields& fields, bool new_record) {
+    order[key_of(wo::WO_NUMBER)] = fields.wo_number;
+    order[key_of(wo::PRODUCT)] = fields.name;
+    if (new_record || !fields.sifra.empty()) order[key_of(wo::SIFRA_PROIZVODA)] = fields.sifra;
+    order[key_of(wo::VERSION)] = core::trim_ascii(form.version);
+    order[key_of(wo::BOM_ID)] = fields.bom_id;
+    order[key_of(wo::PRODUCTION_QTY)] = fields.qty;
+    order[key_of(wo::START_DATE)] = core::trim_ascii(form.start_date);
+    order[key_of(wo::DUE_DATE)] = core::trim_ascii(form.due_date);
+    order[key_of(wo::PRIORITY)] = core::trim_ascii(form.priority);
+    order[key_of(wo::STATUS)] = fields.status;
+    order[key_of(wo::NOTES)] = core::trim_ascii(form.notes);
+}
 
 Json log_details(const Json& order) {
     return Json{{"work_order_id", core::text_of(order, wo::ID)},
@@ -105,29 +130,6 @@ std::string generate_next_wo_number(const Json& orders) {
     return buffer;
 }
 
-std::string bom_option_label(const Json& bom) {
-    const std::string id = core::text_of(bom, "id");
-    const std::string version = core::text_of(bom, "version");
-    return version.empty() ? "(ID: " + id + ")" : "v" + version + " (ID: " + id + ")";
-}
-
-std::vector<std::string> bom_options(const Json& boms, std::string_view product_field) {
-    std::vector<std::string> out;
-    if (core::trim_ascii(product_field).empty()) return out;
-    const std::string name = masterdata::split_display(product_field).first;
-    for (const auto& bom : bom_list(boms))
-        if (bom.is_object() && bom_product(bom) == name) out.push_back(bom_option_label(bom));
-    return out;
-}
-
-std::string bom_id_of_option(std::string_view option) {
-    const auto at = option.find("ID:");
-    if (at == std::string_view::npos) return {};
-    std::string id = core::trim_ascii(option.substr(at + 3));
-    while (!id.empty() && id.back() == ')') id.pop_back();
-    return core::trim_ascii(id);
-}
-
 const Json* find_order(const Json& orders, std::string_view wo_number) {
     if (!orders.is_array()) return nullptr;
     for (const auto& order : orders)
@@ -135,9 +137,10 @@ const Json* find_order(const Json& orders, std::string_view wo_number) {
     return nullptr;
 }
 
-core::Result<WorkOrderChange> dodaj_work_order(const WorkOrderForm& form, const Json& orders, const Json& boms,
-                                               const Json& cenovnik, const StockCheck& check, std::string_view id,
-                                               std::string_view now) {
+core::Result<core::Outcome<WorkOrderShown>> dodaj_work_order(const WorkOrderForm& form, const Json& orders,
+                                                             const Json& boms, const Json& cenovnik,
+                                                             const StockCheck& check, std::string_view id,
+                                                             std::string_view now) {
     const std::string proizvod = core::trim_ascii(form.proizvod);
     const std::string kolicina = core::trim_ascii(form.kolicina);
     const std::string bom = core::trim_ascii(form.bom);
@@ -156,45 +159,35 @@ core::Result<WorkOrderChange> dodaj_work_order(const WorkOrderForm& form, const 
     if (sifra.empty()) sifra = masterdata::get_canonical_product_code(name, cenovnik).value_or("");
 
     const std::string bom_id = bom_id_of_option(bom);
-    for (const auto& b : bom_list(boms)) {
-        if (!b.is_object() || core::text_of(b, "id") != bom_id) continue;
-        const auto materials = b.find("materials");
-        if (materials == b.end() || !materials->is_array() || materials->empty() || !check) break;
-        const auto result = check(b, static_cast<int>(*qty));
-        if (!result.valid)
-            return fail("nedovoljno_zaliha_poruka", "Insufficient stock: {poruka}", {{"poruka", result.message}});
-        std::cout << "[OK] " << result.message << "\n";
-        break;
+    const Json bom_records = bom_list(boms);
+    if (const Json* b = find_bom_by_id(bom_records, bom_id)) {
+        const auto materials = b->find("materials");
+        if (materials != b->end() && materials->is_array() && !materials->empty() && check) {
+            const auto result = check(*b, static_cast<int>(*qty));
+            if (!result.valid)
+                return fail("nedovoljno_zaliha_poruka", "Insufficient stock: {poruka}", {{"poruka", result.message}});
+            std::cout << "[OK] " << result.message << "\n";
+        }
     }
 
+    std::string status = core::trim_ascii(form.status);
+    if (status.empty()) status = std::string(wo::PLANNED);
     Json order = Json::object();
     order[key_of(wo::ID)] = std::string(id);
-    order[key_of(wo::WO_NUMBER)] = wo_number;
-    order[key_of(wo::PRODUCT)] = name;
-    order[key_of(wo::SIFRA_PROIZVODA)] = sifra;
-    order[key_of(wo::VERSION)] = core::trim_ascii(form.version);
-    order[key_of(wo::BOM_ID)] = bom_id;
-    order[key_of(wo::PRODUCTION_QTY)] = *qty;
-    order[key_of(wo::START_DATE)] = core::trim_ascii(form.start_date);
-    order[key_of(wo::DUE_DATE)] = core::trim_ascii(form.due_date);
-    order[key_of(wo::PRIORITY)] = core::trim_ascii(form.priority);
-    const std::string status = core::trim_ascii(form.status);
-    order[key_of(wo::STATUS)] = status.empty() ? std::string(wo::PLANNED) : status;
-    order[key_of(wo::NOTES)] = core::trim_ascii(form.notes);
+    put_form_fields(order, form, {wo_number, name, sifra, bom_id, *qty, status}, true);
     order[key_of(wo::CREATED)] = std::string(now);
     order[key_of(wo::STARTED_DATE)] = "";
     order[key_of(wo::COMPLETED_DATE)] = "";
 
-    WorkOrderChange change;
-    change.orders = as_list(orders);
-    change.log = {"Dodavanje", "Dodat radni nalog: " + wo_number, log_details(order)};
-    change.orders.push_back(std::move(order));
-    change.wo_number = wo_number;
-    return change;
+    core::Outcome<WorkOrderShown> out;
+    out.shown.wo_number = wo_number;
+    out.change.log({"Dodavanje", "Dodat radni nalog: " + wo_number, log_details(order)});
+    append_to_list(out.change, core::DataSetId::work_orders, orders, std::move(order));
+    return out;
 }
 
-core::Result<WorkOrderChange> azuriraj_work_order(const WorkOrderForm& form, const Json& orders, const Json& boms,
-                                                  std::string_view edit_id) {
+core::Result<core::Change> azuriraj_work_order(const WorkOrderForm& form, const Json& orders, const Json& boms,
+                                               std::string_view edit_id) {
     const std::string wo_number = core::trim_ascii(form.wo_number);
     const std::string proizvod = core::trim_ascii(form.proizvod);
     const std::string kolicina = core::trim_ascii(form.kolicina);
@@ -203,120 +196,96 @@ core::Result<WorkOrderChange> azuriraj_work_order(const WorkOrderForm& form, con
     const auto qty = whole_positive(kolicina);
     if (!qty) return invalid_quantity();
 
-    Json list = as_list(orders);
-    Json* target = nullptr;
-    for (auto& order : list) {
-        if (!order.is_object()) continue;
-        if (core::text_of(order, wo::ID) == edit_id) {
-            if (!target) target = &order;
-        } else if (carries_number(order, wo_number)) {
-            return number_taken(wo_number);
+    std::optional<std::size_t> target;
+    if (orders.is_array())
+        for (std::size_t i = 0; i < orders.size(); ++i) {
+            const Json& order = orders[i];
+            if (!order.is_object()) continue;
+            if (core::text_of(order, wo::ID) == edit_id) {
+                if (!target) target = i;
+            } else if (carries_number(order, wo_number)) {
+                return number_taken(wo_number);
+            }
         }
-    }
     if (!target) return order_not_found();
 
     const auto [name, sifra] = masterdata::split_display(proizvod);
     std::string bom_id = bom_id_of_option(core::trim_ascii(form.bom));
     if (bom_id.empty()) {
-        std::vector<std::string> ids;
-        for (const auto& b : bom_list(boms))
-            if (b.is_object() && bom_product(b) == name) ids.push_back(core::text_of(b, "id"));
-        if (ids.size() != 1) return fail("odaberite_bom_pre_cuvanja", "Select a BOM before saving the changes.");
-        bom_id = ids.front();
+        // The only BOM of the product, when it has one.
+        const Json bom_records = bom_list(boms);
+        const auto of_product = boms_of_product(bom_records, name);
+        if (of_product.size() != 1) return fail("odaberite_bom_pre_cuvanja", "Select a BOM before saving the changes.");
+        bom_id = core::text_of(*of_product.front(), "id");
     }
 
-    Json& order = *target;
-    order[key_of(wo::WO_NUMBER)] = wo_number;
-    order[key_of(wo::PRODUCT)] = name;
-    if (!sifra.empty()) order[key_of(wo::SIFRA_PROIZVODA)] = sifra;
-    order[key_of(wo::VERSION)] = core::trim_ascii(form.version);
-    order[key_of(wo::BOM_ID)] = bom_id;
-    order[key_of(wo::PRODUCTION_QTY)] = *qty;
-    order[key_of(wo::START_DATE)] = core::trim_ascii(form.start_date);
-    order[key_of(wo::DUE_DATE)] = core::trim_ascii(form.due_date);
-    order[key_of(wo::PRIORITY)] = core::trim_ascii(form.priority);
-    order[key_of(wo::STATUS)] = core::trim_ascii(form.status);
-    order[key_of(wo::NOTES)] = core::trim_ascii(form.notes);
-
-    WorkOrderChange change;
-    change.log = {"Izmena", "Izmenjen radni nalog: " + wo_number, log_details(order)};
-    change.orders = std::move(list);
-    change.wo_number = wo_number;
+    Json order = orders[*target];
+    put_form_fields(order, form, {wo_number, name, sifra, bom_id, *qty, core::trim_ascii(form.status)}, false);
+    core::Change change;
+    change.log({"Izmena", "Izmenjen radni nalog: " + wo_number, log_details(order)});
+    change.replace(core::DataSetId::work_orders, *target, std::move(order));
     return change;
 }
 
-core::Result<WorkOrderChange> obrisi_work_order(const Json& orders, std::string_view wo_number,
-                                                std::string_view product) {
-    WorkOrderChange change;
-    change.orders = Json::array();
+core::Result<core::Change> obrisi_work_order(const Json& orders, std::string_view wo_number, std::string_view product) {
+    Json left = Json::array();
     bool removed = false;
     for (const auto& order : as_list(orders)) {
         if (carries_number(order, wo_number)) {
             removed = true;
             continue;
         }
-        change.orders.push_back(order);
+        left.push_back(order);
     }
     if (!removed) return order_not_found();
-    change.wo_number = std::string(wo_number);
-    change.log = {"Brisanje", "Obrisan radni nalog: " + change.wo_number,
-                  Json{{"wo_number", change.wo_number}, {"product", std::string(product)}, {"tab", std::string(wo::TAB)}}};
+    const std::string number(wo_number);
+    core::Change change;
+    change.set(core::DataSetId::work_orders, std::move(left))
+            .log({"Brisanje", "Obrisan radni nalog: " + number,
+                  Json{{"wo_number", number}, {"product", std::string(product)}, {"tab", std::string(wo::TAB)}}});
     return change;
 }
 
 namespace {
 
-core::Result<WorkOrderChange> move_status(const Json& orders, std::string_view wo_number, std::string_view from,
-                                          std::string_view to, std::string_view date_field, std::string_view now,
-                                          Failure wrong_status) {
-    WorkOrderChange change;
-    change.orders = as_list(orders);
-    for (auto& order : change.orders) {
-        if (!carries_number(order, wo_number)) continue;
-        if (core::text_of(order, wo::STATUS) != from) return wrong_status;
-        order[key_of(wo::STATUS)] = std::string(to);
-        order[key_of(date_field)] = std::string(now);
-        change.wo_number = std::string(wo_number);
-        return change;
-    }
+// The first order of the number moved from status `from` to `to`, dated.
+core::Result<core::Change> move_status(const Json& orders, std::string_view wo_number, std::string_view from,
+                                       std::string_view to, std::string_view date_field, std::string_view now,
+                                       Failure wrong_status) {
+    if (orders.is_array())
+        for (std::size_t i = 0; i < orders.size(); ++i) {
+            if (!carries_number(orders[i], wo_number)) continue;
+            if (core::text_of(orders[i], wo::STATUS) != from) return wrong_status;
+            Json order = orders[i];
+            order[key_of(wo::STATUS)] = std::string(to);
+            order[key_of(date_field)] = std::string(now);
+            core::Change change;
+            change.replace(core::DataSetId::work_orders, i, std::move(order));
+            return change;
+        }
     return order_not_found();
 }
 
 }  // namespace
 
-core::Result<WorkOrderChange> zapocni_work_order(const Json& orders, std::string_view wo_number, std::string_view now,
-                                                 bool log) {
+core::Result<core::Change> zapocni_work_order(const Json& orders, std::string_view wo_number, std::string_view now,
+                                              bool log) {
     auto change = move_status(orders, wo_number, wo::PLANNED, wo::IN_PROGRESS, wo::STARTED_DATE, now,
                               fail("mozete_zapoceti_samo_planirane", "You can only start planned work orders!"));
-    if (change && log)
-        change->log = {std::string(wo::LOG_PROMENA_STATUSA), "Započeta proizvodnja: " + change->wo_number,
-                       Json{{"wo_number", change->wo_number},
-                            {"stari_status", std::string(wo::PLANNED)},
-                            {"novi_status", std::string(wo::IN_PROGRESS)},
-                            {"tab", std::string(wo::TAB)}}};
+    if (change && log) {
+        const std::string number(wo_number);
+        change->log({std::string(wo::LOG_PROMENA_STATUSA), "Započeta proizvodnja: " + number,
+                     Json{{"wo_number", number},
+                          {"stari_status", std::string(wo::PLANNED)},
+                          {"novi_status", std::string(wo::IN_PROGRESS)},
+                          {"tab", std::string(wo::TAB)}}});
+    }
     return change;
 }
 
-core::Result<WorkOrderChange> otkazi_work_order(const Json& orders, std::string_view wo_number, std::string_view now) {
+core::Result<core::Change> otkazi_work_order(const Json& orders, std::string_view wo_number, std::string_view now) {
     return move_status(orders, wo_number, wo::IN_PROGRESS, wo::CANCELLED, wo::CANCELLED_DATE, now,
                        fail("mozete_otkazati_samo_u_toku", "You can only cancel work orders in progress!"));
-}
-
-core::Change work_order_change(WorkOrderChange& change) {
-    core::Change out;
-    out.set(core::DataSetId::work_orders, std::move(change.orders)).log(change.log);
-    change.orders = Json::array();
-    return out;
-}
-
-core::Operation work_order_operation(WorkOrderStep step, WorkOrderChange* done) {
-    return [step = std::move(step), done](const core::LoadedSets& held) -> core::Result<core::Change> {
-        auto change = step(held);
-        if (!change) return change.error();
-        core::Change out = work_order_change(*change);
-        if (done) *done = std::move(*change);
-        return out;
-    };
 }
 
 }  // namespace vlx::production

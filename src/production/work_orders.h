@@ -1,8 +1,9 @@
 // Work orders: the record, its numbering and status transitions, and what
 // the page does with the list (add, update, delete, start, cancel) as
-// functions over data. Each operation returns the whole new list with the log
-// entry to store with it, or the refusal; nothing here shows anything, and
-// the page stores through `work_order_operation`.
+// functions over data. Each returns the change of the list with its log
+// entry, or the refusal, for the page to store through core::commit;
+// nothing here shows anything. The BOM an order is made from is chosen as
+// production/bom.h says.
 #pragma once
 
 #include <functional>
@@ -10,12 +11,10 @@
 #include <string_view>
 #include <vector>
 
-#include "core/data_sets.h"
 #include "core/json.h"
 #include "core/loaded_sets.h"
 #include "core/result.h"
 #include "stock/inventory_logic_standard.h"
-#include "stock/stock_movements.h"
 
 namespace vlx::production {
 
@@ -49,8 +48,6 @@ inline constexpr std::string_view TAB = "Work Orders";
 inline constexpr std::string_view LOG_PROMENA_STATUSA = "Promena Statusa";
 }  // namespace wo
 
-using LogEntry = stock::LogEntry;
-
 // The local time in ISO form with six fraction digits (left off when zero).
 std::string iso_now();
 
@@ -58,13 +55,6 @@ std::string iso_now();
 // another form are ignored and gaps are never reused. A stored number that
 // is no text gives "WO-" and the Unix time in seconds.
 std::string generate_next_wo_number(const Json& orders);
-
-// "v{version} (ID: {id})", or "(ID: {id})" for a BOM without version.
-std::string bom_option_label(const Json& bom);
-// The labels of the BOMs of the product field's name, in list order.
-std::vector<std::string> bom_options(const Json& boms, std::string_view product_field);
-// The id after "ID:" in an option, trimmed, trailing ")" removed.
-std::string bom_id_of_option(std::string_view option);
 
 // The form as typed.
 struct WorkOrderForm {
@@ -80,9 +70,9 @@ struct WorkOrderForm {
     std::string notes;
 };
 
-struct WorkOrderChange {
-    Json orders;           // the whole list to save
-    LogEntry log;          // appended after the save; empty type: none
+// What the page shows of an added order: its number (generated when the
+// form had none).
+struct WorkOrderShown {
     std::string wo_number;
 };
 
@@ -98,42 +88,33 @@ const Json* find_order(const Json& orders, std::string_view wo_number);
 // other order carries (`broj_naloga_vec_postoji` {wo_number}; empty: the next
 // generated one), the stock check of a BOM with materials
 // (`nedovoljno_zaliha_poruka` {poruka}). The code comes from the field, else
-// from the price list by code or name.
-core::Result<WorkOrderChange> dodaj_work_order(const WorkOrderForm& form, const Json& orders, const Json& boms,
-                                               const Json& cenovnik, const StockCheck& check, std::string_view id,
-                                               std::string_view now);
+// from the price list by code or name. Appends the order; one log entry.
+core::Result<core::Outcome<WorkOrderShown>> dodaj_work_order(const WorkOrderForm& form, const Json& orders,
+                                                             const Json& boms, const Json& cenovnik,
+                                                             const StockCheck& check, std::string_view id,
+                                                             std::string_view now);
 
 // Update of the order `edit_id`: number, product and quantity given
 // (`molimo_popunite_broj_proizvod_kolicinu`), a whole quantity above 0, a
 // number no other order carries (`broj_naloga_vec_postoji`), a BOM chosen or
 // the only one of the product (`odaberite_bom_pre_cuvanja`), the order still
-// there (`radni_nalog_nije_pronadjen`). Id and dates stay.
-core::Result<WorkOrderChange> azuriraj_work_order(const WorkOrderForm& form, const Json& orders, const Json& boms,
-                                                  std::string_view edit_id);
+// there (`radni_nalog_nije_pronadjen`). Id and dates stay. Replaces the
+// order; one log entry.
+core::Result<core::Change> azuriraj_work_order(const WorkOrderForm& form, const Json& orders, const Json& boms,
+                                               std::string_view edit_id);
 
 // Removes every order carrying the number (`radni_nalog_nije_pronadjen`
-// when none does).
-core::Result<WorkOrderChange> obrisi_work_order(const Json& orders, std::string_view wo_number,
-                                                std::string_view product);
+// when none does); one log entry.
+core::Result<core::Change> obrisi_work_order(const Json& orders, std::string_view wo_number, std::string_view product);
 
 // "Planned" -> "In Progress" with `started_date`
 // (`mozete_zapoceti_samo_planirane`); `log` says whether the change is
-// logged (the button logs it, the menu entry does not).
-core::Result<WorkOrderChange> zapocni_work_order(const Json& orders, std::string_view wo_number, std::string_view now,
-                                                 bool log);
+// logged (the button logs it, the menu entry does not). Replaces the order.
+core::Result<core::Change> zapocni_work_order(const Json& orders, std::string_view wo_number, std::string_view now,
+                                              bool log);
 // "In Progress" -> "Cancelled" with `cancelled_date`
-// (`mozete_otkazati_samo_u_toku`); not logged, no stock moves.
-core::Result<WorkOrderChange> otkazi_work_order(const Json& orders, std::string_view wo_number, std::string_view now);
-
-// The list and its log entry as one change, the list moved out.
-core::Change work_order_change(WorkOrderChange& change);
-
-// A work-order operation computed over the held sets (its form captured).
-using WorkOrderStep = std::function<core::Result<WorkOrderChange>(const core::LoadedSets& held)>;
-// The step as the owner runs it (core::LoadedSets::run): the list and its
-// log entry committed together, computed again over the current list when
-// another workstation stored one meanwhile. `done` gets the change of the
-// last computation without its list (the number).
-core::Operation work_order_operation(WorkOrderStep step, WorkOrderChange* done = nullptr);
+// (`mozete_otkazati_samo_u_toku`); not logged, no stock moves. Replaces the
+// order.
+core::Result<core::Change> otkazi_work_order(const Json& orders, std::string_view wo_number, std::string_view now);
 
 }  // namespace vlx::production

@@ -1,3 +1,6 @@
+// The work-orders page over production/work_orders.h and
+// production/production_run.h: its form, list, menu, status moves, run,
+// reports and PDF, each change stored through core::commit.
 #include "production/work_orders_tab.h"
 
 #include <QComboBox>
@@ -23,6 +26,7 @@
 #include "core/utils_storage.h"
 #include "i18n/jezici.h"
 #include "masterdata/product_refs.h"
+#include "production/bom.h"
 #include "production/ui/work_orders_model.h"
 #include "stock/inventory_logic_standard.h"
 #include "ui/choices.h"
@@ -199,8 +203,6 @@ void WorkOrdersTab::create_tab(vlx::ui::Notebook* notebook) {
     first_show_.fill(context_, notebook, page_, [this] { refresh_work_orders(); });
 }
 
-// ---- status line -----------------------------------------------------------
-
 void WorkOrdersTab::show_message(const QString& message, Kind kind) {
     if (!status_) return;
     const char* colour = kind == Kind::warning ? "orange" : kind == Kind::error ? "red"
@@ -214,8 +216,6 @@ void WorkOrdersTab::show_message(const QString& message, Kind kind) {
 void WorkOrdersTab::clear_message_if_no_report() {
     if (status_ && report_ == WorkOrderReport::none) status_->clear();
 }
-
-// ---- refresh ---------------------------------------------------------------
 
 void WorkOrdersTab::refresh_work_orders() {
     if (first_show_.pending()) return;  // drawn when first shown
@@ -240,21 +240,17 @@ void WorkOrdersTab::refresh_dropdowns() {
     if (!typed.trimmed().isEmpty()) update_bom_options();
 }
 
-void WorkOrdersTab::update_bom_options() {
+void WorkOrdersTab::update_bom_options(const std::string& bom_id) {
     if (!bom_ || !proizvod_) return;
-    const QString keep = bom_->currentText();
+    const std::string keep = s(bom_->currentText());
     const auto options = bom_options(boms(), s(proizvod_->currentText()));
     bom_->clear();
     for (const auto& o : options) bom_->addItem(q(o));
-    if (options.size() == 1)
-        bom_->setCurrentIndex(0);
-    else
-        bom_->setCurrentIndex(bom_->findText(keep));
+    const auto chosen = chosen_bom_option(options, bom_id, keep);
+    bom_->setCurrentIndex(chosen ? static_cast<int>(*chosen) : -1);
 }
 
 std::string WorkOrdersTab::generate_next_wo_number() const { return production::generate_next_wo_number(orders()); }
-
-// ---- form ------------------------------------------------------------------
 
 WorkOrderForm WorkOrdersTab::read_form() const {
     return WorkOrderForm{s(broj_->text()),         s(proizvod_->currentText()), s(verzija_->text()),
@@ -283,8 +279,7 @@ void WorkOrdersTab::reset_edit_mode() {
     edit_button_->setText(prevod("izmeni_nalog"));
 }
 
-bool WorkOrdersTab::stored(const WorkOrderStep& step, WorkOrderChange* done) {
-    const auto ran = context_.sets->run(work_order_operation(step, done));
+bool WorkOrdersTab::stored(const core::Status& ran) {
     if (!ran) show_message(q(ran.error().text()), Kind::error);
     return ran.ok();
 }
@@ -298,29 +293,24 @@ std::optional<WorkOrdersTab::SelectedRow> WorkOrdersTab::selected_row() const {
     return SelectedRow{cell(WorkOrdersModel::broj), cell(WorkOrdersModel::proizvod), cell(WorkOrdersModel::status)};
 }
 
-// ---- add, edit, update, delete --------------------------------------------
-
 void WorkOrdersTab::dodaj_work_order() {
     const std::string id = s(QUuid::createUuid().toString(QUuid::WithoutBraces));
     const WorkOrderForm form = read_form();
     const std::string now = iso_now();
-    WorkOrderChange change;
-    const bool added = stored(
-            [&](const core::LoadedSets& held) {
-                const StockCheck check = [&held](const Json& bom, int qty) {
-                    return stock::InventoryStandardLogic::validate_bom_materials_inventory(held, bom, qty);
-                };
-                return production::dodaj_work_order(form, held.get(DataSetId::work_orders), held.get(DataSetId::bom),
-                                                    held.get(DataSetId::cenovnik), check, id, now);
-            },
-            &change);
-    if (!added) return;
+    const auto added = core::commit(*context_.sets, [&](const core::LoadedSets& held) {
+        const StockCheck check = [&held](const Json& bom, int qty) {
+            return stock::InventoryStandardLogic::validate_bom_materials_inventory(held, bom, qty);
+        };
+        return production::dodaj_work_order(form, held.get(DataSetId::work_orders), held.get(DataSetId::bom),
+                                            held.get(DataSetId::cenovnik), check, id, now);
+    });
+    if (!stored(added.status)) return;
     if (context_.refresh_all)
         context_.refresh_all();
     else
         refresh_work_orders();
     ocisti_polja();
-    show_message(q(format_prevod("radni_nalog_dodat", {{"wo_number", change.wo_number}})), Kind::success);
+    show_message(q(format_prevod("radni_nalog_dodat", {{"wo_number", added.shown.wo_number}})), Kind::success);
 }
 
 void WorkOrdersTab::izmeni_work_order() {
@@ -342,16 +332,7 @@ void WorkOrdersTab::izmeni_work_order() {
     napomene_->setText(q(core::text_of(*order, wo::NOTES)));
     edit_mode_ = true;
     current_edit_id_ = core::text_of(*order, wo::ID);
-
-    update_bom_options();
-    const std::string bom_id = core::text_of(*order, wo::BOM_ID);
-    if (!bom_id.empty()) {
-        for (int i = 0; i < bom_->count(); ++i)
-            if (bom_->itemText(i).contains(q("ID: " + bom_id))) {
-                bom_->setCurrentIndex(i);
-                break;
-            }
-    }
+    update_bom_options(core::text_of(*order, wo::BOM_ID));
     add_button_->setText("[SAVE] " + prevod("sacuvaj_izmenu"));
     edit_button_->setText("[ERROR] " + prevod("odustani"));
 }
@@ -362,10 +343,10 @@ void WorkOrdersTab::azuriraj_work_order() {
         return;
     }
     const WorkOrderForm form = read_form();
-    const auto ran = context_.sets->run(work_order_operation([&](const core::LoadedSets& held) {
+    const auto ran = core::commit(*context_.sets, [&](const core::LoadedSets& held) {
         return production::azuriraj_work_order(form, held.get(DataSetId::work_orders), held.get(DataSetId::bom),
                                                current_edit_id_);
-    }));
+    });
     if (!ran) {
         if (ran.error().key == "odaberite_bom_pre_cuvanja")
             dialogs_->error(prevod("greska"), q(ran.error().text()));
@@ -393,64 +374,64 @@ void WorkOrdersTab::obrisi_work_order() {
     const QString question = prevod("da_li_ste_sigurni_da_zelite_da_obrisete") + " " + prevod("radni_nalog") + " '" +
                              q(row->wo_number) + "'?";
     if (!dialogs_->ask_yes_no(prevod("potvrda"), question)) return;
-    const bool deleted = stored([&](const core::LoadedSets& held) {
-        return production::obrisi_work_order(held.get(DataSetId::work_orders), row->wo_number, row->product);
-    });
+    const bool deleted = stored(core::commit(*context_.sets, [&](const core::LoadedSets& held) {
+                                    return production::obrisi_work_order(held.get(DataSetId::work_orders),
+                                                                         row->wo_number, row->product);
+                                }).status);
     if (!deleted) return;
     refresh_work_orders();
     if (context_.refresh_all) context_.refresh_all();
     show_message(q(format_prevod("radni_nalog_obrisan", {{"wo_number", row->wo_number}})), Kind::success);
 }
 
-// ---- start, cancel, finish, details ----------------------------------------
+void WorkOrdersTab::move_status(const QString& none_selected, const StatusMove& move,
+                                const std::function<QString(const std::string& wo_number)>& done) {
+    const auto row = selected_row();
+    if (!row) {
+        show_message(none_selected, Kind::warning);
+        return;
+    }
+    const std::string now = iso_now();
+    const bool moved = stored(core::commit(*context_.sets, [&](const core::LoadedSets& held) {
+                                  return move(held.get(DataSetId::work_orders), row->wo_number, now);
+                              }).status);
+    if (!moved) return;
+    refresh_work_orders();
+    show_message(done(row->wo_number), Kind::success);
+}
 
 void WorkOrdersTab::zapocni_proizvodnju() {
     const auto row = selected_row();
-    if (!row) {
-        show_message(prevod("izaberite_nalog_za_zapocinjanje"), Kind::warning);
-        return;
-    }
-    if (row->status != wo::PLANNED) {
+    if (row && row->status != wo::PLANNED) {
         show_message(prevod("mozete_zapoceti_samo_planirane"), Kind::warning);
         return;
     }
-    const std::string now = iso_now();
-    const bool started = stored([&](const core::LoadedSets& held) {
-        return production::zapocni_proizvodnju(held.get(DataSetId::work_orders), row->wo_number, now);
-    });
-    if (!started) return;
-    refresh_work_orders();
-    show_message(q(format_prevod("proizvodnja_zapoceta_za_nalog", {{"wo_number", row->wo_number}})), Kind::success);
+    move_status(
+            prevod("izaberite_nalog_za_zapocinjanje"),
+            [](const Json& orders, const std::string& wo_number, const std::string& now) {
+                return production::zapocni_proizvodnju(orders, wo_number, now);
+            },
+            [](const std::string& wo_number) {
+                return q(format_prevod("proizvodnja_zapoceta_za_nalog", {{"wo_number", wo_number}}));
+            });
 }
 
 void WorkOrdersTab::start_production() {
-    const auto row = selected_row();
-    if (!row) {
-        show_message(prevod("izaberite_nalog_za_start"), Kind::warning);
-        return;
-    }
-    const std::string now = iso_now();
-    const bool started = stored([&](const core::LoadedSets& held) {
-        return zapocni_work_order(held.get(DataSetId::work_orders), row->wo_number, now, false);
-    });
-    if (!started) return;
-    refresh_work_orders();
-    show_message(prevod("proizvodnja_zapoceta") + q(row->wo_number), Kind::success);
+    move_status(
+            prevod("izaberite_nalog_za_start"),
+            [](const Json& orders, const std::string& wo_number, const std::string& now) {
+                return zapocni_work_order(orders, wo_number, now, false);
+            },
+            [](const std::string& wo_number) { return prevod("proizvodnja_zapoceta") + q(wo_number); });
 }
 
 void WorkOrdersTab::cancel_production() {
-    const auto row = selected_row();
-    if (!row) {
-        show_message(prevod("izaberite_nalog_za_otkazivanje"), Kind::warning);
-        return;
-    }
-    const std::string now = iso_now();
-    const bool cancelled = stored([&](const core::LoadedSets& held) {
-        return otkazi_work_order(held.get(DataSetId::work_orders), row->wo_number, now);
-    });
-    if (!cancelled) return;
-    refresh_work_orders();
-    show_message(prevod("proizvodnja_otkazana") + q(row->wo_number), Kind::success);
+    move_status(
+            prevod("izaberite_nalog_za_otkazivanje"),
+            [](const Json& orders, const std::string& wo_number, const std::string& now) {
+                return otkazi_work_order(orders, wo_number, now);
+            },
+            [](const std::string& wo_number) { return prevod("proizvodnja_otkazana") + q(wo_number); });
 }
 
 void WorkOrdersTab::show_work_order_details() {
@@ -535,13 +516,13 @@ void WorkOrdersTab::zavrsi_proizvodnju() {
             return;
         }
     }
-    ProductionRun run;
-    const auto ran = sets.run(finish_operation(
-            row->wo_number, iso_now(), [this](const SmallerRunOffer& offer) { return ask_smaller_run(offer); }, &run));
+    const AskSmallerRun ask = [this](const SmallerRunOffer& offer) { return ask_smaller_run(offer); };
+    const auto ran = core::commit(sets, finish_operation(row->wo_number, iso_now(), ask));
     if (!ran) {
         show_run_failure(ran.error());  // a store's refusal too, in an error box
         return;
     }
+    const RunShown& run = ran.shown;
     if (run.price_missing)
         dialogs_->warning(prevod("upozorenje"),
                           prevod("price_not_found_using_zero", "Price not found in price list; using 0.00 for this batch.") +
@@ -550,8 +531,6 @@ void WorkOrdersTab::zavrsi_proizvodnju() {
     if (context_.refresh_all) context_.refresh_all();
     show_message(q(format_prevod("proizvodnja_zavrsena_za_nalog", {{"wo_number", row->wo_number}})), Kind::success);
 }
-
-// ---- right-click menu ------------------------------------------------------
 
 QMenu* WorkOrdersTab::build_context_menu() {
     const auto row = selected_row();
@@ -590,8 +569,6 @@ void WorkOrdersTab::on_right_click_work_order(const QPoint& global_pos) {
     menu->exec(global_pos);
     menu->deleteLater();
 }
-
-// ---- reports and PDF -------------------------------------------------------
 
 void WorkOrdersTab::toggle_report(WorkOrderReport pressed) {
     if (!orders().is_array() || orders().empty()) {

@@ -6,6 +6,7 @@
 // production/work_order_reports.h.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -58,7 +59,10 @@ public:
 
     void refresh_work_orders();
     void refresh_dropdowns();
-    void update_bom_options();
+    // Fills the BOM choice with the options of the product field; the one
+    // chosen is the option of `bom_id`, else the only one, else the one
+    // chosen before.
+    void update_bom_options(const std::string& bom_id = {});
     std::string generate_next_wo_number() const;
 
     void dodaj_work_order();
@@ -106,9 +110,17 @@ private:
     const Json& orders() const;
     const Json& boms() const;
     WorkOrderForm read_form() const;
-    // Runs a work-order operation through the loaded sets; a refusal of the
-    // operation or of the store is shown and gives false.
-    bool stored(const WorkOrderStep& step, WorkOrderChange* done = nullptr);
+    // Whether a commit stored its change; a refusal of the operation or of
+    // the store is shown in the status line.
+    bool stored(const core::Status& status);
+    // Start from the button or the menu, and cancel: the selected order's
+    // status moved by `move` (over the held orders, with the order's number
+    // and the time), then `done` (of the number) shown; without a selected
+    // row the warning `none_selected` is shown instead.
+    using StatusMove = std::function<core::Result<core::Change>(const Json& orders, const std::string& wo_number,
+                                                                const std::string& now)>;
+    void move_status(const QString& none_selected, const StatusMove& move,
+                     const std::function<QString(const std::string& wo_number)>& done);
     void reset_edit_mode();
     void toggle_report(WorkOrderReport pressed);
     void show_run_failure(const core::Failure& failure);

@@ -374,7 +374,7 @@ TEST(FinishedGoodsQuantity, AnySequenceOfMovementsKeepsEveryUnitInTheLots) {
                     auto m = production::dodaj_izlaz_products({"Kutija", core::format_float(q), "2024-06-01", ""},
                                                               sets.gotovi_proizvodi);
                     if (!m.ok()) break;
-                    sets.gotovi_proizvodi = m->writes[0].value;
+                    sets.gotovi_proizvodi = m->applied_to(core::DataSetId::gotovi_proizvodi, sets.gotovi_proizvodi);
                     expected -= q;
                     break;
                 }

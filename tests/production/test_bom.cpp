@@ -1,16 +1,29 @@
 // Bills of materials as functions over the stored list: a form save replaces
 // the record of the same product and version and keeps its id, codes of other
-// products are refused, the edit dialog reads older line keys, and the list
-// shows and filters what the page shows.
+// products are refused, the edit dialog reads older line keys, the list
+// shows and filters what the page shows; and how a work order or a
+// production chooses among a product's BOMs.
 #include "production/bom.h"
+
+#include <optional>
+#include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
 #include "core/json.h"
 #include "production/production_fields.h"
+#include "support/production_builders.h"
 
 namespace vlx::production {
 namespace {
+
+using core::DataSetId;
+
+// The list as a change leaves `held`.
+Json after(const core::Change& change, const Json& held = Json::array()) {
+    return change.applied_to(DataSetId::bom, held);
+}
 
 Json lines_of(std::initializer_list<std::pair<const char*, double>> lines) {
     Json out = Json::array();
@@ -31,16 +44,18 @@ BomForm form(std::string product, std::string version, std::string sifra = "2000
 TEST(BomSave, SameProductAndVersionKeepsTheFirstIdSoReferencesStillResolve) {
     auto first = save_from_form(form("P (200001)", "1.0"), Json::array(), Json::array(), "2026-01-01T10:00:00");
     ASSERT_TRUE(first.ok());
-    const std::string bom_id = first->id;  // what a work order stores
+    const std::string bom_id = first->shown.id;  // what a work order stores
+    EXPECT_TRUE(first->change.logs.empty()) << "a save is not logged";
 
-    auto other = save_from_form(form("P", "2.0"), first->bom, Json::array(), "2026-01-01T10:01:00");
+    auto other = save_from_form(form("P", "2.0"), after(first->change), Json::array(), "2026-01-01T10:01:00");
     ASSERT_TRUE(other.ok());
     BomForm again = form("P", "1.0");
     again.materials = lines_of({{"Karton", 3.0}, {"Lepak", 0.5}});
-    auto second = save_from_form(again, other->bom, Json::array(), "2026-01-02T09:00:00");
+    auto second = save_from_form(again, after(other->change), Json::array(), "2026-01-02T09:00:00");
     ASSERT_TRUE(second.ok());
+    EXPECT_EQ(second->shown.id, bom_id);
 
-    const Json& bom = second->bom;
+    const Json bom = after(second->change);
     ASSERT_EQ(bom.size(), 2u);
     EXPECT_EQ(bom[0]["id"], bom_id);
     EXPECT_EQ(bom[0]["product"], "P");
@@ -52,7 +67,7 @@ TEST(BomSave, SameProductAndVersionKeepsTheFirstIdSoReferencesStillResolve) {
 }
 
 TEST(BomSave, RefusalsAndCodes) {
-    Json bom = save_from_form(form("P", "1.0", "200001"), Json::array(), Json::array(), "t")->bom;
+    Json bom = after(save_from_form(form("P", "1.0", "200001"), Json::array(), Json::array(), "t")->change);
 
     // Another product may not take P's code; P itself in another version may.
     auto taken = save_from_form(form("Q", "1.0", "200001"), bom, Json::array(), "t");
@@ -65,7 +80,7 @@ TEST(BomSave, RefusalsAndCodes) {
     const Json cenovnik = Json::array({Json{{"sifra_proizvoda", "100000"}}, Json{{"sifra_proizvoda", "100001"}}});
     auto generated = save_from_form(form("R", "1.0", ""), bom, cenovnik, "t");
     ASSERT_TRUE(generated.ok());
-    EXPECT_EQ(generated->sifra, "100002");
+    EXPECT_EQ(generated->shown.sifra, "100002");
 
     struct Case {
         std::string qty;
@@ -114,7 +129,7 @@ TEST(BomEdit, ReadsOlderLineKeysAndKeepsIdAndCreated) {
     BomEdit edit{"b-1", " P ", "200001", "1.1", "2", lines};
     auto saved = save_edit(edit, Json::array({record}));
     ASSERT_TRUE(saved.ok());
-    const Json& r = (*saved)[0];
+    const Json r = after(*saved, Json::array({record}))[0];
     EXPECT_EQ(r["id"], "b-1");
     EXPECT_EQ(r["created"], "2025-01-01T00:00:00");
     EXPECT_EQ(r["product"], "P");
@@ -145,9 +160,19 @@ TEST(BomList, RowsFilterAndDelete) {
 
     auto left = delete_bom(bom, "a");
     ASSERT_TRUE(left.ok());
-    ASSERT_EQ(left->size(), 1u);
-    EXPECT_EQ((*left)[0]["id"], "b");
+    ASSERT_EQ(after(*left, bom).size(), 1u);
+    EXPECT_EQ(after(*left, bom)[0]["id"], "b");
     EXPECT_EQ(delete_bom(bom, "").error().key, "select_bom_to_delete");
+
+    // A record without an id goes when it is still there as it was chosen.
+    Json unnamed = bom;
+    unnamed[1].erase("id");
+    auto gone = delete_bom_record(unnamed, unnamed[1]);
+    ASSERT_TRUE(gone.ok());
+    EXPECT_EQ(after(*gone, unnamed), Json::array({unnamed[0]}));
+    Json changed = unnamed[1];
+    changed["version"] = "3.0";
+    EXPECT_EQ(delete_bom_record(unnamed, changed).error().key, "select_bom_to_delete");
 }
 
 TEST(BomChoices, MaterialsOncePerNameSorted) {
@@ -156,6 +181,77 @@ TEST(BomChoices, MaterialsOncePerNameSorted) {
                                        Json{{"naziv", "Karton"}, {"sifra_proizvoda", "100009"}},
                                        Json{{"naziv", "Box"}, {"sifra_proizvoda", "200001"}, {"tip_proizvoda", "Finished goods"}}});
     EXPECT_EQ(material_choices(cenovnik), (std::vector<std::string>{"Karton (100001)", "Lepak (100002)"}));
+}
+
+TEST(WorkOrderBom, OptionsAreTheLabelsOfTheProductsBoms) {
+    EXPECT_EQ(bom_options(test::work_order_boms(), "Box A (200001)"), std::vector<std::string>{"v1.0 (ID: b1)"});
+    EXPECT_EQ(bom_options(test::work_order_boms(), "Box B"), std::vector<std::string>{"(ID: b2)"});
+    EXPECT_EQ(bom_options(test::work_order_boms(), "Box C"), (std::vector<std::string>{"v1 (ID: b3)", "v2 (ID: b4)"}));
+    EXPECT_TRUE(bom_options(test::work_order_boms(), "  ").empty());
+    EXPECT_EQ(bom_id_of_option("v1.0 (ID: b1)"), "b1");
+    EXPECT_EQ(bom_id_of_option("(ID:  x-9 ))"), "x-9");
+}
+
+// The option an order form shows: the order's BOM, else the product's only
+// one, else what the form showed before.
+TEST(WorkOrderBom, TheChosenOptionIsTheOrdersElseTheOnlyOneElseTheOneShown) {
+    const std::vector<std::string> two = {"v1 (ID: b3)", "v2 (ID: b4)"};
+    const std::vector<std::string> one = {"v1.0 (ID: b1)"};
+    struct Case {
+        const char* name;
+        std::vector<std::string> options;
+        std::string bom_id;
+        std::string shown;
+        std::optional<std::size_t> chosen;
+    };
+    for (const Case& c : {Case{"the order's BOM", two, "b4", "v1 (ID: b3)", 1},
+                          Case{"the order's BOM among one", one, "b1", "", 0},
+                          Case{"an order's BOM that is gone leaves the only one", one, "b9", "", 0},
+                          Case{"without an order's BOM, the one shown", two, "", "v2 (ID: b4)", 1},
+                          Case{"the one shown when it is still there", two, "b9", "v1 (ID: b3)", 0},
+                          Case{"none shown among several", two, "", "", std::nullopt},
+                          Case{"no options", {}, "b1", "v1 (ID: b1)", std::nullopt}}) {
+        EXPECT_EQ(chosen_bom_option(c.options, c.bom_id, c.shown), c.chosen) << c.name;
+    }
+}
+
+// The records of a product, also by the older product field, and of an id.
+TEST(WorkOrderBom, TheBomsOfAProductAndOfAnId) {
+    const Json boms = test::work_order_boms();
+    EXPECT_EQ(boms_of_product(boms, "Box B").size(), 1u);
+    EXPECT_EQ(boms_of_product(boms, "Box C").size(), 2u);
+    EXPECT_TRUE(boms_of_product(boms, "Box").empty());
+    EXPECT_EQ(bom_product(boms[1]), "Box B");
+    ASSERT_NE(find_bom_by_id(boms, "b3"), nullptr);
+    EXPECT_EQ((*find_bom_by_id(boms, "b3"))["version"], "1");
+    EXPECT_EQ(find_bom_by_id(boms, "b9"), nullptr);
+}
+
+TEST(ProductionBom, LabelsReadBackToTheirBom) {
+    const BomChoice c = parse_bom_choice("Box A (v2.0, kod: 200001)");
+    EXPECT_EQ(c.product, "Box A");
+    EXPECT_EQ(c.version, "2.0");
+    EXPECT_EQ(c.sifra, "200001");
+    Json boms = test::karton_lepak_bom();
+    boms.push_back(Json{{"id", "b2"}, {"product", "Box A"}, {"version", "2.0"}, {"sifra", "200001"}});
+    EXPECT_EQ((*find_bom_for_choice(boms, "Box A (v2.0, kod: 200001)"))["id"], "b2");
+    EXPECT_EQ((*find_bom_for_choice(boms, "Box A (v9, kod: 1)"))["id"], "b1");
+    EXPECT_EQ((*find_bom_of_record(boms, Json{{"naziv", "Box A"}, {"bom", "Box A (v2.0)"}}))["id"], "b2");
+    EXPECT_EQ(find_bom_of_record(boms, Json{{"naziv", "Box A"}, {"bom", "Box A (v7.0)"}}), nullptr);
+
+    // Each label the page offers finds its own BOM again.
+    boms.push_back(Json{{"id", "b3"}, {"product", " Box B "}});
+    boms.push_back(Json{{"id", "b4"}, {"product", "Box A"}, {"version", "2.0"}, {"sifra", "200001"}});
+    boms.push_back(Json{{"id", "b5"}, {"product", ""}, {"version", "1.0"}});
+    EXPECT_EQ(bom_choices(boms), (std::vector<std::string>{"Box A (v1.0, kod: 200001)", "Box A (v2.0, kod: 200001)",
+                                                            "Box B"}));
+    EXPECT_EQ(bom_choices_of_product(boms, "Box A"),
+              (std::vector<std::string>{"Box A (v1.0, kod: 200001)", "Box A (v2.0, kod: 200001)",
+                                        "Box A (v2.0, kod: 200001)"}));
+    EXPECT_EQ(bom_choices_of_product(boms, "Box B"), std::vector<std::string>{"Box B"});
+    EXPECT_EQ(bom_choice_label(Json{{"sifra", " 7 "}}, "Box"), "Box (kod: 7)");
+    for (const char* label : {"Box A (v1.0, kod: 200001)", "Box A (v2.0, kod: 200001)"})
+        EXPECT_EQ(parse_bom_choice(label).version, find_bom_for_choice(boms, label)->value("version", "")) << label;
 }
 
 }  // namespace

@@ -1,8 +1,9 @@
-// Finished-goods movements over data: production draws the summed material
-// requirements through the stock engine and keeps one stock truth; a
-// shortage changes nothing; deletion returns materials, with guards that
-// refuse when they cannot read; the issue draws across records by date; a
-// failed save stores none of the movement.
+// Finished-goods movements over data, each read as its commit would leave
+// the sets: production draws the summed material requirements through the
+// stock engine and keeps one stock truth; a shortage changes nothing;
+// deletion returns materials, with guards that refuse when they cannot read;
+// the issue draws across records by date; a failed save stores none of the
+// movement.
 #include "production/gotovi_proizvodi.h"
 
 #include <map>
@@ -28,17 +29,13 @@ using test::karton_lepak_bom;
 using test::karton_lepak_stock;
 using test::LotSpec;
 using test::produced_record;
+using test::record_with_lot;
 
 ProductionForm production(std::string kolicina = "3") {
     return {"Box A (200001)", "200001", "12.5", "pcs", "Box A (v1.0, kod: 200001)", std::move(kolicina)};
 }
 
-const Json& written(const Movement& m, core::DataSetId id) {
-    for (const auto& w : m.writes)
-        if (w.id == id) return w.value;
-    static const Json none;
-    return none;
-}
+using core::DataSetId;
 
 void expect_one_truth(const Json& entry) {
     const auto lots = stock::lots_of_entry(entry);
@@ -50,11 +47,11 @@ void expect_one_truth(const Json& entry) {
 TEST(Production, ThreeFromKartonAndLepakDrawsThroughTheEngine) {
     auto m = dodaj_gotov_proizvod(production(), Json::array(), karton_lepak_stock(), karton_lepak_bom(), Json::array());
     ASSERT_TRUE(m.ok()) << m.error().key;
-    ASSERT_EQ(m->writes.size(), 2u);
-    EXPECT_EQ(m->writes[0].id, core::DataSetId::gotovi_proizvodi);
-    EXPECT_EQ(m->writes[1].id, core::DataSetId::zalihe);
+    const core::Change& change = m->change;
+    EXPECT_TRUE(change.changes(DataSetId::gotovi_proizvodi));
+    EXPECT_TRUE(change.changes(DataSetId::zalihe));
 
-    const Json& z = written(*m, core::DataSetId::zalihe);
+    const Json z = change.applied_to(DataSetId::zalihe, karton_lepak_stock());
     const Json& karton = z["100001"];
     EXPECT_DOUBLE_EQ(karton["kolicina"].get<double>(), 4.0);
     EXPECT_DOUBLE_EQ(karton["serije"][0]["preostala_kolicina"].get<double>(), 0.0);
@@ -71,7 +68,7 @@ TEST(Production, ThreeFromKartonAndLepakDrawsThroughTheEngine) {
     EXPECT_DOUBLE_EQ(z["100002"]["kolicina"].get<double>(), 3.5);
     expect_one_truth(z["100002"]);
 
-    const Json& g = written(*m, core::DataSetId::gotovi_proizvodi);
+    const Json g = change.applied_to(DataSetId::gotovi_proizvodi, Json::array());
     ASSERT_EQ(g.size(), 1u);
     EXPECT_DOUBLE_EQ(g[0]["kolicina"].get<double>(), 3.0);
     EXPECT_DOUBLE_EQ(g[0]["cena"].get<double>(), 12.5);
@@ -81,11 +78,11 @@ TEST(Production, ThreeFromKartonAndLepakDrawsThroughTheEngine) {
     EXPECT_EQ(g[0]["materijali"], (Json::array({Json{{"materijal", "Karton"}, {"kolicina", 2}},
                                                  Json{{"materijal", "Lepak"}, {"kolicina", 0.5}}})));
 
-    ASSERT_EQ(m->logovi.size(), 3u);
-    EXPECT_EQ(m->logovi[0].tip_operacije, "Dodavanje");
-    EXPECT_EQ(m->logovi[1].tip_operacije, "Potrošnja BOM");
-    EXPECT_EQ(m->logovi[1].detalji["sifra_proizvoda"], "100001");
-    EXPECT_DOUBLE_EQ(m->logovi[2].detalji["kolicina"].get<double>(), 1.5);
+    ASSERT_EQ(change.logs.size(), 3u);
+    EXPECT_EQ(change.logs[0].tip_operacije, "Dodavanje");
+    EXPECT_EQ(change.logs[1].tip_operacije, "Potrošnja BOM");
+    EXPECT_EQ(change.logs[1].detalji["sifra_proizvoda"], "100001");
+    EXPECT_DOUBLE_EQ(change.logs[2].detalji["kolicina"].get<double>(), 1.5);
 }
 
 TEST(Production, TwoLinesOfOneMaterialAreSummedBeforeTheCheck) {
@@ -104,7 +101,7 @@ TEST(Production, TwoLinesOfOneMaterialAreSummedBeforeTheCheck) {
     // Both lines are drawn when they fit.
     auto fits = dodaj_gotov_proizvod(production("2"), Json::array(), before, bom, Json::array());
     ASSERT_TRUE(fits.ok());
-    const Json& karton = written(*fits, core::DataSetId::zalihe)["100001"];
+    const Json karton = fits->change.applied_to(DataSetId::zalihe, before)["100001"];
     EXPECT_DOUBLE_EQ(karton["kolicina"].get<double>(), 2.0);
     expect_one_truth(karton);
 }
@@ -145,11 +142,11 @@ TEST(Production, PriceFromTheCatalogAndDecimalComma) {
     f.cena = "";
     auto m = dodaj_gotov_proizvod(f, Json::array(), karton_lepak_stock(), karton_lepak_bom(), cenovnik);
     ASSERT_TRUE(m.ok());
-    EXPECT_DOUBLE_EQ(m->cena, 12.5);
+    EXPECT_DOUBLE_EQ(m->shown.cena, 12.5);
     f.cena = "12,75";
     m = dodaj_gotov_proizvod(f, Json::array(), karton_lepak_stock(), karton_lepak_bom(), cenovnik);
     ASSERT_TRUE(m.ok());
-    EXPECT_DOUBLE_EQ(m->cena, 12.75);
+    EXPECT_DOUBLE_EQ(m->shown.cena, 12.75);
 }
 
 TEST(Production, EntryWithoutLotsKeepsOneTruth) {
@@ -157,7 +154,7 @@ TEST(Production, EntryWithoutLotsKeepsOneTruth) {
                   {"L", Json{{"naziv_materijala", "Lepak"}, {"kolicina", 5.0}, {"cena", 8.0}}}};
     auto m = dodaj_gotov_proizvod(production(), Json::array(), z, karton_lepak_bom(), Json::array());
     ASSERT_TRUE(m.ok()) << m.error().key;
-    const Json& karton = written(*m, core::DataSetId::zalihe)["K"];
+    const Json karton = m->change.applied_to(DataSetId::zalihe, z)["K"];
     EXPECT_DOUBLE_EQ(karton["kolicina"].get<double>(), 4.0);
     expect_one_truth(karton);
 }
@@ -179,8 +176,9 @@ TEST(Production, AnEmptyCodeIsDerivedPastTakenCodes) {
     const Json gotovi = Json::array({Json{{"sifra_proizvoda", "200001"}, {"naziv", "Other"}}});
     auto m = dodaj_gotov_proizvod(f, gotovi, karton_lepak_stock(), karton_lepak_bom(), Json::array());
     ASSERT_TRUE(m.ok());
-    EXPECT_EQ(m->sifra_proizvoda, masterdata::get_or_create_product_code(f.proizvod, std::vector<std::string>{"200001"}).value());
-    EXPECT_EQ(written(*m, core::DataSetId::gotovi_proizvodi)[1]["sifra_proizvoda"], m->sifra_proizvoda);
+    EXPECT_EQ(m->shown.sifra_proizvoda,
+              masterdata::get_or_create_product_code(f.proizvod, std::vector<std::string>{"200001"}).value());
+    EXPECT_EQ(m->change.applied_to(DataSetId::gotovi_proizvodi, gotovi)[1]["sifra_proizvoda"], m->shown.sifra_proizvoda);
 }
 
 core::LoadResult loaded(Json data, bool ok = true) { return core::LoadResult{std::move(data), ok, ok ? "" : "locked"}; }
@@ -197,9 +195,8 @@ TEST(Deletion, ReturnsMaterialsAndCreatesAMissingEntry) {
 
     auto m = obrisi_gotov_proizvod(*plan, row, gotovi, z, {"100001"});
     ASSERT_TRUE(m.ok());
-    ASSERT_EQ(m->writes.size(), 2u);
-    EXPECT_EQ(m->writes[0].id, core::DataSetId::zalihe);
-    const Json& out = m->writes[0].value;
+    EXPECT_TRUE(m->changes(DataSetId::zalihe));
+    const Json out = m->applied_to(DataSetId::zalihe, z);
     EXPECT_DOUBLE_EQ(out["100001"]["kolicina"].get<double>(), 18.0);
     expect_one_truth(out["100001"]);
     std::string lepak_key;
@@ -213,11 +210,11 @@ TEST(Deletion, ReturnsMaterialsAndCreatesAMissingEntry) {
     EXPECT_EQ(lepak["serije"][0]["tip_transakcije"], "ulaz");
     expect_one_truth(lepak);
     EXPECT_EQ(lepak["istorija"][0]["tip"], "Ulaz");
-    EXPECT_TRUE(m->writes[1].value.empty());
-    ASSERT_EQ(m->logovi.size(), 3u);
-    EXPECT_EQ(m->logovi[0].tip_operacije, "Brisanje");
-    EXPECT_EQ(m->logovi[1].tip_operacije, "Vraćanje BOM");
-    EXPECT_EQ(m->logovi[2].detalji["sifra_proizvoda"], lepak_key);
+    EXPECT_TRUE(m->applied_to(DataSetId::gotovi_proizvodi, gotovi).empty());
+    ASSERT_EQ(m->logs.size(), 3u);
+    EXPECT_EQ(m->logs[0].tip_operacije, "Brisanje");
+    EXPECT_EQ(m->logs[1].tip_operacije, "Vraćanje BOM");
+    EXPECT_EQ(m->logs[2].detalji["sifra_proizvoda"], lepak_key);
 }
 
 TEST(Deletion, NothingOnHandReturnsZeroAndStillRemovesTheRecord) {
@@ -229,11 +226,11 @@ TEST(Deletion, NothingOnHandReturnsZeroAndStillRemovesTheRecord) {
     ASSERT_TRUE(plan.ok());
     auto m = obrisi_gotov_proizvod(*plan, row, gotovi, z, {});
     ASSERT_TRUE(m.ok());
-    const Json& out = m->writes[0].value;
+    const Json out = m->applied_to(DataSetId::zalihe, z);
     EXPECT_DOUBLE_EQ(out["100001"]["kolicina"].get<double>(), 10.0);
     expect_one_truth(out["100001"]);
-    EXPECT_DOUBLE_EQ(m->logovi[1].detalji["kolicina"].get<double>(), 0.0);
-    EXPECT_TRUE(m->writes[1].value.empty());
+    EXPECT_DOUBLE_EQ(m->logs[1].detalji["kolicina"].get<double>(), 0.0);
+    EXPECT_TRUE(m->applied_to(DataSetId::gotovi_proizvodi, gotovi).empty());
 }
 
 TEST(Deletion, GuardsFailClosed) {
@@ -264,20 +261,11 @@ TEST(Deletion, GuardsFailClosed) {
               "proizvod_nije_pronadjen_tx");
 }
 
-Json record_with_lot(std::string id, double remaining, std::string datum) {
-    return Json{{"transaction_id", id},
-                {"sifra_proizvoda", "200001"},
-                {"naziv", "Box A"},
-                {"kolicina", remaining},
-                {"serije", Json::array({Json{{"id", id}, {"datum", datum}, {"kolicina", remaining},
-                                             {"cena_po_jedinici", 10.0}, {"preostala_kolicina", remaining}}})}};
-}
-
 TEST(Issue, SevenAcrossTwoRecordsOldestLotFirst) {
     const Json gotovi = Json::array({record_with_lot("A", 4, "2024-05-02"), record_with_lot("B", 6, "01.05.2024")});
     auto m = dodaj_izlaz_products({"Box A", "7", "2024-06-01", "note"}, gotovi);
     ASSERT_TRUE(m.ok()) << m.error().key;
-    const Json& g = m->writes[0].value;
+    const Json g = m->applied_to(DataSetId::gotovi_proizvodi, gotovi);
     EXPECT_DOUBLE_EQ(g[0]["kolicina"].get<double>(), 3.0);
     EXPECT_DOUBLE_EQ(g[1]["kolicina"].get<double>(), 0.0);
     ASSERT_TRUE(g[0].contains("istorija"));
@@ -288,8 +276,8 @@ TEST(Issue, SevenAcrossTwoRecordsOldestLotFirst) {
     EXPECT_EQ(used[1]["serija_id"], "A");
     EXPECT_DOUBLE_EQ(used[1]["kolicina"].get<double>(), 1.0);
     EXPECT_FALSE(g[1].contains("istorija"));
-    EXPECT_DOUBLE_EQ(m->logovi[0].detalji["stara_kolicina"].get<double>(), 10.0);
-    EXPECT_DOUBLE_EQ(m->logovi[0].detalji["nova_kolicina"].get<double>(), 3.0);
+    EXPECT_DOUBLE_EQ(m->logs[0].detalji["stara_kolicina"].get<double>(), 10.0);
+    EXPECT_DOUBLE_EQ(m->logs[0].detalji["nova_kolicina"].get<double>(), 3.0);
 
     auto too_much = dodaj_izlaz_products({"Box A", "11", "2024-06-01", ""}, gotovi);
     ASSERT_FALSE(too_much.ok());
@@ -349,7 +337,7 @@ TEST(Issue, DrawsOnlyFromTheLotsItUsesOldestFirstInTheFourDateForms) {
         for (const auto& r : c.gotovi) before += core::number_field(r, "kolicina");
         auto m = dodaj_izlaz_products({"Box A", core::format_float(c.kolicina), "2024-08-01", ""}, c.gotovi);
         ASSERT_TRUE(m.ok()) << c.what << ": " << m.error().key;
-        const Json& g = m->writes[0].value;
+        const Json g = m->applied_to(DataSetId::gotovi_proizvodi, c.gotovi);
         ASSERT_EQ(g.size(), c.left.size()) << c.what;
         double after = 0.0;
         for (std::size_t i = 0; i < c.left.size(); ++i) {
@@ -362,35 +350,36 @@ TEST(Issue, DrawsOnlyFromTheLotsItUsesOldestFirstInTheFourDateForms) {
         if (!c.first_drawn.empty()) {
             EXPECT_EQ(used[0]["serija_id"], c.first_drawn) << c.what;
         }
-        EXPECT_DOUBLE_EQ(m->logovi[0].detalji["stara_kolicina"].get<double>(), before) << c.what;
+        EXPECT_DOUBLE_EQ(m->logs[0].detalji["stara_kolicina"].get<double>(), before) << c.what;
     }
 }
 
 class StoreMovement : public test::WorkdirTest {};
 
 TEST_F(StoreMovement, AFailedSaveStoresNoneOfTheMovement) {
-    test::store_set(core::DataSetId::zalihe, karton_lepak_stock());
-    test::store_set(core::DataSetId::bom, karton_lepak_bom());
+    test::store_set(DataSetId::zalihe, karton_lepak_stock());
+    test::store_set(DataSetId::bom, karton_lepak_bom());
     core::LoadedSets sets;
     sets.load();
-    test::refuse_saves(core::DataSetId::zalihe);  // the second set of the movement
-    MovementDone done;
-    const auto status = store_movement(sets, production_operation(production(), &done));
-    ASSERT_FALSE(status.ok());
-    EXPECT_EQ(status.error().key, "gotovi_proizvodi_nisu_sacuvani");
-    EXPECT_NE(status.error().text().find("saving refused"), std::string::npos) << status.error().text();
-    EXPECT_TRUE(core::load_set(core::DataSetId::gotovi_proizvodi).data.empty()) << "the finished goods were not kept";
-    EXPECT_EQ(core::load_set(core::DataSetId::zalihe).data, karton_lepak_stock());
-    EXPECT_TRUE(core::load_set(core::DataSetId::logovi).data.empty());
-    EXPECT_TRUE(sets.get(core::DataSetId::gotovi_proizvodi).empty()) << "the owner holds what is stored";
+    test::refuse_saves(DataSetId::zalihe);  // one of the two sets of the movement
+    const auto refused = core::commit(sets, production_operation(production()));
+    ASSERT_FALSE(refused.ok());
+    EXPECT_FALSE(refused.refused) << "the store's failure, not the production's";
+    EXPECT_EQ(refused.error().key, core::NOT_SAVED_KEY);
+    EXPECT_NE(refused.error().text().find("saving refused"), std::string::npos) << refused.error().text();
+    EXPECT_TRUE(core::load_set(DataSetId::gotovi_proizvodi).data.empty()) << "the finished goods were not kept";
+    EXPECT_EQ(core::load_set(DataSetId::zalihe).data, karton_lepak_stock());
+    EXPECT_TRUE(core::load_set(DataSetId::logovi).data.empty());
+    EXPECT_TRUE(sets.get(DataSetId::gotovi_proizvodi).empty()) << "the owner holds what is stored";
 
     test::allow_saves();
-    ASSERT_TRUE(store_movement(sets, production_operation(production(), &done)).ok());
-    ASSERT_TRUE(done);
-    EXPECT_EQ(done->sifra_proizvoda, "200001");
-    EXPECT_TRUE(done->writes.empty()) << "the sets went to the change";
-    EXPECT_EQ(core::load_set(core::DataSetId::gotovi_proizvodi).data.size(), 1u);
-    EXPECT_EQ(core::load_set(core::DataSetId::logovi).data.size(), done->logovi.size());
+    const auto done = core::commit(sets, production_operation(production()));
+    ASSERT_TRUE(done.ok());
+    EXPECT_EQ(done.shown.sifra_proizvoda, "200001");
+    EXPECT_DOUBLE_EQ(done.shown.cena, 12.5);
+    EXPECT_EQ(core::load_set(DataSetId::gotovi_proizvodi).data.size(), 1u);
+    EXPECT_EQ(core::load_set(DataSetId::logovi).data.size(), 3u) << "the production and one consumption per line";
+    EXPECT_EQ(sets.get(DataSetId::gotovi_proizvodi), core::load_set(DataSetId::gotovi_proizvodi).data);
 }
 
 TEST(Edit, QuantityMovesTheLotsByTheDifference) {
@@ -401,30 +390,34 @@ TEST(Edit, QuantityMovesTheLotsByTheDifference) {
     };
     auto up = edit("10");
     ASSERT_TRUE(up.ok());
-    const Json& raised = up->writes[0].value[0];
+    Json after = up->applied_to(DataSetId::gotovi_proizvodi, gotovi);
+    const Json& raised = after[0];
     ASSERT_EQ(raised["serije"].size(), 2u);
     EXPECT_DOUBLE_EQ(raised["serije"][1]["preostala_kolicina"].get<double>(), 6.0);
     // The next draw sees the new quantity.
-    Json after = up->writes[0].value;
     EXPECT_TRUE(draw_finished_goods(after, "200001", 10).ok());
 
     auto down = edit("1");
     ASSERT_TRUE(down.ok());
-    EXPECT_DOUBLE_EQ(down->writes[0].value[0]["serije"][0]["preostala_kolicina"].get<double>(), 1.0);
+    EXPECT_DOUBLE_EQ(down->applied_to(DataSetId::gotovi_proizvodi, gotovi)[0]["serije"][0]["preostala_kolicina"]
+                             .get<double>(),
+                     1.0);
 
     Json no_lots = gotovi;
     no_lots[0]["serije"] = Json::array();
     auto plain = izmeni_gotov_proizvod(0, {"Box A", "200001", "10", "7", "pcs", ""}, no_lots, Json::array(),
                                        Json::object(), Json::array());
     ASSERT_TRUE(plain.ok());
-    EXPECT_DOUBLE_EQ(plain->writes[0].value[0]["kolicina"].get<double>(), 7.0);
-    EXPECT_TRUE(plain->writes[0].value[0]["serije"].empty());
+    const Json edited = plain->applied_to(DataSetId::gotovi_proizvodi, no_lots)[0];
+    EXPECT_DOUBLE_EQ(edited["kolicina"].get<double>(), 7.0);
+    EXPECT_TRUE(edited["serije"].empty());
 
     EXPECT_EQ(edit("5", "abc").error().key, "cena_i_kolicina_moraju_biti_brojevi");
     EXPECT_EQ(edit("x").error().key, "cena_i_kolicina_moraju_biti_brojevi");
     EXPECT_EQ(edit("-1").error().key, "cena_i_kolicina_moraju_biti_pozitivni");
-    ASSERT_TRUE(edit("5", "12,5").ok());
-    EXPECT_DOUBLE_EQ(edit("5", "12,5")->cena, 12.5);
+    const auto comma = edit("5", "12,5");
+    ASSERT_TRUE(comma.ok());
+    EXPECT_DOUBLE_EQ(comma->applied_to(DataSetId::gotovi_proizvodi, gotovi)[0]["cena"].get<double>(), 12.5);
 }
 
 TEST(Edit, AnIncreaseIsCheckedAgainstTheBookedMaterials) {
@@ -479,87 +472,10 @@ TEST(Merge, OneRecordPerCodeKeepsUncodedRecordsAndEveryHistory) {
     EXPECT_EQ(normalize_product_name("Box (123)"), "Box");
 }
 
-TEST(DrawAndReceive, ListOrderAllOrNothing) {
-    Json gotovi = Json::array({record_with_lot("A", 4, "2024-05-02"),
-                               Json{{"sifra_proizvoda", "200001"}, {"naziv", "Box A"}, {"kolicina", 3.0}}});
-    EXPECT_DOUBLE_EQ(available_of_code(gotovi, "200001"), 7.0);
-    const Json before = gotovi;
-    EXPECT_EQ(draw_finished_goods(gotovi, "200001", 8).error().key, "nema_dovoljno_gotovih_proizvoda");
-    EXPECT_EQ(gotovi, before);
-    auto d = draw_finished_goods(gotovi, "200001", 5);
-    ASSERT_TRUE(d.ok());
-    ASSERT_EQ(d->parts.size(), 2u);
-    EXPECT_EQ(d->parts[0].serija_id, "A");
-    EXPECT_DOUBLE_EQ(gotovi[0]["kolicina"].get<double>(), 0.0);
-    EXPECT_DOUBLE_EQ(gotovi[1]["kolicina"].get<double>(), 2.0);
-
-    receive_finished_goods(gotovi, "200001", "Box A", 5, 10.0, "2024-07-01", "PROD_X");
-    EXPECT_DOUBLE_EQ(gotovi[0]["kolicina"].get<double>(), 5.0);
-    EXPECT_EQ(gotovi[0]["serije"].size(), 2u);
-    receive_finished_goods(gotovi, "300001", "Box C", 2, 4.0, "2024-07-01", "PROD_Y");
-    ASSERT_EQ(gotovi.size(), 3u);
-    EXPECT_EQ(gotovi[2]["jedinica"], "kom");
-    EXPECT_DOUBLE_EQ(available_of_code(gotovi, "300001"), 2.0);
-}
-
-// What a draw took names its record, lot, quantity and price, so a document
-// drawing from finished goods can tell where each piece came from.
-TEST(DrawAndReceive, EachPartNamesItsRecordLotQuantityAndPrice) {
-    Json gotovi = Json::array({record_with_lot("A", 2, "2024-05-02"),
-                               Json{{"sifra_proizvoda", "300001"}, {"kolicina", 9.0}},
-                               Json{{"sifra_proizvoda", "200001"}, {"naziv", "Box A"}, {"kolicina", 3.0},
-                                    {"cena", 7.5}, {"serije", Json::array()}}});
-    gotovi[0]["serije"].push_back(Json{{"id", "A2"}, {"kolicina", 1.0}, {"cena_po_jedinici", 12.0},
-                                       {"preostala_kolicina", 1.0}});
-    gotovi[0]["kolicina"] = 3.0;
-    auto d = draw_finished_goods(gotovi, "200001", 5);
-    ASSERT_TRUE(d.ok());
-    ASSERT_EQ(d->parts.size(), 3u);
-    EXPECT_EQ(d->parts[0].serija_id, "A");
-    EXPECT_EQ(d->parts[0].zapis, 0u);
-    EXPECT_DOUBLE_EQ(d->parts[0].kolicina, 2.0);
-    EXPECT_DOUBLE_EQ(d->parts[0].cena, 10.0);
-    EXPECT_EQ(d->parts[1].serija_id, "A2");
-    EXPECT_DOUBLE_EQ(d->parts[1].cena, 12.0);
-    // The lotless quantity got its opening lot at the record's price.
-    EXPECT_EQ(d->parts[2].zapis, 2u);
-    EXPECT_FALSE(d->parts[2].serija_id.empty());
-    EXPECT_DOUBLE_EQ(d->parts[2].kolicina, 2.0);
-    EXPECT_DOUBLE_EQ(d->parts[2].cena, 7.5);
-    EXPECT_DOUBLE_EQ(d->kolicina, 5.0);
-    EXPECT_DOUBLE_EQ(gotovi[2]["kolicina"].get<double>(), 1.0);
-    EXPECT_DOUBLE_EQ(gotovi[1]["kolicina"].get<double>(), 9.0);
-
-    // Back onto the first record of the code, as a lot at its price; an
-    // unknown code takes nothing back.
-    EXPECT_TRUE(return_finished_goods(gotovi, "200001", 4, "2024-08-01"));
-    EXPECT_DOUBLE_EQ(gotovi[0]["kolicina"].get<double>(), 4.0);
-    ASSERT_EQ(gotovi[0]["serije"].size(), 3u);
-    EXPECT_EQ(gotovi[0]["serije"][2]["datum"], "2024-08-01");
-    EXPECT_DOUBLE_EQ(gotovi[0]["serije"][2]["preostala_kolicina"].get<double>(), 4.0);
-    const Json before = gotovi;
-    EXPECT_FALSE(return_finished_goods(gotovi, "999999", 1, "2024-08-01"));
-    EXPECT_EQ(gotovi, before);
-}
-
-TEST(Finding, BomChoiceAndStockKey) {
-    const BomChoice c = parse_bom_choice("Box A (v2.0, kod: 200001)");
-    EXPECT_EQ(c.product, "Box A");
-    EXPECT_EQ(c.version, "2.0");
-    EXPECT_EQ(c.sifra, "200001");
-    Json boms = karton_lepak_bom();
-    boms.push_back(Json{{"id", "b2"}, {"product", "Box A"}, {"version", "2.0"}, {"sifra", "200001"}});
-    EXPECT_EQ((*find_bom_for_choice(boms, "Box A (v2.0, kod: 200001)"))["id"], "b2");
-    EXPECT_EQ((*find_bom_for_choice(boms, "Box A (v9, kod: 1)"))["id"], "b1");
-    EXPECT_EQ((*find_bom_of_record(boms, Json{{"naziv", "Box A"}, {"bom", "Box A (v2.0)"}}))["id"], "b2");
-    EXPECT_EQ(find_bom_of_record(boms, Json{{"naziv", "Box A"}, {"bom", "Box A (v7.0)"}}), nullptr);
-
-    const Json z = {{"Folija (Materijal)", Json{{"kolicina", 1}}}, {"100001", Json{{"naziv_materijala", "Karton"}}}};
-    EXPECT_EQ(stock_key_for(z, "Karton"), "100001");
-    EXPECT_EQ(stock_key_for(z, "Folija"), "Folija (Materijal)");
-    EXPECT_EQ(stock_key_by_name(z, "Folija"), std::nullopt);
+TEST(StatusLine, ShowsErrorsAndWarningsOnly) {
     EXPECT_FALSE(status_line_shows(MessageKind::info));
     EXPECT_TRUE(status_line_shows(MessageKind::warning));
+    EXPECT_TRUE(status_line_shows(MessageKind::error));
 }
 
 }  // namespace

@@ -19,6 +19,11 @@
 namespace vlx::production {
 namespace {
 
+using core::DataSetId;
+
+// The pallets as a change leaves them.
+Json after(const core::Change& change, const Json& palete) { return change.applied_to(DataSetId::palete, palete); }
+
 using ::testing::ElementsAre;
 
 constexpr std::string_view kSada = "2024-06-01 10:00:00";
@@ -81,7 +86,9 @@ TEST(PaleteAdding, OnHandCheckAndTheRecord) {
 
     auto made = dodaj_paletu(form("Kutija (200001) - Stanje: 6.0", "10"), sets, kSada);
     ASSERT_TRUE(made.ok()) << made.error().text();
-    const Json& p = made->palete.back();
+    EXPECT_EQ(made->shown.broj, "PAL-0001");
+    const Json list = after(made->change, sets.palete);
+    const Json& p = list.back();
     std::vector<std::string> keys;
     for (const auto& [k, v] : p.items()) keys.push_back(k);
     EXPECT_THAT(keys, ElementsAre("transaction_id", "broj_palete", "subjekt", "proizvod", "sifra_proizvoda",
@@ -89,8 +96,9 @@ TEST(PaleteAdding, OnHandCheckAndTheRecord) {
     EXPECT_EQ(p["proizvod"], "Kutija");
     EXPECT_EQ(p["sifra_proizvoda"], "200001");
     EXPECT_DOUBLE_EQ(p["kolicina"].get<double>(), 10.0);
-    EXPECT_EQ(made->log.tip_operacije, "Addition");
-    EXPECT_EQ(made->log.detalji["broj_palete"], "PAL-0001");
+    ASSERT_EQ(made->change.logs.size(), 1u);
+    EXPECT_EQ(made->change.logs[0].tip_operacije, "Addition");
+    EXPECT_EQ(made->change.logs[0].detalji["broj_palete"], "PAL-0001");
 
     const auto refused = dodaj_paletu(form("Kutija (200001)", "12"), sets, kSada);
     ASSERT_FALSE(refused.ok());
@@ -99,13 +107,13 @@ TEST(PaleteAdding, OnHandCheckAndTheRecord) {
     EXPECT_EQ(refused.error().params["dostupno"], "11.0");
 
     // A recorded pallet is not subtracted: a second one may take all 11.
-    sets.palete = made->palete;
+    sets.palete = list;
     EXPECT_TRUE(dodaj_paletu(form("Kutija (200001)", "11", "PAL-0002"), sets, kSada).ok());
     // Finished goods of 0: the stock entry counts; a record without a name
     // passes the naming on to the price list.
     made = dodaj_paletu(form("Lepak (400001) - Stanje: 20.0", "20", "PAL-0002"), sets, kSada);
     ASSERT_TRUE(made.ok());
-    EXPECT_EQ(made->palete.back()["proizvod"], "Lepak");
+    EXPECT_EQ(after(made->change, sets.palete).back()["proizvod"], "Lepak");
 
     struct Refusal {
         PalletForm form;
@@ -161,15 +169,20 @@ TEST(PaleteEditing, RefusalsLoggedQuantitiesAndRepeatedNumbers) {
     }
     const auto edited = izmeni_paletu("PAL-0001", PalletEdit{"PAL-0002", " S ", "P", "1", "8", "d", "n"}, list);
     ASSERT_TRUE(edited.ok());
-    EXPECT_EQ(edited->log.detalji["stara_kolicina"], 5.0);
-    EXPECT_EQ(edited->log.detalji["nova_kolicina"], 8.0);
-    EXPECT_EQ(edited->palete[0]["subjekt"], "S");
-    EXPECT_EQ(edited->palete[0]["transaction_id"], "_t");
-    EXPECT_EQ(edited->palete[0]["datum_kreiranja"], "x");
+    EXPECT_EQ(edited->shown.broj, "PAL-0002");
+    ASSERT_EQ(edited->change.logs.size(), 1u);
+    EXPECT_EQ(edited->change.logs[0].detalji["stara_kolicina"], 5.0);
+    EXPECT_EQ(edited->change.logs[0].detalji["nova_kolicina"], 8.0);
+    const Json edited_list = after(edited->change, list);
+    EXPECT_EQ(edited_list[0]["subjekt"], "S");
+    EXPECT_EQ(edited_list[0]["transaction_id"], "_t");
+    EXPECT_EQ(edited_list[0]["datum_kreiranja"], "x");
 
-    const auto deleted = obrisi_paletu("PAL-0001", pallets({"PAL-0001", "PAL-0002", "PAL-0001"}));
+    const Json repeated = pallets({"PAL-0001", "PAL-0002", "PAL-0001"});
+    const auto deleted = obrisi_paletu("PAL-0001", repeated);
     ASSERT_TRUE(deleted.ok());
-    EXPECT_EQ(deleted->palete, pallets({"PAL-0002"}));
+    EXPECT_EQ(after(*deleted, repeated), pallets({"PAL-0002"}));
+    EXPECT_TRUE(deleted->logs.empty());
     EXPECT_EQ(obrisi_paletu("PAL-0009", list).error().key, "paleta_nije_pronadjena");
 }
 
@@ -181,16 +194,13 @@ TEST_F(PaleteStore, ChangesLandInTheStoredListAndAFailedSaveLogsNothing) {
     core::LoadedSets sets;
     sets.load();
     test::refuse_saves(core::DataSetId::palete);
-    PalletChange done;
-    EXPECT_FALSE(sets.run(pallet_edit_operation("PAL-0001", PalletEdit{"PAL-0001", "X", "Kutija", "300001", "2",
-                                                                       "2024-06-03", ""},
-                                                &done)));
+    EXPECT_FALSE(core::commit(sets, pallet_edit_operation("PAL-0001", PalletEdit{"PAL-0001", "X", "Kutija", "300001",
+                                                                                  "2", "2024-06-03", ""})));
     EXPECT_EQ(core::load_set(core::DataSetId::palete).data, stored);
     EXPECT_TRUE(core::load_set(core::DataSetId::logovi).data.empty());
 
     test::allow_saves();
-    ASSERT_TRUE(sets.run(pallet_deletion_operation("PAL-0001", &done)));
-    EXPECT_EQ(done.broj, "PAL-0001");
+    ASSERT_TRUE(core::commit(sets, pallet_deletion_operation("PAL-0001")));
     EXPECT_EQ(core::load_set(core::DataSetId::palete).data, pallets({"PAL-0002"}));
     EXPECT_TRUE(core::load_set(core::DataSetId::logovi).data.empty()) << "a deletion writes no log entry";
 }
@@ -200,8 +210,9 @@ TEST_F(PaleteStore, PalletsThatCannotBeReadAreNotWrittenOver) {
     test::corrupt_set(core::DataSetId::palete);
     core::LoadedSets sets;
     sets.load();
-    const auto refused = sets.run(pallet_deletion_operation("PAL-0001", nullptr));
+    const auto refused = core::commit(sets, pallet_deletion_operation("PAL-0001"));
     ASSERT_FALSE(refused.ok());
+    EXPECT_TRUE(refused.refused) << "the operation's own refusal";
     EXPECT_EQ(refused.error().key, "palete_nisu_procitane");
     EXPECT_EQ(test::row_count(core::DataSetId::palete), 2);
 }

@@ -50,11 +50,9 @@ Json cenovnik(double cena = 25.0) {
                              {"tip_proizvoda", "Gotov proizvod"}}});
 }
 
-const Json& written(const ProductionRun& run, core::DataSetId id) {
-    for (const auto& w : run.movement.writes)
-        if (w.id == id) return w.value;
-    static const Json none;
-    return none;
+// The set as the run's commit would leave `held`, what the run read of it.
+Json written(const core::Outcome<RunShown>& run, core::DataSetId id, const Json& held) {
+    return run.change.applied_to(id, held);
 }
 
 void expect_one_truth(const Json& entry) {
@@ -71,7 +69,7 @@ AskSmallerRun answer(std::optional<long long> qty, std::vector<SmallerRunOffer>*
     };
 }
 
-core::Result<ProductionRun> finish(const Json& orders, const Json& zalihe, const Json& gotovi = Json::array(),
+core::Result<core::Outcome<RunShown>> finish(const Json& orders, const Json& zalihe, const Json& gotovi = Json::array(),
                                    const AskSmallerRun& ask = answer(std::nullopt), const Json& cen = cenovnik()) {
     const Json b = boms();
     return zavrsi_proizvodnju(RunInput{orders, "WO-000001", b, zalihe, cen, gotovi, "2024-05-02T08:00:00"}, ask);
@@ -88,17 +86,14 @@ TEST(ProductionRun, SmallerRunDrawsAndReceivesWhatWasChosen) {
     EXPECT_DOUBLE_EQ(seen[0].short_materials[0].potrebno, 20.0);
     EXPECT_DOUBLE_EQ(seen[0].short_materials[0].dostupno, 9.0);
 
-    EXPECT_DOUBLE_EQ(run->kolicina, 3.0);
-    ASSERT_EQ(run->movement.writes.size(), 3u);
-    EXPECT_EQ(run->movement.writes[0].id, core::DataSetId::zalihe);
-    EXPECT_EQ(run->movement.writes[1].id, core::DataSetId::gotovi_proizvodi);
-    EXPECT_EQ(run->movement.writes[2].id, core::DataSetId::work_orders);
+    for (const auto id : {core::DataSetId::zalihe, core::DataSetId::gotovi_proizvodi, core::DataSetId::work_orders})
+        EXPECT_TRUE(run->change.changes(id)) << core::json_file_name(id);
 
-    const Json& karton = written(*run, core::DataSetId::zalihe)["100001"];
+    const Json karton = written(*run, core::DataSetId::zalihe, karton_9())["100001"];
     EXPECT_DOUBLE_EQ(karton["kolicina"].get<double>(), 3.0) << "6 drawn from 9";
     expect_one_truth(karton);
 
-    const Json& gotovi = written(*run, core::DataSetId::gotovi_proizvodi);
+    const Json gotovi = written(*run, core::DataSetId::gotovi_proizvodi, Json::array());
     ASSERT_EQ(gotovi.size(), 1u);
     EXPECT_EQ(gotovi[0]["sifra_proizvoda"], "200001");
     EXPECT_EQ(gotovi[0]["jedinica"], "kom");
@@ -107,19 +102,20 @@ TEST(ProductionRun, SmallerRunDrawsAndReceivesWhatWasChosen) {
     EXPECT_DOUBLE_EQ(gotovi[0]["serije"][0]["cena_po_jedinici"].get<double>(), 25.0);
     EXPECT_EQ(std::string(gotovi[0]["serije"][0]["id"]).rfind("PROD_", 0), 0u);
 
-    const Json& o = written(*run, core::DataSetId::work_orders)[0];
+    const Json o = written(*run, core::DataSetId::work_orders, Json::array({order()}))[0];
     EXPECT_EQ(o["status"], "Completed");
     EXPECT_EQ(o["completed_date"], "2024-05-02T08:00:00");
     EXPECT_EQ(o["production_qty"], 10) << "the plan stays";
     EXPECT_EQ(o["completed_qty"], 3);
 
     // One consumption for Karton (the line of 0 per unit needs nothing), then the completion.
-    ASSERT_EQ(run->movement.logovi.size(), 2u);
-    EXPECT_EQ(run->movement.logovi[0].tip_operacije, "Potrošnja BOM");
-    EXPECT_EQ(run->movement.logovi[0].opis, "Potrošeno 6.0 Karton za proizvod: Box A (200001)");
-    EXPECT_EQ(run->movement.logovi[0].detalji["sifra_proizvoda"], "100001");
-    EXPECT_EQ(run->movement.logovi[1].opis, "Završena proizvodnja: WO-000001");
-    EXPECT_FALSE(run->price_missing);
+    const auto& logs = run->change.logs;
+    ASSERT_EQ(logs.size(), 2u);
+    EXPECT_EQ(logs[0].tip_operacije, "Potrošnja BOM");
+    EXPECT_EQ(logs[0].opis, "Potrošeno 6.0 Karton za proizvod: Box A (200001)");
+    EXPECT_EQ(logs[0].detalji["sifra_proizvoda"], "100001");
+    EXPECT_EQ(logs[1].opis, "Završena proizvodnja: WO-000001");
+    EXPECT_FALSE(run->shown.price_missing);
 }
 
 TEST(ProductionRun, FullRunCompletesWithThePlannedQuantity) {
@@ -132,8 +128,8 @@ TEST(ProductionRun, FullRunCompletesWithThePlannedQuantity) {
         return std::nullopt;
     });
     ASSERT_TRUE(run.ok()) << run.error().key;
-    EXPECT_EQ(written(*run, core::DataSetId::work_orders)[0]["completed_qty"], 10);
-    EXPECT_DOUBLE_EQ(written(*run, core::DataSetId::zalihe)["100001"]["kolicina"].get<double>(), 0.0);
+    EXPECT_EQ(written(*run, core::DataSetId::work_orders, Json::array({order()}))[0]["completed_qty"], 10);
+    EXPECT_DOUBLE_EQ(written(*run, core::DataSetId::zalihe, zalihe)["100001"]["kolicina"].get<double>(), 0.0);
 }
 
 TEST(ProductionRun, ShortageWithoutAnyUnitOrADeclinedOfferChangesNothing) {
@@ -190,7 +186,7 @@ TEST(ProductionRun, MaterialWithoutLotsIsDrawnFromItsStoredQuantityThroughTheEng
     Json orders = Json::array({order("b1", 4)});
     auto run = finish(orders, zalihe);
     ASSERT_TRUE(run.ok()) << run.error().key;
-    const Json& karton = written(*run, core::DataSetId::zalihe)["100001"];
+    const Json karton = written(*run, core::DataSetId::zalihe, zalihe)["100001"];
     EXPECT_DOUBLE_EQ(karton["kolicina"].get<double>(), 12.0);
     EXPECT_DOUBLE_EQ(karton["ukupna_vrednost"].get<double>(), 30.0);
     ASSERT_EQ(karton["istorija"].size(), 1u);
@@ -198,12 +194,12 @@ TEST(ProductionRun, MaterialWithoutLotsIsDrawnFromItsStoredQuantityThroughTheEng
     EXPECT_DOUBLE_EQ(karton["istorija"][0]["kolicina"].get<double>(), 8.0);
     EXPECT_EQ(karton["istorija"][0]["napomena"], "Potrošnja BOM za proizvod: Box A (RN: WO-000001)");
     expect_one_truth(karton);
-    EXPECT_EQ(run->movement.logovi[0].detalji["wo_number"], "WO-000001");
+    EXPECT_EQ(run->change.logs[0].detalji["wo_number"], "WO-000001");
 
     const Json little = test::make_stock({EntrySpec("100001", {}, 7.0, 2.5, "Karton")});
     auto refused = finish(orders, little, Json::array(), answer(3));
     ASSERT_TRUE(refused.ok()) << "7 make 3 units";
-    EXPECT_DOUBLE_EQ(written(*refused, core::DataSetId::zalihe)["100001"]["kolicina"].get<double>(), 1.0);
+    EXPECT_DOUBLE_EQ(written(*refused, core::DataSetId::zalihe, little)["100001"]["kolicina"].get<double>(), 1.0);
 }
 
 TEST(ProductionRun, ReceiptGoesToTheFirstRecordOfTheCodeAndWarnsWithoutAPrice) {
@@ -213,8 +209,10 @@ TEST(ProductionRun, ReceiptGoesToTheFirstRecordOfTheCodeAndWarnsWithoutAPrice) {
     Json orders = Json::array({order("b1", 4)});
     auto run = finish(orders, karton_9(), gotovi, answer(std::nullopt), cenovnik(0.0));
     ASSERT_TRUE(run.ok()) << run.error().key;
-    EXPECT_TRUE(run->price_missing);
-    const Json& g = written(*run, core::DataSetId::gotovi_proizvodi);
+    EXPECT_TRUE(run->shown.price_missing);
+    EXPECT_EQ(run->shown.product, "Box A");
+    EXPECT_EQ(run->shown.sifra_proizvoda, "200001");
+    const Json g = written(*run, core::DataSetId::gotovi_proizvodi, gotovi);
     ASSERT_EQ(g.size(), 2u);
     EXPECT_DOUBLE_EQ(g[0]["kolicina"].get<double>(), 6.0);
     EXPECT_DOUBLE_EQ(g[0]["cena"].get<double>(), 30.0) << "the record's price stays";
@@ -222,14 +220,13 @@ TEST(ProductionRun, ReceiptGoesToTheFirstRecordOfTheCodeAndWarnsWithoutAPrice) {
     EXPECT_DOUBLE_EQ(g[0]["serije"][0]["cena_po_jedinici"].get<double>(), 0.0);
     EXPECT_EQ(g[1], gotovi[1]);
 
-    EXPECT_TRUE(finish(orders, karton_9(), gotovi, answer(std::nullopt), Json::array())->price_missing);
+    EXPECT_TRUE(finish(orders, karton_9(), gotovi, answer(std::nullopt), Json::array())->shown.price_missing);
 }
 
 TEST(ProductionRun, BomIsTheOrdersOrTheOnlyOneOfItsProduct) {
     auto assigned = finish(Json::array({order("", 4)}), karton_9());
     ASSERT_TRUE(assigned.ok()) << assigned.error().key;
-    EXPECT_EQ(assigned->assigned_bom, "b1");
-    EXPECT_EQ(written(*assigned, core::DataSetId::work_orders)[0]["bom_id"], "b1");
+    EXPECT_EQ(written(*assigned, core::DataSetId::work_orders, Json::array({order("", 4)}))[0]["bom_id"], "b1");
 
     Json two = boms();
     two.push_back(Json{{"id", "b9"}, {"product", "Box A"}, {"materials", Json::array({Json{{"material", "Karton"}, {"qty", 1}}})}});
@@ -308,8 +305,8 @@ protected:
         test::store_set(core::DataSetId::cenovnik, cenovnik());
     }
     static Json stored(core::DataSetId id) { return core::load_set(id).data; }
-    static core::Operation finishing(const AskSmallerRun& ask, ProductionRun* done = nullptr) {
-        return finish_operation("WO-000001", "2024-05-02T08:00:00", ask, done);
+    static core::Committed<RunShown> finishing(core::LoadedSets& sets, const AskSmallerRun& ask) {
+        return core::commit(sets, finish_operation("WO-000001", "2024-05-02T08:00:00", ask));
     }
 };
 
@@ -319,20 +316,22 @@ TEST_F(ProductionRunStore, AFailedSaveStoresNoneOfTheRun) {
     core::LoadedSets sets;
     sets.load();
     test::refuse_saves(core::DataSetId::gotovi_proizvodi);
-    ProductionRun run;
-    EXPECT_FALSE(sets.run(finishing(answer(std::nullopt), &run)).ok());
+    const auto refused = finishing(sets, answer(std::nullopt));
+    EXPECT_FALSE(refused.ok());
+    EXPECT_FALSE(refused.refused) << "the store's failure, not the run's";
     EXPECT_EQ(stored(core::DataSetId::zalihe), karton_9()) << "no stock drawn";
     EXPECT_EQ(stored(core::DataSetId::work_orders), orders) << "the order is not completed";
     EXPECT_TRUE(stored(core::DataSetId::logovi).empty());
 
     test::allow_saves();
-    ASSERT_TRUE(sets.run(finishing(answer(std::nullopt), &run)).ok());
+    const auto done = finishing(sets, answer(std::nullopt));
+    ASSERT_TRUE(done.ok());
     EXPECT_EQ(stored(core::DataSetId::work_orders)[0]["status"], "Completed");
     EXPECT_DOUBLE_EQ(stored(core::DataSetId::zalihe)["100001"]["kolicina"].get<double>(), 1.0);
     EXPECT_EQ(stored(core::DataSetId::gotovi_proizvodi).size(), 1u);
-    EXPECT_EQ(stored(core::DataSetId::logovi).size(), 2u);
-    EXPECT_TRUE(run.movement.writes.empty()) << "the sets went to the change";
-    EXPECT_EQ(run.movement.logovi.size(), 2u);
+    EXPECT_EQ(stored(core::DataSetId::logovi).size(), 2u) << "one consumption and the completion";
+    EXPECT_EQ(done.shown.sifra_proizvoda, "200001");
+    EXPECT_FALSE(done.shown.price_missing);
 }
 
 TEST_F(ProductionRunStore, ARunComputedAgainKeepsTheAnswerWhileTheStockAllowsIt) {
@@ -366,7 +365,7 @@ TEST_F(ProductionRunStore, ARunComputedAgainKeepsTheAnswerWhileTheStockAllowsIt)
             if (next >= c.answers.size()) return std::nullopt;
             return c.answers[next++];
         };
-        ASSERT_TRUE(b.run(finishing(ask)).ok());
+        ASSERT_TRUE(finishing(b, ask).ok());
         EXPECT_EQ(seen.size(), c.asked);
         const Json completed = stored(core::DataSetId::work_orders)[0];
         EXPECT_EQ(completed["completed_qty"], c.made);
@@ -376,10 +375,12 @@ TEST_F(ProductionRunStore, ARunComputedAgainKeepsTheAnswerWhileTheStockAllowsIt)
 }
 
 TEST(ProductionRunStart, StartsAPlannedOrderAndLogsIt) {
-    auto started = zapocni_proizvodnju(Json::array({order("b1", 4, "Planned")}), "WO-000001", "t");
+    const Json orders = Json::array({order("b1", 4, "Planned")});
+    auto started = zapocni_proizvodnju(orders, "WO-000001", "t");
     ASSERT_TRUE(started.ok());
-    EXPECT_EQ(started->orders[0]["status"], "In Progress");
-    EXPECT_EQ(started->log.opis, "Započeta proizvodnja: WO-000001");
+    EXPECT_EQ(started->applied_to(core::DataSetId::work_orders, orders)[0]["status"], "In Progress");
+    ASSERT_EQ(started->logs.size(), 1u);
+    EXPECT_EQ(started->logs[0].opis, "Započeta proizvodnja: WO-000001");
     EXPECT_EQ(zapocni_proizvodnju(Json::array({order()}), "WO-000001", "t").error().key,
               "mozete_zapoceti_samo_planirane");
 }

@@ -50,8 +50,10 @@ Json orders(const std::string& status) {
     return Json::array({order("WO-000001", status), order("WO-000002", status)});
 }
 
-Act running(core::Operation operation) {
-    return [operation = std::move(operation)](core::LoadedSets& sets) { return sets.run(operation); };
+// An operation as a page commits it.
+template <class Operation>
+Act running(Operation operation) {
+    return [operation = std::move(operation)](core::LoadedSets& sets) { return core::commit(sets, operation).status; };
 }
 
 Act producing(std::string kolicina) {
@@ -64,13 +66,13 @@ Act issuing(std::string proizvod, std::string kolicina) {
 }
 
 Act starting(std::string number) {
-    return running(work_order_operation([number = std::move(number)](const core::LoadedSets& held) {
+    return running([number = std::move(number)](const core::LoadedSets& held) {
         return zapocni_proizvodnju(held.get(DataSetId::work_orders), number, "2024-06-01T08:00:00");
-    }));
+    });
 }
 
 Act finishing(std::string number) {
-    return running(finish_operation(std::move(number), "2024-06-01T09:00:00", nullptr, nullptr));
+    return running(finish_operation(std::move(number), "2024-06-01T09:00:00", nullptr));
 }
 
 Act adding_order() {
@@ -78,15 +80,14 @@ Act adding_order() {
     form.proizvod = "Box A (200001)";
     form.bom = "v1.0 (ID: b1)";
     form.kolicina = "1";
-    return running(work_order_operation([form](const core::LoadedSets& held) {
+    return running([form](const core::LoadedSets& held) {
         return dodaj_work_order(form, held.get(DataSetId::work_orders), held.get(DataSetId::bom),
                                 held.get(DataSetId::cenovnik), nullptr, "id-" + form.wo_number, "now");
-    }));
+    });
 }
 
 Act adding_pallet(std::string broj) {
-    return running(
-            pallet_add_operation({std::move(broj), "Interno", "Box B (200002)", "3", "2024-06-01", ""}, "now", nullptr));
+    return running(pallet_add_operation({std::move(broj), "Interno", "Box B (200002)", "3", "2024-06-01", ""}, "now"));
 }
 
 Act saving_bom(std::string product, std::string sifra) {
@@ -96,7 +97,7 @@ Act saving_bom(std::string product, std::string sifra) {
     form.version = "1.0";
     form.qty = "1";
     form.materials = Json::array({make_line("Karton", 1)});
-    return running(bom_save_operation(form, "now", nullptr));
+    return running(bom_save_operation(form, "now"));
 }
 
 double quantity_of(const Json& gotovi, const std::string& code) {

@@ -1,7 +1,8 @@
-// Work orders over data: numbering skips foreign forms and never reuses
-// gaps; Add refuses in its order and builds the record; Update refuses a
-// number another order carries and an order that is gone; status moves only
-// from the status they start from; a failed save reports and logs nothing.
+// Work orders over data, each change read as its commit would leave the
+// list: numbering skips foreign forms and never reuses gaps; Add refuses in
+// its order and builds the record; Update refuses a number another order
+// carries and an order that is gone; status moves only from the status they
+// start from; a failed save reports and logs nothing.
 #include "production/work_orders.h"
 
 #include <string>
@@ -12,10 +13,16 @@
 #include "core/loaded_sets.h"
 #include "core/utils_storage.h"
 #include "support/masterdata_builders.h"
+#include "support/production_builders.h"
 #include "support/workdir.h"
 
 namespace vlx::production {
 namespace {
+
+using core::DataSetId;
+
+// The orders as a change leaves them.
+Json after(const core::Change& change, const Json& orders) { return change.applied_to(DataSetId::work_orders, orders); }
 
 Json orders_with(const std::vector<Json>& numbers) {
     Json list = Json::array();
@@ -43,23 +50,6 @@ TEST(WorkOrderNumber, NextNumberFollowsTheHighestOfTheGeneratedForm) {
     EXPECT_GT(fallback.size(), std::string("WO-000002").size()) << "a number that is no text ends the scan";
 }
 
-Json two_boms() {
-    return Json::array({Json{{"id", "b1"}, {"product", "Box A"}, {"version", "1.0"},
-                             {"materials", Json::array({Json{{"material", "Karton"}, {"qty", 2}}})}},
-                        Json{{"id", "b2"}, {"naziv_proizvoda", "Box B"}, {"materials", Json::array()}},
-                        Json{{"id", "b3"}, {"product", "Box C"}, {"version", "1"}},
-                        Json{{"id", "b4"}, {"product", "Box C"}, {"version", "2"}}});
-}
-
-TEST(WorkOrderBom, OptionsAreTheLabelsOfTheProductsBoms) {
-    EXPECT_EQ(bom_options(two_boms(), "Box A (200001)"), std::vector<std::string>{"v1.0 (ID: b1)"});
-    EXPECT_EQ(bom_options(two_boms(), "Box B"), std::vector<std::string>{"(ID: b2)"});
-    EXPECT_EQ(bom_options(two_boms(), "Box C"), (std::vector<std::string>{"v1 (ID: b3)", "v2 (ID: b4)"}));
-    EXPECT_TRUE(bom_options(two_boms(), "  ").empty());
-    EXPECT_EQ(bom_id_of_option("v1.0 (ID: b1)"), "b1");
-    EXPECT_EQ(bom_id_of_option("(ID:  x-9 ))"), "x-9");
-}
-
 WorkOrderForm form(std::string kolicina = "10") {
     WorkOrderForm f;
     f.proizvod = "Box A (200001)";
@@ -85,11 +75,15 @@ StockCheck covered(std::vector<int>* asked = nullptr) {
 
 TEST(WorkOrderAdd, BuildsTheRecordWithTheNextNumber) {
     std::vector<int> asked;
-    auto added = dodaj_work_order(form(), orders_with({"WO-000004"}), two_boms(), Json::array(), covered(&asked),
-                                  "uuid-1", "2024-05-01T10:22:33.123456");
+    const Json stored = orders_with({"WO-000004"});
+    auto added = dodaj_work_order(form(), stored, test::work_order_boms(), Json::array(), covered(&asked), "uuid-1",
+                                  "2024-05-01T10:22:33.123456");
     ASSERT_TRUE(added.ok()) << added.error().key;
-    ASSERT_EQ(added->orders.size(), 2u);
-    const Json& o = added->orders[1];
+    EXPECT_EQ(added->shown.wo_number, "WO-000005");
+    const Json list = after(added->change, stored);
+    ASSERT_EQ(list.size(), 2u);
+    EXPECT_EQ(list[0], stored[0]);
+    const Json& o = list[1];
     EXPECT_EQ(o["id"], "uuid-1");
     EXPECT_EQ(o["wo_number"], "WO-000005");
     EXPECT_EQ(o["product"], "Box A");
@@ -102,9 +96,11 @@ TEST(WorkOrderAdd, BuildsTheRecordWithTheNextNumber) {
     EXPECT_EQ(o["completed_date"], "");
     EXPECT_FALSE(o.contains("cancelled_date"));
     EXPECT_EQ(asked, std::vector<int>{10});
-    EXPECT_EQ(added->log.tip_operacije, "Dodavanje");
-    EXPECT_EQ(added->log.opis, "Dodat radni nalog: WO-000005");
-    EXPECT_EQ(added->log.detalji["tab"], "Work Orders");
+    const auto& logs = added->change.logs;
+    ASSERT_EQ(logs.size(), 1u);
+    EXPECT_EQ(logs[0].tip_operacije, "Dodavanje");
+    EXPECT_EQ(logs[0].opis, "Dodat radni nalog: WO-000005");
+    EXPECT_EQ(logs[0].detalji["tab"], "Work Orders");
 }
 
 TEST(WorkOrderAdd, ProductWithoutCodeTakesThePriceListCode) {
@@ -112,13 +108,13 @@ TEST(WorkOrderAdd, ProductWithoutCodeTakesThePriceListCode) {
     WorkOrderForm f = form();
     f.proizvod = "box b";
     f.bom = "(ID: b2)";
-    auto added = dodaj_work_order(f, Json::array(), two_boms(), cenovnik, covered(), "u", "now");
+    auto added = dodaj_work_order(f, Json::array(), test::work_order_boms(), cenovnik, covered(), "u", "now");
     ASSERT_TRUE(added.ok());
-    EXPECT_EQ(added->orders[0]["sifra_proizvoda"], "300001");
+    EXPECT_EQ(after(added->change, Json::array())[0]["sifra_proizvoda"], "300001");
     f.proizvod = "Box Z";
-    auto unknown = dodaj_work_order(f, Json::array(), two_boms(), cenovnik, covered(), "u", "now");
+    auto unknown = dodaj_work_order(f, Json::array(), test::work_order_boms(), cenovnik, covered(), "u", "now");
     ASSERT_TRUE(unknown.ok());
-    EXPECT_EQ(unknown->orders[0]["sifra_proizvoda"], "");
+    EXPECT_EQ(after(unknown->change, Json::array())[0]["sifra_proizvoda"], "");
 }
 
 TEST(WorkOrderAdd, RefusalsComeInOrder) {
@@ -138,7 +134,7 @@ TEST(WorkOrderAdd, RefusalsComeInOrder) {
                           Case{form("0"), "molimo_unesite_ispravnu_kolicinu"},
                           Case{form("-3"), "molimo_unesite_ispravnu_kolicinu"},
                           Case{taken, "broj_naloga_vec_postoji"}}) {
-        auto added = dodaj_work_order(c.f, orders_with({"WO-000004"}), two_boms(), Json::array(), covered(), "u", "n");
+        auto added = dodaj_work_order(c.f, orders_with({"WO-000004"}), test::work_order_boms(), Json::array(), covered(), "u", "n");
         ASSERT_FALSE(added.ok()) << c.key;
         EXPECT_EQ(added.error().key, c.key);
     }
@@ -148,7 +144,7 @@ TEST(WorkOrderAdd, RefusalsComeInOrder) {
         c.message = "Karton: 20 > 5";
         return c;
     };
-    auto refused = dodaj_work_order(form(), Json::array(), two_boms(), Json::array(), short_stock, "u", "n");
+    auto refused = dodaj_work_order(form(), Json::array(), test::work_order_boms(), Json::array(), short_stock, "u", "n");
     ASSERT_FALSE(refused.ok());
     EXPECT_EQ(refused.error().key, "nedovoljno_zaliha_poruka");
     EXPECT_EQ(refused.error().params["poruka"], "Karton: 20 > 5");
@@ -156,7 +152,7 @@ TEST(WorkOrderAdd, RefusalsComeInOrder) {
     // A BOM without materials is not tested against the stock.
     WorkOrderForm empty_bom = form();
     empty_bom.bom = "(ID: b2)";
-    EXPECT_TRUE(dodaj_work_order(empty_bom, Json::array(), two_boms(), Json::array(), short_stock, "u", "n").ok());
+    EXPECT_TRUE(dodaj_work_order(empty_bom, Json::array(), test::work_order_boms(), Json::array(), short_stock, "u", "n").ok());
 }
 
 Json stored_orders() {
@@ -173,50 +169,55 @@ TEST(WorkOrderUpdate, ChangesTheFormFieldsAndKeepsIdAndDates) {
     f.proizvod = "Box A";
     f.bom = "";  // the only BOM of the product is taken
     f.status = "Completed";
-    auto updated = azuriraj_work_order(f, stored_orders(), two_boms(), "a");
+    auto updated = azuriraj_work_order(f, stored_orders(), test::work_order_boms(), "a");
     ASSERT_TRUE(updated.ok()) << updated.error().key;
-    const Json& o = updated->orders[0];
+    const Json list = after(*updated, stored_orders());
+    const Json& o = list[0];
     EXPECT_EQ(o["production_qty"], 7);
     EXPECT_EQ(o["status"], "Completed");
     EXPECT_EQ(o["bom_id"], "b1");
     EXPECT_EQ(o["sifra_proizvoda"], "200001") << "a product without a code keeps the stored code";
     EXPECT_EQ(o["created"], "c");
     EXPECT_EQ(o["id"], "a");
-    EXPECT_EQ(updated->orders[1], stored_orders()[1]);
-    EXPECT_EQ(updated->log.tip_operacije, "Izmena");
+    EXPECT_EQ(list[1], stored_orders()[1]);
+    ASSERT_EQ(updated->logs.size(), 1u);
+    EXPECT_EQ(updated->logs[0].tip_operacije, "Izmena");
 }
 
 TEST(WorkOrderUpdate, RefusesATakenNumberAGoneOrderAndAnUnclearBom) {
     WorkOrderForm f = form("7");
     f.wo_number = "WO-000002";
-    auto taken = azuriraj_work_order(f, stored_orders(), two_boms(), "a");
+    auto taken = azuriraj_work_order(f, stored_orders(), test::work_order_boms(), "a");
     ASSERT_FALSE(taken.ok());
     EXPECT_EQ(taken.error().key, "broj_naloga_vec_postoji");
 
     f.wo_number = "WO-000077";
-    auto gone = azuriraj_work_order(f, stored_orders(), two_boms(), "deleted-meanwhile");
+    auto gone = azuriraj_work_order(f, stored_orders(), test::work_order_boms(), "deleted-meanwhile");
     ASSERT_FALSE(gone.ok());
     EXPECT_EQ(gone.error().key, "radni_nalog_nije_pronadjen");
 
     f.wo_number = "WO-000001";
     f.proizvod = "Box C";
     f.bom = "";
-    auto unclear = azuriraj_work_order(f, stored_orders(), two_boms(), "a");
+    auto unclear = azuriraj_work_order(f, stored_orders(), test::work_order_boms(), "a");
     ASSERT_FALSE(unclear.ok());
     EXPECT_EQ(unclear.error().key, "odaberite_bom_pre_cuvanja");
 
     f.wo_number = "";
-    EXPECT_EQ(azuriraj_work_order(f, stored_orders(), two_boms(), "a").error().key,
+    EXPECT_EQ(azuriraj_work_order(f, stored_orders(), test::work_order_boms(), "a").error().key,
               "molimo_popunite_broj_proizvod_kolicinu");
 }
 
 TEST(WorkOrderStatus, StartAndCancelMoveOnlyFromTheirStatus) {
     auto started = zapocni_work_order(stored_orders(), "WO-000001", "t1", true);
     ASSERT_TRUE(started.ok());
-    EXPECT_EQ(started->orders[0]["status"], "In Progress");
-    EXPECT_EQ(started->orders[0]["started_date"], "t1");
-    EXPECT_EQ(started->log.detalji["novi_status"], "In Progress");
-    EXPECT_TRUE(zapocni_work_order(stored_orders(), "WO-000001", "t1", false)->log.tip_operacije.empty());
+    const Json list = after(*started, stored_orders());
+    EXPECT_EQ(list[0]["status"], "In Progress");
+    EXPECT_EQ(list[0]["started_date"], "t1");
+    EXPECT_EQ(list[1], stored_orders()[1]);
+    ASSERT_EQ(started->logs.size(), 1u);
+    EXPECT_EQ(started->logs[0].detalji["novi_status"], "In Progress");
+    EXPECT_TRUE(zapocni_work_order(stored_orders(), "WO-000001", "t1", false)->logs.empty());
 
     EXPECT_EQ(zapocni_work_order(stored_orders(), "WO-000002", "t", true).error().key, "mozete_zapoceti_samo_planirane");
     EXPECT_EQ(otkazi_work_order(stored_orders(), "WO-000001", "t").error().key, "mozete_otkazati_samo_u_toku");
@@ -224,8 +225,10 @@ TEST(WorkOrderStatus, StartAndCancelMoveOnlyFromTheirStatus) {
 
     auto cancelled = otkazi_work_order(stored_orders(), "WO-000002", "t2");
     ASSERT_TRUE(cancelled.ok());
-    EXPECT_EQ(cancelled->orders[1]["status"], "Cancelled");
-    EXPECT_EQ(cancelled->orders[1]["cancelled_date"], "t2");
+    const Json after_cancel = after(*cancelled, stored_orders());
+    EXPECT_EQ(after_cancel[1]["status"], "Cancelled");
+    EXPECT_EQ(after_cancel[1]["cancelled_date"], "t2");
+    EXPECT_TRUE(cancelled->logs.empty()) << "a cancel is not logged";
 }
 
 TEST(WorkOrderDelete, RemovesEveryOrderOfTheNumber) {
@@ -233,9 +236,11 @@ TEST(WorkOrderDelete, RemovesEveryOrderOfTheNumber) {
     orders.push_back(Json{{"id", "c"}, {"wo_number", "WO-000001"}});
     auto deleted = obrisi_work_order(orders, "WO-000001", "Box A");
     ASSERT_TRUE(deleted.ok());
-    ASSERT_EQ(deleted->orders.size(), 1u);
-    EXPECT_EQ(deleted->orders[0]["id"], "b");
-    EXPECT_EQ(deleted->log.detalji["product"], "Box A");
+    const Json left = after(*deleted, orders);
+    ASSERT_EQ(left.size(), 1u);
+    EXPECT_EQ(left[0]["id"], "b");
+    ASSERT_EQ(deleted->logs.size(), 1u);
+    EXPECT_EQ(deleted->logs[0].detalji["product"], "Box A");
     EXPECT_EQ(obrisi_work_order(orders, "WO-7", "").error().key, "radni_nalog_nije_pronadjen");
 }
 
@@ -249,14 +254,14 @@ TEST_F(WorkOrderStore, TheListAndItsLogEntryAreStoredTogetherOrNotAtAll) {
         return obrisi_work_order(held.get(core::DataSetId::work_orders), "WO-000001", "Box A");
     };
     test::refuse_saves(core::DataSetId::work_orders);
-    EXPECT_FALSE(sets.run(work_order_operation(deletion)).ok());
+    const auto refused = core::commit(sets, deletion);
+    EXPECT_FALSE(refused.ok());
+    EXPECT_FALSE(refused.refused);
     EXPECT_EQ(core::load_set(core::DataSetId::work_orders).data, stored_orders());
     EXPECT_TRUE(core::load_set(core::DataSetId::logovi).data.empty());
 
     test::allow_saves();
-    WorkOrderChange done;
-    ASSERT_TRUE(sets.run(work_order_operation(deletion, &done)).ok());
-    EXPECT_EQ(done.wo_number, "WO-000001");
+    ASSERT_TRUE(core::commit(sets, deletion).ok());
     const Json left = core::load_set(core::DataSetId::work_orders).data;
     ASSERT_EQ(left.size(), 1u);
     EXPECT_EQ(left[0]["id"], "b");

@@ -1,8 +1,9 @@
 // Builders for the production tests: the bill of materials of Box A, the
-// stock of its two materials, and a record of Box A made from them.
+// stock of its two materials, and records of Box A made from them.
 #pragma once
 
 #include <optional>
+#include <string>
 
 #include "core/json.h"
 #include "support/stock_builders.h"
@@ -39,6 +40,27 @@ inline Json produced_record(const Json& kolicina) {
                 {"materijali", Json::array({Json{{"materijal", "Karton"}, {"kolicina", 2}},
                                             Json{{"materijal", "Lepak"}, {"kolicina", 0.5}}})},
                 {"serije", Json::array()}};
+}
+
+// BOMs work orders choose among: Box A's one (b1, with Karton), Box B's of
+// the older product field (b2, no materials), Box C's two (b3, b4).
+inline Json work_order_boms() {
+    return Json::array({Json{{"id", "b1"}, {"product", "Box A"}, {"version", "1.0"},
+                             {"materials", Json::array({Json{{"material", "Karton"}, {"qty", 2}}})}},
+                        Json{{"id", "b2"}, {"naziv_proizvoda", "Box B"}, {"materials", Json::array()}},
+                        Json{{"id", "b3"}, {"product", "Box C"}, {"version", "1"}},
+                        Json{{"id", "b4"}, {"product", "Box C"}, {"version", "2"}}});
+}
+
+// Box A (200001) holding `remaining` in one lot of the same id, dated
+// `datum`, at 10.00.
+inline Json record_with_lot(const std::string& id, double remaining, const std::string& datum) {
+    return Json{{"transaction_id", id},
+                {"sifra_proizvoda", "200001"},
+                {"naziv", "Box A"},
+                {"kolicina", remaining},
+                {"serije", Json::array({Json{{"id", id}, {"datum", datum}, {"kolicina", remaining},
+                                             {"cena_po_jedinici", 10.0}, {"preostala_kolicina", remaining}}})}};
 }
 
 }  // namespace vlx::test

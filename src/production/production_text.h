@@ -1,0 +1,39 @@
+// Texts production's logic reads and writes: a quantity typed into a form,
+// a name with every occurrence of a word taken out, a quantity as notes and
+// log texts write it, the time of day a record stores.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include <QTime>
+
+#include "core/json.h"
+#include "core/numbers.h"
+
+namespace vlx::production {
+
+// A quantity above 0 (beyond the quantity tolerance) as typed, by the
+// decimal rule ("2,5" reads as 2.5); nothing for anything else.
+inline std::optional<double> positive_quantity(std::string_view text) {
+    const auto in = core::read_decimal(text);
+    if (!in.is_number() || !core::vece_od(in.value, 0.0, core::QUANTITY_TOLERANCE)) return std::nullopt;
+    return in.value;
+}
+
+// `s` with every occurrence of `what` replaced by `with`.
+inline std::string replace_all(std::string s, std::string_view what, std::string_view with = {}) {
+    if (what.empty()) return s;
+    for (auto pos = s.find(what); pos != std::string::npos; pos = s.find(what, pos + with.size()))
+        s.replace(pos, what.size(), with);
+    return s;
+}
+
+// A quantity as notes and log texts write it: 5.0, 2.5.
+inline std::string quantity_text(double x) { return core::format_float(x); }
+
+// The time of day as records and history entries store it: "HH:mm:ss".
+inline std::string time_of_day() { return QTime::currentTime().toString("HH:mm:ss").toStdString(); }
+
+}  // namespace vlx::production
