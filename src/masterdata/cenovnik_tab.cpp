@@ -31,7 +31,6 @@
 #include "masterdata/cenovnik_excel.h"
 #include "masterdata/material_edit_dialog.h"
 #include "masterdata/product_refs.h"
-#include "masterdata/stored_sets.h"
 #include "masterdata/ui/cenovnik_model.h"
 #include "system/activity_log.h"
 #include "ui/dialogs.h"
@@ -255,14 +254,8 @@ void CenovnikTab::refresh_cenovnik() {
     }
 }
 
-core::Status CenovnikTab::run(const core::Operation& operation) {
-    // The next code keeps clear of finished goods stored meanwhile.
-    context_.sets->load_changed({DataSetId::gotovi_proizvodi});
-    return context_.sets->run(operation);
-}
-
-void CenovnikTab::show_refusal(const core::Failure& failure) {
-    show_message(to_qstring(failure.text()), not_stored(failure) ? MessageKind::error : MessageKind::info);
+void CenovnikTab::show_refusal(const core::Failure& failure, bool refused) {
+    show_message(to_qstring(failure.text()), refused ? MessageKind::info : MessageKind::error);
 }
 
 std::optional<MaterialRow> CenovnikTab::selected_row() const {
@@ -288,17 +281,16 @@ void CenovnikTab::dodaj_materijal() {
     MaterialForm form{to_std_string(naziv_entry_->text()), to_std_string(sifra_entry_->text()),
                       to_std_string(cena_entry_->text()), to_std_string(jedinica_combo_->currentText()),
                       to_std_string(tip_combo_->currentText())};
-    NewMaterial added;
-    const auto ran = run(material_add_operation(std::move(form), &added));
-    if (added.warning) show_message(to_qstring(*added.warning), MessageKind::warning);
-    if (!ran) {
-        show_refusal(ran.error());
+    const auto added = store(material_add_operation(std::move(form)));
+    if (added.shown.warning) show_message(to_qstring(*added.shown.warning), MessageKind::warning);
+    if (!added) {
+        show_refusal(added.error(), added.refused);
         return;
     }
     refresh_cenovnik();
     if (context_.refresh_all) context_.refresh_all();
     clear_form();
-    show_message(to_qstring(added.message));
+    show_message(to_qstring(added.shown.message));
 }
 
 void CenovnikTab::izmeni_materijal() {
@@ -311,14 +303,14 @@ void CenovnikTab::izmeni_materijal() {
     // A refused or failed save leaves the dialog open with what was typed.
     while (auto answer = editor_->edit_material(*row, typed)) {
         typed = *answer;
-        EditedMaterial edited;
-        if (const auto ran = run(material_edit_operation(*row, typed, &edited)); !ran) {
-            show_refusal(ran.error());
+        const auto edited = store(material_edit_operation(*row, typed));
+        if (!edited) {
+            show_refusal(edited.error(), edited.refused);
             continue;
         }
         refresh_cenovnik();
         if (context_.refresh_all) context_.refresh_all();
-        QTimer::singleShot(100, this, [this, message = to_qstring(edited.message)] { show_message(message); });
+        QTimer::singleShot(100, this, [this, message = to_qstring(edited.shown.message)] { show_message(message); });
         return;
     }
 }
@@ -332,18 +324,18 @@ void CenovnikTab::obrisi_materijal() {
     if (!dialogs_->ask_yes_no(prevod("confirmation"),
                               prevod("confirmation_delete_materials") + " '" + to_qstring(row->naziv) + "'?"))
         return;
-    DeletedMaterial deleted;
-    if (const auto ran = run(material_deletion_operation(*row, &deleted)); !ran) {
-        show_refusal(ran.error());
+    const auto deleted = store(material_deletion_operation(*row));
+    if (!deleted) {
+        show_refusal(deleted.error(), deleted.refused);
         return;
     }
     refresh_cenovnik();
-    show_message(to_qstring(deleted.message));
+    show_message(to_qstring(deleted.shown.message));
 }
 
 void CenovnikTab::run_tool(CodeTool tool) {
-    const ToolOutcome outcome = run_code_tool(tool, *context_.sets);
-    if (outcome.cenovnik) refresh_cenovnik();
+    const ToolShown outcome = run_code_tool(tool, *context_.sets);
+    if (outcome.changed) refresh_cenovnik();
     show_message(to_qstring(outcome.message.text), outcome.message.kind);
 }
 
@@ -400,19 +392,18 @@ void CenovnikTab::ucitaj_cenovnik_excel() {
     import.transaction_id = [] { return core::generate_transaction_id("CEN"); };
     import.path = to_std_string(path);
     // A save that fails is an import that did not happen.
-    ImportedCenovnik imported;
-    const auto ran = vlx::ui::with_progress(
+    const auto imported = vlx::ui::with_progress(
             qobject_cast<QWidget*>(sender()), prevod("napredak_uvoz_cenovnika"), vlx::ui::WorkProgress::Cancel::never,
             [&](const core::Progress& progress) {
-                return run(import_operation(std::move(*sheet), std::move(import), &imported, progress));
+                return store(import_operation(std::move(*sheet), std::move(import), progress));
             });
-    if (!ran) {
-        show_message(to_qstring(import_failure_message(ran.error())), MessageKind::error);
+    if (!imported) {
+        show_message(to_qstring(import_failure_message(imported.error())), MessageKind::error);
         return;
     }
     refresh_cenovnik();
     if (context_.refresh_all) context_.refresh_all();
-    show_message(to_qstring(imported.summary));
+    show_message(to_qstring(imported.shown.summary));
 }
 
 void CenovnikTab::sacuvaj_cenovnik_excel() {

@@ -91,12 +91,17 @@ private:
     void run_tool(CodeTool tool);
     // The first selected row as shown; nothing without a selection.
     std::optional<MaterialRow> selected_row() const;
-    // Runs an operation through the loaded sets, the finished goods read
+    // Stores an operation through the loaded sets, the finished goods read
     // again first when they moved.
-    core::Status run(const core::Operation& operation);
-    // The operation's own refusal in the colour of a notice, a store's
-    // refusal in red.
-    void show_refusal(const core::Failure& failure);
+    template <class Operation>
+    auto store(const Operation& operation) {
+        // The next code keeps clear of finished goods stored meanwhile.
+        context_.sets->load_changed({core::DataSetId::gotovi_proizvodi});
+        return core::commit(*context_.sets, operation);
+    }
+    // The operation's own refusal (`refused`) in the colour of a notice, a
+    // store's refusal in red.
+    void show_refusal(const core::Failure& failure, bool refused);
     void clear_form();
     const Json& cenovnik_data() const;
 

@@ -22,7 +22,6 @@
 #include "i18n/jezici.h"
 #include "masterdata/customer_edit_dialog.h"
 #include "masterdata/masterdata_fields.h"
-#include "masterdata/stored_sets.h"
 #include "masterdata/ui/kupci_model.h"
 #include "ui/dialogs.h"
 #include "ui/notebook.h"
@@ -158,19 +157,19 @@ std::optional<QString> KupciTab::selected_name() const {
     return model_->index(first, KupciModel::naziv).data(Qt::UserRole).toString();
 }
 
-bool KupciTab::run(const core::Operation& operation) {
-    const auto ran = context_.sets->run(operation);
-    if (ran) return true;
-    dialogs_->error(prevod("greska"), to_qstring(ran.error().text()));
-    return false;
+std::optional<std::string> KupciTab::store(const CustomerOperation& operation) {
+    const auto committed = core::commit(*context_.sets, operation);
+    if (committed) return committed.shown.message;
+    dialogs_->error(prevod("greska"), to_qstring(committed.error().text()));
+    return std::nullopt;
 }
 
 void KupciTab::dodaj_kupca() {
-    CustomerChange added;
-    if (!run(customer_add_operation(read_form(), &added))) return;
+    const auto message = store(customer_add_operation(read_form()));
+    if (!message) return;
     refresh_kupci();
     ocisti_polja();
-    dialogs_->info(prevod("uspeh"), to_qstring(added.message));
+    dialogs_->info(prevod("uspeh"), to_qstring(*message));
 }
 
 void KupciTab::izmeni_kupca() {
@@ -190,17 +189,16 @@ void KupciTab::izmeni_kupca() {
     // A failed save leaves the dialog open with what was typed.
     while (auto answer = editor_->edit_customer(*name, typed)) {
         typed = *answer;
-        CustomerChange edited;
-        const auto ran = context_.sets->run(customer_edit_operation(stari_naziv, typed, &edited));
-        if (!ran) {
-            dialogs_->error(prevod("greska"), to_qstring(ran.error().text()));
+        const auto edited = core::commit(*context_.sets, customer_edit_operation(stari_naziv, typed));
+        if (!edited) {
+            dialogs_->error(prevod("greska"), to_qstring(edited.error().text()));
             // Nobody has the old name any more: nothing to store or log.
-            if (!not_stored(ran.error())) return;
+            if (edited.refused) return;
             continue;
         }
         refresh_kupci();
         if (context_.refresh_all) context_.refresh_all();
-        dialogs_->info(prevod("uspeh"), to_qstring(edited.message));
+        dialogs_->info(prevod("uspeh"), to_qstring(edited.shown.message));
         return;
     }
 }
@@ -214,11 +212,11 @@ void KupciTab::obrisi_kupca() {
     const Json params{{"naziv_kupca", to_std_string(*name)}};
     if (!dialogs_->ask_yes_no(prevod("potvrda"), to_qstring(i18n::format_prevod("potvrda_brisanja_kupca", params))))
         return;
-    CustomerChange deleted;
-    if (!run(customer_deletion_operation(to_std_string(*name), &deleted))) return;
+    const auto message = store(customer_deletion_operation(to_std_string(*name)));
+    if (!message) return;
     if (context_.refresh_all) context_.refresh_all();
     refresh_kupci();
-    dialogs_->info(prevod("uspeh"), to_qstring(deleted.message));
+    dialogs_->info(prevod("uspeh"), to_qstring(*message));
 }
 
 }  // namespace vlx::masterdata
