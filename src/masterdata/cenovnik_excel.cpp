@@ -208,8 +208,8 @@ core::Result<ImportOutcome> ucitaj_cenovnik_rows(const SheetData& sheet, const J
     return import_rows(sheet, cenovnik, context.stored_cenovnik, context.stored_gotovi_proizvodi, context, progress);
 }
 
-core::Result<SheetData> read_import_sheet(const std::string& path) {
-    auto sheet = core::xlsx::read_first_sheet(path);
+core::Result<SheetData> read_import_sheet(const std::string& path, const core::Progress& progress) {
+    auto sheet = core::xlsx::read_first_sheet(path, progress);
     if (!sheet) return sheet.error();
     std::cout << "[DATA] Excel kolone:";
     for (const auto& name : sheet->header) std::cout << " " << name;

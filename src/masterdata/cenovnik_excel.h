@@ -68,8 +68,9 @@ core::Result<ImportOutcome> ucitaj_cenovnik_rows(const core::xlsx::SheetData& sh
 
 // The first sheet of the workbook at `path`, its column names and row count
 // printed to the console; the reader's refusal for a file that cannot be
-// read.
-core::Result<core::xlsx::SheetData> read_import_sheet(const std::string& path);
+// read. `progress` hears how much of the sheet has been read
+// (core::xlsx::read_first_sheet); the read goes on whatever it answers.
+core::Result<core::xlsx::SheetData> read_import_sheet(const std::string& path, const core::Progress& progress = {});
 
 // The workbook at context.path read as above and its rows added as above.
 // Refused as above, or with the reader's refusal.

@@ -379,10 +379,11 @@ void CenovnikTab::ucitaj_cenovnik_excel() {
         dialogs_->choose_open_file(prevod("select_excel_file"), prevod("excel_files") + " (*.xlsx)");
     if (path.isEmpty()) return;
 
-    // The reader tells no count: the dialog shows the work without one.
-    auto sheet = vlx::ui::with_progress(qobject_cast<QWidget*>(sender()), prevod("napredak_uvoz_cenovnika"),
-                                        vlx::ui::WorkProgress::Cancel::never,
-                                        [&](const core::Progress&) { return read_import_sheet(to_std_string(path)); });
+    // The dialog counts the sheet as it is read, then the rows as they are
+    // added; neither offers to cancel.
+    auto sheet = vlx::ui::with_progress(
+            qobject_cast<QWidget*>(sender()), prevod("napredak_uvoz_cenovnika"), vlx::ui::WorkProgress::Cancel::never,
+            [&](const core::Progress& progress) { return read_import_sheet(to_std_string(path), progress); });
     if (!sheet) {
         show_message(to_qstring(import_failure_message(sheet.error())), MessageKind::error);
         return;
