@@ -6,6 +6,7 @@
 // together) and shows the outcome in its status line.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -17,6 +18,7 @@
 #include <QLabel>
 
 #include "core/loaded_sets.h"
+#include "core/progress.h"
 #include "masterdata/cenovnik.h"
 #include "masterdata/messages.h"
 #include "ui/page.h"
@@ -102,6 +104,11 @@ private:
     // The operation's own refusal (`refused`) in the colour of a notice, a
     // store's refusal in red.
     void show_refusal(const core::Failure& failure, bool refused);
+    // Writes a file through `write` under a progress dialog titled `title`
+    // that offers to cancel: whether it was written. A cancel leaves no file
+    // and says nothing; a failure shows `failed` with the reason.
+    bool export_file(const QString& title, const QString& failed,
+                     const std::function<core::Status(const core::Progress&)>& write);
     void clear_form();
     const Json& cenovnik_data() const;
 

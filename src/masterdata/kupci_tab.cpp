@@ -1,18 +1,13 @@
 #include "masterdata/kupci_tab.h"
 
-#include <algorithm>
 #include <array>
 #include <iostream>
 
-#include <QAbstractItemView>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
-#include <QHeaderView>
-#include <QItemSelectionModel>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPushButton>
 #include <QTableView>
 #include <QVBoxLayout>
 
@@ -23,6 +18,7 @@
 #include "masterdata/customer_edit_dialog.h"
 #include "masterdata/masterdata_fields.h"
 #include "masterdata/ui/kupci_model.h"
+#include "masterdata/ui/page_widgets.h"
 #include "ui/dialogs.h"
 #include "ui/notebook.h"
 
@@ -89,34 +85,19 @@ void KupciTab::create_tab(vlx::ui::Notebook* notebook) {
     grid->setColumnStretch(4, 1);
 
     auto* buttons = new QHBoxLayout();
-    const auto button = [&](const char* key, void (KupciTab::*action)()) {
-        auto* b = new QPushButton(prevod(key), form);
-        connect(b, &QPushButton::clicked, this, [this, action] { (this->*action)(); });
-        buttons->addWidget(b);
-    };
-    button("dodaj_kupca", &KupciTab::dodaj_kupca);
-    button("izmeni_dugme", &KupciTab::izmeni_kupca);
-    button("obrisi_kupca", &KupciTab::obrisi_kupca);
-    auto* refresh = new QPushButton(prevod("osvezi_kupce"), form);
-    connect(refresh, &QPushButton::clicked, this, [this] {
+    action_button(form, buttons, prevod("dodaj_kupca"), this, [this] { dodaj_kupca(); });
+    action_button(form, buttons, prevod("izmeni_dugme"), this, [this] { izmeni_kupca(); });
+    action_button(form, buttons, prevod("obrisi_kupca"), this, [this] { obrisi_kupca(); });
+    action_button(form, buttons, prevod("osvezi_kupce"), this, [this] {
         context_.sets->load({DataSetId::kupci});
         refresh_kupci();
     });
-    buttons->addWidget(refresh);
     buttons->addStretch(1);
     form_layout->addLayout(buttons);
     main->addWidget(form);
 
     model_ = new KupciModel(this);
-    table_ = new QTableView(page_);
-    table_->setObjectName(QStringLiteral("kupci_tree"));
-    table_->setModel(model_);
-    table_->verticalHeader()->hide();
-    table_->setSelectionBehavior(QAbstractItemView::SelectRows);
-    table_->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    table_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    for (int c = 0; c < KupciModel::column_count; ++c) table_->setColumnWidth(c, kColumnWidths[static_cast<std::size_t>(c)]);
+    table_ = list_view(page_, QStringLiteral("kupci_tree"), model_, kColumnWidths);
     connect(table_, &QTableView::doubleClicked, this, [this] {
         if (selected_name()) izmeni_kupca();
     });
@@ -149,12 +130,9 @@ void KupciTab::ocisti_polja() {
 }
 
 std::optional<QString> KupciTab::selected_name() const {
-    if (!table_ || !table_->selectionModel()) return std::nullopt;
-    const QModelIndexList chosen = table_->selectionModel()->selectedRows();
-    if (chosen.isEmpty()) return std::nullopt;
-    int first = chosen.front().row();
-    for (const auto& index : chosen) first = std::min(first, index.row());
-    return model_->index(first, KupciModel::naziv).data(Qt::UserRole).toString();
+    const auto first = first_selected_row(table_);
+    if (!first) return std::nullopt;
+    return model_->index(*first, KupciModel::naziv).data(Qt::UserRole).toString();
 }
 
 std::optional<std::string> KupciTab::store(const CustomerOperation& operation) {
