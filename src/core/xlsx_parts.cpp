@@ -2,6 +2,7 @@
 // (libzip), the relations, the workbook, the shared texts and the styles.
 #include "core/xlsx_parts.h"
 
+#include <algorithm>
 #include <cctype>
 #include <map>
 
@@ -179,6 +180,10 @@ Failure Refusals::unreadable(const std::string& why) const {
     return {"excel_file_unreadable", Json{{"file", path_}, {"e", why}}, "The Excel file {file} cannot be read: {e}"};
 }
 
+Failure Refusals::stopped() const {
+    return {"excel_read_stopped", Json{{"file", path_}}, "The Excel file {file} was not read: the reading was stopped"};
+}
+
 Failure Refusals::no_sheet() const {
     return {"excel_file_has_no_sheet", Json{{"file", path_}}, "The Excel file {file} has no sheet"};
 }
@@ -252,7 +257,7 @@ Archive::Archive(const std::string& path, const Refusals& refusals) : refusals_(
     check_sizes();
 }
 
-std::optional<std::string> Archive::part(const std::string& name) const {
+std::optional<std::string> Archive::part(const std::string& name, const Unpacked& unpacked) const {
     const zip_int64_t index = zip_name_locate(zip_, name.c_str(), ZIP_FL_NOCASE);
     if (index < 0) return std::nullopt;
     zip_stat_t st;
@@ -264,10 +269,13 @@ std::optional<std::string> Archive::part(const std::string& name) const {
     std::string bytes(static_cast<std::size_t>(st.size), '\0');
     std::size_t got = 0;
     std::string why;
-    for (;;) {
+    // Unpacked in chunks only for someone who counts them.
+    const std::size_t chunk = unpacked ? UNPACK_CHUNK : bytes.size();
+    bool stopped = unpacked && !unpacked(0, bytes.size());
+    while (!stopped) {
         char spare;
         char* into = got < bytes.size() ? bytes.data() + got : &spare;
-        const zip_uint64_t room = got < bytes.size() ? bytes.size() - got : 1;
+        const zip_uint64_t room = got < bytes.size() ? std::min(bytes.size() - got, chunk) : 1;
         const zip_int64_t n = zip_fread(file, into, room);
         if (n < 0) {
             why = zip_file_strerror(file);
@@ -278,9 +286,12 @@ std::optional<std::string> Archive::part(const std::string& name) const {
             why = "it unpacks to more than the archive declares";
             break;
         }
+        const std::size_t before = got;
         got += static_cast<std::size_t>(n);
+        if (unpacked && got / chunk != before / chunk) stopped = !unpacked(got, bytes.size());
     }
     zip_fclose(file);
+    if (stopped) throw Refused{refusals_.stopped()};
     if (why.empty() && got < bytes.size()) why = "it unpacks to less than the archive declares";
     if (!why.empty()) throw Refused{refusals_.damaged(name, why)};
     return bytes;

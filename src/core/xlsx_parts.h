@@ -3,6 +3,8 @@
 #pragma once
 
 #include <charconv>
+#include <cstddef>
+#include <functional>
 #include <new>
 #include <optional>
 #include <stdexcept>
@@ -45,6 +47,7 @@ public:
     Failure error_value(std::size_t row, std::size_t column, const std::string& value) const;
     Failure missing_string(std::size_t row, std::size_t column, const std::string& index) const;
     Failure bad_value(std::size_t row, std::size_t column, const std::string& value) const;
+    Failure stopped() const;
 
 private:
     std::string path_;
@@ -72,7 +75,12 @@ public:
 
     // The part's bytes; nothing when the archive has no such part. Never
     // more than the archive declared for it, which the bounds allowed.
-    std::optional<std::string> part(const std::string& name) const;
+    // `unpacked`, when given, hears the bytes unpacked so far of the size
+    // declared, before the first and after every UNPACK_CHUNK bytes; a false
+    // answer stops the read, refused as stopped.
+    using Unpacked = std::function<bool(std::size_t got, std::size_t size)>;
+    static constexpr std::size_t UNPACK_CHUNK = 1024 * 1024;
+    std::optional<std::string> part(const std::string& name, const Unpacked& unpacked = {}) const;
 
 private:
     void check_sizes() const;

@@ -3,6 +3,7 @@
 // parser. Only the parts the first sheet needs are read: the package and
 // workbook relationships, the workbook, the shared strings, the styles (for
 // dates) and the sheet itself. Each part must be well-formed and complete.
+// The sheet, which holds most of the work, is what the progress counts.
 #include "core/xlsx_reader.h"
 
 #include <algorithm>
@@ -14,6 +15,7 @@
 #include <QDate>
 #include <QFileInfo>
 
+#include "core/progress.h"
 #include "core/xlsx_parts.h"
 
 namespace vlx::core::xlsx {
@@ -70,10 +72,13 @@ struct Book {
 
 // The sheet's cells, straight into its rows: rows come in order in every
 // writer we know, so a cell is appended to the last row; one out of order
-// finds its place.
+// finds its place. `parsed`, when given, hears the bytes of the part parsed
+// before every PROGRESS_ROWS-th row; a false answer stops the read.
 class SheetWalk : public PartWalk {
 public:
-    SheetWalk(const Book& book, const Refusals& refusals) : book_(book), refusals_(refusals) {}
+    using Parsed = std::function<bool(std::size_t bytes)>;
+    SheetWalk(const Book& book, const Refusals& refusals, Parsed parsed = {})
+        : book_(book), refusals_(refusals), parsed_(std::move(parsed)) {}
 
     void attribute(const orcus::sax::parser_attribute& attr) {
         if (!attr.ns.empty()) return;
@@ -87,6 +92,8 @@ public:
         if (name == "sheetData") {
             in_data_ = true;
         } else if (in_data_ && name == "row") {
+            if (parsed_ && ++rows_seen_ % PROGRESS_ROWS == 0 && !parsed_(static_cast<std::size_t>(elem.begin_pos)))
+                throw Refused{refusals_.stopped()};
             start_row();
         } else if (in_data_ && name == "c") {
             start_cell();
@@ -273,6 +280,8 @@ private:
 
     const Book& book_;
     const Refusals& refusals_;
+    Parsed parsed_;
+    std::size_t rows_seen_ = 0;
     std::vector<Row> rows_;
     std::string pending_r_, pending_t_, pending_s_;
     bool in_data_ = false, in_cell_ = false, in_v_ = false, in_is_ = false, in_t_ = false;
@@ -286,7 +295,8 @@ private:
 
 class Reader {
 public:
-    explicit Reader(const std::string& path) : refusals_(path), archive_(path, refusals_) {}
+    Reader(const std::string& path, const Progress& progress)
+        : refusals_(path), archive_(path, refusals_), progress_(progress) {}
 
     SheetData read() {
         const std::string workbook_part = workbook_path(archive_, refusals_);
@@ -310,13 +320,26 @@ public:
         SheetData data;
         data.name = workbook.name;
         std::vector<Row> rows;
+        // The sheet's part counts twice, unpacked and then parsed.
+        std::size_t size = 0;
         {
-            const auto sheet_xml = archive_.part(sheet_part);
+            Archive::Unpacked unpacked;
+            SheetWalk::Parsed parsed;
+            if (progress_) {
+                unpacked = [&](std::size_t got, std::size_t declared) {
+                    size = declared;
+                    return progress_(got, 2 * size);
+                };
+                parsed = [&](std::size_t bytes) { return progress_(size + std::min(bytes, size), 2 * size); };
+            }
+            const auto sheet_xml = archive_.part(sheet_part, unpacked);
             if (!sheet_xml) throw Refused{refusals_.unreadable("the part " + sheet_part + " of the first sheet is missing")};
-            SheetWalk sheet(book, refusals_);
+            SheetWalk sheet(book, refusals_, std::move(parsed));
             walk(sheet_part, *sheet_xml, sheet, refusals_);
             rows = sheet.take_rows();
         }
+        // Read whole: a stop asked for now stops nothing.
+        report_progress(progress_, 2 * size, 2 * size);
         if (rows.empty()) return data;
         const Row& header = rows.front();
         data.header.reserve(header.size());
@@ -328,6 +351,7 @@ public:
 private:
     Refusals refusals_;
     Archive archive_;
+    const Progress& progress_;
 };
 
 }  // namespace
@@ -376,11 +400,11 @@ std::string column_letters(std::size_t column) {
     return letters;
 }
 
-Result<SheetData> read_first_sheet(const std::string& path) {
+Result<SheetData> read_first_sheet(const std::string& path, const Progress& progress) {
     const Refusals refusals(path);
     if (!QFileInfo(to_qstring(path)).isFile()) return refusals.unreadable("no such file");
     try {
-        Reader reader(path);
+        Reader reader(path, progress);
         return reader.read();
     } catch (const Refused& refused) {
         return refused.failure;

@@ -14,6 +14,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/progress.h"
 #include "core/result.h"
 
 namespace vlx::core::xlsx {
@@ -108,6 +109,11 @@ std::string column_letters(std::size_t column);
 // column, index} for a cell naming a shared text the workbook lacks. Rows
 // count from 1 and columns are letters in these messages. Reading never
 // changes the file.
-Result<SheetData> read_first_sheet(const std::string& path);
+// `progress`, when given, hears how much of the sheet has been read: the
+// bytes of its part unpacked and then parsed, of twice the part's size,
+// every megabyte unpacked and every few hundred rows parsed, and the total
+// at the end. A false answer before the end stops the read, refused with
+// `excel_read_stopped` {file}.
+Result<SheetData> read_first_sheet(const std::string& path, const Progress& progress = {});
 
 }  // namespace vlx::core::xlsx

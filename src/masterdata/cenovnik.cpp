@@ -14,7 +14,6 @@
 #include "masterdata/masterdata_fields.h"
 #include "masterdata/product_refs.h"
 #include "masterdata/record_helpers.h"
-#include "masterdata/stored_sets.h"
 
 namespace vlx::masterdata {
 namespace {
@@ -22,6 +21,9 @@ namespace {
 using core::all_ascii_digits;
 using detail::has_field;
 using core::lower_unicode;
+
+constexpr auto CENOVNIK = core::DataSetId::cenovnik;
+const Json EMPTY_LIST = Json::array();
 
 std::string material_label() { return core::lookup_text("material", "Material"); }
 std::string finished_label() { return core::lookup_text("finished_product", "Finished Product"); }
@@ -76,6 +78,14 @@ StatusMessage tool_error(CodeTool tool, const std::string& error) {
             break;
     }
     return {detail::format_text("error_formatting_codes", "Error formatting codes: {e}", e), MessageKind::error};
+}
+
+// A tool's outcome: the list set anew when it gives one, and its message.
+core::Outcome<ToolShown> tool_shown(StatusMessage message, std::optional<Json> list = std::nullopt) {
+    core::Outcome<ToolShown> outcome;
+    outcome.shown = {std::move(message), list.has_value()};
+    if (list) outcome.change.set(CENOVNIK, std::move(*list));
+    return outcome;
 }
 
 }  // namespace
@@ -165,8 +175,9 @@ MaterialCheck validate_material_before_add(std::string_view naziv, double cena, 
     return {true, core::lookup_text("validation_successful", "Validation successful")};
 }
 
-core::Result<NewMaterial> dodaj_materijal(const MaterialForm& form, const Json& cenovnik, const CodeSource& next_code,
-                                          std::string_view datum, std::string_view transaction_id) {
+core::Result<MaterialOutcome> dodaj_materijal(const MaterialForm& form, const Json& cenovnik,
+                                              const CodeSource& next_code, std::string_view datum,
+                                              std::string_view transaction_id) {
     auto checked = check_fields(form, [](const core::Failure& why) {
         return core::plain_failure(core::lookup_text("error_invalid_price", "Invalid price") + ": " + why.text());
     });
@@ -184,110 +195,113 @@ core::Result<NewMaterial> dodaj_materijal(const MaterialForm& form, const Json& 
         }
     }
 
-    NewMaterial added;
+    MaterialOutcome added;
     const auto check = validate_material_before_add(checked->naziv, checked->cena, checked->jedinica, cenovnik);
-    if (!check.valid) added.warning = check.message;
-    added.item = Json{{fields::SIFRA_PROIZVODA, sifra},
-                      {fields::NAZIV, checked->naziv},
-                      {fields::CENA, checked->cena},
-                      {fields::JEDINICA, checked->jedinica},
-                      {fields::TIP_PROIZVODA, tip},
-                      {fields::DATUM_DODAVANJA, datum},
-                      {fields::TRANSACTION_ID, transaction_id}};
-    added.cenovnik = cenovnik.is_array() ? cenovnik : Json::array();
-    added.cenovnik.push_back(added.item);
-    added.log = LogEntry{core::lookup_text("add", "Add"),
-                         core::lookup_text("material_added_to_price_list", "Material added to price list") + ": " +
-                             checked->naziv,
-                         Json{{fields::SIFRA_PROIZVODA, sifra},
-                              {fields::NAZIV, checked->naziv},
-                              {fields::CENA, checked->cena},
-                              {fields::JEDINICA, checked->jedinica},
-                              {fields::TIP_PROIZVODA, tip},
-                              {fields::TRANSACTION_ID, transaction_id},
-                              {fields::TAB, page_name()}}};
-    added.message = material_message(checked->naziv, core::lookup_text("successfully_added", "successfully added"));
+    if (!check.valid) added.shown.warning = check.message;
+    Json item{{fields::SIFRA_PROIZVODA, sifra},
+              {fields::NAZIV, checked->naziv},
+              {fields::CENA, checked->cena},
+              {fields::JEDINICA, checked->jedinica},
+              {fields::TIP_PROIZVODA, tip},
+              {fields::DATUM_DODAVANJA, datum},
+              {fields::TRANSACTION_ID, transaction_id}};
+    if (cenovnik.is_array()) {
+        added.change.append(CENOVNIK, Json::array({std::move(item)}));
+    } else {
+        added.change.set(CENOVNIK, Json::array({std::move(item)}));
+    }
+    added.change.log(LogEntry{core::lookup_text("add", "Add"),
+                              core::lookup_text("material_added_to_price_list", "Material added to price list") +
+                                  ": " + checked->naziv,
+                              Json{{fields::SIFRA_PROIZVODA, sifra},
+                                   {fields::NAZIV, checked->naziv},
+                                   {fields::CENA, checked->cena},
+                                   {fields::JEDINICA, checked->jedinica},
+                                   {fields::TIP_PROIZVODA, tip},
+                                   {fields::TRANSACTION_ID, transaction_id},
+                                   {fields::TAB, page_name()}}});
+    added.shown.message =
+            material_message(checked->naziv, core::lookup_text("successfully_added", "successfully added"));
     return added;
 }
 
 
-core::Result<EditedMaterial> izmeni_materijal(const Json& cenovnik, const MaterialRow& row, const MaterialForm& form) {
+core::Result<MaterialOutcome> izmeni_materijal(const Json& cenovnik, const MaterialRow& row, const MaterialForm& form) {
     auto checked = check_fields(form, [](const core::Failure& why) { return why; });
     if (!checked) return checked.error();
 
-    EditedMaterial edited;
+    std::size_t place = 0;
     const Json* found = nullptr;
     if (cenovnik.is_array())
         for (std::size_t i = 0; i < cenovnik.size() && !found; ++i)
             if (has_code_like(cenovnik[i], row.sifra)) {
-                edited.place = i;
+                place = i;
                 found = &cenovnik[i];
             }
     if (!found)
         return core::plain_failure(core::lookup_text("error_material_not_found", "Material not found") + ": " +
                                    row.sifra);
     // Only the item is copied: the list itself is changed where it is held.
-    edited.item = *found;
-    Json* item = &edited.item;
+    Json item = *found;
 
     // A type the list does not offer ("Gotov proizvod", "Usluga") shows as
     // stored; saving the dialog without touching it keeps it.
     const bool type_untouched = core::trim_ascii(form.tip) == core::trim_ascii(row.tip);
-    const std::string tip = type_untouched && has_field(*item, fields::TIP_PROIZVODA)
-                                ? core::text_of(*item, fields::TIP_PROIZVODA)
+    const std::string tip = type_untouched && has_field(item, fields::TIP_PROIZVODA)
+                                ? core::text_of(item, fields::TIP_PROIZVODA)
                                 : stored_type(form.tip);
-    (*item)[std::string(fields::NAZIV)] = checked->naziv;
-    (*item)[std::string(fields::CENA)] = checked->cena;
-    (*item)[std::string(fields::JEDINICA)] = checked->jedinica;
-    (*item)[std::string(fields::TIP_PROIZVODA)] = tip;
+    item[std::string(fields::NAZIV)] = checked->naziv;
+    item[std::string(fields::CENA)] = checked->cena;
+    item[std::string(fields::JEDINICA)] = checked->jedinica;
+    item[std::string(fields::TIP_PROIZVODA)] = tip;
 
-    edited.log = LogEntry{core::lookup_text("edit", "Edit"),
+    MaterialOutcome edited;
+    edited.change.replace(CENOVNIK, place, std::move(item))
+            .log(LogEntry{core::lookup_text("edit", "Edit"),
                           core::lookup_text("material_updated", "Material updated") + ": " + checked->naziv,
                           Json{{fields::SIFRA_PROIZVODA, row.sifra},
                                {fields::NAZIV, checked->naziv},
                                {fields::CENA, checked->cena},
                                {fields::JEDINICA, checked->jedinica},
                                {fields::TIP_PROIZVODA, tip},
-                               {fields::TAB, page_name()}}};
-    edited.message = material_message(checked->naziv, core::lookup_text("successfully_updated", "successfully updated"));
+                               {fields::TAB, page_name()}}});
+    edited.shown.message =
+            material_message(checked->naziv, core::lookup_text("successfully_updated", "successfully updated"));
     return edited;
 }
 
-DeletedMaterial obrisi_materijal(const Json& cenovnik, const MaterialRow& row) {
-    DeletedMaterial deleted;
-    deleted.cenovnik = Json::array();
-    if (cenovnik.is_array()) {
-        for (const auto& item : cenovnik) {
-            if (has_code_like(item, row.sifra)) {
-                ++deleted.removed;
-            } else {
-                deleted.cenovnik.push_back(item);
-            }
-        }
-    }
-    deleted.log = LogEntry{core::lookup_text("delete", "Delete"),
-                           core::lookup_text("material_deleted_from_price_list", "Material deleted from price list") +
-                               ": " + row.naziv,
-                           Json{{fields::SIFRA_PROIZVODA, row.sifra},
-                                {fields::NAZIV, row.naziv},
-                                {fields::CENA, row.cena},
-                                {fields::JEDINICA, row.jedinica},
-                                {fields::TIP_PROIZVODA, row.tip},
-                                {fields::TAB, page_name()}}};
-    deleted.message = material_message(row.naziv, core::lookup_text("successfully_deleted", "successfully deleted"));
+MaterialOutcome obrisi_materijal(const Json& cenovnik, const MaterialRow& row) {
+    Json kept = Json::array();
+    if (cenovnik.is_array())
+        for (const auto& item : cenovnik)
+            if (!has_code_like(item, row.sifra)) kept.push_back(item);
+    MaterialOutcome deleted;
+    deleted.change.set(CENOVNIK, std::move(kept))
+            .log(LogEntry{core::lookup_text("delete", "Delete"),
+                          core::lookup_text("material_deleted_from_price_list", "Material deleted from price list") +
+                              ": " + row.naziv,
+                          Json{{fields::SIFRA_PROIZVODA, row.sifra},
+                               {fields::NAZIV, row.naziv},
+                               {fields::CENA, row.cena},
+                               {fields::JEDINICA, row.jedinica},
+                               {fields::TIP_PROIZVODA, row.tip},
+                               {fields::TAB, page_name()}}});
+    deleted.shown.message =
+            material_message(row.naziv, core::lookup_text("successfully_deleted", "successfully deleted"));
     return deleted;
 }
 
-ToolOutcome azuriraj_sifre_proizvoda(const Json& stored) {
+core::Outcome<ToolShown> azuriraj_sifre_proizvoda(const Json& stored) {
     auto update = update_product_codes_in_cenovnik(stored);
-    if (!update) return {std::nullopt, tool_error(CodeTool::azuriraj_sifre_proizvoda, update.error().text())};
+    if (!update) return tool_shown(tool_error(CodeTool::azuriraj_sifre_proizvoda, update.error().text()));
     if (update->assigned == 0)
-        return {std::nullopt, {core::lookup_text("all_products_have_codes", "All products already have codes")}};
-    return {std::move(update->cenovnik), {core::lookup_text("product_codes_updated", "Product codes updated")}};
+        return tool_shown({core::lookup_text("all_products_have_codes", "All products already have codes")});
+    return tool_shown({core::lookup_text("product_codes_updated", "Product codes updated")},
+                      std::move(update->cenovnik));
 }
 
-ToolOutcome ocisti_duplikate(const Json& stored) {
-    const Json list = stored.is_array() ? stored : Json::array();
+core::Outcome<ToolShown> ocisti_duplikate(const Json& stored) {
+    const Json& list = stored.is_array() ? stored : EMPTY_LIST;
     Json kept = Json::array();
     std::set<std::string> seen;
     for (const auto& item : list) {
@@ -300,16 +314,16 @@ ToolOutcome ocisti_duplikate(const Json& stored) {
         kept.push_back(item);
     }
     const std::size_t removed = list.size() - kept.size();
-    if (removed == 0) return {std::nullopt, {core::lookup_text("no_duplicates_found", "No duplicates found.")}};
+    if (removed == 0) return tool_shown({core::lookup_text("no_duplicates_found", "No duplicates found.")});
     StatusMessage message{detail::format_text("cleaned_duplicates",
                                               "Cleaned {uklonjeno} duplicate(s). Before: {broj_pre}, After: {broj_nakon}",
                                               Json{{"uklonjeno", removed}, {"broj_pre", list.size()},
                                                    {"broj_nakon", kept.size()}}),
                           MessageKind::success};
-    return {std::move(kept), std::move(message)};
+    return tool_shown(std::move(message), std::move(kept));
 }
 
-ToolOutcome formatiraj_sifre(const Json& stored) {
+core::Outcome<ToolShown> formatiraj_sifre(const Json& stored) {
     Json list = stored.is_array() ? stored : Json::array();
     std::size_t formatted = 0;
     for (auto& item : list) {
@@ -324,15 +338,16 @@ ToolOutcome formatiraj_sifre(const Json& stored) {
         ++formatted;
     }
     if (formatted == 0)
-        return {std::nullopt, {core::lookup_text("codes_already_formatted",
-                                                 "All product codes are already in correct format.")}};
-    return {std::move(list),
-            {detail::format_text("formatted_codes", "Formatted {formatirane_sifre} product code(s) to 6-digit format.",
-                                 Json{{"formatirane_sifre", formatted}}),
-             MessageKind::success}};
+        return tool_shown({core::lookup_text("codes_already_formatted",
+                                             "All product codes are already in correct format.")});
+    return tool_shown({detail::format_text("formatted_codes",
+                                           "Formatted {formatirane_sifre} product code(s) to 6-digit format.",
+                                           Json{{"formatirane_sifre", formatted}}),
+                       MessageKind::success},
+                      std::move(list));
 }
 
-ToolOutcome apply_code_tool(CodeTool tool, const Json& stored) {
+core::Outcome<ToolShown> apply_code_tool(CodeTool tool, const Json& stored) {
     switch (tool) {
         case CodeTool::azuriraj_sifre_proizvoda:
             return azuriraj_sifre_proizvoda(stored);
@@ -344,22 +359,16 @@ ToolOutcome apply_code_tool(CodeTool tool, const Json& stored) {
     return formatiraj_sifre(stored);
 }
 
-ToolOutcome run_code_tool(CodeTool tool, core::LoadedSets& sets) {
-    constexpr auto id = core::DataSetId::cenovnik;
-    sets.load_changed({id});
-    if (!sets.read_ok(id))
-        return {std::nullopt,
-                tool_error(tool, core::lookup_text("skup_nije_procitan", "the stored data could not be read"))};
-    ToolOutcome outcome;
-    const auto ran = sets.run([&](const core::LoadedSets& held) -> core::Result<core::Change> {
-        outcome = apply_code_tool(tool, held.get(id));
-        core::Change change;
-        if (outcome.cenovnik) change.set(id, *outcome.cenovnik);
-        return change;
-    });
-    if (!ran) return {std::nullopt, tool_error(tool, ran.error().text())};
-    if (outcome.cenovnik) outcome.cenovnik = sets.get(id);
-    return outcome;
+ToolShown run_code_tool(CodeTool tool, core::LoadedSets& sets) {
+    sets.load_changed({CENOVNIK});
+    if (!sets.read_ok(CENOVNIK))
+        return {tool_error(tool, core::lookup_text("skup_nije_procitan", "the stored data could not be read"))};
+    const auto committed = core::commit(
+            sets, [tool](const core::LoadedSets& held) -> core::Result<core::Outcome<ToolShown>> {
+                return apply_code_tool(tool, held.get(CENOVNIK));
+            });
+    if (!committed) return {tool_error(tool, committed.error().text())};
+    return committed.shown;
 }
 
 core::Result<GeneratedCode> generate_product_code_auto(std::string_view naziv, const CodeSource& next_code) {
@@ -371,38 +380,26 @@ core::Result<GeneratedCode> generate_product_code_auto(std::string_view naziv, c
 }
 
 
-constexpr auto CENOVNIK = core::DataSetId::cenovnik;
-
-core::Operation material_add_operation(MaterialForm form, NewMaterial* done) {
-    return list_operation(
-            CENOVNIK, &NewMaterial::cenovnik,
-            [form = std::move(form)](const core::LoadedSets& held) {
-                const Json& cenovnik = held.get(CENOVNIK);
-                const Json& gotovi = held.get(core::DataSetId::gotovi_proizvodi);
-                return dodaj_materijal(
-                        form, cenovnik, [&] { return _generate_unique_code_local(cenovnik, gotovi); }, today(),
-                        core::generate_transaction_id("CEN"));
-            },
-            done);
-}
-
-core::Operation material_edit_operation(MaterialRow row, MaterialForm form, EditedMaterial* done) {
-    return [row = std::move(row), form = std::move(form),
-            done](const core::LoadedSets& held) -> core::Result<core::Change> {
-        auto edited = izmeni_materijal(held.get(CENOVNIK), row, form);
-        if (!edited) return edited.error();
-        core::Change change;
-        change.replace(CENOVNIK, edited->place, std::move(edited->item)).log(edited->log);
-        if (done) *done = std::move(*edited);
-        return change;
+MaterialOperation material_add_operation(MaterialForm form) {
+    return [form = std::move(form)](const core::LoadedSets& held) {
+        const Json& cenovnik = held.get(CENOVNIK);
+        const Json& gotovi = held.get(core::DataSetId::gotovi_proizvodi);
+        return dodaj_materijal(
+                form, cenovnik, [&] { return _generate_unique_code_local(cenovnik, gotovi); }, today(),
+                core::generate_transaction_id("CEN"));
     };
 }
 
-core::Operation material_deletion_operation(MaterialRow row, DeletedMaterial* done) {
-    return list_operation(
-            CENOVNIK, &DeletedMaterial::cenovnik,
-            [row = std::move(row)](const core::LoadedSets& held) { return obrisi_materijal(held.get(CENOVNIK), row); },
-            done);
+MaterialOperation material_edit_operation(MaterialRow row, MaterialForm form) {
+    return [row = std::move(row), form = std::move(form)](const core::LoadedSets& held) {
+        return izmeni_materijal(held.get(CENOVNIK), row, form);
+    };
+}
+
+MaterialOperation material_deletion_operation(MaterialRow row) {
+    return [row = std::move(row)](const core::LoadedSets& held) -> core::Result<MaterialOutcome> {
+        return obrisi_materijal(held.get(CENOVNIK), row);
+    };
 }
 
 }  // namespace vlx::masterdata

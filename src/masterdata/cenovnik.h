@@ -1,9 +1,10 @@
 // What the price-list page does, without widgets: reading a typed price,
 // the add with its checks, the rows as the table shows them, the search,
 // the edit and the delete, the three code tools, and the activity-log
-// entries. Each operation takes a list and returns the new list with what
-// to log and show, or the Failure that refused it; the operations for the
-// owner of the loaded sets store the list and its log entry together.
+// entries. Each operation takes a list and returns its change (the items it
+// appended, replaced or kept, and its log entry) with what the page shows,
+// or the Failure that refused it; the page stores the change through
+// core::commit.
 #pragma once
 
 #include <cstddef>
@@ -77,76 +78,68 @@ MaterialCheck validate_material_before_add(std::string_view naziv, double cena, 
 // The next code for an add without one (_generate_unique_code_local).
 using CodeSource = std::function<std::string()>;
 
-struct NewMaterial {
-    Json cenovnik;                       // the page's copy with the item at its end
-    Json item;
-    std::optional<std::string> warning;  // the advisory check's message when it failed
-    LogEntry log;
-    std::string message;                 // "{material} '{NAME}' {successfully_added}"
+// What the page shows once a change is stored: the status-line message, and
+// the advisory check's message when an add failed it.
+struct MaterialShown {
+    std::string message;  // "{material} '{NAME}' {successfully_added}" (updated, deleted)
+    std::optional<std::string> warning;
 };
-// Refused: a missing name, price or unit; a price that does not read or is
-// negative; a code that loosely matches an item's code.
-core::Result<NewMaterial> dodaj_materijal(const MaterialForm& form, const Json& cenovnik, const CodeSource& next_code,
-                                          std::string_view datum, std::string_view transaction_id);
+using MaterialOutcome = core::Outcome<MaterialShown>;
+
+// The item appended to the list, with its log entry. Refused: a missing
+// name, price or unit; a price that does not read or is negative; a code
+// that loosely matches an item's code.
+core::Result<MaterialOutcome> dodaj_materijal(const MaterialForm& form, const Json& cenovnik,
+                                              const CodeSource& next_code, std::string_view datum,
+                                              std::string_view transaction_id);
 
 // --- Edit and delete ------------------------------------------------------
 
-struct EditedMaterial {
-    std::size_t place = 0;  // of the item in the list
-    Json item;              // its new value
-    LogEntry log;
-    std::string message;  // "{material} '{NAME}' {successfully_updated}"
-};
-// Changes the first item whose code loosely matches the row's: name, price,
-// unit and type. While the type field still shows the row's type the stored
-// type stays ("Gotov proizvod" stays a finished product); a label chosen
-// from the list gives its stored type, other text "Material". Refused: a
-// missing name, price or unit; a price that does not read or is negative;
-// no item with the row's code.
-core::Result<EditedMaterial> izmeni_materijal(const Json& cenovnik, const MaterialRow& row, const MaterialForm& form);
+// Gives the first item whose code loosely matches the row's its new name,
+// price, unit and type, in its place. While the type field still shows the
+// row's type the stored type stays ("Gotov proizvod" stays a finished
+// product); a label chosen from the list gives its stored type, other text
+// "Material". Refused: a missing name, price or unit; a price that does not
+// read or is negative; no item with the row's code.
+core::Result<MaterialOutcome> izmeni_materijal(const Json& cenovnik, const MaterialRow& row, const MaterialForm& form);
 
-struct DeletedMaterial {
-    Json cenovnik;
-    std::size_t removed = 0;
-    LogEntry log;
-    std::string message;  // "{material} '{NAME}' {successfully_deleted}"
-};
 // Removes every item whose code loosely matches the row's.
-DeletedMaterial obrisi_materijal(const Json& cenovnik, const MaterialRow& row);
+MaterialOutcome obrisi_materijal(const Json& cenovnik, const MaterialRow& row);
 
-// The three as the owner runs them (core::LoadedSets::run): computed over
-// the held list, the list and its log entry one change. The add's next code
-// keeps clear of the held price list and finished goods. `done` gets the
-// outcome of the last computation (its list moved out).
-core::Operation material_add_operation(MaterialForm form, NewMaterial* done);
-core::Operation material_edit_operation(MaterialRow row, MaterialForm form, EditedMaterial* done);
-core::Operation material_deletion_operation(MaterialRow row, DeletedMaterial* done);
+// The three over the held list, their form bound, as core::commit runs
+// them. The add's next code keeps clear of the held price list and
+// finished goods.
+using MaterialOperation = std::function<core::Result<MaterialOutcome>(const core::LoadedSets& held)>;
+MaterialOperation material_add_operation(MaterialForm form);
+MaterialOperation material_edit_operation(MaterialRow row, MaterialForm form);
+MaterialOperation material_deletion_operation(MaterialRow row);
 
 // --- Code tools -----------------------------------------------------------
 
-// A tool's result over the stored list: the list to store and show when it
-// changed anything, and the status-line message.
-struct ToolOutcome {
-    std::optional<Json> cenovnik;
+// What the page shows of a code tool: its status-line message, and whether
+// it changed the list (which the page then draws again).
+struct ToolShown {
     StatusMessage message;
+    bool changed = false;
 };
+// The tools over the stored list: each sets the list anew when it changed
+// anything, and says what it did.
 // Gives every item without a code the lowest free one.
-ToolOutcome azuriraj_sifre_proizvoda(const Json& stored);
+core::Outcome<ToolShown> azuriraj_sifre_proizvoda(const Json& stored);
 // Keeps the first item of each code (sifra_proizvoda, else sifra, compared
 // exactly as stored) and every item without one.
-ToolOutcome ocisti_duplikate(const Json& stored);
+core::Outcome<ToolShown> ocisti_duplikate(const Json& stored);
 // Pads every all-digit sifra_proizvoda to six, as text.
-ToolOutcome formatiraj_sifre(const Json& stored);
+core::Outcome<ToolShown> formatiraj_sifre(const Json& stored);
 
 enum class CodeTool { azuriraj_sifre_proizvoda, ocisti_duplikate, formatiraj_sifre };
-ToolOutcome apply_code_tool(CodeTool tool, const Json& stored);
+core::Outcome<ToolShown> apply_code_tool(CodeTool tool, const Json& stored);
 // Reads the stored list into `sets` when it moved, applies the tool and
 // commits the list through `sets` when it changed (applied again to the
-// current list when another workstation stored one meanwhile); the
-// outcome's list is then the one `sets` holds. A list that cannot be read is
-// left alone; a read or save that fails gives the tool's error message and
-// no list.
-ToolOutcome run_code_tool(CodeTool tool, core::LoadedSets& sets);
+// current list when another workstation stored one meanwhile); `sets` then
+// holds the stored list. A list that cannot be read is left alone; a read
+// or save that fails gives the tool's error message, not changed.
+ToolShown run_code_tool(CodeTool tool, core::LoadedSets& sets);
 
 // --- Generate code --------------------------------------------------------
 

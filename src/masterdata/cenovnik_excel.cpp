@@ -15,7 +15,6 @@
 #include "masterdata/masterdata_fields.h"
 #include "masterdata/product_refs.h"
 #include "masterdata/record_helpers.h"
-#include "masterdata/stored_sets.h"
 
 namespace vlx::masterdata {
 namespace {
@@ -23,6 +22,8 @@ namespace {
 using core::xlsx::CellValue;
 using core::xlsx::SheetData;
 namespace report = core::report;
+
+constexpr auto CENOVNIK = core::DataSetId::cenovnik;
 
 constexpr double PT_PER_INCH = 72.0;
 constexpr double pt(double points) { return points / PT_PER_INCH * report::MM_PER_INCH; }
@@ -112,16 +113,11 @@ std::string text_or_na(const Json& item, std::string_view key) {
     return detail::has_field(item, key) ? core::text_of(item, key) : std::string("N/A");
 }
 
-}  // namespace
-
-const std::vector<std::string>& import_code_columns() {
-    static const std::vector<std::string> columns = {"sifra_proizvoda", "sifra", "product_code", "kod",
-                                                     "code",            "šifra", "šifra_proizvoda"};
-    return columns;
-}
-
-core::Result<ImportedCenovnik> ucitaj_cenovnik_rows(const SheetData& sheet, const Json& cenovnik,
-                                                    const ImportContext& context, const core::Progress& progress) {
+// The import over `cenovnik`, its generated codes clear of `stored_cenovnik`
+// and `stored_gotovi` (ucitaj_cenovnik_rows).
+core::Result<ImportOutcome> import_rows(const SheetData& sheet, const Json& cenovnik, const Json& stored_cenovnik,
+                                        const Json& stored_gotovi, const ImportContext& context,
+                                        const core::Progress& progress) {
     const auto naziv_col = sheet.column(fields::NAZIV);
     const auto cena_col = sheet.column(fields::CENA);
     const auto jedinica_col = sheet.column(fields::JEDINICA);
@@ -133,12 +129,13 @@ core::Result<ImportedCenovnik> ucitaj_cenovnik_rows(const SheetData& sheet, cons
     for (const auto& name : import_code_columns())
         if (const auto c = sheet.column(name)) code_cols.push_back(*c);
 
-    ImportedCenovnik out;
-    out.cenovnik = cenovnik.is_array() ? cenovnik : Json::array();
+    ImportShown shown;
+    Json added = Json::array();
     LooseCodes in_use;
-    for (const auto& item : out.cenovnik)
-        if (detail::has_field(item, fields::SIFRA_PROIZVODA)) in_use.add(code_field(item, fields::SIFRA_PROIZVODA));
-    ImportCodes generator(context.stored_cenovnik, context.stored_gotovi_proizvodi);
+    if (cenovnik.is_array())
+        for (const auto& item : cenovnik)
+            if (detail::has_field(item, fields::SIFRA_PROIZVODA)) in_use.add(code_field(item, fields::SIFRA_PROIZVODA));
+    ImportCodes generator(stored_cenovnik, stored_gotovi);
 
     std::size_t read = 0;
     for (const auto& row : sheet.rows) {
@@ -155,9 +152,9 @@ core::Result<ImportedCenovnik> ucitaj_cenovnik_rows(const SheetData& sheet, cons
         }
         if (sifra.empty() || in_use.has(sifra)) {
             sifra = generator.next();
-            ++out.generated;
+            ++shown.generated;
         } else {
-            ++out.from_workbook;
+            ++shown.from_workbook;
         }
         sifra = pad_code(sifra);
 
@@ -166,32 +163,53 @@ core::Result<ImportedCenovnik> ucitaj_cenovnik_rows(const SheetData& sheet, cons
         std::string tip = core::trim_ascii(cell_text(row, tip_col));
         if (tip.empty()) tip = std::string(fields::TIP_MATERIAL);
 
-        out.cenovnik.push_back(Json{{fields::SIFRA_PROIZVODA, sifra},
-                                    {fields::NAZIV, core::trim_ascii(cell_text(row, naziv_col))},
-                                    {fields::CENA, *price},
-                                    {fields::JEDINICA, core::trim_ascii(cell_text(row, jedinica_col))},
-                                    {fields::TIP_PROIZVODA, tip},
-                                    {fields::DATUM_DODAVANJA, context.datum},
-                                    {fields::TRANSACTION_ID, context.transaction_id ? context.transaction_id() : ""}});
+        added.push_back(Json{{fields::SIFRA_PROIZVODA, sifra},
+                             {fields::NAZIV, core::trim_ascii(cell_text(row, naziv_col))},
+                             {fields::CENA, *price},
+                             {fields::JEDINICA, core::trim_ascii(cell_text(row, jedinica_col))},
+                             {fields::TIP_PROIZVODA, tip},
+                             {fields::DATUM_DODAVANJA, context.datum},
+                             {fields::TRANSACTION_ID, context.transaction_id ? context.transaction_id() : ""}});
         in_use.add(sifra);
         generator.give(sifra);
-        ++out.imported;
+        ++shown.imported;
     }
     core::report_progress(progress, sheet.rows.size(), sheet.rows.size());
 
-    out.log = LogEntry{core::lookup_text("load_from_excel", "Load from Excel"),
-                       core::lookup_text("price_list_loaded_from_excel_file", "Price list loaded from Excel file") +
-                           ": " + std::to_string(out.imported) + " " + materials_word(),
-                       Json{{"fajl", context.path}, {"broj_materials", out.imported}, {fields::TAB, page_name()}}};
-    out.summary = core::lookup_text("price_list_successfully_loaded", "Price list successfully loaded") + "\n\n" +
-                  "[DATA] Ukupno učitano: " + std::to_string(out.imported) + " materijala\n" +
-                  "🔢 Šifre iz Excel-a: " + std::to_string(out.from_workbook) + "\n" +
-                  "🆕 Generisane šifre: " + std::to_string(out.generated);
+    ImportOutcome out;
+    if (!cenovnik.is_array()) {
+        out.change.set(CENOVNIK, std::move(added));
+    } else if (!added.empty()) {
+        out.change.append(CENOVNIK, std::move(added));
+    }
+    out.change.log(LogEntry{
+            core::lookup_text("load_from_excel", "Load from Excel"),
+            core::lookup_text("price_list_loaded_from_excel_file", "Price list loaded from Excel file") + ": " +
+                    std::to_string(shown.imported) + " " + materials_word(),
+            Json{{"fajl", context.path}, {"broj_materials", shown.imported}, {fields::TAB, page_name()}}});
+    shown.summary = core::lookup_text("price_list_successfully_loaded", "Price list successfully loaded") + "\n\n" +
+                    "[DATA] Ukupno učitano: " + std::to_string(shown.imported) + " materijala\n" +
+                    "🔢 Šifre iz Excel-a: " + std::to_string(shown.from_workbook) + "\n" +
+                    "🆕 Generisane šifre: " + std::to_string(shown.generated);
+    out.shown = std::move(shown);
     return out;
 }
 
-core::Result<SheetData> read_import_sheet(const std::string& path) {
-    auto sheet = core::xlsx::read_first_sheet(path);
+}  // namespace
+
+const std::vector<std::string>& import_code_columns() {
+    static const std::vector<std::string> columns = {"sifra_proizvoda", "sifra", "product_code", "kod",
+                                                     "code",            "šifra", "šifra_proizvoda"};
+    return columns;
+}
+
+core::Result<ImportOutcome> ucitaj_cenovnik_rows(const SheetData& sheet, const Json& cenovnik,
+                                                 const ImportContext& context, const core::Progress& progress) {
+    return import_rows(sheet, cenovnik, context.stored_cenovnik, context.stored_gotovi_proizvodi, context, progress);
+}
+
+core::Result<SheetData> read_import_sheet(const std::string& path, const core::Progress& progress) {
+    auto sheet = core::xlsx::read_first_sheet(path, progress);
     if (!sheet) return sheet.error();
     std::cout << "[DATA] Excel kolone:";
     for (const auto& name : sheet->header) std::cout << " " << name;
@@ -199,25 +217,18 @@ core::Result<SheetData> read_import_sheet(const std::string& path) {
     return sheet;
 }
 
-core::Result<ImportedCenovnik> ucitaj_cenovnik_file(const Json& cenovnik, const ImportContext& context) {
+core::Result<ImportOutcome> ucitaj_cenovnik_file(const Json& cenovnik, const ImportContext& context) {
     auto sheet = read_import_sheet(context.path);
     if (!sheet) return sheet.error();
     return ucitaj_cenovnik_rows(*sheet, cenovnik, context);
 }
 
-core::Operation import_operation(SheetData sheet, ImportContext context, ImportedCenovnik* done,
-                                 core::Progress progress) {
-    constexpr auto id = core::DataSetId::cenovnik;
-    return list_operation(
-            id, &ImportedCenovnik::cenovnik,
-            [sheet = std::move(sheet), context = std::move(context),
-             progress = std::move(progress)](const core::LoadedSets& held) {
-                ImportContext against = context;
-                against.stored_cenovnik = held.get(id);
-                against.stored_gotovi_proizvodi = held.get(core::DataSetId::gotovi_proizvodi);
-                return ucitaj_cenovnik_rows(sheet, held.get(id), against, progress);
-            },
-            done);
+ImportOperation import_operation(SheetData sheet, ImportContext context, core::Progress progress) {
+    return [sheet = std::move(sheet), context = std::move(context),
+            progress = std::move(progress)](const core::LoadedSets& held) {
+        const Json& cenovnik = held.get(CENOVNIK);
+        return import_rows(sheet, cenovnik, cenovnik, held.get(core::DataSetId::gotovi_proizvodi), context, progress);
+    };
 }
 
 std::string import_failure_message(const core::Failure& failure) {

@@ -36,24 +36,26 @@ struct ImportContext {
     std::string path;                               // the workbook, for the log
 };
 
-struct ImportedCenovnik {
-    Json cenovnik;                // the page's copy with the new items at its end, in sheet order
+// What the page shows of a finished import: its counts and the four-line
+// summary that gives them.
+struct ImportShown {
     std::size_t imported = 0;
     std::size_t from_workbook = 0;  // rows that kept their own code
     std::size_t generated = 0;      // rows given a generated code
-    LogEntry log;                   // to append once the list is saved
-    std::string summary;            // the four-line message of a finished import
+    std::string summary;
 };
+using ImportOutcome = core::Outcome<ImportShown>;
 
-// Adds the rows of `sheet` to `cenovnik`. Each row: the first code column
-// that exists and holds a code (trimmed, not "nan"; all digits padded to
-// six), else a generated one; a code that loosely matches an item of the
-// list or a row taken earlier is replaced by a generated one. A generated
-// code is the first from 100001 upward that is free in the stored list and
-// finished goods and not given to an earlier row. Name and unit trimmed,
-// type "Material" where the column is missing or blank. A blank price cell
-// reads 0.0; a price text that does not read as a number fails the whole
-// import, naming the row. Rows that hold nothing at all are no items.
+// Appends the rows of `sheet` to `cenovnik`, in sheet order, with the
+// import's log entry. Each row: the first code column that exists and holds
+// a code (trimmed, not "nan"; all digits padded to six), else a generated
+// one; a code that loosely matches an item of the list or a row taken
+// earlier is replaced by a generated one. A generated code is the first
+// from 100001 upward that is free in the stored list and finished goods and
+// not given to an earlier row. Name and unit trimmed, type "Material" where
+// the column is missing or blank. A blank price cell reads 0.0; a price
+// text that does not read as a number fails the whole import, naming the
+// row. Rows that hold nothing at all are no items.
 // Refused:
 //   `error_excel_file_must_have_columns` (shown with the three names) when
 //   naziv, cena or jedinica is missing from the header;
@@ -61,26 +63,25 @@ struct ImportedCenovnik {
 //   (the row as the sheet numbers it, the header being row 1).
 // `progress` hears the rows read every few hundred; the import goes on
 // whatever it answers.
-core::Result<ImportedCenovnik> ucitaj_cenovnik_rows(const core::xlsx::SheetData& sheet, const Json& cenovnik,
-                                                    const ImportContext& context, const core::Progress& progress = {});
+core::Result<ImportOutcome> ucitaj_cenovnik_rows(const core::xlsx::SheetData& sheet, const Json& cenovnik,
+                                                 const ImportContext& context, const core::Progress& progress = {});
 
 // The first sheet of the workbook at `path`, its column names and row count
 // printed to the console; the reader's refusal for a file that cannot be
-// read.
-core::Result<core::xlsx::SheetData> read_import_sheet(const std::string& path);
+// read. `progress` hears how much of the sheet has been read
+// (core::xlsx::read_first_sheet); the read goes on whatever it answers.
+core::Result<core::xlsx::SheetData> read_import_sheet(const std::string& path, const core::Progress& progress = {});
 
 // The workbook at context.path read as above and its rows added as above.
 // Refused as above, or with the reader's refusal.
-core::Result<ImportedCenovnik> ucitaj_cenovnik_file(const Json& cenovnik, const ImportContext& context);
+core::Result<ImportOutcome> ucitaj_cenovnik_file(const Json& cenovnik, const ImportContext& context);
 
-// The rows of a sheet read once, added as the owner runs it
-// (core::LoadedSets::run): to the held price list, their codes clear of the
-// held price list and finished goods (the context's stored lists are not
-// read), the list and the import's log entry one change. `done` gets the
-// outcome of the last computation (its list moved out): the summary.
-// `progress` hears the rows of each computation as above.
-core::Operation import_operation(core::xlsx::SheetData sheet, ImportContext context, ImportedCenovnik* done,
-                                 core::Progress progress = {});
+// The rows of a sheet read once, added as core::commit runs it: to the held
+// price list, their codes clear of the held price list and finished goods
+// (the context's stored lists are not read). `progress` hears the rows of
+// each computation as above.
+using ImportOperation = std::function<core::Result<ImportOutcome>(const core::LoadedSets& held)>;
+ImportOperation import_operation(core::xlsx::SheetData sheet, ImportContext context, core::Progress progress = {});
 
 // The status-line text of a refused import: the missing-columns message
 // with all three names, "{error_loading_excel}: {ERROR}" for the rest.

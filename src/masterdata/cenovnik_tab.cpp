@@ -1,22 +1,18 @@
 #include "masterdata/cenovnik_tab.h"
 
-#include <algorithm>
 #include <array>
 #include <exception>
 #include <iostream>
 #include <tuple>
 
-#include <QAbstractItemView>
 #include <QComboBox>
 #include <QDate>
 #include <QFont>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
-#include <QItemSelectionModel>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPushButton>
 #include <QTableView>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -31,8 +27,8 @@
 #include "masterdata/cenovnik_excel.h"
 #include "masterdata/material_edit_dialog.h"
 #include "masterdata/product_refs.h"
-#include "masterdata/stored_sets.h"
 #include "masterdata/ui/cenovnik_model.h"
+#include "masterdata/ui/page_widgets.h"
 #include "system/activity_log.h"
 #include "ui/dialogs.h"
 #include "ui/notebook.h"
@@ -116,12 +112,7 @@ const Json& CenovnikTab::cenovnik_data() const { return context_.sets->get(DataS
 
 void CenovnikTab::create_tab(vlx::ui::Notebook* notebook) {
     QWidget* content = nullptr;
-    try {
-        std::tie(page_, content) = vlx::ui::ScrollableTab::add_to(notebook, title());
-    } catch (const std::exception&) {
-        page_ = content = new QWidget;
-        notebook->addTab(page_, title());
-    }
+    std::tie(page_, content) = scrollable_page(notebook, title());
     auto* column = new QVBoxLayout(content);
     column->setContentsMargins(25, 15, 25, 15);
     column->setSpacing(30);
@@ -144,9 +135,7 @@ void CenovnikTab::create_tab(vlx::ui::Notebook* notebook) {
     row2->addWidget(new QLabel(prevod("product_code_6_digits"), form));
     sifra_entry_ = entry(form, 30);
     row2->addWidget(sifra_entry_);
-    auto* generate = new QPushButton(prevod("generate_code"), form);
-    connect(generate, &QPushButton::clicked, this, [this] { generate_product_code_auto(); });
-    row2->addWidget(generate);
+    action_button(form, row2, prevod("generate_code"), this, [this] { generate_product_code_auto(); });
     row2->addStretch(1);
     rows->addLayout(row2);
 
@@ -155,9 +144,7 @@ void CenovnikTab::create_tab(vlx::ui::Notebook* notebook) {
     search_entry_ = entry(form, 50);
     connect(search_entry_, &QLineEdit::textChanged, this, [this] { filter_table(); });
     row3->addWidget(search_entry_);
-    auto* clear = new QPushButton(prevod("clear"), form);
-    connect(clear, &QPushButton::clicked, this, [this] { clear_search(); });
-    row3->addWidget(clear);
+    action_button(form, row3, prevod("clear"), this, [this] { clear_search(); });
     row3->addStretch(1);
     rows->addLayout(row3);
 
@@ -184,54 +171,32 @@ void CenovnikTab::create_tab(vlx::ui::Notebook* notebook) {
 
     rows->addSpacing(7);
     auto* buttons = new QHBoxLayout();
-    const auto button = [&](const QString& text, void (CenovnikTab::*action)()) {
-        auto* b = new QPushButton(text, form);
-        connect(b, &QPushButton::clicked, this, [this, action] { (this->*action)(); });
-        buttons->addWidget(b);
-        return b;
-    };
-    button(prevod("add_material"), &CenovnikTab::dodaj_materijal)->setDefault(true);
-    button(prevod("edit"), &CenovnikTab::izmeni_materijal);
-    button(prevod("delete"), &CenovnikTab::obrisi_materijal);
-    auto* refresh = new QPushButton(prevod("refresh"), form);
-    connect(refresh, &QPushButton::clicked, this, [this] {
+    action_button(form, buttons, prevod("add_material"), this, [this] { dodaj_materijal(); })->setDefault(true);
+    action_button(form, buttons, prevod("edit"), this, [this] { izmeni_materijal(); });
+    action_button(form, buttons, prevod("delete"), this, [this] { obrisi_materijal(); });
+    action_button(form, buttons, prevod("refresh"), this, [this] {
         context_.sets->load({DataSetId::cenovnik});
         refresh_cenovnik();
     });
-    buttons->addWidget(refresh);
-    button(prevod("update_codes"), &CenovnikTab::azuriraj_sifre_proizvoda);
-    button(prevod("clean_duplicates", "Clean Duplicates"), &CenovnikTab::ocisti_duplikate);
-    button(prevod("format_codes", "Format Codes"), &CenovnikTab::formatiraj_sifre);
+    action_button(form, buttons, prevod("update_codes"), this, [this] { azuriraj_sifre_proizvoda(); });
+    action_button(form, buttons, prevod("clean_duplicates", "Clean Duplicates"), this, [this] { ocisti_duplikate(); });
+    action_button(form, buttons, prevod("format_codes", "Format Codes"), this, [this] { formatiraj_sifre(); });
     buttons->addStretch(1);
     rows->addLayout(buttons);
 
     model_ = new CenovnikModel(this);
     filter_ = new CenovnikFilter(this);
     filter_->setSourceModel(model_);
-    table_ = new QTableView(content);
-    table_->setObjectName(QStringLiteral("cenovnik_tree"));
-    table_->setModel(filter_);
-    table_->verticalHeader()->hide();
-    table_->setSelectionBehavior(QAbstractItemView::SelectRows);
-    table_->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    table_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    for (int c = 0; c < CenovnikModel::column_count; ++c)
-        table_->setColumnWidth(c, kColumnWidths[static_cast<std::size_t>(c)]);
+    table_ = list_view(content, QStringLiteral("cenovnik_tree"), filter_, kColumnWidths);
     table_->setMinimumHeight(table_->verticalHeader()->defaultSectionSize() * kTableRows +
                              table_->horizontalHeader()->sizeHint().height());
     connect(table_, &QTableView::doubleClicked, this, [this] { izmeni_materijal(); });
     column->addWidget(table_, 1);
 
     auto* files = new QHBoxLayout();
-    const auto file_button = [&](const QString& text, void (CenovnikTab::*action)()) {
-        auto* b = new QPushButton(text, content);
-        connect(b, &QPushButton::clicked, this, [this, action] { (this->*action)(); });
-        files->addWidget(b);
-    };
-    file_button(prevod("load_from_excel"), &CenovnikTab::ucitaj_cenovnik_excel);
-    file_button(prevod("save_to_excel"), &CenovnikTab::sacuvaj_cenovnik_excel);
-    file_button(prevod("create_pdf"), &CenovnikTab::kreiraj_cenovnik_pdf);
+    action_button(content, files, prevod("load_from_excel"), this, [this] { ucitaj_cenovnik_excel(); });
+    action_button(content, files, prevod("save_to_excel"), this, [this] { sacuvaj_cenovnik_excel(); });
+    action_button(content, files, prevod("create_pdf"), this, [this] { kreiraj_cenovnik_pdf(); });
     files->addStretch(1);
     column->addLayout(files);
 
@@ -255,23 +220,14 @@ void CenovnikTab::refresh_cenovnik() {
     }
 }
 
-core::Status CenovnikTab::run(const core::Operation& operation) {
-    // The next code keeps clear of finished goods stored meanwhile.
-    context_.sets->load_changed({DataSetId::gotovi_proizvodi});
-    return context_.sets->run(operation);
-}
-
-void CenovnikTab::show_refusal(const core::Failure& failure) {
-    show_message(to_qstring(failure.text()), not_stored(failure) ? MessageKind::error : MessageKind::info);
+void CenovnikTab::show_refusal(const core::Failure& failure, bool refused) {
+    show_message(to_qstring(failure.text()), refused ? MessageKind::info : MessageKind::error);
 }
 
 std::optional<MaterialRow> CenovnikTab::selected_row() const {
-    if (!table_ || !table_->selectionModel()) return std::nullopt;
-    const QModelIndexList chosen = table_->selectionModel()->selectedRows();
-    if (chosen.isEmpty()) return std::nullopt;
-    int first = chosen.front().row();
-    for (const auto& index : chosen) first = std::min(first, index.row());
-    const QModelIndex source = filter_->mapToSource(filter_->index(first, 0));
+    const auto first = first_selected_row(table_);
+    if (!first) return std::nullopt;
+    const QModelIndex source = filter_->mapToSource(filter_->index(*first, 0));
     if (!source.isValid()) return std::nullopt;
     return model_->material(source.row());
 }
@@ -288,17 +244,16 @@ void CenovnikTab::dodaj_materijal() {
     MaterialForm form{to_std_string(naziv_entry_->text()), to_std_string(sifra_entry_->text()),
                       to_std_string(cena_entry_->text()), to_std_string(jedinica_combo_->currentText()),
                       to_std_string(tip_combo_->currentText())};
-    NewMaterial added;
-    const auto ran = run(material_add_operation(std::move(form), &added));
-    if (added.warning) show_message(to_qstring(*added.warning), MessageKind::warning);
-    if (!ran) {
-        show_refusal(ran.error());
+    const auto added = store(material_add_operation(std::move(form)));
+    if (added.shown.warning) show_message(to_qstring(*added.shown.warning), MessageKind::warning);
+    if (!added) {
+        show_refusal(added.error(), added.refused);
         return;
     }
     refresh_cenovnik();
     if (context_.refresh_all) context_.refresh_all();
     clear_form();
-    show_message(to_qstring(added.message));
+    show_message(to_qstring(added.shown.message));
 }
 
 void CenovnikTab::izmeni_materijal() {
@@ -311,14 +266,14 @@ void CenovnikTab::izmeni_materijal() {
     // A refused or failed save leaves the dialog open with what was typed.
     while (auto answer = editor_->edit_material(*row, typed)) {
         typed = *answer;
-        EditedMaterial edited;
-        if (const auto ran = run(material_edit_operation(*row, typed, &edited)); !ran) {
-            show_refusal(ran.error());
+        const auto edited = store(material_edit_operation(*row, typed));
+        if (!edited) {
+            show_refusal(edited.error(), edited.refused);
             continue;
         }
         refresh_cenovnik();
         if (context_.refresh_all) context_.refresh_all();
-        QTimer::singleShot(100, this, [this, message = to_qstring(edited.message)] { show_message(message); });
+        QTimer::singleShot(100, this, [this, message = to_qstring(edited.shown.message)] { show_message(message); });
         return;
     }
 }
@@ -332,18 +287,18 @@ void CenovnikTab::obrisi_materijal() {
     if (!dialogs_->ask_yes_no(prevod("confirmation"),
                               prevod("confirmation_delete_materials") + " '" + to_qstring(row->naziv) + "'?"))
         return;
-    DeletedMaterial deleted;
-    if (const auto ran = run(material_deletion_operation(*row, &deleted)); !ran) {
-        show_refusal(ran.error());
+    const auto deleted = store(material_deletion_operation(*row));
+    if (!deleted) {
+        show_refusal(deleted.error(), deleted.refused);
         return;
     }
     refresh_cenovnik();
-    show_message(to_qstring(deleted.message));
+    show_message(to_qstring(deleted.shown.message));
 }
 
 void CenovnikTab::run_tool(CodeTool tool) {
-    const ToolOutcome outcome = run_code_tool(tool, *context_.sets);
-    if (outcome.cenovnik) refresh_cenovnik();
+    const ToolShown outcome = run_code_tool(tool, *context_.sets);
+    if (outcome.changed) refresh_cenovnik();
     show_message(to_qstring(outcome.message.text), outcome.message.kind);
 }
 
@@ -387,10 +342,11 @@ void CenovnikTab::ucitaj_cenovnik_excel() {
         dialogs_->choose_open_file(prevod("select_excel_file"), prevod("excel_files") + " (*.xlsx)");
     if (path.isEmpty()) return;
 
-    // The reader tells no count: the dialog shows the work without one.
-    auto sheet = vlx::ui::with_progress(qobject_cast<QWidget*>(sender()), prevod("napredak_uvoz_cenovnika"),
-                                        vlx::ui::WorkProgress::Cancel::never,
-                                        [&](const core::Progress&) { return read_import_sheet(to_std_string(path)); });
+    // The dialog counts the sheet as it is read, then the rows as they are
+    // added; neither offers to cancel.
+    auto sheet = vlx::ui::with_progress(
+            qobject_cast<QWidget*>(sender()), prevod("napredak_uvoz_cenovnika"), vlx::ui::WorkProgress::Cancel::never,
+            [&](const core::Progress& progress) { return read_import_sheet(to_std_string(path), progress); });
     if (!sheet) {
         show_message(to_qstring(import_failure_message(sheet.error())), MessageKind::error);
         return;
@@ -400,19 +356,31 @@ void CenovnikTab::ucitaj_cenovnik_excel() {
     import.transaction_id = [] { return core::generate_transaction_id("CEN"); };
     import.path = to_std_string(path);
     // A save that fails is an import that did not happen.
-    ImportedCenovnik imported;
-    const auto ran = vlx::ui::with_progress(
+    const auto imported = vlx::ui::with_progress(
             qobject_cast<QWidget*>(sender()), prevod("napredak_uvoz_cenovnika"), vlx::ui::WorkProgress::Cancel::never,
             [&](const core::Progress& progress) {
-                return run(import_operation(std::move(*sheet), std::move(import), &imported, progress));
+                return store(import_operation(std::move(*sheet), std::move(import), progress));
             });
-    if (!ran) {
-        show_message(to_qstring(import_failure_message(ran.error())), MessageKind::error);
+    if (!imported) {
+        show_message(to_qstring(import_failure_message(imported.error())), MessageKind::error);
         return;
     }
     refresh_cenovnik();
     if (context_.refresh_all) context_.refresh_all();
-    show_message(to_qstring(imported.summary));
+    show_message(to_qstring(imported.shown.summary));
+}
+
+bool CenovnikTab::export_file(const QString& title, const QString& failed,
+                              const std::function<core::Status(const core::Progress&)>& write) {
+    bool canceled = false;
+    const auto written = vlx::ui::with_progress(qobject_cast<QWidget*>(sender()), title,
+                                                vlx::ui::WorkProgress::Cancel::allowed, write, &canceled);
+    if (canceled && !written) return false;  // nothing was written
+    if (!written) {
+        show_message(failed + ": " + to_qstring(written.error().text()));
+        return false;
+    }
+    return true;
 }
 
 void CenovnikTab::sacuvaj_cenovnik_excel() {
@@ -421,15 +389,9 @@ void CenovnikTab::sacuvaj_cenovnik_excel() {
     if (chosen.isEmpty()) return;
     const std::string path = with_extension(to_std_string(chosen), ".xlsx");
     const Json& cenovnik = cenovnik_data();
-    bool canceled = false;
-    const auto written = vlx::ui::with_progress(
-            qobject_cast<QWidget*>(sender()), prevod("napredak_izvoz_cenovnika"), vlx::ui::WorkProgress::Cancel::allowed,
-            [&](const core::Progress& progress) { return write_cenovnik_workbook(cenovnik, path, progress); }, &canceled);
-    if (canceled && !written) return;  // nothing was written
-    if (!written) {
-        show_message(prevod("error_saving_excel") + ": " + to_qstring(written.error().text()));
+    if (!export_file(prevod("napredak_izvoz_cenovnika"), prevod("error_saving_excel"),
+                     [&](const core::Progress& progress) { return write_cenovnik_workbook(cenovnik, path, progress); }))
         return;
-    }
     system::add_log_to_system(excel_saved_log(path, item_count(cenovnik)));
     show_message(prevod("price_list_successfully_saved"));
 }
@@ -441,18 +403,11 @@ void CenovnikTab::kreiraj_cenovnik_pdf() {
     const Json& cenovnik = cenovnik_data();
     const std::string today = to_std_string(QDate::currentDate().toString(QStringLiteral("dd.MM.yyyy")));
     const i18n::CurrencyScope currency;  // one read of the record for every price
-    bool canceled = false;
-    const auto written = vlx::ui::with_progress(
-            qobject_cast<QWidget*>(sender()), prevod("napredak_pdf_cenovnika"), vlx::ui::WorkProgress::Cancel::allowed,
-            [&](const core::Progress& progress) {
-                return write_cenovnik_pdf(cenovnik, path, i18n::format_valuta, today, progress);
-            },
-            &canceled);
-    if (canceled && !written) return;  // nothing was written
-    if (!written) {
-        show_message(prevod("error_creating_pdf") + ": " + to_qstring(written.error().text()));
+    if (!export_file(prevod("napredak_pdf_cenovnika"), prevod("error_creating_pdf"),
+                     [&](const core::Progress& progress) {
+                         return write_cenovnik_pdf(cenovnik, path, i18n::format_valuta, today, progress);
+                     }))
         return;
-    }
     system::add_log_to_system(pdf_created_log(path, item_count(cenovnik)));
     show_message(prevod("pdf_report_successfully_created") + "\n" + prevod("location") + ": " + to_qstring(path));
 }

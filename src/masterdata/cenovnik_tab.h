@@ -6,6 +6,7 @@
 // together) and shows the outcome in its status line.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -17,6 +18,7 @@
 #include <QLabel>
 
 #include "core/loaded_sets.h"
+#include "core/progress.h"
 #include "masterdata/cenovnik.h"
 #include "masterdata/messages.h"
 #include "ui/page.h"
@@ -91,12 +93,22 @@ private:
     void run_tool(CodeTool tool);
     // The first selected row as shown; nothing without a selection.
     std::optional<MaterialRow> selected_row() const;
-    // Runs an operation through the loaded sets, the finished goods read
+    // Stores an operation through the loaded sets, the finished goods read
     // again first when they moved.
-    core::Status run(const core::Operation& operation);
-    // The operation's own refusal in the colour of a notice, a store's
-    // refusal in red.
-    void show_refusal(const core::Failure& failure);
+    template <class Operation>
+    auto store(const Operation& operation) {
+        // The next code keeps clear of finished goods stored meanwhile.
+        context_.sets->load_changed({core::DataSetId::gotovi_proizvodi});
+        return core::commit(*context_.sets, operation);
+    }
+    // The operation's own refusal (`refused`) in the colour of a notice, a
+    // store's refusal in red.
+    void show_refusal(const core::Failure& failure, bool refused);
+    // Writes a file through `write` under a progress dialog titled `title`
+    // that offers to cancel: whether it was written. A cancel leaves no file
+    // and says nothing; a failure shows `failed` with the reason.
+    bool export_file(const QString& title, const QString& failed,
+                     const std::function<core::Status(const core::Progress&)>& write);
     void clear_form();
     const Json& cenovnik_data() const;
 

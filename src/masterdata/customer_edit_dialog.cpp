@@ -4,14 +4,13 @@
 
 #include <QDialog>
 #include <QGroupBox>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPushButton>
 #include <QVBoxLayout>
 
 #include "core/text.h"
 #include "i18n/jezici.h"
+#include "masterdata/ui/page_widgets.h"
 
 namespace vlx::masterdata {
 namespace {
@@ -55,17 +54,7 @@ std::optional<CustomerForm> CustomerEditDialog::edit_customer(const QString& naz
         frame_layout->addWidget(entries[i]);
     }
 
-    auto* buttons = new QHBoxLayout();
-    auto* save = new QPushButton(prevod("save"), &dialog);
-    save->setDefault(true);
-    auto* cancel = new QPushButton(prevod("cancel"), &dialog);
-    buttons->addWidget(save);
-    buttons->addWidget(cancel);
-    layout->addLayout(buttons);
-    QObject::connect(save, &QPushButton::clicked, &dialog, &QDialog::accept);
-    QObject::connect(cancel, &QPushButton::clicked, &dialog, &QDialog::reject);
-
-    if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+    if (!exec_save_cancel(dialog, layout)) return std::nullopt;
     for (std::size_t i = 0; i < fields.size(); ++i) answer.*fields[i].value = core::to_std_string(entries[i]->text());
     return answer;
 }

@@ -10,12 +10,13 @@
 #include "core/text_lookup.h"
 #include "masterdata/masterdata_fields.h"
 #include "masterdata/record_helpers.h"
-#include "masterdata/stored_sets.h"
 
 namespace vlx::masterdata {
 namespace {
 
 constexpr std::size_t CUSTOMER_CODE_WIDTH = 6;
+constexpr auto KUPCI = core::DataSetId::kupci;
+const Json EMPTY_LIST = Json::array();
 
 // A stored customer code as a whole number: an integer, a float, or
 // text of an optional sign and digits with blanks around.
@@ -48,8 +49,6 @@ bool named(const Json& record, std::string_view naziv) {
 }
 
 std::string today() { return core::to_std_string(QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"))); }
-
-Json as_list(const Json& kupci) { return kupci.is_array() ? kupci : Json::array(); }
 
 Json customer_record(std::string_view sifra, const CustomerForm& f, std::string_view datum) {
     return Json{{fields::SIFRA_KUPCA, sifra},
@@ -85,26 +84,30 @@ std::string sifra_kupca(const Json& kupci) {
     return padded(largest + 1);
 }
 
-core::Result<CustomerChange> dodaj_kupca(const Json& kupci, const CustomerForm& form, std::string_view datum) {
+core::Result<CustomerOutcome> dodaj_kupca(const Json& kupci, const CustomerForm& form, std::string_view datum) {
     const CustomerForm trimmed{core::trim_ascii(form.naziv), core::trim_ascii(form.adresa),
                                core::trim_ascii(form.telefon), core::trim_ascii(form.email),
                                core::trim_ascii(form.pib), core::trim_ascii(form.maticni_broj)};
     if (trimmed.naziv.empty())
         return core::Failure{"unesite_naziv_kupca", Json::object(), "Please enter customer name!"};
-    Json list = as_list(kupci);
+    const Json& list = kupci.is_array() ? kupci : EMPTY_LIST;
     if (std::any_of(list.begin(), list.end(), [&](const Json& r) { return named(r, trimmed.naziv); }))
         return core::Failure{"kupac_vec_postoji", Json::object(), "Customer already exists!"};
 
-    CustomerChange added;
-    list.push_back(customer_record(sifra_kupca(list), trimmed, datum));
-    added.kupci = std::move(list);
-    added.log = LogEntry{"Dodavanje", "Dodat kupac: " + trimmed.naziv, log_details(trimmed)};
-    added.message = core::lookup_text("kupac", "Customer") + " '" + trimmed.naziv + "' " +
-                    core::lookup_text("je_uspešno_dodat", "has been successfully added!") + "!";
+    CustomerOutcome added;
+    Json record = customer_record(sifra_kupca(list), trimmed, datum);
+    if (kupci.is_array()) {
+        added.change.append(KUPCI, Json::array({std::move(record)}));
+    } else {
+        added.change.set(KUPCI, Json::array({std::move(record)}));
+    }
+    added.change.log(LogEntry{"Dodavanje", "Dodat kupac: " + trimmed.naziv, log_details(trimmed)});
+    added.shown.message = core::lookup_text("kupac", "Customer") + " '" + trimmed.naziv + "' " +
+                          core::lookup_text("je_uspešno_dodat", "has been successfully added!") + "!";
     return added;
 }
 
-core::Result<CustomerChange> dodaj_kupca(const Json& kupci, const CustomerForm& form) {
+core::Result<CustomerOutcome> dodaj_kupca(const Json& kupci, const CustomerForm& form) {
     return dodaj_kupca(kupci, form, today());
 }
 
@@ -115,56 +118,52 @@ core::Result<Json> pronadji_kupca(const Json& kupci, std::string_view naziv) {
     return not_found();
 }
 
-core::Result<CustomerChange> izmeni_kupca(const Json& kupci, std::string_view stari_naziv, const CustomerForm& form) {
-    CustomerChange edited{as_list(kupci), {}, {}};
-    const auto it = std::find_if(edited.kupci.begin(), edited.kupci.end(),
-                                 [&](const Json& r) { return named(r, stari_naziv); });
-    if (it == edited.kupci.end()) return not_found();
-    *it = customer_record(core::text_of(*it, fields::SIFRA_KUPCA), form, core::text_of(*it, fields::DATUM_DODAVANJA));
+core::Result<CustomerOutcome> izmeni_kupca(const Json& kupci, std::string_view stari_naziv, const CustomerForm& form) {
+    if (!kupci.is_array()) return not_found();
+    const auto it = std::find_if(kupci.begin(), kupci.end(), [&](const Json& r) { return named(r, stari_naziv); });
+    if (it == kupci.end()) return not_found();
 
+    CustomerOutcome edited;
+    const auto place = static_cast<std::size_t>(it - kupci.begin());
+    edited.change.replace(KUPCI, place,
+                          customer_record(core::text_of(*it, fields::SIFRA_KUPCA), form,
+                                          core::text_of(*it, fields::DATUM_DODAVANJA)));
     // The log and the message carry the fields as typed.
-    edited.log = LogEntry{"Izmena", "Izmenjen kupac: " + form.naziv, log_details(form)};
-    edited.message = core::lookup_text("kupac", "Customer") + " '" + form.naziv + "' " +
-                     core::lookup_text("je_uspešno_izmenjen", "has been successfully modified") + "!";
+    edited.change.log(LogEntry{"Izmena", "Izmenjen kupac: " + form.naziv, log_details(form)});
+    edited.shown.message = core::lookup_text("kupac", "Customer") + " '" + form.naziv + "' " +
+                           core::lookup_text("je_uspešno_izmenjen", "has been successfully modified") + "!";
     return edited;
 }
 
-CustomerChange obrisi_kupca(const Json& kupci, std::string_view naziv) {
-    CustomerChange deleted{Json::array(), {}, {}};
+CustomerOutcome obrisi_kupca(const Json& kupci, std::string_view naziv) {
+    Json kept = Json::array();
     if (kupci.is_array())
         for (const auto& record : kupci)
-            if (record.is_object() && !named(record, naziv)) deleted.kupci.push_back(record);
+            if (record.is_object() && !named(record, naziv)) kept.push_back(record);
     const std::string name(naziv);
-    deleted.log = LogEntry{"Brisanje", "Obrisan kupac: " + name,
-                           Json{{fields::NAZIV_KUPCA, name}, {fields::TAB, fields::TAB_KUPCI}}};
-    deleted.message = detail::format_text("kupac_obrisan", "Customer '{naziv_kupca}' has been successfully deleted!",
-                                          Json{{"naziv_kupca", name}});
+    CustomerOutcome deleted;
+    deleted.change.set(KUPCI, std::move(kept))
+            .log(LogEntry{"Brisanje", "Obrisan kupac: " + name,
+                          Json{{fields::NAZIV_KUPCA, name}, {fields::TAB, fields::TAB_KUPCI}}});
+    deleted.shown.message = detail::format_text(
+            "kupac_obrisan", "Customer '{naziv_kupca}' has been successfully deleted!", Json{{"naziv_kupca", name}});
     return deleted;
 }
 
-constexpr auto KUPCI = core::DataSetId::kupci;
-
-core::Operation customer_add_operation(CustomerForm form, CustomerChange* done) {
-    return list_operation(
-            KUPCI, &CustomerChange::kupci,
-            [form = std::move(form)](const core::LoadedSets& held) { return dodaj_kupca(held.get(KUPCI), form); },
-            done);
+CustomerOperation customer_add_operation(CustomerForm form) {
+    return [form = std::move(form)](const core::LoadedSets& held) { return dodaj_kupca(held.get(KUPCI), form); };
 }
 
-core::Operation customer_edit_operation(std::string stari_naziv, CustomerForm form, CustomerChange* done) {
-    return list_operation(
-            KUPCI, &CustomerChange::kupci,
-            [stari_naziv = std::move(stari_naziv), form = std::move(form)](const core::LoadedSets& held) {
-                return izmeni_kupca(held.get(KUPCI), stari_naziv, form);
-            },
-            done);
+CustomerOperation customer_edit_operation(std::string stari_naziv, CustomerForm form) {
+    return [stari_naziv = std::move(stari_naziv), form = std::move(form)](const core::LoadedSets& held) {
+        return izmeni_kupca(held.get(KUPCI), stari_naziv, form);
+    };
 }
 
-core::Operation customer_deletion_operation(std::string naziv, CustomerChange* done) {
-    return list_operation(
-            KUPCI, &CustomerChange::kupci,
-            [naziv = std::move(naziv)](const core::LoadedSets& held) { return obrisi_kupca(held.get(KUPCI), naziv); },
-            done);
+CustomerOperation customer_deletion_operation(std::string naziv) {
+    return [naziv = std::move(naziv)](const core::LoadedSets& held) -> core::Result<CustomerOutcome> {
+        return obrisi_kupca(held.get(KUPCI), naziv);
+    };
 }
 
 }  // namespace vlx::masterdata

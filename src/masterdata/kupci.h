@@ -1,11 +1,12 @@
 // What the customers page does, without widgets: the next customer code,
-// and the add, edit and delete over a list. Each returns the new list with
-// what to log and show, or the Failure that refused it; the operations
-// below hand them to the owner of the loaded sets, which stores the list
-// and its log entry together. A customer is known by its name, compared
-// exactly.
+// and the add, edit and delete over a list. Each returns its change (the
+// customers it appended, replaced or kept, and its log entry) with the
+// message the page shows, or the Failure that refused it; the page stores
+// the change through core::commit. A customer is known by its name,
+// compared exactly.
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -32,18 +33,18 @@ struct CustomerForm {
 // digits: "000001" for the first customer, "000008" after "000007".
 std::string sifra_kupca(const Json& kupci);
 
-struct CustomerChange {
-    Json kupci;
-    LogEntry log;
+// What the page shows once a change is stored: its message box text.
+struct CustomerShown {
     std::string message;
 };
+using CustomerOutcome = core::Outcome<CustomerShown>;
 
 // Appends the customer, fields trimmed, with the next code and `datum`.
 // Refused: an empty name (`unesite_naziv_kupca`); a name a customer already
 // has (`kupac_vec_postoji`).
-core::Result<CustomerChange> dodaj_kupca(const Json& kupci, const CustomerForm& form, std::string_view datum);
+core::Result<CustomerOutcome> dodaj_kupca(const Json& kupci, const CustomerForm& form, std::string_view datum);
 // Dated today.
-core::Result<CustomerChange> dodaj_kupca(const Json& kupci, const CustomerForm& form);
+core::Result<CustomerOutcome> dodaj_kupca(const Json& kupci, const CustomerForm& form);
 
 // The first customer of that name, for the edit dialog; refused with
 // `kupac_nije_pronadjen`.
@@ -52,16 +53,16 @@ core::Result<Json> pronadji_kupca(const Json& kupci, std::string_view naziv);
 // Replaces the first customer named `stari_naziv` by the dialog's fields,
 // trimmed, keeping its code and date. The new name is not tested. Refused
 // with `kupac_nije_pronadjen` when no customer has the old name any more.
-core::Result<CustomerChange> izmeni_kupca(const Json& kupci, std::string_view stari_naziv, const CustomerForm& form);
+core::Result<CustomerOutcome> izmeni_kupca(const Json& kupci, std::string_view stari_naziv, const CustomerForm& form);
 
-// Removes every customer of that name.
-CustomerChange obrisi_kupca(const Json& kupci, std::string_view naziv);
+// Removes every customer of that name (and any element that is no record).
+CustomerOutcome obrisi_kupca(const Json& kupci, std::string_view naziv);
 
-// The three as the owner runs them (core::LoadedSets::run): computed over
-// the held list, the list and its log entry one change. `done` gets the
-// outcome of the last computation (its list moved out): the message.
-core::Operation customer_add_operation(CustomerForm form, CustomerChange* done);
-core::Operation customer_edit_operation(std::string stari_naziv, CustomerForm form, CustomerChange* done);
-core::Operation customer_deletion_operation(std::string naziv, CustomerChange* done);
+// The three over the held customers, their form bound, as core::commit
+// runs them.
+using CustomerOperation = std::function<core::Result<CustomerOutcome>(const core::LoadedSets& held)>;
+CustomerOperation customer_add_operation(CustomerForm form);
+CustomerOperation customer_edit_operation(std::string stari_naziv, CustomerForm form);
+CustomerOperation customer_deletion_operation(std::string naziv);
 
 }  // namespace vlx::masterdata

@@ -1,18 +1,13 @@
 #include "masterdata/kupci_tab.h"
 
-#include <algorithm>
 #include <array>
 #include <iostream>
 
-#include <QAbstractItemView>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
-#include <QHeaderView>
-#include <QItemSelectionModel>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPushButton>
 #include <QTableView>
 #include <QVBoxLayout>
 
@@ -22,8 +17,8 @@
 #include "i18n/jezici.h"
 #include "masterdata/customer_edit_dialog.h"
 #include "masterdata/masterdata_fields.h"
-#include "masterdata/stored_sets.h"
 #include "masterdata/ui/kupci_model.h"
+#include "masterdata/ui/page_widgets.h"
 #include "ui/dialogs.h"
 #include "ui/notebook.h"
 
@@ -90,34 +85,19 @@ void KupciTab::create_tab(vlx::ui::Notebook* notebook) {
     grid->setColumnStretch(4, 1);
 
     auto* buttons = new QHBoxLayout();
-    const auto button = [&](const char* key, void (KupciTab::*action)()) {
-        auto* b = new QPushButton(prevod(key), form);
-        connect(b, &QPushButton::clicked, this, [this, action] { (this->*action)(); });
-        buttons->addWidget(b);
-    };
-    button("dodaj_kupca", &KupciTab::dodaj_kupca);
-    button("izmeni_dugme", &KupciTab::izmeni_kupca);
-    button("obrisi_kupca", &KupciTab::obrisi_kupca);
-    auto* refresh = new QPushButton(prevod("osvezi_kupce"), form);
-    connect(refresh, &QPushButton::clicked, this, [this] {
+    action_button(form, buttons, prevod("dodaj_kupca"), this, [this] { dodaj_kupca(); });
+    action_button(form, buttons, prevod("izmeni_dugme"), this, [this] { izmeni_kupca(); });
+    action_button(form, buttons, prevod("obrisi_kupca"), this, [this] { obrisi_kupca(); });
+    action_button(form, buttons, prevod("osvezi_kupce"), this, [this] {
         context_.sets->load({DataSetId::kupci});
         refresh_kupci();
     });
-    buttons->addWidget(refresh);
     buttons->addStretch(1);
     form_layout->addLayout(buttons);
     main->addWidget(form);
 
     model_ = new KupciModel(this);
-    table_ = new QTableView(page_);
-    table_->setObjectName(QStringLiteral("kupci_tree"));
-    table_->setModel(model_);
-    table_->verticalHeader()->hide();
-    table_->setSelectionBehavior(QAbstractItemView::SelectRows);
-    table_->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    table_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    for (int c = 0; c < KupciModel::column_count; ++c) table_->setColumnWidth(c, kColumnWidths[static_cast<std::size_t>(c)]);
+    table_ = list_view(page_, QStringLiteral("kupci_tree"), model_, kColumnWidths);
     connect(table_, &QTableView::doubleClicked, this, [this] {
         if (selected_name()) izmeni_kupca();
     });
@@ -150,27 +130,24 @@ void KupciTab::ocisti_polja() {
 }
 
 std::optional<QString> KupciTab::selected_name() const {
-    if (!table_ || !table_->selectionModel()) return std::nullopt;
-    const QModelIndexList chosen = table_->selectionModel()->selectedRows();
-    if (chosen.isEmpty()) return std::nullopt;
-    int first = chosen.front().row();
-    for (const auto& index : chosen) first = std::min(first, index.row());
-    return model_->index(first, KupciModel::naziv).data(Qt::UserRole).toString();
+    const auto first = first_selected_row(table_);
+    if (!first) return std::nullopt;
+    return model_->index(*first, KupciModel::naziv).data(Qt::UserRole).toString();
 }
 
-bool KupciTab::run(const core::Operation& operation) {
-    const auto ran = context_.sets->run(operation);
-    if (ran) return true;
-    dialogs_->error(prevod("greska"), to_qstring(ran.error().text()));
-    return false;
+std::optional<std::string> KupciTab::store(const CustomerOperation& operation) {
+    const auto committed = core::commit(*context_.sets, operation);
+    if (committed) return committed.shown.message;
+    dialogs_->error(prevod("greska"), to_qstring(committed.error().text()));
+    return std::nullopt;
 }
 
 void KupciTab::dodaj_kupca() {
-    CustomerChange added;
-    if (!run(customer_add_operation(read_form(), &added))) return;
+    const auto message = store(customer_add_operation(read_form()));
+    if (!message) return;
     refresh_kupci();
     ocisti_polja();
-    dialogs_->info(prevod("uspeh"), to_qstring(added.message));
+    dialogs_->info(prevod("uspeh"), to_qstring(*message));
 }
 
 void KupciTab::izmeni_kupca() {
@@ -190,17 +167,16 @@ void KupciTab::izmeni_kupca() {
     // A failed save leaves the dialog open with what was typed.
     while (auto answer = editor_->edit_customer(*name, typed)) {
         typed = *answer;
-        CustomerChange edited;
-        const auto ran = context_.sets->run(customer_edit_operation(stari_naziv, typed, &edited));
-        if (!ran) {
-            dialogs_->error(prevod("greska"), to_qstring(ran.error().text()));
+        const auto edited = core::commit(*context_.sets, customer_edit_operation(stari_naziv, typed));
+        if (!edited) {
+            dialogs_->error(prevod("greska"), to_qstring(edited.error().text()));
             // Nobody has the old name any more: nothing to store or log.
-            if (!not_stored(ran.error())) return;
+            if (edited.refused) return;
             continue;
         }
         refresh_kupci();
         if (context_.refresh_all) context_.refresh_all();
-        dialogs_->info(prevod("uspeh"), to_qstring(edited.message));
+        dialogs_->info(prevod("uspeh"), to_qstring(edited.shown.message));
         return;
     }
 }
@@ -214,11 +190,11 @@ void KupciTab::obrisi_kupca() {
     const Json params{{"naziv_kupca", to_std_string(*name)}};
     if (!dialogs_->ask_yes_no(prevod("potvrda"), to_qstring(i18n::format_prevod("potvrda_brisanja_kupca", params))))
         return;
-    CustomerChange deleted;
-    if (!run(customer_deletion_operation(to_std_string(*name), &deleted))) return;
+    const auto message = store(customer_deletion_operation(to_std_string(*name)));
+    if (!message) return;
     if (context_.refresh_all) context_.refresh_all();
     refresh_kupci();
-    dialogs_->info(prevod("uspeh"), to_qstring(deleted.message));
+    dialogs_->info(prevod("uspeh"), to_qstring(*message));
 }
 
 }  // namespace vlx::masterdata

@@ -7,6 +7,7 @@
 
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include <QObject>
@@ -63,9 +64,9 @@ private:
     void fill_form(const CustomerForm& form);
     // The name in the first column of the first selected row.
     std::optional<QString> selected_name() const;
-    // Runs an operation through the loaded sets; a refusal of the operation
-    // or of the store is shown in an error box and false returned.
-    bool run(const core::Operation& operation);
+    // Stores an operation through the loaded sets: the message it shows, or
+    // nothing after its refusal or the store's was shown in an error box.
+    std::optional<std::string> store(const CustomerOperation& operation);
     const Json& kupci_data() const;
 
     vlx::ui::PageContext context_;

@@ -4,15 +4,14 @@
 #include <QDialog>
 #include <QFont>
 #include <QGuiApplication>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPushButton>
 #include <QScreen>
 #include <QVBoxLayout>
 
 #include "core/text.h"
 #include "i18n/jezici.h"
+#include "masterdata/ui/page_widgets.h"
 
 namespace vlx::masterdata {
 namespace {
@@ -73,17 +72,7 @@ std::optional<MaterialForm> MaterialEditDialog::edit_material(const MaterialRow&
     layout->addWidget(type);
     layout->addStretch(1);
 
-    auto* buttons = new QHBoxLayout();
-    auto* save = new QPushButton(prevod("save"), &dialog);
-    save->setDefault(true);
-    auto* cancel = new QPushButton(prevod("cancel"), &dialog);
-    buttons->addWidget(save);
-    buttons->addWidget(cancel);
-    layout->addLayout(buttons);
-    QObject::connect(save, &QPushButton::clicked, &dialog, &QDialog::accept);
-    QObject::connect(cancel, &QPushButton::clicked, &dialog, &QDialog::reject);
-
-    if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+    if (!exec_save_cancel(dialog, layout)) return std::nullopt;
     MaterialForm answer;
     answer.naziv = core::to_std_string(name->text());
     answer.sifra = row.sifra;

@@ -13,7 +13,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPushButton>
 #include <QVBoxLayout>
 
 #include "core/config_manager.h"
@@ -22,6 +21,7 @@
 #include "core/text.h"
 #include "i18n/jezici.h"
 #include "masterdata/masterdata_fields.h"
+#include "masterdata/ui/page_widgets.h"
 #include "ui/dialogs.h"
 #include "ui/notebook.h"
 #include "ui/responsive_utils.h"
@@ -110,12 +110,7 @@ QLineEdit* PodaciFirmeTab::entry(std::string_view field) const {
 
 void PodaciFirmeTab::create_tab(vlx::ui::Notebook* notebook) {
     QWidget* content = nullptr;
-    try {
-        std::tie(page_, content) = vlx::ui::ScrollableTab::add_to(notebook, title());
-    } catch (const std::exception&) {
-        page_ = content = new QWidget;
-        notebook->addTab(page_, title());
-    }
+    std::tie(page_, content) = scrollable_page(notebook, title());
     auto* outer = new QVBoxLayout(content);
     outer->setContentsMargins(0, 0, 0, 0);
     auto* frame = new QWidget(content);
@@ -165,14 +160,10 @@ void PodaciFirmeTab::create_tab(vlx::ui::Notebook* notebook) {
     choose(tema_combo_, configured_theme());
 
     auto* buttons = new QHBoxLayout();
-    const auto button = [&](const char* key, const char* fallback, void (PodaciFirmeTab::*action)()) {
-        auto* b = new QPushButton(prevod(key, fallback), frame);
-        connect(b, &QPushButton::clicked, this, [this, action] { (this->*action)(); });
-        buttons->addWidget(b);
-    };
-    button("sacuvaj_podatke", "💾 Save data", &PodaciFirmeTab::sacuvaj_podatke);
-    button("resetuj_podrazumevano", "🔄 Reset to default", &PodaciFirmeTab::resetuj_podatke);
-    button("primeni_temu", "Primeni temu", &PodaciFirmeTab::primeni_temu);
+    action_button(frame, buttons, prevod("sacuvaj_podatke", "💾 Save data"), this, [this] { sacuvaj_podatke(); });
+    action_button(frame, buttons, prevod("resetuj_podrazumevano", "🔄 Reset to default"), this,
+                  [this] { resetuj_podatke(); });
+    action_button(frame, buttons, prevod("primeni_temu", "Primeni temu"), this, [this] { primeni_temu(); });
     buttons->addStretch(1);
     grid->addLayout(buttons, row++, 0, 1, 2);
 

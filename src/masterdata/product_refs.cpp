@@ -229,18 +229,18 @@ core::Result<CodeUpdate> update_product_codes_in_cenovnik(core::LoadedSets& sets
     sets.load_changed({id});
     if (!sets.read_ok(id))
         return fail(core::plain_failure(core::lookup_text("skup_nije_procitan", "the stored data could not be read")));
-    std::optional<CodeUpdate> done;
-    const auto ran = sets.run([&](const core::LoadedSets& held) -> core::Result<core::Change> {
+    // What the stored computation assigned; the list itself goes to the change.
+    using Assigned = core::Outcome<std::size_t>;
+    const auto committed = core::commit(sets, [](const core::LoadedSets& held) -> core::Result<Assigned> {
         auto update = update_product_codes_in_cenovnik(held.get(id));
         if (!update) return update.error();
-        core::Change change;
-        if (update->assigned > 0) change.set(id, update->cenovnik);
-        done = std::move(*update);
-        return change;
+        Assigned outcome{{}, update->assigned};
+        if (update->assigned > 0) outcome.change.set(id, std::move(update->cenovnik));
+        return outcome;
     });
-    if (!ran) return fail(ran.error());
-    if (done->assigned > 0) std::cout << "✅ Product codes updated in cenovnik" << std::endl;
-    return std::move(*done);
+    if (!committed) return fail(committed.error());
+    if (committed.shown > 0) std::cout << "✅ Product codes updated in cenovnik" << std::endl;
+    return CodeUpdate{sets.get(id), committed.shown};
 }
 
 std::vector<std::string> get_all_product_codes(const Json& cenovnik) {

@@ -8,6 +8,8 @@
 
 #include <fstream>
 #include <functional>
+#include <utility>
+#include <vector>
 
 #ifndef _WIN32
 #include <sys/resource.h>
@@ -18,6 +20,7 @@
 #include <QFileInfo>
 #include <xlsxwriter.h>
 
+#include "core/progress.h"
 #include "core/xlsx_reader.h"
 #include "support/raw_xlsx.h"
 #include "support/workdir.h"
@@ -196,6 +199,73 @@ TEST_F(XlsxReaderTest, FilesThatAreNoWorkbookAreRefusedAndLeftAsTheyAre) {
         EXPECT_FALSE(read.error().params["e"].get<std::string>().empty()) << "the reason is named";
         EXPECT_NE(read.error().text().find(path), std::string::npos);
         EXPECT_EQ(workdir_->snapshot(), before);
+    }
+}
+
+// A sheet of some thousand rows, its part over a megabyte: the count rises
+// from nothing to its total as the part is unpacked and then parsed, every
+// few hundred rows, and a stop before the end leaves nothing read.
+TEST_F(XlsxReaderTest, TheReadCountsTheSheetUpToItsTotalAndStopsWhenAsked) {
+    constexpr int ROWS = 5000;
+    const std::string long_text(200, 'x');
+    const std::string path = write_book(
+        [&](lxw_workbook*, lxw_worksheet* sheet) {
+            worksheet_write_string(sheet, 0, 0, "naziv", nullptr);
+            worksheet_write_string(sheet, 0, 1, "cena", nullptr);
+            for (int r = 1; r <= ROWS; ++r) {
+                worksheet_write_string(sheet, static_cast<lxw_row_t>(r), 0, long_text.c_str(), nullptr);
+                worksheet_write_number(sheet, static_cast<lxw_row_t>(r), 1, r, nullptr);
+            }
+        },
+        true);
+
+    std::vector<std::pair<std::size_t, std::size_t>> heard;
+    const auto read = read_first_sheet(path, [&](std::size_t done, std::size_t total) {
+        heard.emplace_back(done, total);
+        return true;
+    });
+    ASSERT_TRUE(read.ok()) << read.error().text();
+    ASSERT_EQ(read->rows.size(), static_cast<std::size_t>(ROWS));
+    EXPECT_DOUBLE_EQ(read->rows.back()[1].number, ROWS);
+
+    ASSERT_GE(heard.size(), 3u);
+    const std::size_t total = heard.front().second;
+    EXPECT_GT(total, 2u * 1024 * 1024) << "twice a part of over a megabyte";
+    EXPECT_EQ(heard.front().first, 0u);
+    EXPECT_EQ(heard.back(), std::make_pair(total, total));
+    std::size_t unpacking = 0, parsing = 0;
+    for (std::size_t i = 0; i < heard.size(); ++i) {
+        EXPECT_EQ(heard[i].second, total) << i;
+        if (i > 0) {
+            EXPECT_GE(heard[i].first, heard[i - 1].first) << i;
+        }
+        if (heard[i].first > 0 && heard[i].first < total / 2) ++unpacking;
+        if (heard[i].first > total / 2 && heard[i].first < total) ++parsing;
+    }
+    EXPECT_GE(unpacking, 1u) << "the part is counted as it is unpacked";
+    EXPECT_EQ(parsing, static_cast<std::size_t>(ROWS + 1) / vlx::core::PROGRESS_ROWS) << "every few hundred rows";
+    std::size_t first_parsed = 0;
+    while (heard[first_parsed].first <= total / 2) ++first_parsed;
+
+    struct Stop {
+        const char* behaviour;
+        std::size_t at_call;  // the call that answers false, from 0
+        bool read;
+    };
+    for (const Stop stop : {Stop{"before the part is unpacked", 0, false}, Stop{"while it is parsed", first_parsed + 1, false},
+                            Stop{"once it is read whole", heard.size() - 1, true}}) {
+        SCOPED_TRACE(stop.behaviour);
+        std::size_t calls = 0;
+        const auto stopped =
+            read_first_sheet(path, [&](std::size_t, std::size_t) { return calls++ != stop.at_call; });
+        ASSERT_EQ(stopped.ok(), stop.read);
+        if (!stop.read) {
+            EXPECT_EQ(stopped.error().key, "excel_read_stopped");
+            EXPECT_EQ(stopped.error().params["file"], path);
+            EXPECT_EQ(calls, stop.at_call + 1) << "no word after the stop";
+        } else {
+            EXPECT_EQ(stopped->rows.size(), static_cast<std::size_t>(ROWS));
+        }
     }
 }
 

@@ -33,8 +33,21 @@ CodeSource fixed_code(std::string code) {
     return [code] { return code; };
 }
 
-core::Result<NewMaterial> add(const MaterialForm& f, const Json& cenovnik, const CodeSource& next = fixed_code("100001")) {
+core::Result<MaterialOutcome> add(const MaterialForm& f, const Json& cenovnik,
+                                  const CodeSource& next = fixed_code("100001")) {
     return dodaj_materijal(f, cenovnik, next, "2025-03-14", "CEN_20250314_093005_0a1b2c3d");
+}
+
+// The price list as the change leaves `cenovnik`.
+Json after(const core::Change& change, const Json& cenovnik) { return change.applied_to(DataSetId::cenovnik, cenovnik); }
+
+// The item an add appended to `cenovnik`.
+Json added_item(const MaterialOutcome& added, const Json& cenovnik) { return after(added.change, cenovnik).back(); }
+
+// The change's one log entry.
+const core::LogEntry& logged(const MaterialOutcome& outcome) {
+    EXPECT_EQ(outcome.change.logs.size(), 1U);
+    return outcome.change.logs.at(0);
 }
 
 TEST(SafeFloatConvert, ReadsTypedPricesAndRefusesText) {
@@ -64,26 +77,29 @@ TEST(DodajMaterijal, StoresTheItemAsTyped) {
     const Json cenovnik = Json::array({make_item("100000", "Karton")});
     const auto added = add(form("  Folija  ", " 123 ", "12,50", "Finished Product", " m2 "), cenovnik);
     ASSERT_TRUE(added.ok()) << added.error().text();
-    EXPECT_EQ(added->item, (Json{{"sifra_proizvoda", "000123"},
+    const Json list = after(added->change, cenovnik);
+    ASSERT_EQ(list.size(), 2U);
+    EXPECT_EQ(list[0], cenovnik[0]);
+    EXPECT_EQ(list[1], (Json{{"sifra_proizvoda", "000123"},
+                             {"naziv", "Folija"},
+                             {"cena", 12.5},
+                             {"jedinica", "m2"},
+                             {"tip_proizvoda", "Finished goods"},
+                             {"datum_dodavanja", "2025-03-14"},
+                             {"transaction_id", "CEN_20250314_093005_0a1b2c3d"}}));
+    EXPECT_TRUE(added->change.sets.empty()) << "appended, not the list written whole";
+    EXPECT_FALSE(added->shown.warning);
+    EXPECT_EQ(added->shown.message, "Material 'Folija' successfully added");
+    const core::LogEntry& log = logged(*added);
+    EXPECT_EQ(log.tip_operacije, "Add");
+    EXPECT_EQ(log.opis, "Material added to price list: Folija");
+    EXPECT_EQ(log.detalji, (Json{{"sifra_proizvoda", "000123"},
                                  {"naziv", "Folija"},
                                  {"cena", 12.5},
                                  {"jedinica", "m2"},
                                  {"tip_proizvoda", "Finished goods"},
-                                 {"datum_dodavanja", "2025-03-14"},
-                                 {"transaction_id", "CEN_20250314_093005_0a1b2c3d"}}));
-    ASSERT_EQ(added->cenovnik.size(), 2U);
-    EXPECT_EQ(added->cenovnik[1], added->item);
-    EXPECT_FALSE(added->warning);
-    EXPECT_EQ(added->message, "Material 'Folija' successfully added");
-    EXPECT_EQ(added->log.tip_operacije, "Add");
-    EXPECT_EQ(added->log.opis, "Material added to price list: Folija");
-    EXPECT_EQ(added->log.detalji, (Json{{"sifra_proizvoda", "000123"},
-                                        {"naziv", "Folija"},
-                                        {"cena", 12.5},
-                                        {"jedinica", "m2"},
-                                        {"tip_proizvoda", "Finished goods"},
-                                        {"transaction_id", "CEN_20250314_093005_0a1b2c3d"},
-                                        {"tab", "Price List"}}));
+                                 {"transaction_id", "CEN_20250314_093005_0a1b2c3d"},
+                                 {"tab", "Price List"}}));
 }
 
 TEST(DodajMaterijal, TypeAndCodeChoices) {
@@ -105,8 +121,9 @@ TEST(DodajMaterijal, TypeAndCodeChoices) {
         SCOPED_TRACE(c.behaviour);
         const auto added = add(form("Traka", c.sifra, "3", c.tip), Json::array());
         ASSERT_TRUE(added.ok()) << added.error().text();
-        EXPECT_EQ(added->item["tip_proizvoda"], c.stored_tip);
-        EXPECT_EQ(added->item["sifra_proizvoda"], c.stored_code);
+        const Json item = added_item(*added, Json::array());
+        EXPECT_EQ(item["tip_proizvoda"], c.stored_tip);
+        EXPECT_EQ(item["sifra_proizvoda"], c.stored_code);
     }
 }
 
@@ -150,9 +167,9 @@ TEST(DodajMaterijal, AdvisoryCheckWarnsAndTheAddGoesOn) {
         SCOPED_TRACE(c.behaviour);
         const auto added = add(c.form, cenovnik);
         ASSERT_TRUE(added.ok());
-        ASSERT_TRUE(added->warning);
-        EXPECT_EQ(*added->warning, c.warning);
-        EXPECT_EQ(added->cenovnik.size(), 2U);
+        ASSERT_TRUE(added->shown.warning);
+        EXPECT_EQ(*added->shown.warning, c.warning);
+        EXPECT_EQ(after(added->change, cenovnik).size(), 2U);
     }
     const auto check = validate_material_before_add("Folija", 2.0, "kom", cenovnik);
     EXPECT_TRUE(check.valid);
@@ -169,8 +186,8 @@ TEST(DodajMaterijal, LogTypeFollowsTheLanguage) {
     const auto added = add(form("Traka", "1", "3"), Json::array());
     core::install_text_lookup({});
     ASSERT_TRUE(added.ok());
-    EXPECT_EQ(added->log.tip_operacije, "Dodaj");
-    EXPECT_EQ(added->log.detalji["tab"], "Cenovnik");
+    EXPECT_EQ(logged(*added).tip_operacije, "Dodaj");
+    EXPECT_EQ(logged(*added).detalji["tab"], "Cenovnik");
 }
 
 TEST(MaterialRows, RowsAndSearch) {
@@ -210,13 +227,13 @@ TEST(IzmeniMaterijal, PriceEditKeepsATypeTheListDoesNotOffer) {
     const auto row = material_row(cenovnik[0]);
     const auto edited = izmeni_materijal(cenovnik, row, form(row.naziv, row.sifra, "15,00", row.tip, row.jedinica));
     ASSERT_TRUE(edited.ok()) << edited.error().text();
-    EXPECT_EQ(edited->place, 0u);
-    const Json& item = edited->item;
+    EXPECT_TRUE(edited->change.sets.empty()) << "the item replaced in its place";
+    const Json item = after(edited->change, cenovnik)[0];
     EXPECT_EQ(item["tip_proizvoda"], "Gotov proizvod");
     EXPECT_DOUBLE_EQ(item["cena"].get<double>(), 15.0);
     EXPECT_EQ(item["datum_dodavanja"], "2025-03-01");
     EXPECT_EQ(item["transaction_id"], cenovnik[0]["transaction_id"]);
-    EXPECT_EQ(edited->log.detalji["tip_proizvoda"], "Gotov proizvod");
+    EXPECT_EQ(logged(*edited).detalji["tip_proizvoda"], "Gotov proizvod");
 }
 
 TEST(IzmeniMaterijal, TypeChosenOrTyped) {
@@ -237,7 +254,7 @@ TEST(IzmeniMaterijal, TypeChosenOrTyped) {
         SCOPED_TRACE(c.behaviour);
         const auto edited = izmeni_materijal(cenovnik, row, form("Kutija", "", "10", c.tip));
         ASSERT_TRUE(edited.ok());
-        EXPECT_EQ(edited->item["tip_proizvoda"], c.stored);
+        EXPECT_EQ(after(edited->change, cenovnik)[0]["tip_proizvoda"], c.stored);
     }
 }
 
@@ -245,23 +262,27 @@ TEST(IzmeniMaterijal, ChangesTheFirstItemOfTheCode) {
     const Json cenovnik = Json::array({make_item("100005", "Prvi"), make_item("100005", "Drugi"), make_item("123", "Stari")});
     const auto edited = izmeni_materijal(cenovnik, material_row(cenovnik[1]), form(" Novi ", "", "7.5", "Material", "kg"));
     ASSERT_TRUE(edited.ok());
-    EXPECT_EQ(edited->place, 0u) << "the first item of the code, not the row's";
-    EXPECT_EQ(edited->item["naziv"], "Novi");
-    EXPECT_EQ(edited->item["jedinica"], "kg");
-    EXPECT_EQ(edited->message, "Material 'Novi' successfully updated");
-    EXPECT_EQ(edited->log.tip_operacije, "Edit");
-    EXPECT_EQ(edited->log.opis, "Material updated: Novi");
-    EXPECT_EQ(edited->log.detalji, (Json{{"sifra_proizvoda", "100005"},
-                                         {"naziv", "Novi"},
-                                         {"cena", 7.5},
-                                         {"jedinica", "kg"},
-                                         {"tip_proizvoda", "Material"},
-                                         {"tab", "Price List"}}));
+    const Json list = after(edited->change, cenovnik);
+    EXPECT_EQ(list[0]["naziv"], "Novi") << "the first item of the code, not the row's";
+    EXPECT_EQ(list[0]["jedinica"], "kg");
+    EXPECT_EQ(list[1], cenovnik[1]);
+    EXPECT_EQ(edited->shown.message, "Material 'Novi' successfully updated");
+    const core::LogEntry& log = logged(*edited);
+    EXPECT_EQ(log.tip_operacije, "Edit");
+    EXPECT_EQ(log.opis, "Material updated: Novi");
+    EXPECT_EQ(log.detalji, (Json{{"sifra_proizvoda", "100005"},
+                                 {"naziv", "Novi"},
+                                 {"cena", 7.5},
+                                 {"jedinica", "kg"},
+                                 {"tip_proizvoda", "Material"},
+                                 {"tab", "Price List"}}));
 
     const auto legacy = izmeni_materijal(cenovnik, material_row(cenovnik[2]), form("Stari", "", "1"));
     ASSERT_TRUE(legacy.ok()) << "the padded row code finds the item stored as 123";
-    EXPECT_EQ(legacy->place, 2u);
-    EXPECT_EQ(legacy->item["sifra_proizvoda"], "123");
+    const Json legacy_list = after(legacy->change, cenovnik);
+    EXPECT_EQ(legacy_list[2]["naziv"], "Stari");
+    EXPECT_EQ(legacy_list[2]["cena"], 1.0);
+    EXPECT_EQ(legacy_list[2]["sifra_proizvoda"], "123");
 }
 
 TEST(IzmeniMaterijal, Refusals) {
@@ -292,20 +313,22 @@ TEST(ObrisiMaterijal, RemovesEveryItemOfTheCode) {
                                        make_item("100005", "Drugi"), make_item("0100005", "Treci"), make_item("123", "Stari")});
     const auto row = material_row(cenovnik[0]);
     const auto deleted = obrisi_materijal(cenovnik, row);
-    EXPECT_EQ(deleted.removed, 3U);
-    EXPECT_EQ(deleted.cenovnik, (Json::array({cenovnik[1], cenovnik[4]})));
-    EXPECT_EQ(deleted.message, "Material 'Prvi' successfully deleted");
-    EXPECT_EQ(deleted.log.tip_operacije, "Delete");
-    EXPECT_EQ(deleted.log.opis, "Material deleted from price list: Prvi");
-    EXPECT_EQ(deleted.log.detalji, (Json{{"sifra_proizvoda", "100005"},
-                                         {"naziv", "Prvi"},
-                                         {"cena", "12.50"},
-                                         {"jedinica", "kom"},
-                                         {"tip_proizvoda", "Material"},
-                                         {"tab", "Price List"}}));
+    EXPECT_EQ(after(deleted.change, cenovnik), (Json::array({cenovnik[1], cenovnik[4]})));
+    EXPECT_EQ(deleted.shown.message, "Material 'Prvi' successfully deleted");
+    const core::LogEntry& log = logged(deleted);
+    EXPECT_EQ(log.tip_operacije, "Delete");
+    EXPECT_EQ(log.opis, "Material deleted from price list: Prvi");
+    EXPECT_EQ(log.detalji, (Json{{"sifra_proizvoda", "100005"},
+                                 {"naziv", "Prvi"},
+                                 {"cena", "12.50"},
+                                 {"jedinica", "kom"},
+                                 {"tip_proizvoda", "Material"},
+                                 {"tab", "Price List"}}));
 
-    EXPECT_EQ(obrisi_materijal(cenovnik, material_row(cenovnik[1])).removed, 0U) << "an item without a code";
-    EXPECT_EQ(obrisi_materijal(cenovnik, material_row(cenovnik[4])).removed, 1U) << "legacy code shown padded";
+    EXPECT_EQ(after(obrisi_materijal(cenovnik, material_row(cenovnik[1])).change, cenovnik).size(), 5U)
+            << "an item without a code";
+    EXPECT_EQ(after(obrisi_materijal(cenovnik, material_row(cenovnik[4])).change, cenovnik).size(), 4U)
+            << "legacy code shown padded";
 }
 
 TEST(CodeTools, TransformsOfTheStoredList) {
@@ -322,38 +345,44 @@ TEST(CodeTools, TransformsOfTheStoredList) {
     });
 
     const auto cleaned = ocisti_duplikate(list);
-    ASSERT_TRUE(cleaned.cenovnik);
+    ASSERT_TRUE(cleaned.shown.changed);
+    const Json cleaned_list = after(cleaned.change, list);
     std::vector<std::string> kept;
-    for (const auto& item : *cleaned.cenovnik) kept.push_back(item["naziv"]);
+    for (const auto& item : cleaned_list) kept.push_back(item["naziv"]);
     EXPECT_EQ(kept, (std::vector<std::string>{"A", "B", "C", "E", "G", "H", "I"}));
-    EXPECT_EQ(cleaned.message.text, "Cleaned 2 duplicate(s). Before: 9, After: 7");
-    EXPECT_EQ(cleaned.message.kind, MessageKind::success);
-    const auto clean_again = ocisti_duplikate(*cleaned.cenovnik);
-    EXPECT_FALSE(clean_again.cenovnik);
-    EXPECT_EQ(clean_again.message.text, "No duplicates found.");
+    EXPECT_EQ(cleaned.shown.message.text, "Cleaned 2 duplicate(s). Before: 9, After: 7");
+    EXPECT_EQ(cleaned.shown.message.kind, MessageKind::success);
+    const auto clean_again = ocisti_duplikate(cleaned_list);
+    EXPECT_FALSE(clean_again.shown.changed);
+    EXPECT_TRUE(clean_again.change.empty());
+    EXPECT_EQ(clean_again.shown.message.text, "No duplicates found.");
 
     CaptureStdout();
     const auto formatted = formatiraj_sifre(list);
     EXPECT_THAT(GetCapturedStdout(), ::testing::HasSubstr("[TOOL] Formatirana šifra: 123 → 000123"));
-    ASSERT_TRUE(formatted.cenovnik);
-    EXPECT_EQ((*formatted.cenovnik)[0]["sifra_proizvoda"], "000123");
-    EXPECT_EQ((*formatted.cenovnik)[6]["sifra_proizvoda"], "000123") << "a number becomes padded text";
-    EXPECT_EQ((*formatted.cenovnik)[7]["sifra_proizvoda"], "1234567");
-    EXPECT_EQ((*formatted.cenovnik)[8]["sifra_proizvoda"], "AB12");
-    EXPECT_EQ((*formatted.cenovnik)[5], list[5]) << "sifra is not touched";
-    EXPECT_EQ(formatted.message.text, "Formatted 2 product code(s) to 6-digit format.");
-    const auto format_again = formatiraj_sifre(*formatted.cenovnik);
-    EXPECT_FALSE(format_again.cenovnik);
-    EXPECT_EQ(format_again.message.text, "All product codes are already in correct format.");
+    ASSERT_TRUE(formatted.shown.changed);
+    const Json formatted_list = after(formatted.change, list);
+    EXPECT_EQ(formatted_list[0]["sifra_proizvoda"], "000123");
+    EXPECT_EQ(formatted_list[6]["sifra_proizvoda"], "000123") << "a number becomes padded text";
+    EXPECT_EQ(formatted_list[7]["sifra_proizvoda"], "1234567");
+    EXPECT_EQ(formatted_list[8]["sifra_proizvoda"], "AB12");
+    EXPECT_EQ(formatted_list[5], list[5]) << "sifra is not touched";
+    EXPECT_EQ(formatted.shown.message.text, "Formatted 2 product code(s) to 6-digit format.");
+    const auto format_again = formatiraj_sifre(formatted_list);
+    EXPECT_FALSE(format_again.shown.changed);
+    EXPECT_TRUE(format_again.change.empty());
+    EXPECT_EQ(format_again.shown.message.text, "All product codes are already in correct format.");
 
     const auto updated = azuriraj_sifre_proizvoda(list);
-    ASSERT_TRUE(updated.cenovnik);
-    EXPECT_EQ((*updated.cenovnik)[4]["sifra_proizvoda"], "100000");
-    EXPECT_EQ((*updated.cenovnik)[5]["sifra_proizvoda"], "100002");
-    EXPECT_EQ(updated.message.text, "Product codes updated");
-    const auto update_again = azuriraj_sifre_proizvoda(*updated.cenovnik);
-    EXPECT_FALSE(update_again.cenovnik);
-    EXPECT_EQ(update_again.message.text, "All products already have codes");
+    ASSERT_TRUE(updated.shown.changed);
+    const Json updated_list = after(updated.change, list);
+    EXPECT_EQ(updated_list[4]["sifra_proizvoda"], "100000");
+    EXPECT_EQ(updated_list[5]["sifra_proizvoda"], "100002");
+    EXPECT_EQ(updated.shown.message.text, "Product codes updated");
+    const auto update_again = azuriraj_sifre_proizvoda(updated_list);
+    EXPECT_FALSE(update_again.shown.changed);
+    EXPECT_TRUE(update_again.change.empty());
+    EXPECT_EQ(update_again.shown.message.text, "All products already have codes");
 }
 
 TEST(GenerateCode, NeedsAName) {
@@ -372,12 +401,13 @@ TEST_F(StoredCenovnikTest, AddedPriceIsStoredAsTyped) {
     test::store_set(DataSetId::gotovi_proizvodi, Json::array({{{"sifra_proizvoda", "100001"}}}));
     core::LoadedSets sets;
     sets.load({DataSetId::cenovnik, DataSetId::gotovi_proizvodi});
-    NewMaterial added;
-    ASSERT_TRUE(sets.run(material_add_operation(form("Folija", "", "12,50"), &added)));
-    EXPECT_EQ(added.item["sifra_proizvoda"], "100002") << "past the code of a finished-goods record";
-    EXPECT_THAT(added.item["transaction_id"].get<std::string>(), ::testing::StartsWith("CEN_"));
+    const auto added = core::commit(sets, material_add_operation(form("Folija", "", "12,50")));
+    ASSERT_TRUE(added);
+    EXPECT_EQ(added.shown.message, "Material 'Folija' successfully added");
     const Json stored = core::load_set(DataSetId::cenovnik).data;
     ASSERT_EQ(stored.size(), 1U);
+    EXPECT_EQ(stored[0]["sifra_proizvoda"], "100002") << "past the code of a finished-goods record";
+    EXPECT_THAT(stored[0]["transaction_id"].get<std::string>(), ::testing::StartsWith("CEN_"));
     EXPECT_DOUBLE_EQ(stored[0]["cena"].get<double>(), 12.5);
 }
 
@@ -387,14 +417,17 @@ TEST_F(StoredCenovnikTest, ToolsRereadAndStoreTheList) {
     test::store_set(DataSetId::cenovnik, Json::array({make_item("100001", "A"), make_item("100001", "B"),
                                                       {{"naziv", "C"}, {"sifra_proizvoda", 42}}}));
     const auto cleaned = run_code_tool(CodeTool::ocisti_duplikate, sets);
-    ASSERT_TRUE(cleaned.cenovnik) << "the tool works on the list as stored now";
-    EXPECT_EQ(core::load_set(DataSetId::cenovnik).data, *cleaned.cenovnik);
-    EXPECT_EQ(sets.get(DataSetId::cenovnik), *cleaned.cenovnik) << "the owner holds what is stored";
+    ASSERT_TRUE(cleaned.changed) << "the tool works on the list as stored now";
+    const Json stored = core::load_set(DataSetId::cenovnik).data;
+    ASSERT_EQ(stored.size(), 2U);
+    EXPECT_EQ(stored[0]["naziv"], "A");
+    EXPECT_EQ(stored[1]["naziv"], "C");
+    EXPECT_EQ(sets.get(DataSetId::cenovnik), stored) << "the owner holds what is stored";
     const auto formatted = run_code_tool(CodeTool::formatiraj_sifre, sets);
-    ASSERT_TRUE(formatted.cenovnik);
+    ASSERT_TRUE(formatted.changed);
     EXPECT_EQ(core::load_set(DataSetId::cenovnik).data[1]["sifra_proizvoda"], "000042");
     const auto nothing = run_code_tool(CodeTool::azuriraj_sifre_proizvoda, sets);
-    EXPECT_FALSE(nothing.cenovnik);
+    EXPECT_FALSE(nothing.changed);
     EXPECT_EQ(nothing.message.text, "All products already have codes");
 }
 
@@ -403,7 +436,7 @@ TEST_F(StoredCenovnikTest, ToolsReportAFailedSave) {
     test::refuse_saves(DataSetId::cenovnik);
     core::LoadedSets sets;
     const auto refused = run_code_tool(CodeTool::ocisti_duplikate, sets);
-    EXPECT_FALSE(refused.cenovnik) << "no list to show when it was not stored";
+    EXPECT_FALSE(refused.changed) << "no list to show when it was not stored";
     EXPECT_EQ(refused.message.kind, MessageKind::error);
     EXPECT_THAT(refused.message.text, ::testing::StartsWith("Error cleaning duplicates: "));
     EXPECT_EQ(core::load_set(DataSetId::cenovnik).data.size(), 2U);
@@ -415,7 +448,7 @@ TEST_F(StoredCenovnikTest, ToolsLeaveAListThatCannotBeRead) {
     test::corrupt_set(DataSetId::cenovnik);
     core::LoadedSets sets;
     const auto unread = run_code_tool(CodeTool::azuriraj_sifre_proizvoda, sets);
-    EXPECT_FALSE(unread.cenovnik);
+    EXPECT_FALSE(unread.changed);
     EXPECT_EQ(unread.message.kind, MessageKind::error);
     EXPECT_THAT(unread.message.text, ::testing::StartsWith("Error updating codes: "));
     EXPECT_EQ(test::row_count(DataSetId::cenovnik), 3);

@@ -42,6 +42,11 @@ ImportContext context_for(Json stored_cenovnik = Json::array(), Json stored_goto
     return c;
 }
 
+// The price list as the import leaves `cenovnik`.
+Json after(const ImportOutcome& imported, const Json& cenovnik) {
+    return imported.change.applied_to(core::DataSetId::cenovnik, cenovnik);
+}
+
 class CenovnikExcelTest : public test::WorkdirTest {};
 
 TEST_F(CenovnikExcelTest, RowsGetTheirCodesPricesUnitsAndTypes) {
@@ -86,11 +91,13 @@ TEST_F(CenovnikExcelTest, RowsGetTheirCodesPricesUnitsAndTypes) {
 
     const auto imported = ucitaj_cenovnik_rows(sheet, page_copy, context_for(page_copy));
     ASSERT_TRUE(imported.ok()) << imported.error().text();
-    ASSERT_EQ(imported->cenovnik.size(), cases.size() + 1);
-    EXPECT_EQ(imported->cenovnik[0], page_copy[0]) << "the page's items stay first";
+    EXPECT_TRUE(imported->change.sets.empty()) << "the rows appended, not the list written whole";
+    const Json list = after(*imported, page_copy);
+    ASSERT_EQ(list.size(), cases.size() + 1);
+    EXPECT_EQ(list[0], page_copy[0]) << "the page's items stay first";
     for (std::size_t i = 0; i < cases.size(); ++i) {
         SCOPED_TRACE(cases[i].behaviour);
-        const Json& item = imported->cenovnik[i + 1];
+        const Json& item = list[i + 1];
         EXPECT_EQ(item["sifra_proizvoda"], cases[i].sifra);
         EXPECT_DOUBLE_EQ(item["cena"].get<double>(), cases[i].cena);
         EXPECT_EQ(item["naziv"], cases[i].naziv);
@@ -100,15 +107,17 @@ TEST_F(CenovnikExcelTest, RowsGetTheirCodesPricesUnitsAndTypes) {
         EXPECT_EQ(item["transaction_id"], "CEN_TEST_" + std::to_string(i + 1));
         EXPECT_EQ(item.size(), 7U) << "the workbook's other columns are not kept";
     }
-    EXPECT_EQ(imported->imported, cases.size());
-    EXPECT_EQ(imported->from_workbook, 3U);
-    EXPECT_EQ(imported->generated, 5U);
-    EXPECT_EQ(imported->summary,
+    EXPECT_EQ(imported->shown.imported, cases.size());
+    EXPECT_EQ(imported->shown.from_workbook, 3U);
+    EXPECT_EQ(imported->shown.generated, 5U);
+    EXPECT_EQ(imported->shown.summary,
               "Price list successfully loaded\n\n[DATA] Ukupno učitano: 8 materijala\n"
               "🔢 Šifre iz Excel-a: 3\n🆕 Generisane šifre: 5");
-    EXPECT_EQ(imported->log.tip_operacije, "Load from Excel");
-    EXPECT_EQ(imported->log.opis, "Price list loaded from Excel file: 8 materials");
-    EXPECT_EQ(imported->log.detalji, (Json{{"fajl", "/tmp/cenovnik.xlsx"}, {"broj_materials", 8}, {"tab", "Price List"}}));
+    ASSERT_EQ(imported->change.logs.size(), 1U);
+    const core::LogEntry& log = imported->change.logs[0];
+    EXPECT_EQ(log.tip_operacije, "Load from Excel");
+    EXPECT_EQ(log.opis, "Price list loaded from Excel file: 8 materials");
+    EXPECT_EQ(log.detalji, (Json{{"fajl", "/tmp/cenovnik.xlsx"}, {"broj_materials", 8}, {"tab", "Price List"}}));
 }
 
 TEST_F(CenovnikExcelTest, GeneratedCodesPassStoredCodesAndEachOther) {
@@ -119,10 +128,10 @@ TEST_F(CenovnikExcelTest, GeneratedCodesPassStoredCodesAndEachOther) {
     const auto fresh = ucitaj_cenovnik_rows(sheet, Json::array(), context_for());
     ASSERT_TRUE(fresh.ok());
     std::vector<std::string> codes;
-    for (const auto& item : fresh->cenovnik) codes.push_back(item["sifra_proizvoda"]);
+    for (const auto& item : after(*fresh, Json::array())) codes.push_back(item["sifra_proizvoda"]);
     EXPECT_EQ(codes, (std::vector<std::string>{"100001", "100002", "100003"}));
-    EXPECT_EQ(fresh->from_workbook, 0U);
-    EXPECT_EQ(fresh->generated, 3U);
+    EXPECT_EQ(fresh->shown.from_workbook, 0U);
+    EXPECT_EQ(fresh->shown.generated, 3U);
 
     // Stored finished goods (under sifra too) and stored items count as taken.
     const Json gotovi = Json::array({Json{{"sifra", "100001"}}, Json{{"sifra_proizvoda", " 100003 "}}});
@@ -130,7 +139,7 @@ TEST_F(CenovnikExcelTest, GeneratedCodesPassStoredCodesAndEachOther) {
     const auto past = ucitaj_cenovnik_rows(sheet, Json::array(), context_for(stored, gotovi));
     ASSERT_TRUE(past.ok());
     codes.clear();
-    for (const auto& item : past->cenovnik) codes.push_back(item["sifra_proizvoda"]);
+    for (const auto& item : after(*past, Json::array())) codes.push_back(item["sifra_proizvoda"]);
     EXPECT_EQ(codes, (std::vector<std::string>{"100004", "100005", "100006"}));
 }
 
@@ -188,13 +197,14 @@ TEST_F(CenovnikExcelTest, WorkbookOfAnotherToolImports) {
     c.path = path;
     const auto imported = ucitaj_cenovnik_file(Json::array(), c);
     ASSERT_TRUE(imported.ok()) << imported.error().text();
-    ASSERT_EQ(imported->cenovnik.size(), 2U);
-    EXPECT_EQ(imported->cenovnik[0]["sifra_proizvoda"], "000077");
-    EXPECT_EQ(imported->cenovnik[0]["naziv"], "Karton 5sl");
-    EXPECT_DOUBLE_EQ(imported->cenovnik[0]["cena"].get<double>(), 145.8);
-    EXPECT_EQ(imported->cenovnik[1]["sifra_proizvoda"], "100001");
-    EXPECT_DOUBLE_EQ(imported->cenovnik[1]["cena"].get<double>(), 1250.0);
-    EXPECT_EQ(imported->cenovnik[1]["jedinica"], "kg");
+    const Json list = after(*imported, Json::array());
+    ASSERT_EQ(list.size(), 2U);
+    EXPECT_EQ(list[0]["sifra_proizvoda"], "000077");
+    EXPECT_EQ(list[0]["naziv"], "Karton 5sl");
+    EXPECT_DOUBLE_EQ(list[0]["cena"].get<double>(), 145.8);
+    EXPECT_EQ(list[1]["sifra_proizvoda"], "100001");
+    EXPECT_DOUBLE_EQ(list[1]["cena"].get<double>(), 1250.0);
+    EXPECT_EQ(list[1]["jedinica"], "kg");
 }
 
 TEST_F(CenovnikExcelTest, ExportHoldsTheColumnUnionAndImportsAgainUnderNewCodes) {
@@ -220,12 +230,13 @@ TEST_F(CenovnikExcelTest, ExportHoldsTheColumnUnionAndImportsAgainUnderNewCodes)
     c.path = path;
     const auto again = ucitaj_cenovnik_file(list, c);
     ASSERT_TRUE(again.ok());
-    ASSERT_EQ(again->cenovnik.size(), 4U) << "every row is added again";
-    EXPECT_EQ(again->cenovnik[2]["sifra_proizvoda"], "100002");
-    EXPECT_EQ(again->cenovnik[3]["sifra_proizvoda"], "100003");
-    EXPECT_EQ(again->cenovnik[2]["naziv"], "Karton");
-    EXPECT_DOUBLE_EQ(again->cenovnik[2]["cena"].get<double>(), 12.5);
-    EXPECT_EQ(again->generated, 2U);
+    const Json again_list = after(*again, list);
+    ASSERT_EQ(again_list.size(), 4U) << "every row is added again";
+    EXPECT_EQ(again_list[2]["sifra_proizvoda"], "100002");
+    EXPECT_EQ(again_list[3]["sifra_proizvoda"], "100003");
+    EXPECT_EQ(again_list[2]["naziv"], "Karton");
+    EXPECT_DOUBLE_EQ(again_list[2]["cena"].get<double>(), 12.5);
+    EXPECT_EQ(again->shown.generated, 2U);
 
     const auto blocked = write_cenovnik_workbook(list, workdir_->file("no/such/folder/x.xlsx"));
     ASSERT_FALSE(blocked.ok());

@@ -1,14 +1,22 @@
 // The price-list page's import/export block offscreen with scripted file
-// choosers: an import that saves, logs, refreshes and sums up; imports that
+// choosers: an import that saves, logs, refreshes and sums up, its dialog
+// counting the workbook's read and then its rows; imports that
 // are refused or whose save fails change nothing and say so; the two exports
 // write where they were told and log it.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <array>
+#include <string>
+#include <utility>
+#include <vector>
+
 #include <QFileInfo>
 #include <QLabel>
+#include <QProgressDialog>
 #include <QTableView>
 
+#include "core/progress.h"
 #include "core/utils_storage.h"
 #include "core/xlsx_reader.h"
 #include "core/xlsx_writer.h"
@@ -20,6 +28,7 @@
 #include "support/workdir.h"
 #include "ui/busy_cursor.h"
 #include "ui/notebook.h"
+#include "ui/progress_dialog.h"
 
 namespace vlx::masterdata {
 namespace {
@@ -94,6 +103,36 @@ TEST_F(CenovnikExcelTabTest, TheImportWorksUnderTheBusyCursorAndTellsWithout) {
     EXPECT_EQ(busy_at_write, std::vector<bool>{true});
     EXPECT_FALSE(ui::BusyCursor::shown()) << "gone before the summary";
     EXPECT_EQ(stored(DataSetId::cenovnik).size(), 1U);
+}
+
+// The dialog's figure follows the workbook as it is read (its bytes, far
+// more than its rows), up to its total, and then the rows as they are added.
+TEST_F(CenovnikExcelTabTest, TheImportDialogCountsTheWorkbookAsItIsReadAndThenItsRows) {
+    constexpr int ROWS = 2000;
+    open();
+    std::vector<std::array<std::string, 3>> rows;
+    for (int i = 0; i < ROWS; ++i) rows.push_back({"Lepak " + std::to_string(i), "2", "kg"});
+    dialogs_.open_file_answers.push_back(QString::fromStdString(workbook(rows)));
+    std::vector<std::pair<int, int>> steps;  // value, maximum
+    ui::WorkProgress::set_observer([&](QProgressDialog& dialog) { steps.emplace_back(dialog.value(), dialog.maximum()); });
+    tab_->ucitaj_cenovnik_excel();
+    ui::WorkProgress::set_observer({});
+    ASSERT_EQ(stored(DataSetId::cenovnik).size(), static_cast<std::size_t>(ROWS));
+
+    std::size_t read_steps = 0;
+    while (read_steps < steps.size() && steps[read_steps].second != ROWS) ++read_steps;
+    ASSERT_GE(read_steps, static_cast<std::size_t>(ROWS) / core::PROGRESS_ROWS) << "the read is counted as it goes";
+    const int read_total = steps.front().second;
+    EXPECT_GT(read_total, ROWS);
+    for (std::size_t i = 0; i < read_steps; ++i) {
+        EXPECT_EQ(steps[i].second, read_total) << i;
+        if (i > 0) {
+            EXPECT_GE(steps[i].first, steps[i - 1].first) << i;
+        }
+    }
+    EXPECT_EQ(steps[read_steps - 1].first, read_total) << "the read reaches its total";
+    ASSERT_LT(read_steps, steps.size());
+    EXPECT_EQ(steps.back(), std::make_pair(ROWS, ROWS)) << "then the rows, up to all of them";
 }
 
 TEST_F(CenovnikExcelTabTest, RefusedOrUnsavedImportsChangeNothing) {

@@ -1,17 +1,37 @@
 // The customers page's logic: the customer code, the add with its two
-// refusals, the edit that refuses a customer no longer there, the delete.
+// refusals, the edit that refuses a customer no longer there, the delete,
+// and each committed: the list and its log entry stored together, never
+// over rows that could not be read, a failed save told from a refusal.
 #include "masterdata/kupci.h"
 
+#include <functional>
 #include <string>
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "core/loaded_sets.h"
+#include "core/process_state.h"
+#include "core/utils_storage.h"
 #include "support/masterdata_builders.h"
+#include "support/workdir.h"
 
 namespace vlx::masterdata {
 namespace {
 
+using core::DataSetId;
 using test::make_customer;
+
+// The customers as the change leaves `kupci`.
+Json after(const CustomerOutcome& outcome, const Json& kupci) {
+    return outcome.change.applied_to(DataSetId::kupci, kupci);
+}
+
+// The change's one log entry.
+const core::LogEntry& logged(const CustomerOutcome& outcome) {
+    EXPECT_EQ(outcome.change.logs.size(), 1U);
+    return outcome.change.logs.at(0);
+}
 
 CustomerForm typed(std::string naziv) {
     return CustomerForm{std::move(naziv), " Nova 5 ", "064 555", " a@b.rs ", " 123 ", " 456 "};
@@ -41,26 +61,29 @@ TEST(DodajKupca, AppendsTheTrimmedRecord) {
     const Json kupci = Json::array({make_customer("000004", "Kupac Čačak"), "no record"});
     const auto added = dodaj_kupca(kupci, typed("  Kupac Niš  "), "2025-03-14");
     ASSERT_TRUE(added.ok());
-    ASSERT_EQ(added->kupci.size(), 3U);
-    EXPECT_EQ(added->kupci[1], "no record") << "other elements are written back";
-    EXPECT_EQ(added->kupci[2], (Json{{"sifra_kupca", "000005"},
-                                     {"naziv", "Kupac Niš"},
-                                     {"adresa", "Nova 5"},
-                                     {"telefon", "064 555"},
-                                     {"email", "a@b.rs"},
-                                     {"pib", "123"},
-                                     {"maticni_broj", "456"},
-                                     {"datum_dodavanja", "2025-03-14"}}));
-    EXPECT_EQ(added->log.tip_operacije, "Dodavanje");
-    EXPECT_EQ(added->log.opis, "Dodat kupac: Kupac Niš");
-    EXPECT_EQ(added->log.detalji, (Json{{"kupac", "Kupac Niš"},
-                                        {"adresa", "Nova 5"},
-                                        {"telefon", "064 555"},
-                                        {"email", "a@b.rs"},
-                                        {"pib", "123"},
-                                        {"maticni_broj", "456"},
-                                        {"tab", "Kupci"}}));
-    EXPECT_EQ(added->message, "Customer 'Kupac Niš' has been successfully added!!");
+    const Json list = after(*added, kupci);
+    ASSERT_EQ(list.size(), 3U);
+    EXPECT_EQ(list[1], "no record") << "other elements are written back";
+    EXPECT_TRUE(added->change.sets.empty()) << "appended, not the list written whole";
+    EXPECT_EQ(list[2], (Json{{"sifra_kupca", "000005"},
+                             {"naziv", "Kupac Niš"},
+                             {"adresa", "Nova 5"},
+                             {"telefon", "064 555"},
+                             {"email", "a@b.rs"},
+                             {"pib", "123"},
+                             {"maticni_broj", "456"},
+                             {"datum_dodavanja", "2025-03-14"}}));
+    const core::LogEntry& log = logged(*added);
+    EXPECT_EQ(log.tip_operacije, "Dodavanje");
+    EXPECT_EQ(log.opis, "Dodat kupac: Kupac Niš");
+    EXPECT_EQ(log.detalji, (Json{{"kupac", "Kupac Niš"},
+                                 {"adresa", "Nova 5"},
+                                 {"telefon", "064 555"},
+                                 {"email", "a@b.rs"},
+                                 {"pib", "123"},
+                                 {"maticni_broj", "456"},
+                                 {"tab", "Kupci"}}));
+    EXPECT_EQ(added->shown.message, "Customer 'Kupac Niš' has been successfully added!!");
 }
 
 TEST(DodajKupca, NamesAreComparedExactly) {
@@ -87,7 +110,7 @@ TEST(DodajKupca, NamesAreComparedExactly) {
             EXPECT_EQ(added.error().key, c.refusal);
         } else {
             ASSERT_TRUE(added.ok());
-            EXPECT_EQ(added->kupci.size(), 2U);
+            EXPECT_EQ(after(*added, kupci).size(), 2U);
         }
     }
 }
@@ -98,26 +121,30 @@ TEST(IzmeniKupca, ReplacesTheFirstRecordOfTheOldName) {
     const CustomerForm form{" Beta Nova ", "Adresa 1 ", "011", "", "", ""};
     const auto edited = izmeni_kupca(kupci, "Beta", form);
     ASSERT_TRUE(edited.ok());
-    EXPECT_EQ(edited->kupci[1], (Json{{"sifra_kupca", "000002"},
-                                      {"naziv", "Beta Nova"},
-                                      {"adresa", "Adresa 1"},
-                                      {"telefon", "011"},
-                                      {"email", ""},
-                                      {"pib", ""},
-                                      {"maticni_broj", ""},
-                                      {"datum_dodavanja", "2025-02-02"}}));
-    EXPECT_EQ(edited->kupci[3], kupci[3]) << "only the first of the name";
-    EXPECT_EQ(edited->log.tip_operacije, "Izmena");
-    EXPECT_EQ(edited->log.opis, "Izmenjen kupac:  Beta Nova ") << "the name as typed";
-    EXPECT_EQ(edited->log.detalji["adresa"], "Adresa 1 ");
-    EXPECT_EQ(edited->log.detalji["tab"], "Kupci");
-    EXPECT_EQ(edited->message, "Customer ' Beta Nova ' has been successfully modified!");
+    const Json list = after(*edited, kupci);
+    EXPECT_TRUE(edited->change.sets.empty()) << "the record replaced in its place";
+    EXPECT_EQ(list[1], (Json{{"sifra_kupca", "000002"},
+                             {"naziv", "Beta Nova"},
+                             {"adresa", "Adresa 1"},
+                             {"telefon", "011"},
+                             {"email", ""},
+                             {"pib", ""},
+                             {"maticni_broj", ""},
+                             {"datum_dodavanja", "2025-02-02"}}));
+    EXPECT_EQ(list[3], kupci[3]) << "only the first of the name";
+    const core::LogEntry& log = logged(*edited);
+    EXPECT_EQ(log.tip_operacije, "Izmena");
+    EXPECT_EQ(log.opis, "Izmenjen kupac:  Beta Nova ") << "the name as typed";
+    EXPECT_EQ(log.detalji["adresa"], "Adresa 1 ");
+    EXPECT_EQ(log.detalji["tab"], "Kupci");
+    EXPECT_EQ(edited->shown.message, "Customer ' Beta Nova ' has been successfully modified!");
 
     const auto without_code = izmeni_kupca(kupci, "Gama", CustomerForm{"Alfa", "", "", "", "", ""});
     ASSERT_TRUE(without_code.ok()) << "the new name is not tested";
-    EXPECT_EQ(without_code->kupci[2]["sifra_kupca"], "");
-    EXPECT_EQ(without_code->kupci[2]["datum_dodavanja"], "");
-    EXPECT_EQ(without_code->kupci[2]["naziv"], "Alfa");
+    const Json renamed = after(*without_code, kupci);
+    EXPECT_EQ(renamed[2]["sifra_kupca"], "");
+    EXPECT_EQ(renamed[2]["datum_dodavanja"], "");
+    EXPECT_EQ(renamed[2]["naziv"], "Alfa");
 }
 
 TEST(IzmeniKupca, ACustomerNoLongerThereIsRefused) {
@@ -136,11 +163,71 @@ TEST(ObrisiKupca, RemovesEveryRecordOfTheName) {
     const Json kupci = Json::array({make_customer("000001", "Alfa"), make_customer("000002", "Beta"), "no record",
                                     make_customer("000003", "Alfa")});
     const auto deleted = obrisi_kupca(kupci, "Alfa");
-    EXPECT_EQ(deleted.kupci, (Json::array({kupci[1]})));
-    EXPECT_EQ(deleted.log.tip_operacije, "Brisanje");
-    EXPECT_EQ(deleted.log.opis, "Obrisan kupac: Alfa");
-    EXPECT_EQ(deleted.log.detalji, (Json{{"naziv_kupca", "Alfa"}, {"tab", "Kupci"}}));
-    EXPECT_EQ(deleted.message, "Customer 'Alfa' has been successfully deleted!");
+    EXPECT_EQ(after(deleted, kupci), (Json::array({kupci[1]})));
+    const core::LogEntry& log = logged(deleted);
+    EXPECT_EQ(log.tip_operacije, "Brisanje");
+    EXPECT_EQ(log.opis, "Obrisan kupac: Alfa");
+    EXPECT_EQ(log.detalji, (Json{{"naziv_kupca", "Alfa"}, {"tab", "Kupci"}}));
+    EXPECT_EQ(deleted.shown.message, "Customer 'Alfa' has been successfully deleted!");
+}
+
+class StoredKupciTest : public test::WorkdirTest {
+protected:
+    static Json stored(DataSetId id) { return core::load_set(id).data; }
+    // A new working folder and store, for the next case of a table.
+    void fresh() {
+        core::reset_process_state();
+        workdir_.reset();
+        workdir_ = std::make_unique<test::TempWorkdir>();
+    }
+};
+
+TEST_F(StoredKupciTest, TheListAndItsLogEntryAreStoredAndTheOwnerHoldsThem) {
+    core::LoadedSets sets;
+    sets.load({DataSetId::kupci});
+    const auto added = core::commit(sets, customer_add_operation(CustomerForm{"Alfa", "Glavna 1", "", "", "", ""}));
+    ASSERT_TRUE(added.ok());
+    EXPECT_EQ(added.shown.message, "Customer 'Alfa' has been successfully added!!");
+    const Json kupci = stored(DataSetId::kupci);
+    ASSERT_EQ(kupci.size(), 1u);
+    EXPECT_EQ(kupci[0]["sifra_kupca"], "000001");
+    EXPECT_EQ(sets.get(DataSetId::kupci), kupci);
+    const Json log = stored(DataSetId::logovi);
+    ASSERT_EQ(log.size(), 1u);
+    EXPECT_EQ(log[0]["opis"], "Dodat kupac: Alfa");
+}
+
+TEST_F(StoredKupciTest, RefusalsWriteNothing) {
+    const Json kupci = Json::array({make_customer("000001", "Alfa")});
+    struct Case {
+        const char* name;
+        const char* customer;
+        std::function<void()> arrange;
+        std::string key;
+        std::string text;  // a part of the refusal's text
+    };
+    const Case cases[] = {
+        {"the operation refuses", "Alfa", [] {}, "kupac_vec_postoji", "Customer already exists!"},
+        {"the list could not be read", "Beta", [] { test::corrupt_set(DataSetId::kupci); }, "podaci_nisu_sacuvani",
+         "Not saved: the stored data could not be read"},
+        {"the store refuses", "Beta", [] { test::refuse_saves(DataSetId::kupci); }, "podaci_nisu_sacuvani", "saving refused"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fresh();
+        test::store_set(DataSetId::kupci, kupci);
+        c.arrange();
+        const int rows = test::row_count(DataSetId::kupci);
+        core::LoadedSets sets;
+        sets.load({DataSetId::kupci});
+        const auto refused = core::commit(sets, customer_add_operation(CustomerForm{c.customer, "", "", "", "", ""}));
+        ASSERT_FALSE(refused.ok());
+        EXPECT_EQ(refused.error().key, c.key);
+        EXPECT_THAT(refused.error().text(), ::testing::HasSubstr(c.text));
+        EXPECT_EQ(refused.refused, c.key != "podaci_nisu_sacuvani") << "the operation's own refusal, not the store's";
+        EXPECT_EQ(test::row_count(DataSetId::kupci), rows) << "the stored rows are still there";
+        EXPECT_TRUE(stored(DataSetId::logovi).empty());
+    }
 }
 
 }  // namespace

@@ -41,8 +41,10 @@ protected:
     }
 };
 
-Act running(core::Operation operation) {
-    return [operation = std::move(operation)](core::LoadedSets& sets) { return sets.run(operation); };
+// An operation stored as its page stores it.
+template <class Operation>
+Act running(Operation operation) {
+    return [operation = std::move(operation)](core::LoadedSets& sets) { return core::commit(sets, operation).status; };
 }
 
 // A sheet of (naziv, cena, jedinica) rows, no code column.
@@ -62,7 +64,7 @@ Act importing(const std::vector<std::vector<std::string>>& rows) {
     context.datum = "2025-03-02";
     context.transaction_id = [] { return std::string("CEN_T"); };
     context.path = "cenovnik.xlsx";
-    return running(import_operation(sheet(rows), context, nullptr));
+    return running(import_operation(sheet(rows), context));
 }
 
 MaterialRow row_of(const Json& item) { return material_row(item); }
@@ -91,8 +93,8 @@ TEST_F(MasterdataWorkstations, BothChangesAreStored) {
     };
     const std::vector<Case> cases = {
         {"price-list add and add", Json::array(), Json::array(),
-         running(material_add_operation({"Folija", "", "4", "kom", "Material"}, nullptr)),
-         running(material_add_operation({"Lepak", "", "3", "kg", "Material"}, nullptr)),
+         running(material_add_operation({"Folija", "", "4", "kom", "Material"})),
+         running(material_add_operation({"Lepak", "", "3", "kg", "Material"})),
          [] {
              const Json list = stored_set(DataSetId::cenovnik);
              EXPECT_EQ(names(list), (std::vector<std::string>{"Folija", "Lepak"}));
@@ -100,8 +102,8 @@ TEST_F(MasterdataWorkstations, BothChangesAreStored) {
              EXPECT_EQ(list[1]["sifra_proizvoda"], "100002") << "the code given again past the first";
          }},
         {"price-list edit and delete", Json::array({karton, traka}), Json::array(),
-         running(material_edit_operation(row_of(karton), priced(karton, "11"), nullptr)),
-         running(material_deletion_operation(row_of(traka), nullptr)),
+         running(material_edit_operation(row_of(karton), priced(karton, "11"))),
+         running(material_deletion_operation(row_of(traka))),
          [] {
              const Json list = stored_set(DataSetId::cenovnik);
              ASSERT_EQ(list.size(), 1u);
@@ -115,10 +117,10 @@ TEST_F(MasterdataWorkstations, BothChangesAreStored) {
              EXPECT_NE(list[1]["sifra_proizvoda"], list[2]["sifra_proizvoda"]);
          }},
         {"price-list edit and code tool", Json::array({karton, Json{{"naziv", "Lepak"}, {"cena", 3.0}}}),
-         Json::array(), running(material_edit_operation(row_of(karton), priced(karton, "11"), nullptr)),
+         Json::array(), running(material_edit_operation(row_of(karton), priced(karton, "11"))),
          [](core::LoadedSets& sets) -> core::Status {
-             const ToolOutcome outcome = run_code_tool(CodeTool::azuriraj_sifre_proizvoda, sets);
-             if (!outcome.cenovnik) return core::plain_failure(outcome.message.text);
+             const ToolShown outcome = run_code_tool(CodeTool::azuriraj_sifre_proizvoda, sets);
+             if (!outcome.changed) return core::plain_failure(outcome.message.text);
              return {};
          },
          [] {
@@ -128,7 +130,7 @@ TEST_F(MasterdataWorkstations, BothChangesAreStored) {
          },
          1},
         {"product codes given and an item added", Json::array({Json{{"naziv", "Lepak"}, {"cena", 3.0}}}),
-         Json::array(), running(material_add_operation({"Folija", "", "4", "kom", "Material"}, nullptr)),
+         Json::array(), running(material_add_operation({"Folija", "", "4", "kom", "Material"})),
          [](core::LoadedSets& sets) -> core::Status {
              const auto update = update_product_codes_in_cenovnik(sets);
              if (!update) return update.error();
@@ -141,8 +143,8 @@ TEST_F(MasterdataWorkstations, BothChangesAreStored) {
          },
          1},
         {"customers add and add", Json::array(), Json::array({make_customer("000001", "Alfa")}),
-         running(customer_add_operation({"Beta", "", "", "", "", ""}, nullptr)),
-         running(customer_add_operation({"Gama", "", "", "", "", ""}, nullptr)),
+         running(customer_add_operation({"Beta", "", "", "", "", ""})),
+         running(customer_add_operation({"Gama", "", "", "", "", ""})),
          [] {
              const Json kupci = stored_set(DataSetId::kupci);
              ASSERT_EQ(kupci.size(), 3u);
@@ -151,8 +153,8 @@ TEST_F(MasterdataWorkstations, BothChangesAreStored) {
          }},
         {"customers edit and delete", Json::array(),
          Json::array({make_customer("000001", "Alfa"), make_customer("000002", "Beta")}),
-         running(customer_edit_operation("Alfa", {"Alfa", "Nova 2", "", "", "", ""}, nullptr)),
-         running(customer_deletion_operation("Beta", nullptr)),
+         running(customer_edit_operation("Alfa", {"Alfa", "Nova 2", "", "", "", ""})),
+         running(customer_deletion_operation("Beta")),
          [] {
              const Json kupci = stored_set(DataSetId::kupci);
              ASSERT_EQ(kupci.size(), 1u);
@@ -178,12 +180,12 @@ TEST_F(MasterdataWorkstations, AChangeThatNoLongerHoldsIsRefusedWithNothingWritt
         std::string key;  // the second's usual refusal; empty: a refusal without a key
     };
     const std::vector<Case> cases = {
-        {"a customer deleted meanwhile", running(customer_deletion_operation("Alfa", nullptr)),
-         running(customer_edit_operation("Alfa", {"Alfa", "Nova 2", "", "", "", ""}, nullptr)), "kupac_nije_pronadjen"},
-        {"a customer name taken meanwhile", running(customer_add_operation({"Beta", "", "", "", "", ""}, nullptr)),
-         running(customer_add_operation({"Beta", "x", "", "", "", ""}, nullptr)), "kupac_vec_postoji"},
-        {"an item deleted meanwhile", running(material_deletion_operation(row_of(karton), nullptr)),
-         running(material_edit_operation(row_of(karton), priced(karton, "11"), nullptr)), ""},
+        {"a customer deleted meanwhile", running(customer_deletion_operation("Alfa")),
+         running(customer_edit_operation("Alfa", {"Alfa", "Nova 2", "", "", "", ""})), "kupac_nije_pronadjen"},
+        {"a customer name taken meanwhile", running(customer_add_operation({"Beta", "", "", "", "", ""})),
+         running(customer_add_operation({"Beta", "x", "", "", "", ""})), "kupac_vec_postoji"},
+        {"an item deleted meanwhile", running(material_deletion_operation(row_of(karton))),
+         running(material_edit_operation(row_of(karton), priced(karton, "11"))), ""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
