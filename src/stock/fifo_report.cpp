@@ -7,6 +7,7 @@
 #include "core/text_lookup.h"
 #include "core/xlsx_writer.h"
 #include "masterdata/product_refs.h"
+#include "stock/captions.h"
 #include "stock/stock_fields.h"
 #include "system/logovi.h"
 
@@ -72,30 +73,29 @@ Statistics statistics(const std::vector<Json>& entries, std::string_view sifra) 
 }
 
 Captions Captions::current() {
-    const auto t = [](std::string_view key, std::string_view english) { return core::lookup_text(key, english); };
-    Captions c;
-    c.fifo_report = t("fifo_report", "FIFO Report");
-    c.statistics = t("statistics", "Statistics");
-    c.product_code = t("product_code", "Product Code");
-    c.total_transactions = t("total_transactions", "Total transactions");
-    c.inputs = t("inputs", "Inputs");
-    c.outputs = t("outputs", "Outputs");
-    c.bom_consumption = t("bom_consumption", "BOM consumption");
-    c.bom_return = t("bom_return", "BOM return");
-    c.changes = t("changes", "Changes");
-    c.first_transaction = t("first_transaction", "First transaction");
-    c.last_transaction = t("last_transaction", "Last transaction");
-    c.date_time = t("date_time", "Date/Time");
-    c.operation_type = t("operation_type", "Operation type");
-    c.description = t("description", "Description");
-    c.details = t("details", "Details");
-    c.user = t("user", "User");
-    c.system = t("system", "System");
-    c.quantity = t("quantity", "Quantity");
-    c.price = t("price", "Price");
-    c.for_material = t("for_material", "for material");
-    c.n_a = t("n_a", "N/A");
-    return c;
+    return looked_up<Captions>({
+            {&Captions::fifo_report, "fifo_report", "FIFO Report"},
+            {&Captions::statistics, "statistics", "Statistics"},
+            {&Captions::product_code, "product_code", "Product Code"},
+            {&Captions::total_transactions, "total_transactions", "Total transactions"},
+            {&Captions::inputs, "inputs", "Inputs"},
+            {&Captions::outputs, "outputs", "Outputs"},
+            {&Captions::bom_consumption, "bom_consumption", "BOM consumption"},
+            {&Captions::bom_return, "bom_return", "BOM return"},
+            {&Captions::changes, "changes", "Changes"},
+            {&Captions::first_transaction, "first_transaction", "First transaction"},
+            {&Captions::last_transaction, "last_transaction", "Last transaction"},
+            {&Captions::date_time, "date_time", "Date/Time"},
+            {&Captions::operation_type, "operation_type", "Operation type"},
+            {&Captions::description, "description", "Description"},
+            {&Captions::details, "details", "Details"},
+            {&Captions::user, "user", "User"},
+            {&Captions::system, "system", "System"},
+            {&Captions::quantity, "quantity", "Quantity"},
+            {&Captions::price, "price", "Price"},
+            {&Captions::for_material, "for_material", "for material"},
+            {&Captions::n_a, "n_a", "N/A"},
+    });
 }
 
 std::string statistics_text(const Statistics& s, const Captions& c) {

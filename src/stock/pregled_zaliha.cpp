@@ -13,6 +13,7 @@
 #include "core/text_lookup.h"
 #include "core/xlsx_writer.h"
 #include "masterdata/masterdata_fields.h"
+#include "stock/captions.h"
 #include "stock/stock_fields.h"
 
 namespace vlx::stock::pregled {
@@ -31,6 +32,36 @@ std::string two(double x) { return core::format_two_decimals(x); }
 
 std::string upper(std::string_view text) { return core::to_std_string(core::to_qstring(text).toUpper()); }
 
+// The quantity, unit, price and value of a stock entry or a finished good,
+// whose fields have the same names.
+template <class Row>
+void take_valued(Row& row, const Json& record) {
+    row.kolicina = core::number_field(record, fields::KOLICINA);
+    row.jedinica = text_or(record, fields::JEDINICA, core::DEFAULT_UNIT);
+    row.cena = core::number_field(record, fields::CENA);
+    row.vrednost = row.kolicina * row.cena;
+}
+
+// One row per element of a list, in list order; none for a set of another
+// shape.
+template <class Row, class Make>
+std::vector<Row> rows_of(const Json& list, Make&& make) {
+    std::vector<Row> rows;
+    if (!list.is_array()) return rows;
+    rows.reserve(list.size());
+    for (const Json& record : list) rows.push_back(make(record));
+    return rows;
+}
+
+// Adds the rows' values and quantities to the totals, in row order.
+template <class Row>
+void add_up(const std::vector<Row>& rows, double& value, double& quantity) {
+    for (const Row& row : rows) {
+        value += row.vrednost;
+        quantity += row.kolicina;
+    }
+}
+
 constexpr double kPointMm = core::report::MM_PER_INCH / 72.0;
 constexpr double kEdgeMm = 1.0;
 
@@ -38,51 +69,37 @@ constexpr double kEdgeMm = 1.0;
 
 Overview build_overview(const Json& zalihe, const Json& cenovnik, const Json& gotovi_proizvodi) {
     Overview out;
-    Summary& s = out.summary;
     if (zalihe.is_object()) {
         out.materials.reserve(zalihe.size());
         for (const auto& [key, entry] : zalihe.items()) {
             if (key == fields::ISTORIJA_MAPE) continue;
             MaterialRow row;
             row.materijal = key;
-            row.kolicina = core::number_field(entry, fields::KOLICINA);
-            row.jedinica = text_or(entry, fields::JEDINICA, core::DEFAULT_UNIT);
-            row.cena = core::number_field(entry, fields::CENA);
-            row.vrednost = row.kolicina * row.cena;
-            s.materials_value += row.vrednost;
-            s.total_quantity += row.kolicina;
+            take_valued(row, entry);
             out.materials.push_back(std::move(row));
         }
     }
-    if (cenovnik.is_array()) {
-        out.price_list.reserve(cenovnik.size());
-        for (const Json& item : cenovnik) {
-            PriceListRow row;
-            row.sifra_proizvoda = core::text_of(item, mf::SIFRA_PROIZVODA);
-            row.naziv = core::text_of(item, mf::NAZIV);
-            row.cena = core::number_field(item, mf::CENA);
-            row.jedinica = text_or(item, mf::JEDINICA, core::DEFAULT_UNIT);
-            row.tip_proizvoda = text_or(item, mf::TIP_PROIZVODA, "Materijal");
-            row.datum_dodavanja = core::text_of(item, mf::DATUM_DODAVANJA);
-            out.price_list.push_back(std::move(row));
-        }
-    }
-    if (gotovi_proizvodi.is_array()) {
-        out.products.reserve(gotovi_proizvodi.size());
-        for (const Json& record : gotovi_proizvodi) {
-            ProductRow row;
-            row.sifra_proizvoda = core::text_of(record, fields::SIFRA_PROIZVODA);
-            row.naziv = core::text_of(record, fields::NAZIV);
-            row.kolicina = core::number_field(record, fields::KOLICINA);
-            row.jedinica = text_or(record, fields::JEDINICA, core::DEFAULT_UNIT);
-            row.cena = core::number_field(record, fields::CENA);
-            row.vrednost = row.kolicina * row.cena;
-            row.datum_kreiranja = core::text_of(record, fields::DATUM_KREIRANJA);
-            s.products_value += row.vrednost;
-            s.total_quantity += row.kolicina;
-            out.products.push_back(std::move(row));
-        }
-    }
+    out.price_list = rows_of<PriceListRow>(cenovnik, [](const Json& item) {
+        PriceListRow row;
+        row.sifra_proizvoda = core::text_of(item, mf::SIFRA_PROIZVODA);
+        row.naziv = core::text_of(item, mf::NAZIV);
+        row.cena = core::number_field(item, mf::CENA);
+        row.jedinica = text_or(item, mf::JEDINICA, core::DEFAULT_UNIT);
+        row.tip_proizvoda = text_or(item, mf::TIP_PROIZVODA, "Materijal");
+        row.datum_dodavanja = core::text_of(item, mf::DATUM_DODAVANJA);
+        return row;
+    });
+    out.products = rows_of<ProductRow>(gotovi_proizvodi, [](const Json& record) {
+        ProductRow row;
+        row.sifra_proizvoda = core::text_of(record, fields::SIFRA_PROIZVODA);
+        row.naziv = core::text_of(record, fields::NAZIV);
+        take_valued(row, record);
+        row.datum_kreiranja = core::text_of(record, fields::DATUM_KREIRANJA);
+        return row;
+    });
+    Summary& s = out.summary;
+    add_up(out.materials, s.materials_value, s.total_quantity);
+    add_up(out.products, s.products_value, s.total_quantity);
     s.materials = out.materials.size();
     s.price_list = out.price_list.size();
     s.products = out.products.size();
@@ -91,45 +108,44 @@ Overview build_overview(const Json& zalihe, const Json& cenovnik, const Json& go
 }
 
 Captions Captions::current() {
-    const auto t = [](std::string_view key, std::string_view english) { return core::lookup_text(key, english); };
-    Captions c;
-    c.materijal = t("materijal", "Material");
-    c.kolicina = t("kolicina", "Quantity");
-    c.jedinica = t("jedinica", "Unit");
-    c.cena = t("cena", "Price");
-    c.ukupna_vrednost = t("ukupna_vrednost", "Total Value");
-    c.product_code_6_digits = t("product_code_6_digits", "Product Code (6 digits)");
-    c.name = t("name", "Name");
-    c.price = t("price", "Price");
-    c.unit = t("unit", "Unit");
-    c.tip_proizvoda = t("tip_proizvoda", "Product Type");
-    c.date = t("date", "Date");
-    c.sifra_proizvoda = t("sifra_proizvoda", "Product Code");
-    c.proizvod = t("proizvod", "Product");
-    c.datum_kreiranja = t("datum_kreiranja", "Creation Date");
-    c.total = t("total", "TOTAL");
-    c.materials = t("materials", "materials");
-    c.price_list = t("price_list", "Price List");
-    c.products = t("products", "products");
-    c.vrednost = t("vrednost", "Value");
-    c.kom = t("kom", "pcs");
-    c.pregled_zaliha = t("pregled_zaliha", "Inventory Overview");
-    c.izdavalac = t("izdavalac", "Issuer");
-    c.pib = t("pib", "Tax ID");
-    c.maticni_broj = t("maticni_broj", "Registration Number");
-    c.datum_izvestaja = t("datum_izvestaja", "Report Date");
-    c.zalihe_materials = t("zalihe_materials", "Materials Inventory");
-    c.zalihe_gotovih_products = t("zalihe_gotovih_products", "Finished Products Inventory");
-    c.zalihe_products = t("zalihe_products", "Products Inventory");
-    c.sumarni_pregled = t("sumarni_pregled", "Summary Overview");
-    c.materijali = t("materijali", "Materials");
-    c.proizvodi = t("proizvodi", "Products");
-    c.broj_stavki = t("broj_stavki", "Number of Items");
-    c.total_value = t("total_value", "Total Value");
-    c.datum = t("datum", "Date");
-    c.program_title = t("velmora_kestrin", "Velmora | Factory Management System (Kestrin)");
-    c.nepoznato = t("n_a", "N/A");
-    return c;
+    return looked_up<Captions>({
+            {&Captions::materijal, "materijal", "Material"},
+            {&Captions::kolicina, "kolicina", "Quantity"},
+            {&Captions::jedinica, "jedinica", "Unit"},
+            {&Captions::cena, "cena", "Price"},
+            {&Captions::ukupna_vrednost, "ukupna_vrednost", "Total Value"},
+            {&Captions::product_code_6_digits, "product_code_6_digits", "Product Code (6 digits)"},
+            {&Captions::name, "name", "Name"},
+            {&Captions::price, "price", "Price"},
+            {&Captions::unit, "unit", "Unit"},
+            {&Captions::tip_proizvoda, "tip_proizvoda", "Product Type"},
+            {&Captions::date, "date", "Date"},
+            {&Captions::sifra_proizvoda, "sifra_proizvoda", "Product Code"},
+            {&Captions::proizvod, "proizvod", "Product"},
+            {&Captions::datum_kreiranja, "datum_kreiranja", "Creation Date"},
+            {&Captions::total, "total", "TOTAL"},
+            {&Captions::materials, "materials", "materials"},
+            {&Captions::price_list, "price_list", "Price List"},
+            {&Captions::products, "products", "products"},
+            {&Captions::vrednost, "vrednost", "Value"},
+            {&Captions::kom, "kom", "pcs"},
+            {&Captions::pregled_zaliha, "pregled_zaliha", "Inventory Overview"},
+            {&Captions::izdavalac, "izdavalac", "Issuer"},
+            {&Captions::pib, "pib", "Tax ID"},
+            {&Captions::maticni_broj, "maticni_broj", "Registration Number"},
+            {&Captions::datum_izvestaja, "datum_izvestaja", "Report Date"},
+            {&Captions::zalihe_materials, "zalihe_materials", "Materials Inventory"},
+            {&Captions::zalihe_gotovih_products, "zalihe_gotovih_products", "Finished Products Inventory"},
+            {&Captions::zalihe_products, "zalihe_products", "Products Inventory"},
+            {&Captions::sumarni_pregled, "sumarni_pregled", "Summary Overview"},
+            {&Captions::materijali, "materijali", "Materials"},
+            {&Captions::proizvodi, "proizvodi", "Products"},
+            {&Captions::broj_stavki, "broj_stavki", "Number of Items"},
+            {&Captions::total_value, "total_value", "Total Value"},
+            {&Captions::datum, "datum", "Date"},
+            {&Captions::program_title, "velmora_kestrin", "Velmora | Factory Management System (Kestrin)"},
+            {&Captions::nepoznato, "n_a", "N/A"},
+    });
 }
 
 std::string summary_text(const Summary& s, const Captions& c, std::string_view money) {

@@ -101,9 +101,9 @@ void PregledZalihaTab::create_tab(vlx::ui::Notebook* notebook) {
     buttons->addStretch(1);
     main->addWidget(kontrole);
 
-    materials_model_ = new MaterialsModel(captions, page_);
-    price_list_model_ = new PriceListModel(captions, page_);
-    products_model_ = new ProductsModel(captions, page_);
+    materials_model_ = materials_model(captions, page_);
+    price_list_model_ = price_list_model(captions, page_);
+    products_model_ = products_model(captions, page_);
     materials_table_ = make_table(page_, materials_model_, kMaterialWidths);
     price_list_table_ = make_table(page_, price_list_model_, kPriceListWidths);
     products_table_ = make_table(page_, products_model_, kProductWidths);
@@ -160,66 +160,77 @@ pregled::ReportInput PregledZalihaTab::report_input() const {
     return in;
 }
 
-QString PregledZalihaTab::success_text(const char* created_key, const QString& relative) const {
-    return prevod(created_key) + "!\n\n[FOLDER] " + prevod("fajl") + ": " + relative + "\n📍 " +
-           prevod("puna_putanja") + ": " + QFileInfo(relative).absoluteFilePath() + "\n\n" +
+QString PregledZalihaTab::success_text(const QString& created, const QString& relative) const {
+    return created + "!\n\n[FOLDER] " + prevod("fajl") + ": " + relative + "\n📍 " + prevod("puna_putanja") + ": " +
+           QFileInfo(relative).absoluteFilePath() + "\n\n" +
            prevod("mozete_otvoriti_folder_klikom_na_dugme_otvori_folder");
 }
 
+// One of the two reports: where it goes, how it is written, and what the
+// user is told of it.
+struct PregledZalihaTab::Report {
+    std::string_view folder;
+    std::string (*file_name)(std::string_view stamp);
+    QString progress_title;
+    core::Status (*write)(const pregled::ReportInput& input, const std::string& path, const core::Progress& progress);
+    // The error message naming its reason: the folder that could not be
+    // made, or reason(failure) when the file was not written.
+    std::string (*error_text)(const std::string& reason);
+    std::string (*reason)(const core::Failure& failure);
+    QString created;  // the first line of the success message
+};
+
 void PregledZalihaTab::stampaj_pdf() {
-    const auto fail = [this](const std::string& error) {
-        const std::string text = i18n::format_prevod("greska_pri_kreiranju_pdf", Json{{"e", error}});
-        std::cout << text << std::endl;
-        dialogs_->error(prevod("greska"), core::to_qstring(text));
-    };
-    if (!QDir().mkpath(core::to_qstring(pregled::PDF_FOLDER))) {
-        fail(std::string(pregled::PDF_FOLDER));
-        return;
-    }
-    const QString relative = core::to_qstring(pregled::pdf_file_name(core::to_std_string(stamp_now())));
-    bool canceled = false;
-    const core::Status written = vlx::ui::with_progress(
-            qobject_cast<QWidget*>(sender()), prevod("napredak_pdf_pregleda_zaliha"),
-            vlx::ui::WorkProgress::Cancel::allowed,
-            [&](const core::Progress& progress) {
-                return pregled::write_pdf(report_input(), core::to_std_string(relative), progress);
-            },
-            &canceled);
-    if (canceled && !written) return;  // nothing was written
-    if (!written) {
-        fail(written.error().text());
-        return;
-    }
-    last_report_ = relative;
-    dialogs_->info(prevod("uspeh"), success_text("pdf_izvestaj_je_uspesno_kreiran", relative));
+    write_report({.folder = pregled::PDF_FOLDER,
+                  .file_name = pregled::pdf_file_name,
+                  .progress_title = prevod("napredak_pdf_pregleda_zaliha"),
+                  .write = pregled::write_pdf,
+                  .error_text = [](const std::string& reason) {
+                      return i18n::format_prevod("greska_pri_kreiranju_pdf", Json{{"e", reason}});
+                  },
+                  .reason = [](const core::Failure& failure) { return failure.text(); },
+                  .created = prevod("pdf_izvestaj_je_uspesno_kreiran")});
 }
 
 void PregledZalihaTab::izvezi_excel() {
-    const auto fail = [this](const std::string& error) {
-        const std::string text = i18n::format_prevod("greska_pri_kreiranju_excel_fajla", Json{{"e", error}});
+    write_report({.folder = pregled::EXCEL_FOLDER,
+                  .file_name = pregled::excel_file_name,
+                  .progress_title = prevod("napredak_izvoz_pregleda_zaliha"),
+                  .write = pregled::write_workbook,
+                  .error_text = [](const std::string& reason) {
+                      return i18n::format_prevod("greska_pri_kreiranju_excel_fajla", Json{{"e", reason}});
+                  },
+                  // The workbook's refusal is this error message itself; its {e} is the reason.
+                  .reason = [](const core::Failure& failure) { return failure.params.value("e", std::string()); },
+                  .created = prevod("excel_izvestaj_je_uspesno_kreiran")});
+}
+
+void PregledZalihaTab::write_report(const Report& report) {
+    const auto fail = [&](const std::string& reason) {
+        const std::string text = report.error_text(reason);
         std::cout << text << std::endl;
         dialogs_->error(prevod("greska"), core::to_qstring(text));
     };
-    if (!QDir().mkpath(core::to_qstring(pregled::EXCEL_FOLDER))) {
-        fail(std::string(pregled::EXCEL_FOLDER));
+    if (!QDir().mkpath(core::to_qstring(report.folder))) {
+        fail(std::string(report.folder));
         return;
     }
-    const QString relative = core::to_qstring(pregled::excel_file_name(core::to_std_string(stamp_now())));
+    const QString relative = core::to_qstring(report.file_name(core::to_std_string(stamp_now())));
     bool canceled = false;
     const core::Status written = vlx::ui::with_progress(
-            qobject_cast<QWidget*>(sender()), prevod("napredak_izvoz_pregleda_zaliha"),
+            qobject_cast<QWidget*>(sender()), report.progress_title,
             vlx::ui::WorkProgress::Cancel::allowed,
             [&](const core::Progress& progress) {
-                return pregled::write_workbook(report_input(), core::to_std_string(relative), progress);
+                return report.write(report_input(), core::to_std_string(relative), progress);
             },
             &canceled);
     if (canceled && !written) return;  // nothing was written
     if (!written) {
-        fail(written.error().params.value("e", std::string()));
+        fail(report.reason(written.error()));
         return;
     }
     last_report_ = relative;
-    dialogs_->info(prevod("uspeh"), success_text("excel_izvestaj_je_uspesno_kreiran", relative));
+    dialogs_->info(prevod("uspeh"), success_text(report.created, relative));
 }
 
 void PregledZalihaTab::otvori_folder() {

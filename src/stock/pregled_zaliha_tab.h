@@ -11,6 +11,7 @@
 #include <QString>
 
 #include "stock/pregled_zaliha.h"
+#include "stock/ui/pregled_zaliha_model.h"
 #include "ui/first_show.h"
 #include "ui/page.h"
 
@@ -24,10 +25,6 @@ class Notebook;
 }  // namespace vlx::ui
 
 namespace vlx::stock {
-
-class MaterialsModel;
-class PriceListModel;
-class ProductsModel;
 
 class PregledZalihaTab : public QObject, public vlx::ui::Page {
     Q_OBJECT
@@ -64,8 +61,12 @@ public:
     const QString& last_report() const { return last_report_; }
 
 private:
+    struct Report;
+    // Writes the report into its folder under the time's name, showing its
+    // progress, then the success or the error.
+    void write_report(const Report& report);
     pregled::ReportInput report_input() const;
-    QString success_text(const char* created_key, const QString& relative) const;
+    QString success_text(const QString& created, const QString& relative) const;
 
     vlx::ui::PageContext context_;
     vlx::ui::FirstShow first_show_;

@@ -103,8 +103,8 @@ std::string now_time() { return QTime::currentTime().toString("HH:mm:ss").toStdS
 
 }  // namespace
 
-core::Result<StockChange> dodaj_ulaz_zalihe(const MovementForm& form, Json zalihe, const Json& cenovnik,
-                                            const ProductCodeFor& get_or_create_product_code) {
+core::Result<MovementOutcome> dodaj_ulaz_zalihe(const MovementForm& form, Json zalihe, const Json& cenovnik,
+                                                const ProductCodeFor& get_or_create_product_code) {
     zalihe = as_map(std::move(zalihe));
     if (form.materijal.empty() || form.kolicina.empty() || form.datum.empty()) return sve_potrebne();
     const auto kolicina = positive_quantity(form.kolicina);
@@ -166,16 +166,14 @@ core::Result<StockChange> dodaj_ulaz_zalihe(const MovementForm& form, Json zalih
     log.detalji[key_of(f::SIFRA_PROIZVODA)] = code;
     log.detalji[key_of(f::TRANSAKCIJA_ID)] = id;
 
-    StockChange change;
-    change.zalihe = std::move(zalihe);
-    change.logovi.push_back(std::move(log));
-    change.sifra_proizvoda = code;
-    change.uspeh = "ulaz_uspesno_dodat";
-    return change;
+    MovementOutcome out;
+    out.change.set(core::DataSetId::zalihe, std::move(zalihe)).log(std::move(log));
+    out.shown = {code, "ulaz_uspesno_dodat"};
+    return out;
 }
 
-core::Result<StockChange> dodaj_izlaz_zalihe(const MovementForm& form, Json zalihe, const Json& cenovnik,
-                                             const ProductCodeFor& get_or_create_product_code) {
+core::Result<MovementOutcome> dodaj_izlaz_zalihe(const MovementForm& form, Json zalihe, const Json& cenovnik,
+                                                 const ProductCodeFor& get_or_create_product_code) {
     zalihe = as_map(std::move(zalihe));
     const std::string naziv = form.naziv;
     if (naziv.empty() || form.kolicina.empty() || form.datum.empty()) return sve_potrebne();
@@ -231,12 +229,10 @@ core::Result<StockChange> dodaj_izlaz_zalihe(const MovementForm& form, Json zali
     log.detalji[key_of(f::NAPOMENA)] = form.napomena;
     log.detalji[key_of(f::TAB)] = std::string(f::TAB_ZALIHE);
 
-    StockChange change;
-    change.zalihe = std::move(zalihe);
-    change.logovi.push_back(std::move(log));
-    change.sifra_proizvoda = code;
-    change.uspeh = "izlaz_uspesno_dodat";
-    return change;
+    MovementOutcome out;
+    out.change.set(core::DataSetId::zalihe, std::move(zalihe)).log(std::move(log));
+    out.shown = {code, "izlaz_uspesno_dodat"};
+    return out;
 }
 
 core::Result<std::string> find_entry_key(const Json& zalihe, std::string_view row_code) {
@@ -274,7 +270,7 @@ core::Result<CorrectionForm> izmena_pocetne_vrednosti(const Json& zalihe, std::s
     return form;
 }
 
-core::Result<StockChange> izmeni_transakciju(const CorrectionForm& form, Json zalihe, std::string_view danas) {
+core::Result<MovementOutcome> izmeni_transakciju(const CorrectionForm& form, Json zalihe, std::string_view danas) {
     zalihe = as_map(std::move(zalihe));
     const auto kolicina = core::read_decimal(form.kolicina);
     const auto cena = core::read_decimal(form.cena);
@@ -309,11 +305,10 @@ core::Result<StockChange> izmeni_transakciju(const CorrectionForm& form, Json za
     entry[key_of(f::SIFRA_PROIZVODA)] = core::trim_ascii(form.sifra_proizvoda);
     entry[key_of(f::NAZIV_MATERIJALA)] = materijal;
 
-    StockChange change;
-    change.zalihe = std::move(zalihe);
-    change.sifra_proizvoda = form.kljuc;
-    change.uspeh = "izmena_uspesno_sačuvana";
-    return change;
+    MovementOutcome out;
+    out.change.set(core::DataSetId::zalihe, std::move(zalihe));
+    out.shown = {form.kljuc, "izmena_uspesno_sačuvana"};
+    return out;
 }
 
 namespace {
@@ -347,8 +342,8 @@ bool consumed(const Json& entry) {
 
 }  // namespace
 
-core::Result<StockChange> obrisi_materijal_iz_zaliha(const DeletionRow& row, Json zalihe,
-                                                     const core::LoadResult& otpremnice, std::string_view row_key) {
+core::Result<MovementOutcome> obrisi_materijal_iz_zaliha(const DeletionRow& row, Json zalihe,
+                                                         const core::LoadResult& otpremnice, std::string_view row_key) {
     zalihe = as_map(std::move(zalihe));
     auto key = entry_key_of_row(zalihe, row_key, row.sifra_proizvoda);
     if (!key) return key.error();
@@ -370,12 +365,10 @@ core::Result<StockChange> obrisi_materijal_iz_zaliha(const DeletionRow& row, Jso
     log.detalji[key_of(f::CENA)] = row.cena;
     log.detalji[key_of(f::TAB)] = std::string(f::TAB_ZALIHE);
 
-    StockChange change;
-    change.zalihe = std::move(zalihe);
-    change.logovi.push_back(std::move(log));
-    change.sifra_proizvoda = *key;
-    change.uspeh = "materijal_uspesno_obrisan";
-    return change;
+    MovementOutcome out;
+    out.change.set(core::DataSetId::zalihe, std::move(zalihe)).log(std::move(log));
+    out.shown = {*key, "materijal_uspesno_obrisan"};
+    return out;
 }
 
 namespace {
@@ -529,7 +522,7 @@ MessageKind kind_of(const Failure& failure) {
     const std::string& k = failure.key;
     if (k == "materijal_ne_pronadjen") return MessageKind::info;
     if (k == "pogresan_format_kolicine" || k == "nedovoljno_zaliha_nedostaje" ||
-        k == "nema_fifo_serija_za_ovaj_proizvod" || k == "neispravan_zapis_zaliha" || k == "zalihe_nisu_sacuvane" ||
+        k == "nema_fifo_serija_za_ovaj_proizvod" || k == "neispravan_zapis_zaliha" || k == core::NOT_SAVED_KEY ||
         k == "all_product_codes_used")
         return MessageKind::error;
     if (k == "nema_dovoljno_zaliha_trenutno" && failure.params.contains("potrebno")) return MessageKind::error;

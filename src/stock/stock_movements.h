@@ -1,9 +1,10 @@
 // Movements of the material stock: receipt, issue, correction and deletion,
 // the conversion of name keys to product codes, and the refresh's write-back
 // of booked quantities. Each movement takes what the page's form holds and
-// the data sets it needs, and returns the stock map to save with the log
-// entries to append after it, or the refusal; nothing here saves, logs or
-// shows anything (the page stores a change through run_movement).
+// the data sets it needs, and returns the change to commit (the stock map
+// with the log entries stored beside it) and what its page shows of it, or
+// the refusal; nothing here saves, logs or shows anything (the page stores
+// the change through core::commit).
 //
 // One stock truth: for an entry with lots, `kolicina`, the ledger quantity
 // of its lots and the sum of their remaining quantities stay equal after
@@ -18,6 +19,7 @@
 #include <vector>
 
 #include "core/json.h"
+#include "core/loaded_sets.h"
 #include "core/log_entry.h"
 #include "core/result.h"
 #include "core/utils_storage.h"
@@ -41,16 +43,16 @@ using ProductCodeFor =
 
 using LogEntry = core::LogEntry;
 
-// What a movement made. `zalihe` is the whole stock map to save; `logovi`
-// are appended once it is saved; `sifra_proizvoda` is the code used (the
-// page writes a derived one into its code field); `uspeh` is the key of the
-// success message.
-struct StockChange {
-    Json zalihe;
-    std::vector<LogEntry> logovi;
+// What the page shows of a stored movement: the code used (it writes a
+// derived one into its code field) and the key of the success message.
+struct MovementShown {
     std::string sifra_proizvoda;
     std::string uspeh;
 };
+
+// A movement's change sets the whole stock map (core::DataSetId::zalihe)
+// and carries its log entries, stored with the map or not at all.
+using MovementOutcome = core::Outcome<MovementShown>;
 
 // Receipt of a material onto the map the page holds. Refusals:
 // `unesite_sve_potrebne_podatke` (material, quantity or date empty),
@@ -59,8 +61,8 @@ struct StockChange {
 // and unit come from the first price-list item of that exact name (0 and
 // "kom" without one). Adds a history entry "Ulaz" (id prefix "MAT") and the
 // log entry "Ulaz zalihe".
-core::Result<StockChange> dodaj_ulaz_zalihe(const MovementForm& form, Json zalihe, const Json& cenovnik,
-                                            const ProductCodeFor& get_or_create_product_code);
+core::Result<MovementOutcome> dodaj_ulaz_zalihe(const MovementForm& form, Json zalihe, const Json& cenovnik,
+                                                const ProductCodeFor& get_or_create_product_code);
 
 // Issue of a material: drawn from the remaining quantities oldest first and
 // recorded as one outflow lot at the entry's `cena`. Refusals as for the
@@ -70,8 +72,8 @@ core::Result<StockChange> dodaj_ulaz_zalihe(const MovementForm& form, Json zalih
 // when the remaining quantities of an entry stored before the one-stock rule
 // fall short. Adds a history entry "Izlaz" (id prefix "OUT") and the log
 // entry "Dodavanje".
-core::Result<StockChange> dodaj_izlaz_zalihe(const MovementForm& form, Json zalihe, const Json& cenovnik,
-                                             const ProductCodeFor& get_or_create_product_code);
+core::Result<MovementOutcome> dodaj_izlaz_zalihe(const MovementForm& form, Json zalihe, const Json& cenovnik,
+                                                 const ProductCodeFor& get_or_create_product_code);
 
 // The first key ("istorija" aside) equal to the row's code once leading
 // zeros are dropped from both; `materijal_ne_pronadjen` when none is.
@@ -105,7 +107,7 @@ core::Result<CorrectionForm> izmena_pocetne_vrednosti(const Json& zalihe, std::s
 // `materijal_ne_pronadjen`. A changed quantity adds a correction lot of the
 // difference at the new price, dated `danas`: a lowering draws the remaining
 // quantities first. No history entry, no log entry.
-core::Result<StockChange> izmeni_transakciju(const CorrectionForm& form, Json zalihe, std::string_view danas);
+core::Result<MovementOutcome> izmeni_transakciju(const CorrectionForm& form, Json zalihe, std::string_view danas);
 
 // A table row as shown.
 struct DeletionRow {
@@ -124,8 +126,9 @@ struct DeletionRow {
 // not be read; `materijal_se_koristi_u_wo_ne_moze_brisanje` when the entry's
 // history holds an issue or a consumption, or cannot be read. The page asks
 // for confirmation before it applies the change. Log entry "Brisanje".
-core::Result<StockChange> obrisi_materijal_iz_zaliha(const DeletionRow& row, Json zalihe,
-                                                     const core::LoadResult& otpremnice, std::string_view row_key = {});
+core::Result<MovementOutcome> obrisi_materijal_iz_zaliha(const DeletionRow& row, Json zalihe,
+                                                         const core::LoadResult& otpremnice,
+                                                         std::string_view row_key = {});
 
 // The key conversion run when the page is built.
 struct Migration {
@@ -150,7 +153,8 @@ Migration migrate_to_code_based_storage(const Json& zalihe, const Json& cenovnik
 // map is saved once, and only then.
 bool sync_booked_quantities(Json& zalihe, std::size_t page, std::size_t page_size = fields::PAGE_SIZE);
 
-// How the page shows a refusal of this area.
+// How the page shows a refusal of this area, or the store's refusal to
+// write (core::NOT_SAVED_KEY, an error).
 enum class MessageKind { info, warning, error };
 MessageKind kind_of(const core::Failure& failure);
 

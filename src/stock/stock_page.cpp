@@ -6,7 +6,6 @@
 #include <QString>
 
 #include "core/constants.h"
-#include "core/loaded_sets.h"
 #include "core/numbers.h"
 #include "core/text.h"
 #include "masterdata/masterdata_fields.h"
@@ -217,24 +216,6 @@ std::optional<std::size_t> choice_for_code(const std::vector<std::string>& choic
     for (std::size_t i = 0; i < choices.size(); ++i)
         if (masterdata::split_display(choices[i]).second == sought) return i;
     return std::nullopt;
-}
-
-core::Status run_movement(core::LoadedSets& sets, const Movement& movement, StockChange* done) {
-    const core::Status ran = sets.run([&](const core::LoadedSets& held) -> core::Result<core::Change> {
-        auto change = movement(held);
-        if (!change) return change.error();
-        core::Change out;
-        out.set(core::DataSetId::zalihe, std::move(change->zalihe));
-        for (auto& log : change->logovi) out.log(std::move(log));
-        change->zalihe = Json();
-        change->logovi.clear();
-        if (done) *done = std::move(change.value());
-        return out;
-    });
-    if (!ran && ran.error().key == core::NOT_SAVED_KEY)
-        return core::Failure{"zalihe_nisu_sacuvane", {{"e", core::text_of(ran.error().params, "e")}},
-                             "The stock could not be saved: {e}"};
-    return ran;
 }
 
 }  // namespace vlx::stock

@@ -1,12 +1,9 @@
-// What the material-stock page shows and how it stores, free of widgets: the
-// rows of one page of the stock map, the search rows, the material choices
-// of the price list and the choice a product code selects, the refresh's
-// write-back, and the saving of a movement through the owner of the data
-// sets.
+// What the material-stock page shows, free of widgets: the rows of one page
+// of the stock map, the search rows, the material choices of the price list
+// and the choice a product code selects, and the refresh's write-back.
 #pragma once
 
 #include <cstddef>
-#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -16,10 +13,6 @@
 #include "core/result.h"
 #include "stock/stock_fields.h"
 #include "stock/stock_movements.h"
-
-namespace vlx::core {
-class LoadedSets;
-}
 
 namespace vlx::stock {
 
@@ -91,16 +84,5 @@ std::vector<std::string> material_choices(const Json& cenovnik);
 // material choice carries it. A name that is part of another name never
 // picks the other material.
 std::optional<std::size_t> choice_for_code(const std::vector<std::string>& choices, std::string_view code);
-
-// A movement as a pure function of the held sets (the form captured).
-using Movement = std::function<core::Result<StockChange>(const core::LoadedSets& held)>;
-
-// Runs a movement through the owner: computed over the held sets, the stock
-// map committed with its log entries in one transaction, computed again on
-// the current map when another workstation stored one meanwhile. `done`
-// gets the movement's outcome (code used, success key). A failed write is
-// `zalihe_nisu_sacuvane` {e}: the owner and the store keep what they held,
-// nothing is logged.
-core::Status run_movement(core::LoadedSets& sets, const Movement& movement, StockChange* done = nullptr);
 
 }  // namespace vlx::stock

@@ -91,13 +91,14 @@ ZaliheTab::ZaliheTab(const vlx::ui::PageContext& context)
 
 void ZaliheTab::migrate_keys() {
     if (!context_.sets || !context_.sets->read_ok(DataSetId::zalihe)) return;
-    const auto migrated = context_.sets->run([this](const core::LoadedSets& held) -> core::Result<core::Change> {
+    const auto migration = [this](const core::LoadedSets& held) -> core::Result<core::Change> {
         Migration m = migrate_to_code_based_storage(held.get(DataSetId::zalihe), held.get(DataSetId::cenovnik));
         unmapped_ = m.unmapped;
         core::Change change;
         if (m.ran && m.zalihe != held.get(DataSetId::zalihe)) change.set(DataSetId::zalihe, std::move(m.zalihe));
         return change;
-    });
+    };
+    const auto migrated = core::commit(*context_.sets, migration);
     if (!migrated) std::cout << "[ERROR] Migration error: " << migrated.error().text() << std::endl;
     if (unmapped_ > 0)
         dialogs_->warning(prevod("upozorenje"), prevod("migracija_neuskladjeni_materijali") + "\n" +
@@ -243,7 +244,7 @@ void ZaliheTab::refresh_zalihe() {
     // Never write over a map that could not be read.
     if (view.write_back && sets.read_ok(DataSetId::zalihe)) {
         const std::size_t page = current_page_;
-        const auto saved = sets.run([page](const core::LoadedSets& held) -> core::Result<core::Change> {
+        const auto saved = core::commit(sets, [page](const core::LoadedSets& held) -> core::Result<core::Change> {
             Json zalihe = held.get(DataSetId::zalihe);
             core::Change change;
             if (write_back_page(zalihe, held.get(DataSetId::cenovnik), page))
@@ -252,9 +253,7 @@ void ZaliheTab::refresh_zalihe() {
         });
         if (!saved) {
             std::cout << "[ERROR] zalihe_tab.refresh_zalihe: " << saved.error().text() << std::endl;
-            if (status_)
-                show_failure(core::Failure{"zalihe_nisu_sacuvane", Json{{"e", saved.error().text()}},
-                                           "The stock could not be saved: {e}"});
+            if (status_) show_message(core::to_qstring(refusal_text(saved.error())), Kind::error);
         }
         // What was written is what is held now.
         view = page_view(sets.get(DataSetId::zalihe), sets.get(DataSetId::cenovnik), current_page_);
@@ -381,23 +380,18 @@ void ZaliheTab::dodaj_izlaz_zalihe() { post_movement(stock::dodaj_izlaz_zalihe, 
 void ZaliheTab::post_movement(MovementOperation operation, const std::function<void()>& clear_form) {
     if (!stock_readable()) return;
     const MovementForm form = read_form();
-    StockChange done;
-    const core::Status ran = run_movement(
-            *context_.sets,
-            [&](const core::LoadedSets& held) {
-                return operation(form, held.get(DataSetId::zalihe), held.get(DataSetId::cenovnik), product_code_for_);
-            },
-            &done);
-    if (!ran) {
-        show_failure(ran.error());
+    const auto stored = core::commit(*context_.sets, [&](const core::LoadedSets& held) {
+        return operation(form, held.get(DataSetId::zalihe), held.get(DataSetId::cenovnik), product_code_for_);
+    });
+    if (!stored) {
+        show_failure(stored.error());
         return;
     }
-    if (form.sifra_proizvoda.empty()) sifra_->setText(core::to_qstring(done.sifra_proizvoda));
-    const std::string uspeh = done.uspeh;
+    if (form.sifra_proizvoda.empty()) sifra_->setText(core::to_qstring(stored.shown.sifra_proizvoda));
     refresh_zalihe();
     if (context_.refresh_all) context_.refresh_all();
     clear_form();
-    show_message(prevod(uspeh), Kind::success);
+    show_message(prevod(stored.shown.uspeh), Kind::success);
 }
 
 std::optional<int> ZaliheTab::selected_row() const {
@@ -439,18 +433,16 @@ void ZaliheTab::izmeni_transakciju() {
     };
     const auto edited = correction_editor_(page_, *start, check);
     if (!edited) return;
-    StockChange done;
-    const auto ran = run_movement(
-            sets, [&](const core::LoadedSets& held) { return stock::izmeni_transakciju(*edited, held.get(DataSetId::zalihe), danas); },
-            &done);
-    if (!ran) {
-        show_failure(ran.error());
+    const auto stored = core::commit(sets, [&](const core::LoadedSets& held) {
+        return stock::izmeni_transakciju(*edited, held.get(DataSetId::zalihe), danas);
+    });
+    if (!stored) {
+        show_failure(stored.error());
         return;
     }
-    const std::string uspeh = done.uspeh;
     refresh_zalihe();
     if (context_.refresh_all) context_.refresh_all();
-    show_message(prevod(uspeh), Kind::success);
+    show_message(prevod(stored.shown.uspeh), Kind::success);
 }
 
 void ZaliheTab::obrisi_materijal_iz_zaliha() {
@@ -490,14 +482,13 @@ void ZaliheTab::obrisi_materijal_iz_zaliha() {
     const QString question = prevod("da_li_ste_sigurni_da_zelite_da_obrisete") + " '" +
                              core::to_qstring(shown.materijal) + "' " + prevod("iz_zaliha") + "?";
     if (!dialogs_->ask_yes_no(prevod("potvrda"), question)) return;
-    StockChange done;
-    if (const auto ran = run_movement(sets, deletion, &done); !ran) {
-        refused(ran.error());
+    const auto stored = core::commit(sets, deletion);
+    if (!stored) {
+        refused(stored.error());
         return;
     }
-    const std::string uspeh = done.uspeh;
     refresh_zalihe();
-    show_message(prevod(uspeh), Kind::success);
+    show_message(prevod(stored.shown.uspeh), Kind::success);
 }
 
 void ZaliheTab::ocisti_polja() {

@@ -10,7 +10,6 @@
 #include "core/loaded_sets.h"
 #include "core/utils_storage.h"
 #include "stock/stock_movements.h"
-#include "stock/stock_page.h"
 #include "support/stock_builders.h"
 #include "support/workdir.h"
 
@@ -46,10 +45,11 @@ TEST_F(ReceiptFailedRead, AReceiptOverASetThatDidNotReadIsRefusedWithNothingWrit
         form.kolicina = "8";
         form.datum = "2024-05-01";
         const auto codes = [](std::string_view, const std::set<std::string>&) { return std::string("537530"); };
-        const core::Status ran = run_movement(sets, [&](const core::LoadedSets& held) {
+        const auto ran = core::commit(sets, [&](const core::LoadedSets& held) {
             return dodaj_ulaz_zalihe(form, held.get(DataSetId::zalihe), held.get(DataSetId::cenovnik), codes);
         });
         ASSERT_FALSE(ran);
+        EXPECT_FALSE(ran.refused) << "the store refuses it, not the receipt";
         const std::string text = ran.error().text();
         EXPECT_NE(text.find("could not be read"), std::string::npos) << text;
         EXPECT_NE(text.find(std::string(table) + ".json"), std::string::npos) << text;

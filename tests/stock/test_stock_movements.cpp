@@ -1,8 +1,8 @@
 // Stock movements as functions over the stock map: refusals come back as
 // keys and write nothing; receipts, issues, corrections and deletions change
 // the map, its lots and history and give the log entries as they should,
-// with one stock truth after each; a change is stored by `apply`, which
-// logs only after a successful save; the key conversion keeps every entry;
+// with one stock truth after each; a change is stored by core::commit, which
+// logs only with a successful save; the key conversion keeps every entry;
 // the refresh's write-back touches only the page shown.
 #include "stock/stock_movements.h"
 
@@ -23,7 +23,6 @@
 #include "core/utils_storage.h"
 #include "core/loaded_sets.h"
 #include "stock/advanced_fifo.h"
-#include "stock/stock_page.h"
 #include "support/stock_builders.h"
 #include "support/workdir.h"
 
@@ -74,15 +73,20 @@ std::vector<std::string> keys_of(const Json& record) {
 
 double qty(const Json& record, std::string_view key = f::KOLICINA) { return core::number_field(record, key); }
 
+// The stock map as the movement's commit leaves it over `held`.
+Json stock_after(const MovementOutcome& outcome, const Json& held = Json::object()) {
+    return outcome.change.applied_to(core::DataSetId::zalihe, held);
+}
+
 class StockMovementsTest : public test::WorkdirTest {
 protected:
     static Json stored_stock() { return core::load_set(core::DataSetId::zalihe).data; }
     // Stores a computed change as the page does: one movement through an
     // owner that read the stock.
-    static core::Status store(const StockChange& change) {
+    static core::Committed<MovementShown> store(const MovementOutcome& outcome) {
         core::LoadedSets sets;
         sets.load({core::DataSetId::zalihe});
-        return run_movement(sets, [&](const core::LoadedSets&) -> core::Result<StockChange> { return change; });
+        return core::commit(sets, [&](const core::LoadedSets&) -> core::Result<MovementOutcome> { return outcome; });
     }
     static Json stored_log() { return core::load_set(core::DataSetId::logovi).data; }
     static void expect_one_stock_truth(const Json& zalihe) {
@@ -112,7 +116,7 @@ TEST_F(StockMovementsTest, RefusalsComeBackAsKeysAndWriteNothing) {
 
     struct Row {
         const char* behaviour;
-        std::function<core::Result<StockChange>()> act;
+        std::function<core::Result<MovementOutcome>()> act;
         const char* key;
         MessageKind kind;
     };
@@ -179,15 +183,17 @@ TEST_F(StockMovementsTest, TwoReceiptsOfOneDayAndPriceMakeOneLotTwoHistoryEntrie
     auto first = dodaj_ulaz_zalihe(form("Karton", "100001", "5", "2024-05-01", "prva"), Json::object(), kCenovnik,
                                    codes_.fn());
     ASSERT_TRUE(first);
-    expect_one_stock_truth(first->zalihe);
+    const Json after_first = stock_after(*first);
+    expect_one_stock_truth(after_first);
     ASSERT_TRUE(store(*first));
-    auto second = dodaj_ulaz_zalihe(form("Karton", "100001", "2,5", "2024-05-01"), first->zalihe, kCenovnik, codes_.fn());
+    auto second = dodaj_ulaz_zalihe(form("Karton", "100001", "2,5", "2024-05-01"), after_first, kCenovnik, codes_.fn());
     ASSERT_TRUE(second);
-    expect_one_stock_truth(second->zalihe);
+    const Json after_second = stock_after(*second, after_first);
+    expect_one_stock_truth(after_second);
     ASSERT_TRUE(store(*second));
 
     const Json stored = stored_stock();
-    EXPECT_EQ(stored, second->zalihe);
+    EXPECT_EQ(stored, after_second);
     const Json& entry = stored["100001"];
     EXPECT_THAT(keys_of(entry), ElementsAre("kolicina", "jedinica", "cena", "sifra_proizvoda", "naziv_materijala",
                                             "serije", "istorija"));
@@ -220,8 +226,10 @@ TEST_F(StockMovementsTest, AReceiptWithoutCodeDerivesItFromTheName) {
     ASSERT_EQ(codes_.calls.size(), 1U);
     EXPECT_EQ(codes_.calls[0].first, "Folija");
     EXPECT_EQ(codes_.calls[0].second, (std::set<std::string>{"100001", "100002"}));
-    EXPECT_EQ(change->sifra_proizvoda, "537530");
-    const Json& entry = change->zalihe["537530"];
+    EXPECT_EQ(change->shown.sifra_proizvoda, "537530");
+    EXPECT_EQ(change->shown.uspeh, "ulaz_uspesno_dodat");
+    const Json after = stock_after(*change);
+    const Json& entry = after["537530"];
     EXPECT_DOUBLE_EQ(qty(entry, f::CENA), 0.0) << "a name the price list lacks has price 0";
     EXPECT_EQ(entry["jedinica"], "kom");
     EXPECT_EQ(entry["sifra_proizvoda"], "537530");
@@ -231,7 +239,7 @@ TEST_F(StockMovementsTest, AReceiptOntoAnEntryWithoutLotsKeepsItsOldQuantity) {
     const Json zalihe = make_stock({EntrySpec("100001", {}, 7.0, 3.0, "Karton")});
     auto change = dodaj_ulaz_zalihe(form("Karton", "100001", "5"), zalihe, kCenovnik, codes_.fn());
     ASSERT_TRUE(change);
-    Json after = change->zalihe;
+    Json after = stock_after(*change, zalihe);
     EXPECT_DOUBLE_EQ(qty(after["100001"]), 12.0);
     expect_one_stock_truth(after);
     EXPECT_FALSE(sync_booked_quantities(after, 1)) << "the refresh finds the ledger equal to the booked quantity";
@@ -244,11 +252,13 @@ TEST_F(StockMovementsTest, AReceiptOntoAnEntryWithoutLotsKeepsItsOldQuantity) {
 TEST_F(StockMovementsTest, AnIssueDrawsTheLotsAndRecordsOneOutflowAtTheEntryPrice) {
     auto received = dodaj_ulaz_zalihe(form("Karton", "100001", "10"), Json::object(), kCenovnik, codes_.fn());
     ASSERT_TRUE(received);
-    auto issued = dodaj_izlaz_zalihe(form("Karton", "100001", "4", "2024-05-02", "za nalog"), received->zalihe,
+    const Json after_receipt = stock_after(*received);
+    auto issued = dodaj_izlaz_zalihe(form("Karton", "100001", "4", "2024-05-02", "za nalog"), after_receipt,
                                      kCenovnik, codes_.fn());
     ASSERT_TRUE(issued);
-    expect_one_stock_truth(issued->zalihe);
-    const Json& entry = issued->zalihe["100001"];
+    const Json after_issue = stock_after(*issued, after_receipt);
+    expect_one_stock_truth(after_issue);
+    const Json& entry = after_issue["100001"];
     EXPECT_DOUBLE_EQ(qty(entry), 6.0);
     ASSERT_EQ(entry["serije"].size(), 2U);
     EXPECT_EQ(entry["serije"][1]["tip_transakcije"], "izlaz");
@@ -259,29 +269,32 @@ TEST_F(StockMovementsTest, AnIssueDrawsTheLotsAndRecordsOneOutflowAtTheEntryPric
                                         "cena", "jedinica"));
     EXPECT_EQ(h["tip"], "Izlaz");
     EXPECT_EQ(h["id"].get<std::string>().rfind("OUT_", 0), 0U);
-    ASSERT_EQ(issued->logovi.size(), 1U);
-    EXPECT_EQ(issued->logovi[0].tip_operacije, "Dodavanje");
-    EXPECT_EQ(issued->logovi[0].opis, "Dodat izlaz zaliha: Karton");
-    EXPECT_THAT(keys_of(issued->logovi[0].detalji),
+    const auto& logs = issued->change.logs;
+    ASSERT_EQ(logs.size(), 1U);
+    EXPECT_EQ(logs[0].tip_operacije, "Dodavanje");
+    EXPECT_EQ(logs[0].opis, "Dodat izlaz zaliha: Karton");
+    EXPECT_THAT(keys_of(logs[0].detalji),
                 ElementsAre("transaction_id", "sifra_proizvoda", "materijal", "kolicina", "tip", "datum", "napomena", "tab"));
-    EXPECT_EQ(issued->logovi[0].detalji["transaction_id"], h["id"]);
-    EXPECT_EQ(issued->logovi[0].detalji["tab"], "Zalihe");
+    EXPECT_EQ(logs[0].detalji["transaction_id"], h["id"]);
+    EXPECT_EQ(logs[0].detalji["tab"], "Zalihe");
+    EXPECT_EQ(issued->shown.uspeh, "izlaz_uspesno_dodat");
 
-    auto all = dodaj_izlaz_zalihe(form("Karton", "100001", "6"), issued->zalihe, kCenovnik, codes_.fn());
+    auto all = dodaj_izlaz_zalihe(form("Karton", "100001", "6"), after_issue, kCenovnik, codes_.fn());
     ASSERT_TRUE(all) << "the whole booked quantity can go";
-    EXPECT_DOUBLE_EQ(qty(all->zalihe["100001"]), 0.0);
-    expect_one_stock_truth(all->zalihe);
+    const Json emptied = stock_after(*all, after_issue);
+    EXPECT_DOUBLE_EQ(qty(emptied["100001"]), 0.0);
+    expect_one_stock_truth(emptied);
 }
 
 TEST_F(StockMovementsTest, ReceiveDrawIssueLeavesWhatIsLeftAndRefusesAnOverdraw) {
     auto received = dodaj_ulaz_zalihe(form("Karton", "100001", "10"), Json::object(), kCenovnik, codes_.fn());
     ASSERT_TRUE(received);
-    Json zalihe = received->zalihe;
+    Json zalihe = stock_after(*received);
     ASSERT_TRUE(test::draw_like_a_caller(zalihe, "100001", 4)) << "a delivery note";
     expect_one_stock_truth(zalihe);
     auto issued = dodaj_izlaz_zalihe(form("Karton", "100001", "3"), zalihe, kCenovnik, codes_.fn());
     ASSERT_TRUE(issued);
-    zalihe = issued->zalihe;
+    zalihe = stock_after(*issued, zalihe);
     EXPECT_DOUBLE_EQ(qty(zalihe["100001"]), 3.0);
     const Json before = zalihe;
     std::string why;
@@ -310,8 +323,9 @@ TEST_F(StockMovementsTest, ARowIsFoundByItsKeyBeforeItsShownCode) {
         const auto deleted =
                 obrisi_materijal_iz_zaliha({"012345", "x", "", "", ""}, zalihe, core::LoadResult{Json::array(), true, ""}, c.key);
         ASSERT_TRUE(deleted) << c.name;
-        EXPECT_FALSE(deleted->zalihe.contains(c.found)) << c.name;
-        EXPECT_EQ(deleted->zalihe.size(), 1u) << c.name;
+        const Json left = stock_after(*deleted, zalihe);
+        EXPECT_FALSE(left.contains(c.found)) << c.name;
+        EXPECT_EQ(left.size(), 1u) << c.name;
     }
 }
 
@@ -332,9 +346,11 @@ TEST_F(StockMovementsTest, ACorrectionAddsTheDifferenceAsALotDatedToday) {
     up.jedinica = " kg ";
     auto raised = izmeni_transakciju(up, zalihe, "2024-06-01");
     ASSERT_TRUE(raised);
-    expect_one_stock_truth(raised->zalihe);
-    EXPECT_TRUE(raised->logovi.empty());
-    const Json& entry = raised->zalihe["100001"];
+    const Json after_raise = stock_after(*raised, zalihe);
+    expect_one_stock_truth(after_raise);
+    EXPECT_TRUE(raised->change.logs.empty());
+    EXPECT_EQ(raised->shown.sifra_proizvoda, "100001");
+    const Json& entry = after_raise["100001"];
     EXPECT_DOUBLE_EQ(qty(entry), 12.0);
     EXPECT_EQ(entry["jedinica"], "kg");
     ASSERT_EQ(entry["serije"].size(), 2U);
@@ -348,16 +364,18 @@ TEST_F(StockMovementsTest, ACorrectionAddsTheDifferenceAsALotDatedToday) {
 
     CorrectionForm price_only = up;
     price_only.cena = "7";
-    auto priced = izmeni_transakciju(price_only, raised->zalihe, "2024-06-02");
+    auto priced = izmeni_transakciju(price_only, after_raise, "2024-06-02");
     ASSERT_TRUE(priced);
-    EXPECT_EQ(priced->zalihe["100001"]["serije"].size(), 2U) << "only the price changed: no lot";
+    const Json after_price = stock_after(*priced, after_raise);
+    EXPECT_EQ(after_price["100001"]["serije"].size(), 2U) << "only the price changed: no lot";
 
     CorrectionForm down = up;
     down.kolicina = "4";
-    auto lowered = izmeni_transakciju(down, priced->zalihe, "2024-06-03");
+    auto lowered = izmeni_transakciju(down, after_price, "2024-06-03");
     ASSERT_TRUE(lowered);
-    expect_one_stock_truth(lowered->zalihe);
-    const Json& lots = lowered->zalihe["100001"]["serije"];
+    const Json after_lowering = stock_after(*lowered, after_price);
+    expect_one_stock_truth(after_lowering);
+    const Json& lots = after_lowering["100001"]["serije"];
     EXPECT_DOUBLE_EQ(qty(lots[0], f::PREOSTALA_KOLICINA), 2.0) << "the oldest lot is drawn first";
     EXPECT_DOUBLE_EQ(qty(lots[1], f::PREOSTALA_KOLICINA), 2.0);
     EXPECT_DOUBLE_EQ(qty(lots[2]), -8.0);
@@ -370,14 +388,16 @@ TEST_F(StockMovementsTest, ADeletionRemovesTheEntryAndLogsAfterItsSave) {
     const core::LoadResult notes{Json::parse(R"([{"stavke": [{"sifra_proizvoda": "100002"}]}, "kvar"])"), true, ""};
     auto change = obrisi_materijal_iz_zaliha({"100001", "Karton", "10.00", "kom", "5.00"}, zalihe, notes);
     ASSERT_TRUE(change);
-    EXPECT_FALSE(change->zalihe.contains("100001"));
-    EXPECT_TRUE(change->zalihe.contains("100002"));
-    ASSERT_EQ(change->logovi.size(), 1U);
-    EXPECT_EQ(change->logovi[0].tip_operacije, "Brisanje");
-    EXPECT_EQ(change->logovi[0].opis, "Obrisan materijal iz zaliha: Karton");
-    EXPECT_THAT(keys_of(change->logovi[0].detalji),
+    const Json left = stock_after(*change, zalihe);
+    EXPECT_FALSE(left.contains("100001"));
+    EXPECT_TRUE(left.contains("100002"));
+    const auto& logs = change->change.logs;
+    ASSERT_EQ(logs.size(), 1U);
+    EXPECT_EQ(logs[0].tip_operacije, "Brisanje");
+    EXPECT_EQ(logs[0].opis, "Obrisan materijal iz zaliha: Karton");
+    EXPECT_THAT(keys_of(logs[0].detalji),
                 ElementsAre("materijal", "product_code", "kolicina", "jedinica", "cena", "tab"));
-    EXPECT_EQ(change->logovi[0].detalji["kolicina"], "10.00");
+    EXPECT_EQ(logs[0].detalji["kolicina"], "10.00");
     EXPECT_EQ(stored_log(), Json::array()) << "nothing is logged before it is stored";
     ASSERT_TRUE(store(*change));
     EXPECT_EQ(stored_log().size(), 1U);
@@ -400,7 +420,8 @@ TEST_F(StockMovementsTest, AFailedSaveReportsAndLogsNothing) {
     const auto stored = store(*change);
     ::testing::internal::GetCapturedStdout();
     ASSERT_FALSE(stored);
-    EXPECT_EQ(stored.error().key, "zalihe_nisu_sacuvane");
+    EXPECT_EQ(stored.error().key, core::NOT_SAVED_KEY);
+    EXPECT_FALSE(stored.refused) << "the store's refusal, not the receipt's";
     EXPECT_THAT(stored.error().text(), ::testing::HasSubstr("refused"));
     EXPECT_EQ(kind_of(stored.error()), MessageKind::error);
     EXPECT_EQ(stored_log(), Json::array());
@@ -456,8 +477,9 @@ TEST_F(StockMovementsTest, KeyConversionMovesNamesToCodesAndLosesNoEntry) {
         SCOPED_TRACE("a receipt under a code that is not all digits is a name at the next conversion");
         auto change = dodaj_ulaz_zalihe(form("Karton", "K-1", "1"), Json::object(), kCenovnik, codes_.fn());
         ASSERT_TRUE(change);
-        EXPECT_TRUE(change->zalihe.contains("K-1"));
-        const auto m = migrate_to_code_based_storage(change->zalihe, kCenovnik);
+        const Json after = stock_after(*change);
+        EXPECT_TRUE(after.contains("K-1"));
+        const auto m = migrate_to_code_based_storage(after, kCenovnik);
         EXPECT_TRUE(m.zalihe["UNMAPPED"].contains("K-1"));
     }
     {
@@ -496,7 +518,7 @@ TEST_F(StockMovementsTest, EveryKeyOfTheAreaHasATextInEveryLanguage) {
         "pogresan_format_kolicine", "neispravan_zapis_zaliha", "nema_dovoljno_zaliha_trenutno", "potrebno",
         "materijal_ne_pronadjen", "kolicina_ne_moze_biti_negativna", "cena_ne_moze_biti_negativna",
         "materijal_se_koristi_u_otpremnici_ne_moze_brisanje", "materijal_se_koristi_u_wo_ne_moze_brisanje",
-        "zalihe_nisu_sacuvane", "ulaz_uspesno_dodat", "izlaz_uspesno_dodat", "izmena_uspesno_sačuvana",
+        "ulaz_uspesno_dodat", "izlaz_uspesno_dodat", "izmena_uspesno_sačuvana",
         "materijal_uspesno_obrisan", "bom_bez_materijala", "nedovoljno_materijala", "bom_materijal_nedostaje",
         "dovoljno_materijala_za_proizvodnju", "greska_pri_validaciji"};
     for (const char* language : {"english", "srpski", "de_de", "es_es", "zh_cn"}) {

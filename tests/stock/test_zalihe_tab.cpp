@@ -332,18 +332,18 @@ TEST_F(ZaliheTabTest, AFailedSaveIsShownWithoutSuccessOrLogEntry) {
     ::testing::internal::CaptureStdout();
     type("Karton (100001)", "100001", "5");
     tab_->dodaj_ulaz_zalihe();
-    EXPECT_THAT(status().toStdString(), HasSubstr("The stock could not be saved"));
+    EXPECT_THAT(status().toStdString(), HasSubstr("Not saved: "));
     EXPECT_THAT(status().toStdString(), HasSubstr("saving refused"));
     EXPECT_EQ(tab_->quantity_field()->text(), "5") << "the form stays as typed";
 
     type("Karton (100001)", "100001", "1");
     tab_->dodaj_izlaz_zalihe();
-    EXPECT_THAT(status().toStdString(), HasSubstr("The stock could not be saved"));
+    EXPECT_THAT(status().toStdString(), HasSubstr("Not saved: "));
 
     select("100001");
     dialogs_.yes_no_answers = {true};
     tab_->obrisi_materijal_iz_zaliha();
-    EXPECT_THAT(status().toStdString(), HasSubstr("The stock could not be saved"));
+    EXPECT_THAT(status().toStdString(), HasSubstr("Not saved: "));
     ::testing::internal::GetCapturedStdout();
 
     EXPECT_EQ(sets_->get(DataSetId::zalihe), held) << "the owner keeps what it held";

@@ -1,6 +1,7 @@
 #include "stock/ui/fifo_report_model.h"
 
 #include "core/text.h"
+#include "stock/ui/table_heading.h"
 
 namespace vlx::stock {
 
@@ -28,9 +29,7 @@ QVariant FifoReportModel::data(const QModelIndex& index, int role) const {
 }
 
 QVariant FifoReportModel::headerData(int section, Qt::Orientation orientation, int role) const {
-    if (orientation != Qt::Horizontal || (role != Qt::DisplayRole && role != Qt::ToolTipRole) || section < 0 ||
-        section >= ColumnCount) return {};
-    return headings_[static_cast<std::size_t>(section)];
+    return column_heading(headings_, section, orientation, role);
 }
 
 }  // namespace vlx::stock

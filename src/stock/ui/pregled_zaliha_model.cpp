@@ -1,3 +1,4 @@
+// What the stock overview's three tables show of their rows, and their headings.
 #include "stock/ui/pregled_zaliha_model.h"
 
 #include "core/numbers.h"
@@ -9,13 +10,7 @@ namespace {
 QString q(const std::string& text) { return core::to_qstring(text); }
 QString two(double x) { return q(core::format_two_decimals(x)); }
 
-}  // namespace
-
-MaterialsModel::MaterialsModel(const pregled::Captions& c, QObject* parent) : PregledModel(parent) {
-    headings_ = {q(c.materijal), q(c.kolicina), q(c.jedinica), q(c.cena), q(c.ukupna_vrednost)};
-}
-
-QString MaterialsModel::text(const pregled::MaterialRow& r, int column) const {
+QString material_text(const pregled::MaterialRow& r, int column) {
     switch (column) {
         case MaterialKljuc: return q(r.materijal);
         case MaterialKolicina: return two(r.kolicina);
@@ -26,13 +21,7 @@ QString MaterialsModel::text(const pregled::MaterialRow& r, int column) const {
     }
 }
 
-QString MaterialsModel::key(const pregled::MaterialRow& r) const { return q(r.materijal); }
-
-PriceListModel::PriceListModel(const pregled::Captions& c, QObject* parent) : PregledModel(parent) {
-    headings_ = {q(c.product_code_6_digits), q(c.name), q(c.price), q(c.unit), q(c.tip_proizvoda), q(c.date)};
-}
-
-QString PriceListModel::text(const pregled::PriceListRow& r, int column) const {
+QString price_list_text(const pregled::PriceListRow& r, int column) {
     switch (column) {
         case PriceSifra: return q(r.sifra_proizvoda);
         case PriceNaziv: return q(r.naziv);
@@ -44,14 +33,7 @@ QString PriceListModel::text(const pregled::PriceListRow& r, int column) const {
     }
 }
 
-QString PriceListModel::key(const pregled::PriceListRow& r) const { return q(r.sifra_proizvoda); }
-
-ProductsModel::ProductsModel(const pregled::Captions& c, QObject* parent) : PregledModel(parent) {
-    headings_ = {q(c.sifra_proizvoda), q(c.proizvod), q(c.kolicina),       q(c.jedinica),
-                 q(c.cena),            q(c.ukupna_vrednost), q(c.datum_kreiranja)};
-}
-
-QString ProductsModel::text(const pregled::ProductRow& r, int column) const {
+QString product_text(const pregled::ProductRow& r, int column) {
     switch (column) {
         case ProductSifra: return q(r.sifra_proizvoda);
         case ProductNaziv: return q(r.naziv);
@@ -64,6 +46,23 @@ QString ProductsModel::text(const pregled::ProductRow& r, int column) const {
     }
 }
 
-QString ProductsModel::key(const pregled::ProductRow& r) const { return q(r.sifra_proizvoda); }
+}  // namespace
+
+MaterialsModel* materials_model(const pregled::Captions& c, QObject* parent) {
+    return new MaterialsModel({q(c.materijal), q(c.kolicina), q(c.jedinica), q(c.cena), q(c.ukupna_vrednost)},
+                              material_text, [](const pregled::MaterialRow& r) { return q(r.materijal); }, parent);
+}
+
+PriceListModel* price_list_model(const pregled::Captions& c, QObject* parent) {
+    return new PriceListModel(
+            {q(c.product_code_6_digits), q(c.name), q(c.price), q(c.unit), q(c.tip_proizvoda), q(c.date)},
+            price_list_text, [](const pregled::PriceListRow& r) { return q(r.sifra_proizvoda); }, parent);
+}
+
+ProductsModel* products_model(const pregled::Captions& c, QObject* parent) {
+    return new ProductsModel({q(c.sifra_proizvoda), q(c.proizvod), q(c.kolicina), q(c.jedinica), q(c.cena),
+                              q(c.ukupna_vrednost), q(c.datum_kreiranja)},
+                             product_text, [](const pregled::ProductRow& r) { return q(r.sifra_proizvoda); }, parent);
+}
 
 }  // namespace vlx::stock

@@ -5,21 +5,28 @@
 #pragma once
 
 #include <array>
+#include <utility>
 #include <vector>
 
 #include <QAbstractTableModel>
 #include <QString>
 
 #include "stock/pregled_zaliha.h"
+#include "stock/ui/table_heading.h"
 
 namespace vlx::stock {
 
 // Rows shown over a vector the page owns; set_rows runs again after every
-// change of that vector.
+// change of that vector. `cell` gives a row's text in a column, `row_key`
+// its Qt::UserRole.
 template <class RowT, int Columns>
 class PregledModel : public QAbstractTableModel {
 public:
-    using QAbstractTableModel::QAbstractTableModel;
+    using Text = QString (*)(const RowT& row, int column);
+    using Key = QString (*)(const RowT& row);
+
+    PregledModel(std::array<QString, Columns> headings, Text cell, Key row_key, QObject* parent = nullptr)
+        : QAbstractTableModel(parent), headings_(std::move(headings)), text_(cell), key_(row_key) {}
 
     void set_rows(const std::vector<RowT>* rows) {
         beginResetModel();
@@ -33,25 +40,20 @@ public:
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override {
         if (!index.isValid() || index.row() >= rowCount() || index.column() >= Columns) return {};
         const RowT& row = (*rows_)[static_cast<std::size_t>(index.row())];
-        if (role == Qt::DisplayRole) return text(row, index.column());
-        if (role == Qt::UserRole) return key(row);
+        if (role == Qt::DisplayRole) return text_(row, index.column());
+        if (role == Qt::UserRole) return key_(row);
         return {};
     }
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override {
-        if (orientation != Qt::Horizontal || (role != Qt::DisplayRole && role != Qt::ToolTipRole) || section < 0 ||
-            section >= Columns)
-            return {};
-        return headings_[static_cast<std::size_t>(section)];
+        return column_heading(headings_, section, orientation, role);
     }
     // The cell's text as the table shows it.
-    QString text(int row, int column) const { return text((*rows_).at(static_cast<std::size_t>(row)), column); }
-
-protected:
-    virtual QString text(const RowT& row, int column) const = 0;
-    virtual QString key(const RowT& row) const = 0;
-    std::array<QString, Columns> headings_;
+    QString text(int row, int column) const { return text_(rows_->at(static_cast<std::size_t>(row)), column); }
 
 private:
+    std::array<QString, Columns> headings_;
+    Text text_;
+    Key key_;
     const std::vector<RowT>* rows_ = nullptr;
 };
 
@@ -62,34 +64,13 @@ enum ProductColumn {
     ProductColumns
 };
 
-class MaterialsModel : public PregledModel<pregled::MaterialRow, MaterialColumns> {
-public:
-    explicit MaterialsModel(const pregled::Captions& c, QObject* parent = nullptr);
-    using PregledModel::text;
+using MaterialsModel = PregledModel<pregled::MaterialRow, MaterialColumns>;
+using PriceListModel = PregledModel<pregled::PriceListRow, PriceColumns>;
+using ProductsModel = PregledModel<pregled::ProductRow, ProductColumns>;
 
-protected:
-    QString text(const pregled::MaterialRow& row, int column) const override;
-    QString key(const pregled::MaterialRow& row) const override;
-};
-
-class PriceListModel : public PregledModel<pregled::PriceListRow, PriceColumns> {
-public:
-    explicit PriceListModel(const pregled::Captions& c, QObject* parent = nullptr);
-    using PregledModel::text;
-
-protected:
-    QString text(const pregled::PriceListRow& row, int column) const override;
-    QString key(const pregled::PriceListRow& row) const override;
-};
-
-class ProductsModel : public PregledModel<pregled::ProductRow, ProductColumns> {
-public:
-    explicit ProductsModel(const pregled::Captions& c, QObject* parent = nullptr);
-    using PregledModel::text;
-
-protected:
-    QString text(const pregled::ProductRow& row, int column) const override;
-    QString key(const pregled::ProductRow& row) const override;
-};
+// The three tables, headed in the captions given.
+MaterialsModel* materials_model(const pregled::Captions& c, QObject* parent);
+PriceListModel* price_list_model(const pregled::Captions& c, QObject* parent);
+ProductsModel* products_model(const pregled::Captions& c, QObject* parent);
 
 }  // namespace vlx::stock

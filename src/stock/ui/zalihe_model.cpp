@@ -3,6 +3,7 @@
 #include "core/numbers.h"
 #include "core/text.h"
 #include "i18n/jezici.h"
+#include "stock/ui/table_heading.h"
 
 namespace vlx::stock {
 
@@ -51,9 +52,7 @@ QVariant ZaliheModel::data(const QModelIndex& index, int role) const {
 }
 
 QVariant ZaliheModel::headerData(int section, Qt::Orientation orientation, int role) const {
-    if (orientation != Qt::Horizontal || (role != Qt::DisplayRole && role != Qt::ToolTipRole) || section < 0 ||
-        section >= ColumnCount) return {};
-    return headings_[static_cast<std::size_t>(section)];
+    return column_heading(headings_, section, orientation, role);
 }
 
 }  // namespace vlx::stock
