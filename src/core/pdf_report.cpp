@@ -185,7 +185,7 @@ struct Report::Impl {
         QFont base;
         const QStringList families = report_font_families();
         if (!families.isEmpty()) base.setFamilies(families);
-        base.setPointSizeF(10.0);
+        base.setPointSizeF(detail::BASE_PT);
         doc.setDefaultFont(base);
         if (continue_at <= 0.0) return;
         QTextCursor& cursor = sheet->cursor;

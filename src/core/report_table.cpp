@@ -256,9 +256,12 @@ private:
                 line.runs.push_back(Run{std::move(text), &face, style.color, w, 0.0, 0.0});
                 total += w;
             }
-            // A single-line cell of a fixed column shrinks its text to fit.
+            // A single-line cell of a fixed column shrinks its text to fit,
+            // in steps of a tenth of a point down: a long table of texts that
+            // each shrink a little then needs a handful of faces, not one each.
             if (total > right - left && right > left) {
-                size *= (right - left) / total;
+                const double fitted = size * (right - left) / total;
+                size = fitted >= 0.5 ? std::floor(fitted * 10.0) / 10.0 : fitted;
                 total = 0.0;
                 for (std::size_t i = first; i < line.runs.size(); ++i) {
                     Run& run = line.runs[i];
@@ -267,9 +270,12 @@ private:
                     total += run.width;
                 }
             }
-            const Face& plain = faces_.get(size, style.bold);
-            double height = plain.line;
-            double ascent = plain.ascent;
+            // The line holds the report's base text too, as a cell of the
+            // layout path does (its paragraph end), so both paths give a
+            // table the same rows.
+            const Face& base = faces_.get(BASE_PT, false);
+            double ascent = base.ascent;
+            double descent = base.line - base.ascent;
             double x = left;
             switch (align_of(def_, row, cell, c)) {
                 case Align::left: break;
@@ -280,9 +286,10 @@ private:
                 Run& run = line.runs[i];
                 run.x = x;
                 x += run.width;
-                height = std::max(height, run.face->line);
                 ascent = std::max(ascent, run.face->ascent);
+                descent = std::max(descent, run.face->line - run.face->ascent);
             }
+            const double height = ascent + descent;
             const double pad_bottom = pt_px(cell.padding_bottom_pt.value_or(def_.padding_bottom_pt));
             cells[c] = Cut{first, height, ascent, pad_bottom};
             need = std::max(need, height + pad_bottom);

@@ -26,6 +26,8 @@ inline constexpr int WRITER_DPI = 1200;
 inline constexpr double PT_PER_INCH = 72.0;
 // A hair of the writer's pixels at a page's top and bottom edge.
 inline constexpr double PAGE_EDGE = 0.5;
+// The size of the text the layout starts from, in points.
+inline constexpr double BASE_PT = 10.0;
 
 inline double pt_px(double pt) { return pt / PT_PER_INCH * WRITER_DPI; }
 inline double px_mm(double px) { return px / WRITER_DPI * MM_PER_INCH; }
