@@ -235,6 +235,7 @@ private:
         if (!line.fill && !heading && def_.alternate_fill && (r - heading_rows_) % 2 == 1)
             line.fill = def_.alternate_fill;
         const std::size_t columns = edges_.size() - 1;
+        line.runs.reserve(columns);
         std::vector<Cut>& cells = cuts_;
         cells.resize(columns);
         double need = 0.0;
