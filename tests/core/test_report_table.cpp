@@ -3,7 +3,10 @@
 // on it (pdftotext -bbox) and the colours of the page as rendered (pdftoppm).
 #include "core/pdf_report.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <optional>
 #include <regex>
 
 #include <QImage>
