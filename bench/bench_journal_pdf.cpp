@@ -46,6 +46,12 @@ int main(int argc, char** argv) {
     // The factory folder's journal, and its first lines for the smaller sizes.
     std::map<int, Json> journals;
     for (const int lines : SIZES) journals[lines] = vlx::bench::journal(lines, 2023, 3, 500);
+    // The first PDF of the process loads and registers the report fonts (and
+    // the first workbook its writer): one small export of each first, so the
+    // smallest size is timed for its lines and not for that.
+    const Json warm_up = vlx::bench::journal(10, 2023, 3, 500);
+    if (!acc::export_knjizenja_pdf(warm_up, "warm_up.pdf") || !acc::export_knjizenja_excel(warm_up, "warm_up.xlsx"))
+        return 1;
 
     for (const int lines : SIZES) {
         const int iterations = lines >= 100000 ? 1 : 3;

@@ -245,8 +245,10 @@ core::Status export_knjizenja_pdf(const Json& journal, const std::string& path,
     }
     table.rows.push_back(std::move(heading));
     if (journal.is_object()) {
+        table.rows.reserve(journal.size() + 1);
         for (const auto& [id, record] : journal.items()) {
             report::Row row;
+            row.cells.reserve(COLUMN_FIELDS.size());
             for (std::size_t c = 0; c < COLUMN_FIELDS.size(); ++c) {
                 if (c == DUGUJE_COLUMN || c == POTRAZUJE_COLUMN)
                     row.cells.emplace_back(core::format_float(amount_of(record, COLUMN_FIELDS[c])));

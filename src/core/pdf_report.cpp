@@ -1,17 +1,16 @@
 // A report laid out as a flow of paragraphs, pictures and tables, paged one
-// sheet at a time and written to PDF.
+// sheet at a time and written to PDF; report_table.cpp draws the tables of
+// one-line cells.
 #include "core/pdf_report.h"
 
 #include <algorithm>
 #include <cmath>
 #include <memory>
-#include <map>
 
 #include <QAbstractTextDocumentLayout>
 #include <QBuffer>
 #include <QCoreApplication>
 #include <QFile>
-#include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QImage>
 #include <QPageLayout>
@@ -27,13 +26,14 @@
 #include <QTextTable>
 #include <QUrl>
 
+#include "core/report_table.h"
+
 namespace vlx::core::report {
 namespace {
 
-constexpr int WRITER_DPI = 1200;
-// A hair of the layout's unit at a page's top and bottom edge.
-constexpr double PAGE_EDGE = 0.5;
-constexpr double PT_PER_INCH = 72.0;
+using detail::PAGE_EDGE;
+using detail::PT_PER_INCH;
+using detail::WRITER_DPI;
 
 // The layout's own unit: fixed lengths (widths, padding, borders) are given
 // in pixels of the default resolution and scaled to the writer by Qt.
@@ -45,6 +45,9 @@ double layout_dpi() {
 
 double mm_units(double mm) { return mm / MM_PER_INCH * layout_dpi(); }
 double pt_units(double pt) { return pt / PT_PER_INCH * layout_dpi(); }
+// The writer's pixels of a length in the layout's unit, and back.
+double units_px(double units) { return units / layout_dpi() * WRITER_DPI; }
+double px_units(double px) { return px / WRITER_DPI * layout_dpi(); }
 
 Qt::Alignment qt_align(Align align) {
     switch (align) {
@@ -83,6 +86,9 @@ struct Sheet {
     QTextTable* last_table = nullptr;  // the last block added, when a table
     bool empty = true;
     int images = 0;
+    // Its first page is the page being printed, below a table drawn
+    // straight onto it: a blank block as tall as that table stands first.
+    bool continues = false;
 };
 
 // The rows of a table on the sheet: the heading rows repeated (after the
@@ -113,7 +119,7 @@ struct Report::Impl {
     std::vector<Block> blocks;
     bool break_next = false;     // the next block starts a new page
     double leading_space = 0.0;  // space before the first block
-    std::map<std::pair<double, bool>, QFontMetricsF> metrics;
+    detail::Faces faces{&writer};
 
     // While writing.
     QPdfWriter* out = nullptr;
@@ -147,30 +153,6 @@ struct Report::Impl {
         return f;
     }
 
-    const QFontMetricsF& metrics_of(double size_pt, bool bold) {
-        const auto key = std::make_pair(size_pt, bold);
-        auto it = metrics.find(key);
-        if (it == metrics.end()) {
-            QFont font;
-            const QStringList families = report_font_families();
-            if (!families.isEmpty()) font.setFamilies(families);
-            font.setPointSizeF(size_pt);
-            font.setBold(bold);
-            font.setStyleStrategy(QFont::PreferNoShaping);
-            it = metrics.emplace(key, QFontMetricsF(font, &writer)).first;
-        }
-        return it->second;
-    }
-
-    // The width of a single line of text on the page, in mm.
-    double text_mm(const Spans& spans, const TextStyle& style) {
-        double px = 0.0;
-        for (const Span& span : spans)
-            px += metrics_of(style.size_pt, style.bold || span.bold)
-                          .horizontalAdvance(printable_text(QString::fromStdString(span.text)));
-        return px / WRITER_DPI * MM_PER_INCH;
-    }
-
     // Inserts runs of text at the cursor, as plain text.
     void insert_spans(QTextCursor& at, const Spans& spans, const TextStyle& style) const {
         for (const Span& span : spans) {
@@ -186,22 +168,14 @@ struct Report::Impl {
         return name;
     }
 
-    double width_scale(const Table& def, double text_width) const {
-        double total_mm = 0.0;
-        for (double w : def.widths_mm) total_mm += w;
-        if (total_mm <= 0.0) return 1.0;
-        // The layout draws nothing into the margins: a wider table is narrowed.
-        if (def.scale_to_text_width || total_mm > text_width) return text_width / total_mm;
-        return 1.0;
-    }
-
     double text_width_mm() const {
         const QSizeF page = writer.pageLayout().fullRect(QPageLayout::Millimeter).size();
         return page.width() - setup.margin_left_mm - setup.margin_right_mm;
     }
 
-
-    void new_sheet() {
+    // A sheet for what comes next: on a new page, or from `continue_at` (in
+    // the writer's pixels) down the page being printed.
+    void new_sheet(double continue_at = 0.0) {
         sheet = std::make_unique<Sheet>();
         QTextDocument& doc = sheet->doc;
         doc.setUndoRedoEnabled(false);
@@ -211,8 +185,38 @@ struct Report::Impl {
         QFont base;
         const QStringList families = report_font_families();
         if (!families.isEmpty()) base.setFamilies(families);
-        base.setPointSizeF(10.0);
+        base.setPointSizeF(detail::BASE_PT);
         doc.setDefaultFont(base);
+        if (continue_at <= 0.0) return;
+        QTextCursor& cursor = sheet->cursor;
+        QTextBlockFormat blank;
+        blank.setLineHeight(px_units(continue_at), QTextBlockFormat::FixedHeight);
+        cursor.setBlockFormat(blank);
+        // The free block after it takes no height, so it never makes a page
+        // of its own.
+        cursor.insertBlock(no_height());
+        sheet->continues = true;
+        sheet->empty = false;
+    }
+
+    static QTextBlockFormat no_height() {
+        QTextBlockFormat f;
+        f.setLineHeight(0.0, QTextBlockFormat::FixedHeight);
+        return f;
+    }
+
+    // Where the flow on the sheet ends, in the writer's pixels down the
+    // sheet: below the last block and the space after it.
+    double flow_end() {
+        if (sheet->empty) return 0.0;
+        QTextCursor& cursor = sheet->cursor;
+        cursor.movePosition(QTextCursor::End);
+        if (sheet->block_free)
+            cursor.setBlockFormat(no_height());
+        else
+            cursor.insertBlock(no_height());
+        sheet->block_free = true;
+        return sheet->doc.documentLayout()->blockBoundingRect(cursor.block()).top();
     }
 
     double page_height() const { return sheet->doc.pageSize().height(); }
@@ -227,8 +231,7 @@ struct Report::Impl {
         QTextDocument& doc = sheet->doc;
         const QSizeF page = doc.pageSize();
         for (int i = 0; i < pages; ++i) {
-            if (printed > 0 && !out->newPage()) fault = QStringLiteral("a new page could not be started");
-            ++printed;
+            if (i > 0 || !sheet->continues) begin_page();
             const QRectF view(0.0, i * page.height(), page.width(), page.height());
             painter->save();
             painter->scale(out->width() / page.width(), out->height() / page.height());
@@ -248,6 +251,11 @@ struct Report::Impl {
         print(pages);
         new_sheet();
         tell();
+    }
+
+    void begin_page() {
+        if (printed > 0 && !out->newPage()) fault = QStringLiteral("a new page could not be started");
+        ++printed;
     }
 
     void tell() {
@@ -300,12 +308,7 @@ struct Report::Impl {
         cursor.endEditBlock();
     }
 
-
-    static std::size_t column_count(const Table& def) {
-        std::size_t columns = def.widths_mm.size();
-        for (const Row& row : def.rows) columns = std::max(columns, row.cells.size());
-        return columns;
-    }
+    static std::size_t column_count(const Table& def) { return detail::column_count(def); }
 
     static bool separate_borders(const Table& def) {
         return def.grid_pt > 0.0 && def.inner_grid && def.separate_borders;
@@ -333,7 +336,7 @@ struct Report::Impl {
             tf.setBorderStyle(QTextFrameFormat::BorderStyle_None);
         }
         if (!def.widths_mm.empty()) {
-            const double scale = width_scale(def, text_width_mm());
+            const double scale = detail::width_scale(def, text_width_mm());
             double total_mm = 0.0;
             for (double w : def.widths_mm) total_mm += w;
             // Separate borders stand beside the cell's width, not within it: a
@@ -391,7 +394,7 @@ struct Report::Impl {
             if (def.single_line && c < def.widths_mm.size() && cell.image_path.empty()) {
                 const double room = col_mm[c] - 2.0 * def.padding_side_pt / PT_PER_INCH * MM_PER_INCH -
                                     (def.grid_pt > 0.0 ? def.grid_pt / PT_PER_INCH * MM_PER_INCH : 0.0);
-                const double needed = text_mm(cell.spans, style);
+                const double needed = faces.text_mm(cell.spans, style);
                 if (room > 0.0 && needed > room) style.size_pt *= room / needed;
             }
             const Align align = cell.align ? *cell.align
@@ -531,38 +534,31 @@ struct Report::Impl {
         cursor.endEditBlock();
     }
 
-    // Columns that fit their content get the width of their widest cell over
-    // the whole table, so every page of it has the same columns.
-    void fix_widths(Table& def) {
-        const std::size_t columns = column_count(def);
-        const double frame_mm = (2.0 * def.padding_side_pt + def.grid_pt) / PT_PER_INCH * MM_PER_INCH;
-        constexpr double SLACK_MM = 0.5;
-        std::vector<double> widths(columns, 0.0);
-        for (const Row& row : def.rows)
-            for (std::size_t c = 0; c < row.cells.size(); ++c) {
-                const Cell& cell = row.cells[c];
-                double mm = 0.0;
-                if (!cell.image_path.empty() && !QImage(QString::fromStdString(cell.image_path)).isNull()) {
-                    mm = cell.image_width_mm;
-                } else {
-                    const TextStyle& style = cell.style ? *cell.style : (row.style ? *row.style : def.style);
-                    // The widest line of the cell's text.
-                    double line = 0.0;
-                    for (const Span& span : cell.spans) {
-                        std::size_t at = 0;
-                        for (;;) {
-                            const std::size_t next = span.text.find('\n', at);
-                            line += text_mm({Span(span.text.substr(at, next - at), span.bold)}, style);
-                            mm = std::max(mm, line);
-                            if (next == std::string::npos) break;
-                            line = 0.0;
-                            at = next + 1;
-                        }
-                    }
-                }
-                widths[c] = std::max(widths[c], mm + frame_mm + SLACK_MM);
-            }
-        def.widths_mm = std::move(widths);
+    // Prints the sheet down to where its flow ends, draws the table straight
+    // onto the page from there, and goes on below it with a new sheet.
+    void draw_straight(const Block& b, const std::vector<double>& col_mm) {
+        const double page_h = out->height();
+        const double end = flow_end();
+        const int page = std::max(0, static_cast<int>(std::floor((end + PAGE_EDGE) / page_h)));
+        const double top = std::max(0.0, end - page * page_h);
+        print(page + 1);
+        if (page > 0) tell();
+        if (halted()) return;
+        const std::size_t before = done;
+        detail::Canvas canvas{painter, static_cast<double>(out->width()), page_h, [&](std::size_t rows) {
+                                  done = before + rows;
+                                  tell();
+                                  if (halted()) return false;
+                                  begin_page();
+                                  return !halted();
+                              }};
+        const std::optional<double> bottom = detail::draw_table(b.table, col_mm, top, units_px(b.space_before),
+                                                                top <= PAGE_EDGE, canvas, faces);
+        if (!bottom) return;
+        done = before + b.table.rows.size();
+        // The blocks after it go on below it, on a new page once this one is full.
+        const double below = *bottom + units_px(b.space_after);
+        new_sheet(below < page_h - PAGE_EDGE ? below : 0.0);
     }
 
     // Lays a table out page by page: a piece of about a page at a time goes
@@ -572,13 +568,17 @@ struct Report::Impl {
     // more than a page of rows and the one or two it tried beyond it.
     void place_table(Block& b) {
         if (column_count(b.table) == 0 || b.table.rows.empty()) return;
-        if (b.table.widths_mm.empty()) fix_widths(b.table);
+        if (b.table.widths_mm.empty()) b.table.widths_mm = detail::fitted_widths_mm(b.table, faces);
         const Table& def = b.table;
         const std::size_t n = def.rows.size();
         const auto heading_rows = std::min(static_cast<std::size_t>(std::max(0, def.heading_rows)), n);
         std::vector<double> col_mm;
-        const double scale = width_scale(def, text_width_mm());
+        const double scale = detail::width_scale(def, text_width_mm());
         for (double w : def.widths_mm) col_mm.push_back(w * scale);
+        if (detail::drawn_straight(def)) {
+            draw_straight(b, col_mm);
+            return;
+        }
 
         std::size_t from = 0;  // the first row not yet printed
         std::size_t estimate = FIRST_ESTIMATE;
@@ -714,7 +714,7 @@ bool Report::image(const std::string& path, double width_mm, double height_mm, A
     return true;
 }
 
-double Report::width_scale(const Table& def) const { return impl_->width_scale(def, text_width_mm()); }
+double Report::width_scale(const Table& def) const { return detail::width_scale(def, text_width_mm()); }
 
 void Report::table(Table table) {
     if (Impl::column_count(table) == 0 || table.rows.empty()) return;
@@ -749,6 +749,7 @@ core::Status Report::write(const std::string& path, const Progress& progress) {
     QSaveFile file(QString::fromStdString(path));
     if (!file.open(QIODevice::WriteOnly)) return refuse(file.errorString());
     Impl& d = *impl_;
+    detail::keep_page_buffers();
     QPdfWriter out(&file);
     d.setup_writer(out);
     d.out = &out;
@@ -772,8 +773,9 @@ core::Status Report::write(const std::string& path, const Progress& progress) {
             if (d.halted()) break;
         }
         if (!d.halted()) {
-            // What the last sheet holds, or the one empty page of an empty report.
-            d.print(std::max(1, d.sheet->doc.pageCount()));
+            // What the last sheet holds, or the one empty page of an empty
+            // report; none after a table that filled the last page.
+            if (!d.sheet->empty || d.printed == 0) d.print(std::max(1, d.sheet->doc.pageCount()));
             d.tell();
         }
         d.sheet.reset();

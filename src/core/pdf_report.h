@@ -4,8 +4,10 @@
 // breaks) on A4 or Letter pages; blocks that do not fit continue on the next
 // page, and a table's heading rows repeat at the top of each page it runs
 // onto. The blocks are laid out when the report is written, a page at a
-// time: a long table goes on a page in pieces of about a page, so the time
-// grows with the number of rows and never faster, at any length.
+// time, so the time grows with the number of rows and never faster, at any
+// length: a table whose cells are each one line of plain text is drawn
+// straight onto the page, its rows measured from the font metrics; any other
+// goes through the rich-text layout in pieces of about a page.
 //
 // Every text is inserted as plain text, never as markup, so "&" and "<" in a
 // value print as themselves. A Unicode font (DejaVu Sans when the system has
@@ -108,7 +110,9 @@ struct Table {
     double padding_top_pt = 4.0;
     double padding_bottom_pt = 4.0;
     double padding_side_pt = 3.0;
-    bool single_line = true;  // cell texts never wrap
+    // Cell texts never wrap. With no "\n" and no image in any cell, and a
+    // width for every column, the table is drawn straight onto the page.
+    bool single_line = true;
 
     int heading_rows = 0;  // repeated at the top of every page the table runs onto
     TextStyle style;

@@ -2,6 +2,7 @@
 // text made printable by them: a pictograph no font has leaves no box behind.
 #include "core/pdf_report.h"
 
+#include <algorithm>
 #include <map>
 #include <mutex>
 
@@ -76,6 +77,9 @@ bool report_fonts_draw(char32_t c) {
 }
 
 QString printable_text(const QString& text) {
+    // Most texts hold no pictograph, nor anything past the first pictograph
+    // block: nothing to look up.
+    if (std::none_of(text.cbegin(), text.cend(), [](QChar ch) { return ch.unicode() >= 0x2100; })) return text;
     const QList<uint> in = text.toUcs4();
     QList<uint> out;
     out.reserve(in.size());
