@@ -32,6 +32,7 @@
 #include "ui/dialogs.h"
 #include "ui/notebook.h"
 #include "ui/busy_cursor.h"
+#include "ui/first_show.h"
 
 using namespace vlx::core;
 
@@ -109,7 +110,11 @@ LogoviTab::LogoviTab(QWidget* parent, std::function<void()> refresh_callback)
       refresh_callback_(std::move(refresh_callback)),
       own_dialogs_(std::make_unique<vlx::ui::WidgetDialogs>(parent)),
       dialogs_(own_dialogs_.get()) {
-    load_logovi();
+    context_.root = parent;
+}
+
+LogoviTab::LogoviTab(const vlx::ui::PageContext& context) : LogoviTab(context.root, context.refresh_all) {
+    context_ = context;
 }
 
 LogoviTab::~LogoviTab() = default;
@@ -281,9 +286,18 @@ void LogoviTab::create_tab(vlx::ui::Notebook* notebook) {
     logovi_tree_->setMinimumHeight(logovi_tree_->verticalHeader()->defaultSectionSize() * kTableRows);
     main->addWidget(logovi_tree_, 1);
 
-    refresh_logovi();
-    add_log(get_prevod("pregled"), get_prevod("tab_logova_otvoren"),
-            Json{{"tab", get_prevod("logovi_transakcija")}});
+    // Built out of view, the log is read and drawn when the page is first
+    // shown; the opening is recorded now all the same.
+    first_show_.fill(context_, notebook, page_, [this] {
+        refresh_logovi();
+        if (ucitano_ok_ && neprocitano_ == 0 && stari_oblik_ && normalizuj_sacuvano()) refresh_logovi();
+    });
+    const std::string tip = get_prevod("pregled"), opis = get_prevod("tab_logova_otvoren");
+    const Json detalji{{"tab", get_prevod("logovi_transakcija")}};
+    if (first_show_.pending())
+        add_log_to_system(tip, opis, detalji, logovi::SISTEM);
+    else
+        add_log(tip, opis, detalji);
 }
 
 logovi::Filteri LogoviTab::filteri() const {

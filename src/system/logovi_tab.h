@@ -20,6 +20,7 @@
 #include "core/loaded_sets.h"
 #include "core/utils_storage.h"
 #include "system/logovi.h"
+#include "ui/first_show.h"
 #include "ui/page.h"
 
 class QComboBox;
@@ -74,8 +75,11 @@ private:
 class LogoviTab : public QObject, public vlx::ui::Page {
     Q_OBJECT
 public:
-    // Keeps both and loads the log; builds no widgets.
+    // Keeps both; builds no widgets and reads nothing yet.
     LogoviTab(QWidget* parent, std::function<void()> refresh_callback);
+    // In the window: built out of view, the page reads and draws the log
+    // when it is first shown (PageContext::build_when_shown).
+    explicit LogoviTab(const vlx::ui::PageContext& context);
     ~LogoviTab() override;
 
     // Builds the page, fills it and records that it was opened.
@@ -142,6 +146,8 @@ private:
     bool normalizuj_sacuvano();
 
     QWidget* parent_;
+    vlx::ui::PageContext context_;
+    vlx::ui::FirstShow first_show_;
     std::function<void()> refresh_callback_;  // kept, never called: nothing here changes other pages
     // The owner its reads and writes go through, holding the log row by row.
     // The page has loaded sets of its own: the window's would read the log
