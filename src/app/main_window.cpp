@@ -118,7 +118,7 @@ const PageRow PAGE_TABLE[] = {
     {"pregled_zaliha_tab", 13, make<stock::PregledZalihaTab>, {D::zalihe, D::cenovnik, D::gotovi_proizvodi}},
     {"logovi_tab", 14,
      [](const ui::PageContext& c) -> std::unique_ptr<ui::Page> {
-         return std::make_unique<system::LogoviTab>(c.root, c.refresh_all);
+         return std::make_unique<system::LogoviTab>(c);
      },
      {}},
     {"bom_tab", 15, make<production::BOMTab>, {D::bom, D::cenovnik, D::gotovi_proizvodi}, true},

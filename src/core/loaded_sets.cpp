@@ -336,10 +336,21 @@ Change& Change::log(LogEntry entry) {
     return *this;
 }
 
+Change& Change::remove_rows(DataSetId id, std::vector<std::int64_t> row_ids) {
+    for (auto& [held, ids] : removed_rows)
+        if (held == id) {
+            ids.insert(ids.end(), row_ids.begin(), row_ids.end());
+            return *this;
+        }
+    removed_rows.emplace_back(id, std::move(row_ids));
+    return *this;
+}
+
 bool Change::changes(DataSetId id) const {
     auto of = [id](const auto& s) { return s.first == id; };
     return std::any_of(sets.begin(), sets.end(), of) || std::any_of(appends.begin(), appends.end(), of) ||
-           std::any_of(replaces.begin(), replaces.end(), of);
+           std::any_of(replaces.begin(), replaces.end(), of) ||
+           std::any_of(removed_rows.begin(), removed_rows.end(), of);
 }
 
 Json Change::applied_to(DataSetId id, const Json& held) const {
@@ -547,6 +558,18 @@ std::optional<Failure> LoadedSets::Attempt::plan_writes() {
         }
         writes.push_back(write);
     }
+    // Rows taken out by id are checked against the mark they were read at.
+    for (auto& [id, row_ids] : change.removed_rows) {
+        const RowSlot& r = sets.row_slot(id);
+        if (!r.read || !r.held.ok) {
+            undo_in_place();
+            return set_not_read(id);
+        }
+        const bool vouched = r.current && r.epoch == epoch;
+        SetWrite write{id, nullptr, vouched ? r.held.mark : SetMark{}, nullptr};
+        write.removed_rows = std::move(row_ids);
+        writes.push_back(std::move(write));
+    }
     for (const DataSetId id : change.reads) {
         if (sets.loader_ || change.changes(id)) continue;
         const Slot& s = sets.slot(id);
@@ -558,6 +581,17 @@ std::optional<Failure> LoadedSets::Attempt::plan_writes() {
 
 void LoadedSets::Attempt::take_outcome(const CommitResult& done) {
     for (std::size_t i = 0; i < writes.size(); ++i) {
+        if (!writes[i].removed_rows.empty()) {
+            // The rows taken out go; what the commit appended to the set
+            // beside them is read at the next load_changed_rows.
+            RowSlot& r = sets.row_slot(writes[i].id);
+            const auto& gone = writes[i].removed_rows;
+            std::erase_if(r.held.rows, [&](const StoredRow& row) {
+                return std::find(gone.begin(), gone.end(), row.row_id) != gone.end();
+            });
+            r.current = false;
+            continue;
+        }
         if (!writes[i].value) continue;  // only read
         const DataSetId id = writes[i].id;
         Slot& s = sets.slots_[static_cast<std::size_t>(id)];
@@ -608,9 +642,70 @@ Status LoadedSets::run(const Operation& operation, int tries) {
         }
         pass.undo_in_place();
         if (auto refused = refusal_after(done, attempt, tries)) return *refused;
-        std::vector<DataSetId> stale = std::move(done.moved);
+        // Of the sets that moved, those held row by row for this operation
+        // are read row by row, the others whole.
+        std::vector<DataSetId> stale;
+        for (const DataSetId id : done.moved) {
+            const bool by_rows = std::any_of(pass.writes.begin(), pass.writes.end(), [id](const SetWrite& w) {
+                return w.id == id && !w.removed_rows.empty();
+            });
+            if (by_rows)
+                load_changed_rows(id);
+            else
+                stale.push_back(id);
+        }
         read(stale, false);
     }
+}
+
+LoadedSets::RowSlot& LoadedSets::row_slot(DataSetId id) const {
+    auto& r = row_slots_[static_cast<std::size_t>(id)];
+    if (!r) r.emplace();
+    return *r;
+}
+
+void LoadedSets::read_rows(RowSlot& r, DataSetId id) const {
+    r.epoch = set_marks_epoch();
+    r.held = load_rows(table_name(id));
+    r.read = true;
+    r.current = r.held.ok;
+    if (!r.held.ok) std::cout << "[ERROR] Error loading " << json_file_name(id) << ": " << r.held.error << std::endl;
+}
+
+const RowsResult& LoadedSets::rows(DataSetId id) const {
+    if (read_by_operation_) note_in(read_by_operation_->rows_looked_at, id);
+    RowSlot& r = row_slot(id);
+    if (!r.read) read_rows(r, id);
+    return r.held;
+}
+
+LoadedSets::RowsRead LoadedSets::load_changed_rows(DataSetId id) {
+    RowSlot& r = row_slot(id);
+    RowsRead done;
+    const auto whole = [&] {
+        read_rows(r, id);
+        done.kind = RowsRead::Kind::whole;
+        return done;
+    };
+    if (!r.read || !r.held.ok || r.epoch != set_marks_epoch()) return whole();
+    if (r.current && read_set_mark(id) == r.held.mark) return done;
+    // Appends and trims of the oldest rows alone leave every held row from
+    // the lowest id still stored on; anything else is read whole.
+    if (r.held.unreadable > 0 || r.held.rows.empty()) return whole();
+    RowsSince since = load_rows_after(id, r.held.rows.back().row_id);
+    if (!since.added.ok || since.added.unreadable > 0 || since.earlier_rows == 0) return whole();
+    auto& held = r.held.rows;
+    const auto first_kept = std::lower_bound(held.begin(), held.end(), since.earlier_min_id,
+                                             [](const StoredRow& row, std::int64_t at) { return row.row_id < at; });
+    if (held.end() - first_kept != since.earlier_rows) return whole();
+    done.kind = RowsRead::Kind::appended;
+    done.dropped = static_cast<std::size_t>(first_kept - held.begin());
+    done.added = since.added.rows.size();
+    held.erase(held.begin(), first_kept);
+    for (auto& row : since.added.rows) held.push_back(std::move(row));
+    r.held.mark = since.added.mark;
+    r.current = true;
+    return done;
 }
 
 void LoadedSets::load(const std::vector<DataSetId>& ids) {

@@ -38,6 +38,10 @@ struct Change {
     // Sets the result was computed from without changing them: the commit
     // checks they are still as read, as it checks the changed ones.
     std::vector<DataSetId> reads;
+    // Stored rows of list sets taken out by their row ids (LoadedSets::rows
+    // gives them), rows that do not read among them; the other rows stay as
+    // stored.
+    std::vector<std::pair<DataSetId, std::vector<std::int64_t>>> removed_rows;
     std::vector<LogEntry> logs;
 
     // The set's new value; a later value of the same set replaces it, and
@@ -52,13 +56,19 @@ struct Change {
     // the held value, without copying it.
     Change& replace(DataSetId id, std::size_t place, Json entry);
     Change& read(DataSetId id);
+    // The stored rows of those ids out of the set, as the rows were held
+    // when the operation read them (LoadedSets::rows): the commit checks the
+    // set is still stored as they were read.
+    Change& remove_rows(DataSetId id, std::vector<std::int64_t> row_ids);
     // An entry with an empty type is nothing to log and is left out.
     Change& log(LogEntry entry);
     bool changes(DataSetId id) const;
     // The set as it stands after the change over `held`, its value before
     // (what a commit would leave): for tests and checks over literal sets.
     Json applied_to(DataSetId id, const Json& held) const;
-    bool empty() const { return sets.empty() && appends.empty() && replaces.empty() && logs.empty(); }
+    bool empty() const {
+        return sets.empty() && appends.empty() && replaces.empty() && removed_rows.empty() && logs.empty();
+    }
 };
 
 // `entries` added to `value` as Change::append adds them.
@@ -141,6 +151,24 @@ public:
     // are what a load would return.
     Status run(const Operation& operation, int tries = 3);
 
+    // A list set held row by row with each stored row's id, for a page that
+    // works on single rows and keeps the rows that do not read (the log
+    // page): read through the store when first asked for, and changed
+    // through Change::remove_rows. Held apart from get(): the two are read
+    // and kept up to date each on its own.
+    const RowsResult& rows(DataSetId id) const;
+    // What load_changed_rows did to the held rows.
+    struct RowsRead {
+        enum class Kind { none, appended, whole };
+        Kind kind = Kind::none;
+        std::size_t dropped = 0;  // appended: the oldest rows gone from the front (trimmed)
+        std::size_t added = 0;    // appended: the rows added at the end
+    };
+    // Reads the rows again when the set's stored mark moved since they were
+    // read: only the rows stored after the last one held, when appends and
+    // trims of the oldest rows are all that changed, else every row.
+    RowsRead load_changed_rows(DataSetId id);
+
     // Reads every set of `ids` (all business sets when empty).
     void load(const std::vector<DataSetId>& ids = {});
     // Starts reading the sets of `ids` in the background (through the store
@@ -209,7 +237,17 @@ private:
     struct SetsUsed {
         std::vector<DataSetId> looked_at;
         std::vector<DataSetId> checked;
+        std::vector<DataSetId> rows_looked_at;
     };
+    // A set held row by row (rows()).
+    struct RowSlot {
+        RowsResult held;
+        bool read = false;
+        bool current = false;  // held.mark is the mark the rows were read at
+        std::uint64_t epoch = 0;
+    };
+    RowSlot& row_slot(DataSetId id) const;
+    void read_rows(RowSlot& slot, DataSetId id) const;
     void note_read(DataSetId id) const;
     static void note_in(std::vector<DataSetId>& ids, DataSetId id);
     // The steps of run(). The operation computed over the held sets, noting
@@ -229,6 +267,7 @@ private:
     mutable std::array<std::optional<Pending>, DATA_SETS.size()> pending_;
     std::vector<std::thread> readers_;
     mutable SetsUsed* read_by_operation_ = nullptr;
+    mutable std::array<std::optional<RowSlot>, DATA_SETS.size()> row_slots_;
 };
 
 // What an operation computed: the change to store, and what its page shows

@@ -211,6 +211,25 @@ CommitOutcome stored_outcome(const std::string& path, int busy_timeout_ms, bool 
 
 }  // namespace
 
+namespace {
+
+// Takes the rows of those ids out of the table (ids it does not hold pass),
+// raising its write counter when any went; how many went.
+std::int64_t remove_rows_by_id(SQLite::Database& db, std::string_view table, const std::vector<std::int64_t>& ids) {
+    RawStatement remove(db, "DELETE FROM " + ident(table) + " WHERE id = ?");
+    std::int64_t removed = 0;
+    for (const std::int64_t id : ids) {
+        remove.bind_int64(1, id);
+        remove.run();
+        removed += sqlite3_changes(db.getHandle());
+    }
+    if (removed > 0) rows::raise_writes(db, table);
+    if (auto& hook = commit_step_hook()) hook(table);
+    return removed;
+}
+
+}  // namespace
+
 CommitResult SqlStorage::commit(std::vector<SetWrite>& writes, const std::vector<LogEntry>& logs, bool synced) {
     CommitResult result;
     std::vector<RowPlan> plans;
@@ -249,15 +268,27 @@ CommitResult SqlStorage::commit(std::vector<SetWrite>& writes, const std::vector
         {
             CommitWitness before{new_commit_number(), {}};
             for (const auto& write : writes)
-                if (write.value) before.add(db, table_name(write.id));
+                if (write.value || !write.removed_rows.empty()) before.add(db, table_name(write.id));
             if (!entries.empty()) before.add(db, table_name(DataSetId::logovi));
             witness = std::move(before);
         }
         std::vector<std::string_view> written;
+        // Rows left in each set whose rows were taken out by id.
+        std::vector<std::int64_t> rows_left(writes.size(), 0);
         for (std::size_t i = 0; i < writes.size(); ++i) {
+            const std::string_view table = table_name(writes[i].id);
+            if (!writes[i].removed_rows.empty()) {
+                const std::int64_t removed = remove_rows_by_id(db, table, writes[i].removed_rows);
+                rows_left[i] = writes[i].expected->rows - removed;
+                if (removed > 0) {
+                    plans[i].wrote = true;
+                    written.push_back(table);
+                }
+                continue;
+            }
             if (!writes[i].value) continue;
-            write_planned_rows(db, table_name(writes[i].id), plans[i]);
-            if (plans[i].wrote) written.push_back(table_name(writes[i].id));
+            write_planned_rows(db, table, plans[i]);
+            if (plans[i].wrote) written.push_back(table);
         }
         if (!entries.empty()) {
             std::size_t next = 0;
@@ -277,6 +308,8 @@ CommitResult SqlStorage::commit(std::vector<SetWrite>& writes, const std::vector
                 result.marks.push_back(*log_mark);
             else if (!plan.wrote)
                 result.marks.push_back(*writes[i].expected);
+            else if (!writes[i].removed_rows.empty())
+                result.marks.push_back(mark_after(db, table, rows_left[i]));
             else
                 result.marks.push_back(mark_after(db, table, static_cast<std::int64_t>(plan.rows_after())));
         }
@@ -303,6 +336,11 @@ CommitResult SqlStorage::commit(std::vector<SetWrite>& writes, const std::vector
         std::cout << "[INFO] SqlStorage.commit: the file holds the commit all the same" << std::endl;
     }
     for (std::size_t i = 0; i < writes.size(); ++i) {
+        if (!writes[i].removed_rows.empty()) {
+            // The rows the store knew of the set are not its rows any more.
+            if (plans[i].wrote) memory_->keep(writes[i].id, nullptr);
+            continue;
+        }
         if (!writes[i].value) continue;
         RowPlan& plan = plans[i];
         auto rows = std::make_shared<RowMemory::Rows>();
@@ -347,29 +385,6 @@ RowsResult SqlStorage::load_rows(std::string_view name) {
         result.ok = true;
     } catch (const std::exception& e) {
         result = RowsResult{};
-        result.error = e.what();
-    }
-    return result;
-}
-
-DeleteResult SqlStorage::delete_rows(std::string_view name, const std::vector<std::int64_t>& row_ids) {
-    DeleteResult result;
-    try {
-        const std::string_view table = list_table(name);
-        auto lease = connection();
-        SQLite::Database& db = *lease;
-        SQLite::Transaction tx(db, SQLite::TransactionBehavior::IMMEDIATE);
-        RawStatement remove(db, "DELETE FROM " + ident(table) + " WHERE id = ?");
-        for (const std::int64_t id : row_ids) {
-            remove.bind_int64(1, id);
-            remove.run();
-            if (sqlite3_changes(db.getHandle()) > 0) result.deleted.push_back(id);
-        }
-        if (!result.deleted.empty()) rows::raise_writes(db, table);
-        tx.commit();
-        result.ok = true;
-    } catch (const std::exception& e) {
-        result = DeleteResult{};
         result.error = e.what();
     }
     return result;

@@ -105,17 +105,6 @@ RowsResult load_rows(std::string_view name) {
     }
 }
 
-DeleteResult delete_rows(std::string_view name, const std::vector<std::int64_t>& row_ids) {
-    const std::string normalized = normalize_filename(name);
-    try {
-        return storage().delete_rows(normalized, row_ids);
-    } catch (const std::exception& e) {
-        DeleteResult failed;
-        failed.error = e.what();
-        return failed;
-    }
-}
-
 bool save_data(Json& data, std::string_view name) {
     const std::string normalized = normalize_filename(name);
     try {

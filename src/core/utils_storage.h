@@ -76,13 +76,6 @@ struct RowsResult {
     std::string error;            // why, when !ok
 };
 
-// Deletes rows of a list data set by row id, in one transaction.
-struct DeleteResult {
-    std::vector<std::int64_t> deleted;  // the ids that were there and are gone, in the order given
-    bool ok = false;                    // false: nothing was deleted
-    std::string error;
-};
-
 // Reads a data set by name (any case, with or without ".json" and blanks, or
 // an English alias such as "inventory"). A failed read yields the set's empty
 // shape, with the error line on the console.
@@ -106,11 +99,10 @@ Status save_set(DataSetId id, Json& data, SetMark* mark_after = nullptr);
 // value, so a caller done with it moves it in and nothing large is copied.
 Json stored_form(DataSetId id, Json data);
 
-// Row-level access to a list data set (the activity log, say): nothing is
-// rewritten, so rows that do not read are never lost. Map-shaped sets are
-// refused.
+// Row-level reading of a list data set (the activity log, say), for the
+// owner of the loaded sets: rows that do not read are counted, never lost;
+// rows go through Change::remove_rows. Map-shaped sets are refused.
 RowsResult load_rows(std::string_view name);
-DeleteResult delete_rows(std::string_view name, const std::vector<std::int64_t>& row_ids);
 
 // The rows stored after `after_id`, with what is left of those up to it (how
 // many, the lowest id), in one read transaction: a holder of the earlier rows
@@ -143,6 +135,9 @@ struct SetWrite {
     // new values, in order; when the store knows the rows, only theirs are
     // updated.
     std::vector<std::size_t> replaced{};
+    // With no value: stored rows taken out by their row ids (rows that do
+    // not read among them), the set's other rows left as they are.
+    std::vector<std::int64_t> removed_rows{};
     // Set by the commit: only the replaced and appended rows were written,
     // and of the value only those entries were shaped as a load shapes them.
     bool only_in_place = false;
@@ -342,7 +337,6 @@ public:
     CommitResult commit(std::vector<SetWrite>& writes, const std::vector<LogEntry>& logs, bool synced = true);
 
     RowsResult load_rows(std::string_view name);
-    DeleteResult delete_rows(std::string_view name, const std::vector<std::int64_t>& row_ids);
 
     const std::string& path() const { return path_; }
 

@@ -1,6 +1,7 @@
 // The log page's logic over the activity log; see logovi.h.
 #include "system/logovi.h"
 
+#include <algorithm>
 #include <charconv>
 #include <map>
 
@@ -158,6 +159,32 @@ core::Operation obrisi_sve_operacija(core::LogEntry zapis) {
         change.set(core::DataSetId::logovi,
                    Json::array({core::log_record(zapis.tip_operacije, zapis.opis, zapis.detalji, 0, SISTEM)}));
         return change;
+    };
+}
+
+BrisanjeIzabranih obrisi_izabrane_operacija(std::vector<Izabran> izabrani, ZapisBrisanja zapis) {
+    return [izabrani = std::move(izabrani), zapis = std::move(zapis)](const core::LoadedSets& held)
+                   -> core::Result<core::Outcome<std::size_t>> {
+        const core::RowsResult& redovi = held.rows(core::DataSetId::logovi);
+        std::vector<std::int64_t> stored_ids;
+        stored_ids.reserve(redovi.rows.size());
+        for (const auto& red : redovi.rows) stored_ids.push_back(red.row_id);  // ascending, as rows are held
+        std::vector<std::int64_t> ids;
+        Json shown = Json::array();
+        for (const Izabran& izabran : izabrani)
+            if (std::binary_search(stored_ids.begin(), stored_ids.end(), izabran.row_id)) {
+                ids.push_back(izabran.row_id);
+                shown.push_back(izabran.shown_id);
+            }
+        Json detalji{{"obrisani_ids", std::move(shown)}};
+        if (zapis.detalji.is_object())
+            for (const auto& [key, value] : zapis.detalji.items()) detalji[key] = value;
+        core::Outcome<std::size_t> out;
+        out.shown = ids.size();
+        out.change.remove_rows(core::DataSetId::logovi, std::move(ids))
+                .log({zapis.tip, zapis.pre_broja + " " + std::to_string(out.shown) + " " + zapis.posle_broja,
+                      std::move(detalji)});
+        return out;
     };
 }
 

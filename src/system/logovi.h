@@ -7,6 +7,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -63,6 +64,26 @@ core::Operation normalizuj_operacija(std::string nepoznato, std::string sada);
 // Every entry of the log deleted and `zapis` stored as its only entry (the
 // record of the deletion, numbered 1), as one operation: both or neither.
 core::Operation obrisi_sve_operacija(core::LogEntry zapis);
+
+// A chosen entry: the stored row it came from and the id the table showed.
+struct Izabran {
+    std::int64_t row_id = 0;
+    std::string shown_id;
+};
+// The record of a deletion of chosen entries: its type, the words of its
+// description before and after the count, and its details, which the shown
+// ids of the entries that went ("obrisani_ids") open.
+struct ZapisBrisanja {
+    std::string tip;
+    std::string pre_broja;
+    std::string posle_broja;
+    Json detalji = Json::object();
+};
+// The chosen rows still stored taken out of the log the owner holds row by
+// row, with the record of it, as one operation: both or neither. A row
+// another workstation removed meanwhile is not counted. Shows how many went.
+using BrisanjeIzabranih = std::function<core::Result<core::Outcome<std::size_t>>(const core::LoadedSets& held)>;
+BrisanjeIzabranih obrisi_izabrane_operacija(std::vector<Izabran> izabrani, ZapisBrisanja zapis);
 
 // The log as the page holds it: the normalised entries, beside each the row
 // id of the stored row it came from, and how many rows did not read.

@@ -28,11 +28,11 @@
 #include "system/activity_log.h"
 #include "core/config_manager.h"
 #include "core/text.h"
-#include "core/utils_storage.h"
 #include "i18n/jezici.h"
 #include "ui/dialogs.h"
 #include "ui/notebook.h"
 #include "ui/busy_cursor.h"
+#include "ui/first_show.h"
 
 using namespace vlx::core;
 
@@ -110,40 +110,67 @@ LogoviTab::LogoviTab(QWidget* parent, std::function<void()> refresh_callback)
       refresh_callback_(std::move(refresh_callback)),
       own_dialogs_(std::make_unique<vlx::ui::WidgetDialogs>(parent)),
       dialogs_(own_dialogs_.get()) {
-    load_logovi();
+    context_.root = parent;
+}
+
+LogoviTab::LogoviTab(const vlx::ui::PageContext& context) : LogoviTab(context.root, context.refresh_all) {
+    context_ = context;
 }
 
 LogoviTab::~LogoviTab() = default;
 
 Json LogoviTab::load_logovi() {
-    ucitano_u_ = now_text();
-    logovi_data_ = Json::array();
-    row_ids_.clear();
-    neprocitano_ = 0;
-    ucitano_ok_ = false;
-    ucitano_mark_.reset();
-    ucitano_epoch_ = set_marks_epoch();
-    try {
-        const RowsResult r = load_rows(logovi::DATA_SET);
-        if (!r.ok) {
-            std::cout << get_prevod("greska_pri_ucitavanju_logova") << ": " << r.error << std::endl;
-            return logovi_data_;
-        }
-        logovi::UcitaniLog u = logovi::normalizuj_redove(r, get_prevod("nepoznato"), ucitano_u_);
-        logovi_data_ = std::move(u.lista);
-        row_ids_ = std::move(u.row_ids);
-        neprocitano_ = u.neprocitano;
-        stari_oblik_ = logovi_data_.size() != r.rows.size();
-        for (std::size_t i = 0; !stari_oblik_ && i < r.rows.size(); ++i)
-            stari_oblik_ = r.rows[i].document != logovi_data_[i];
-        ucitano_ok_ = true;
-        ucitano_mark_ = r.mark;
-    } catch (const std::exception& e) {
+    take_rows(sets_.load_changed_rows(DataSetId::logovi), true);
+    return logovi_data_;
+}
+
+void LogoviTab::take_rows(const LoadedSets::RowsRead& read, bool whole) {
+    const RowsResult& r = sets_.rows(DataSetId::logovi);
+    if (!r.ok) {
+        std::cout << get_prevod("greska_pri_ucitavanju_logova") << ": " << r.error << std::endl;
         logovi_data_ = Json::array();
         row_ids_.clear();
-        std::cout << get_prevod("greska_pri_ucitavanju_logova") << ": " << e.what() << std::endl;
+        neprocitano_ = 0;
+        ucitano_ok_ = false;
+        return;
     }
-    return logovi_data_;
+    neprocitano_ = r.unreadable;
+    if (!whole && ucitano_ok_ && read.kind == LoadedSets::RowsRead::Kind::none) return;
+    if (!whole && ucitano_ok_ && read.kind == LoadedSets::RowsRead::Kind::appended) {
+        // Entries whose rows went (trimmed, or deleted here) go, the ones
+        // appended join; both lists run in row order.
+        auto& lista = logovi_data_.get_ref<Json::array_t&>();
+        const std::size_t before_added = r.rows.size() - read.added;
+        std::size_t kept = 0, held = 0;
+        for (std::size_t i = 0; i < row_ids_.size(); ++i) {
+            while (held < before_added && r.rows[held].row_id < row_ids_[i]) ++held;
+            if (held == before_added || r.rows[held].row_id != row_ids_[i]) continue;
+            if (kept != i) {
+                lista[kept] = std::move(lista[i]);
+                row_ids_[kept] = row_ids_[i];
+            }
+            ++kept;
+        }
+        lista.resize(kept);
+        row_ids_.resize(kept);
+        for (std::size_t i = before_added; i < r.rows.size(); ++i) {
+            const StoredRow& red = r.rows[i];
+            auto zapis = logovi::normalizuj_zapis(red.document, lista.size(), get_prevod("nepoznato"), ucitano_u_);
+            if (!zapis) continue;
+            stari_oblik_ = stari_oblik_ || *zapis != red.document;
+            lista.push_back(std::move(*zapis));
+            row_ids_.push_back(red.row_id);
+        }
+        return;
+    }
+    ucitano_u_ = now_text();
+    logovi::UcitaniLog u = logovi::normalizuj_redove(r, get_prevod("nepoznato"), ucitano_u_);
+    logovi_data_ = std::move(u.lista);
+    row_ids_ = std::move(u.row_ids);
+    stari_oblik_ = logovi_data_.size() != r.rows.size();
+    for (std::size_t i = 0; !stari_oblik_ && i < r.rows.size(); ++i)
+        stari_oblik_ = r.rows[i].document != logovi_data_[i];
+    ucitano_ok_ = true;
 }
 
 bool LogoviTab::save_logovi() {
@@ -259,9 +286,18 @@ void LogoviTab::create_tab(vlx::ui::Notebook* notebook) {
     logovi_tree_->setMinimumHeight(logovi_tree_->verticalHeader()->defaultSectionSize() * kTableRows);
     main->addWidget(logovi_tree_, 1);
 
-    refresh_logovi();
-    add_log(get_prevod("pregled"), get_prevod("tab_logova_otvoren"),
-            Json{{"tab", get_prevod("logovi_transakcija")}});
+    // Built out of view, the log is read and drawn when the page is first
+    // shown; the opening is recorded now all the same.
+    first_show_.fill(context_, notebook, page_, [this] {
+        refresh_logovi();
+        if (ucitano_ok_ && neprocitano_ == 0 && stari_oblik_ && normalizuj_sacuvano()) refresh_logovi();
+    });
+    const std::string tip = get_prevod("pregled"), opis = get_prevod("tab_logova_otvoren");
+    const Json detalji{{"tab", get_prevod("logovi_transakcija")}};
+    if (first_show_.pending())
+        add_log_to_system(tip, opis, detalji, logovi::SISTEM);
+    else
+        add_log(tip, opis, detalji);
 }
 
 logovi::Filteri LogoviTab::filteri() const {
@@ -280,9 +316,9 @@ QString LogoviTab::datum_do_text() const { return datum_do_ ? datum_do_->text().
 std::vector<std::size_t> LogoviTab::filter_logovi() const { return logovi::filtriraj(logovi_data_, filteri()); }
 
 void LogoviTab::refresh_logovi() {
-    const bool isto = ucitano_ok_ && ucitano_mark_ && ucitano_epoch_ == set_marks_epoch() &&
-                      read_set_mark(DataSetId::logovi) == ucitano_mark_;
-    if (!isto && !dopuni_logove()) load_logovi();
+    const auto read = sets_.load_changed_rows(DataSetId::logovi);
+    const bool isto = ucitano_ok_ && read.kind == LoadedSets::RowsRead::Kind::none;
+    take_rows(read);
     // Nothing stored since, the same filters and language: what is drawn stands.
     const auto filteri_sada = filteri();
     const std::string jezik = get_prevod("total");
@@ -293,29 +329,6 @@ void LogoviTab::refresh_logovi() {
     update_statistika();
     update_neprocitano();
     nacrtano_.emplace(filteri_sada, jezik);
-}
-
-bool LogoviTab::dopuni_logove() {
-    if (!ucitano_ok_ || neprocitano_ > 0 || stari_oblik_ || row_ids_.empty() || ucitano_epoch_ != set_marks_epoch())
-        return false;
-    const RowsSince since = load_rows_after(DataSetId::logovi, row_ids_.back());
-    if (!since.added.ok || since.added.unreadable > 0) return false;
-    // The rows held from the lowest id still stored on must all be there.
-    const auto first_kept = std::lower_bound(row_ids_.begin(), row_ids_.end(), since.earlier_min_id);
-    if (since.earlier_rows == 0 || row_ids_.end() - first_kept != since.earlier_rows) return false;
-    const auto dropped = first_kept - row_ids_.begin();
-    row_ids_.erase(row_ids_.begin(), first_kept);
-    auto& lista = logovi_data_.get_ref<Json::array_t&>();
-    lista.erase(lista.begin(), lista.begin() + dropped);
-    for (const auto& red : since.added.rows) {
-        auto zapis = logovi::normalizuj_zapis(red.document, lista.size(), get_prevod("nepoznato"), ucitano_u_);
-        if (!zapis) continue;
-        stari_oblik_ = stari_oblik_ || *zapis != red.document;
-        lista.push_back(std::move(*zapis));
-        row_ids_.push_back(red.row_id);
-    }
-    ucitano_mark_ = since.added.mark;
-    return true;
 }
 
 void LogoviTab::update_neprocitano() {
@@ -347,23 +360,19 @@ void LogoviTab::add_log(std::string_view tip_operacije, std::string_view opis, c
     // Older shapes are stored in the current one before the entry joins;
     // never while a row does not read, since the rewrite would drop it.
     // A log read just now and found in the current shape needs nothing.
-    const bool current = ucitano_ok_ && !stari_oblik_ && neprocitano_ == 0 && ucitano_mark_ &&
-                         ucitano_epoch_ == set_marks_epoch() && read_set_mark(DataSetId::logovi) == ucitano_mark_;
-    if (!current) {
-        const RowsResult r = load_rows(logovi::DATA_SET);
-        if (r.ok && r.unreadable == 0) normalizuj_sacuvano();
-    }
+    take_rows(sets_.load_changed_rows(DataSetId::logovi));
+    if (ucitano_ok_ && neprocitano_ == 0 && stari_oblik_) normalizuj_sacuvano();
     add_log_to_system(tip_operacije, opis, detalji, korisnik);
     if (logovi_tree_) refresh_logovi();
 }
 
-std::vector<LogoviTab::Izabran> LogoviTab::izabrani() const {
-    std::vector<Izabran> out;
+std::vector<logovi::Izabran> LogoviTab::izabrani() const {
+    std::vector<logovi::Izabran> out;
     if (!logovi_tree_ || !logovi_tree_->selectionModel()) return out;
     for (const QModelIndex& index : logovi_tree_->selectionModel()->selectedRows())
         out.push_back({index.data(Qt::UserRole).toLongLong(),
                        to_std_string(index.siblingAtColumn(LogoviModel::id).data().toString())});
-    std::sort(out.begin(), out.end(), [](const Izabran& a, const Izabran& b) { return a.row_id < b.row_id; });
+    std::sort(out.begin(), out.end(), [](const logovi::Izabran& a, const logovi::Izabran& b) { return a.row_id < b.row_id; });
     return out;
 }
 
@@ -487,7 +496,7 @@ void LogoviTab::obrisi_sve_logove() {
 }
 
 void LogoviTab::obrisi_izabrane_logove() {
-    const std::vector<Izabran> izabrani_redovi = izabrani();
+    const std::vector<logovi::Izabran> izabrani_redovi = izabrani();
     if (izabrani_redovi.empty()) {
         dialogs_->warning(prevod("upozorenje"), prevod("molimo_izaberite_logove_za_brisanje"));
         return;
@@ -501,23 +510,19 @@ void LogoviTab::obrisi_izabrane_logove() {
     if (!dialogs_->ask_yes_no(prevod("potvrda_brisanja"), pitanje)) return;
 
     // By row id: every other row, one that does not read included, stays as
-    // it is; a row another workstation removed meanwhile is simply not counted.
-    std::vector<std::int64_t> ids;
-    for (const auto& izabran : izabrani_redovi) ids.push_back(izabran.row_id);
-    const DeleteResult obrisano = delete_rows(logovi::DATA_SET, ids);
-    if (!obrisano.ok) {
-        dialogs_->error(prevod("greska"), prevod("greska_pri_cuvanju_logova") + ": " + to_qstring(obrisano.error));
+    // it is; a row another workstation removed meanwhile is simply not
+    // counted. The rows and the record of their deletion go together.
+    sets_.load_changed_rows(DataSetId::logovi);
+    const auto obrisano = core::commit(
+            sets_, logovi::obrisi_izabrane_operacija(
+                           izabrani_redovi,
+                           {get_prevod("brisanje"), get_prevod("obrisano"), get_prevod("izabranih_logova"),
+                            Json{{"korisnik", logovi::SISTEM}, {"razlog", get_prevod("rucno_brisanje_sa_sifrom")}}}));
+    if (!obrisano) {
+        dialogs_->error(prevod("greska"), prevod("greska_pri_cuvanju_logova") + ": " + to_qstring(obrisano.error().text()));
         return;
     }
-    Json shown_ids = Json::array();
-    for (const auto& izabran : izabrani_redovi)
-        if (std::find(obrisano.deleted.begin(), obrisano.deleted.end(), izabran.row_id) != obrisano.deleted.end())
-            shown_ids.push_back(izabran.shown_id);
-    const std::string k = std::to_string(obrisano.deleted.size());
-    add_log(get_prevod("brisanje"), get_prevod("obrisano") + " " + k + " " + get_prevod("izabranih_logova"),
-            Json{{"obrisani_ids", shown_ids},
-                 {"korisnik", logovi::SISTEM},
-                 {"razlog", get_prevod("rucno_brisanje_sa_sifrom")}});
+    const std::string k = std::to_string(obrisano.shown);
     refresh_logovi();
     dialogs_->info(prevod("uspeh"), prevod("obrisano") + " " + to_qstring(k) + " " + prevod("logova") + "!");
 }

@@ -20,6 +20,7 @@
 #include "core/loaded_sets.h"
 #include "core/utils_storage.h"
 #include "system/logovi.h"
+#include "ui/first_show.h"
 #include "ui/page.h"
 
 class QComboBox;
@@ -74,8 +75,11 @@ private:
 class LogoviTab : public QObject, public vlx::ui::Page {
     Q_OBJECT
 public:
-    // Keeps both and loads the log; builds no widgets.
+    // Keeps both; builds no widgets and reads nothing yet.
     LogoviTab(QWidget* parent, std::function<void()> refresh_callback);
+    // In the window: built out of view, the page reads and draws the log
+    // when it is first shown (PageContext::build_when_shown).
+    explicit LogoviTab(const vlx::ui::PageContext& context);
     ~LogoviTab() override;
 
     // Builds the page, fills it and records that it was opened.
@@ -132,11 +136,7 @@ private:
     // refuses the deletion. Messages as the page shows them.
     bool potvrdi_sifru(const QString& prompt);
     bool postavi_sifru();
-    struct Izabran {
-        std::int64_t row_id;
-        std::string shown_id;
-    };
-    std::vector<Izabran> izabrani() const;
+    std::vector<logovi::Izabran> izabrani() const;
     void update_neprocitano();
     QString tip_izbor() const;
     QString datum_od_text() const;
@@ -146,10 +146,12 @@ private:
     bool normalizuj_sacuvano();
 
     QWidget* parent_;
+    vlx::ui::PageContext context_;
+    vlx::ui::FirstShow first_show_;
     std::function<void()> refresh_callback_;  // kept, never called: nothing here changes other pages
-    // The owner its writes go through. The log is held by loaded sets of the
-    // page's own: the window's would read it again at every refresh, since
-    // nearly every operation appends to it.
+    // The owner its reads and writes go through, holding the log row by row.
+    // The page has loaded sets of its own: the window's would read the log
+    // again at every refresh, since nearly every operation appends to it.
     core::LoadedSets sets_;
     std::unique_ptr<vlx::ui::Dialogs> own_dialogs_;
     vlx::ui::Dialogs* dialogs_ = nullptr;
@@ -160,16 +162,13 @@ private:
     bool ucitano_ok_ = false;
     bool stari_oblik_ = false;  // a stored entry is in an older shape (the next entry rewrites them)
     std::string ucitano_u_;  // time of the last load, for older entries without one
-    // What the table shows was read under this mark; a refresh that finds
-    // the same mark and the same filter result leaves the table as it is.
-    std::optional<core::SetMark> ucitano_mark_;
-    std::uint64_t ucitano_epoch_ = 0;
     std::vector<std::size_t> prikazani_;
     // The filters and language the list and its counts were last drawn with.
     std::optional<std::pair<logovi::Filteri, std::string>> nacrtano_;
-    // Takes in what was appended since the last read (and drops the oldest
-    // trimmed meanwhile); false when the store changed in any other way.
-    bool dopuni_logove();
+    // The page's list made again from the owner's rows after `read`: only
+    // the entries appended (and the oldest trimmed) when that is what the
+    // read brought, unless `whole`.
+    void take_rows(const core::LoadedSets::RowsRead& read, bool whole = false);
 
     QWidget* page_ = nullptr;
     QComboBox* tip_filter_ = nullptr;

@@ -202,6 +202,88 @@ TEST_F(CommitTest, AChangeAppliedToTheHeldSetsIsWhatItsCommitLeaves) {
     }
 }
 
+// Rows taken out by id: the others stay as stored, a row that does not
+// read among them; an operation computed from rows another workstation
+// changed meanwhile is computed again on the rows as they are now.
+TEST_F(CommitTest, RowsTakenOutByIdLeaveTheRestAndAreComputedAgainWhenTheRowsMoved) {
+    ASSERT_TRUE(save_data(Json::array({{{"opis", "a"}}, {{"opis", "b"}}, {{"opis", "c"}}}), "logovi"));
+    {
+        SQLite::Database db("velmora.db", SQLite::OPEN_READWRITE);
+        db.exec("INSERT INTO logovi (json) VALUES ('{\"opis\": ')");
+        db.exec("INSERT INTO logovi (json) VALUES ('{\"opis\": \"d\"}')");
+    }
+    const auto opisi = [] {
+        std::vector<std::string> out;
+        for (const auto& row : load_rows("logovi").rows) out.push_back(row.document.value("opis", ""));
+        return out;
+    };
+    // Takes out the held rows of `ids`, counting those that were there.
+    int runs = 0;
+    std::size_t taken = 0;
+    const auto take_out = [&](std::vector<std::int64_t> ids) {
+        return [&runs, &taken, ids](const LoadedSets& held) -> Result<Change> {
+            ++runs;
+            taken = 0;
+            for (const auto& row : held.rows(DataSetId::logovi).rows)
+                taken += std::count(ids.begin(), ids.end(), row.row_id);
+            Change change;
+            change.remove_rows(DataSetId::logovi, ids).log({"Brisanje", "izabrani", Json::object()});
+            return change;
+        };
+    };
+    LoadedSets here, there;
+    ASSERT_EQ(here.rows(DataSetId::logovi).rows.size(), 4u);
+    ASSERT_EQ(there.rows(DataSetId::logovi).unreadable, 1u);
+
+    ASSERT_TRUE(there.run(take_out({2, 42})));
+    EXPECT_EQ(taken, 1u);
+    EXPECT_EQ(opisi(), (std::vector<std::string>{"a", "c", "d", "izabrani"}));
+
+    // Here still holds row 2: the store moved, so the rows are read again.
+    runs = 0;
+    ASSERT_TRUE(here.run(take_out({1, 2})));
+    EXPECT_EQ(runs, 2);
+    EXPECT_EQ(taken, 1u);
+    EXPECT_EQ(opisi(), (std::vector<std::string>{"c", "d", "izabrani", "izabrani"}));
+    EXPECT_EQ(load_rows("logovi").unreadable, 1u) << "the row that does not read stays";
+    const auto read = here.load_changed_rows(DataSetId::logovi);
+    EXPECT_NE(read.kind, LoadedSets::RowsRead::Kind::none);
+    EXPECT_EQ(here.rows(DataSetId::logovi).rows.size(), 4u);
+    EXPECT_EQ(here.load_changed_rows(DataSetId::logovi).kind, LoadedSets::RowsRead::Kind::none);
+
+    // A set that is not held row by row refuses, and nothing is written.
+    const std::size_t logs_before = log_size();
+    const Status refused = here.run([](const LoadedSets& held) -> Result<Change> {
+        (void)held.rows(DataSetId::zalihe);
+        Change change;
+        change.remove_rows(DataSetId::zalihe, {1}).log({"Brisanje", "x", Json::object()});
+        return change;
+    });
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error().key, NOT_SAVED_KEY);
+    EXPECT_EQ(log_size(), logs_before);
+}
+
+// Appends and trims of the oldest rows are taken in without reading the
+// rows held already; anything else reads every row.
+TEST_F(CommitTest, HeldRowsTakeInAppendsAndReadWholeAfterAnyOtherChange) {
+    ASSERT_TRUE(save_data(Json::array({{{"opis", "a"}}, {{"opis", "b"}}}), "logovi"));
+    LoadedSets sets;
+    ASSERT_EQ(sets.rows(DataSetId::logovi).rows.size(), 2u);
+    EXPECT_EQ(sets.load_changed_rows(DataSetId::logovi).kind, LoadedSets::RowsRead::Kind::none);
+    ASSERT_TRUE(store_log_entries({LogEntry{"Dodavanje", "c", Json::object()}}).ok);
+    auto read = sets.load_changed_rows(DataSetId::logovi);
+    EXPECT_EQ(read.kind, LoadedSets::RowsRead::Kind::appended);
+    EXPECT_EQ(read.added, 1u);
+    EXPECT_EQ(read.dropped, 0u);
+    EXPECT_EQ(sets.rows(DataSetId::logovi).rows.back().document["opis"], "c");
+    ASSERT_TRUE(save_data(Json::array({{{"opis", "x"}}}), "logovi"));
+    read = sets.load_changed_rows(DataSetId::logovi);
+    EXPECT_EQ(read.kind, LoadedSets::RowsRead::Kind::whole);
+    ASSERT_EQ(sets.rows(DataSetId::logovi).rows.size(), 1u);
+    EXPECT_EQ(sets.rows(DataSetId::logovi).rows[0].document["opis"], "x");
+}
+
 TEST_F(CommitTest, ASetWrittenElsewhereUnderItsOldRowIdIsStillSeen) {
     LoadedSets a;
     ASSERT_TRUE(save_data(Json{{"000001", {{"kolicina", 1.0}}}}, "zalihe"));

@@ -382,11 +382,10 @@ TEST_F(StorageTest, LargeSetReadOnSeveralThreadsKeepsOrderAndNamesTheFirstBadRow
     EXPECT_FALSE(result.ok);
 }
 
-TEST_F(StorageTest, RowsReadWithTheirIdsAndDeleteByIdLeavingTheRest) {
+TEST_F(StorageTest, RowsReadWithTheirIdsCountTheRowsThatDoNotRead) {
     ASSERT_TRUE(save_data(Json::array({{{"opis", "a"}}, {{"opis", "b"}}, {{"opis", "c"}}}), "logovi"));
     raw().exec("INSERT INTO logovi (json) VALUES ('{\"opis\": ')");
     raw().exec("INSERT INTO logovi (json) VALUES ('{\"opis\": \"d\"}')");
-    const std::vector<std::string> unreadable_before = {row_texts("logovi")[3]};
 
     RowsResult r = load_rows("Logovi.json");
     ASSERT_TRUE(r.ok) << r.error;
@@ -397,27 +396,9 @@ TEST_F(StorageTest, RowsReadWithTheirIdsAndDeleteByIdLeavingTheRest) {
     EXPECT_EQ(ids, (std::vector<std::int64_t>{1, 2, 3, 5}));
     EXPECT_EQ(r.rows[3].document, (Json{{"opis", "d"}}));
 
-    // One id is gone already: only the rows that were there count.
-    const DeleteResult d = delete_rows("logovi", {5, 42, 1});
-    ASSERT_TRUE(d.ok) << d.error;
-    EXPECT_EQ(d.deleted, (std::vector<std::int64_t>{5, 1}));
-    EXPECT_EQ(row_texts("logovi"), (std::vector<std::string>{"{\"opis\": \"b\"}", "{\"opis\": \"c\"}",
-                                                              unreadable_before[0]}));
-
     // A map-shaped set and an unknown name are refused without a statement.
     EXPECT_FALSE(load_rows("zalihe").ok);
-    EXPECT_FALSE(delete_rows("zalihe", {1}).ok);
     EXPECT_THAT(load_rows("no_such_set").error, HasSubstr("no such table"));
-
-    // Another workstation's lock: nothing deleted.
-    SqlStorage store("velmora.db", false, /*busy_timeout_ms=*/100);
-    auto other = raw();
-    other.exec("BEGIN IMMEDIATE");
-    const DeleteResult locked = store.delete_rows("logovi.json", {2, 3});
-    other.exec("ROLLBACK");
-    EXPECT_FALSE(locked.ok);
-    EXPECT_TRUE(locked.deleted.empty());
-    EXPECT_EQ(row_texts("logovi").size(), 3u);
 }
 
 TEST_F(StorageTest, PathComesFromTheConfigurationOnce) {

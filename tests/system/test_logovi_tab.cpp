@@ -152,6 +152,34 @@ TEST_F(LogoviTabTest, OpeningShowsTheLogAndRecordsItself) {
     EXPECT_EQ(tab_->statistika_label()->text().left(25), "TOTAL: 6 | Displayed: 2 |");
 }
 
+// Built out of view in the window, the page records its opening at once
+// but reads and draws the log only when it is first shown; older entries
+// are stored in the current shape then.
+TEST_F(LogoviTabTest, BuiltOutOfViewItReadsTheLogWhenFirstShown) {
+    Json lista = four_entries();
+    lista.push_back(Json{{"timestamp", "2024-12-31 09:00:00"}, {"user", "ana"}, {"action", "Staro"}});
+    seed(lista);
+    notebook_.addTab(new QWidget(&notebook_), "first");  // the page in view
+    vlx::ui::PageContext context;
+    context.root = &window_;
+    context.build_when_shown = true;
+    tab_ = std::make_unique<LogoviTab>(context);
+    tab_->set_dialogs(&dialogs_);
+    tab_->create_tab(&notebook_);
+
+    EXPECT_EQ(tab_->model()->rowCount(), 0) << "nothing drawn out of view";
+    Json now = stored();
+    ASSERT_EQ(now.size(), 6u);
+    EXPECT_EQ(now[5]["opis"], "Logs tab opened");
+    EXPECT_FALSE(now[4].contains("tip_operacije")) << "the older entry waits for the first fill";
+
+    notebook_.setCurrentIndex(1);
+    EXPECT_EQ(tab_->model()->rowCount(), 6);
+    now = stored();
+    EXPECT_EQ(now[4]["tip_operacije"], "Unknown");
+    EXPECT_EQ(tab_->statistika_label()->text().left(25), "TOTAL: 6 | Displayed: 6 |");
+}
+
 TEST_F(LogoviTabTest, ExportedWorkbookReadsBack) {
     seed(four_entries());
     open();

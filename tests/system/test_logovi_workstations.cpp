@@ -1,5 +1,6 @@
 // The log page's writes through the owner: older entries brought into the
-// current shape, and the whole log deleted with the record of it. Two
+// current shape, the whole log or chosen entries deleted with the record of
+// it. Two
 // workstations on one file lose nothing of each other's, and a process ended
 // in the middle of the write leaves the log as before or as after.
 #include <functional>
@@ -53,11 +54,31 @@ protected:
     }
 };
 
+// The chosen deletion as a plain operation: what it shows is not needed here.
+core::Operation without_count(logovi::BrisanjeIzabranih operation) {
+    return [operation = std::move(operation)](const core::LoadedSets& held) -> core::Result<core::Change> {
+        auto done = operation(held);
+        if (!done) return done.error();
+        return std::move(done->change);
+    };
+}
+
+logovi::ZapisBrisanja chosen_deletion_entry() {
+    return {"Delete", "Deleted", "chosen logs", Json{{"korisnik", "Sistem"}}};
+}
+
+// The first stored row of the log, as the page would show it chosen.
+logovi::Izabran first_stored_row() {
+    const core::RowsResult rows = core::load_rows("logovi");
+    return {rows.rows.at(0).row_id, "1"};
+}
+
 struct PageWrite {
     const char* what;
     std::function<core::Operation()> operation;
     // The stored log after the other workstation's entry and then this write.
     std::function<void(const Json& stored)> check;
+    bool by_rows = false;  // the page's rows, not the whole log, are what the owner holds
 };
 
 std::vector<PageWrite> page_writes() {
@@ -86,6 +107,16 @@ std::vector<PageWrite> page_writes() {
                  EXPECT_EQ(stored[0]["tip_operacije"], "Delete");
                  EXPECT_EQ(stored[0]["opis"], "All logs deleted (2 records)");
              }},
+            {"deleting a chosen entry keeps the entry appended meanwhile",
+             [] { return without_count(logovi::obrisi_izabrane_operacija({first_stored_row()}, chosen_deletion_entry())); },
+             [](const Json& stored) {
+                 ASSERT_EQ(stored.size(), 3u) << stored.dump();
+                 EXPECT_EQ(stored[0]["action"], "Bez vremena") << "the other entry stays as stored";
+                 EXPECT_EQ(stored[1]["opis"], "Kupac dodat");
+                 EXPECT_EQ(stored[2]["opis"], "Deleted 1 chosen logs");
+                 EXPECT_EQ(stored[2]["detalji"]["obrisani_ids"], Json::array({"1"}));
+             },
+             true},
     };
 }
 
@@ -97,13 +128,21 @@ TEST_F(LogoviWorkstationsTest, AnEntryAppendedElsewhereAfterTheReadIsNotWrittenO
         // writes from what it read before.
         core::LoadedSets here, there;
         here.load({DataSetId::logovi});
+        (void)here.rows(DataSetId::logovi);
         there.load({DataSetId::logovi});
         ASSERT_TRUE(append_elsewhere(there));
         const core::Status done = here.run(write.operation());
         ASSERT_TRUE(done) << done.error().text();
         const Json stored = test::stored_set(DataSetId::logovi);
         write.check(stored);
-        EXPECT_EQ(here.get(DataSetId::logovi), stored) << "the owner holds what is stored";
+        if (write.by_rows) {
+            here.load_changed_rows(DataSetId::logovi);
+            Json held = Json::array();
+            for (const auto& row : here.rows(DataSetId::logovi).rows) held.push_back(row.document);
+            EXPECT_EQ(held, stored) << "the owner holds what is stored";
+        } else {
+            EXPECT_EQ(here.get(DataSetId::logovi), stored) << "the owner holds what is stored";
+        }
     }
 }
 
@@ -114,6 +153,7 @@ TEST_F(LogoviWorkstationsTest, AWriteEndedMidwayLeavesTheLogBeforeOrAfter) {
         test::expect_all_or_nothing(
                 [&](core::LoadedSets& sets) {
                     sets.load_changed({DataSetId::logovi});
+                    sets.load_changed_rows(DataSetId::logovi);
                     return sets.run(write.operation());
                 },
                 {DataSetId::logovi});
@@ -141,6 +181,38 @@ TEST_F(LogoviWorkstationsTest, ALogWithARowThatDoesNotReadIsNeitherNormalisedNor
     EXPECT_EQ(now.rows.size(), rows);
     EXPECT_EQ(now.unreadable, 1u);
     EXPECT_EQ(now.rows[0].document, (Json{{"action", "Staro"}}));
+
+    // A chosen entry goes by its row: the row that does not read stays.
+    const auto chosen = core::commit(sets, logovi::obrisi_izabrane_operacija({first_stored_row()}, chosen_deletion_entry()));
+    ASSERT_TRUE(chosen) << chosen.error().text();
+    EXPECT_EQ(chosen.shown, 1u);
+    const core::RowsResult after = core::load_rows("logovi");
+    EXPECT_EQ(after.unreadable, 1u);
+    ASSERT_EQ(after.rows.size(), 1u);
+    EXPECT_EQ(after.rows[0].document["opis"], "Deleted 1 chosen logs");
+}
+
+// Two workstations delete chosen entries that overlap: each entry goes once,
+// and each record counts only the entries it took out.
+TEST_F(LogoviWorkstationsTest, ChosenEntriesAnotherWorkstationDeletedMeanwhileAreNotCounted) {
+    seed_older();
+    const core::RowsResult rows = core::load_rows("logovi");
+    ASSERT_EQ(rows.rows.size(), 2u);
+    const logovi::Izabran first{rows.rows[0].row_id, "1"}, second{rows.rows[1].row_id, "2"};
+    core::LoadedSets here, there;
+    (void)here.rows(DataSetId::logovi);
+    (void)there.rows(DataSetId::logovi);
+    const auto theirs = core::commit(there, logovi::obrisi_izabrane_operacija({first}, chosen_deletion_entry()));
+    ASSERT_TRUE(theirs);
+    EXPECT_EQ(theirs.shown, 1u);
+    const auto ours = core::commit(here, logovi::obrisi_izabrane_operacija({first, second}, chosen_deletion_entry()));
+    ASSERT_TRUE(ours) << ours.error().text();
+    EXPECT_EQ(ours.shown, 1u) << "the first entry had gone already";
+    const Json stored = test::stored_set(DataSetId::logovi);
+    ASSERT_EQ(stored.size(), 2u) << stored.dump();
+    EXPECT_EQ(stored[0]["detalji"]["obrisani_ids"], Json::array({"1"}));
+    EXPECT_EQ(stored[1]["detalji"]["obrisani_ids"], Json::array({"2"}));
+    EXPECT_EQ(stored[1]["opis"], "Deleted 1 chosen logs");
 }
 
 }  // namespace
