@@ -1,3 +1,5 @@
+// The chart-of-accounts sub-tab: the account form, the overview with its
+// search, and its additions, edits and deletions.
 #include "accounting/ui/chart_view.h"
 
 #include <QComboBox>
@@ -17,6 +19,7 @@
 #include "accounting/accounting_tab.h"
 #include "accounting/ui/import_export_view.h"
 #include "accounting/ui/journal_view.h"
+#include "accounting/ui/view_support.h"
 #include "core/text.h"
 #include "i18n/jezici.h"
 #include "system/activity_log.h"
@@ -24,19 +27,7 @@
 
 namespace vlx::accounting {
 
-namespace {
-
-using core::DataSetId;
-using core::to_qstring;
-using core::to_std_string;
-using i18n::prevod;
-
-std::string text_of(const QLineEdit* e) { return to_std_string(e->text()); }
-std::string text_of(const QComboBox* c) { return c->currentIndex() < 0 ? std::string() : to_std_string(c->currentText()); }
-
-QString quoted(const std::string& s) { return QStringLiteral(" '") + to_qstring(s) + QStringLiteral("'"); }
-
-}  // namespace
+using namespace views;
 
 void choose_text(QComboBox* combo, const QString& text) {
     if (text.isEmpty()) {
@@ -227,22 +218,22 @@ AccountForm ChartView::read_form() const {
     AccountForm f;
     f.broj = text_of(broj_);
     f.naziv = text_of(naziv_);
-    f.klasa = text_of(klasa_);
-    f.tip_izvestaja = text_of(tip_);
-    f.podklasa = text_of(podklasa_);
+    f.klasa = chosen_text(klasa_);
+    f.tip_izvestaja = chosen_text(tip_);
+    f.podklasa = chosen_text(podklasa_);
     f.medjunarodni_naziv = text_of(medjunarodni_);
-    f.standard = text_of(standard_);
-    f.status = text_of(status_);
+    f.standard = chosen_text(standard_);
+    f.status = chosen_text(status_);
     return f;
 }
 
 void ChartView::on_tip_izvestaja_change() {
-    if (const auto type = form_report_type(text_of(klasa_))) choose_text(tip_, to_qstring(*type));
+    if (const auto type = form_report_type(chosen_text(klasa_))) choose_text(tip_, to_qstring(*type));
 }
 
 void ChartView::on_klasa_change() {
     const AccountingData& books = tab_.data();
-    fill_combo(podklasa_, subclass_choices(text_of(klasa_), books.subclasses_data, books.kontni_okvir_data));
+    fill_combo(podklasa_, subclass_choices(chosen_text(klasa_), books.subclasses_data, books.kontni_okvir_data));
     on_tip_izvestaja_change();
 }
 

@@ -1,3 +1,5 @@
+// The journal sub-tab: the draft document, the entry form, the journal
+// grid with its search, and the postings, updates and deletions.
 #include "accounting/ui/journal_view.h"
 
 #include <memory>
@@ -25,6 +27,7 @@
 #include "accounting/posting_helpers.h"
 #include "accounting/reference_lists.h"
 #include "accounting/ui/dashboard_view.h"
+#include "accounting/ui/view_support.h"
 #include "core/json.h"
 #include "core/text.h"
 #include "i18n/jezici.h"
@@ -34,16 +37,13 @@
 
 namespace vlx::accounting {
 
+using namespace views;
+
 namespace {
 
-using core::DataSetId;
-using core::to_qstring;
-using core::to_std_string;
-using i18n::prevod;
 
 constexpr const char* DEFAULT_CURRENCY = "RSD";
 
-std::string text_of(const QLineEdit* e) { return to_std_string(e->text()); }
 std::string text_of(const QComboBox* c) { return to_std_string(c->currentText()); }
 
 void log_entry(std::string_view tip, std::string_view opis, const Json& details = Json::object()) {

@@ -1,3 +1,5 @@
+// The settings sub-tab: the settings record, the lock and password buttons,
+// cost centres, subjects, classes, sub-classes and the period settings.
 #include "accounting/ui/settings_view.h"
 
 #include <QCheckBox>
@@ -21,6 +23,7 @@
 #include "accounting/ui/chart_view.h"
 #include "accounting/ui/import_export_view.h"
 #include "accounting/ui/journal_view.h"
+#include "accounting/ui/view_support.h"
 #include "core/constants.h"
 #include "core/text.h"
 #include "i18n/jezici.h"
@@ -29,18 +32,12 @@
 
 namespace vlx::accounting {
 
+using namespace views;
+
 namespace {
 
-using core::DataSetId;
-using core::to_qstring;
-using core::to_std_string;
-using i18n::prevod;
 namespace p = podesavanja;
 
-QString quoted(const std::string& s) { return QStringLiteral(" '") + to_qstring(s) + QStringLiteral("'"); }
-std::string current_text(const QComboBox* c) {
-    return c->currentIndex() < 0 ? std::string() : to_std_string(c->currentText());
-}
 QLabel* caption(const char* key, QWidget* parent) {
     auto* label = new QLabel(prevod(key) + QStringLiteral(":"), parent);
     label->setStyleSheet(QStringLiteral("font-weight: bold;"));
@@ -145,11 +142,11 @@ void SettingsView::sacuvaj_podesavanja() {
     SettingsForm form;
     form.naziv_firme = to_std_string(naziv_firme_->text());
     form.period_poslovanja = to_std_string(period_poslovanja_->text());
-    form.default_valuta = current_text(valuta_);
+    form.default_valuta = chosen_text(valuta_);
     form.kurs = to_std_string(kurs_->text());
-    form.default_kontni_okvir = current_text(kontni_okvir_);
-    form.default_klasa = current_text(default_klasa_);
-    form.default_podklasa = current_text(default_podklasa_);
+    form.default_kontni_okvir = chosen_text(kontni_okvir_);
+    form.default_klasa = chosen_text(default_klasa_);
+    form.default_podklasa = chosen_text(default_podklasa_);
     if (!tab_.run([&](const core::LoadedSets& held) { return ops::save_settings(held, form); },
                   "greska_pri_cuvanju_podesavanja", [this](const core::Failure& f) {
                       tab_.dialogs().error(prevod("greska"), prevod("greska_pri_cuvanju_podesavanja") +
@@ -169,7 +166,7 @@ void SettingsView::refresh_settings_class_dropdown() {
 
 void SettingsView::on_settings_klasa_change() {
     const QString kept = default_podklasa_->currentIndex() < 0 ? QString() : default_podklasa_->currentText();
-    fill_combo(default_podklasa_, settings_subclass_choices(current_text(default_klasa_), tab_.data().subclasses_data));
+    fill_combo(default_podklasa_, settings_subclass_choices(chosen_text(default_klasa_), tab_.data().subclasses_data));
     choose_text(default_podklasa_, kept);
 }
 
@@ -403,7 +400,7 @@ void SettingsView::refresh_subclass_list() {
 
 void SettingsView::add_subclass() {
     const std::string name = core::trim_ascii(to_std_string(subclass_entry_->text()));
-    const std::string klasa = current_text(subclass_class_);
+    const std::string klasa = chosen_text(subclass_class_);
     const std::string now = tab_.now_text();
     if (!tab_.run([&](const core::LoadedSets& held) { return ops::add_subclass(held, name, klasa, now); }, "error",
                   [this](const core::Failure& f) {
