@@ -51,13 +51,6 @@ std::string base_subclass_key(std::string_view name) {
 
 // ---- stores -----------------------------------------------------------------
 
-core::LoadResult StorageAccountingStore::load(DataSetId id) { return core::load_set(id); }
-
-StorageAccountingStore& storage_accounting_store() {
-    static StorageAccountingStore store;
-    return store;
-}
-
 core::LoadResult LoadedSetsAccountingStore::load(DataSetId id) {
     // A set nobody wrote since it was read is taken as held.
     sets_.load_changed({id});

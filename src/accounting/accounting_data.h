@@ -48,13 +48,6 @@ public:
     }
 };
 
-// The process's data store (core::load_set).
-class StorageAccountingStore : public AccountingStore {
-public:
-    core::LoadResult load(core::DataSetId id) override;
-};
-StorageAccountingStore& storage_accounting_store();
-
 // The owner of the data sets: a set is read again only when its stored mark
 // moved, here or on another workstation.
 class LoadedSetsAccountingStore : public AccountingStore {
