@@ -185,7 +185,7 @@ core::Result<RestoreOutcome> restore_accounting_backup(AccountingData& data, con
 
     // The journal and the chart (both maps, checked above) are stored
     // together or not at all.
-    const Ran ran = data.run([&backup](const core::LoadedSets&) -> core::Result<core::Change> {
+    const auto ran = core::commit(data.sets(), [&backup](const core::LoadedSets&) -> core::Result<core::Change> {
         core::Change change;
         change.set(DataSetId::accounting_knjizenja, backup.at(std::string(BACKUP_KNJIZENJA)));
         change.set(DataSetId::accounting_kontni_okvir, backup.at(std::string(BACKUP_KONTNI_OKVIR)));
@@ -195,7 +195,7 @@ core::Result<RestoreOutcome> restore_accounting_backup(AccountingData& data, con
     });
     if (!ran)
         return core::plain_failure(backup_error(
-            core::Failure{"accounting_books_not_restored", Json{{"e", ran.error().text()}},
+            core::Failure{"accounting_books_not_restored", Json{{"e", save_failure_text(ran.error())}},
                           "the journal and the chart of accounts could not be saved; nothing was restored: {e}"}
                 .text()));
     data.mapping_data = std::move(mapping);
@@ -281,13 +281,13 @@ FileRemover remove_file() {
 core::Status clear_accounting_data(AccountingData& data, const std::string& folder, const ActivityLog& log,
                                    const FileRemover& remover) {
     // The journal and the chart are emptied together or not at all.
-    const Ran ran = data.run([](const core::LoadedSets&) -> core::Result<core::Change> {
+    const auto ran = core::commit(data.sets(), [](const core::LoadedSets&) -> core::Result<core::Change> {
         core::Change change;
         change.set(DataSetId::accounting_knjizenja, Json::object());
         change.set(DataSetId::accounting_kontni_okvir, Json::object());
         return change;
     });
-    if (!ran) return io::failed("greska_pri_brisanju", "Error while deleting", ran.error());
+    if (!ran) return io::failed("greska_pri_brisanju", "Error while deleting", save_failure_text(ran.error()));
     data.mapping_data = Json::object();
 
     const QDir dir(QString::fromStdString(folder));

@@ -253,9 +253,10 @@ void ChartView::show_error(const core::Failure& failure) {
 void ChartView::dodaj_konto() {
     const AccountForm form = read_form();
     const std::string now = tab_.now_text();
-    if (!tab_.run([&](const core::LoadedSets& held) { return ops::add_account(held, form, now); },
-                  "greska_pri_dodavanju_konta", [this](const core::Failure& f) { show_error(f); }))
-        return;
+    const auto added = core::commit(tab_.data().sets(), [&](const core::LoadedSets& held) {
+        return ops::add_account(held, form, now);
+    });
+    if (!tab_.stored(added, "greska_pri_dodavanju_konta", [this](const core::Failure& f) { show_error(f); })) return;
     refresh_kontni_okvir();
     clear_kontni_form();
     tab_.dialogs().info(prevod("uspeh"), prevod("konto_uspesno_dodat"));
@@ -264,9 +265,10 @@ void ChartView::dodaj_konto() {
 void ChartView::izmeni_konto() {
     const AccountForm form = read_form();
     const std::string now = tab_.now_text();
-    if (!tab_.run([&](const core::LoadedSets& held) { return ops::edit_account(held, form, now); },
-                  "greska_pri_izmeni_konta", [this](const core::Failure& f) { show_error(f); }))
-        return;
+    const auto edited = core::commit(tab_.data().sets(), [&](const core::LoadedSets& held) {
+        return ops::edit_account(held, form, now);
+    });
+    if (!tab_.stored(edited, "greska_pri_izmeni_konta", [this](const core::Failure& f) { show_error(f); })) return;
     refresh_kontni_okvir();
     clear_kontni_form();
     tab_.dialogs().info(prevod("uspeh"), prevod("konto_uspesno_izmenjen"));
@@ -303,17 +305,17 @@ void ChartView::obrisi_konto() {
         return;
     // The question about journal lines asks about the lines stored now.
     AccountingData& books = tab_.data();
-    books.sets().load_changed(ops::ACCOUNT_DELETION_READS);
+    books.sets().load_changed({DataSetId::accounting_knjizenja});
     const bool with_lines = journal_lines_on(books.knjizenja_data, broj) > 0;
     if (with_lines && !tab_.dialogs().ask_yes_no(prevod("upozorenje"), prevod("konto_se_koristi_u_knjizenju") +
                                                                              quoted(broj) + QStringLiteral(". ") +
                                                                              prevod("da_li_zelite_da_forsira_brisanje") +
                                                                              QStringLiteral("?")))
         return;
-    if (!tab_.run([&](const core::LoadedSets& held) { return ops::delete_account(held, broj, naziv, with_lines); },
-                  "greska_pri_brisanju_konta", [this](const core::Failure& f) { show_error(f); },
-                  ops::ACCOUNT_DELETION_READS))
-        return;
+    const auto deleted = core::commit(books.sets(), [&](const core::LoadedSets& held) {
+        return ops::delete_account(held, broj, naziv, with_lines);
+    });
+    if (!tab_.stored(deleted, "greska_pri_brisanju_konta", [this](const core::Failure& f) { show_error(f); })) return;
     tab_.refresh_all_accounting_tabs();
     tab_.dialogs().info(prevod("uspeh"), prevod("konto") + quoted(broj) + QStringLiteral(" ") +
                                                  prevod("je_uspesno_obrisan") + QStringLiteral("!"));

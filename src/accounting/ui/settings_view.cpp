@@ -147,11 +147,12 @@ void SettingsView::sacuvaj_podesavanja() {
     form.default_kontni_okvir = chosen_text(kontni_okvir_);
     form.default_klasa = chosen_text(default_klasa_);
     form.default_podklasa = chosen_text(default_podklasa_);
-    if (!tab_.run([&](const core::LoadedSets& held) { return ops::save_settings(held, form); },
-                  "greska_pri_cuvanju_podesavanja", [this](const core::Failure& f) {
-                      tab_.dialogs().error(prevod("greska"), prevod("greska_pri_cuvanju_podesavanja") +
-                                                                     QStringLiteral(": ") + to_qstring(f.text()));
-                  }))
+    const auto saved =
+            core::commit(tab_.data().sets(), [&](const core::LoadedSets& held) { return ops::save_settings(held, form); });
+    if (!tab_.stored(saved, "greska_pri_cuvanju_podesavanja", [this](const core::Failure& f) {
+            tab_.dialogs().error(prevod("greska"),
+                                 prevod("greska_pri_cuvanju_podesavanja") + QStringLiteral(": ") + to_qstring(f.text()));
+        }))
         return;
     tab_.dialogs().info(prevod("uspeh"), prevod("podesavanja_su_uspesno_sacuvana"));
 }
@@ -201,13 +202,11 @@ void SettingsView::refresh_cost_centers_list() {
 void SettingsView::add_cost_center() {
     const std::string typed = to_std_string(cost_center_entry_->text());
     const std::string now = tab_.now_text();
-    bool refused = false;
-    const bool saved = tab_.run([&](const core::LoadedSets& held) { return ops::add_cost_center(held, typed, now); },
-                                "error", [&](const core::Failure& f) {
-                                    refused = true;
-                                    show_error(f);
-                                });
-    if (refused) return;
+    const auto added = core::commit(tab_.data().sets(), [&](const core::LoadedSets& held) {
+        return ops::add_cost_center(held, typed, now);
+    });
+    const bool saved = tab_.stored(added, "error", [this](const core::Failure& f) { show_error(f); });
+    if (added.refused) return;
     const std::string name = cost_center_name(typed);
     refresh_cost_centers_list();
     if (!saved) return;
@@ -230,8 +229,10 @@ void SettingsView::remove_cost_center() {
     if (!tab_.dialogs().ask_yes_no(prevod("confirm"),
                                    prevod("are_you_sure_you_want_to_remove") + quoted(name) + QStringLiteral("?")))
         return;
-    const bool saved = tab_.run([&](const core::LoadedSets& held) { return ops::remove_cost_center(held, name); },
-                                "error", [this](const core::Failure& f) { show_error(f); });
+    const auto removed = core::commit(tab_.data().sets(), [&](const core::LoadedSets& held) {
+        return ops::remove_cost_center(held, name);
+    });
+    const bool saved = tab_.stored(removed, "error", [this](const core::Failure& f) { show_error(f); });
     refresh_cost_centers_list();
     if (!saved) return;
     refill_journal_lists();
@@ -264,13 +265,11 @@ void SettingsView::refresh_subjects_list() { fill_list(subjects_, subject_lines(
 void SettingsView::add_subject() {
     const std::string typed = to_std_string(subject_entry_->text());
     const std::string now = tab_.now_text();
-    bool refused = false;
-    const bool saved = tab_.run([&](const core::LoadedSets& held) { return ops::add_subject(held, typed, now); },
-                                "error", [&](const core::Failure& f) {
-                                    refused = true;
-                                    show_error(f);
-                                });
-    if (refused) return;
+    const auto added = core::commit(tab_.data().sets(), [&](const core::LoadedSets& held) {
+        return ops::add_subject(held, typed, now);
+    });
+    const bool saved = tab_.stored(added, "error", [this](const core::Failure& f) { show_error(f); });
+    if (added.refused) return;
     const std::string name = core::trim_ascii(typed);
     refresh_subjects_list();
     if (!saved) return;
@@ -296,8 +295,10 @@ void SettingsView::remove_subject() {
     if (!tab_.dialogs().ask_yes_no(prevod("confirm"),
                                    prevod("are_you_sure_you_want_to_remove") + quoted(name) + QStringLiteral("?")))
         return;
-    const bool saved = tab_.run([&](const core::LoadedSets& held) { return ops::remove_subject(held, code); },
-                                "error", [this](const core::Failure& f) { show_error(f); });
+    const auto removed = core::commit(tab_.data().sets(), [&](const core::LoadedSets& held) {
+        return ops::remove_subject(held, code);
+    });
+    const bool saved = tab_.stored(removed, "error", [this](const core::Failure& f) { show_error(f); });
     refresh_subjects_list();
     if (!saved) return;
     refill_journal_lists();
@@ -336,8 +337,11 @@ void SettingsView::after_class_change() {
 void SettingsView::add_class() {
     const std::string name = core::trim_ascii(to_std_string(class_entry_->text()));
     const FallbackClasses fallback = fallback_classes();
-    if (!tab_.run([&](const core::LoadedSets& held) { return ops::add_class(held, name, fallback); }, "error",
-                  [this](const core::Failure& f) { tab_.dialogs().warning(prevod("warning"), to_qstring(f.text())); }))
+    const auto added = core::commit(tab_.data().sets(), [&](const core::LoadedSets& held) {
+        return ops::add_class(held, name, fallback);
+    });
+    if (!tab_.stored(added, "error",
+                     [this](const core::Failure& f) { tab_.dialogs().warning(prevod("warning"), to_qstring(f.text())); }))
         return;
     after_class_change();
     class_entry_->clear();
@@ -351,9 +355,10 @@ void SettingsView::remove_class() {
         return;
     }
     const FallbackClasses fallback = fallback_classes();
-    if (!tab_.run([&](const core::LoadedSets& held) { return ops::remove_class(held, line, fallback); }, "error",
-                  [this](const core::Failure& f) { show_error(f); }))
-        return;
+    const auto removed = core::commit(tab_.data().sets(), [&](const core::LoadedSets& held) {
+        return ops::remove_class(held, line, fallback);
+    });
+    if (!tab_.stored(removed, "error", [this](const core::Failure& f) { show_error(f); })) return;
     after_class_change();
     tab_.dialogs().info(prevod("success"), prevod("class_removed_successfully") + quoted(line));
 }
@@ -402,13 +407,15 @@ void SettingsView::add_subclass() {
     const std::string name = core::trim_ascii(to_std_string(subclass_entry_->text()));
     const std::string klasa = chosen_text(subclass_class_);
     const std::string now = tab_.now_text();
-    if (!tab_.run([&](const core::LoadedSets& held) { return ops::add_subclass(held, name, klasa, now); }, "error",
-                  [this](const core::Failure& f) {
-                      QString text = to_qstring(f.text());
-                      if (f.key == "please_select_a")
-                          text = prevod("please_select_a") + QStringLiteral(" ") + prevod("klasa") + QStringLiteral("!");
-                      tab_.dialogs().warning(prevod("warning"), text);
-                  }))
+    const auto added = core::commit(tab_.data().sets(), [&](const core::LoadedSets& held) {
+        return ops::add_subclass(held, name, klasa, now);
+    });
+    if (!tab_.stored(added, "error", [this](const core::Failure& f) {
+            QString text = to_qstring(f.text());
+            if (f.key == "please_select_a")
+                text = prevod("please_select_a") + QStringLiteral(" ") + prevod("klasa") + QStringLiteral("!");
+            tab_.dialogs().warning(prevod("warning"), text);
+        }))
         return;
     tab_.data().load_accounting_data();
     tab_.data().fix_kapital_in_settings();
@@ -440,8 +447,9 @@ void SettingsView::remove_subclass() {
     if (!tab_.dialogs().ask_yes_no(prevod("confirm"),
                                    prevod("are_you_sure_you_want_to_remove") + quoted(name) + QStringLiteral("?")))
         return;
-    if (!tab_.run([&](const core::LoadedSets& held) { return ops::remove_subclass(held, name); }, "error", refused))
-        return;
+    const auto removed =
+            core::commit(tab_.data().sets(), [&](const core::LoadedSets& held) { return ops::remove_subclass(held, name); });
+    if (!tab_.stored(removed, "error", refused)) return;
     refresh_subclass_list();
     if (ChartView* chart = tab_.chart()) chart->refresh_subclass_dropdown();
     tab_.dialogs().info(prevod("success"), prevod("podklasa_je_deaktivirana") + quoted(name));
@@ -479,17 +487,19 @@ void SettingsView::update_current_period() {
         return;
     }
     const std::string current = *period;
-    if (!tab_.run([&](const core::LoadedSets& held) { return ops::set_current_period(held, current); }, "error",
-                  [this](const core::Failure& f) { show_error(f); }))
-        return;
+    const auto updated = core::commit(tab_.data().sets(), [&](const core::LoadedSets& held) {
+        return ops::set_current_period(held, current);
+    });
+    if (!tab_.stored(updated, "error", [this](const core::Failure& f) { show_error(f); })) return;
     tab_.dialogs().info(prevod("success"), prevod("current_period_updated_to") + QStringLiteral(" ") +
                                                    to_qstring(*period) + QStringLiteral("!"));
 }
 
 void SettingsView::toggle_auto_period() {
     const bool on = auto_period_->isChecked();
-    tab_.run([on](const core::LoadedSets& held) { return ops::set_auto_period(held, on); }, "error",
-             [this](const core::Failure& f) { show_error(f); });
+    const auto set =
+            core::commit(tab_.data().sets(), [on](const core::LoadedSets& held) { return ops::set_auto_period(held, on); });
+    tab_.stored(set, "error", [this](const core::Failure& f) { show_error(f); });
 }
 
 QWidget* SettingsView::build_analysis(QWidget* parent) {
