@@ -26,6 +26,13 @@ using vlx::Json;
 using vlx::core::DataSetId;
 namespace acc = vlx::accounting;
 
+// The calculator reading the process's data store afresh at every call,
+// as the floor reads it.
+class StoreReads : public acc::AccountingStore {
+public:
+    vlx::core::LoadResult load(DataSetId id) override { return vlx::core::load_set(id); }
+};
+
 constexpr int LINES = 100000;
 constexpr int ACCOUNTS = 2000;
 constexpr int MONTHS = 24;
@@ -142,7 +149,8 @@ int main(int argc, char** argv) {
     if (!vlx::core::save_set(DataSetId::accounting_knjizenja, j)) return 1;
     if (!vlx::core::save_set(DataSetId::accounting_kontni_okvir, c)) return 1;
 
-    acc::AccountingCore core(acc::storage_accounting_store());
+    StoreReads store;
+    acc::AccountingCore core(store);
     const int period = 14;  // one month of 24, about 4 200 lines
     for (auto* b : {benchmark::RegisterBenchmark("BM_floor_load", BM_floor_load),
                     benchmark::RegisterBenchmark("BM_trial_balance", BM_trial_balance, std::cref(core), period),

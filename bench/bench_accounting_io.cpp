@@ -87,11 +87,12 @@ void BM_floor_read_and_save(benchmark::State& state, const Json& lines) {
 void BM_import(benchmark::State& state, acc::AccountingData& data) {
     for (auto _ : state) {
         state.PauseTiming();
-        const bool emptied = static_cast<bool>(data.run([](const vlx::core::LoadedSets&) -> vlx::core::Result<vlx::core::Change> {
-            vlx::core::Change change;
-            change.set(DataSetId::accounting_knjizenja, Json::object());
-            return change;
-        }));
+        const auto emptied =
+                vlx::core::commit(data.sets(), [](const vlx::core::LoadedSets&) -> vlx::core::Result<vlx::core::Change> {
+                    vlx::core::Change change;
+                    change.set(DataSetId::accounting_knjizenja, Json::object());
+                    return change;
+                });
         if (!emptied) state.SkipWithError("journal not emptied");
         state.ResumeTiming();
         auto added = acc::import_knjizenja_excel(data, WORKBOOK);
@@ -138,11 +139,12 @@ void BM_chart_import(benchmark::State& state, int count, acc::AccountingData& da
     for (auto _ : state) {
         // Each import starts from an empty chart, so every account is added.
         state.PauseTiming();
-        const auto emptied = data.run([](const vlx::core::LoadedSets&) -> vlx::core::Result<vlx::core::Change> {
-            vlx::core::Change change;
-            change.set(DataSetId::accounting_kontni_okvir, Json::object());
-            return change;
-        });
+        const auto emptied =
+                vlx::core::commit(data.sets(), [](const vlx::core::LoadedSets&) -> vlx::core::Result<vlx::core::Change> {
+                    vlx::core::Change change;
+                    change.set(DataSetId::accounting_kontni_okvir, Json::object());
+                    return change;
+                });
         if (!emptied) state.SkipWithError("chart not emptied");
         state.ResumeTiming();
         auto stored = acc::import_kontni_excel(data, chart_workbook(count));

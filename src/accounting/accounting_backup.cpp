@@ -1,3 +1,5 @@
+// The accounting backup file and its restore, the export of all accounting
+// data to one workbook, and the clearing of the books.
 #include "accounting/accounting_backup.h"
 
 #include <exception>
@@ -8,11 +10,11 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSaveFile>
 
 #include "accounting/accounting_fields.h"
 #include "accounting/accounting_io.h"
 #include "accounting/accounting_numbers.h"
-#include "core/atomic_file.h"
 #include "core/numbers.h"
 #include "core/text_lookup.h"
 #include "core/utils_storage.h"
@@ -56,14 +58,28 @@ struct EntryRules {
     std::optional<std::string_view> required;
 };
 
+// The entries of a restore checked so far, told to its progress every few
+// hundred; all of them are told only once they are stored.
+struct CheckedEntries {
+    const core::Progress& progress;
+    std::size_t total = 0;
+    std::size_t done = 0;
+
+    void one_more() {
+        if (++done % core::PROGRESS_ROWS == 0 && done < total) core::report_progress(progress, done, total);
+    }
+};
+
 // The first entry of the set `key` of the backup that breaks the rules,
 // as the refusal to show; nothing when every entry keeps them.
-std::optional<core::Failure> first_bad_entry(std::string_view key, const Json& set, const EntryRules& rules) {
+std::optional<core::Failure> first_bad_entry(std::string_view key, const Json& set, const EntryRules& rules,
+                                             CheckedEntries& checked) {
     const std::string set_name(key);
     if (!set.is_object())
         return core::Failure{"backup_lacks_map_of_records", Json{{"key", set_name}},
                              "\"{key}\" is missing or is no map of records; nothing was restored"};
     for (const auto& [entry_key, entry] : set.items()) {
+        checked.one_more();
         const Json params{{"set", set_name}, {"entry", entry_key}};
         if (!entry.is_object())
             return core::Failure{"backup_entry_not_a_record", params,
@@ -102,6 +118,27 @@ double amount_or_zero(const Json& record, std::string_view field) {
     return read ? *read : 0.0;
 }
 
+std::size_t entries_of(const Json& set) { return set.is_object() ? set.size() : 0; }
+
+// `value` as core::to_indented_text writes it `depth` levels into a
+// document: its own lines indented by as many steps more.
+void append_indented(std::string& out, const Json& value, int depth) {
+    const std::string indent(static_cast<std::size_t>(depth) * 2, ' ');
+    for (const char c : core::to_indented_text(value)) {
+        out.push_back(c);
+        if (c == '\n') out += indent;  // strings hold their line breaks escaped
+    }
+}
+
+// What is gathered of the backup's text handed to its file; false when the
+// file did not take it all.
+bool hand_over(QSaveFile& file, std::string& text) {
+    const auto size = static_cast<qint64>(text.size());
+    if (file.write(text.data(), size) != size) return false;
+    text.clear();
+    return true;
+}
+
 struct SheetRows {
     std::string name;
     std::vector<std::string> header;
@@ -109,16 +146,6 @@ struct SheetRows {
 };
 
 }  // namespace
-
-Json accounting_backup(const AccountingData& data, const system::Clock& clock) {
-    Json backup = Json::object();
-    backup[std::string(BACKUP_KNJIZENJA)] = data.knjizenja_data;
-    backup[std::string(BACKUP_KONTNI_OKVIR)] = data.kontni_okvir_data;
-    backup[std::string(BACKUP_MAPPING)] = data.mapping_data.is_object() ? data.mapping_data : Json::object();
-    backup[std::string(BACKUP_DATUM)] =
-        clock.now().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")).toStdString();
-    return backup;
-}
 
 bool is_live_database_file(const std::string& target, const std::string& database) {
     const QString wanted = comparable(target);
@@ -128,20 +155,77 @@ bool is_live_database_file(const std::string& target, const std::string& databas
 }
 
 core::Status create_accounting_backup(const AccountingData& data, const std::string& path,
-                                      const std::string& database, const system::Clock& clock) {
+                                      const std::string& database, const system::Clock& clock,
+                                      const core::Progress& progress) {
+    const auto failed = [](std::string_view cause) {
+        return io::failed("greska_pri_kreiranju_backup_a", "Error creating backup", cause);
+    };
     if (is_live_database_file(path, database))
-        return io::failed("greska_pri_kreiranju_backup_a", "Error creating backup",
-                          core::lookup_text("backup_target_is_live_database",
-                                            "the backup cannot be written over the database in use"));
-    // Written whole or not at all: an earlier backup under the same name
-    // stays as it was when the write fails.
-    const std::string text = core::to_indented_text(accounting_backup(data, clock));
-    if (const auto error = core::write_file_atomically(QString::fromStdString(path), text))
-        return io::failed("greska_pri_kreiranju_backup_a", "Error creating backup", *error);
+        return failed(core::lookup_text("backup_target_is_live_database",
+                                        "the backup cannot be written over the database in use"));
+    const Json no_mapping = Json::object();
+    const struct {
+        std::string_view key;
+        const Json& set;
+    } sets[] = {
+        {BACKUP_KNJIZENJA, data.knjizenja_data},
+        {BACKUP_KONTNI_OKVIR, data.kontni_okvir_data},
+        {BACKUP_MAPPING, data.mapping_data.is_object() ? data.mapping_data : no_mapping},
+    };
+    std::size_t total = 0;
+    for (const auto& set : sets) total += entries_of(set.set);
+    const std::string taken = clock.now().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")).toStdString();
+
+    // Written whole or not at all, into a file beside the target that takes
+    // its name once complete: an earlier backup under the same name stays as
+    // it was when the write fails or is stopped. The document is written
+    // entry by entry, never copied whole.
+    QSaveFile file(QString::fromStdString(path));
+    if (!file.open(QIODevice::WriteOnly)) return failed(file.errorString().toStdString());
+    const auto write_failed = [&] {
+        const std::string error = file.errorString().toStdString();
+        file.cancelWriting();
+        return failed(error);
+    };
+    const auto member = [](std::string_view key) { return core::to_indented_text(Json(std::string(key))) + ": "; };
+    std::string text = "{";
+    std::size_t written = 0;
+    for (const auto& set : sets) {
+        text += &set == &sets[0] ? "\n  " : ",\n  ";
+        text += member(set.key);
+        if (entries_of(set.set) == 0) {
+            append_indented(text, set.set, 1);
+            continue;
+        }
+        text.push_back('{');
+        bool first = true;
+        for (const auto& [key, entry] : set.set.items()) {
+            text += first ? "\n    " : ",\n    ";
+            first = false;
+            text += member(key);
+            append_indented(text, entry, 2);
+            if (++written % core::PROGRESS_ROWS != 0) continue;
+            if (!core::report_progress(progress, written, total)) {
+                file.cancelWriting();
+                return core::export_canceled();
+            }
+            if (!hand_over(file, text)) return write_failed();
+        }
+        text += "\n  }";
+    }
+    text += ",\n  " + member(BACKUP_DATUM) + core::to_indented_text(Json(taken));
+    text += "\n}";
+    if (!core::report_progress(progress, total, total)) {
+        file.cancelWriting();
+        return core::export_canceled();
+    }
+    if (!hand_over(file, text) || !file.commit()) return write_failed();
     return {};
 }
 
-core::Result<RestoreOutcome> restore_accounting_backup(AccountingData& data, const std::string& path) {
+core::Result<RestoreOutcome> restore_accounting_backup(AccountingData& data, const std::string& path,
+                                                       const core::Progress& progress) {
+    core::report_progress(progress, 0, 0);  // reading the file tells no count
     QFile file(QString::fromStdString(path));
     if (!file.open(QIODevice::ReadOnly)) return core::plain_failure(backup_error(file.errorString().toStdString()));
     const QByteArray bytes = file.readAll();
@@ -178,14 +262,17 @@ core::Result<RestoreOutcome> restore_accounting_backup(AccountingData& data, con
         {BACKUP_KONTNI_OKVIR, set_of(BACKUP_KONTNI_OKVIR), {ACCOUNT_TEXT_FIELDS, {}, std::nullopt}},
         {BACKUP_MAPPING, mapping_set, {{}, {}, std::nullopt}},
     };
+    std::size_t entries = 0;
+    for (const auto& check : checks) entries += entries_of(check.set);
+    CheckedEntries checked{progress, entries, 0};
     for (const auto& check : checks)
-        if (const auto failure = first_bad_entry(check.key, check.set, check.rules))
+        if (const auto failure = first_bad_entry(check.key, check.set, check.rules, checked))
             return core::plain_failure(backup_error(failure->text()));
     Json mapping = mapping_set;
 
     // The journal and the chart (both maps, checked above) are stored
     // together or not at all.
-    const Ran ran = data.run([&backup](const core::LoadedSets&) -> core::Result<core::Change> {
+    const auto ran = core::commit(data.sets(), [&backup](const core::LoadedSets&) -> core::Result<core::Change> {
         core::Change change;
         change.set(DataSetId::accounting_knjizenja, backup.at(std::string(BACKUP_KNJIZENJA)));
         change.set(DataSetId::accounting_kontni_okvir, backup.at(std::string(BACKUP_KONTNI_OKVIR)));
@@ -195,14 +282,16 @@ core::Result<RestoreOutcome> restore_accounting_backup(AccountingData& data, con
     });
     if (!ran)
         return core::plain_failure(backup_error(
-            core::Failure{"accounting_books_not_restored", Json{{"e", ran.error().text()}},
+            core::Failure{"accounting_books_not_restored", Json{{"e", save_failure_text(ran.error())}},
                           "the journal and the chart of accounts could not be saved; nothing was restored: {e}"}
                 .text()));
     data.mapping_data = std::move(mapping);
+    core::report_progress(progress, checked.total, checked.total);
     return RestoreOutcome::restored;
 }
 
-core::Status export_all_accounting_data(const AccountingData& data, const std::string& path) {
+core::Status export_all_accounting_data(const AccountingData& data, const std::string& path,
+                                        const core::Progress& progress) {
     auto t = [](std::string_view key, std::string_view fallback) { return core::lookup_text(key, fallback); };
     std::vector<SheetRows> sheets;
 
@@ -241,18 +330,20 @@ core::Status export_all_accounting_data(const AccountingData& data, const std::s
                                     core::text_of(r, account::standard)});
     sheets.push_back(std::move(mapping));
 
-    bool any = false;
-    for (const auto& s : sheets) any = any || !s.rows.empty();
-    if (!any)
+    std::size_t total = 0;
+    for (const auto& s : sheets) total += s.rows.size();
+    if (total == 0)
         return io::failed("greska_pri_export_u", "Error during export",
                           t("workbook_needs_a_sheet", "a workbook needs at least one sheet, and there is no data"));
     try {
+        // The workbook is written at close() only: a stop before leaves no file.
         core::xlsx::Workbook book(path);
+        std::size_t written = 0;
         for (const auto& s : sheets) {
             if (s.rows.empty()) continue;
             auto sheet = book.add_sheet(s.name);
             for (std::size_t c = 0; c < s.header.size(); ++c) sheet.write_text(0, static_cast<int>(c), s.header[c]);
-            for (std::size_t r = 0; r < s.rows.size(); ++r)
+            for (std::size_t r = 0; r < s.rows.size(); ++r) {
                 for (std::size_t c = 0; c < s.rows[r].size(); ++c) {
                     const Json& v = s.rows[r][c];
                     const int row = static_cast<int>(r + 1), col = static_cast<int>(c);
@@ -261,7 +352,11 @@ core::Status export_all_accounting_data(const AccountingData& data, const std::s
                     else
                         sheet.write_text(row, col, v.get<std::string>());
                 }
+                if (++written % core::PROGRESS_ROWS == 0 && !core::report_progress(progress, written, total))
+                    return core::export_canceled();
+            }
         }
+        if (!core::report_progress(progress, total, total)) return core::export_canceled();
         book.close();
     } catch (const std::exception& e) {
         return io::failed("greska_pri_export_u", "Error during export", e.what());
@@ -281,13 +376,13 @@ FileRemover remove_file() {
 core::Status clear_accounting_data(AccountingData& data, const std::string& folder, const ActivityLog& log,
                                    const FileRemover& remover) {
     // The journal and the chart are emptied together or not at all.
-    const Ran ran = data.run([](const core::LoadedSets&) -> core::Result<core::Change> {
+    const auto ran = core::commit(data.sets(), [](const core::LoadedSets&) -> core::Result<core::Change> {
         core::Change change;
         change.set(DataSetId::accounting_knjizenja, Json::object());
         change.set(DataSetId::accounting_kontni_okvir, Json::object());
         return change;
     });
-    if (!ran) return io::failed("greska_pri_brisanju", "Error while deleting", ran.error());
+    if (!ran) return io::failed("greska_pri_brisanju", "Error while deleting", save_failure_text(ran.error()));
     data.mapping_data = Json::object();
 
     const QDir dir(QString::fromStdString(folder));

@@ -11,6 +11,7 @@
 #include "accounting/accounting_data.h"
 #include "core/data_sets.h"
 #include "core/json.h"
+#include "core/progress.h"
 #include "core/result.h"
 #include "system/backup_env.h"
 
@@ -26,29 +27,39 @@ inline constexpr std::array<core::DataSetId, 5> LEGACY_ACCOUNTING_FILES = {
     core::DataSetId::accounting_knjizenja, core::DataSetId::accounting_kontni_okvir,
     core::DataSetId::accounting_mapping, core::DataSetId::accounting_bilans, core::DataSetId::accounting_uspeh};
 
-// The four-key document of the page's journal, chart and mapping.
-Json accounting_backup(const AccountingData& data, const system::Clock& clock = system::system_clock());
-
 // Whether `target` names the database file or its "-wal"/"-shm" companion.
 bool is_live_database_file(const std::string& target, const std::string& database);
 
-// Writes the backup to `path`, replacing it; refused when `path` is the
-// live database (`database`) or one of its companions.
+// Writes the backup of the page's journal, chart and mapping to `path`, one
+// document of four keys ("knjizenja", "kontni_okvir", "mapping" and
+// "datum_backup", the time it was taken), replacing the file; refused when
+// `path` is the live database (`database`) or one of its companions.
+// `progress` hears the entries written (journal lines, accounts and mapping
+// entries) every few hundred, of all of them; a false answer stops the
+// backup with no file written (the refusal "izvoz_otkazan"), and an older
+// file at `path` stays as it was.
 core::Status create_accounting_backup(const AccountingData& data, const std::string& path,
                                       const std::string& database,
-                                      const system::Clock& clock = system::system_clock());
+                                      const system::Clock& clock = system::system_clock(),
+                                      const core::Progress& progress = {});
 
 enum class RestoreOutcome { restored, empty_file };
 // Stores the file's journal and chart in one commit and takes its mapping as
 // the page's. A file holding an empty object changes nothing (empty_file).
 // Refused, nothing changed, when the file is no JSON object or lacks
 // "knjizenja" or "kontni_okvir" as maps of records, or when the commit
-// fails.
-core::Result<RestoreOutcome> restore_accounting_backup(AccountingData& data, const std::string& path);
+// fails. `progress` hears the file's entries checked every few hundred, of
+// all of them, and all of them once journal and chart are stored; a restore
+// is not stopped halfway, whatever it answers.
+core::Result<RestoreOutcome> restore_accounting_backup(AccountingData& data, const std::string& path,
+                                                       const core::Progress& progress = {});
 
 // Journal, chart and mapping sheets, each only when it has rows; refused
-// when none has.
-core::Status export_all_accounting_data(const AccountingData& data, const std::string& path);
+// when none has. `progress` hears the rows written every few hundred, of
+// all of them; a false answer stops the export with no file written (the
+// refusal "izvoz_otkazan"), and an older file at `path` stays as it was.
+core::Status export_all_accounting_data(const AccountingData& data, const std::string& path,
+                                        const core::Progress& progress = {});
 
 // Deletes a file; false and the reason when it cannot.
 using FileRemover = std::function<bool(const std::string& path, std::string& error)>;

@@ -51,13 +51,6 @@ std::string base_subclass_key(std::string_view name) {
 
 // ---- stores -----------------------------------------------------------------
 
-core::LoadResult StorageAccountingStore::load(DataSetId id) { return core::load_set(id); }
-
-StorageAccountingStore& storage_accounting_store() {
-    static StorageAccountingStore store;
-    return store;
-}
-
 core::LoadResult LoadedSetsAccountingStore::load(DataSetId id) {
     // A set nobody wrote since it was read is taken as held.
     sets_.load_changed({id});
@@ -158,6 +151,11 @@ Json& _normalize_chart_dict(Json& chart) {
         }
     }
     return chart;
+}
+
+std::string save_failure_text(const core::Failure& failure) {
+    if (failure.key == core::NOT_SAVED_KEY) return core::text_of(failure.params, "e");
+    return failure.text();
 }
 
 Json get_default_settings() { return Json::object(); }
@@ -348,22 +346,6 @@ void AccountingData::log(std::string_view tip, std::string_view opis) const {
 
 std::string AccountingData::now_text() const { return system::readable_time(clock_.now()); }
 
-Ran AccountingData::run(const core::Operation& operation, const std::vector<DataSetId>& reads) {
-    if (!reads.empty()) sets_.load_changed(reads);
-    // Whether the last computation refused, which tells the operation's own
-    // refusal from a failed write.
-    bool refused = false;
-    core::Status ran = sets_.run([&](const core::LoadedSets& held) -> core::Result<core::Change> {
-        auto change = operation(held);
-        refused = !change.ok();
-        return change;
-    });
-    if (ran || refused) return {std::move(ran), refused};
-    if (ran.error().key == core::NOT_SAVED_KEY)
-        return {core::plain_failure(core::text_of(ran.error().params, "e")), false};
-    return {std::move(ran), false};
-}
-
 void AccountingData::load_all_accounting_data() {
     if (!load_accounting_data()) return;
     std::cout << "[DATA] Accounting: " << knjizenja_data.size() << " journal lines, " << kontni_okvir_data.size()
@@ -393,22 +375,26 @@ bool AccountingData::load_accounting_data() {
 
 void AccountingData::ensure_canonical_accounting_defaults() {
     try {
-        const Ran ran = run([](const core::LoadedSets& held) -> core::Result<core::Change> {
-            return change_of(DataSetId::accounting_settings, with_canonical_classes(held.get(DataSetId::accounting_settings)));
+        const auto ran = core::commit(sets_, [](const core::LoadedSets& held) -> core::Result<core::Change> {
+            return change_of(DataSetId::accounting_settings,
+                             with_canonical_classes(held.get(DataSetId::accounting_settings)));
         });
-        if (!ran) std::cout << "[WARN] ensure_canonical_accounting_defaults: classes: " << ran.error().text() << std::endl;
+        if (!ran)
+            std::cout << "[WARN] ensure_canonical_accounting_defaults: classes: " << save_failure_text(ran.error())
+                      << std::endl;
     } catch (const std::exception& e) {
         std::cout << "[WARN] ensure_canonical_accounting_defaults: classes: " << e.what() << std::endl;
     }
 
     try {
         const std::string now = now_text();
-        const Ran ran = run([&now](const core::LoadedSets& held) -> core::Result<core::Change> {
+        const auto ran = core::commit(sets_, [&now](const core::LoadedSets& held) -> core::Result<core::Change> {
             return change_of(DataSetId::accounting_subclasses,
                              with_base_subclasses(held.get(DataSetId::accounting_subclasses), now));
         });
         if (!ran)
-            std::cout << "[WARN] ensure_canonical_accounting_defaults: subclasses: " << ran.error().text() << std::endl;
+            std::cout << "[WARN] ensure_canonical_accounting_defaults: subclasses: " << save_failure_text(ran.error())
+                      << std::endl;
     } catch (const std::exception& e) {
         std::cout << "[WARN] ensure_canonical_accounting_defaults: subclasses: " << e.what() << std::endl;
     }
@@ -416,27 +402,27 @@ void AccountingData::ensure_canonical_accounting_defaults() {
 
 bool AccountingData::fix_kapital_in_settings() {
     bool changed = false;
-    const Ran ran = run([&changed](const core::LoadedSets& held) -> core::Result<core::Change> {
+    const auto ran = core::commit(sets_, [&changed](const core::LoadedSets& held) -> core::Result<core::Change> {
         std::optional<Json> fixed = with_capital(held.get(DataSetId::accounting_settings));
         changed = fixed.has_value();
         return change_of(DataSetId::accounting_settings, std::move(fixed));
     });
     if (!changed) return false;
     std::cout << "[FIX] Updated KAPITAL to CAPITAL in settings" << std::endl;
-    if (!ran) std::cout << "[WARNING] KAPITAL fix not saved: " << ran.error().text() << std::endl;
+    if (!ran) std::cout << "[WARNING] KAPITAL fix not saved: " << save_failure_text(ran.error()) << std::endl;
     return true;
 }
 
 bool AccountingData::normalize_chart_of_accounts() {
     bool changed = false;
-    const Ran ran = run([&changed](const core::LoadedSets& held) -> core::Result<core::Change> {
+    const auto ran = core::commit(sets_, [&changed](const core::LoadedSets& held) -> core::Result<core::Change> {
         auto chart = normalized_chart(held.get(DataSetId::accounting_kontni_okvir));
         if (!chart) return chart.error();
         changed = chart->has_value();
         return change_of(DataSetId::accounting_kontni_okvir, std::move(*chart));
     });
     if (!ran) {
-        std::cout << "[WARNING] normalize_chart_of_accounts failed: " << ran.error().text() << std::endl;
+        std::cout << "[WARNING] normalize_chart_of_accounts failed: " << save_failure_text(ran.error()) << std::endl;
         return false;
     }
     if (!changed) return false;
@@ -452,7 +438,7 @@ bool AccountingData::_save_accounting_data(DataSetId id, Json value) {
         for (const auto& note : notes) log(note.tip_operacije, note.opis);
         return false;
     }
-    const Ran ran = run([&](const core::LoadedSets&) -> core::Result<core::Change> {
+    const auto ran = core::commit(sets_, [&](const core::LoadedSets&) -> core::Result<core::Change> {
         core::Change change;
         change.set(id, *keyed);
         for (const auto& note : notes) change.log(note);
@@ -461,7 +447,7 @@ bool AccountingData::_save_accounting_data(DataSetId id, Json value) {
     });
     if (!ran) {
         for (const auto& note : notes) log(note.tip_operacije, note.opis);
-        log("Greška", "Error saving data to " + name + ": " + ran.error().text());
+        log("Greška", "Error saving data to " + name + ": " + save_failure_text(ran.error()));
         return false;
     }
     return true;

@@ -2,8 +2,9 @@
 // through the owner of the sets (core::LoadedSets), never as copies of its
 // own. Loading, the start-up seeding of classes and base sub-classes, the
 // chart normalisation and the keyed restore of a set, each change committed
-// through the owner with its log entries. The clock and the log of direct
-// entries are handed in, so every case can be built in a test's own store.
+// through the owner (core::commit) with its log entries. The clock and the
+// log of direct entries are handed in, so every case can be built in a
+// test's own store.
 #pragma once
 
 #include <array>
@@ -47,13 +48,6 @@ public:
         use(set.data, set.ok, set.error);
     }
 };
-
-// The process's data store (core::load_set).
-class StorageAccountingStore : public AccountingStore {
-public:
-    core::LoadResult load(core::DataSetId id) override;
-};
-StorageAccountingStore& storage_accounting_store();
 
 // The owner of the data sets: a set is read again only when its stored mark
 // moved, here or on another workstation.
@@ -103,14 +97,10 @@ Json get_default_cost_centers();
 Json get_default_subjects();
 Json get_default_subclasses();
 
-// How an operation run through the owner ended: stored, refused by the
-// operation itself (on the sets as they are now stored), or not written.
-struct Ran {
-    core::Status status;
-    bool refused = false;  // the operation's own refusal; else a failed write
-    explicit operator bool() const { return status.ok(); }
-    const core::Failure& error() const { return status.error(); }
-};
+// What a failed commit says after a page's own message ("Error during
+// import: ..."): the store's reason alone when the store wrote nothing
+// ("database is locked"), else the failure's own text.
+std::string save_failure_text(const core::Failure& failure);
 
 class AccountingData {
 public:
@@ -120,7 +110,8 @@ public:
     AccountingData& operator=(const AccountingData&) = delete;
 
     // The owner's sets as last read or committed (not copies): what the page
-    // draws. An operation computes from `held` inside run(), never from these.
+    // draws. An operation computes from `held` inside core::commit, never
+    // from these.
     const Json& knjizenja_data;
     const Json& kontni_okvir_data;
     const Json& settings_data;
@@ -162,14 +153,6 @@ public:
     // when anything changed. A class that is not text stops the pass and
     // nothing is written. Returns whether the chart was stored.
     bool normalize_chart_of_accounts();
-
-    // Runs one operation of the page through the owner: computed over the
-    // held sets, every set it changed committed with its log entries in one
-    // transaction, computed again on what another workstation stored
-    // meanwhile. The commit checks only the sets it writes, so `reads`, the
-    // sets it reads without writing them, are read again first when they
-    // moved. A failed write gives the store's reason.
-    Ran run(const core::Operation& operation, const std::vector<core::DataSetId>& reads = {});
 
     // The keyed save of a restore, committed with the "Sistem" entry "Data
     // saved successfully to {name}": a map is stored as it is; a list is

@@ -23,25 +23,29 @@ core::Change one_set(DataSetId id, Json value, core::LogEntry log = {}) {
     return change;
 }
 
-// Lines added to the journal, without copying it.
-core::Change new_lines(Json lines, core::LogEntry log) {
-    core::Change change;
-    change.append(DataSetId::accounting_knjizenja, std::move(lines));
-    change.log(std::move(log));
-    return change;
+// Lines added to the journal, without copying it, by a posting that read
+// the chart and the settings.
+core::Result<core::Outcome<Posted>> new_lines(Json lines, core::LogEntry log, Posted posted) {
+    core::Outcome<Posted> outcome;
+    outcome.change.append(DataSetId::accounting_knjizenja, std::move(lines))
+            .read(DataSetId::accounting_kontni_okvir)
+            .read(DataSetId::accounting_settings)
+            .log(std::move(log));
+    outcome.shown = std::move(posted);
+    return outcome;
 }
 
 // A refusal that names a journal line no longer there.
 core::Failure line_gone() { return core::Failure{"knjizenje_vise_ne_postoji", Json::object(), {}}; }
 
 // The posting context of the held chart and settings; a document number is
-// generated once and kept in `posting` for the runs after.
-journal::PostingContext context_of(const core::LoadedSets& held, Posting& posting, const system::Clock& clock) {
+// generated once and kept in `generated` for the runs after.
+journal::PostingContext context_of(const core::LoadedSets& held, std::string& generated, const system::Clock& clock) {
     journal::PostingContext context = journal::posting_context(held.get(DataSetId::accounting_kontni_okvir),
                                                                held.get(DataSetId::accounting_settings), clock);
-    context.document_number = [&posting, &clock] {
-        if (posting.generated.empty()) posting.generated = posting::generate_document_number(clock);
-        return posting.generated;
+    context.document_number = [&generated, &clock] {
+        if (generated.empty()) generated = posting::generate_document_number(clock);
+        return generated;
     };
     context.holds_line = [&held](const std::string& id) { return held.has_key(DataSetId::accounting_knjizenja, id); };
     return context;
@@ -51,29 +55,26 @@ journal::PostingContext context_of(const core::LoadedSets& held, Posting& postin
 
 // ---- journal ----------------------------------------------------------------
 
-core::Result<core::Change> post_single_entry(const core::LoadedSets& held, journal::EntryForm& form,
-                                             Posting& posting, const system::Clock& clock) {
+core::Result<core::Outcome<Posted>> post_single_entry(const core::LoadedSets& held, journal::EntryForm& form,
+                                                      std::string& generated, const system::Clock& clock) {
     auto posted = journal::knjizi_single_entry(held.get(DataSetId::accounting_knjizenja), form,
-                                               context_of(held, posting, clock));
+                                               context_of(held, generated, clock));
     if (!posted) return posted.error();
-    posting.ids = std::move(posted->ids);
-    posting.broj_dokumenta = posted->broj_dokumenta;
     return new_lines(std::move(posted->lines),
-                   {"Knjiženje", "Knjižen dokument: " + qt_trimmed(form.opis), Json::object()});
+                     {"Knjiženje", "Knjižen dokument: " + qt_trimmed(form.opis), Json::object()},
+                     {std::move(posted->ids), posted->broj_dokumenta});
 }
 
-core::Result<core::Change> post_draft(const core::LoadedSets& held, const std::vector<journal::DraftLine>& draft,
-                                      Posting& posting, const system::Clock& clock) {
+core::Result<core::Outcome<Posted>> post_draft(const core::LoadedSets& held,
+                                               const std::vector<journal::DraftLine>& draft, std::string& generated,
+                                               const system::Clock& clock) {
     auto posted = journal::knjizi_draft_entries(held.get(DataSetId::accounting_knjizenja), draft,
-                                                context_of(held, posting, clock));
+                                                context_of(held, generated, clock));
     if (!posted) return posted.error();
-    posting.ids = std::move(posted->ids);
-    posting.broj_dokumenta = posted->broj_dokumenta;
-    return new_lines(std::move(posted->lines),
-                   {"Knjiženje",
-                    "Knjiženo " + std::to_string(posting.ids.size()) + " redova u batch unosu: " +
-                            posting.broj_dokumenta,
-                    Json::object()});
+    const std::string log = "Knjiženo " + std::to_string(posted->ids.size()) + " redova u batch unosu: " +
+                            posted->broj_dokumenta;
+    return new_lines(std::move(posted->lines), {"Knjiženje", log, Json::object()},
+                     {std::move(posted->ids), posted->broj_dokumenta});
 }
 
 core::Result<core::Change> update_line(const core::LoadedSets& held, const std::string& transaction_id,
@@ -84,14 +85,16 @@ core::Result<core::Change> update_line(const core::LoadedSets& held, const std::
                                      held.get(DataSetId::accounting_settings), clock));
     if (!updated) return updated.error();
     const double iznos = updated->at(transaction_id).value("duguje", 0.0);
-    return one_set(DataSetId::accounting_knjizenja, std::move(*updated),
-                   {"Izmena", "Izmenjeno knjiženje: " + form.opis,
-                    Json{{"transaction_id", transaction_id},
-                         {"broj_dokumenta", form.broj_dokumenta},
-                         {"opis", form.opis},
-                         {"iznos", iznos},
-                         {"valuta", form.valuta},
-                         {"tab", "Računovodstvo"}}});
+    core::Change change = one_set(DataSetId::accounting_knjizenja, std::move(*updated),
+                                  {"Izmena", "Izmenjeno knjiženje: " + form.opis,
+                                   Json{{"transaction_id", transaction_id},
+                                        {"broj_dokumenta", form.broj_dokumenta},
+                                        {"opis", form.opis},
+                                        {"iznos", iznos},
+                                        {"valuta", form.valuta},
+                                        {"tab", "Računovodstvo"}}});
+    change.read(DataSetId::accounting_kontni_okvir).read(DataSetId::accounting_settings);
+    return change;
 }
 
 core::Result<core::Change> delete_line(const core::LoadedSets& held, const std::string& transaction_id,
@@ -143,6 +146,8 @@ core::Result<core::Change> delete_account(const core::LoadedSets& held, const st
     if (journal_lines_on(journal, broj) > 0) {
         if (!with_lines) return core::plain_failure(tr("konto_se_koristi_u_knjizenju") + " '" + broj + "'.");
         change.set(DataSetId::accounting_knjizenja, without_journal_lines_on(journal, broj));
+    } else {
+        change.read(DataSetId::accounting_knjizenja);  // no line on it, as it stands
     }
     Json without = chart;
     without.erase(broj);
@@ -175,11 +180,10 @@ core::Result<core::Change> remove_cost_center(const core::LoadedSets& held, cons
     return one_set(DataSetId::accounting_cost_centers, std::move(without));
 }
 
-core::Result<core::Change> add_subject(const core::LoadedSets& held, const std::string& typed, const std::string& now,
-                                       std::string* code) {
+core::Result<core::Change> add_subject(const core::LoadedSets& held, const std::string& typed,
+                                       const std::string& now) {
     auto added = accounting::add_subject(held.get(DataSetId::accounting_subjects), typed, now);
     if (!added) return added.error();
-    if (code) *code = added->second;
     return one_set(DataSetId::accounting_subjects, std::move(added->first));
 }
 

@@ -335,16 +335,8 @@ void AccountingTab::select_subtab(int index) {
     if (notebook_ && index >= 0 && index < notebook_->count()) notebook_->setCurrentIndex(index);
 }
 
-bool AccountingTab::run(const core::Operation& operation, std::string_view error_key,
-                        const std::function<void(const core::Failure&)>& refused,
-                        const std::vector<core::DataSetId>& reads) {
-    const Ran ran = data_->run(operation, reads);
-    if (ran) return true;
-    if (ran.refused)
-        refused(ran.error());
-    else
-        dialogs_->error(prevod("greska"), prevod(error_key) + QStringLiteral(": ") + to_qstring(ran.error().text()));
-    return false;
+void AccountingTab::show_store_failure(std::string_view error_key, const core::Failure& failure) {
+    dialogs_->error(prevod("greska"), prevod(error_key) + QStringLiteral(": ") + to_qstring(save_failure_text(failure)));
 }
 
 void AccountingTab::lock_module() {

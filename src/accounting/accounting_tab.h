@@ -2,7 +2,8 @@
 // (dashboard, journal, chart of accounts, balance sheet, income statement,
 // import/export, settings), its refreshes, and the module lock with its
 // lock screen. The page holds the nine accounting sets through the owner of
-// the data sets; each of its operations is committed through it.
+// the data sets; each of its operations is committed through it
+// (core::commit).
 #pragma once
 
 #include <cstdint>
@@ -98,14 +99,22 @@ public:
     AccountingStore& store() { return *store_; }
     vlx::ui::Dialogs& dialogs() { return *dialogs_; }
     StatementSource& statements() { return *statements_; }
-    // Runs one operation of a sub-tab through the owner (AccountingData::run,
-    // `reads` the sets it reads without writing them). The operation's own
-    // refusal goes to `refused`, which shows it the sub-tab's way; a failed
-    // write shows under `greska`: the text of `error_key`, ": " and the
-    // failure. True when the change was stored.
-    bool run(const core::Operation& operation, std::string_view error_key,
-             const std::function<void(const core::Failure&)>& refused,
-             const std::vector<core::DataSetId>& reads = {});
+    // Whether a sub-tab's change, committed through the owner
+    // (core::commit), was stored. When it was not, shows why: the
+    // operation's own refusal through `refused`, each sub-tab's own way; a
+    // failure of the store under "greska": the text of `error_key`, ": "
+    // and the store's reason.
+    template <class Shown>
+    bool stored(const core::Committed<Shown>& committed, std::string_view error_key,
+                const std::function<void(const core::Failure&)>& refused) {
+        if (committed) return true;
+        if (committed.refused)
+            refused(committed.error());
+        else
+            show_store_failure(error_key, committed.error());
+        return false;
+    }
+    void show_store_failure(std::string_view error_key, const core::Failure& failure);
     // Selects a sub-tab (by index in notebook order).
     void select_subtab(int index);
     // The label of the books' currency: the text of "currency_<code>", or

@@ -160,14 +160,16 @@ core::Result<std::size_t> import_kontni_excel(AccountingData& data, const std::s
     auto sheet = core::xlsx::read_first_sheet(path);
     if (!sheet) return io::failed("greska_pri_import_u", "Error during import", sheet.error());
     // Merged into the chart as stored when it is committed.
-    const auto ran = data.run([&sheet, &progress](const core::LoadedSets& held) -> core::Result<core::Change> {
+    const auto ran = core::commit(data.sets(), [&](const core::LoadedSets& held) -> core::Result<core::Change> {
         auto merged = merge_chart_sheet(*sheet, held.get(core::DataSetId::accounting_kontni_okvir), progress);
         if (!merged) return merged.error();
         core::Change change;
         change.set(core::DataSetId::accounting_kontni_okvir, std::move(*merged));
         return change;
     });
-    if (!ran) return ran.refused ? ran.error() : io::failed("greska_pri_import_u", "Error during import", ran.error());
+    if (!ran)
+        return ran.refused ? ran.error()
+                           : io::failed("greska_pri_import_u", "Error during import", save_failure_text(ran.error()));
     std::size_t stored = 0;
     const auto broj_col = sheet->column(CHART_REQUIRED_COLUMNS[0]);
     for (const auto& row : sheet->rows)

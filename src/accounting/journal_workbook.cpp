@@ -151,19 +151,22 @@ core::Result<std::size_t> import_knjizenja_excel(AccountingData& data, const std
     core::report_progress(progress, 0, 0);
     auto sheet = core::xlsx::read_first_sheet(path);
     if (!sheet) return io::failed("greska_pri_importu", "Error during import", sheet.error());
-    // Added to the journal as stored when it is committed.
-    std::size_t count = 0;
-    const auto ran = data.run([&](const core::LoadedSets& held) -> core::Result<core::Change> {
+    // Added to the journal as stored when it is committed; the count is
+    // that of the computation stored.
+    using Added = core::Outcome<std::size_t>;  // the lines added
+    const auto ran = core::commit(data.sets(), [&](const core::LoadedSets& held) -> core::Result<Added> {
         const Json& journal = held.get(core::DataSetId::accounting_knjizenja);
         auto added = add_journal_sheet(*sheet, journal, clock, progress);
         if (!added) return added.error();
-        count = added->size() - (journal.is_object() ? journal.size() : 0);
-        core::Change change;
-        change.set(core::DataSetId::accounting_knjizenja, std::move(*added));
-        return change;
+        Added outcome;
+        outcome.shown = added->size() - (journal.is_object() ? journal.size() : 0);
+        outcome.change.set(core::DataSetId::accounting_knjizenja, std::move(*added));
+        return outcome;
     });
-    if (!ran) return ran.refused ? ran.error() : io::failed("greska_pri_importu", "Error during import", ran.error());
-    return count;
+    if (!ran)
+        return ran.refused ? ran.error()
+                           : io::failed("greska_pri_importu", "Error during import", save_failure_text(ran.error()));
+    return ran.shown;
 }
 
 core::Status export_knjizenja_excel(const Json& journal, const std::string& path, const core::Progress& progress) {

@@ -1,8 +1,9 @@
-// Statement workbooks and PDFs.
+// Statement workbooks and PDFs, and the calculator's statement sheets.
 #include "accounting/statement_exports.h"
 
 #include <exception>
 
+#include "accounting/accounting_core.h"
 #include "core/pdf_report.h"
 #include "core/xlsx_writer.h"
 #include "i18n/jezici.h"
@@ -62,6 +63,22 @@ rep::Table plain_statement_table(const std::vector<statements::Row>& rows) {
     for (const char* key : keys) titles.push_back(tr(key));
     return table_of(rows, QColor(0x80, 0x80, 0x80), QColor(0xF5, 0xF5, 0xF5), QColor(0xF5, 0xF5, 0xDC), Qt::black,
                     rep::Align::center, titles);
+}
+
+// One section of a calculator statement from row `r` on: its title, a row
+// per account with its `amount`, and its total. Gives the row after it.
+template <class Row>
+int write_section(core::xlsx::Sheet& sheet, int r, const char* title, const std::vector<Row>& rows,
+                  double Row::*amount, const char* total_label, double total) {
+    sheet.write_text(r++, 0, title);
+    for (const auto& row : rows) {
+        sheet.write_text(r, 0, row.account_code);
+        sheet.write_text(r, 1, row.account_name);
+        sheet.write_number(r++, 2, row.*amount);
+    }
+    sheet.write_text(r, 1, total_label);
+    sheet.write_number(r++, 2, total);
+    return r;
 }
 
 const rep::TextStyle& heading_style() {
@@ -149,6 +166,23 @@ core::Status write_statements_pdf(const std::vector<statements::Row>& balance_ro
     } catch (const std::exception& e) {
         return core::plain_failure(e.what());
     }
+}
+
+void write_balance_sheet(core::xlsx::Sheet& sheet, const BalanceSheet& statement) {
+    constexpr auto balance = &BalanceSheetRow::balance;
+    int r = write_section(sheet, 0, "ASSETS", statement.assets, balance, "TOTAL ASSETS", statement.total_assets);
+    r = write_section(sheet, r + 1, "LIABILITIES", statement.liabilities, balance, "TOTAL LIABILITIES",
+                      statement.total_liabilities);
+    write_section(sheet, r + 1, "EQUITY", statement.equity, balance, "TOTAL EQUITY", statement.total_equity);
+}
+
+void write_income_statement(core::xlsx::Sheet& sheet, const IncomeStatement& statement) {
+    constexpr auto amount = &IncomeRow::amount;
+    int r = write_section(sheet, 0, "REVENUE", statement.revenue, amount, "TOTAL REVENUE", statement.total_revenue);
+    r = write_section(sheet, r + 1, "EXPENSES", statement.expenses, amount, "TOTAL EXPENSES",
+                      statement.total_expenses);
+    sheet.write_text(r + 1, 1, "NET INCOME");
+    sheet.write_number(r + 1, 2, statement.net_income);
 }
 
 }  // namespace vlx::accounting::exports

@@ -1,5 +1,6 @@
 // The balance sheet and the income statement as workbooks and PDFs: what
-// the statement's detailed view shows, row for row, as shown.
+// the statement's detailed view shows, row for row, as shown; and the
+// calculator's two statements as sheets of its workbook of every view.
 #pragma once
 
 #include <string>
@@ -8,6 +9,15 @@
 #include "accounting/statements.h"
 #include "core/progress.h"
 #include "core/result.h"
+
+namespace vlx::core::xlsx {
+class Sheet;
+}
+
+namespace vlx::accounting {
+struct BalanceSheet;
+struct IncomeStatement;
+}  // namespace vlx::accounting
 
 namespace vlx::accounting::exports {
 
@@ -31,5 +41,13 @@ core::Status write_statement_pdf(Statement statement, const std::vector<statemen
 core::Status write_statements_pdf(const std::vector<statements::Row>& balance_rows,
                                   const std::vector<statements::Row>& income_rows, const std::string& path,
                                   const core::Progress& progress = {});
+
+// The calculator's statements on a sheet of its own, from the top: each
+// group a section (its title, a row per account with code, name and
+// amount, then its total), a blank row between sections; the income
+// statement ends with the net income. A failed write throws
+// core::xlsx::XlsxError, as the sheet's own writes do.
+void write_balance_sheet(core::xlsx::Sheet& sheet, const BalanceSheet& statement);
+void write_income_statement(core::xlsx::Sheet& sheet, const IncomeStatement& statement);
 
 }  // namespace vlx::accounting::exports

@@ -2,6 +2,12 @@
 // in a fresh folder and the owner of the sets over that folder's store.
 #include "accounting/accounting_backup.h"
 
+#include <algorithm>
+#include <functional>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -68,10 +74,11 @@ TEST_F(AccountingBackupTest, BackupClearRestoreGivesTheSameBooks) {
     const Json chart = data_.kontni_okvir_data;
     const std::string file = workdir_->file("books.db");
     ASSERT_TRUE(create_accounting_backup(data_, file, database(), clock_).ok());
-    const auto written = core::parse_json(workdir_->read("books.db"));
-    ASSERT_TRUE(written);
-    EXPECT_EQ(written->at("datum_backup"), "2024-06-15 10:30:00");
-    EXPECT_EQ(written->at("mapping"), Json::object());
+    // Written entry by entry, in the form of the whole document.
+    EXPECT_EQ(workdir_->read("books.db"), core::to_indented_text(Json{{"knjizenja", journal},
+                                                                     {"kontni_okvir", chart},
+                                                                     {"mapping", Json::object()},
+                                                                     {"datum_backup", "2024-06-15 10:30:00"}}));
     EXPECT_THAT(workdir_->read("books.db"), HasSubstr("Uplata šećera")) << "letters written as they are";
 
     workdir_->write("accounting_knjizenja.json", "{}");
@@ -309,6 +316,91 @@ TEST_F(AccountingBackupTest, ExportAllWritesTheSheetsThatHaveRows) {
     ASSERT_FALSE(none.ok());
     EXPECT_THAT(none.error().text(), HasSubstr("Error during export: "));
     EXPECT_FALSE(workdir_->exists("none.xlsx"));
+}
+
+// A journal of `count` lines on two accounts.
+Json long_journal(std::size_t count) {
+    Json journal = Json::object();
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::string id = "TXN_" + std::to_string(i);
+        journal[id] = {{"transaction_id", id}, {"datum", "2024-01-01"}, {"konto", i % 2 ? "6000" : "1000"},
+                       {"duguje", i % 2 ? 0.0 : 10.0}, {"potrazuje", i % 2 ? 10.0 : 0.0}};
+    }
+    return journal;
+}
+
+// The backup and the export of everything: each tells its progress up to
+// its total, and a stop at its first report leaves no file behind and an
+// older file under the name as it was.
+TEST_F(AccountingBackupTest, BackupAndExportRiseToTheirTotalAndAStopLeavesNoFile) {
+    hold(DataSetId::accounting_knjizenja, long_journal(1200));
+    const std::size_t entries = 1200 + 2;  // the lines and the two accounts, each one row or entry
+    ASSERT_TRUE(QDir(workdir_->path()).mkpath(QStringLiteral("out")));
+    using Export = std::function<core::Status(const std::string&, const core::Progress&)>;
+    const struct {
+        const char* name;
+        Export write;
+    } cases[] = {
+        {"out/books.db",
+         [&](const std::string& f, const core::Progress& p) {
+             return create_accounting_backup(data_, f, database(), clock_, p);
+         }},
+        {"out/all.xlsx",
+         [&](const std::string& f, const core::Progress& p) { return export_all_accounting_data(data_, f, p); }},
+    };
+    const QDir out(workdir_->path() + QStringLiteral("/out"));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string file = workdir_->file(c.name);
+        std::vector<std::size_t> done_seen;
+        std::size_t last_total = 0;
+        ASSERT_TRUE(c.write(file, [&](std::size_t done, std::size_t total) {
+                         done_seen.push_back(done);
+                         last_total = total;
+                         return true;
+                     }).ok());
+        ASSERT_GE(done_seen.size(), 3U) << "a long export reports before its end";
+        EXPECT_TRUE(std::is_sorted(done_seen.begin(), done_seen.end()));
+        EXPECT_EQ(last_total, entries);
+        EXPECT_EQ(done_seen.back(), entries);
+
+        workdir_->write(c.name, "older");
+        std::size_t calls = 0;
+        const auto stopped = c.write(file, [&](std::size_t, std::size_t) { return ++calls > 1; });
+        ASSERT_FALSE(stopped.ok());
+        EXPECT_EQ(stopped.error().key, "izvoz_otkazan");
+        EXPECT_EQ(calls, 1U) << "the export stops at the first refusal";
+        EXPECT_EQ(workdir_->read(c.name), "older");
+        EXPECT_EQ(out.entryList(QDir::Files | QDir::Hidden),
+                  QStringList{QFileInfo(QString::fromUtf8(c.name)).fileName()});
+        ASSERT_TRUE(QFile::remove(QString::fromStdString(file)));
+    }
+}
+
+// The restore tells the entries it checked and all of them once stored;
+// it is not stopped halfway by a false answer.
+TEST_F(AccountingBackupTest, RestoreRisesToItsTotalOnceStoredAndIsNotStopped) {
+    hold(DataSetId::accounting_knjizenja, long_journal(1200));
+    const Json journal = data_.knjizenja_data;
+    const std::string file = workdir_->file("books.db");
+    ASSERT_TRUE(create_accounting_backup(data_, file, database(), clock_).ok());
+    hold(DataSetId::accounting_knjizenja, Json::object());
+
+    std::vector<std::pair<std::size_t, std::size_t>> seen;
+    std::size_t stored_at_last_report = 0;
+    auto restored = restore_accounting_backup(data_, file, [&](std::size_t done, std::size_t total) {
+        seen.emplace_back(done, total);
+        stored_at_last_report = store_.stored(DataSetId::accounting_knjizenja).size();
+        return false;
+    });
+    ASSERT_TRUE(restored.ok()) << restored.error().text();
+    ASSERT_GE(seen.size(), 3U);
+    EXPECT_EQ(seen.front(), (std::pair<std::size_t, std::size_t>{0, 0})) << "reading the file tells no count";
+    EXPECT_TRUE(std::is_sorted(seen.begin(), seen.end()));
+    EXPECT_EQ(seen.back(), (std::pair<std::size_t, std::size_t>{1202, 1202}));
+    EXPECT_EQ(seen[seen.size() - 2].first, 1000U) << "every few hundred entries checked";
+    EXPECT_EQ(stored_at_last_report, 1200U) << "all of them is told once they are stored";
+    EXPECT_EQ(store_.stored(DataSetId::accounting_knjizenja), journal);
 }
 
 }  // namespace

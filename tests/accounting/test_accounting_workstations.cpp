@@ -7,6 +7,7 @@
 #include <fstream>
 #include <functional>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -65,15 +66,28 @@ void put_books() {
     for (auto [id, value] : books) ASSERT_TRUE(core::save_set(id, value).ok()) << core::table_name(id);
 }
 
-// What one workstation does to the books.
-using Act = std::function<Ran(AccountingData&)>;
+// What one workstation does to the books: how its commit ended, and
+// whether a failure was the operation's own refusal.
+using Done = core::Committed<std::monostate>;
+using Act = std::function<Done(AccountingData&)>;
+
+// A commit whose page shows something, as the tests look at it.
+template <class Shown>
+Done ended(const core::Committed<Shown>& committed) {
+    return {committed.status, committed.refused, {}};
+}
+
+// Work that stores through the owner but refuses on its own (an import, a
+// restore, the clear-all), as a commit that was no refusal.
+Done stored_or_failed(const core::Status& status) { return {status, false, {}}; }
 
 Act post(const char* konto, const char* duguje, const char* potrazuje, const char* opis) {
     return [=](AccountingData& d) {
         journal::EntryForm form{"2025-03-15", "", opis, "", konto, "", duguje, potrazuje, "RSD", "1.0"};
-        ops::Posting posting;
-        return d.run([&](const core::LoadedSets& held) { return ops::post_single_entry(held, form, posting, d.clock()); },
-                     ops::POSTING_READS);
+        std::string generated;
+        return ended(core::commit(d.sets(), [&](const core::LoadedSets& held) {
+            return ops::post_single_entry(held, form, generated, d.clock());
+        }));
     };
 }
 
@@ -82,9 +96,10 @@ Act post_draft() {
         const std::vector<journal::DraftLine> draft = {
             {"2025-03-20", "", "Nalog", "", "2410", "", 30.0, 0.0, "RSD", 1.0},
             {"2025-03-20", "", "Nalog", "", "6000", "", 0.0, 30.0, "RSD", 1.0}};
-        ops::Posting posting;
-        return d.run([&](const core::LoadedSets& held) { return ops::post_draft(held, draft, posting, d.clock()); },
-                     ops::POSTING_READS);
+        std::string generated;
+        return ended(core::commit(d.sets(), [&](const core::LoadedSets& held) {
+            return ops::post_draft(held, draft, generated, d.clock());
+        }));
     };
 }
 
@@ -92,20 +107,21 @@ Act update(const char* id, const char* duguje) {
     return [=](AccountingData& d) {
         journal::EntryForm form = journal::form_of_line(d.knjizenja_data.at(id));
         form.duguje = duguje;
-        return d.run([&](const core::LoadedSets& held) { return ops::update_line(held, id, form, d.clock()); },
-                     ops::POSTING_READS);
+        return core::commit(d.sets(),
+                            [&](const core::LoadedSets& held) { return ops::update_line(held, id, form, d.clock()); });
     };
 }
 
 Act delete_line(const char* id) {
     return [=](AccountingData& d) {
-        return d.run([&](const core::LoadedSets& held) { return ops::delete_line(held, id, "Uplata"); });
+        return core::commit(d.sets(),
+                            [&](const core::LoadedSets& held) { return ops::delete_line(held, id, "Uplata"); });
     };
 }
 
 // An operation of the page that needs nothing but the held sets.
 Act op(std::function<core::Result<core::Change>(const core::LoadedSets&)> operation) {
-    return [operation](AccountingData& d) { return d.run(operation); };
+    return [operation](AccountingData& d) { return core::commit(d.sets(), operation); };
 }
 
 AccountForm account_form(const char* broj, const char* naziv, const char* klasa) {
@@ -221,8 +237,9 @@ TEST_F(AccountingWorkstations, EachSideChangesFromWhatItHeldAndBothAreStored) {
          }},
         {"an account deleted with its lines beside a posting",
          [](AccountingData& d) {
-             return d.run([](const core::LoadedSets& held) { return ops::delete_account(held, "6000", "Prodaja", true); },
-                          ops::ACCOUNT_DELETION_READS);
+             return core::commit(d.sets(), [](const core::LoadedSets& held) {
+                 return ops::delete_account(held, "6000", "Prodaja", true);
+             });
          },
          post("2410", "5", "", "B"),
          [] {
@@ -264,7 +281,7 @@ TEST_F(AccountingWorkstations, EachSideChangesFromWhatItHeldAndBothAreStored) {
         {"a journal import beside a posting",
          [&](AccountingData& d) {
              const auto added = import_knjizenja_excel(d, journal_template, clock());
-             return Ran{added ? core::Status() : core::Status(added.error()), false};
+             return stored_or_failed(added ? core::Status() : core::Status(added.error()));
          },
          post("2410", "5", "", "B"),
          [] {
@@ -273,7 +290,7 @@ TEST_F(AccountingWorkstations, EachSideChangesFromWhatItHeldAndBothAreStored) {
         {"a chart import beside an addition",
          [&](AccountingData& d) {
              const auto stored = import_kontni_excel(d, chart_template);
-             return Ran{stored ? core::Status() : core::Status(stored.error()), false};
+             return stored_or_failed(stored ? core::Status() : core::Status(stored.error()));
          },
          op([&](const core::LoadedSets& held) {
              return ops::add_account(held, account_form("9100", "Vanbilans", "FREEGROUP"), now);
@@ -287,7 +304,7 @@ TEST_F(AccountingWorkstations, EachSideChangesFromWhatItHeldAndBothAreStored) {
         {"a restore beside a posting",
          [&](AccountingData& d) {
              const auto restored = restore_accounting_backup(d, backup);
-             return Ran{restored ? core::Status() : core::Status(restored.error()), false};
+             return stored_or_failed(restored ? core::Status() : core::Status(restored.error()));
          },
          post("2410", "5", "", "B"),
          [] { EXPECT_EQ(descriptions(), (std::vector<std::string>{"Iz kopije", "Iz kopije", "B"})); }},
@@ -298,9 +315,9 @@ TEST_F(AccountingWorkstations, EachSideChangesFromWhatItHeldAndBothAreStored) {
         Desk a, b;
         ASSERT_TRUE(a.data.load_accounting_data());
         ASSERT_TRUE(b.data.load_accounting_data());
-        const Ran first = c.first(a.data);
+        const Done first = c.first(a.data);
         ASSERT_TRUE(first) << first.error().text();
-        const Ran second = c.second(b.data);
+        const Done second = c.second(b.data);
         ASSERT_TRUE(second) << second.error().text();
         c.both_stored();
     }
@@ -331,7 +348,7 @@ TEST_F(AccountingWorkstations, AChangeThatNoLongerHoldsIsRefusedAndWritesNothing
         {"a posting after the books were cleared",
          [](AccountingData& d) {
              const auto cleared = clear_accounting_data(d, ".", [](std::string_view, std::string_view) {});
-             return Ran{cleared, false};
+             return stored_or_failed(cleared);
          },
          post("2410", "5", "", "B"), "konto_mora_imati_sve_parametre"},
     };
@@ -341,13 +358,13 @@ TEST_F(AccountingWorkstations, AChangeThatNoLongerHoldsIsRefusedAndWritesNothing
         Desk a, b;
         ASSERT_TRUE(a.data.load_accounting_data());
         ASSERT_TRUE(b.data.load_accounting_data());
-        const Ran first = c.first(a.data);
+        const Done first = c.first(a.data);
         ASSERT_TRUE(first) << first.error().text();
         std::vector<Json> after_first;
         for (const auto id : ACCOUNTING_SETS) after_first.push_back(stored_set(id));
         const Json log = stored_set(DataSetId::logovi);
 
-        const Ran second = c.second(b.data);
+        const Done second = c.second(b.data);
         ASSERT_FALSE(second);
         EXPECT_TRUE(second.refused) << "the operation's own refusal, not a failed write";
         // Refused with the message's key, or with the composed text that begins with it.
@@ -361,8 +378,6 @@ TEST_F(AccountingWorkstations, AChangeThatNoLongerHoldsIsRefusedAndWritesNothing
 }
 
 // ---- a process ended in the middle of a commit ---------------------------------
-
-core::Status as_status(const Ran& ran) { return ran.status; }
 
 TEST_F(AccountingWorkstations, TheRestoreIsStoredWholeOrNotAtAll) {
     const std::string backup = other_books();
@@ -392,7 +407,7 @@ TEST_F(AccountingWorkstations, APostingIsStoredWithItsLogEntryOrNotAtAll) {
             [&](core::LoadedSets& sets) {
                 AccountingData data(sets, [](std::string_view, std::string_view) {}, clock());
                 data.load_accounting_data();
-                return as_status(posting(data));
+                return posting(data).status;
             },
             {DataSetId::accounting_knjizenja});
 }
@@ -402,9 +417,9 @@ TEST_F(AccountingWorkstations, AnAccountDeletedWithItsLinesIsStoredWholeOrNotAtA
             [](core::LoadedSets& sets) {
                 AccountingData data(sets, [](std::string_view, std::string_view) {}, clock());
                 data.load_accounting_data();
-                return as_status(data.run([](const core::LoadedSets& held) {
+                return core::commit(data.sets(), [](const core::LoadedSets& held) {
                     return ops::delete_account(held, "6000", "Prodaja", true);
-                }));
+                }).status;
             },
             {DataSetId::accounting_knjizenja, DataSetId::accounting_kontni_okvir});
 }

@@ -5,6 +5,8 @@
 #include <fstream>
 
 #include <QFile>
+#include <QFileInfo>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTextEdit>
@@ -22,6 +24,7 @@
 #include "support/pdf_text.h"
 #include "support/workdir.h"
 #include "ui/notebook.h"
+#include "ui/progress_dialog.h"
 
 using namespace vlx::accounting;
 using vlx::Json;
@@ -102,6 +105,47 @@ TEST_F(ImportExportViewTest, BackupClearAndRestoreGiveBackTheBooks) {
     EXPECT_EQ(store_.stored(DataSetId::accounting_kontni_okvir), before_chart);
     EXPECT_EQ(tab_->data().knjizenja_data, before_journal);
     EXPECT_EQ(dialogs_.shown.back().kind, "info");
+}
+
+// A long backup shows a dialog named after it that counts the entries
+// written; while it runs the sub-tab takes no second click, and its cancel
+// leaves no file and says nothing.
+TEST_F(ImportExportViewTest, TheBackupShowsItsProgressAndItsCancelLeavesNoFile) {
+    Json lines = Json::object();
+    for (int i = 0; i < 1200; ++i)
+        lines["T" + std::to_string(i)] = {
+                {"datum", "2024-03-01"}, {"konto", "2410"}, {"duguje", 1.0}, {"potrazuje", 0.0}};
+    hold(DataSetId::accounting_knjizenja, lines);
+    struct Seen {
+        QString title;
+        int maximum = 0;
+        int value = 0;
+        bool cancellable = false;
+        bool view_enabled = true;
+        int steps = 0;
+    } seen;
+    vlx::ui::WorkProgress::set_observer([&](QProgressDialog& dialog) {
+        seen.title = dialog.windowTitle();
+        seen.maximum = dialog.maximum();
+        seen.value = dialog.value();
+        seen.cancellable = dialog.findChild<QPushButton*>() != nullptr;
+        seen.view_enabled = view_->isEnabled();
+        ++seen.steps;
+        dialog.cancel();
+    });
+    dialogs_.save_file_answers.push_back(path("books.db"));
+    view_->create_accounting_backup();
+    vlx::ui::WorkProgress::set_observer({});
+
+    EXPECT_EQ(seen.title, vlx::i18n::prevod("napredak_backup_racunovodstva"));
+    EXPECT_EQ(seen.maximum, 1200 + 2) << "the lines and the accounts";
+    EXPECT_EQ(seen.value, 500);
+    EXPECT_TRUE(seen.cancellable);
+    EXPECT_FALSE(seen.view_enabled);
+    EXPECT_EQ(seen.steps, 1) << "the first step after the cancel stops the backup";
+    EXPECT_TRUE(view_->isEnabled());
+    EXPECT_FALSE(QFileInfo::exists(path("books.db")));
+    EXPECT_TRUE(dialogs_.shown.empty());
 }
 
 TEST_F(ImportExportViewTest, RefusedRestoreChangesNothingAndShowsTheError) {

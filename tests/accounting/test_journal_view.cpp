@@ -103,6 +103,8 @@ TEST_F(JournalViewTest, DraftPostsAsOneDocumentAndRedraws) {
     EXPECT_EQ(view_->grid_model()->index(0, JournalView::duguje).data().toString(), "100.00");
     EXPECT_EQ(view_->grid_model()->index(1, JournalView::saldo).data().toString(), "-100.00");
     EXPECT_EQ(dialogs_.count("info"), 1u);
+    EXPECT_TRUE(dialogs_.shown.back().text.endsWith(QStringLiteral("\n2 ") + vlx::i18n::prevod("redova")))
+        << "the lines of the stored posting counted: " << dialogs_.shown.back().text.toStdString();
     EXPECT_EQ(dialogs_.count("error"), 0u);
 }
 

@@ -6,7 +6,6 @@
 #include <SQLiteCpp/SQLiteCpp.h>
 #include <gtest/gtest.h>
 
-#include "accounting/accounting_data.h"
 #include "accounting/accounting_operations.h"
 #include "core/loaded_sets.h"
 #include "core/utils_storage.h"
@@ -39,16 +38,14 @@ TEST_F(PostingFailedRead, AChartThatDidNotReadRefusesThePostingWithNothingWritte
 
     const test::FixedClock clock;
     core::LoadedSets sets;
-    AccountingData data(sets, [](std::string_view, std::string_view) {}, clock);
     sets.load_changed({DataSetId::accounting_kontni_okvir, DataSetId::accounting_knjizenja,
                        DataSetId::accounting_settings});
     const std::vector<journal::DraftLine> draft = {
         {"2025-03-20", "", "Nalog", "", "2410", "", 30.0, 0.0, "RSD", 1.0},
         {"2025-03-20", "", "Nalog", "", "6000", "", 0.0, 30.0, "RSD", 1.0}};
-    ops::Posting posting;
-    const Ran ran = data.run(
-            [&](const core::LoadedSets& held) { return ops::post_draft(held, draft, posting, clock); },
-            ops::POSTING_READS);
+    std::string generated;
+    const auto ran = core::commit(
+            sets, [&](const core::LoadedSets& held) { return ops::post_draft(held, draft, generated, clock); });
     ASSERT_FALSE(ran);
     const std::string text = ran.error().text();
     EXPECT_NE(text.find("could not be read"), std::string::npos) << text;

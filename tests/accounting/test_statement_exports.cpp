@@ -1,11 +1,19 @@
-// Statement workbooks and PDFs read back.
+// Statement workbooks and PDFs read back, and the calculator's statement
+// sheets.
 #include "accounting/statement_exports.h"
+
+#include <optional>
+#include <tuple>
+#include <utility>
+#include <vector>
 
 #include <QTemporaryDir>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "accounting/accounting_core.h"
+#include "core/xlsx_writer.h"
 #include "i18n/jezici.h"
 #include "support/pdf_text.h"
 #include "support/xlsx_reader.h"
@@ -132,6 +140,65 @@ TEST_F(StatementExports, LongStatementsKeepTheirLayoutOnEveryPage) {
     EXPECT_THAT(text.pages[income_page], HasSubstr(i18n::get_prevod("income_statement")));
     for (std::size_t p = 0; p < text.pages.size(); ++p)
         EXPECT_THAT(text.pages[p], HasSubstr(i18n::get_prevod("potrazuje"))) << "page " << p + 1;
+}
+
+// The calculator's statements on sheets of its workbook: each group a
+// section of its title, its accounts and its total, a blank row between
+// sections (an empty group still shows its title and total); the income
+// statement ends with the net income.
+TEST_F(StatementExports, CalculatorStatementsAreSectionsWithTheirTotals) {
+    BalanceSheet sheet;
+    sheet.assets = {{"2410", "Banka", 800.0, "ASSETS"}, {"1200", "Kupci", 200.0, "ASSETS"}};
+    sheet.total_assets = 1000.0;
+    sheet.equity = {{"3000", "Kapital", 500.0, "EQUITY"}};
+    sheet.total_equity = 500.0;
+    IncomeStatement income;
+    income.revenue = {{"6000", "Prodaja", 800.0}};
+    income.total_revenue = 800.0;
+    income.expenses = {{"5000", "Zakup", 300.0}};
+    income.total_expenses = 300.0;
+    income.net_income = 500.0;
+    const std::string file = path("calculator.xlsx");
+    {
+        core::xlsx::Workbook book(file);
+        auto balance = book.add_sheet("Balance_Sheet");
+        write_balance_sheet(balance, sheet);
+        auto result = book.add_sheet("Income_Statement");
+        write_income_statement(result, income);
+        book.close();
+    }
+    using Cells = std::vector<std::tuple<std::string, std::string, std::optional<double>>>;
+    const Cells balance = {{"ASSETS", "", {}},
+                           {"2410", "Banka", 800.0},
+                           {"1200", "Kupci", 200.0},
+                           {"", "TOTAL ASSETS", 1000.0},
+                           {"", "", {}},
+                           {"LIABILITIES", "", {}},
+                           {"", "TOTAL LIABILITIES", 0.0},
+                           {"", "", {}},
+                           {"EQUITY", "", {}},
+                           {"3000", "Kapital", 500.0},
+                           {"", "TOTAL EQUITY", 500.0}};
+    const Cells result = {{"REVENUE", "", {}},       {"6000", "Prodaja", 800.0}, {"", "TOTAL REVENUE", 800.0},
+                          {"", "", {}},              {"EXPENSES", "", {}},       {"5000", "Zakup", 300.0},
+                          {"", "TOTAL EXPENSES", 300.0}, {"", "", {}},           {"", "NET INCOME", 500.0}};
+    test::xlsx::WorkbookReader book(file);
+    const std::pair<int, const Cells*> sheets[] = {{0, &balance}, {1, &result}};
+    for (const auto& [index, rows] : sheets) {
+        SCOPED_TRACE(index);
+        ASSERT_EQ(book.last_row(index), static_cast<int>(rows->size()) - 1);
+        for (std::size_t r = 0; r < rows->size(); ++r) {
+            const auto& [first, second, amount] = (*rows)[r];
+            const int row = static_cast<int>(r);
+            EXPECT_EQ(book.cell(index, row, 0).text, first) << "row " << r;
+            EXPECT_EQ(book.cell(index, row, 1).text, second) << "row " << r;
+            const auto third = book.cell(index, row, 2);
+            EXPECT_EQ(third.kind == test::xlsx::ReadCell::Kind::number, amount.has_value()) << "row " << r;
+            if (amount) {
+                EXPECT_DOUBLE_EQ(third.number, *amount) << "row " << r;
+            }
+        }
+    }
 }
 
 }  // namespace

@@ -1,3 +1,5 @@
+// The chart-of-accounts sub-tab: the account form, the overview with its
+// search, and its additions, edits and deletions.
 #include "accounting/ui/chart_view.h"
 
 #include <QComboBox>
@@ -17,6 +19,7 @@
 #include "accounting/accounting_tab.h"
 #include "accounting/ui/import_export_view.h"
 #include "accounting/ui/journal_view.h"
+#include "accounting/ui/view_support.h"
 #include "core/text.h"
 #include "i18n/jezici.h"
 #include "system/activity_log.h"
@@ -24,19 +27,7 @@
 
 namespace vlx::accounting {
 
-namespace {
-
-using core::DataSetId;
-using core::to_qstring;
-using core::to_std_string;
-using i18n::prevod;
-
-std::string text_of(const QLineEdit* e) { return to_std_string(e->text()); }
-std::string text_of(const QComboBox* c) { return c->currentIndex() < 0 ? std::string() : to_std_string(c->currentText()); }
-
-QString quoted(const std::string& s) { return QStringLiteral(" '") + to_qstring(s) + QStringLiteral("'"); }
-
-}  // namespace
+using namespace views;
 
 void choose_text(QComboBox* combo, const QString& text) {
     if (text.isEmpty()) {
@@ -227,22 +218,22 @@ AccountForm ChartView::read_form() const {
     AccountForm f;
     f.broj = text_of(broj_);
     f.naziv = text_of(naziv_);
-    f.klasa = text_of(klasa_);
-    f.tip_izvestaja = text_of(tip_);
-    f.podklasa = text_of(podklasa_);
+    f.klasa = chosen_text(klasa_);
+    f.tip_izvestaja = chosen_text(tip_);
+    f.podklasa = chosen_text(podklasa_);
     f.medjunarodni_naziv = text_of(medjunarodni_);
-    f.standard = text_of(standard_);
-    f.status = text_of(status_);
+    f.standard = chosen_text(standard_);
+    f.status = chosen_text(status_);
     return f;
 }
 
 void ChartView::on_tip_izvestaja_change() {
-    if (const auto type = form_report_type(text_of(klasa_))) choose_text(tip_, to_qstring(*type));
+    if (const auto type = form_report_type(chosen_text(klasa_))) choose_text(tip_, to_qstring(*type));
 }
 
 void ChartView::on_klasa_change() {
     const AccountingData& books = tab_.data();
-    fill_combo(podklasa_, subclass_choices(text_of(klasa_), books.subclasses_data, books.kontni_okvir_data));
+    fill_combo(podklasa_, subclass_choices(chosen_text(klasa_), books.subclasses_data, books.kontni_okvir_data));
     on_tip_izvestaja_change();
 }
 
@@ -262,9 +253,10 @@ void ChartView::show_error(const core::Failure& failure) {
 void ChartView::dodaj_konto() {
     const AccountForm form = read_form();
     const std::string now = tab_.now_text();
-    if (!tab_.run([&](const core::LoadedSets& held) { return ops::add_account(held, form, now); },
-                  "greska_pri_dodavanju_konta", [this](const core::Failure& f) { show_error(f); }))
-        return;
+    const auto added = core::commit(tab_.data().sets(), [&](const core::LoadedSets& held) {
+        return ops::add_account(held, form, now);
+    });
+    if (!tab_.stored(added, "greska_pri_dodavanju_konta", [this](const core::Failure& f) { show_error(f); })) return;
     refresh_kontni_okvir();
     clear_kontni_form();
     tab_.dialogs().info(prevod("uspeh"), prevod("konto_uspesno_dodat"));
@@ -273,9 +265,10 @@ void ChartView::dodaj_konto() {
 void ChartView::izmeni_konto() {
     const AccountForm form = read_form();
     const std::string now = tab_.now_text();
-    if (!tab_.run([&](const core::LoadedSets& held) { return ops::edit_account(held, form, now); },
-                  "greska_pri_izmeni_konta", [this](const core::Failure& f) { show_error(f); }))
-        return;
+    const auto edited = core::commit(tab_.data().sets(), [&](const core::LoadedSets& held) {
+        return ops::edit_account(held, form, now);
+    });
+    if (!tab_.stored(edited, "greska_pri_izmeni_konta", [this](const core::Failure& f) { show_error(f); })) return;
     refresh_kontni_okvir();
     clear_kontni_form();
     tab_.dialogs().info(prevod("uspeh"), prevod("konto_uspesno_izmenjen"));
@@ -312,17 +305,17 @@ void ChartView::obrisi_konto() {
         return;
     // The question about journal lines asks about the lines stored now.
     AccountingData& books = tab_.data();
-    books.sets().load_changed(ops::ACCOUNT_DELETION_READS);
+    books.sets().load_changed({DataSetId::accounting_knjizenja});
     const bool with_lines = journal_lines_on(books.knjizenja_data, broj) > 0;
     if (with_lines && !tab_.dialogs().ask_yes_no(prevod("upozorenje"), prevod("konto_se_koristi_u_knjizenju") +
                                                                              quoted(broj) + QStringLiteral(". ") +
                                                                              prevod("da_li_zelite_da_forsira_brisanje") +
                                                                              QStringLiteral("?")))
         return;
-    if (!tab_.run([&](const core::LoadedSets& held) { return ops::delete_account(held, broj, naziv, with_lines); },
-                  "greska_pri_brisanju_konta", [this](const core::Failure& f) { show_error(f); },
-                  ops::ACCOUNT_DELETION_READS))
-        return;
+    const auto deleted = core::commit(books.sets(), [&](const core::LoadedSets& held) {
+        return ops::delete_account(held, broj, naziv, with_lines);
+    });
+    if (!tab_.stored(deleted, "greska_pri_brisanju_konta", [this](const core::Failure& f) { show_error(f); })) return;
     tab_.refresh_all_accounting_tabs();
     tab_.dialogs().info(prevod("uspeh"), prevod("konto") + quoted(broj) + QStringLiteral(" ") +
                                                  prevod("je_uspesno_obrisan") + QStringLiteral("!"));

@@ -23,7 +23,6 @@
 #include "i18n/jezici.h"
 #include "system/activity_log.h"
 #include "ui/dialogs.h"
-#include "ui/busy_cursor.h"
 #include "ui/progress_dialog.h"
 
 namespace vlx::accounting {
@@ -247,7 +246,16 @@ void ImportExportView::export_bilansi_pdf() {
 void ImportExportView::create_accounting_backup() {
     const QString path = ask_save(prevod("save_accounting_backup"), QStringLiteral(".db"), DB_FILTER);
     if (path.isEmpty()) return;
-    const auto made = vlx::ui::while_busy([&] { return accounting::create_accounting_backup(tab_.data(), to_std_string(path), core::utils_database::DATABASE_PATH()); });
+    bool canceled = false;
+    const auto made = vlx::ui::with_progress(
+            this, prevod("napredak_backup_racunovodstva"), vlx::ui::WorkProgress::Cancel::allowed,
+            [&](const core::Progress& progress) {
+                return accounting::create_accounting_backup(tab_.data(), to_std_string(path),
+                                                            core::utils_database::DATABASE_PATH(),
+                                                            system::system_clock(), progress);
+            },
+            &canceled);
+    if (canceled && !made) return;  // nothing was written
     if (!made) return failed("greska_pri_kreiranju_backup_a", made.error().text());
     tab_.dialogs().info(prevod("uspeh"), prevod("backup_uspesno_kreiran") + QStringLiteral(": ") + file_name(path));
 }
@@ -255,7 +263,12 @@ void ImportExportView::create_accounting_backup() {
 void ImportExportView::restore_accounting_backup() {
     const QString path = tab_.dialogs().choose_open_file(QStringLiteral("Izaberite backup fajl za restore"), DB_FILTER);
     if (path.isEmpty()) return;
-    const auto restored = vlx::ui::while_busy([&] { return accounting::restore_accounting_backup(tab_.data(), to_std_string(path)); });
+    // Its one commit is not stopped halfway: no cancel is offered.
+    const auto restored = vlx::ui::with_progress(
+            this, prevod("napredak_restore_racunovodstva"), vlx::ui::WorkProgress::Cancel::never,
+            [&](const core::Progress& progress) {
+                return accounting::restore_accounting_backup(tab_.data(), to_std_string(path), progress);
+            });
     if (!restored) return failed("greska_pri_restore_u", restored.error().text());
     if (restored.value() == RestoreOutcome::empty_file) return;
     redraw();
@@ -265,7 +278,14 @@ void ImportExportView::restore_accounting_backup() {
 void ImportExportView::export_all_accounting_data() {
     const QString path = ask_save(prevod("save_all_accounting_data"), QStringLiteral(".xlsx"), EXCEL_FILTER);
     if (path.isEmpty()) return;
-    const auto written = vlx::ui::while_busy([&] { return accounting::export_all_accounting_data(tab_.data(), to_std_string(path)); });
+    bool canceled = false;
+    const auto written = vlx::ui::with_progress(
+            this, prevod("napredak_izvoz_svih_podataka"), vlx::ui::WorkProgress::Cancel::allowed,
+            [&](const core::Progress& progress) {
+                return accounting::export_all_accounting_data(tab_.data(), to_std_string(path), progress);
+            },
+            &canceled);
+    if (canceled && !written) return;  // nothing was written
     if (!written) return failed("greska_pri_export_u", written.error().text());
     tab_.dialogs().info(prevod("uspeh"), prevod("svi_podaci_su_uspesno_exportovani") + QStringLiteral(": ") + file_name(path));
 }

@@ -1,3 +1,5 @@
+// The journal sub-tab: the draft document, the entry form, the journal
+// grid with its search, and the postings, updates and deletions.
 #include "accounting/ui/journal_view.h"
 
 #include <memory>
@@ -25,6 +27,7 @@
 #include "accounting/posting_helpers.h"
 #include "accounting/reference_lists.h"
 #include "accounting/ui/dashboard_view.h"
+#include "accounting/ui/view_support.h"
 #include "core/json.h"
 #include "core/text.h"
 #include "i18n/jezici.h"
@@ -34,16 +37,13 @@
 
 namespace vlx::accounting {
 
+using namespace views;
+
 namespace {
 
-using core::DataSetId;
-using core::to_qstring;
-using core::to_std_string;
-using i18n::prevod;
 
 constexpr const char* DEFAULT_CURRENCY = "RSD";
 
-std::string text_of(const QLineEdit* e) { return to_std_string(e->text()); }
 std::string text_of(const QComboBox* c) { return to_std_string(c->currentText()); }
 
 void log_entry(std::string_view tip, std::string_view opis, const Json& details = Json::object()) {
@@ -345,12 +345,12 @@ void JournalView::show_refusal(const core::Failure& failure) {
 
 void JournalView::knjizi_single_entry() {
     auto form = read_form();
-    ops::Posting posting;
-    const bool posted = tab_.run(
-        [&](const core::LoadedSets& held) { return ops::post_single_entry(held, form, posting); },
-        "greska_pri_knjizenju", [this](const core::Failure& f) { show_refusal(f); }, ops::POSTING_READS);
+    std::string generated;
+    const auto posted = core::commit(tab_.data().sets(), [&](const core::LoadedSets& held) {
+        return ops::post_single_entry(held, form, generated);
+    });
     broj_->setText(to_qstring(form.broj_dokumenta));
-    if (!posted) return;
+    if (!tab_.stored(posted, "greska_pri_knjizenju", [this](const core::Failure& f) { show_refusal(f); })) return;
     tab_.refresh_all_accounting_tabs();
     clear_form();
     if (tab_.dashboard()) tab_.dashboard()->refresh_activity();
@@ -358,11 +358,12 @@ void JournalView::knjizi_single_entry() {
 }
 
 void JournalView::knjizi_draft_entries() {
-    ops::Posting posting;
-    if (!tab_.run([&](const core::LoadedSets& held) { return ops::post_draft(held, tab_.draft_entries(), posting); },
-                  "greska_pri_knjizenju", [this](const core::Failure& f) { show_refusal(f); }, ops::POSTING_READS))
-        return;
-    const std::size_t count = posting.ids.size();
+    std::string generated;
+    const auto posted = core::commit(tab_.data().sets(), [&](const core::LoadedSets& held) {
+        return ops::post_draft(held, tab_.draft_entries(), generated);
+    });
+    if (!tab_.stored(posted, "greska_pri_knjizenju", [this](const core::Failure& f) { show_refusal(f); })) return;
+    const std::size_t count = posted.shown.ids.size();
     tab_.draft_entries().clear();
     refresh_draft_tree();
     clear_form();
@@ -398,9 +399,10 @@ void JournalView::leave_update_mode() {
 
 void JournalView::azuriraj_knjizenje(const std::string& transaction_id) {
     const auto form = read_form();
-    if (!tab_.run([&](const core::LoadedSets& held) { return ops::update_line(held, transaction_id, form); },
-                  "greska_pri_azuriranju", [this](const core::Failure& f) { show_refusal(f); }, ops::POSTING_READS))
-        return;
+    const auto updated = core::commit(tab_.data().sets(), [&](const core::LoadedSets& held) {
+        return ops::update_line(held, transaction_id, form);
+    });
+    if (!tab_.stored(updated, "greska_pri_azuriranju", [this](const core::Failure& f) { show_refusal(f); })) return;
     refresh_knjizenje();
     clear_form();
     leave_update_mode();
@@ -418,8 +420,10 @@ void JournalView::obrisi_knjizenje() {
     if (!tab_.dialogs().ask_yes_no(prevod("potvrda"), prevod("da_li_ste_sigurni_da_zelite_da_obrisete_knjizenje") +
                                                           QStringLiteral(": ") + shown + QStringLiteral("?")))
         return;
-    if (!tab_.run([&](const core::LoadedSets& held) { return ops::delete_line(held, *id, to_std_string(shown)); },
-                  "greska_pri_brisanju_knjizenja", [this](const core::Failure& f) { show_refusal(f); }))
+    const auto deleted = core::commit(tab_.data().sets(), [&](const core::LoadedSets& held) {
+        return ops::delete_line(held, *id, to_std_string(shown));
+    });
+    if (!tab_.stored(deleted, "greska_pri_brisanju_knjizenja", [this](const core::Failure& f) { show_refusal(f); }))
         return;
     refresh_knjizenje();
     tab_.dialogs().info(prevod("uspeh"), prevod("knjizenje_uspesno_obrisano"));

@@ -1,3 +1,5 @@
+// The settings sub-tab: the settings record, the lock and password buttons,
+// cost centres, subjects, classes, sub-classes and the period settings.
 #include "accounting/ui/settings_view.h"
 
 #include <QCheckBox>
@@ -21,6 +23,7 @@
 #include "accounting/ui/chart_view.h"
 #include "accounting/ui/import_export_view.h"
 #include "accounting/ui/journal_view.h"
+#include "accounting/ui/view_support.h"
 #include "core/constants.h"
 #include "core/text.h"
 #include "i18n/jezici.h"
@@ -29,18 +32,12 @@
 
 namespace vlx::accounting {
 
+using namespace views;
+
 namespace {
 
-using core::DataSetId;
-using core::to_qstring;
-using core::to_std_string;
-using i18n::prevod;
 namespace p = podesavanja;
 
-QString quoted(const std::string& s) { return QStringLiteral(" '") + to_qstring(s) + QStringLiteral("'"); }
-std::string current_text(const QComboBox* c) {
-    return c->currentIndex() < 0 ? std::string() : to_std_string(c->currentText());
-}
 QLabel* caption(const char* key, QWidget* parent) {
     auto* label = new QLabel(prevod(key) + QStringLiteral(":"), parent);
     label->setStyleSheet(QStringLiteral("font-weight: bold;"));
@@ -145,16 +142,17 @@ void SettingsView::sacuvaj_podesavanja() {
     SettingsForm form;
     form.naziv_firme = to_std_string(naziv_firme_->text());
     form.period_poslovanja = to_std_string(period_poslovanja_->text());
-    form.default_valuta = current_text(valuta_);
+    form.default_valuta = chosen_text(valuta_);
     form.kurs = to_std_string(kurs_->text());
-    form.default_kontni_okvir = current_text(kontni_okvir_);
-    form.default_klasa = current_text(default_klasa_);
-    form.default_podklasa = current_text(default_podklasa_);
-    if (!tab_.run([&](const core::LoadedSets& held) { return ops::save_settings(held, form); },
-                  "greska_pri_cuvanju_podesavanja", [this](const core::Failure& f) {
-                      tab_.dialogs().error(prevod("greska"), prevod("greska_pri_cuvanju_podesavanja") +
-                                                                     QStringLiteral(": ") + to_qstring(f.text()));
-                  }))
+    form.default_kontni_okvir = chosen_text(kontni_okvir_);
+    form.default_klasa = chosen_text(default_klasa_);
+    form.default_podklasa = chosen_text(default_podklasa_);
+    const auto saved =
+            core::commit(tab_.data().sets(), [&](const core::LoadedSets& held) { return ops::save_settings(held, form); });
+    if (!tab_.stored(saved, "greska_pri_cuvanju_podesavanja", [this](const core::Failure& f) {
+            tab_.dialogs().error(prevod("greska"),
+                                 prevod("greska_pri_cuvanju_podesavanja") + QStringLiteral(": ") + to_qstring(f.text()));
+        }))
         return;
     tab_.dialogs().info(prevod("uspeh"), prevod("podesavanja_su_uspesno_sacuvana"));
 }
@@ -169,7 +167,7 @@ void SettingsView::refresh_settings_class_dropdown() {
 
 void SettingsView::on_settings_klasa_change() {
     const QString kept = default_podklasa_->currentIndex() < 0 ? QString() : default_podklasa_->currentText();
-    fill_combo(default_podklasa_, settings_subclass_choices(current_text(default_klasa_), tab_.data().subclasses_data));
+    fill_combo(default_podklasa_, settings_subclass_choices(chosen_text(default_klasa_), tab_.data().subclasses_data));
     choose_text(default_podklasa_, kept);
 }
 
@@ -204,13 +202,11 @@ void SettingsView::refresh_cost_centers_list() {
 void SettingsView::add_cost_center() {
     const std::string typed = to_std_string(cost_center_entry_->text());
     const std::string now = tab_.now_text();
-    bool refused = false;
-    const bool saved = tab_.run([&](const core::LoadedSets& held) { return ops::add_cost_center(held, typed, now); },
-                                "error", [&](const core::Failure& f) {
-                                    refused = true;
-                                    show_error(f);
-                                });
-    if (refused) return;
+    const auto added = core::commit(tab_.data().sets(), [&](const core::LoadedSets& held) {
+        return ops::add_cost_center(held, typed, now);
+    });
+    const bool saved = tab_.stored(added, "error", [this](const core::Failure& f) { show_error(f); });
+    if (added.refused) return;
     const std::string name = cost_center_name(typed);
     refresh_cost_centers_list();
     if (!saved) return;
@@ -233,8 +229,10 @@ void SettingsView::remove_cost_center() {
     if (!tab_.dialogs().ask_yes_no(prevod("confirm"),
                                    prevod("are_you_sure_you_want_to_remove") + quoted(name) + QStringLiteral("?")))
         return;
-    const bool saved = tab_.run([&](const core::LoadedSets& held) { return ops::remove_cost_center(held, name); },
-                                "error", [this](const core::Failure& f) { show_error(f); });
+    const auto removed = core::commit(tab_.data().sets(), [&](const core::LoadedSets& held) {
+        return ops::remove_cost_center(held, name);
+    });
+    const bool saved = tab_.stored(removed, "error", [this](const core::Failure& f) { show_error(f); });
     refresh_cost_centers_list();
     if (!saved) return;
     refill_journal_lists();
@@ -267,13 +265,11 @@ void SettingsView::refresh_subjects_list() { fill_list(subjects_, subject_lines(
 void SettingsView::add_subject() {
     const std::string typed = to_std_string(subject_entry_->text());
     const std::string now = tab_.now_text();
-    bool refused = false;
-    const bool saved = tab_.run([&](const core::LoadedSets& held) { return ops::add_subject(held, typed, now); },
-                                "error", [&](const core::Failure& f) {
-                                    refused = true;
-                                    show_error(f);
-                                });
-    if (refused) return;
+    const auto added = core::commit(tab_.data().sets(), [&](const core::LoadedSets& held) {
+        return ops::add_subject(held, typed, now);
+    });
+    const bool saved = tab_.stored(added, "error", [this](const core::Failure& f) { show_error(f); });
+    if (added.refused) return;
     const std::string name = core::trim_ascii(typed);
     refresh_subjects_list();
     if (!saved) return;
@@ -299,8 +295,10 @@ void SettingsView::remove_subject() {
     if (!tab_.dialogs().ask_yes_no(prevod("confirm"),
                                    prevod("are_you_sure_you_want_to_remove") + quoted(name) + QStringLiteral("?")))
         return;
-    const bool saved = tab_.run([&](const core::LoadedSets& held) { return ops::remove_subject(held, code); },
-                                "error", [this](const core::Failure& f) { show_error(f); });
+    const auto removed = core::commit(tab_.data().sets(), [&](const core::LoadedSets& held) {
+        return ops::remove_subject(held, code);
+    });
+    const bool saved = tab_.stored(removed, "error", [this](const core::Failure& f) { show_error(f); });
     refresh_subjects_list();
     if (!saved) return;
     refill_journal_lists();
@@ -339,8 +337,11 @@ void SettingsView::after_class_change() {
 void SettingsView::add_class() {
     const std::string name = core::trim_ascii(to_std_string(class_entry_->text()));
     const FallbackClasses fallback = fallback_classes();
-    if (!tab_.run([&](const core::LoadedSets& held) { return ops::add_class(held, name, fallback); }, "error",
-                  [this](const core::Failure& f) { tab_.dialogs().warning(prevod("warning"), to_qstring(f.text())); }))
+    const auto added = core::commit(tab_.data().sets(), [&](const core::LoadedSets& held) {
+        return ops::add_class(held, name, fallback);
+    });
+    if (!tab_.stored(added, "error",
+                     [this](const core::Failure& f) { tab_.dialogs().warning(prevod("warning"), to_qstring(f.text())); }))
         return;
     after_class_change();
     class_entry_->clear();
@@ -354,9 +355,10 @@ void SettingsView::remove_class() {
         return;
     }
     const FallbackClasses fallback = fallback_classes();
-    if (!tab_.run([&](const core::LoadedSets& held) { return ops::remove_class(held, line, fallback); }, "error",
-                  [this](const core::Failure& f) { show_error(f); }))
-        return;
+    const auto removed = core::commit(tab_.data().sets(), [&](const core::LoadedSets& held) {
+        return ops::remove_class(held, line, fallback);
+    });
+    if (!tab_.stored(removed, "error", [this](const core::Failure& f) { show_error(f); })) return;
     after_class_change();
     tab_.dialogs().info(prevod("success"), prevod("class_removed_successfully") + quoted(line));
 }
@@ -403,15 +405,17 @@ void SettingsView::refresh_subclass_list() {
 
 void SettingsView::add_subclass() {
     const std::string name = core::trim_ascii(to_std_string(subclass_entry_->text()));
-    const std::string klasa = current_text(subclass_class_);
+    const std::string klasa = chosen_text(subclass_class_);
     const std::string now = tab_.now_text();
-    if (!tab_.run([&](const core::LoadedSets& held) { return ops::add_subclass(held, name, klasa, now); }, "error",
-                  [this](const core::Failure& f) {
-                      QString text = to_qstring(f.text());
-                      if (f.key == "please_select_a")
-                          text = prevod("please_select_a") + QStringLiteral(" ") + prevod("klasa") + QStringLiteral("!");
-                      tab_.dialogs().warning(prevod("warning"), text);
-                  }))
+    const auto added = core::commit(tab_.data().sets(), [&](const core::LoadedSets& held) {
+        return ops::add_subclass(held, name, klasa, now);
+    });
+    if (!tab_.stored(added, "error", [this](const core::Failure& f) {
+            QString text = to_qstring(f.text());
+            if (f.key == "please_select_a")
+                text = prevod("please_select_a") + QStringLiteral(" ") + prevod("klasa") + QStringLiteral("!");
+            tab_.dialogs().warning(prevod("warning"), text);
+        }))
         return;
     tab_.data().load_accounting_data();
     tab_.data().fix_kapital_in_settings();
@@ -443,8 +447,9 @@ void SettingsView::remove_subclass() {
     if (!tab_.dialogs().ask_yes_no(prevod("confirm"),
                                    prevod("are_you_sure_you_want_to_remove") + quoted(name) + QStringLiteral("?")))
         return;
-    if (!tab_.run([&](const core::LoadedSets& held) { return ops::remove_subclass(held, name); }, "error", refused))
-        return;
+    const auto removed =
+            core::commit(tab_.data().sets(), [&](const core::LoadedSets& held) { return ops::remove_subclass(held, name); });
+    if (!tab_.stored(removed, "error", refused)) return;
     refresh_subclass_list();
     if (ChartView* chart = tab_.chart()) chart->refresh_subclass_dropdown();
     tab_.dialogs().info(prevod("success"), prevod("podklasa_je_deaktivirana") + quoted(name));
@@ -482,17 +487,19 @@ void SettingsView::update_current_period() {
         return;
     }
     const std::string current = *period;
-    if (!tab_.run([&](const core::LoadedSets& held) { return ops::set_current_period(held, current); }, "error",
-                  [this](const core::Failure& f) { show_error(f); }))
-        return;
+    const auto updated = core::commit(tab_.data().sets(), [&](const core::LoadedSets& held) {
+        return ops::set_current_period(held, current);
+    });
+    if (!tab_.stored(updated, "error", [this](const core::Failure& f) { show_error(f); })) return;
     tab_.dialogs().info(prevod("success"), prevod("current_period_updated_to") + QStringLiteral(" ") +
                                                    to_qstring(*period) + QStringLiteral("!"));
 }
 
 void SettingsView::toggle_auto_period() {
     const bool on = auto_period_->isChecked();
-    tab_.run([on](const core::LoadedSets& held) { return ops::set_auto_period(held, on); }, "error",
-             [this](const core::Failure& f) { show_error(f); });
+    const auto set =
+            core::commit(tab_.data().sets(), [on](const core::LoadedSets& held) { return ops::set_auto_period(held, on); });
+    tab_.stored(set, "error", [this](const core::Failure& f) { show_error(f); });
 }
 
 QWidget* SettingsView::build_analysis(QWidget* parent) {

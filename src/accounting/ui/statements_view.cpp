@@ -1,3 +1,5 @@
+// The balance-sheet and income-statement sub-tabs: the statement computed
+// over the held or the stored books, its three views and its exports.
 #include "accounting/ui/statements_view.h"
 
 #include <exception>
@@ -15,6 +17,7 @@
 
 #include "accounting/accounting_tab.h"
 #include "accounting/ui/journal_view.h"
+#include "accounting/ui/view_support.h"
 #include "core/text.h"
 #include "i18n/jezici.h"
 #include "system/activity_log.h"
@@ -24,12 +27,10 @@
 
 namespace vlx::accounting {
 
+using namespace views;
+
 namespace {
 
-using core::DataSetId;
-using core::to_qstring;
-using core::to_std_string;
-using i18n::prevod;
 
 template <typename Rows>
 std::vector<RowsModel::Row> as_rows(const Rows& rows) {

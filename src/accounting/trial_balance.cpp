@@ -1,0 +1,196 @@
+// Trial balances: the journal's counted lines within a range summed per
+// account, each account classed by the chart or, when the chart lacks it,
+// by the first digit of its number, and closed on the side its balance
+// lies.
+#include "accounting/accounting_core.h"
+
+#include <algorithm>
+#include <cmath>
+#include <unordered_map>
+
+#include <QString>
+
+#include "accounting/accounting_fields.h"
+#include "accounting/accounting_numbers.h"
+#include "accounting/calculator_parts.h"
+#include "core/text.h"
+
+namespace vlx::accounting {
+namespace {
+
+using core::DataSetId;
+using core::Failure;
+using core::Result;
+using calculator::counted_status;
+using calculator::debit_normal;
+using calculator::field_text;
+using calculator::for_each_record;
+using calculator::group_of_number;
+using calculator::iso;
+using calculator::line_date;
+
+int class_number_of_group(std::string_view group) {
+    if (group == LIABILITIES) return 4;
+    if (group == EQUITY) return 6;
+    if (group == REVENUE) return 8;
+    if (group == EXPENSES) return 9;
+    return 1;
+}
+
+void classify_in_chart(TrialBalanceItem& item, const Json& acc) {
+    Json raw = 1;
+    if (const auto k = acc.find(account::klasa); k != acc.end() && core::truthy(*k))
+        raw = *k;
+    else if (const auto a = acc.find(account::account_class); a != acc.end() && core::truthy(*a))
+        raw = *a;
+    const auto tip_field = acc.find(account::tip);
+    const std::string tip =
+        tip_field != acc.end() && !tip_field->is_null() ? core::value_text(*tip_field) : std::string("ASSET");
+    if (raw.is_number_integer() || raw.is_number_unsigned()) {
+        const long long number = raw.get<long long>();
+        item.account_class = static_cast<int>(number);
+        item.account_type = tip;
+        item.account_class_group = group_of_number(number);
+    } else {
+        const std::string group = _normalize_class_name(raw);
+        item.account_type = group.empty() ? tip : (debit_normal(group) ? "ASSET" : "LIABILITY");
+        item.account_class_group = group;
+        item.account_class = class_number_of_group(group);
+    }
+    const auto naziv = acc.find(account::naziv);
+    item.account_name = naziv != acc.end() && core::truthy(*naziv) ? core::value_text(*naziv) : item.account_code;
+    const auto k = acc.find(account::klasa);
+    item.off_balance = k != acc.end() && k->is_string() &&
+                       core::to_qstring(k->get_ref<const std::string&>()).trimmed().toUpper() ==
+                           QString::fromUtf8(FREEGROUP.data(), static_cast<qsizetype>(FREEGROUP.size()));
+}
+
+// An account the chart lacks, by the first character of its number.
+void classify_off_chart(TrialBalanceItem& item) {
+    const std::string trimmed = core::to_std_string(core::to_qstring(item.account_code).trimmed());
+    const char first = !trimmed.empty() && trimmed[0] >= '0' && trimmed[0] <= '9' ? trimmed[0] : '1';
+    std::string_view group = ASSETS;
+    switch (first) {
+        case '2': group = LIABILITIES; break;
+        case '3': group = EQUITY; break;
+        case '4':
+        case '5': group = EXPENSES; break;
+        case '6':
+        case '7': group = REVENUE; break;
+        default: group = ASSETS; break;
+    }
+    item.account_class_group = std::string(group);
+    item.account_type = debit_normal(group) ? "ASSET" : "LIABILITY";
+    item.account_class = class_number_of_group(group);
+    item.account_name = "Konto " + item.account_code + " (nedefinisano u kontnom okviru)";
+}
+
+}  // namespace
+
+std::string _normalize_class_name(const Json& value) {
+    if (value.is_number()) return group_of_number(static_cast<long long>(std::trunc(value.get<double>())));
+    if (!value.is_string()) return {};
+    const std::string s = core::to_std_string(core::to_qstring(value.get_ref<const std::string&>()).trimmed().toUpper());
+    if (s == "AKTIVA" || s == "ASSET" || s == "ASSETS") return std::string(ASSETS);
+    if (s == "PASIVA" || s == "LIABILITY" || s == "LIABILITIES") return std::string(LIABILITIES);
+    if (s == "CAPITAL" || s == "EQUITY") return std::string(EQUITY);
+    if (s == "PRIHOD" || s == "PRIHODI" || s == "REVENUE") return std::string(REVENUE);
+    if (s == "RASHOD" || s == "RASHODI" || s == "EXPENSE" || s == "EXPENSES") return std::string(EXPENSES);
+    return {};
+}
+
+
+Result<TrialBalance> AccountingCore::trial_balance_of(const Json& journal, const Json& chart, const QDate& start,
+                                                      const QDate& end) {
+    TrialBalance items;
+    if (journal.empty() || chart.empty()) return items;
+    std::unordered_map<std::string, std::size_t> index;
+    Failure failed;
+    bool ok = true;
+    for_each_record(journal, [&](const Json& line) {
+        if (!ok || !counted_status(line)) return;
+        const auto date = line_date(line);
+        if (!date || *date < start || *date > end) return;
+        auto debit = stored_amount(line, line::duguje);
+        auto credit = stored_amount(line, line::potrazuje);
+        if (!debit || !credit) {
+            failed = !debit ? debit.error() : credit.error();
+            ok = false;
+            return;
+        }
+        std::string konto = field_text(line, line::konto);
+        auto [it, added] = index.emplace(konto, items.size());
+        if (added) {
+            items.emplace_back();
+            items.back().account_code = std::move(konto);
+        }
+        items[it->second].debit += *debit;
+        items[it->second].credit += *credit;
+    });
+    if (!ok) return failed;
+    if (items.empty()) return items;
+
+    std::unordered_map<std::string, const Json*> accounts;
+    if (chart.is_object()) {
+        accounts.reserve(chart.size());
+        for (auto it = chart.begin(); it != chart.end(); ++it) accounts.emplace(it.key(), &it.value());
+    }
+    for (auto& item : items) {
+        const auto acc = accounts.find(item.account_code);
+        if (acc != accounts.end() && acc->second->is_object())
+            classify_in_chart(item, *acc->second);
+        else
+            classify_off_chart(item);
+        // Closed on the side the balance lies, whatever the account's type.
+        const double net = item.debit - item.credit;
+        item.closing_debit = std::max(0.0, net);
+        item.closing_credit = std::max(0.0, -net);
+    }
+    return items;
+}
+
+Result<TrialBalance> AccountingCore::trial_balance_for_period(int period_id, const Json& journal,
+                                                              const Json& chart) const {
+    if (journal.empty() || chart.empty()) return TrialBalance{};
+    const auto periods = periods_of(journal, clock_.now().date());
+    const auto p = std::find_if(periods.begin(), periods.end(), [&](const Period& x) { return x.id == period_id; });
+    if (p == periods.end()) return TrialBalance{};
+    auto items = trial_balance_of(journal, chart, QDate::fromString(QString::fromStdString(p->start_date), "yyyy-MM-dd"),
+                                  QDate::fromString(QString::fromStdString(p->end_date), "yyyy-MM-dd"));
+    if (!items) error("Greška pri kalkulaciji probe stanja: " + items.error().text());
+    return items;
+}
+
+Result<TrialBalance> AccountingCore::calculate_trial_balance(int period_id) const {
+    try {
+        return trial_balance_for_period(period_id, load(DataSetId::accounting_knjizenja),
+                                        load(DataSetId::accounting_kontni_okvir));
+    } catch (const std::exception& e) {
+        error(std::string("Greška pri kalkulaciji probe stanja: ") + e.what());
+        return core::plain_failure(e.what());
+    }
+}
+
+Result<TrialBalance> AccountingCore::calculate_trial_balance(const Json& start_date, const Json& end_date) const {
+    try {
+        const Json journal = load(DataSetId::accounting_knjizenja);
+        const Json chart = load(DataSetId::accounting_kontni_okvir);
+        if (journal.empty() || chart.empty()) return TrialBalance{};
+        const auto start = _to_date(start_date);
+        if (!start) return core::plain_failure("Invalid date format: " + start.error().text());
+        const auto end = _to_date(end_date);
+        if (!end) return core::plain_failure("Invalid date format: " + end.error().text());
+        auto items = trial_balance_of(journal, chart, *start, *end);
+        if (!items) error("Greška pri kalkulaciji probe stanja: " + items.error().text());
+        return items;
+    } catch (const std::exception& e) {
+        error(std::string("Greška pri kalkulaciji probe stanja: ") + e.what());
+        return core::plain_failure(e.what());
+    }
+}
+
+Result<TrialBalance> AccountingCore::calculate_trial_balance(const QDate& start, const QDate& end) const {
+    return calculate_trial_balance(Json(iso(start)), Json(iso(end)));
+}
+
+}  // namespace vlx::accounting
