@@ -1,0 +1,194 @@
+// The checks of a database copy and of a data-set file taken from a backup,
+// made before the restore touches anything live.
+#include "system/restore_internal.h"
+
+#include <algorithm>
+#include <array>
+#include <set>
+
+#include <QFile>
+#include <QFileInfo>
+#include <QUrl>
+
+#include <SQLiteCpp/Statement.h>
+
+#include "core/text.h"
+#include "core/utils_storage.h"
+
+using namespace vlx::core;
+
+namespace vlx::system::restore {
+namespace detail {
+namespace {
+
+constexpr std::string_view AUDIT_LOG = core::AUDIT_LOG_TABLE;
+// The columns every store table has, and those of the reset layout's
+// `audit_log`: what a restore reads from a copy and writes back.
+constexpr std::array<std::string_view, 4> STORE_COLUMNS = {"id", "json", "created_at", "updated_at"};
+constexpr std::array<std::string_view, 5> AUDIT_LOG_COLUMNS = {"id", "datum", "korisnik", "akcija", "detalji"};
+constexpr std::array<std::string_view, 2> WRITE_COUNTER_COLUMNS = {"name", "writes"};
+// Documents checked between two progress reports.
+constexpr std::size_t PROGRESS_ROWS = 500;
+
+bool is_store_table(std::string_view name) {
+    return std::find(DATA_SET_TABLES.begin(), DATA_SET_TABLES.end(), name) != DATA_SET_TABLES.end();
+}
+
+// Whether the file's header marks it as a database in WAL mode: reading
+// one, even read-only, leaves "-wal" and "-shm" beside it.
+bool in_wal_mode(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return false;
+    const QByteArray header = file.read(20);
+    return header.size() == 20 && header.startsWith(QByteArray("SQLite format 3\0", 16)) &&
+           (header[18] == 2 || header[19] == 2);
+}
+
+}  // namespace
+
+ReadableCopy::ReadableCopy(const QString& path) : path_(path) {
+    if (!in_wal_mode(path)) return;
+    temp_ = std::make_unique<QTemporaryDir>();
+    const QString copy = temp_->filePath(QStringLiteral("copy.db"));
+    if (!temp_->isValid() || !QFile::copy(path, copy)) {
+        error = "cannot make a temporary copy of " + to_std_string(path);
+        return;
+    }
+    QFile::setPermissions(copy, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    try {
+        SQLite::Database db(to_std_string(copy), SQLite::OPEN_READWRITE);
+        db.exec("PRAGMA journal_mode=DELETE");
+    } catch (const std::exception& e) {
+        error = e.what();
+        return;
+    }
+    path_ = copy;
+}
+
+namespace {
+
+std::vector<std::string> column_names(SQLite::Database& db, std::string_view table) {
+    std::vector<std::string> names;
+    SQLite::Statement info(db, "PRAGMA table_info(" + ident(table) + ")");
+    while (info.executeStep()) names.emplace_back(info.getColumn(1).getString());
+    return names;
+}
+
+// The first reason the database is not a copy of ours, or nothing.
+// `progress` hears the documents checked of all the store tables hold.
+std::optional<std::string> foreign_part(SQLite::Database& db, const core::Progress& progress) {
+    std::set<std::string> tables;
+    SQLite::Statement schema(db, "SELECT type, name, coalesce(sql, '') FROM sqlite_master ORDER BY rowid");
+    while (schema.executeStep()) {
+        const std::string type = schema.getColumn(0).getString();
+        const std::string name = schema.getColumn(1).getString();
+        const std::string sql = schema.getColumn(2).getString();
+        if (type == "table") {
+            if (name.starts_with("sqlite_")) continue;
+            if (!is_store_table(name) && name != AUDIT_LOG && name != SET_WRITES_TABLE)
+                return "a table " + name + " of another program";
+            if (sql.size() >= 14 && QString::fromStdString(sql.substr(0, 14)).compare("CREATE VIRTUAL", Qt::CaseInsensitive) == 0)
+                return "a virtual table " + name;
+            tables.insert(name);
+        } else if (type == "index") {
+            if (!name.starts_with("idx_") && !name.starts_with("sqlite_autoindex_")) return "an index " + name + " of another program";
+        } else {
+            return "a " + type + " " + name;  // a trigger or a view runs code of its own
+        }
+    }
+    if (tables.empty()) return "no tables";
+
+    auto lacks = [&](std::string_view table, const auto& required) -> std::optional<std::string> {
+        const auto columns = column_names(db, table);
+        for (const auto column : required)
+            if (std::find(columns.begin(), columns.end(), column) == columns.end())
+                return "the table " + std::string(table) + " has no column " + std::string(column);
+        return std::nullopt;
+    };
+    std::size_t all_rows = 0;
+    for (const auto table : DATA_SET_TABLES) {
+        if (!tables.count(std::string(table))) continue;
+        if (auto missing = lacks(table, STORE_COLUMNS)) return missing;
+        if (progress) all_rows += static_cast<std::size_t>(db.execAndGet("SELECT count(*) FROM " + ident(table)).getInt64());
+    }
+    std::size_t checked = 0;
+    for (const auto table : DATA_SET_TABLES) {
+        if (!tables.count(std::string(table))) continue;
+        SQLite::Statement rows(db, "SELECT json FROM " + ident(table) + " ORDER BY id");
+        for (std::size_t row = 1; rows.executeStep(); ++row) {
+            const auto where = [&] { return "row " + std::to_string(row) + " of " + std::string(table); };
+            const auto column = rows.getColumn(0);
+            if (column.isNull()) return where() + " has no document";
+            // Checked without building it: the rows are read into documents
+            // once, by the load after the restore.
+            const auto* bytes = static_cast<const char*>(column.getBlob());  // before its size, as SQLite asks
+            const std::string_view text(bytes, static_cast<std::size_t>(column.size()));
+            if (!is_stored_document(text)) return where() + " is not JSON";
+            if (++checked % PROGRESS_ROWS == 0) core::report_progress(progress, checked, all_rows);
+        }
+    }
+    core::report_progress(progress, checked, all_rows);
+    if (tables.count(std::string(AUDIT_LOG)))
+        if (auto missing = lacks(AUDIT_LOG, AUDIT_LOG_COLUMNS)) return missing;
+    if (tables.count(std::string(SET_WRITES_TABLE)))
+        if (auto missing = lacks(SET_WRITES_TABLE, WRITE_COUNTER_COLUMNS)) return missing;
+    return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<Failure> check_readable(const QString& path, const QString& name, const core::Progress& progress) {
+    try {
+        SQLite::Database db(to_std_string(path), SQLite::OPEN_READONLY);
+        {
+            SQLite::Statement check(db, "PRAGMA integrity_check");
+            std::vector<std::string> problems;
+            while (check.executeStep()) problems.push_back(check.getColumn(0).getString());
+            if (problems != std::vector<std::string>{"ok"})
+                return corrupt(name, problems.empty() ? "no answer" : problems.front());
+        }
+        if (auto problem = foreign_part(db, progress)) return *problem == "no tables" ? corrupt(name, *problem) : not_ours(name, *problem);
+    } catch (const std::exception& e) {
+        return corrupt(name, e.what());
+    }
+    return std::nullopt;
+}
+
+std::string read_only_uri(const QString& path) {
+    const QString url = QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath()).toString(QUrl::FullyEncoded);
+    return to_std_string(url) + "?mode=ro";
+}
+
+}  // namespace detail
+
+std::optional<Failure> check_database_copy(const QString& path) {
+    const QString name = QFileInfo(path).fileName();
+    const detail::ReadableCopy readable(path);
+    if (!readable.error.empty()) return detail::corrupt(name, readable.error);
+    return detail::check_readable(readable.path(), name);
+}
+
+std::optional<Failure> check_data_file(const QString& path) {
+    const QString name = QFileInfo(path).fileName();
+    auto refuse = [&](const std::string& why) {
+        return Failure{"backup_file_wrong_shape", Json{{"name", to_std_string(name)}, {"e", why}},
+                       "The file {name} in the backup does not read as its data set ({e}); nothing was changed"};
+    };
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return refuse(to_std_string(file.errorString()));
+    const std::string text = file.readAll().toStdString();
+    if (nested_deeper_than(text)) return refuse("nested deeper than " + std::to_string(MAX_JSON_DEPTH) + " levels");
+    const auto data = parse_json(text);
+    if (!data) return refuse("not JSON");
+    if (data->is_null()) return std::nullopt;
+    const std::string normalized = normalize_filename(to_std_string(name));
+    if (empty_shape(normalized).is_object()) {
+        // The stock map was a list of lots in older versions.
+        if (data->is_object() || (normalized == json_file_name(DataSetId::zalihe) && data->is_array())) return std::nullopt;
+        return refuse("a map was expected");
+    }
+    if (data->is_array()) return std::nullopt;
+    return refuse("a list was expected");
+}
+
+}  // namespace vlx::system::restore

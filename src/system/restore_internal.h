@@ -1,0 +1,115 @@
+// What the files of the restore share: its refusals, the checks of a
+// database copy, the write lock it waits for, the archive's unpacking and the
+// replacement of a damaged live file. Only the restore's own files include it.
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <QString>
+#include <QTemporaryDir>
+
+#include <SQLiteCpp/Database.h>
+
+#include "core/progress.h"
+#include "core/text.h"
+#include "system/restore.h"
+
+namespace vlx::system::restore::detail {
+
+using core::to_std_string;
+
+// Where unpacking an archive and checking the copy end on the progress scale.
+inline constexpr std::size_t UNPACK_END = 150;
+inline constexpr std::size_t CHECK_END = 500;
+
+// A backup the restore will not bring back, or a restore that could not
+// be made; the live data is as it was.
+struct Refused {
+    Failure failure;
+};
+
+inline Failure no_copy_failure() {
+    return Failure{"backup_no_database_copy", Json::object(), "The backup holds no database copy; nothing was changed"};
+}
+
+inline Failure zip_slip() { return Failure{"zip_slip_detected", Json::object(), "Unsafe path in ZIP (zip slip detected)"}; }
+
+inline Failure corrupt(const QString& name, const std::string& why) {
+    return Failure{"backup_database_corrupt", Json{{"name", to_std_string(name)}, {"e", why}},
+                   "The database copy {name} fails the integrity check ({e}); nothing was changed"};
+}
+
+inline Failure not_ours(const QString& name, const std::string& why) {
+    return Failure{"backup_copy_not_ours", Json{{"name", to_std_string(name)}, {"e", why}},
+                   "The database copy {name} is not one of this program's ({e}); nothing was changed"};
+}
+
+inline Failure in_use() {
+    return Failure{"restore_database_in_use", Json::object(),
+                   "The database is in use on another workstation; nothing was changed"};
+}
+
+inline Failure replace_failed(const std::string& why) {
+    return Failure{"restore_database_failed", Json{{"e", why}}, "The database could not be replaced: {e}"};
+}
+
+inline std::string ident(std::string_view name) { return "\"" + std::string(name) + "\""; }
+
+// ---- checks of a database copy (restore_checks.cpp)
+
+// A database copy as it can be read: the file itself, or for a copy in WAL
+// mode (made by an older version) a temporary copy of it in rollback-journal
+// mode, so the backup folder gains no journal files.
+class ReadableCopy {
+public:
+    explicit ReadableCopy(const QString& path);
+    const QString& path() const { return path_; }
+
+    std::string error;  // when the temporary copy could not be made
+
+private:
+    QString path_;
+    std::unique_ptr<QTemporaryDir> temp_;
+};
+
+// The checks of check_database_copy over a file that can be read as it is;
+// `name` is the backup's own file name. `progress` hears the documents
+// checked.
+std::optional<Failure> check_readable(const QString& path, const QString& name, const core::Progress& progress = {});
+
+// The copy as a read-only URI, so ATTACH can never write into it.
+std::string read_only_uri(const QString& path);
+
+// ---- the write lock (restore.cpp)
+
+// BEGIN IMMEDIATE (or `begin`), tried until the wait reaches the limit.
+// Each attempt returns at once; the waiting is the pause between attempts,
+// so the page can keep its window alive while another workstation writes.
+bool begin_write(SQLite::Database& db, const Options& options, const backup::Context& ctx,
+                 const char* begin = "BEGIN IMMEDIATE");
+
+// ---- the archive (restore_zip.cpp)
+
+std::optional<std::uint64_t> disk_free_space(const QString& dir);
+// Every member of a checked archive unpacked under `base`; why not, when
+// not. `progress` hears the bytes unpacked of all the members declare.
+std::optional<std::string> unpack(const QString& zip_path, const std::vector<ZipMember>& members, const QString& base,
+                                  const core::Progress& progress);
+
+// ---- a damaged live file (restore_damaged.cpp)
+
+// A live file that fails the quick check cannot have its rows deleted and
+// put back. Under an exclusive lock on it (no other connection reads or
+// writes the file meanwhile; refused as in use when one holds it past the
+// wait) its bytes, with its write-ahead log, are kept aside; the checked
+// copy is written beside it, checked again, and renamed over it, so the
+// live name always stands for the old file or the whole copy. Gives the
+// file the damaged bytes were kept in. Throws Refused.
+QString replace_damaged_database(const QString& copy, const Options& options, const backup::Context& ctx);
+
+}  // namespace vlx::system::restore::detail
