@@ -54,8 +54,6 @@ namespace {
 
 using namespace detail;
 
-constexpr std::string_view AUDIT_LOG = core::AUDIT_LOG_TABLE;
-constexpr std::array<std::string_view, 5> AUDIT_LOG_COLUMNS = {"id", "datum", "korisnik", "akcija", "detalji"};
 constexpr std::string_view COPY_SCHEMA = "backup_copy";
 // The page cache of the restore's connection, in KiB.
 constexpr int RESTORE_CACHE_KIB = 256 * 1024;

@@ -21,11 +21,9 @@ namespace vlx::system::restore {
 namespace detail {
 namespace {
 
-constexpr std::string_view AUDIT_LOG = core::AUDIT_LOG_TABLE;
-// The columns every store table has, and those of the reset layout's
-// `audit_log`: what a restore reads from a copy and writes back.
+// The columns every store table has: what a restore reads from a copy and
+// writes back.
 constexpr std::array<std::string_view, 4> STORE_COLUMNS = {"id", "json", "created_at", "updated_at"};
-constexpr std::array<std::string_view, 5> AUDIT_LOG_COLUMNS = {"id", "datum", "korisnik", "akcija", "detalji"};
 constexpr std::array<std::string_view, 2> WRITE_COUNTER_COLUMNS = {"name", "writes"};
 // Documents checked between two progress reports.
 constexpr std::size_t PROGRESS_ROWS = 500;

@@ -3,6 +3,7 @@
 // replacement of a damaged live file. Only the restore's own files include it.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <memory>
 #include <optional>
@@ -15,6 +16,7 @@
 
 #include <SQLiteCpp/Database.h>
 
+#include "core/data_sets.h"
 #include "core/progress.h"
 #include "core/text.h"
 #include "system/restore.h"
@@ -22,6 +24,11 @@
 namespace vlx::system::restore::detail {
 
 using core::to_std_string;
+
+inline constexpr std::string_view AUDIT_LOG = core::AUDIT_LOG_TABLE;
+// The columns of the reset layout's `audit_log`, which a restore reads from
+// a copy and writes back beside the store's tables.
+inline constexpr std::array<std::string_view, 5> AUDIT_LOG_COLUMNS = {"id", "datum", "korisnik", "akcija", "detalji"};
 
 // Where unpacking an archive and checking the copy end on the progress scale.
 inline constexpr std::size_t UNPACK_END = 150;
