@@ -1,6 +1,7 @@
 #include "finance/bankovni_racun_tab.h"
 
 #include <iostream>
+#include <utility>
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -175,16 +176,11 @@ std::optional<std::pair<std::string, std::size_t>> BankovniRacunTab::izabrani_ra
     return std::make_pair(broj, *i);
 }
 
-bool BankovniRacunTab::sacuvaj(const core::Operation& operation) {
-    const auto ran = context_.sets->run(operation);
-    if (ran) return true;
-    const core::Failure& f = ran.error();
-    const core::Failure shown = f.key == core::NOT_SAVED_KEY
-                                        ? core::Failure{"promena_nije_sacuvana",
-                                                        Json{{"e", core::text_of(f.params, "e")}},
-                                                        "The change was not saved: {e}"}
-                                        : f;
-    show_message(to_qstring(poruka(shown)), "error");
+template <class Op>
+bool BankovniRacunTab::sacuvaj(Op&& operation) {
+    const auto committed = core::commit(*context_.sets, std::forward<Op>(operation));
+    if (committed) return true;
+    show_message(to_qstring(poruka(committed.error())), "error");
     return false;
 }
 

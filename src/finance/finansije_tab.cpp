@@ -381,24 +381,12 @@ Choices FinansijeTab::choices() const {
     return Choices{customer_choices(list_of(DataSetId::kupci)), account_choices(list_of(DataSetId::bankovni_racuni))};
 }
 
-core::Status FinansijeTab::run(const core::Operation& operation, bool* accounts_moved) {
-    return context_.sets->run([&](const core::LoadedSets& held) -> core::Result<core::Change> {
-        auto change = operation(held);
-        if (change && accounts_moved) *accounts_moved = change->changes(DataSetId::bankovni_racuni);
-        return change;
-    });
-}
-
-bool FinansijeTab::shown_refusal(const core::Status& ran, std::string_view warning_key) {
-    if (ran) return false;
-    const core::Failure& f = ran.error();
-    if (f.key == core::NOT_SAVED_KEY) {
-        show_message(to_qstring(poruka(core::Failure{"promena_nije_sacuvana", Json{{"e", core::text_of(f.params, "e")}},
-                                                     "The change was not saved: {e}"})),
-                     "error");
-    } else {
-        show_message(to_qstring(poruka(f)), !warning_key.empty() && f.key == warning_key ? "warning" : "error");
-    }
+template <class Shown>
+bool FinansijeTab::shown_failure(const core::Committed<Shown>& committed, std::string_view warning_key) {
+    if (committed) return false;
+    const core::Failure& f = committed.error();
+    const bool warning = committed.refused && !warning_key.empty() && f.key == warning_key;
+    show_message(to_qstring(poruka(f)), warning ? "warning" : "error");
     return true;
 }
 
@@ -424,9 +412,9 @@ void FinansijeTab::dodaj(EntryForm& f) {
 
     const std::string datum = now_text();
     const core::LogEntry log = addition_log(f.vrsta, r);
-    if (shown_refusal(run([&](const core::LoadedSets& held) { return add_record(held, r, log, datum); }),
-                      "nema_bankovnih_racuna"))
-        return;
+    const auto added =
+            core::commit(*context_.sets, [&](const core::LoadedSets& held) { return add_record(held, r, log, datum); });
+    if (shown_failure(added, "nema_bankovnih_racuna")) return;
     if (context_.refresh_all) context_.refresh_all();
     ask_bank_page_refresh();
     ocisti(f);
@@ -485,13 +473,12 @@ void FinansijeTab::obrisi_finansiju() {
                                   {"iznos", total.toStdString()},
                                   {"tab", TAB_FINANSIJE}}};
     const std::string datum = now_text();
-    bool accounts = false;
-    if (shown_refusal(run([&](const core::LoadedSets& held) { return delete_record(held, *id, log, datum); },
-                          &accounts)))
-        return;
+    const auto deleted = core::commit(
+            *context_.sets, [&](const core::LoadedSets& held) { return delete_record(held, *id, log, datum); });
+    if (shown_failure(deleted)) return;
     refresh_finansije();
     if (context_.refresh_all) context_.refresh_all();
-    if (accounts) ask_bank_page_refresh();
+    if (deleted.shown.accounts_moved) ask_bank_page_refresh();
     show_message(prevod("finansija") + " '" + opis + "' " + prevod("je_uspesno_obrisana"), "success");
 }
 
@@ -500,8 +487,7 @@ void FinansijeTab::promeni_status(const std::string& transaction_id, const std::
     const auto status_change = [&](const core::LoadedSets& held) {
         return change_status(held, transaction_id, novi_status, datum);
     };
-    if (shown_refusal(run(status_change), "bankovni_racun_nije_pronadjen"))
-        return;
+    if (shown_failure(core::commit(*context_.sets, status_change), "bankovni_racun_nije_pronadjen")) return;
     if (context_.refresh_all)
         context_.refresh_all();
     else
@@ -531,19 +517,19 @@ void FinansijeTab::izmeni(Vrsta vrsta) {
     // The record as held when the change runs: the list may have been
     // reloaded while the window was open, or changed on another workstation.
     const std::string datum = now_text();
-    bool accounts = false;
-    const auto ran = run(
-            [&](const core::LoadedSets& held) { return edit_record(held, *id, vrsta, *saved_form, datum); }, &accounts);
-    if (!ran && ran.error().key == "molimo_unesite_ispravne_brojcani_vrednosti") {
-        std::cout << "[ERROR] save_changes: " << ran.error().text() << std::endl;
+    const auto edited = core::commit(*context_.sets, [&](const core::LoadedSets& held) {
+        return edit_record(held, *id, vrsta, *saved_form, datum);
+    });
+    if (!edited && edited.refused && edited.error().key == "molimo_unesite_ispravne_brojcani_vrednosti") {
+        std::cout << "[ERROR] save_changes: " << edited.error().text() << std::endl;
         return;
     }
-    if (shown_refusal(ran)) return;
+    if (shown_failure(edited)) return;
     if (context_.refresh_all)
         context_.refresh_all();
     else
         refresh_finansije();
-    if (accounts) ask_bank_page_refresh();
+    if (edited.shown.accounts_moved) ask_bank_page_refresh();
     show_message(prevod(vrsta == Vrsta::prihod ? "prihod" : "rashod") + " " + prevod("uspesno_azuriran"), "success");
 }
 
@@ -667,7 +653,9 @@ bool FinansijeTab::zavrsi_vise_stavki(Vrsta vrsta, const Json& items) {
     const std::string datum = now_text();
     const Json r = build_multi_record(vrsta, items, form, core::generate_transaction_id("FIN"), datum);
     const core::LogEntry log = multi_item_log(vrsta, r, items.size());
-    if (shown_refusal(run([&](const core::LoadedSets& held) { return add_record(held, r, log, datum); }))) return false;
+    const auto added =
+            core::commit(*context_.sets, [&](const core::LoadedSets& held) { return add_record(held, r, log, datum); });
+    if (shown_failure(added)) return false;
     if (context_.refresh_all) context_.refresh_all();
     ask_bank_page_refresh();
     show_message(prevod(prihod ? "uspesno_dodato_stavki_prihod" : "uspesno_dodato_stavki_rashod") + ": " +
