@@ -20,7 +20,7 @@
 #include "core/text.h"
 #include "core/utils.h"
 #include "core/utils_storage.h"
-#include "finance/statistics.h"
+#include "finance/statistics_report.h"
 #include "finance/statistika_dialogs.h"
 #include "i18n/jezici.h"
 #include "ui/dialogs.h"
