@@ -25,11 +25,11 @@
 #include "finance/finance_changes.h"
 #include "finance/finance_fields.h"
 #include "finance/finance_records.h"
+#include "finance/ui/page_widgets.h"
 #include "ui/rows_model.h"
 #include "i18n/jezici.h"
 #include "ui/dialogs.h"
 #include "ui/notebook.h"
-#include "ui/status_line.h"
 
 namespace vlx::finance {
 
@@ -97,12 +97,7 @@ void BankovniRacunTab::create_tab(vlx::ui::Notebook* notebook) {
     grid->addWidget(negativno_, 3, 2, 1, 2);
 
     auto* buttons = new QHBoxLayout;
-    const auto button = [&](const char* key, auto slot) {
-        auto* b = new QPushButton(prevod(key), frame);
-        b->setObjectName(key);
-        connect(b, &QPushButton::clicked, this, slot);
-        buttons->addWidget(b);
-    };
+    const auto button = [&](const char* key, auto slot) { key_button(frame, buttons, key, this, slot); };
     button("dodaj_racun", [this] { dodaj_bankovni_racun(); });
     button("obrisi_racun", [this] { obrisi_bankovni_racun(); });
     button("dodaj_novac", [this] { dodaj_novac_racunu(); });
@@ -305,15 +300,7 @@ std::pair<bool, double> BankovniRacunTab::proveri_dostupnost_sredstava(const std
 }
 
 void BankovniRacunTab::show_message(const QString& message, const QString& message_type, int duration) {
-    if (!status_label_) return;
-    QString colour = "black";
-    if (message_type == "info") colour = "blue";
-    if (message_type == "warning") colour = "orange";
-    if (message_type == "error") colour = "red";
-    if (message_type == "success") colour = "green";
-    status_label_->setStyleSheet("color: " + colour + ";");
-    status_label_->setText(message);
-    vlx::ui::clear_status_after(status_label_, duration);
+    show_status(status_label_, message, message_type, duration);
 }
 
 }  // namespace vlx::finance
