@@ -1,6 +1,7 @@
 #include "finance/bankovni_racun_tab.h"
 
 #include <iostream>
+#include <utility>
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -24,11 +25,11 @@
 #include "finance/finance_changes.h"
 #include "finance/finance_fields.h"
 #include "finance/finance_records.h"
+#include "finance/ui/page_widgets.h"
 #include "ui/rows_model.h"
 #include "i18n/jezici.h"
 #include "ui/dialogs.h"
 #include "ui/notebook.h"
-#include "ui/status_line.h"
 
 namespace vlx::finance {
 
@@ -96,12 +97,7 @@ void BankovniRacunTab::create_tab(vlx::ui::Notebook* notebook) {
     grid->addWidget(negativno_, 3, 2, 1, 2);
 
     auto* buttons = new QHBoxLayout;
-    const auto button = [&](const char* key, auto slot) {
-        auto* b = new QPushButton(prevod(key), frame);
-        b->setObjectName(key);
-        connect(b, &QPushButton::clicked, this, slot);
-        buttons->addWidget(b);
-    };
+    const auto button = [&](const char* key, auto slot) { key_button(frame, buttons, key, this, slot); };
     button("dodaj_racun", [this] { dodaj_bankovni_racun(); });
     button("obrisi_racun", [this] { obrisi_bankovni_racun(); });
     button("dodaj_novac", [this] { dodaj_novac_racunu(); });
@@ -175,16 +171,11 @@ std::optional<std::pair<std::string, std::size_t>> BankovniRacunTab::izabrani_ra
     return std::make_pair(broj, *i);
 }
 
-bool BankovniRacunTab::sacuvaj(const core::Operation& operation) {
-    const auto ran = context_.sets->run(operation);
-    if (ran) return true;
-    const core::Failure& f = ran.error();
-    const core::Failure shown = f.key == core::NOT_SAVED_KEY
-                                        ? core::Failure{"promena_nije_sacuvana",
-                                                        Json{{"e", core::text_of(f.params, "e")}},
-                                                        "The change was not saved: {e}"}
-                                        : f;
-    show_message(to_qstring(poruka(shown)), "error");
+template <class Op>
+bool BankovniRacunTab::sacuvaj(Op&& operation) {
+    const auto committed = core::commit(*context_.sets, std::forward<Op>(operation));
+    if (committed) return true;
+    show_message(to_qstring(poruka(committed.error())), "error");
     return false;
 }
 
@@ -309,15 +300,7 @@ std::pair<bool, double> BankovniRacunTab::proveri_dostupnost_sredstava(const std
 }
 
 void BankovniRacunTab::show_message(const QString& message, const QString& message_type, int duration) {
-    if (!status_label_) return;
-    QString colour = "black";
-    if (message_type == "info") colour = "blue";
-    if (message_type == "warning") colour = "orange";
-    if (message_type == "error") colour = "red";
-    if (message_type == "success") colour = "green";
-    status_label_->setStyleSheet("color: " + colour + ";");
-    status_label_->setText(message);
-    vlx::ui::clear_status_after(status_label_, duration);
+    show_status(status_label_, message, message_type, duration);
 }
 
 }  // namespace vlx::finance

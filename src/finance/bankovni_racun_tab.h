@@ -72,9 +72,11 @@ private:
     // The selected number and its place in the held accounts; warns or
     // refuses itself when there is none.
     std::optional<std::pair<std::string, std::size_t>> izabrani_racun(const char* warning_key);
-    // Runs the change through the owner (computed on the accounts as stored
-    // when it commits); shows its refusal or failure, true when stored.
-    bool sacuvaj(const core::Operation& operation);
+    // Stores the change through the owner (computed on the accounts as
+    // stored when it commits); shows the operation's refusal or the store's
+    // failure as an error, true when stored.
+    template <class Op>
+    bool sacuvaj(Op&& operation);
 
     vlx::ui::PageContext context_;
     std::unique_ptr<vlx::ui::Dialogs> own_dialogs_;

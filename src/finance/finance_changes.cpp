@@ -113,8 +113,8 @@ core::Result<core::Change> add_record(const core::LoadedSets& held, const Json& 
     return change;
 }
 
-core::Result<core::Change> delete_record(const core::LoadedSets& held, const std::string& id, core::LogEntry log,
-                                         const std::string& datum) {
+core::Result<core::Outcome<RecordShown>> delete_record(const core::LoadedSets& held, const std::string& id,
+                                                       core::LogEntry log, const std::string& datum) {
     Json records = list_of(held, DataSetId::finansije);
     const auto at = place_of(records, id);
     if (!at) return not_found(id);
@@ -126,7 +126,9 @@ core::Result<core::Change> delete_record(const core::LoadedSets& held, const std
         if (reversed.moved) accounts = std::move(reversed.accounts);
     }
     records.erase(records.begin() + static_cast<std::ptrdiff_t>(*at));
-    return records_change(std::move(records), std::move(accounts), std::move(log));
+    const bool moved = accounts.has_value();
+    return core::Outcome<RecordShown>{records_change(std::move(records), std::move(accounts), std::move(log)),
+                                      RecordShown{moved}};
 }
 
 core::Result<core::Change> change_status(const core::LoadedSets& held, const std::string& id,
@@ -148,8 +150,8 @@ core::Result<core::Change> change_status(const core::LoadedSets& held, const std
     return records_change(std::move(records), std::move(accounts));
 }
 
-core::Result<core::Change> edit_record(const core::LoadedSets& held, const std::string& id, Vrsta vrsta,
-                                       const FinanceForm& form, const std::string& datum) {
+core::Result<core::Outcome<RecordShown>> edit_record(const core::LoadedSets& held, const std::string& id,
+                                                     Vrsta vrsta, const FinanceForm& form, const std::string& datum) {
     Json records = list_of(held, DataSetId::finansije);
     const auto at = place_of(records, id);
     if (!at) return not_found(id);
@@ -164,7 +166,8 @@ core::Result<core::Change> edit_record(const core::LoadedSets& held, const std::
         if (posted->moved) accounts = std::move(posted->accounts);
     }
     records[*at] = std::move(*edited);
-    return records_change(std::move(records), std::move(accounts));
+    const bool moved = accounts.has_value();
+    return core::Outcome<RecordShown>{records_change(std::move(records), std::move(accounts)), RecordShown{moved}};
 }
 
 core::Result<core::Change> open_account(const core::LoadedSets& held, const NewAccountForm& form) {
@@ -210,8 +213,8 @@ core::Result<core::Change> delete_account(const core::LoadedSets& held, const st
     return change;
 }
 
-core::Result<core::Change> deposit(const core::LoadedSets& held, const std::string& broj, double iznos,
-                                   const std::string& datum, Uplata* done) {
+core::Result<core::Outcome<Uplata>> deposit(const core::LoadedSets& held, const std::string& broj, double iznos,
+                                            const std::string& datum) {
     auto loaded = accounts_of(held);
     if (!loaded) return loaded.error();
     Json accounts = std::move(*loaded);
@@ -220,7 +223,6 @@ core::Result<core::Change> deposit(const core::LoadedSets& held, const std::stri
     Json& account = accounts[*at];
     const auto paid = uplati(account, iznos, datum);
     if (!paid) return paid.error();
-    if (done) *done = *paid;
     core::LogEntry log{"Dodavanje", i18n::get_prevod("dodat_novac_na_racun") + ": " + broj,
                        Json{{"broj_racuna", broj},
                             {"banka", core::text_of(account, polja::banka)},
@@ -229,9 +231,9 @@ core::Result<core::Change> deposit(const core::LoadedSets& held, const std::stri
                             {"dodato", iznos},
                             {"valuta", core::text_of(account, polja::valuta, "RSD")},
                             {"tab", TAB_BANKOVNI_RACUN}}};
-    core::Change change;
-    change.set(DataSetId::bankovni_racuni, std::move(accounts)).log(std::move(log));
-    return change;
+    core::Outcome<Uplata> out{core::Change{}, *paid};
+    out.change.set(DataSetId::bankovni_racuni, std::move(accounts)).log(std::move(log));
+    return out;
 }
 
 }  // namespace vlx::finance

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <map>
 #include <set>
+#include <string>
+#include <utility>
 
 #include <QString>
 
@@ -65,6 +67,34 @@ std::optional<Failure> read_amounts(const FinanceForm& form, bool blank_is_zero,
     return std::nullopt;
 }
 
+// Where an expense's category goes among the fields a form writes: a new
+// record holds it before the currency, an edit writes it last (a field the
+// record lacked goes after those it has).
+enum class CategoryAt { before_currency, last };
+
+// The form's fields written into the record in their order: description and
+// code as given, the customer (income) or supplier (expense), the date, the
+// four amounts read, the account, the currency and the status, with an
+// expense's category where `category` says; the form's texts trimmed.
+void write_form(Json& r, Vrsta vrsta, const FinanceForm& form, std::string opis, std::string sifra,
+                const double (&amounts)[4], CategoryAt category) {
+    const bool prihod = vrsta == Vrsta::prihod;
+    r[polja::opis] = std::move(opis);
+    r[polja::sifra_proizvoda] = std::move(sifra);
+    r[prihod ? polja::kupac : polja::dobavljac] = core::trim_ascii(form.subjekt);
+    r[polja::datum] = core::trim_ascii(form.datum);
+    r[polja::osnovica] = amounts[0];
+    r[polja::pdv_procenat] = amounts[1];
+    r[polja::pdv_iznos] = amounts[2];
+    r[polja::ukupan_iznos] = amounts[3];
+    r[polja::bankovni_racun] = core::trim_ascii(form.bankovni_racun);
+    const bool category_now = !prihod && category == CategoryAt::before_currency;
+    if (category_now) r[polja::kategorija] = core::trim_ascii(form.kategorija);
+    r[polja::valuta] = core::trim_ascii(form.valuta);
+    r[polja::status] = core::trim_ascii(form.status);
+    if (!prihod && !category_now) r[polja::kategorija] = core::trim_ascii(form.kategorija);
+}
+
 }  // namespace
 
 core::Result<Json> build_record(Vrsta vrsta, const FinanceForm& form, const std::string& id,
@@ -82,42 +112,19 @@ core::Result<Json> build_record(Vrsta vrsta, const FinanceForm& form, const std:
         if (!code) return code.error();
         sifra = std::move(*code);
     }
-    const bool prihod = vrsta == Vrsta::prihod;
     Json r = Json::object();
     r[polja::id] = id;
     r[polja::tip] = std::string(tip_of(vrsta));
-    r[polja::opis] = opis;
-    r[polja::sifra_proizvoda] = sifra;
-    r[prihod ? polja::kupac : polja::dobavljac] = core::trim_ascii(form.subjekt);
-    r[polja::datum] = core::trim_ascii(form.datum);
-    r[polja::osnovica] = amounts[0];
-    r[polja::pdv_procenat] = amounts[1];
-    r[polja::pdv_iznos] = amounts[2];
-    r[polja::ukupan_iznos] = amounts[3];
-    r[polja::bankovni_racun] = core::trim_ascii(form.bankovni_racun);
-    if (!prihod) r[polja::kategorija] = core::trim_ascii(form.kategorija);
-    r[polja::valuta] = core::trim_ascii(form.valuta);
-    r[polja::status] = core::trim_ascii(form.status);
+    write_form(r, vrsta, form, opis, std::move(sifra), amounts, CategoryAt::before_currency);
     return r;
 }
 
 core::Result<Json> apply_edit(const Json& record, Vrsta vrsta, const FinanceForm& form) {
     double amounts[4] = {};
     if (auto refused = read_amounts(form, true, amounts)) return *refused;
-    const bool prihod = vrsta == Vrsta::prihod;
     Json r = record;
-    r[polja::opis] = core::trim_ascii(form.opis);
-    r[polja::sifra_proizvoda] = core::trim_ascii(form.sifra_proizvoda);
-    r[prihod ? polja::kupac : polja::dobavljac] = core::trim_ascii(form.subjekt);
-    r[polja::datum] = core::trim_ascii(form.datum);
-    r[polja::osnovica] = amounts[0];
-    r[polja::pdv_procenat] = amounts[1];
-    r[polja::pdv_iznos] = amounts[2];
-    r[polja::ukupan_iznos] = amounts[3];
-    r[polja::bankovni_racun] = core::trim_ascii(form.bankovni_racun);
-    r[polja::valuta] = core::trim_ascii(form.valuta);
-    r[polja::status] = core::trim_ascii(form.status);
-    if (!prihod) r[polja::kategorija] = core::trim_ascii(form.kategorija);
+    write_form(r, vrsta, form, core::trim_ascii(form.opis), core::trim_ascii(form.sifra_proizvoda), amounts,
+               CategoryAt::last);
     return r;
 }
 

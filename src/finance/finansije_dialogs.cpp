@@ -16,6 +16,7 @@
 #include "core/numbers.h"
 #include "core/text.h"
 #include "finance/finance_fields.h"
+#include "finance/ui/page_widgets.h"
 #include "ui/rows_model.h"
 #include "i18n/jezici.h"
 
@@ -52,17 +53,7 @@ std::optional<FinanceForm> WidgetFinanceEditor::edit(Vrsta vrsta, const Json& re
     auto* frame = new QGroupBox(window.windowTitle(), &window);
     auto* grid = new QGridLayout(frame);
     outer->addWidget(frame);
-    int column = 0;
-    int row = 0;
-    const auto place = [&](const QString& label, QWidget* w) {
-        grid->addWidget(new QLabel(label + ":", frame), row, column);
-        grid->addWidget(w, row, column + 1);
-        column += 2;
-    };
-    const auto next_row = [&] {
-        ++row;
-        column = 0;
-    };
+    FieldGrid fields(grid, frame);
     const auto entry = [&](const std::string& text) {
         auto* e = new QLineEdit(to_qstring(text), frame);
         return e;
@@ -87,36 +78,36 @@ std::optional<FinanceForm> WidgetFinanceEditor::edit(Vrsta vrsta, const Json& re
         subjekt = dobavljac;
     }
     if (prihod) {
-        place(prevod("opis"), opis);
-        place(prevod("sifra", "Code"), sifra);
-        place(prevod("kupac"), subjekt);
-        next_row();
-        place(prevod("datum"), datum);
-        place(prevod("osnovica"), osnovica);
-        place(prevod("vat_percent", "VAT %"), procenat);
-        next_row();
-        place(prevod("vat_amount", "VAT Amount"), pdv);
-        place(prevod("ukupan_iznos_rsd"), ukupno);
-        place(prevod("bankovni_racun"), racun);
-        next_row();
-        place(prevod("valuta"), valuta);
-        place(prevod("status"), status);
+        fields.place(prevod("opis"), opis);
+        fields.place(prevod("sifra", "Code"), sifra);
+        fields.place(prevod("kupac"), subjekt);
+        fields.next_row();
+        fields.place(prevod("datum"), datum);
+        fields.place(prevod("osnovica"), osnovica);
+        fields.place(prevod("vat_percent", "VAT %"), procenat);
+        fields.next_row();
+        fields.place(prevod("vat_amount", "VAT Amount"), pdv);
+        fields.place(prevod("ukupan_iznos_rsd"), ukupno);
+        fields.place(prevod("bankovni_racun"), racun);
+        fields.next_row();
+        fields.place(prevod("valuta"), valuta);
+        fields.place(prevod("status"), status);
     } else {
-        place(prevod("description"), opis);
-        place(prevod("code"), sifra);
-        place(prevod("supplier"), subjekt);
-        next_row();
-        place(prevod("date"), datum);
-        place(prevod("base_amount"), osnovica);
-        place(prevod("vat_percent", "VAT %"), procenat);
-        next_row();
-        place(prevod("vat_amount", "VAT Amount"), pdv);
-        place(prevod("total_amount"), ukupno);
-        place(prevod("kategorija"), kategorija);
-        next_row();
-        place(prevod("value_date"), valuta);
-        place(prevod("status"), status);
-        place(prevod("bank_account"), racun);
+        fields.place(prevod("description"), opis);
+        fields.place(prevod("code"), sifra);
+        fields.place(prevod("supplier"), subjekt);
+        fields.next_row();
+        fields.place(prevod("date"), datum);
+        fields.place(prevod("base_amount"), osnovica);
+        fields.place(prevod("vat_percent", "VAT %"), procenat);
+        fields.next_row();
+        fields.place(prevod("vat_amount", "VAT Amount"), pdv);
+        fields.place(prevod("total_amount"), ukupno);
+        fields.place(prevod("kategorija"), kategorija);
+        fields.next_row();
+        fields.place(prevod("value_date"), valuta);
+        fields.place(prevod("status"), status);
+        fields.place(prevod("bank_account"), racun);
     }
     FinanceForm result;
     auto* refusal = new QLabel(&window);

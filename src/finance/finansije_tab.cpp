@@ -29,6 +29,7 @@
 #include "finance/finansije_dialogs.h"
 #include "finance/multi_item.h"
 #include "finance/finance_changes.h"
+#include "finance/ui/page_widgets.h"
 #include "ui/rows_model.h"
 #include "i18n/jezici.h"
 #include "masterdata/product_refs.h"
@@ -38,7 +39,6 @@
 #include "ui/busy_cursor.h"
 #include "ui/progress_dialog.h"
 #include "ui/first_show.h"
-#include "ui/status_line.h"
 
 namespace vlx::finance {
 
@@ -103,16 +103,7 @@ void FinansijeTab::build_form(EntryForm& f, QWidget* parent) {
     auto* frame = new QGroupBox(prevod(prihod ? "dodavanje_prihoda" : "dodavanje_rashoda"), parent);
     frame->setObjectName(prihod ? "prihod_form" : "rashod_form");
     auto* grid = new QGridLayout(frame);
-    int row = 0, column = 0;
-    const auto place = [&](const QString& label, QWidget* w) {
-        grid->addWidget(new QLabel(label + ":", frame), row, column);
-        grid->addWidget(w, row, column + 1);
-        column += 2;
-    };
-    const auto next_row = [&] {
-        ++row;
-        column = 0;
-    };
+    FieldGrid fields(grid, frame);
     const auto entry = [&](int width, const QString& text = {}) {
         auto* e = new QLineEdit(text, frame);
         e->setMinimumWidth(width * 6);
@@ -130,40 +121,40 @@ void FinansijeTab::build_form(EntryForm& f, QWidget* parent) {
     f.tip_proizvoda = choice(false, {"Material", "Finished goods"});
     f.subjekt = choice(true);
     f.subjekt->setMinimumContentsLength(35);
-    place(prevod("opis"), f.opis);
-    place(prevod("sifra_proizvoda"), f.sifra);
-    place(prevod("tip_proizvoda"), f.tip_proizvoda);
-    place(prevod(prihod ? "kupac" : "dobavljac"), f.subjekt);
-    next_row();
+    fields.place(prevod("opis"), f.opis);
+    fields.place(prevod("sifra_proizvoda"), f.sifra);
+    fields.place(prevod("tip_proizvoda"), f.tip_proizvoda);
+    fields.place(prevod(prihod ? "kupac" : "dobavljac"), f.subjekt);
+    fields.next_row();
     f.datum = entry(15, today());
     f.osnovica = entry(15);
     f.pdv_procenat = entry(10, "20");
-    place(prevod("datum"), f.datum);
+    fields.place(prevod("datum"), f.datum);
     if (prihod) {
-        place(prevod("osnovica") + cur, f.osnovica);
+        fields.place(prevod("osnovica") + cur, f.osnovica);
         auto* note = new QLabel("(" + prevod("ukupan_iznos_po_transakciji") + ")", frame);
         note->setStyleSheet("color: grey; font-family: Arial; font-size: 8pt;");
-        grid->addWidget(note, row, column++);
+        fields.add(note);
     } else {
-        place(prevod("osnovica_rsd"), f.osnovica);
+        fields.place(prevod("osnovica_rsd"), f.osnovica);
     }
-    place(prevod("pdv_procenat"), f.pdv_procenat);
-    next_row();
+    fields.place(prevod("pdv_procenat"), f.pdv_procenat);
+    fields.next_row();
     f.pdv = entry(15);
     f.ukupno = entry(15);
     f.racun = choice(true);
     f.racun->setMinimumContentsLength(35);
-    place(prihod ? prevod("pdv") + cur : prevod("pdv_rsd"), f.pdv);
-    place(prihod ? prevod("ukupan_iznos") + cur : prevod("ukupan_iznos_rsd"), f.ukupno);
-    place(prevod("bankovni_racun"), f.racun);
-    next_row();
+    fields.place(prihod ? prevod("pdv") + cur : prevod("pdv_rsd"), f.pdv);
+    fields.place(prihod ? prevod("ukupan_iznos") + cur : prevod("ukupan_iznos_rsd"), f.ukupno);
+    fields.place(prevod("bankovni_racun"), f.racun);
+    fields.next_row();
     if (!prihod) {
         f.kategorija = choice(true, {"Materijal", "Usluge", "Oprema", "Marketing", "Ostalo"});
         f.kategorija->setCurrentText({});
-        place(prevod("kategorija"), f.kategorija);
+        fields.place(prevod("kategorija"), f.kategorija);
     }
     f.valuta = entry(15, to_qstring(company_currency()));
-    place(prevod("valuta_placanja"), f.valuta);
+    fields.place(prevod("valuta_placanja"), f.valuta);
     f.status = choice(false);
     if (prihod) {
         f.status->addItem(prevod("collected"), to_qstring(COLLECTED));
@@ -173,15 +164,12 @@ void FinansijeTab::build_form(EntryForm& f, QWidget* parent) {
         f.status->addItem(prevod("not_paid"), to_qstring(NOT_PAID));
     }
     f.status->setCurrentIndex(1);
-    place(prevod("status"), f.status);
-    next_row();
+    fields.place(prevod("status"), f.status);
+    fields.next_row();
 
     auto* buttons = new QHBoxLayout;
     const auto button = [&](const char* key, auto slot) {
-        auto* b = new QPushButton(prevod(key), frame);
-        b->setObjectName(QString(prihod ? "prihod_" : "rashod_") + key);
-        connect(b, &QPushButton::clicked, this, slot);
-        buttons->addWidget(b);
+        key_button(frame, buttons, key, this, slot, QString(prihod ? "prihod_" : "rashod_") + key);
     };
     button("izracunaj_pdv", [this, prihod] { prihod ? izracunaj_prihod_pdv() : izracunaj_rashod_pdv(); });
     button(prihod ? "dodaj_prihod" : "dodaj_rashod", [this, prihod] { prihod ? dodaj_prihod() : dodaj_rashod(); });
@@ -190,7 +178,7 @@ void FinansijeTab::build_form(EntryForm& f, QWidget* parent) {
     button("izmeni_dugme", [this, prihod] { prihod ? izmeni_prihod() : izmeni_rashod(); });
     if (prihod) button("obrisi_prihod", [this] { obrisi_prihod(); });
     buttons->addStretch(1);
-    grid->addLayout(buttons, row, 0, 1, 8);
+    grid->addLayout(buttons, fields.row(), 0, 1, 8);
     parent->layout()->addWidget(frame);
 
     EntryForm* form = &f;
@@ -206,12 +194,7 @@ void FinansijeTab::create_tab(vlx::ui::Notebook* notebook) {
     build_form(rashod_, content);
 
     auto* row = new QHBoxLayout;
-    const auto button = [&](const char* key, auto slot) {
-        auto* b = new QPushButton(prevod(key), content);
-        b->setObjectName(key);
-        connect(b, &QPushButton::clicked, this, slot);
-        row->addWidget(b);
-    };
+    const auto button = [&](const char* key, auto slot) { key_button(content, row, key, this, slot); };
     button("obrisi_finansiju", [this] { obrisi_finansiju(); });
     button("osvezi_finansije", [this] { refresh_finansije(); });
     button("osvezi_podatke", [this] { refresh_dropdowns(); });
@@ -381,24 +364,12 @@ Choices FinansijeTab::choices() const {
     return Choices{customer_choices(list_of(DataSetId::kupci)), account_choices(list_of(DataSetId::bankovni_racuni))};
 }
 
-core::Status FinansijeTab::run(const core::Operation& operation, bool* accounts_moved) {
-    return context_.sets->run([&](const core::LoadedSets& held) -> core::Result<core::Change> {
-        auto change = operation(held);
-        if (change && accounts_moved) *accounts_moved = change->changes(DataSetId::bankovni_racuni);
-        return change;
-    });
-}
-
-bool FinansijeTab::shown_refusal(const core::Status& ran, std::string_view warning_key) {
-    if (ran) return false;
-    const core::Failure& f = ran.error();
-    if (f.key == core::NOT_SAVED_KEY) {
-        show_message(to_qstring(poruka(core::Failure{"promena_nije_sacuvana", Json{{"e", core::text_of(f.params, "e")}},
-                                                     "The change was not saved: {e}"})),
-                     "error");
-    } else {
-        show_message(to_qstring(poruka(f)), !warning_key.empty() && f.key == warning_key ? "warning" : "error");
-    }
+template <class Shown>
+bool FinansijeTab::shown_failure(const core::Committed<Shown>& committed, std::string_view warning_key) {
+    if (committed) return false;
+    const core::Failure& f = committed.error();
+    const bool warning = committed.refused && !warning_key.empty() && f.key == warning_key;
+    show_message(to_qstring(poruka(f)), warning ? "warning" : "error");
     return true;
 }
 
@@ -424,9 +395,9 @@ void FinansijeTab::dodaj(EntryForm& f) {
 
     const std::string datum = now_text();
     const core::LogEntry log = addition_log(f.vrsta, r);
-    if (shown_refusal(run([&](const core::LoadedSets& held) { return add_record(held, r, log, datum); }),
-                      "nema_bankovnih_racuna"))
-        return;
+    const auto added =
+            core::commit(*context_.sets, [&](const core::LoadedSets& held) { return add_record(held, r, log, datum); });
+    if (shown_failure(added, "nema_bankovnih_racuna")) return;
     if (context_.refresh_all) context_.refresh_all();
     ask_bank_page_refresh();
     ocisti(f);
@@ -485,13 +456,12 @@ void FinansijeTab::obrisi_finansiju() {
                                   {"iznos", total.toStdString()},
                                   {"tab", TAB_FINANSIJE}}};
     const std::string datum = now_text();
-    bool accounts = false;
-    if (shown_refusal(run([&](const core::LoadedSets& held) { return delete_record(held, *id, log, datum); },
-                          &accounts)))
-        return;
+    const auto deleted = core::commit(
+            *context_.sets, [&](const core::LoadedSets& held) { return delete_record(held, *id, log, datum); });
+    if (shown_failure(deleted)) return;
     refresh_finansije();
     if (context_.refresh_all) context_.refresh_all();
-    if (accounts) ask_bank_page_refresh();
+    if (deleted.shown.accounts_moved) ask_bank_page_refresh();
     show_message(prevod("finansija") + " '" + opis + "' " + prevod("je_uspesno_obrisana"), "success");
 }
 
@@ -500,8 +470,7 @@ void FinansijeTab::promeni_status(const std::string& transaction_id, const std::
     const auto status_change = [&](const core::LoadedSets& held) {
         return change_status(held, transaction_id, novi_status, datum);
     };
-    if (shown_refusal(run(status_change), "bankovni_racun_nije_pronadjen"))
-        return;
+    if (shown_failure(core::commit(*context_.sets, status_change), "bankovni_racun_nije_pronadjen")) return;
     if (context_.refresh_all)
         context_.refresh_all();
     else
@@ -531,19 +500,19 @@ void FinansijeTab::izmeni(Vrsta vrsta) {
     // The record as held when the change runs: the list may have been
     // reloaded while the window was open, or changed on another workstation.
     const std::string datum = now_text();
-    bool accounts = false;
-    const auto ran = run(
-            [&](const core::LoadedSets& held) { return edit_record(held, *id, vrsta, *saved_form, datum); }, &accounts);
-    if (!ran && ran.error().key == "molimo_unesite_ispravne_brojcani_vrednosti") {
-        std::cout << "[ERROR] save_changes: " << ran.error().text() << std::endl;
+    const auto edited = core::commit(*context_.sets, [&](const core::LoadedSets& held) {
+        return edit_record(held, *id, vrsta, *saved_form, datum);
+    });
+    if (!edited && edited.refused && edited.error().key == "molimo_unesite_ispravne_brojcani_vrednosti") {
+        std::cout << "[ERROR] save_changes: " << edited.error().text() << std::endl;
         return;
     }
-    if (shown_refusal(ran)) return;
+    if (shown_failure(edited)) return;
     if (context_.refresh_all)
         context_.refresh_all();
     else
         refresh_finansije();
-    if (accounts) ask_bank_page_refresh();
+    if (edited.shown.accounts_moved) ask_bank_page_refresh();
     show_message(prevod(vrsta == Vrsta::prihod ? "prihod" : "rashod") + " " + prevod("uspesno_azuriran"), "success");
 }
 
@@ -667,7 +636,9 @@ bool FinansijeTab::zavrsi_vise_stavki(Vrsta vrsta, const Json& items) {
     const std::string datum = now_text();
     const Json r = build_multi_record(vrsta, items, form, core::generate_transaction_id("FIN"), datum);
     const core::LogEntry log = multi_item_log(vrsta, r, items.size());
-    if (shown_refusal(run([&](const core::LoadedSets& held) { return add_record(held, r, log, datum); }))) return false;
+    const auto added =
+            core::commit(*context_.sets, [&](const core::LoadedSets& held) { return add_record(held, r, log, datum); });
+    if (shown_failure(added)) return false;
     if (context_.refresh_all) context_.refresh_all();
     ask_bank_page_refresh();
     show_message(prevod(prihod ? "uspesno_dodato_stavki_prihod" : "uspesno_dodato_stavki_rashod") + ": " +
@@ -677,15 +648,7 @@ bool FinansijeTab::zavrsi_vise_stavki(Vrsta vrsta, const Json& items) {
 }
 
 void FinansijeTab::show_message(const QString& message, const QString& message_type, int duration) {
-    if (!status_label_) return;
-    QString colour = "black";
-    if (message_type == "info") colour = "blue";
-    if (message_type == "warning") colour = "orange";
-    if (message_type == "error") colour = "red";
-    if (message_type == "success") colour = "green";
-    status_label_->setStyleSheet("color: " + colour + ";");
-    status_label_->setText(message);
-    vlx::ui::clear_status_after(status_label_, duration);
+    show_status(status_label_, message, message_type, duration);
 }
 
 }  // namespace vlx::finance

@@ -127,13 +127,11 @@ private:
     const Json* record_by_id(const std::string& id) const;
     // The held set when it is a list, else an empty list.
     const Json& list_of(core::DataSetId id) const;
-    // Runs a change through the owner: the records, the accounts when money
-    // moved and the log entry in one commit. `accounts_moved` tells whether
-    // the accounts were among them.
-    core::Status run(const core::Operation& operation, bool* accounts_moved = nullptr);
-    // Shows a refusal or failure of `run` (warning_key's refusal as a
-    // warning); true when there was one.
-    bool shown_refusal(const core::Status& ran, std::string_view warning_key = {});
+    // Shows why a commit stored nothing, as an error: the operation's own
+    // refusal (that of `warning_key` as a warning) or the store's failure;
+    // true when there was one.
+    template <class Shown>
+    bool shown_failure(const core::Committed<Shown>& committed, std::string_view warning_key = {});
     void ask_bank_page_refresh();
     Choices choices() const;
 

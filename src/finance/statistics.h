@@ -1,8 +1,8 @@
-// The statistics over the whole system: the ten data sets it reads, the one
-// rule by which every amount is read, the fourteen sections of figures with
-// their fallbacks, the detailed financial analysis with the work-order
-// figures, and the report lines the page, the PDF and the workbook show.
-// Everything here reads data and returns values; nothing is written.
+// The figures of the statistics over the whole system: the ten data sets it
+// reads, the one rule by which every amount is read, the fourteen sections of
+// figures with their fallbacks, and the detailed financial analysis with the
+// work-order figures. Everything here reads data and returns values; nothing
+// is written. The text shown of them is in statistics_report.h.
 #pragma once
 
 #include <cstdint>
@@ -43,9 +43,6 @@ inline constexpr std::string_view NAZIV = "naziv";
 
 // The company name when the record has none.
 inline constexpr std::string_view DEFAULT_COMPANY_NAME = "Velmora";
-
-// One line of 50 "=".
-std::string separator();
 
 // The number rule: an absent field is 0; a number is read as it is; a text
 // holding a decimal number with a decimal point (optional sign and exponent,
@@ -111,6 +108,8 @@ struct NetProfitFigures {
 struct StoredSum {
     double value = 0;
     bool whole = true;
+    // A whole sum without decimals, else the shortest form that reads back
+    // (with ".0" where that has no point), as the analysis shows it.
     std::string text() const;
 };
 struct ProductionFigures {
@@ -132,25 +131,5 @@ struct DetailedAnalysis {
 // A completed order counts what it really made (`completed_qty`) where the
 // completion recorded it, else its `production_qty`.
 core::Result<DetailedAnalysis> detaljna_analiza(const Json& finansije, const Json& work_orders);
-
-// Local time "%Y-%m-%d %H:%M:%S".
-std::string timestamp_now();
-
-// The lines of the statistics report (no line break inside a line). The
-// company name is the record's `naziv`, Velmora when it has none; amounts
-// in the company currency through format_valuta.
-std::vector<std::string> statistics_report_lines(const Json& stats, const Json& company,
-                                                 std::string_view timestamp);
-// The lines of the detailed analysis, all in English.
-std::vector<std::string> detailed_analysis_lines(const DetailedAnalysis& analysis, std::string_view timestamp);
-
-// Lines joined by "\n", none after the last.
-std::string join_lines(const std::vector<std::string>& lines);
-
-// The whole panel texts the page shows: the report, or "Error loading
-// statistics: " and the error; the analysis, or "Error loading detailed
-// financial analysis: " and the error.
-std::string statistics_panel_text(const StatisticsInputs& in, const Json& company, std::string_view timestamp);
-std::string detailed_panel_text(const Json& finansije, const Json& work_orders, std::string_view timestamp);
 
 }  // namespace vlx::finance::stats

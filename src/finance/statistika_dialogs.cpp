@@ -1,6 +1,7 @@
 #include "finance/statistika_dialogs.h"
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <QFont>
@@ -44,6 +45,20 @@ QPushButton* close_button(QWidget* window) {
     button->setObjectName("close");
     QObject::connect(button, &QPushButton::clicked, window, &QWidget::close);
     return button;
+}
+
+// The foot of a report window: the PDF export button, which runs `on_export`,
+// at the left and the close button at the right.
+template <class OnExport>
+void add_export_row(QWidget* window, QVBoxLayout* layout, OnExport on_export) {
+    auto* buttons = new QHBoxLayout;
+    auto* export_button = new QPushButton(prevod("export_pdf"), window);
+    export_button->setObjectName("export_pdf");
+    QObject::connect(export_button, &QPushButton::clicked, window, std::move(on_export));
+    buttons->addWidget(export_button);
+    buttons->addStretch(1);
+    buttons->addWidget(close_button(window));
+    layout->addLayout(buttons);
 }
 
 std::string figure(const Json& record, const char* section, const char* name) {
@@ -117,16 +132,8 @@ QWidget* open_system_overview_window(QWidget* parent, const Json& report, vlx::u
                   {i18n::get_prevod("no_validation_errors", "[OK] No validation errors!")});
     layout->addWidget(tabs, 1);
 
-    auto* buttons = new QHBoxLayout;
-    auto* export_button = new QPushButton(prevod("export_pdf"), window);
-    export_button->setObjectName("export_pdf");
-    QObject::connect(export_button, &QPushButton::clicked, window, [dialogs] {
-        dialogs->info(prevod("export"), prevod("pdf_export_nije_dostupan"));
-    });
-    buttons->addWidget(export_button);
-    buttons->addStretch(1);
-    buttons->addWidget(close_button(window));
-    layout->addLayout(buttons);
+    add_export_row(window, layout,
+                   [dialogs] { dialogs->info(prevod("export"), prevod("pdf_export_nije_dostupan")); });
     window->show();
     return window;
 }
@@ -167,10 +174,7 @@ QWidget* open_financial_report_window(QWidget* parent, const Json& report, vlx::
     tabs->addTab(new QWidget, prevod("profitability"));
     layout->addWidget(tabs, 1);
 
-    auto* buttons = new QHBoxLayout;
-    auto* export_button = new QPushButton(prevod("export_pdf"), window);
-    export_button->setObjectName("export_pdf");
-    QObject::connect(export_button, &QPushButton::clicked, window, [dialogs, base_dir] {
+    add_export_row(window, layout, [dialogs, base_dir] {
         auto path = stats::export_financial_pdf_path(base_dir.toStdString(), stats::file_stamp_now());
         if (!path) {
             dialogs->error(prevod("greska"), prevod("greska_pri_exportu_pdf") + ": " + to_qstring(path.error().text()));
@@ -178,10 +182,6 @@ QWidget* open_financial_report_window(QWidget* parent, const Json& report, vlx::
         }
         dialogs->info(prevod("info"), prevod("pdf_export_nije_dostupan") + ": " + to_qstring(*path));
     });
-    buttons->addWidget(export_button);
-    buttons->addStretch(1);
-    buttons->addWidget(close_button(window));
-    layout->addLayout(buttons);
     window->show();
     return window;
 }

@@ -4,6 +4,8 @@
 #include "finance/statistika_tab.h"
 
 #include <algorithm>
+#include <functional>
+#include <vector>
 
 #include <QDir>
 #include <QFileInfo>
@@ -20,7 +22,7 @@
 #include "core/text.h"
 #include "core/utils.h"
 #include "core/utils_storage.h"
-#include "finance/statistics.h"
+#include "finance/statistics_report.h"
 #include "finance/statistika_dialogs.h"
 #include "i18n/jezici.h"
 #include "ui/dialogs.h"
@@ -35,11 +37,32 @@ namespace {
 using core::to_qstring;
 using i18n::prevod;
 
-QPushButton* add_button(QWidget* parent, QHBoxLayout* row, const QString& text, const char* name) {
-    auto* button = new QPushButton(text, parent);
-    button->setObjectName(name);
-    row->addWidget(button);
-    return button;
+// A button of such a box: its text, its object name and what it runs.
+struct BoxButton {
+    QString text;
+    const char* name;
+    std::function<void()> action;
+};
+
+// A titled box at the end of `layout`, `margins` around it, holding the
+// buttons in a row in their order; each runs its action while `page` lives.
+void add_button_box(QWidget* page, QVBoxLayout* layout, const QString& title, const QMargins& margins,
+                    const std::vector<BoxButton>& buttons) {
+    auto* box = new QGroupBox(title, page);
+    auto* row = new QHBoxLayout(box);
+    row->setContentsMargins(10, 10, 10, 10);
+    row->setSpacing(5);
+    for (const BoxButton& b : buttons) {
+        auto* button = new QPushButton(b.text, box);
+        button->setObjectName(b.name);
+        QObject::connect(button, &QPushButton::clicked, page, b.action);
+        row->addWidget(button);
+    }
+    row->addStretch(1);
+    auto* around = new QHBoxLayout;
+    around->setContentsMargins(margins);
+    around->addWidget(box);
+    layout->addLayout(around);
 }
 
 // Every set comes from the loaded sets, which read again only what someone
@@ -98,32 +121,16 @@ void StatistikaTab::create_tab(vlx::ui::Notebook* notebook) {
     heading->setContentsMargins(0, 20, 0, 20);
     layout->addWidget(heading);
 
-    auto* controls = new QGroupBox(prevod("kontrole"), page_);
-    auto* controls_row = new QHBoxLayout(controls);
-    controls_row->setContentsMargins(10, 10, 10, 10);
-    controls_row->setSpacing(5);
-    auto* refresh = add_button(controls, controls_row, prevod("osvezi_statistike"), "osvezi_statistike");
-    auto* excel = add_button(controls, controls_row, prevod("export_excel"), "export_excel");
-    auto* pdf = add_button(controls, controls_row, prevod("export_pdf"), "export_pdf");
-    auto* detailed = add_button(controls, controls_row, prevod("detaljne_statistike"), "detaljne_statistike");
-    controls_row->addStretch(1);
-    auto* controls_margin = new QHBoxLayout;
-    controls_margin->setContentsMargins(20, 10, 20, 10);
-    controls_margin->addWidget(controls);
-    layout->addLayout(controls_margin);
-
-    auto* reports = new QGroupBox(prevod("sveobuhvatni_izveštaji"), page_);
-    auto* reports_row = new QHBoxLayout(reports);
-    reports_row->setContentsMargins(10, 10, 10, 10);
-    reports_row->setSpacing(5);
-    auto* overview = add_button(reports, reports_row, prevod("pregled_sistema"), "pregled_sistema");
-    auto* chain = add_button(reports, reports_row, "🔗 " + prevod("lanac_materijala"), "lanac_materijala");
-    auto* financial = add_button(reports, reports_row, prevod("finansijski_izveštaj"), "finansijski_izvestaj");
-    reports_row->addStretch(1);
-    auto* reports_margin = new QHBoxLayout;
-    reports_margin->setContentsMargins(10, 5, 10, 5);
-    reports_margin->addWidget(reports);
-    layout->addLayout(reports_margin);
+    add_button_box(page_, layout, prevod("kontrole"), QMargins(20, 10, 20, 10),
+                   {{prevod("osvezi_statistike"), "osvezi_statistike", [this] { refresh_statistike(); }},
+                    {prevod("export_excel"), "export_excel", [this] { export_statistika_excel(); }},
+                    {prevod("export_pdf"), "export_pdf", [this] { export_statistika_pdf(); }},
+                    {prevod("detaljne_statistike"), "detaljne_statistike",
+                     [this] { refresh_detaljna_finansijska_statistika(); }}});
+    add_button_box(page_, layout, prevod("sveobuhvatni_izveštaji"), QMargins(10, 5, 10, 5),
+                   {{prevod("pregled_sistema"), "pregled_sistema", [this] { show_system_overview_report(); }},
+                    {"🔗 " + prevod("lanac_materijala"), "lanac_materijala", [this] { show_material_chain_report(); }},
+                    {prevod("finansijski_izveštaj"), "finansijski_izvestaj", [this] { show_financial_report(); }}});
 
     statistika_text_ = new QPlainTextEdit(page_);
     statistika_text_->setObjectName("statistika_text");
@@ -135,14 +142,6 @@ void StatistikaTab::create_tab(vlx::ui::Notebook* notebook) {
     text_margin->setContentsMargins(20, 10, 20, 10);
     text_margin->addWidget(statistika_text_);
     layout->addLayout(text_margin, 1);
-
-    QObject::connect(refresh, &QPushButton::clicked, page_, [this] { refresh_statistike(); });
-    QObject::connect(excel, &QPushButton::clicked, page_, [this] { export_statistika_excel(); });
-    QObject::connect(pdf, &QPushButton::clicked, page_, [this] { export_statistika_pdf(); });
-    QObject::connect(detailed, &QPushButton::clicked, page_, [this] { refresh_detaljna_finansijska_statistika(); });
-    QObject::connect(overview, &QPushButton::clicked, page_, [this] { show_system_overview_report(); });
-    QObject::connect(chain, &QPushButton::clicked, page_, [this] { show_material_chain_report(); });
-    QObject::connect(financial, &QPushButton::clicked, page_, [this] { show_financial_report(); });
 
     first_show_.fill(context_, notebook, page_, [this] { refresh_statistike(); });
 }

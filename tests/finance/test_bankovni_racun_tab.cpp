@@ -157,7 +157,8 @@ TEST_F(BankovniRacunTabTest, RefreshShowsWhatAnotherWorkstationStored) {
     // Another workstation, open since before, pays 50 in and opens 160-2.
     vlx::core::LoadedSets other;
     other.load();
-    ASSERT_TRUE(other.run([](const vlx::core::LoadedSets& held) { return deposit(held, "160-1", 50, now_text()); }));
+    ASSERT_TRUE(vlx::core::commit(other,
+                                  [](const vlx::core::LoadedSets& held) { return deposit(held, "160-1", 50, now_text()); }));
     const NewAccountForm form{"160-2", "Banka", "Devizni", "0", "EUR", true};
     ASSERT_TRUE(other.run([&](const vlx::core::LoadedSets& held) { return open_account(held, form); }));
     EXPECT_EQ(tab_->model()->rowCount(), 1);

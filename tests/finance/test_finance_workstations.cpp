@@ -79,22 +79,31 @@ Act set_status(const std::string& id, const std::string& status) {
 Act erase_record(const std::string& id) {
     return [=](core::LoadedSets& sets) {
         const core::LogEntry log{"Brisanje", "Obrisana finansija: " + id, Json{{"transaction_id", id}}};
-        return sets.run([&](const core::LoadedSets& held) { return delete_record(held, id, log, kNow); });
+        return core::commit(sets, [&](const core::LoadedSets& held) { return delete_record(held, id, log, kNow); })
+                .status;
     };
 }
 
-// The edit window opened on the record as this side holds it.
+// The edit window's form opened on the record as `sets` holds it, changed.
+std::pair<Vrsta, FinanceForm> edit_window(const core::LoadedSets& sets, const std::string& id,
+                                          const std::function<void(FinanceForm&)>& change) {
+    FinanceForm form;
+    Vrsta vrsta = Vrsta::prihod;
+    for (const Json& r : sets.get(DataSetId::finansije))
+        if (core::text_of(r, "id") == id) {
+            vrsta = vrsta_of(r);
+            form = edit_form_of(r, vrsta);
+        }
+    change(form);
+    return {vrsta, form};
+}
+
 Act edit(const std::string& id, std::function<void(FinanceForm&)> change) {
     return [=](core::LoadedSets& sets) {
-        FinanceForm form;
-        Vrsta vrsta = Vrsta::prihod;
-        for (const Json& r : sets.get(DataSetId::finansije))
-            if (core::text_of(r, "id") == id) {
-                vrsta = vrsta_of(r);
-                form = edit_form_of(r, vrsta);
-            }
-        change(form);
-        return sets.run([&](const core::LoadedSets& held) { return edit_record(held, id, vrsta, form, kNow); });
+        const auto opened = edit_window(sets, id, change);
+        return core::commit(sets, [&](const core::LoadedSets& held) {
+                   return edit_record(held, id, opened.first, opened.second, kNow);
+               }).status;
     };
 }
 
@@ -113,7 +122,8 @@ Act drop_account(const std::string& broj) {
 
 Act pay_in(const std::string& broj, double iznos) {
     return [=](core::LoadedSets& sets) {
-        return sets.run([&](const core::LoadedSets& held) { return deposit(held, broj, iznos, kNow); });
+        return core::commit(sets, [&](const core::LoadedSets& held) { return deposit(held, broj, iznos, kNow); })
+                .status;
     };
 }
 
@@ -239,6 +249,61 @@ TEST_F(FinanceWorkstations, BothSidesChangesAreStored) {
          2},
     };
     test::expect_each_both_stored(cases, [this] { seed(); });
+}
+
+// The page shows what the stored computation did: a deposit computed again
+// over the other workstation's shows the balances it stored, and a change to
+// a record whether it moved money (the bank-accounts page is then redrawn).
+TEST_F(FinanceWorkstations, WhatAChangeShowsIsWhatItsStoredComputationDid) {
+    seed();
+    core::LoadedSets a, b;
+    a.load();
+    b.load();
+    ASSERT_TRUE(pay_in("160-1", 10)(a));
+    const auto paid = core::commit(b, [](const core::LoadedSets& held) { return deposit(held, "160-1", 25, kNow); });
+    ASSERT_TRUE(paid);
+    EXPECT_DOUBLE_EQ(paid.shown.staro_stanje, 1010);
+    EXPECT_DOUBLE_EQ(paid.shown.novo_stanje, 1035);
+    EXPECT_DOUBLE_EQ(balance("160-1"), 1035);
+
+    using Shown = core::Committed<RecordShown>;
+    const auto erased = [](const std::string& id) {
+        return [id](core::LoadedSets& sets) {
+            return core::commit(sets, [&](const core::LoadedSets& held) { return delete_record(held, id, {}, kNow); });
+        };
+    };
+    const auto edited = [](const std::string& id, std::function<void(FinanceForm&)> change) {
+        return [id, change](core::LoadedSets& sets) {
+            const auto opened = edit_window(sets, id, change);
+            return core::commit(sets, [&](const core::LoadedSets& held) {
+                return edit_record(held, id, opened.first, opened.second, kNow);
+            });
+        };
+    };
+    struct Case {
+        const char* name;
+        std::function<Shown(core::LoadedSets&)> act;
+        bool moved;
+    };
+    const std::vector<Case> cases = {
+        {"uncollected income deleted", erased("PRI_1"), false},
+        {"paid expense deleted", erased("RAS_1"), true},
+        {"uncollected income described anew", edited("PRI_1", [](FinanceForm& f) { f.opis = "Prodaja"; }), false},
+        {"paid expense described anew", edited("RAS_1", [](FinanceForm& f) { f.opis = "Folija"; }), false},
+        {"paid expense's total changed", edited("RAS_1", [](FinanceForm& f) { f.ukupan_iznos = "80"; }), true},
+        {"income collected in the edit window", edited("PRI_1", [](FinanceForm& f) { f.status = "Collected"; }), true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        seed();
+        const Json accounts_before = stored_set(DataSetId::bankovni_racuni);
+        core::LoadedSets sets;
+        sets.load();
+        const Shown done = c.act(sets);
+        ASSERT_TRUE(done);
+        EXPECT_EQ(done.shown.accounts_moved, c.moved);
+        EXPECT_EQ(stored_set(DataSetId::bankovni_racuni) != accounts_before, c.moved);
+    }
 }
 
 TEST_F(FinanceWorkstations, AChangeThatNoLongerHoldsIsRefusedWithNothingWritten) {

@@ -286,6 +286,34 @@ TEST_F(FinansijeTabTest, FailedRecordSaveStoresNeitherRecordNorPostingAndReports
     EXPECT_EQ(tab_->prihod_form().opis->text(), "Prodaja");
 }
 
+// A status change onto an account that is gone is the operation's refusal,
+// a warning; the same change that the store fails to write is an error with
+// the store's reason, and nothing of it is stored.
+TEST_F(FinansijeTabTest, AStatusChangeTellsItsOwnRefusalFromAFailedSave) {
+    vlx::test::seed(DataSetId::bankovni_racuni, Json::array({bank_account("1", 50, false)}));
+    const auto income = [](const char* id, const char* account) {
+        return Json{{"id", id},           {"tip", "PRIHOD"},       {"opis", id},
+                    {"ukupan_iznos", 80.0}, {"bankovni_racun", account}, {"status", "Not Collected"}};
+    };
+    vlx::test::seed(DataSetId::finansije, Json::array({income("PRI_1", "B - 9"), income("PRI_2", "B - 1")}));
+    open();
+    tab_->promeni_status("PRI_1", "Collected");
+    EXPECT_EQ(tab_->status_label()->styleSheet(), "color: orange;");
+    EXPECT_TRUE(tab_->status_label()->text().contains("9")) << tab_->status_label()->text().toStdString();
+
+    {
+        SQLite::Database db(workdir_->file("velmora.db"), SQLite::OPEN_READWRITE);
+        for (const char* event : {"INSERT", "UPDATE", "DELETE"})
+            db.exec(std::string("CREATE TRIGGER block_finansije_") + event + " BEFORE " + event +
+                    " ON finansije BEGIN SELECT RAISE(ABORT, 'blocked'); END;");
+    }
+    tab_->promeni_status("PRI_2", "Collected");
+    EXPECT_EQ(tab_->status_label()->styleSheet(), "color: red;");
+    EXPECT_TRUE(tab_->status_label()->text().contains("blocked")) << tab_->status_label()->text().toStdString();
+    EXPECT_EQ(stored(DataSetId::finansije)[1]["status"], "Not Collected");
+    EXPECT_DOUBLE_EQ(balance(), 50);
+}
+
 TEST_F(FinansijeTabTest, ARecordAddedHereAddsItsRowAndASearchedListIsDrawnWholeAgain) {
     vlx::test::seed(DataSetId::bankovni_racuni, Json::array({bank_account("160-1", 100, false)}));
     vlx::test::seed(DataSetId::kupci, Json::array({{{"naziv", "Kupac A"}}}));

@@ -1,6 +1,6 @@
-// The statistics over literal data sets: the number rule, the vocabulary of
-// the finance records, the per-section fallbacks, the detailed analysis and
-// the report lines as the panel shows them.
+// The figures of the statistics over literal data sets: the number rule, the
+// vocabulary of the finance records, the per-section fallbacks and the
+// detailed analysis with the work-order figures.
 #include "finance/statistics.h"
 
 #include <algorithm>
@@ -9,16 +9,12 @@
 #include <tuple>
 #include <vector>
 
-#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include "i18n/jezici.h"
 
 namespace vlx::finance::stats {
 namespace {
-
-using ::testing::Contains;
-using ::testing::HasSubstr;
 
 class StatisticsTest : public ::testing::Test {
 protected:
@@ -199,15 +195,6 @@ TEST_F(StatisticsTest, ComputationCases) {
     }
 }
 
-TEST_F(StatisticsTest, NullStockQuantityFailsTheWholePage) {
-    StatisticsInputs in;
-    in.zalihe = Json{{"000123", {{"kolicina", nullptr}, {"cena", 2}}}};
-    EXPECT_FALSE(izracunaj_statistike(in).ok());
-    const std::string text = statistics_panel_text(in, Json::object(), "2026-01-01 10:00:00");
-    EXPECT_EQ(text.rfind("Error loading statistics: ", 0), 0U) << text;
-    EXPECT_THAT(text, HasSubstr("000123"));
-}
-
 TEST_F(StatisticsTest, WorkOrderFigures) {
     const Json finansije = Json::array();
     {
@@ -221,9 +208,6 @@ TEST_F(StatisticsTest, WorkOrderFigures) {
         EXPECT_EQ(p.total_qty.text(), "150");
         EXPECT_EQ(p.completed_qty.text(), "50");
         EXPECT_NEAR(p.efficiency, 100.0 / 3.0, 1e-9);
-        const auto lines = detailed_analysis_lines(*a, "t");
-        EXPECT_THAT(lines, Contains("• Production efficiency: 33.3%"));
-        EXPECT_THAT(lines, Contains("• Planned: 1 (50.0%)"));
     }
     {
         // A completed run of 10 that made 3 counts what it made.
@@ -240,50 +224,6 @@ TEST_F(StatisticsTest, WorkOrderFigures) {
             << "a quantity held as text fails the analysis";
     EXPECT_FALSE(detaljna_analiza(Json::array({"not a record"}), Json::array()).ok());
     EXPECT_FALSE(detaljna_analiza(Json::array({Json{{"tip", "PRIHOD"}, {"iznos", ""}}}), Json::array()).ok());
-}
-
-TEST_F(StatisticsTest, ReportLinesAsThePanelShowsThem) {
-    StatisticsInputs in;
-    in.finansije = Json::array({Json{{"tip", "PRIHOD"}, {"ukupan_iznos", 1000}, {"status", "Collected"}},
-                                Json{{"tip", "PRIHOD"}, {"ukupan_iznos", 200}, {"status", "Not Collected"}}});
-    in.zalihe = Json{{"000001", {{"kolicina", 1234.5}, {"cena", 1}}}};
-    const auto stats = izracunaj_statistike(in);
-    ASSERT_TRUE(stats.ok());
-    const auto lines = statistics_report_lines(*stats, Json{{"adresa", "x"}}, "2026-12-15 10:00:00");
-    EXPECT_THAT(lines, Contains("• Collected: RSD 1,000.00 (83.3%)"));
-    EXPECT_THAT(lines, Contains("• Uncollected: RSD 200.00 (16.7%)"));
-    EXPECT_THAT(lines, Contains("• Total quantity: 1234.50"));
-    EXPECT_THAT(lines, Contains("• Net profit (without VAT): RSD 1,200.00"));
-    EXPECT_EQ(lines.front(), "=== Velmora | " + i18n::get_prevod("velmora_kestrin") + " - SYSTEM STATISTICS ===");
-    EXPECT_EQ(lines[2], "Date: 2026-12-15 10:00:00");
-    EXPECT_EQ(lines[4], std::string(50, '='));
-    EXPECT_EQ(lines.back(), "• Net profit (without VAT): RSD 1,200.00");
-    EXPECT_EQ(lines[lines.size() - 4], "OVERALL STATISTICS");
-
-    const auto named = statistics_report_lines(*stats, Json{{"naziv", "Kartonaža"}}, "t");
-    EXPECT_EQ(named.front().rfind("=== Kartonaža | ", 0), 0U);
-
-    const auto empty = izracunaj_statistike(StatisticsInputs{});
-    const auto zero_lines = statistics_report_lines(*empty, Json::object(), "t");
-    EXPECT_THAT(zero_lines, Contains("• Total value: RSD 0.00"));
-    EXPECT_THAT(zero_lines, Contains("• Paid: RSD 0.00 (0.0%)"));
-    EXPECT_THAT(zero_lines, Contains("• VAT payable: RSD 0.00 (0.0% of collected VAT)"));
-    EXPECT_THAT(zero_lines, Contains("• Number of customers: 0"));
-}
-
-TEST_F(StatisticsTest, DetailedAnalysisWithoutWorkOrdersEndsWithTheMargin) {
-    const auto a = detaljna_analiza(Json::array(), Json::array());
-    ASSERT_TRUE(a.ok());
-    EXPECT_FALSE(a->proizvodnja);
-    const auto lines = detailed_analysis_lines(*a, "2026-12-15 10:00:00");
-    ASSERT_GE(lines.size(), 2U);
-    EXPECT_EQ(lines.front(), "=== DETAILED FINANCIAL ANALYSIS ===");
-    EXPECT_EQ(lines[lines.size() - 2], "• Profit margin (with VAT): 0.0%");
-    EXPECT_EQ(lines.back(), std::string(50, '='));
-    EXPECT_EQ(std::count(lines.begin(), lines.end(), "PRODUCTION ANALYSIS"), 0);
-
-    const std::string failed = detailed_panel_text(Json::array({1}), Json::array(), "t");
-    EXPECT_EQ(failed.rfind("Error loading detailed financial analysis: ", 0), 0U) << failed;
 }
 
 }  // namespace
