@@ -183,12 +183,15 @@ MainWindow::MainWindow(ui::RootWindow* root_window_in, MainWindowHooks hooks)
     user_manager = std::make_unique<core::UserManager>();
     sets_ = make_sets(hooks_);
     load_all_data();
+    // From here the texts and the currency follow the company record the
+    // window holds, not a read of the store of their own.
+    i18n::set_company_record_source([sets = sets_.get()] { return sets->get(DataSetId::podaci_firme); });
     create_gui();
     login_current_user();
     std::cout << "[OK] NO POPUPS FINAL application initialized!" << std::endl;
 }
 
-MainWindow::~MainWindow() = default;
+MainWindow::~MainWindow() { i18n::set_company_record_source({}); }
 
 void MainWindow::load_all_data() {
     if (sets_->version(DataSetId::cenovnik) == 0) {

@@ -117,9 +117,11 @@ private:
 // is empty. Throws when it cannot be built; the slot then stays empty.
 JezikSistem& get_jezik_sistem();
 
-// Where the singleton and the currency read the company record. The default
-// reads the stored record; tests hand in their own. An empty function puts
-// the default back.
+// Where the singleton and the currency read the company record: the main
+// window hands in the record it holds, tests their own. Until then (the
+// start before the window, tools without one) the stored record is read. An
+// empty function puts that default back. Called on the thread that owns the
+// source.
 using CompanyRecordSource = std::function<Json()>;
 void set_company_record_source(CompanyRecordSource source);
 Json read_company_record();

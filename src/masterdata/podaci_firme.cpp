@@ -39,7 +39,7 @@ Json load_podaci_firme(core::LoadedSets& sets) {
     if (held.is_object() && !held.empty()) return held;
     // Only into a store that holds none, also when another workstation
     // stored one meanwhile.
-    const auto stored = sets.run([](const core::LoadedSets& now) -> core::Result<core::Change> {
+    const auto stored = core::commit(sets, [](const core::LoadedSets& now) -> core::Result<core::Change> {
         core::Change change;
         const Json& record = now.get(id);
         if (!record.is_object() || record.empty()) change.set(id, default_podaci_firme());
@@ -57,12 +57,12 @@ Json shown_podaci_firme(const core::LoadedSets& sets) {
 }
 
 core::Status save_podaci_firme(core::LoadedSets& sets, const Json& podaci) {
-    auto saved = sets.run([&](const core::LoadedSets&) -> core::Result<core::Change> {
+    auto saved = core::commit(sets, [&](const core::LoadedSets&) -> core::Result<core::Change> {
         core::Change change;
         change.set(core::DataSetId::podaci_firme, podaci);
         return change;
     });
-    if (saved) return saved;
+    if (saved) return saved.status;
     const std::string error = reason_of(saved.error());
     std::cout << "Error čuvanju podataka firme: " << error << std::endl;
     return save_failure(error);
@@ -115,7 +115,7 @@ core::Result<SavedCompany> sacuvaj_podatke(core::LoadedSets& sets, const Company
     if (!sets.read_ok(id)) return save_failure("the stored record could not be read");
     // Merged into the record as stored when the operation is committed, so
     // the fields the form does not show keep another workstation's values.
-    const auto saved = sets.run([&](const core::LoadedSets& held) -> core::Result<core::Change> {
+    const auto saved = core::commit(sets, [&](const core::LoadedSets& held) -> core::Result<core::Change> {
         auto merged = merge_company_form(held.get(id), form);
         if (!merged) return merged.error();
         core::Change change;

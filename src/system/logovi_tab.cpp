@@ -187,7 +187,7 @@ bool LogoviTab::normalizuj_sacuvano() {
         // What another workstation stored since is read first; a change
         // meanwhile makes the owner read and normalise again.
         sets_.load_changed({DataSetId::logovi});
-        const Status stored = sets_.run(logovi::normalizuj_operacija(get_prevod("nepoznato"), now_text()));
+        const Status stored = core::commit(sets_, logovi::normalizuj_operacija(get_prevod("nepoznato"), now_text())).status;
         if (stored) return true;
         std::cout << get_prevod("greska_pri_cuvanju_logova") << ": " << stored.error().text() << std::endl;
     } catch (const std::exception& e) {
@@ -480,12 +480,12 @@ void LogoviTab::obrisi_sve_logove() {
 
     // The deletion and its own entry, together or not at all.
     sets_.load_changed({DataSetId::logovi});
-    const Status obrisano = sets_.run(logovi::obrisi_sve_operacija(
+    const Status obrisano = core::commit(sets_, logovi::obrisi_sve_operacija(
             {get_prevod("brisanje"),
              get_prevod("obrisani_svi_logovi") + " (" + std::to_string(n) + " " + get_prevod("zapisa") + ")",
              Json{{"korisnik", logovi::SISTEM},
                   {"razlog", get_prevod("rucno_brisanje_sa_sifrom")},
-                  {"sifra_korisnika", get_prevod("potvrdjena")}}}));
+                  {"sifra_korisnika", get_prevod("potvrdjena")}}})).status;
     if (!obrisano) {
         std::cout << get_prevod("greska_pri_cuvanju_logova") << ": " << obrisano.error().text() << std::endl;
         dialogs_->error(prevod("greska"), prevod("greska_pri_cuvanju_logova"));

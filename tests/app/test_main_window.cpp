@@ -323,6 +323,22 @@ TEST_F(MainWindowTest, ALanguageStoredElsewhereShowsAfterTheNextRefresh) {
     });
 }
 
+TEST_F(MainWindowTest, TheCurrencyIsTheHeldRecordsUntilARefreshReadsAnotherWorkstationsSave) {
+    using vlx::core::DataSetId;
+    start([&](MainWindow& w) {
+        ASSERT_TRUE(vlx::test::commit_set(w.sets(), DataSetId::podaci_firme, Json{{"naziv", "Firma"}, {"valuta", "USD"}}));
+        EXPECT_EQ(vlx::i18n::get_trenutna_valuta(), "USD");
+        ASSERT_TRUE(vlx::core::save_data(Json{{"naziv", "Firma"}, {"valuta", "EUR"}}, "podaci_firme"));
+        // The pages show what the window holds, so amounts and the record on
+        // screen agree until the refresh.
+        EXPECT_EQ(vlx::i18n::get_trenutna_valuta(), "USD");
+        w.refresh_all();
+        EXPECT_EQ(vlx::i18n::get_trenutna_valuta(), "EUR");
+    });
+    // Without a window the stored record is read again.
+    EXPECT_EQ(vlx::i18n::get_trenutna_valuta(), "EUR");
+}
+
 TEST_F(MainWindowTest, PageShownReactionRunsAfterALanguageChange) {
     using vlx::core::DataSetId;
     start([&](MainWindow& w) {
