@@ -223,7 +223,9 @@ void floor_row(benchmark::State& state, DataSetId id, const std::function<Json(d
 // Ours: the commit of the set with one record changed, as `LoadedSets::run`
 // stores an operation's result. The copy the operation makes of the held set
 // is made with the clock stopped: it is the page's, not the store's.
-void commit_edit(benchmark::State& state, DataSetId id, const std::function<void(Json&, double)>& edit) {
+// The operation's change made with the clock stopped, then its commit.
+void commit_change(benchmark::State& state, DataSetId id,
+                   const std::function<vlx::core::Change(const vlx::core::LoadedSets&, double)>& make) {
     folder();
     vlx::core::LoadedSets sets;
     sets.load({id});
@@ -231,16 +233,41 @@ void commit_edit(benchmark::State& state, DataSetId id, const std::function<void
     for (auto _ : state) {
         state.PauseTiming();
         value += 1;
-        Json changed = sets.get(id);
-        edit(changed, value);
+        vlx::core::Change change = make(sets, value);
         state.ResumeTiming();
         const auto done = sets.run([&](const vlx::core::LoadedSets&) -> vlx::core::Result<vlx::core::Change> {
-            vlx::core::Change change;
-            change.set(id, std::move(changed));
-            return change;
+            return std::move(change);
         });
         if (!done) state.SkipWithError(done.error().text().c_str());
     }
+}
+
+// A new value of the whole set, as the stock movements give it.
+void commit_edit(benchmark::State& state, DataSetId id, const std::function<void(Json&, double)>& edit) {
+    commit_change(state, id, [&](const vlx::core::LoadedSets& sets, double value) {
+        Json changed = sets.get(id);
+        edit(changed, value);
+        vlx::core::Change change;
+        change.set(id, std::move(changed));
+        return change;
+    });
+}
+
+// One entry replaced where it stands, as the price-list and journal edits
+// give it.
+void commit_entry(benchmark::State& state, DataSetId id, const std::function<std::size_t(const vlx::core::LoadedSets&)>& place_of,
+                  const std::function<void(Json&, double)>& edit) {
+    commit_change(state, id, [&](const vlx::core::LoadedSets& sets, double value) {
+        const std::size_t place = place_of(sets);
+        const Json& held = sets.get(id);
+        Json entry = held.is_object()
+                             ? (held.get_ref<const Json::object_t&>().begin() + static_cast<std::ptrdiff_t>(place))->second
+                             : held[place];
+        edit(entry, value);
+        vlx::core::Change change;
+        change.replace(id, place, std::move(entry));
+        return change;
+    });
 }
 
 Json price_row(double cena) {
@@ -250,7 +277,8 @@ Json price_row(double cena) {
 
 void BM_price_edit_floor(benchmark::State& state) { floor_row(state, DataSetId::cenovnik, price_row); }
 void BM_price_edit_commit(benchmark::State& state) {
-    commit_edit(state, DataSetId::cenovnik, [](Json& list, double cena) { list[7]["cena"] = cena; });
+    commit_entry(state, DataSetId::cenovnik, [](const vlx::core::LoadedSets&) { return std::size_t{7}; },
+                 [](Json& item, double cena) { item["cena"] = cena; });
 }
 
 void BM_journal_edit_floor(benchmark::State& state) {
@@ -261,8 +289,12 @@ void BM_journal_edit_floor(benchmark::State& state) {
     });
 }
 void BM_journal_edit_commit(benchmark::State& state) {
-    commit_edit(state, DataSetId::accounting_knjizenja,
-                [](Json& map, double amount) { map["TXN_20250314_093005_7"]["potrazuje"] = amount; });
+    commit_entry(
+            state, DataSetId::accounting_knjizenja,
+            [](const vlx::core::LoadedSets& sets) {
+                return *sets.place_of_key(DataSetId::accounting_knjizenja, "TXN_20250314_093005_7");
+            },
+            [](Json& line, double amount) { line["potrazuje"] = amount; });
 }
 
 // The stock map is one row: its floor writes that row, its text made once.

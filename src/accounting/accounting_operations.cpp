@@ -84,16 +84,21 @@ core::Result<core::Change> update_line(const core::LoadedSets& held, const std::
             journal::posting_context(held.get(DataSetId::accounting_kontni_okvir),
                                      held.get(DataSetId::accounting_settings), clock));
     if (!updated) return updated.error();
-    const double iznos = updated->at(transaction_id).value("duguje", 0.0);
-    core::Change change = one_set(DataSetId::accounting_knjizenja, std::move(*updated),
-                                  {"Izmena", "Izmenjeno knjiženje: " + form.opis,
-                                   Json{{"transaction_id", transaction_id},
-                                        {"broj_dokumenta", form.broj_dokumenta},
-                                        {"opis", form.opis},
-                                        {"iznos", iznos},
-                                        {"valuta", form.valuta},
-                                        {"tab", "Računovodstvo"}}});
-    change.read(DataSetId::accounting_kontni_okvir).read(DataSetId::accounting_settings);
+    // The one line replaced where it stands: its row alone is written.
+    const auto place = held.place_of_key(DataSetId::accounting_knjizenja, transaction_id);
+    if (!place) return line_gone();
+    const double iznos = updated->value("duguje", 0.0);
+    core::Change change;
+    change.replace(DataSetId::accounting_knjizenja, *place, std::move(*updated))
+            .read(DataSetId::accounting_kontni_okvir)
+            .read(DataSetId::accounting_settings)
+            .log({"Izmena", "Izmenjeno knjiženje: " + form.opis,
+                  Json{{"transaction_id", transaction_id},
+                       {"broj_dokumenta", form.broj_dokumenta},
+                       {"opis", form.opis},
+                       {"iznos", iznos},
+                       {"valuta", form.valuta},
+                       {"tab", "Računovodstvo"}}});
     return change;
 }
 

@@ -284,14 +284,14 @@ core::Result<Json> azuriraj_knjizenje(const Json& journal, std::string_view tran
     if (!kurs || !duguje || !potrazuje) return refusal("neispravan_format_broja");
     const auto datum = read_form_date(form.datum);
     if (!datum) return datum.error();
-    if (!journal.is_object() || !journal.contains(transaction_id)) return refusal("knjizenje_vise_ne_postoji");
+    const auto held = journal.is_object() ? journal.find(transaction_id) : journal.end();
+    if (held == journal.end()) return refusal("knjizenje_vise_ne_postoji");
     const std::string konto = core::trim_ascii(form.konto);
     if (konto.empty()) return refusal("molimo_unesite_konto");
     const auto data = posting::get_account_data_from_chart(context.chart, konto);
     if (auto refused = incomplete_account(data, konto, false)) return *refused;
 
-    Json out = journal;
-    Json& l = out[std::string(transaction_id)];
+    Json l = *held;
     l[std::string(line::datum)] = *datum;
     l[std::string(line::broj_dokumenta)] = form.broj_dokumenta;
     l[std::string(line::opis)] = form.opis;
@@ -305,7 +305,7 @@ core::Result<Json> azuriraj_knjizenje(const Json& journal, std::string_view tran
     l[std::string(line::period)] = period_from_date(context.settings, *datum, current_year(context.clock));
     put_account_data(l, data);
     l["datum_izmene"] = core::to_std_string(context.clock.now().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
-    return out;
+    return l;
 }
 
 Json obrisi_knjizenje(const Json& journal, std::string_view transaction_id) {

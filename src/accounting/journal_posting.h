@@ -85,7 +85,8 @@ core::Result<Posted> knjizi_draft_entries(const Json& journal, const std::vector
 EntryForm form_of_line(const Json& line);
 // The form applied to the line: texts, numbers, the account with its fresh
 // account data, subject, cost centre and the new date's period. The one-side
-// rule is not applied. A line no longer in the journal is refused.
+// rule is not applied. A line no longer in the journal is refused. Gives the
+// edited line alone; the journal is not copied.
 core::Result<Json> azuriraj_knjizenje(const Json& journal, std::string_view transaction_id, const EntryForm& form,
                                       const PostingContext& context);
 // The journal without that one line (the rest of its document stays).

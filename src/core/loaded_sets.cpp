@@ -106,13 +106,15 @@ const SetIndex& LoadedSets::index(DataSetId id, std::string_view name, const Set
     return index;
 }
 
-bool LoadedSets::has_key(DataSetId id, std::string_view key) const {
+bool LoadedSets::has_key(DataSetId id, std::string_view key) const { return place_of_key(id, key).has_value(); }
+
+std::optional<std::size_t> LoadedSets::place_of_key(DataSetId id, std::string_view key) const {
     const Json& value = get(id);
-    if (!value.is_object()) return false;
+    if (!value.is_object()) return std::nullopt;
     static const SetIndex::TextOf by_key = [](std::string_view k, const Json&) { return std::string(k); };
     for (const std::size_t place : index(id, "key", by_key).places(value, key))
-        if (member_at(value, place).first == key) return true;
-    return false;
+        if (member_at(value, place).first == key) return place;
+    return std::nullopt;
 }
 
 std::optional<std::size_t> LoadedSets::appended_since(DataSetId id, std::uint64_t version) const {

@@ -130,6 +130,9 @@ public:
     const SetIndex& index(DataSetId id, std::string_view name, const SetIndex::TextOf& text_of) const;
     // Whether the held map has a member of `key`, without walking it.
     bool has_key(DataSetId id, std::string_view key) const;
+    // The place of the held map's member of `key` (for Change::replace),
+    // found the same way.
+    std::optional<std::size_t> place_of_key(DataSetId id, std::string_view key) const;
 
     // Holds `value` as the set (a page that re-read or built it itself).
     void replace(DataSetId id, Json value);

@@ -219,7 +219,7 @@ TEST_F(Posting, UpdateAppliesWhatTheFormShows) {
     edit.datum = "01.02.2024";
     const auto updated = azuriraj_knjizenje(journal, id, edit, context);
     ASSERT_TRUE(updated);
-    const Json& l = updated->at(id);
+    const Json& l = *updated;
     EXPECT_EQ(l.at("konto"), "4350");
     EXPECT_EQ(l.at("klasa"), "LIABILITIES");
     EXPECT_EQ(l.at("podklasa"), "OBAVEZE");
