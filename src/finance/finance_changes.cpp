@@ -59,6 +59,22 @@ core::Change records_change(Json records, std::optional<Json> accounts, core::Lo
     return change;
 }
 
+// The record at `place` replaced where it stands: its row alone is written,
+// and the held records are not copied.
+core::Change record_replaced(std::size_t place, Json record, std::optional<Json> accounts) {
+    core::Change change;
+    if (accounts) change.set(DataSetId::bankovni_racuni, std::move(*accounts));
+    change.replace(DataSetId::finansije, place, std::move(record));
+    return change;
+}
+
+// The held records as a list (none when the set holds no list).
+const Json& held_records(const core::LoadedSets& held) {
+    static const Json none = Json::array();
+    const Json& value = held.get(DataSetId::finansije);
+    return value.is_array() ? value : none;
+}
+
 }  // namespace
 
 core::LogEntry addition_log(Vrsta vrsta, const Json& r) {
@@ -133,10 +149,10 @@ core::Result<core::Outcome<RecordShown>> delete_record(const core::LoadedSets& h
 
 core::Result<core::Change> change_status(const core::LoadedSets& held, const std::string& id,
                                          const std::string& novi_status, const std::string& datum) {
-    Json records = list_of(held, DataSetId::finansije);
+    const Json& records = held_records(held);
     const auto at = place_of(records, id);
     if (!at) return not_found(id);
-    Json& record = records[*at];
+    Json record = records[*at];
     std::optional<Json> accounts;
     if (!core::text_of(record, polja::bankovni_racun).empty()) {
         auto loaded = accounts_of(held);
@@ -147,12 +163,12 @@ core::Result<core::Change> change_status(const core::LoadedSets& held, const std
         if (posted->moved) accounts = std::move(posted->accounts);
     }
     record[polja::status] = novi_status;
-    return records_change(std::move(records), std::move(accounts));
+    return record_replaced(*at, std::move(record), std::move(accounts));
 }
 
 core::Result<core::Outcome<RecordShown>> edit_record(const core::LoadedSets& held, const std::string& id,
                                                      Vrsta vrsta, const FinanceForm& form, const std::string& datum) {
-    Json records = list_of(held, DataSetId::finansije);
+    const Json& records = held_records(held);
     const auto at = place_of(records, id);
     if (!at) return not_found(id);
     auto edited = apply_edit(records[*at], vrsta, form);
@@ -165,9 +181,9 @@ core::Result<core::Outcome<RecordShown>> edit_record(const core::LoadedSets& hel
         if (!posted) return posted.error();
         if (posted->moved) accounts = std::move(posted->accounts);
     }
-    records[*at] = std::move(*edited);
     const bool moved = accounts.has_value();
-    return core::Outcome<RecordShown>{records_change(std::move(records), std::move(accounts)), RecordShown{moved}};
+    return core::Outcome<RecordShown>{record_replaced(*at, std::move(*edited), std::move(accounts)),
+                                      RecordShown{moved}};
 }
 
 core::Result<core::Change> open_account(const core::LoadedSets& held, const NewAccountForm& form) {
