@@ -1,3 +1,4 @@
+
 // The accounting backup, its restore, export-all and clear-all, over files
 // in a fresh folder and the owner of the sets over that folder's store.
 #include "accounting/accounting_backup.h"
@@ -13,6 +14,7 @@
 
 #include "core/loaded_sets.h"
 #include "support/accounting_store.h"
+#include "support/progress_seen.h"
 #include "support/workdir.h"
 #include "support/xlsx_reader.h"
 
@@ -352,17 +354,12 @@ TEST_F(AccountingBackupTest, BackupAndExportRiseToTheirTotalAndAStopLeavesNoFile
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const std::string file = workdir_->file(c.name);
-        std::vector<std::size_t> done_seen;
-        std::size_t last_total = 0;
-        ASSERT_TRUE(c.write(file, [&](std::size_t done, std::size_t total) {
-                         done_seen.push_back(done);
-                         last_total = total;
-                         return true;
-                     }).ok());
-        ASSERT_GE(done_seen.size(), 3U) << "a long export reports before its end";
-        EXPECT_TRUE(std::is_sorted(done_seen.begin(), done_seen.end()));
-        EXPECT_EQ(last_total, entries);
-        EXPECT_EQ(done_seen.back(), entries);
+        test::ProgressSeen seen;
+        ASSERT_TRUE(c.write(file, seen.recorder()).ok());
+        ASSERT_GE(seen.done.size(), 3U) << "a long export reports before its end";
+        EXPECT_TRUE(std::is_sorted(seen.done.begin(), seen.done.end()));
+        EXPECT_EQ(seen.total, entries);
+        EXPECT_EQ(seen.done.back(), entries);
 
         workdir_->write(c.name, "older");
         std::size_t calls = 0;

@@ -9,6 +9,7 @@
 #include "core/xlsx_writer.h"
 #include "support/accounting_store.h"
 #include "support/pdf_text.h"
+#include "support/progress_seen.h"
 #include "support/raw_xlsx.h"
 #include "support/workdir.h"
 #include "support/xlsx_reader.h"
@@ -229,7 +230,7 @@ TEST_F(ChartWorkbookTest, ExportReportsItsAccountsAndAStopLeavesTheOlderFileAsIt
 
     workdir_->write("chart.xlsx", "the older export");
     for (const std::size_t stop : {std::size_t{500}, std::size_t{600}}) {
-        const auto stopped = export_kontni_excel(chart, file, [stop](std::size_t done, std::size_t) { return done < stop; });
+        const auto stopped = export_kontni_excel(chart, file, test::stop_at(stop));
         ASSERT_FALSE(stopped.ok()) << stop;
         EXPECT_EQ(stopped.error().key, "izvoz_otkazan");
         EXPECT_EQ(workdir_->read("chart.xlsx"), "the older export") << stop;

@@ -13,6 +13,7 @@
 #include "core/xlsx_writer.h"
 #include "support/accounting_store.h"
 #include "support/pdf_text.h"
+#include "support/progress_seen.h"
 #include "support/workdir.h"
 #include "support/xlsx_reader.h"
 
@@ -204,18 +205,15 @@ TEST_F(JournalWorkbookTest, ExportReportsItsLinesAndACancelLeavesNoFileAndTheOld
     EXPECT_EQ(seen, (std::vector<std::pair<std::size_t, std::size_t>>{{500, 1200}, {1000, 1200}, {1200, 1200}}));
     EXPECT_EQ(test::xlsx::WorkbookReader(file).last_row(0), 1200);
 
-    const auto stop_at = [](std::size_t stop) {
-        return [stop](std::size_t done, std::size_t) { return done < stop; };
-    };
     workdir_->write("journal.xlsx", "the older export");
     const std::string fresh = workdir_->file("fresh.xlsx");
     for (const std::size_t stop : {std::size_t{500}, std::size_t{1200}}) {
         SCOPED_TRACE(stop);
-        const auto over_old = export_knjizenja_excel(lines, file, stop_at(stop));
+        const auto over_old = export_knjizenja_excel(lines, file, test::stop_at(stop));
         ASSERT_FALSE(over_old.ok());
         EXPECT_EQ(over_old.error().key, "izvoz_otkazan");
         EXPECT_EQ(workdir_->read("journal.xlsx"), "the older export");
-        EXPECT_FALSE(export_knjizenja_excel(lines, fresh, stop_at(stop)).ok());
+        EXPECT_FALSE(export_knjizenja_excel(lines, fresh, test::stop_at(stop)).ok());
         EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(fresh)));
         EXPECT_EQ(QDir(QString::fromStdString(workdir_->file(""))).entryList({"*.part"}, QDir::Files), QStringList());
     }

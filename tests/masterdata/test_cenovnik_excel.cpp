@@ -14,6 +14,7 @@
 #include "masterdata/cenovnik_excel.h"
 #include "support/masterdata_builders.h"
 #include "support/pdf_text.h"
+#include "support/progress_seen.h"
 #include "support/workdir.h"
 
 namespace vlx::masterdata {
@@ -257,8 +258,7 @@ TEST_F(CenovnikExcelTest, ExportReportsItsItemsAndAStopLeavesNoFileAndTheOlderOn
 
     workdir_->write("izvoz.xlsx", "the older export");
     for (const std::size_t stop : {std::size_t{500}, std::size_t{1100}}) {
-        const auto stopped =
-                write_cenovnik_workbook(list, path, [stop](std::size_t done, std::size_t) { return done < stop; });
+        const auto stopped = write_cenovnik_workbook(list, path, test::stop_at(stop));
         ASSERT_FALSE(stopped.ok()) << stop;
         EXPECT_EQ(stopped.error().key, "izvoz_otkazan");
         EXPECT_EQ(workdir_->read("izvoz.xlsx"), "the older export") << stop;

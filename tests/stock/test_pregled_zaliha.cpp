@@ -19,6 +19,7 @@
 
 #include "stock/fifo_report.h"
 #include "support/pdf_text.h"
+#include "support/progress_seen.h"
 #include "support/xlsx_reader.h"
 
 namespace vlx::stock::pregled {
@@ -205,7 +206,7 @@ TEST_F(PregledReports, WorkbookReportsBothTablesRowsAndAStopInEitherLeavesNoFile
     ASSERT_TRUE(QFile::remove(QString::fromStdString(file)));
 
     for (const std::size_t stop : {std::size_t{500}, std::size_t{1000}, std::size_t{1100}}) {
-        const auto s = write_workbook(input(o), file, [stop](std::size_t done, std::size_t) { return done < stop; });
+        const auto s = write_workbook(input(o), file, test::stop_at(stop));
         ASSERT_FALSE(s.ok()) << stop;
         EXPECT_EQ(s.error().key, "izvoz_otkazan");
         EXPECT_EQ(QDir(dir_.path()).entryList(QDir::Files), QStringList()) << stop;
@@ -344,17 +345,12 @@ TEST_F(PregledReports, ExportsRiseToTheirTotalAndAStopLeavesNoFile) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const std::string file = path(c.name);
-        std::vector<std::size_t> done_seen;
-        std::size_t last_total = 0;
-        ASSERT_TRUE(c.write(file, [&](std::size_t done, std::size_t total) {
-                         done_seen.push_back(done);
-                         last_total = total;
-                         return true;
-                     }).ok());
-        ASSERT_GE(done_seen.size(), 2U) << "a long export reports before its end";
-        EXPECT_TRUE(std::is_sorted(done_seen.begin(), done_seen.end()));
-        EXPECT_GT(last_total, 0U);
-        EXPECT_EQ(done_seen.back(), last_total);
+        test::ProgressSeen seen;
+        ASSERT_TRUE(c.write(file, seen.recorder()).ok());
+        ASSERT_GE(seen.done.size(), 2U) << "a long export reports before its end";
+        EXPECT_TRUE(std::is_sorted(seen.done.begin(), seen.done.end()));
+        EXPECT_GT(seen.total, 0U);
+        EXPECT_EQ(seen.done.back(), seen.total);
         ASSERT_TRUE(QFile::remove(QString::fromStdString(file)));
 
         std::size_t calls = 0;
