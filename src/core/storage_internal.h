@@ -18,6 +18,7 @@
 #include <SQLiteCpp/SQLiteCpp.h>
 #include <sqlite3.h>
 
+#include "core/sql_names.h"
 #include "core/utils_storage.h"
 
 namespace simdjson::dom {
@@ -41,13 +42,6 @@ inline Json keyed_document(const KeyedSet& keyed, const std::string& key, const 
     const std::string key_field(keyed.key_field);
     if (!record.contains(key_field)) record[key_field] = key;
     return record;
-}
-
-inline std::string ident(std::string_view table) {
-    std::string q = "\"";
-    q += table;
-    q += '"';
-    return q;
 }
 
 // ---- parsing (storage_parse.cpp)

@@ -12,14 +12,14 @@ namespace vlx::core {
 
 using namespace store_internal;
 
-namespace {
-
 std::vector<std::string> column_names(SQLite::Database& db, std::string_view table) {
     std::vector<std::string> names;
     SQLite::Statement info(db, "PRAGMA table_info(" + ident(table) + ")");
     while (info.executeStep()) names.emplace_back(info.getColumn(1).getText());
     return names;
 }
+
+namespace {
 
 bool has_column(const std::vector<std::string>& names, std::string_view column) {
     return std::find(names.begin(), names.end(), column) != names.end();

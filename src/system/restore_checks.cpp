@@ -65,13 +65,6 @@ ReadableCopy::ReadableCopy(const QString& path) : path_(path) {
 
 namespace {
 
-std::vector<std::string> column_names(SQLite::Database& db, std::string_view table) {
-    std::vector<std::string> names;
-    SQLite::Statement info(db, "PRAGMA table_info(" + ident(table) + ")");
-    while (info.executeStep()) names.emplace_back(info.getColumn(1).getString());
-    return names;
-}
-
 // The first reason the database is not a copy of ours, or nothing.
 // `progress` hears the documents checked of all the store tables hold.
 std::optional<std::string> foreign_part(SQLite::Database& db, const core::Progress& progress) {

@@ -18,11 +18,14 @@
 
 #include "core/data_sets.h"
 #include "core/progress.h"
+#include "core/sql_names.h"
 #include "core/text.h"
 #include "system/restore.h"
 
 namespace vlx::system::restore::detail {
 
+using core::column_names;
+using core::ident;
 using core::to_std_string;
 
 inline constexpr std::string_view AUDIT_LOG = core::AUDIT_LOG_TABLE;
@@ -64,8 +67,6 @@ inline Failure in_use() {
 inline Failure replace_failed(const std::string& why) {
     return Failure{"restore_database_failed", Json{{"e", why}}, "The database could not be replaced: {e}"};
 }
-
-inline std::string ident(std::string_view name) { return "\"" + std::string(name) + "\""; }
 
 // ---- checks of a database copy (restore_checks.cpp)
 
