@@ -113,7 +113,8 @@ void ImportExportView::refresh_mapping() {
 }
 
 void ImportExportView::import_knjizenja_excel() {
-    const QString path = tab_.dialogs().choose_open_file(prevod("import_excel"), EXCEL_FILTER);
+    const QString path =
+            tab_.dialogs().choose_open_file(prevod("select_excel_file_import_journal_entries"), EXCEL_FILTER);
     if (path.isEmpty()) return;
     const auto added = vlx::ui::with_progress(this, prevod("napredak_uvoz_dnevnika"), vlx::ui::WorkProgress::Cancel::never,
                                               [&](const core::Progress& progress) {
@@ -122,8 +123,7 @@ void ImportExportView::import_knjizenja_excel() {
                                               });
     if (!added) return failed("greska_pri_import_u", added.error().text());
     tab_.refresh_all_accounting_tabs();
-    tab_.dialogs().info(prevod("uspeh"), prevod("uspesno_importovano") + QStringLiteral(": ") +
-                                             QString::number(static_cast<qulonglong>(added.value())));
+    tab_.dialogs().info(prevod("uspeh"), prevod("knjizenja_import_uspeh") + QStringLiteral(" ") + path);
 }
 
 void ImportExportView::export_knjizenja_excel() {
@@ -138,7 +138,7 @@ void ImportExportView::export_knjizenja_excel() {
             &canceled);
     if (canceled && !written) return;  // nothing was written
     if (!written) return failed("greska_pri_export_u", written.error().text());
-    tab_.dialogs().info(prevod("uspeh"), prevod("svi_podaci_su_uspesno_exportovani") + QStringLiteral(": ") + path);
+    tab_.dialogs().info(prevod("uspeh"), prevod("knjizenja_export_uspeh") + QStringLiteral(" ") + path);
 }
 
 void ImportExportView::export_knjizenja_pdf() {
@@ -153,7 +153,7 @@ void ImportExportView::export_knjizenja_pdf() {
             &canceled);
     if (canceled && !written) return;  // nothing was written
     if (!written) return failed("greska_pri_export_u", written.error().text());
-    tab_.dialogs().info(prevod("uspeh"), prevod("svi_podaci_su_uspesno_exportovani") + QStringLiteral(": ") + path);
+    tab_.dialogs().info(prevod("uspeh"), prevod("knjizenja_export_uspeh") + QStringLiteral(" ") + path);
 }
 
 void ImportExportView::generate_knjizenja_template() {
@@ -161,7 +161,7 @@ void ImportExportView::generate_knjizenja_template() {
     if (path.isEmpty()) return;
     const auto written = accounting::generate_knjizenja_template(to_std_string(path));
     if (!written) return failed("greska_pri_generisanju_template", written.error().text());
-    tab_.dialogs().info(prevod("uspeh"), prevod("svi_podaci_su_uspesno_exportovani") + QStringLiteral(": ") + path);
+    tab_.dialogs().info(prevod("uspeh"), prevod("template_uspesno_generisan") + QStringLiteral(" ") + path);
 }
 
 void ImportExportView::import_kontni_excel() {
