@@ -280,10 +280,10 @@ TEST_F(ImportExportViewTest, EachFileWrittenOrReadIsConfirmedWithItsOwnMessage) 
             {"chart template", &ImportExportView::generate_kontni_template, "chart_template.xlsx",
              "Template generated successfully: "},
             {"journal entries", &ImportExportView::export_knjizenja_excel, "journal.xlsx",
-             "Journal entries exported to "},
+             "Journal entries exported to the Excel file "},
             {"journal PDF", &ImportExportView::export_knjizenja_pdf, "journal.pdf", "Journal entries exported to "},
             {"journal template", &ImportExportView::generate_knjizenja_template, "journal_template.xlsx",
-             "Template generated successfully "},
+             "Template generated: "},
     };
     for (const auto& c : cases) {
         dialogs_.shown.clear();

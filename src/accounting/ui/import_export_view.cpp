@@ -127,7 +127,7 @@ void ImportExportView::import_knjizenja_excel() {
 }
 
 void ImportExportView::export_knjizenja_excel() {
-    const QString path = ask_save(prevod("export_excel"), QStringLiteral(".xlsx"), EXCEL_FILTER);
+    const QString path = ask_save(prevod("save_journal_entries_excel"), QStringLiteral(".xlsx"), EXCEL_FILTER);
     if (path.isEmpty()) return;
     bool canceled = false;
     const auto written = vlx::ui::with_progress(
@@ -138,11 +138,11 @@ void ImportExportView::export_knjizenja_excel() {
             &canceled);
     if (canceled && !written) return;  // nothing was written
     if (!written) return failed("greska_pri_export_u", written.error().text());
-    tab_.dialogs().info(prevod("uspeh"), prevod("knjizenja_export_uspeh") + QStringLiteral(" ") + path);
+    tab_.dialogs().info(prevod("uspeh"), prevod("enterprise_knjizenja_export_uspeh") + QStringLiteral(" ") + path);
 }
 
 void ImportExportView::export_knjizenja_pdf() {
-    const QString path = ask_save(prevod("export_pdf"), QStringLiteral(".pdf"), PDF_FILTER);
+    const QString path = ask_save(prevod("save_journal_entries_pdf"), QStringLiteral(".pdf"), PDF_FILTER);
     if (path.isEmpty()) return;
     bool canceled = false;
     const auto written = vlx::ui::with_progress(
@@ -157,11 +157,11 @@ void ImportExportView::export_knjizenja_pdf() {
 }
 
 void ImportExportView::generate_knjizenja_template() {
-    const QString path = ask_save(prevod("generisi_template"), QStringLiteral(".xlsx"), EXCEL_FILTER);
+    const QString path = ask_save(prevod("save_template_journal_entries"), QStringLiteral(".xlsx"), EXCEL_FILTER);
     if (path.isEmpty()) return;
     const auto written = accounting::generate_knjizenja_template(to_std_string(path));
     if (!written) return failed("greska_pri_generisanju_template", written.error().text());
-    tab_.dialogs().info(prevod("uspeh"), prevod("template_uspesno_generisan") + QStringLiteral(" ") + path);
+    tab_.dialogs().info(prevod("uspeh"), prevod("template_generisan") + QStringLiteral(" ") + path);
 }
 
 void ImportExportView::import_kontni_excel() {
