@@ -135,8 +135,13 @@ public:
     core::Result<TrialBalance> calculate_trial_balance(int period_id) const;
     core::Result<TrialBalance> calculate_trial_balance(const Json& start_date, const Json& end_date) const;
     core::Result<TrialBalance> calculate_trial_balance(const QDate& start, const QDate& end) const;
+    // The balance sheet of a period holds the closing balances at its end:
+    // every counted line up to that day. The income statement, like the
+    // trial balance, holds the period's own lines.
     core::Result<BalanceSheet> generate_balance_sheet(int period_id) const;
     core::Result<IncomeStatement> generate_income_statement(int period_id) const;
+    // Balance-sheet figures at the period's end, revenue and result of the
+    // period.
     Kpis calculate_kpis(int period_id) const;
     bool export_all_data_excel(const std::string& filename) const;
     double get_account_balance(std::string_view account_code, std::optional<int> period_id = std::nullopt) const;
@@ -148,14 +153,21 @@ public:
     static std::vector<Period> periods_of(const Json& journal, const QDate& today);
     static core::Result<TrialBalance> trial_balance_of(const Json& journal, const Json& chart, const QDate& start,
                                                        const QDate& end);
-    static BalanceSheet balance_sheet_of(const TrialBalance& items);
+    // The trial balance of every line up to `end`: the closing balances.
+    static core::Result<TrialBalance> closing_balances_of(const Json& journal, const Json& chart, const QDate& end);
+    // Over closing balances; the check adds the result of the same lines
+    // to the liabilities side, as nothing closes it into equity.
+    static BalanceSheet balance_sheet_of(const TrialBalance& closing);
     static IncomeStatement income_statement_of(const TrialBalance& items);
-    static Kpis kpis_of(const TrialBalance& items);
+    static Kpis kpis_of(const TrialBalance& closing, const TrialBalance& period);
     static Validation validation_of(const Json& journal, const Json& chart);
 
 private:
     Json load(core::DataSetId id) const;
     core::Result<TrialBalance> trial_balance_for_period(int period_id, const Json& journal, const Json& chart) const;
+    core::Result<TrialBalance> closing_balances_for_period(int period_id, const Json& journal, const Json& chart) const;
+    core::Result<TrialBalance> lines_of_period(int period_id, const Json& journal, const Json& chart,
+                                               bool from_first_line) const;
     void error(const std::string& message) const;
 
     AccountingStore& store_;

@@ -1,6 +1,7 @@
 // The balance sheet, the income statement and the eight ratios the
-// calculator makes from a trial balance, and the same asked of it for one
-// period of the stored journal.
+// calculator makes from trial balances, and the same asked of it for one
+// period of the stored journal: the balance sheet from the closing balances
+// at the period's end, the income statement from the period's own lines.
 #include "accounting/accounting_core.h"
 
 #include <cmath>
@@ -93,9 +94,9 @@ IncomeStatement AccountingCore::income_statement_of(const TrialBalance& items) {
     return st;
 }
 
-Kpis AccountingCore::kpis_of(const TrialBalance& items) {
+Kpis AccountingCore::kpis_of(const TrialBalance& closing, const TrialBalance& period) {
     double assets = 0.0, quick = 0.0, liabilities = 0.0, equity = 0.0, revenue = 0.0, expenses = 0.0;
-    for (const auto& item : items) {
+    for (const auto& item : closing) {
         if (item.off_balance) continue;
         const std::string group = statement_group(item);
         const double balance = signed_balance(item, group);
@@ -109,11 +110,15 @@ Kpis AccountingCore::kpis_of(const TrialBalance& items) {
             liabilities += balance;
         } else if (group == EQUITY) {
             equity += balance;
-        } else if (group == REVENUE) {
-            revenue += balance;
-        } else if (group == EXPENSES) {
-            expenses += balance;
         }
+    }
+    for (const auto& item : period) {
+        if (item.off_balance) continue;
+        const std::string group = statement_group(item);
+        if (group == REVENUE)
+            revenue += signed_balance(item, group);
+        else if (group == EXPENSES)
+            expenses += signed_balance(item, group);
     }
     const double net = revenue - expenses;
     auto ratio = [](double num, double den, double scale) { return den > 0.0 ? round_ratio(num / den * scale) : 0.0; };
@@ -125,7 +130,8 @@ Kpis AccountingCore::kpis_of(const TrialBalance& items) {
 
 Result<BalanceSheet> AccountingCore::generate_balance_sheet(int period_id) const {
     try {
-        const auto tb = calculate_trial_balance(period_id);
+        const auto tb = closing_balances_for_period(period_id, load(core::DataSetId::accounting_knjizenja),
+                                                    load(core::DataSetId::accounting_kontni_okvir));
         if (!tb || tb->empty()) return core::plain_failure("Nema podataka za bilans stanja");
         return balance_sheet_of(*tb);
     } catch (const std::exception& e) {
@@ -147,9 +153,13 @@ Result<IncomeStatement> AccountingCore::generate_income_statement(int period_id)
 
 Kpis AccountingCore::calculate_kpis(int period_id) const {
     try {
-        const auto tb = calculate_trial_balance(period_id);
-        if (!tb || tb->empty()) return {};
-        return kpis_of(*tb);
+        const Json journal = load(core::DataSetId::accounting_knjizenja);
+        const Json chart = load(core::DataSetId::accounting_kontni_okvir);
+        const auto closing = closing_balances_for_period(period_id, journal, chart);
+        if (!closing || closing->empty()) return {};
+        const auto period = trial_balance_for_period(period_id, journal, chart);
+        if (!period) return {};
+        return kpis_of(*closing, *period);
     } catch (const std::exception& e) {
         error(std::string("Greška pri kalkulaciji KPI: ") + e.what());
         return {};

@@ -1,6 +1,6 @@
 // The calculator's workbook of every view: accounts, periods, journal
 // lines, and for the active or latest period the trial balance, both
-// statements and the ratios.
+// statements and the ratios (the balance sheet at the period's end).
 #include "accounting/accounting_core.h"
 
 #include <cctype>
@@ -112,6 +112,7 @@ bool AccountingCore::export_all_data_excel(const std::string& filename) const {
 
         const int pid = active_or_latest(periods);
         const auto tb = trial_balance_for_period(pid, journal, chart);
+        const auto closing = closing_balances_for_period(pid, journal, chart);
         if (tb && !tb->empty()) {
             Json rows = Json::array();
             for (const auto& i : *tb)
@@ -123,13 +124,17 @@ bool AccountingCore::export_all_data_excel(const std::string& filename) const {
                                 {"closing_credit", i.closing_credit}});
             auto sheet = book.add_sheet("Trial_Balance");
             write_table(sheet, rows);
-
+        }
+        if (closing && !closing->empty()) {
             auto bsheet = book.add_sheet("Balance_Sheet");
-            exports::write_balance_sheet(bsheet, balance_sheet_of(*tb));
+            exports::write_balance_sheet(bsheet, balance_sheet_of(*closing));
+        }
+        if (tb && !tb->empty()) {
             auto isheet = book.add_sheet("Income_Statement");
             exports::write_income_statement(isheet, income_statement_of(*tb));
-
-            const Kpis kpis = kpis_of(*tb);
+        }
+        if (tb && closing && !closing->empty()) {
+            const Kpis kpis = kpis_of(*closing, *tb);
             auto ksheet = book.add_sheet("KPI");
             ksheet.write_text(0, 0, "KPI Indicator");
             ksheet.write_text(0, 1, "Value");

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <exception>
+#include <memory>
 #include <unordered_map>
 
 #include "accounting/accounting_numbers.h"
@@ -69,15 +70,20 @@ double amount(const Json& line, std::string_view field) {
     return read.value();
 }
 
+// The class of the line's account now; the class the line copied when it
+// was posted only for an account the lookup no longer holds, so a class
+// corrected in the chart counts from the correction on, as in the
+// statements.
 std::string class_of_line(const Json& line, const ClassLookup& class_of) {
-    std::string klasa;
-    if (const auto it = line.find("klasa"); it != line.end() && it->is_string()) klasa = it->get<std::string>();
-    if (klasa.empty()) {
-        const std::string konto = konto_text(line);
-        if (!konto.empty() && class_of) klasa = class_of(konto);
-    }
-    return klasa;
+    const std::string konto = konto_text(line);
+    if (!konto.empty() && class_of)
+        if (auto klasa = class_of(konto)) return std::move(*klasa);
+    if (const auto it = line.find("klasa"); it != line.end() && it->is_string()) return it->get<std::string>();
+    return {};
 }
+
+bool is_revenue(const std::string& klasa) { return klasa == "REVENUE" || klasa == "PRIHODI"; }
+bool is_expense(const std::string& klasa) { return klasa == "EXPENSES" || klasa == "RASHODI"; }
 
 bool contains_ci(const std::string& text, std::string_view needle) {
     return core::lower_unicode(text).find(needle) != std::string::npos;
@@ -126,7 +132,8 @@ struct AnalysisSide {
     std::string_view heading_tag, total_tag;
     std::string_view class_a, class_b;
     std::string_view word_a, word_b;
-    std::string_view amount_field;
+    std::string_view amount_field;  // the account's own side
+    std::string_view other_field;
     std::string_view total_key;
     std::string_view fallback_title_key, no_class_key, analysing_key, fallback_total_key, nothing_key;
     std::string_view prefix_a, prefix_b;
@@ -142,6 +149,7 @@ constexpr AnalysisSide REVENUE{"analiza_prihoda",
                                "revenue",
                                "prihod",
                                "potrazuje",
+                               "duguje",
                                "ukupno_prihodi",
                                "alternativna_analiza_prihoda",
                                "nema_konta_sa_klasom_prihodi",
@@ -160,6 +168,7 @@ constexpr AnalysisSide EXPENSES{"analiza_rashoda",
                                 "expenses",
                                 "rashod",
                                 "duguje",
+                                "potrazuje",
                                 "ukupno_rashodi",
                                 "alternativna_analiza_rashoda",
                                 "nema_konta_sa_klasom_rashodi",
@@ -201,13 +210,14 @@ ReportOutcome analysis(const Json& journal, const ClassLookup& class_of, const s
                                    (konto_is_text(*line) && (contains_ci(konto_text(*line), side.word_a) ||
                                                              contains_ci(konto_text(*line), side.word_b)));
             if (!qualifies) continue;
-            const double value = amount(*line, side.amount_field);
-            if (value > 0.0) sums.at(konto_text(*line)).amount += value;
+            sums.at(konto_text(*line)).amount += amount(*line, side.amount_field) - amount(*line, side.other_field);
         }
         Report report{title, {}};
         auto& out = report.lines;
         if (!sums.all().empty()) {
             auto accounts = sums.all();
+            std::erase_if(accounts,
+                          [](const AccountSum& a) { return core::je_nula(a.amount, core::QUANTITY_TOLERANCE); });
             double total = 0.0;
             for (const auto& a : accounts) total += a.amount;
             by_amount(accounts);
@@ -249,6 +259,28 @@ ReportOutcome analysis(const Json& journal, const ClassLookup& class_of, const s
 }
 
 }  // namespace
+
+ClassLookup chart_class_lookup(AccountingStore& store) {
+    // As get_konto_mapping: an account of the mapping keeps its entry there
+    // even when the chart holds it too.
+    auto classes = std::make_shared<std::unordered_map<std::string, std::string>>();
+    for (const auto id : {core::DataSetId::accounting_mapping, core::DataSetId::accounting_kontni_okvir}) {
+        store.read(id, [&](const Json& set, bool, const std::string&) {
+            if (!set.is_object()) return;
+            for (auto it = set.begin(); it != set.end(); ++it) {
+                const Json& entry = it.value();
+                const auto klasa = entry.is_object() ? entry.find("klasa") : entry.end();
+                classes->try_emplace(it.key(), klasa == entry.end() || klasa->is_null() ? std::string()
+                                                                                         : core::value_text(*klasa));
+            }
+        });
+    }
+    return [classes](std::string_view konto) -> std::optional<std::string> {
+        const auto it = classes->find(std::string(konto));
+        if (it == classes->end()) return std::nullopt;
+        return it->second;
+    };
+}
 
 std::string Report::text() const {
     std::string out;
@@ -371,14 +403,20 @@ ReportOutcome quick_profitabilnost(const Json& journal, const ClassLookup& class
         if (lines.empty()) return notice("upozorenje", get_prevod("nema_podataka_za_analizu_profitabilnosti"));
         double revenue = 0.0;
         double expenses = 0.0;
+        bool classed = false;
         for (const Json* line : lines) {
             const std::string klasa = class_of_line(*line, class_of);
-            if (klasa == "REVENUE" || klasa == "PRIHODI") revenue += amount(*line, "potrazuje");
-            if (klasa == "EXPENSES" || klasa == "RASHODI") expenses += amount(*line, "duguje");
+            if (!is_revenue(klasa) && !is_expense(klasa)) continue;
+            classed = true;
+            const double movement = amount(*line, "duguje") - amount(*line, "potrazuje");
+            if (is_revenue(klasa))
+                revenue -= movement;
+            else
+                expenses += movement;
         }
         Report report{get_prevod("analiza_profitabilnosti"), {}};
         auto& out = report.lines;
-        if (core::je_nula(revenue) && core::je_nula(expenses)) {
+        if (!classed) {
             for (const auto& figure : account_figures(lines)) {
                 const double saldo = figure.debit - figure.credit;
                 if (starts_with_any(figure.konto, "6", "7") && saldo < 0.0) {

@@ -35,9 +35,11 @@ struct ReportNotice {
 
 using ReportOutcome = std::variant<Report, ReportNotice>;
 
-// The class an account has in the mapping or the chart (empty when none):
-// asked for lines that carry no class of their own.
-using ClassLookup = std::function<std::string(std::string_view konto)>;
+// The class an account has in the mapping or, else, in the chart now;
+// nothing when neither holds the account.
+using ClassLookup = std::function<std::optional<std::string>(std::string_view konto)>;
+// That lookup over the stored mapping and chart, read once.
+ClassLookup chart_class_lookup(AccountingStore& store);
 
 // The lines an export writes: every line that is not blank, leading blanks
 // kept, in order.
@@ -58,16 +60,25 @@ core::Status export_report_to_pdf(const Report& report, const std::string& path,
 // lines (equal counts in the order the accounts first occur).
 ReportOutcome quick_izvestaj_knjizenja(const Json& journal);
 
-// Revenue (credits of revenue lines) and expenses (debits of expense lines)
-// per account with their shares; when no line qualifies, the accounts of
-// classes 6 and 7 with a credit balance (revenue) or of 4 and 5 with a
-// debit balance (expenses). Money carries `currency_label`.
+// Each account is classed by the lookup; the class a line copied when it
+// was posted serves only an account the lookup does not hold.
+//
+// Revenue and expenses per account with their shares: the net movement as
+// the income statement shows it (credits less debits of a revenue account,
+// debits less credits of an expense account, so a red storno and an entry on
+// the other side take away), accounts that net to nothing left out. When no
+// line qualifies, the accounts of classes 6 and 7 with a credit balance
+// (revenue) or of 4 and 5 with a debit balance (expenses). Money carries
+// `currency_label`.
 ReportOutcome quick_analiza_prihoda(const Json& journal, const ClassLookup& class_of,
                                     const std::string& currency_label);
 ReportOutcome quick_analiza_rashoda(const Json& journal, const ClassLookup& class_of,
                                     const std::string& currency_label);
 
-// Revenue, expenses, profit, margin and the verdict.
+// Revenue, expenses, profit, margin and the verdict: net movements by
+// class, as the income statement of the same lines; the account balances
+// of classes 6, 7 and 4, 5 only when no line is of a revenue or expense
+// class.
 ReportOutcome quick_profitabilnost(const Json& journal, const ClassLookup& class_of);
 
 // The period of the calculator's statements: its active or latest period;

@@ -28,7 +28,7 @@ constexpr std::string_view DATE_FORMS_SHOWN = "YYYY-MM-DD, DD.MM.YYYY, YYYY/MM/D
 core::Failure refusal(std::string key) { return core::Failure{std::move(key), Json::object(), {}}; }
 core::Failure composed(std::string text) { return core::plain_failure(std::move(text)); }
 std::string tr(std::string_view key) { return i18n::get_prevod(std::string(key), std::string(key)); }
-std::string two_decimals(double x) { return core::to_std_string(QString::number(x, 'f', 2)); }
+std::string two_decimals(double x) { return core::format_two_decimals(x); }
 
 bool above_zero(double x) { return x > 0.0; }
 bool is_zero(double x) { return std::fpclassify(x) == FP_ZERO; }

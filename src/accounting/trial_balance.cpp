@@ -1,11 +1,13 @@
 // Trial balances: the journal's counted lines within a range summed per
 // account, each account classed by the chart or, when the chart lacks it,
 // by the first digit of its number, and closed on the side its balance
-// lies.
+// lies. The closing balances at a date are the same over every line up to
+// it.
 #include "accounting/accounting_core.h"
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <unordered_map>
 
 #include <QString>
@@ -100,8 +102,12 @@ std::string _normalize_class_name(const Json& value) {
 }
 
 
-Result<TrialBalance> AccountingCore::trial_balance_of(const Json& journal, const Json& chart, const QDate& start,
-                                                      const QDate& end) {
+namespace {
+
+// The counted lines dated from `start` (or from the first line, when there
+// is none) to `end`, summed per account and classed.
+Result<TrialBalance> sum_lines(const Json& journal, const Json& chart, const std::optional<QDate>& start,
+                               const QDate& end) {
     TrialBalance items;
     if (journal.empty() || chart.empty()) return items;
     std::unordered_map<std::string, std::size_t> index;
@@ -110,7 +116,7 @@ Result<TrialBalance> AccountingCore::trial_balance_of(const Json& journal, const
     for_each_record(journal, [&](const Json& line) {
         if (!ok || !counted_status(line)) return;
         const auto date = line_date(line);
-        if (!date || *date < start || *date > end) return;
+        if (!date || (start && *date < *start) || *date > end) return;
         auto debit = stored_amount(line, line::duguje);
         auto credit = stored_amount(line, line::potrazuje);
         if (!debit || !credit) {
@@ -149,16 +155,40 @@ Result<TrialBalance> AccountingCore::trial_balance_of(const Json& journal, const
     return items;
 }
 
-Result<TrialBalance> AccountingCore::trial_balance_for_period(int period_id, const Json& journal,
-                                                              const Json& chart) const {
+}  // namespace
+
+Result<TrialBalance> AccountingCore::trial_balance_of(const Json& journal, const Json& chart, const QDate& start,
+                                                      const QDate& end) {
+    return sum_lines(journal, chart, start, end);
+}
+
+Result<TrialBalance> AccountingCore::closing_balances_of(const Json& journal, const Json& chart, const QDate& end) {
+    return sum_lines(journal, chart, std::nullopt, end);
+}
+
+Result<TrialBalance> AccountingCore::lines_of_period(int period_id, const Json& journal, const Json& chart,
+                                                     bool from_first_line) const {
     if (journal.empty() || chart.empty()) return TrialBalance{};
     const auto periods = periods_of(journal, clock_.now().date());
     const auto p = std::find_if(periods.begin(), periods.end(), [&](const Period& x) { return x.id == period_id; });
     if (p == periods.end()) return TrialBalance{};
-    auto items = trial_balance_of(journal, chart, QDate::fromString(QString::fromStdString(p->start_date), "yyyy-MM-dd"),
-                                  QDate::fromString(QString::fromStdString(p->end_date), "yyyy-MM-dd"));
+    const auto day = [](const std::string& text) {
+        return QDate::fromString(QString::fromStdString(text), "yyyy-MM-dd");
+    };
+    auto items = from_first_line ? closing_balances_of(journal, chart, day(p->end_date))
+                                 : trial_balance_of(journal, chart, day(p->start_date), day(p->end_date));
     if (!items) error("Greška pri kalkulaciji probe stanja: " + items.error().text());
     return items;
+}
+
+Result<TrialBalance> AccountingCore::trial_balance_for_period(int period_id, const Json& journal,
+                                                              const Json& chart) const {
+    return lines_of_period(period_id, journal, chart, false);
+}
+
+Result<TrialBalance> AccountingCore::closing_balances_for_period(int period_id, const Json& journal,
+                                                                 const Json& chart) const {
+    return lines_of_period(period_id, journal, chart, true);
 }
 
 Result<TrialBalance> AccountingCore::calculate_trial_balance(int period_id) const {

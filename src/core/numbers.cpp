@@ -195,16 +195,28 @@ std::optional<double> parse_point_decimal(std::string_view text) {
     return to_double(std::string(s), negative);
 }
 
-std::string format_two_decimals(double x) {
+namespace {
+
+// Two decimals as printf writes them, "-0.00" included.
+std::string fixed_two(double x) {
     if (!std::isfinite(x)) return std::isnan(x) ? "nan" : (x < 0 ? "-inf" : "inf");
     char buffer[400];  // DBL_MAX in fixed notation has 309 digits
     const auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, x, std::chars_format::fixed, 2);
     return ec == std::errc() ? std::string(buffer, end) : std::string();
 }
 
+}  // namespace
+
+std::string format_two_decimals(double x) {
+    std::string text = fixed_two(x);
+    // A residue below half a cent (a balanced sum's -1e-12) is no debt.
+    if (text == "-0.00") text.erase(0, 1);
+    return text;
+}
+
 double round_cents(double x) {
     if (!std::isfinite(x)) return x;
-    const std::string text = format_two_decimals(x);
+    const std::string text = fixed_two(x);
     double d = 0.0;
     std::from_chars(text.data(), text.data() + text.size(), d);
     return d;

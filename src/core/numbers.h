@@ -83,10 +83,12 @@ std::optional<double> number_text(std::string_view text, NumberTextRules rules);
 
 // Two decimals as the money display writes them: the exact binary value
 // rounded, ties to even (0.125 gives "0.12", 2.675 gives "2.67" since it is
-// stored as 2.67499...). "-0.00" keeps its sign, as printf writes it.
+// stored as 2.67499...). An amount that rounds to zero shows "0.00" without
+// a sign, whatever side of zero it lies.
 std::string format_two_decimals(double x);
 
-// The amount rounded to cents the same way (format_two_decimals read back).
+// The amount rounded to cents the same way (format_two_decimals read back;
+// a negative amount that rounds to zero gives -0.0).
 double round_cents(double x);
 
 }  // namespace vlx::core

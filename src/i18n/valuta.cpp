@@ -2,13 +2,13 @@
 // with its symbol and two decimals. The currency is read from the company
 // record at every call (once for a CurrencyScope), so a newly saved currency
 // shows at once.
-#include <cstdio>
 #include <optional>
 #include <string>
 
 #include <QString>
 
 #include "core/json.h"
+#include "core/numbers.h"
 #include "i18n/jezici.h"
 
 namespace vlx::i18n {
@@ -81,14 +81,13 @@ std::string get_trenutna_valuta() {
 }
 
 std::string format_amount_text(double iznos) {
-    // printf rounds the exact binary value, ties to even: 0.125 gives 0.12,
-    // and 2.675 (stored just below) gives 2.67.
-    char buffer[400];
-    const int n = std::snprintf(buffer, sizeof buffer, "%.2f", iznos);
-    std::string text(buffer, n > 0 ? static_cast<std::size_t>(n) : 0U);
+    // The two decimals of the money display (0.125 gives 0.12, and 2.675,
+    // stored just below, 2.67; an amount that rounds to zero has no sign),
+    // grouped by thousands.
+    std::string text = core::format_two_decimals(iznos);
     std::string sign;
     if (!text.empty() && text.front() == '-') {
-        sign = "-";  // kept also when the amount rounds to zero
+        sign = "-";
         text.erase(0, 1);
     }
     const std::size_t point = text.find('.');

@@ -269,6 +269,29 @@ TEST_F(AccountingTabTest, DashboardFiguresCarryTheBooksCurrency) {
     EXPECT_EQ(d->value_label(0)->text(), "1,250.00 EUR");
 }
 
+// The balance-sheet figures are the closing balances at the month's end,
+// the income figures the month's own lines.
+TEST_F(AccountingTabTest, DashboardBalanceFiguresCloseTheMonthIncomeFiguresAreItsOwn) {
+    store_.put(DataSetId::accounting_kontni_okvir, Json{{"1000", account("1000", "Kasa", "ASSETS")},
+                                                        {"3000", account("3000", "Kapital", "EQUITY")},
+                                                        {"6000", account("6000", "Prodaja", "REVENUE")},
+                                                        {"5000", account("5000", "Zakup", "EXPENSES")}});
+    const std::string last_month =
+            QDate::currentDate().addMonths(-1).toString(QStringLiteral("yyyy-MM-01")).toStdString();
+    store_.put(DataSetId::accounting_knjizenja, Json{{"T1", line("1000", 1000, 0, "ulog", last_month)},
+                                                     {"T2", line("3000", 0, 1000, "ulog", last_month)},
+                                                     {"T3", line("1000", 400, 0, "prodaja", last_month)},
+                                                     {"T4", line("6000", 0, 400, "prodaja", last_month)},
+                                                     {"T5", line("5000", 100, 0, "zakup")},
+                                                     {"T6", line("1000", 0, 100, "zakup")},
+                                                     {"T7", line("1000", 50, 0, "prodaja")},
+                                                     {"T8", line("6000", 0, 50, "prodaja")}});
+    build();
+    const DashboardView* d = tab_->dashboard();
+    const char* expected[6] = {"1,350.00 RSD", "1,000.00 RSD", "350.00 RSD", "50.00 RSD", "100.00 RSD", "-50.00 RSD"};
+    for (std::size_t i = 0; i < 6; ++i) EXPECT_EQ(d->value_label(i)->text(), expected[i]) << i;
+}
+
 TEST_F(AccountingTabTest, ActivityListsTheLastTenLinesOldestFirst) {
     Json journal = Json::object();
     char opis[8];

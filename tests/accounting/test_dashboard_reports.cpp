@@ -38,7 +38,7 @@ bool has_line(const Report& report, const std::string& text) {
     return std::find(report.lines.begin(), report.lines.end(), text) != report.lines.end();
 }
 
-std::string no_class(std::string_view) { return {}; }
+std::optional<std::string> no_class(std::string_view) { return std::nullopt; }
 
 class DashboardReportsTest : public ::testing::Test {
 protected:
@@ -118,7 +118,10 @@ TEST_F(DashboardReportsTest, RevenueSharesFollowTheCreditsAndTheClassDecidesBefo
     // Revenue class on an account of class 4, and a class found through the
     // lookup for a line without one.
     const Json by_class = journal({line("4000", 0, 50, "PRIHODI"), line("6500", 0, 150)});
-    const auto lookup = [](std::string_view k) { return k == "6500" ? std::string("REVENUE") : std::string(); };
+    const auto lookup = [](std::string_view k) -> std::optional<std::string> {
+        if (k == "6500") return "REVENUE";
+        return std::nullopt;
+    };
     const Report classed = report_of(quick_analiza_prihoda(by_class, lookup, "RSD"));
     EXPECT_TRUE(has_line(classed, konto + " 6500: 150.00 RSD (75.0%)"));
     EXPECT_TRUE(has_line(classed, konto + " 4000: 50.00 RSD (25.0%)"));

@@ -267,7 +267,7 @@ TEST_F(ImportExportViewTest, EveryRefreshOfThePageSkipsTheMappingInTheLog) {
 
 }  // namespace
 
-TEST_F(ImportExportViewTest, EachWorkbookWrittenIsConfirmedWithItsOwnMessage) {
+TEST_F(ImportExportViewTest, EachFileWrittenOrReadIsConfirmedWithItsOwnMessage) {
     struct Case {
         const char* what;
         void (ImportExportView::*run)();
@@ -280,7 +280,10 @@ TEST_F(ImportExportViewTest, EachWorkbookWrittenIsConfirmedWithItsOwnMessage) {
             {"chart template", &ImportExportView::generate_kontni_template, "chart_template.xlsx",
              "Template generated successfully: "},
             {"journal entries", &ImportExportView::export_knjizenja_excel, "journal.xlsx",
-             "All data were exported successfully: "},
+             "Journal entries exported to the Excel file "},
+            {"journal PDF", &ImportExportView::export_knjizenja_pdf, "journal.pdf", "Journal entries exported to "},
+            {"journal template", &ImportExportView::generate_knjizenja_template, "journal_template.xlsx",
+             "Template generated: "},
     };
     for (const auto& c : cases) {
         dialogs_.shown.clear();
@@ -291,4 +294,15 @@ TEST_F(ImportExportViewTest, EachWorkbookWrittenIsConfirmedWithItsOwnMessage) {
         EXPECT_EQ(dialogs_.shown.back().text, QString::fromUtf8(c.shown) + path(c.file)) << c.what;
         EXPECT_TRUE(QFile::exists(path(c.file))) << c.what;
     }
+
+    // The journal just written comes back in, chosen in a dialog that names it.
+    dialogs_.shown.clear();
+    const std::size_t held = tab_->data().knjizenja_data.size();
+    dialogs_.open_file_answers.push_back(path("journal.xlsx"));
+    view_->import_knjizenja_excel();
+    EXPECT_EQ(dialogs_.open_file_titles.back(), QStringLiteral("Select an Excel file to import journal entries"));
+    ASSERT_EQ(dialogs_.shown.size(), 1u);
+    EXPECT_EQ(dialogs_.shown.back().kind, "info");
+    EXPECT_EQ(dialogs_.shown.back().text, QStringLiteral("Journal entries imported from ") + path("journal.xlsx"));
+    EXPECT_EQ(tab_->data().knjizenja_data.size(), 2 * held);
 }

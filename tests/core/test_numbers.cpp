@@ -144,7 +144,8 @@ TEST(Money, TwoDecimalsRoundTheExactBinaryValue) {
         const char* text;
     };
     for (const Case& c : {Case{0.125, "0.12"}, Case{0.375, "0.38"}, Case{2.675, "2.67"}, Case{1.005, "1.00"},
-                          Case{1234.5, "1234.50"}, Case{-0.001, "-0.00"}, Case{0.0, "0.00"}}) {
+                          Case{1234.5, "1234.50"}, Case{-0.001, "0.00"}, Case{-1e-12, "0.00"},
+                          Case{-0.004, "0.00"}, Case{-0.006, "-0.01"}, Case{0.0, "0.00"}}) {
         EXPECT_EQ(format_two_decimals(c.value), c.text) << c.value;
     }
     EXPECT_DOUBLE_EQ(round_cents(2.675), 2.67);

@@ -27,6 +27,7 @@ public:
     std::deque<std::optional<QString>> text_answers;  // empty queue answers "cancel"
     std::deque<QString> folder_answers, open_file_answers, save_file_answers;
     std::vector<Shown> shown;
+    std::vector<QString> open_file_titles;  // the title of every open dialog asked
 
     void info(const QString& t, const QString& x) override { shown.push_back({"info", t, x}); }
     void warning(const QString& t, const QString& x) override { shown.push_back({"warning", t, x}); }
@@ -45,7 +46,10 @@ public:
         return answer;
     }
     QString choose_folder(const QString&, const QString&) override { return pop(folder_answers, QString()); }
-    QString choose_open_file(const QString&, const QString&) override { return pop(open_file_answers, QString()); }
+    QString choose_open_file(const QString& title, const QString&) override {
+        open_file_titles.push_back(title);
+        return pop(open_file_answers, QString());
+    }
     QString choose_save_file(const QString&, const QString&, const QString&) override {
         return pop(save_file_answers, QString());
     }

@@ -16,7 +16,6 @@
 #include <QVBoxLayout>
 
 #include "accounting/accounting_tab.h"
-#include "accounting/posting_helpers.h"
 #include "accounting/ui/statements_view.h"
 #include "core/text.h"
 #include "i18n/jezici.h"
@@ -247,25 +246,19 @@ void DashboardReportsView::quick_export_bilans_uspeha_pdf() {
     if (tab_.income_statement()) tab_.income_statement()->export_pdf();
 }
 
-namespace {
-
-ClassLookup class_lookup(AccountingTab& tab) {
-    return [&tab](std::string_view konto) { return posting::get_konto_mapping(tab.store(), konto).first; };
-}
-
-}  // namespace
-
 void DashboardReportsView::quick_izvestaj_knjizenja() {
     show(accounting::quick_izvestaj_knjizenja(tab_.data().knjizenja_data));
 }
 void DashboardReportsView::quick_analiza_prihoda() {
-    show(accounting::quick_analiza_prihoda(tab_.data().knjizenja_data, class_lookup(tab_), tab_.currency_label()));
+    show(accounting::quick_analiza_prihoda(tab_.data().knjizenja_data, chart_class_lookup(tab_.store()),
+                                           tab_.currency_label()));
 }
 void DashboardReportsView::quick_analiza_rashoda() {
-    show(accounting::quick_analiza_rashoda(tab_.data().knjizenja_data, class_lookup(tab_), tab_.currency_label()));
+    show(accounting::quick_analiza_rashoda(tab_.data().knjizenja_data, chart_class_lookup(tab_.store()),
+                                           tab_.currency_label()));
 }
 void DashboardReportsView::quick_profitabilnost() {
-    show(accounting::quick_profitabilnost(tab_.data().knjizenja_data, class_lookup(tab_)));
+    show(accounting::quick_profitabilnost(tab_.data().knjizenja_data, chart_class_lookup(tab_.store())));
 }
 void DashboardReportsView::generate_balance_sheet_report() {
     const AccountingCore calculator(tab_.store());

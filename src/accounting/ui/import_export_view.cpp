@@ -113,7 +113,8 @@ void ImportExportView::refresh_mapping() {
 }
 
 void ImportExportView::import_knjizenja_excel() {
-    const QString path = tab_.dialogs().choose_open_file(prevod("import_excel"), EXCEL_FILTER);
+    const QString path =
+            tab_.dialogs().choose_open_file(prevod("select_excel_file_import_journal_entries"), EXCEL_FILTER);
     if (path.isEmpty()) return;
     const auto added = vlx::ui::with_progress(this, prevod("napredak_uvoz_dnevnika"), vlx::ui::WorkProgress::Cancel::never,
                                               [&](const core::Progress& progress) {
@@ -122,12 +123,11 @@ void ImportExportView::import_knjizenja_excel() {
                                               });
     if (!added) return failed("greska_pri_import_u", added.error().text());
     tab_.refresh_all_accounting_tabs();
-    tab_.dialogs().info(prevod("uspeh"), prevod("uspesno_importovano") + QStringLiteral(": ") +
-                                             QString::number(static_cast<qulonglong>(added.value())));
+    tab_.dialogs().info(prevod("uspeh"), prevod("knjizenja_import_uspeh") + QStringLiteral(" ") + path);
 }
 
 void ImportExportView::export_knjizenja_excel() {
-    const QString path = ask_save(prevod("export_excel"), QStringLiteral(".xlsx"), EXCEL_FILTER);
+    const QString path = ask_save(prevod("save_journal_entries_excel"), QStringLiteral(".xlsx"), EXCEL_FILTER);
     if (path.isEmpty()) return;
     bool canceled = false;
     const auto written = vlx::ui::with_progress(
@@ -138,11 +138,11 @@ void ImportExportView::export_knjizenja_excel() {
             &canceled);
     if (canceled && !written) return;  // nothing was written
     if (!written) return failed("greska_pri_export_u", written.error().text());
-    tab_.dialogs().info(prevod("uspeh"), prevod("svi_podaci_su_uspesno_exportovani") + QStringLiteral(": ") + path);
+    tab_.dialogs().info(prevod("uspeh"), prevod("enterprise_knjizenja_export_uspeh") + QStringLiteral(" ") + path);
 }
 
 void ImportExportView::export_knjizenja_pdf() {
-    const QString path = ask_save(prevod("export_pdf"), QStringLiteral(".pdf"), PDF_FILTER);
+    const QString path = ask_save(prevod("save_journal_entries_pdf"), QStringLiteral(".pdf"), PDF_FILTER);
     if (path.isEmpty()) return;
     bool canceled = false;
     const auto written = vlx::ui::with_progress(
@@ -153,15 +153,15 @@ void ImportExportView::export_knjizenja_pdf() {
             &canceled);
     if (canceled && !written) return;  // nothing was written
     if (!written) return failed("greska_pri_export_u", written.error().text());
-    tab_.dialogs().info(prevod("uspeh"), prevod("svi_podaci_su_uspesno_exportovani") + QStringLiteral(": ") + path);
+    tab_.dialogs().info(prevod("uspeh"), prevod("knjizenja_export_uspeh") + QStringLiteral(" ") + path);
 }
 
 void ImportExportView::generate_knjizenja_template() {
-    const QString path = ask_save(prevod("generisi_template"), QStringLiteral(".xlsx"), EXCEL_FILTER);
+    const QString path = ask_save(prevod("save_template_journal_entries"), QStringLiteral(".xlsx"), EXCEL_FILTER);
     if (path.isEmpty()) return;
     const auto written = accounting::generate_knjizenja_template(to_std_string(path));
     if (!written) return failed("greska_pri_generisanju_template", written.error().text());
-    tab_.dialogs().info(prevod("uspeh"), prevod("svi_podaci_su_uspesno_exportovani") + QStringLiteral(": ") + path);
+    tab_.dialogs().info(prevod("uspeh"), prevod("template_generisan") + QStringLiteral(" ") + path);
 }
 
 void ImportExportView::import_kontni_excel() {

@@ -1,6 +1,7 @@
 // Where the dashboard takes the balance-sheet and income-statement totals of
-// its period from. Nothing means the statement could not be made (no lines
-// in the period, say); the dashboard then shows 0.00.
+// its period from: the balance sheet at the period's end, the income
+// statement of the period's lines. Nothing means the statement could not be
+// made (no lines, say); the dashboard then shows 0.00.
 #pragma once
 
 #include <optional>
@@ -45,12 +46,18 @@ public:
         const auto day = [](const std::string& text) {
             return QDate::fromString(QString::fromStdString(text), QStringLiteral("yyyy-MM-dd"));
         };
+        Statements out;
+        const auto closing = AccountingCore::closing_balances_of(journal, chart, day(chosen->end_date));
+        if (closing && !closing->empty()) {
+            const BalanceSheet sheet = AccountingCore::balance_sheet_of(*closing);
+            out.balance = BalanceTotals{sheet.total_assets, sheet.total_liabilities, sheet.total_equity};
+        }
         const auto items = AccountingCore::trial_balance_of(journal, chart, day(chosen->start_date), day(chosen->end_date));
-        if (!items || items->empty()) return {};
-        const BalanceSheet sheet = AccountingCore::balance_sheet_of(*items);
-        const IncomeStatement income = AccountingCore::income_statement_of(*items);
-        return {BalanceTotals{sheet.total_assets, sheet.total_liabilities, sheet.total_equity},
-                IncomeTotals{income.total_revenue, income.total_expenses, income.net_income}};
+        if (items && !items->empty()) {
+            const IncomeStatement income = AccountingCore::income_statement_of(*items);
+            out.income = IncomeTotals{income.total_revenue, income.total_expenses, income.net_income};
+        }
+        return out;
     }
 };
 
