@@ -7,6 +7,7 @@
 #include <QRegularExpression>
 #include <QStringList>
 
+#include "core/form_text.h"
 #include "core/text.h"
 
 namespace vlx::accounting {
@@ -85,7 +86,23 @@ std::vector<std::string> all_subclass_names(const Json& subclasses) {
     return sorted_distinct(std::move(names));
 }
 
-core::Result<Json> add_account(const Json& chart, const AccountForm& form, const std::string& now) {
+namespace {
+
+// The form's typed texts as they are stored.
+core::Result<AccountForm> typed_form(AccountForm form) {
+    if (auto refused = core::clean_lines({{&form.broj, "broj_konta", "Account Number"},
+                                          {&form.naziv, "naziv_konta", "Account Name"},
+                                          {&form.medjunarodni_naziv, "medjunarodni_naziv", "International Name"}}))
+        return *refused;
+    return form;
+}
+
+}  // namespace
+
+core::Result<Json> add_account(const Json& chart, const AccountForm& typed, const std::string& now) {
+    const auto cleaned = typed_form(typed);
+    if (!cleaned) return cleaned.error();
+    const AccountForm& form = *cleaned;
     const std::string broj = core::trim_unicode(form.broj);
     const std::string naziv = core::trim_unicode(form.naziv);
     if (broj.empty() || naziv.empty() || form.klasa.empty() || form.tip_izvestaja.empty()) return missing_fields();
@@ -104,7 +121,10 @@ core::Result<Json> add_account(const Json& chart, const AccountForm& form, const
     return out;
 }
 
-core::Result<Json> edit_account(const Json& chart, const AccountForm& form, const std::string& now) {
+core::Result<Json> edit_account(const Json& chart, const AccountForm& typed, const std::string& now) {
+    const auto cleaned = typed_form(typed);
+    if (!cleaned) return cleaned.error();
+    const AccountForm& form = *cleaned;
     const std::string broj = core::trim_unicode(form.broj);
     const std::string naziv = core::trim_unicode(form.naziv);
     if (broj.empty() || naziv.empty() || form.klasa.empty() || form.tip_izvestaja.empty()) return missing_fields();

@@ -11,7 +11,9 @@
 #include "core/numbers.h"
 #include "core/pdf_report.h"
 #include "core/xlsx_writer.h"
+#include "core/form_text.h"
 #include "core/text.h"
+#include "core/text_lookup.h"
 #include "i18n/jezici.h"
 
 namespace vlx::accounting {
@@ -561,6 +563,7 @@ core::Result<BalanceSheetRequest> balance_sheet_request(std::string_view date_te
                                                         const std::vector<std::string>& subtab_titles) {
     BalanceSheetRequest request{core::trim_ascii(date_text), std::nullopt};
     if (request.date.empty()) return core::Failure{"molimo_unesite_datum_do", Json::object(), ""};
+    if (auto refused = core::impossible_date(request.date, core::lookup_text("datum_do", "Date To"))) return *refused;
     for (std::size_t i = 0; i < subtab_titles.size(); ++i) {
         const std::string title = core::lower_unicode(subtab_titles[i]);
         if (title.find("balance sheet") != std::string::npos || title.find("bilans stanja") != std::string::npos) {
@@ -576,6 +579,8 @@ core::Result<std::pair<std::string, std::string>> income_statement_request(std::
     std::string from = core::trim_ascii(from_text);
     std::string to = core::trim_ascii(to_text);
     if (from.empty() || to.empty()) return core::Failure{"molimo_unesite_datum_od_i_datum_do", Json::object(), ""};
+    if (auto refused = core::impossible_date(from, core::lookup_text("datum_od", "Date From"))) return *refused;
+    if (auto refused = core::impossible_date(to, core::lookup_text("datum_do", "Date To"))) return *refused;
     return std::make_pair(std::move(from), std::move(to));
 }
 

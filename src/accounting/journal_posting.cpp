@@ -13,6 +13,7 @@
 #include "accounting/accounting_numbers.h"
 #include "accounting/posting_helpers.h"
 #include "accounting/reference_lists.h"
+#include "core/form_text.h"
 #include "core/numbers.h"
 #include "core/text.h"
 #include "core/text_lookup.h"
@@ -112,15 +113,18 @@ std::string time_text(const PostingContext& context) {
 
 }  // namespace
 
-core::Result<double> read_form_amount(std::string_view text) {
-    if (core::trim_ascii(text).empty()) return 0.0;
-    if (const auto value = decimal_text(text)) return *value;
+core::Result<double> read_form_amount(std::string_view text, std::string_view field) {
+    const auto in = core::read_typed_number(text, field, core::NumberMarks::point_exponent);
+    if (!in) return in.error();
+    if (in->is_empty()) return 0.0;
+    if (in->is_number()) return in->value;
     return refusal("neispravan_format_iznosa");
 }
 
 core::Result<std::string> read_form_date(std::string_view text) {
     std::string date = core::trim_ascii(text);
     if (date.empty()) return refusal("molimo_unesite_datum");
+    if (auto refused = core::impossible_date(date, core::lookup_text("datum", "Date"))) return *refused;
     if (!parse_journal_date(date))
         return core::Failure{"datum_u_jednom_od_oblika", Json{{"datum", date}, {"oblici", DATE_FORMS_SHOWN}},
                              "The date {datum} must be in one of the forms {oblici}"};
@@ -137,16 +141,29 @@ struct AmountsAndDate {
     std::string datum;
 };
 
+std::string debit_label() { return core::lookup_text("duguje", "Debit"); }
+std::string credit_label() { return core::lookup_text("potrazuje", "Credit"); }
+
+// The entry form's typed texts as they are stored.
+core::Result<EntryForm> typed_form(EntryForm form) {
+    if (auto refused = core::clean_lines({{&form.datum, "datum", "Date"},
+                                          {&form.broj_dokumenta, "broj_dokumenta", "Document No."},
+                                          {&form.opis, "opis", "Description"},
+                                          {&form.cost_center, "cost_center", "Cost center"},
+                                          {&form.konto, "konto", "Account"},
+                                          {&form.subjekt, "subjekt", "Subject"},
+                                          {&form.valuta, "value_date", "Currency"}}))
+        return *refused;
+    return form;
+}
+
 core::Result<AmountsAndDate> read_amounts_and_date(const EntryForm& form) {
     if (core::trim_ascii(form.duguje).empty() && core::trim_ascii(form.potrazuje).empty())
         return refusal("molimo_unesite_duguje_ili_potrazuje");
-    const auto duguje = read_form_amount(form.duguje);
+    const auto duguje = read_form_amount(form.duguje, debit_label());
     if (!duguje) return duguje.error();
-    const auto potrazuje = read_form_amount(form.potrazuje);
+    const auto potrazuje = read_form_amount(form.potrazuje, credit_label());
     if (!potrazuje) return potrazuje.error();
-    if (!core::fits_stored_amount(*duguje)) return core::too_large_number(core::lookup_text("duguje", "Debit"));
-    if (!core::fits_stored_amount(*potrazuje))
-        return core::too_large_number(core::lookup_text("potrazuje", "Credit"));
     if (auto refused = one_side(*duguje, *potrazuje)) return *refused;
     auto datum = read_form_date(form.datum);
     if (!datum) return datum.error();
@@ -155,7 +172,10 @@ core::Result<AmountsAndDate> read_amounts_and_date(const EntryForm& form) {
 
 }  // namespace
 
-core::Result<DraftLine> add_draft_entry(const EntryForm& form) {
+core::Result<DraftLine> add_draft_entry(const EntryForm& typed) {
+    const auto cleaned = typed_form(typed);
+    if (!cleaned) return cleaned.error();
+    const EntryForm& form = *cleaned;
     if (core::trim_ascii(form.datum).empty()) return refusal("molimo_unesite_datum");
     if (core::trim_ascii(form.konto).empty()) return refusal("molimo_unesite_konto");
     const auto read = read_amounts_and_date(form);
@@ -201,13 +221,16 @@ void add_posted(Json& journal, Posted posted) {
 }
 
 core::Result<Posted> knjizi_single_entry(const Json& journal, EntryForm& form, const PostingContext& context) {
+    auto cleaned = typed_form(form);
+    if (!cleaned) return cleaned.error();
+    form = std::move(*cleaned);
     const std::string konto = core::trim_ascii(form.konto);
     if (core::trim_ascii(form.datum).empty() || konto.empty()) return refusal("molimo_popunite_datum_i_konto");
     const auto read = read_amounts_and_date(form);
     if (!read) {
         // Posted alone, an amount that does not read is a failed posting.
         if (read.error().key != "neispravan_format_iznosa") return read.error();
-        const std::string& amount = read_form_amount(form.duguje) ? form.potrazuje : form.duguje;
+        const std::string& amount = read_form_amount(form.duguje, debit_label()) ? form.potrazuje : form.duguje;
         return composed(tr("greska_pri_knjizenju") + ": " + tr("neispravan_format_iznosa") + ": " + core::trim_ascii(amount));
     }
     if (core::trim_ascii(form.broj_dokumenta).empty()) form.broj_dokumenta = context.document_number();
@@ -273,14 +296,19 @@ EntryForm form_of_line(const Json& l) {
     return f;
 }
 
-core::Result<Json> azuriraj_knjizenje(const Json& journal, std::string_view transaction_id, const EntryForm& form,
+core::Result<Json> azuriraj_knjizenje(const Json& journal, std::string_view transaction_id, const EntryForm& typed,
                                       const PostingContext& context) {
-    for (const auto* field : {&form.datum, &form.broj_dokumenta, &form.opis, &form.duguje, &form.potrazuje,
-                              &form.valuta, &form.kurs})
+    for (const auto* field : {&typed.datum, &typed.broj_dokumenta, &typed.opis, &typed.duguje, &typed.potrazuje,
+                              &typed.valuta, &typed.kurs})
         if (field->empty()) return refusal("molimo_popunite_sva_obavezna_polja");
+    const auto cleaned = typed_form(typed);
+    if (!cleaned) return cleaned.error();
+    const EntryForm& form = *cleaned;
     const auto kurs = decimal_text(form.kurs);
-    const auto duguje = decimal_text(form.duguje);
-    const auto potrazuje = decimal_text(form.potrazuje);
+    const auto duguje = read_form_amount(form.duguje, debit_label());
+    const auto potrazuje = read_form_amount(form.potrazuje, credit_label());
+    for (const auto* amount : {&duguje, &potrazuje})
+        if (!*amount && amount->error().key != "neispravan_format_iznosa") return amount->error();
     if (!kurs || !duguje || !potrazuje) return refusal("neispravan_format_broja");
     const auto datum = read_form_date(form.datum);
     if (!datum) return datum.error();

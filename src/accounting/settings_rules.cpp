@@ -8,6 +8,7 @@
 #include "accounting/chart_rules.h"
 #include "core/constants.h"
 #include "core/numbers.h"
+#include "core/form_text.h"
 #include "core/text.h"
 
 namespace vlx::accounting {
@@ -53,7 +54,9 @@ SettingsForm settings_form_of(const Json& settings) {
     return f;
 }
 
-core::Result<Json> save_settings(const Json& settings, const SettingsForm& form) {
+core::Result<Json> save_settings(const Json& settings, const SettingsForm& typed) {
+    SettingsForm form = typed;
+    if (auto refused = core::clean_lines({{&form.naziv_firme, "company_name", "Company Name"}})) return *refused;
     const auto kurs = core::parse_point_decimal(form.kurs);
     if (!kurs)
         return core::Failure{"kurs_nije_broj", Json{{"kurs", form.kurs}}, "The exchange rate is not a number: {kurs}"};

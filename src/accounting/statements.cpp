@@ -10,7 +10,9 @@
 #include "accounting/accounting_fields.h"
 #include "accounting/accounting_numbers.h"
 #include "accounting/posting_helpers.h"
+#include "core/form_text.h"
 #include "core/text.h"
+#include "core/text_lookup.h"
 
 namespace vlx::accounting::statements {
 namespace {
@@ -176,6 +178,7 @@ core::Result<StoredStatement> sum_lines(const Json& journal, const Json& chart, 
 
 core::Result<StoredStatement> izracunaj_bilans_stanja(const Json& stored_journal, const Json& stored_chart,
                                                       std::string_view typed_limit) {
+    if (auto refused = core::impossible_date(typed_limit, core::lookup_text("datum_do", "Date To"))) return *refused;
     const Limit limit(limit_or(typed_limit, NO_LIMIT));
     Json merged;
     const Json& journal = keyed(stored_journal, merged);
@@ -194,6 +197,8 @@ core::Result<StoredStatement> izracunaj_bilans_stanja(const Json& stored_journal
 
 core::Result<StoredStatement> izracunaj_bilans_uspeha(const Json& stored_journal, const Json& stored_chart,
                                                       std::string_view typed_od, std::string_view typed_do) {
+    if (auto refused = core::impossible_date(typed_od, core::lookup_text("datum_od", "Date From"))) return *refused;
+    if (auto refused = core::impossible_date(typed_do, core::lookup_text("datum_do", "Date To"))) return *refused;
     const Limit od(limit_or(typed_od, EARLIEST));
     const Limit to(limit_or(typed_do, NO_LIMIT));
     Json merged;

@@ -144,6 +144,27 @@ long long leading_power(std::string_view s) {
     return power;
 }
 
+// A number with one mark that may group thousands or separate decimals: a
+// sign, one to three digits not starting with 0, the mark, three digits.
+struct TwoReadings {
+    std::string sign, whole, mark, fraction;
+};
+std::optional<TwoReadings> two_readings(std::string_view s) {
+    TwoReadings parts;
+    if (!s.empty() && (s.front() == '+' || s.front() == '-')) {
+        if (s.front() == '-') parts.sign = "-";
+        s.remove_prefix(1);
+    }
+    const auto mark = s.find_first_of(",.");
+    if (mark == std::string_view::npos || mark == 0 || mark > 3 || s.size() != mark + 4) return std::nullopt;
+    const std::string_view whole = s.substr(0, mark), fraction = s.substr(mark + 1);
+    if (!all_ascii_digits(whole) || !all_ascii_digits(fraction) || whole.front() == '0') return std::nullopt;
+    parts.whole = std::string(whole);
+    parts.mark = std::string(1, s[mark]);
+    parts.fraction = std::string(fraction);
+    return parts;
+}
+
 }  // namespace
 
 std::optional<double> number_text(std::string_view text, NumberTextRules rules) {
@@ -166,6 +187,7 @@ std::optional<double> number_text(std::string_view text, NumberTextRules rules) 
 DecimalInput read_decimal(std::string_view text) {
     std::string_view s = trim_space_tab_newline_view(text);
     if (s.empty()) return {};
+    const bool ambiguous = two_readings(s).has_value();
     bool negative = false;
     if (s.front() == '+' || s.front() == '-') {
         negative = s.front() == '-';
@@ -175,13 +197,62 @@ DecimalInput read_decimal(std::string_view text) {
     if (!body) return {DecimalInput::Kind::invalid, 0.0};
     const auto value = to_double(*body, negative);
     if (!value) return {DecimalInput::Kind::invalid, 0.0};
-    return {DecimalInput::Kind::number, *value};
+    return {DecimalInput::Kind::number, *value, ambiguous};
 }
 
 std::optional<double> parse_decimal(std::string_view text) {
     const DecimalInput in = read_decimal(text);
     if (!in.is_number()) return std::nullopt;
     return in.value;
+}
+
+Failure ambiguous_number(std::string_view text, std::string_view field) {
+    const std::string typed = trim_unicode(text);  // as the message shows it
+    Json params{{"polje", std::string(field)}, {"tekst", typed}, {"hiljade", typed}, {"decimale", typed}};
+    if (const auto parts = two_readings(typed)) {
+        params["hiljade"] = parts->sign + parts->whole + parts->fraction;
+        std::string fraction = parts->fraction;
+        while (!fraction.empty() && fraction.back() == '0') fraction.pop_back();
+        // Three decimals without a trailing zero still read two ways; a fourth
+        // digit makes the mark a decimal one.
+        if (fraction.size() == 3) fraction += '0';
+        params["decimale"] = parts->sign + parts->whole + (fraction.empty() ? "" : parts->mark + fraction);
+    }
+    return Failure{"broj_dvosmislen", std::move(params),
+                   "{polje}: \"{tekst}\" can mean {hiljade} or {decimale}; type the one you mean"};
+}
+
+Result<DecimalInput> read_typed_number(std::string_view text, std::string_view field, NumberMarks marks) {
+    // Each field's blanks as before: only the journal's reader trims any
+    // Unicode blank.
+    const std::string typed =
+            marks == NumberMarks::point_exponent ? trim_unicode(text) : trim_space_tab_newline(text);
+    DecimalInput in;
+    switch (marks) {
+        case NumberMarks::comma_or_point:
+            in = read_decimal(typed);
+            break;
+        case NumberMarks::point:
+        case NumberMarks::point_exponent: {
+            if (typed.empty()) break;
+            const auto value = marks == NumberMarks::point
+                                       ? parse_point_decimal(typed)
+                                       : number_text(typed, {NumberTextRules::Trim::unicode, NumberTextRules::TooLarge::refused});
+            in = value ? DecimalInput{DecimalInput::Kind::number, *value, two_readings(typed).has_value()}
+                       : DecimalInput{DecimalInput::Kind::invalid, 0.0};
+            break;
+        }
+    }
+    if (!in.is_number()) {
+        // "1e400" is no number a double holds, but it is a number too large.
+        if (marks == NumberMarks::point_exponent && !typed.empty() &&
+            number_text(typed, {NumberTextRules::Trim::unicode, NumberTextRules::TooLarge::infinite}))
+            return too_large_number(field);
+        return in;
+    }
+    if (in.ambiguous) return ambiguous_number(typed, field);
+    if (!fits_stored_amount(in.value)) return too_large_number(field);
+    return in;
 }
 
 std::optional<double> parse_point_decimal(std::string_view text) {

@@ -40,6 +40,11 @@ struct DecimalInput {
     enum class Kind { empty, number, invalid };
     Kind kind = Kind::empty;
     double value = 0.0;
+    // One mark with one to three digits before it (not starting with 0) and
+    // exactly three after it ("2,350", "1.500"): the mark may group
+    // thousands or separate decimals, and nothing in the text tells which.
+    // `value` is the reading stored text has always had.
+    bool ambiguous = false;
 
     bool is_number() const { return kind == Kind::number; }
     bool is_empty() const { return kind == Kind::empty; }
@@ -61,6 +66,29 @@ DecimalInput read_decimal(std::string_view text);
 
 // read_decimal's number; nothing for blank or invalid text.
 std::optional<double> parse_decimal(std::string_view text);
+
+// Which marks a form's number field takes.
+enum class NumberMarks {
+    comma_or_point,  // read_decimal's forms
+    point,           // parse_point_decimal's: a decimal point only
+    point_exponent,  // number_text's, trimmed of Unicode blanks: "1e3" too
+};
+
+// The refusal of a typed number that reads two ways: key `broj_dvosmislen`,
+// parameters {polje} (the field as the form shows it), {tekst} (as typed),
+// {hiljade} and {decimale}, each reading as the text that means it alone:
+// "2,350" gives "2350" and "2,35", "-1.000" gives "-1000" and "-1", "1,001"
+// gives "1001" and "1,0010".
+Failure ambiguous_number(std::string_view text, std::string_view field);
+
+// The one reader of an amount, price or quantity typed into a form. Refused
+// naming `field` as the form shows it: a text that reads two ways
+// (ambiguous_number; in a point-only field only a point can be ambiguous,
+// a comma does not read there) and a number too large to store
+// (too_large_number). Otherwise blank text is empty and text that is no
+// number invalid, both left to the form to word, as is the sign it takes.
+Result<DecimalInput> read_typed_number(std::string_view text, std::string_view field,
+                                       NumberMarks marks = NumberMarks::comma_or_point);
 
 // The strict reader for fields that take a decimal point only: "12.5", "-3",
 // ".5"; a comma, exponent or any other mark is refused.

@@ -52,7 +52,19 @@ std::optional<ProductFill> invoice_product_fill(std::string_view text, const Jso
 std::optional<core::Failure> too_large_line_number(double kolicina, double cena) {
     if (!core::fits_stored_amount(kolicina)) return core::too_large_number(core::lookup_text("kolicina", "Quantity"));
     if (!core::fits_stored_amount(cena)) return core::too_large_number(core::lookup_text("cena", "Price"));
+    if (!core::fits_stored_amount(kolicina * cena)) return core::too_large_number(core::lookup_text("ukupno", "Total"));
     return std::nullopt;
+}
+
+core::Result<LineNumbers> read_line_numbers(std::string_view kolicina, std::string_view cena,
+                                            const core::Failure& invalid) {
+    const auto q = core::read_typed_number(kolicina, core::lookup_text("kolicina", "Quantity"));
+    if (!q) return q.error();
+    const auto p = core::read_typed_number(cena, core::lookup_text("cena", "Price"));
+    if (!p) return p.error();
+    if (!q->is_number() || !p->is_number()) return invalid;
+    if (auto refused = too_large_line_number(q->value, p->value)) return *refused;
+    return LineNumbers{q->value, p->value};
 }
 
 core::Result<DialogLine> dialog_line(const std::string& proizvod, const std::string& kolicina,
@@ -61,14 +73,13 @@ core::Result<DialogLine> dialog_line(const std::string& proizvod, const std::str
     if (blank(proizvod) || blank(kolicina) || blank(cena)) {
         return core::Failure{rules.missing_key, Json::object(), rules.missing_fallback};
     }
-    const auto qv = core::parse_decimal(kolicina);
-    const auto pv = core::parse_decimal(cena);
-    if (!qv || !pv || *qv <= 0.0 || *pv < 0.0 || (!rules.zero_price && *pv <= 0.0)) {
-        return core::Failure{"kolicina_i_cena_moraju_biti_pozitivni_brojevi", Json::object(),
-                             "Quantity and price must be positive numbers"};
-    }
-    if (auto refused = too_large_line_number(*qv, *pv)) return *refused;
-    DialogLine line{{}, std::string(df::JEDINICA_KOM), *qv, *pv};
+    const core::Failure not_positive{"kolicina_i_cena_moraju_biti_pozitivni_brojevi", Json::object(),
+                                     "Quantity and price must be positive numbers"};
+    const auto numbers = read_line_numbers(kolicina, cena, not_positive);
+    if (!numbers) return numbers.error();
+    const double qv = numbers->kolicina, pv = numbers->cena;
+    if (qv <= 0.0 || pv < 0.0 || (!rules.zero_price && pv <= 0.0)) return not_positive;
+    DialogLine line{{}, std::string(df::JEDINICA_KOM), qv, pv};
     if (gotovi_proizvodi.is_array()) {
         for (const Json& rec : gotovi_proizvodi) {
             if (rec.is_object() && core::text_of(rec, df::NAZIV) == proizvod) {

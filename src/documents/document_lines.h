@@ -45,15 +45,28 @@ struct DialogLineRules {
     bool zero_price = false;       // whether a price of 0 is accepted
 };
 
-// The refusal of a line's quantity or price too large to store (the field
-// named as the line form shows it), nothing when both fit.
+// The refusal of a line's quantity, price or total (quantity x price) too
+// large to store (the field named as the line form shows it), nothing when
+// all three fit.
 std::optional<core::Failure> too_large_line_number(double kolicina, double cena);
+
+// A line's quantity and price as typed into a line form, by the one reader
+// of typed numbers: a text that reads two ways (`broj_dvosmislen`) and a
+// number too large to store, the line's total too (`broj_prevelik`), are
+// refused naming the field; either text that is no number with `invalid`.
+// Signs are the form's to check.
+struct LineNumbers {
+    double kolicina = 0.0;
+    double cena = 0.0;
+};
+core::Result<LineNumbers> read_line_numbers(std::string_view kolicina, std::string_view cena,
+                                            const core::Failure& invalid);
 
 // Product, quantity and price must be filled, and the numbers above 0 (the
 // price 0 too where the rules allow it): else `rules.missing_key`, or
 // `kolicina_i_cena_moraju_biti_pozitivni_brojevi`. Code and unit come from
 // the first finished-goods record of the exact name (empty code and "kom"
-// without one). A number too large to store is refused (`broj_prevelik`).
+// without one). The numbers are read by read_line_numbers.
 core::Result<DialogLine> dialog_line(const std::string& proizvod, const std::string& kolicina,
                                      const std::string& cena, const Json& gotovi_proizvodi,
                                      const DialogLineRules& rules);

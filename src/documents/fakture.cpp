@@ -6,6 +6,7 @@
 #include <cctype>
 #include <iostream>
 
+#include "core/form_text.h"
 #include "core/numbers.h"
 #include "core/text.h"
 #include "core/text_lookup.h"
@@ -38,6 +39,19 @@ long find_invoice(const Json& fakture, std::string_view broj) {
     return -1;
 }
 
+// The form's typed texts as they are stored, its date a day of the calendar
+// and its total one a stored number holds.
+core::Result<InvoiceForm> typed_form(InvoiceForm form) {
+    if (auto refused = core::clean_lines({{&form.kupac, "kupac", "Customer"},
+                                          {&form.datum, "datum", "Date"},
+                                          {&form.broj, "broj", "Number"}}))
+        return *refused;
+    if (auto refused = core::impossible_date(form.datum, core::lookup_text("datum", "Date"))) return *refused;
+    if (form.stavke.is_array() && !core::fits_stored_amount(ukupna_vrednost(form.stavke)))
+        return core::too_large_number(core::lookup_text("ukupna_vrednost", "Total Value"));
+    return form;
+}
+
 }  // namespace
 
 std::string generisi_broj_fakture(const Json& fakture) {
@@ -60,7 +74,12 @@ std::string generisi_broj_fakture(const Json& fakture) {
     return buf;
 }
 
-core::Result<Json> sastavi_stavku(const LineInput& input, const Json& gotovi_proizvodi, const Json& cenovnik) {
+core::Result<Json> sastavi_stavku(const LineInput& as_typed, const Json& gotovi_proizvodi, const Json& cenovnik) {
+    LineInput input = as_typed;
+    if (auto refused = core::clean_lines({{&input.proizvod, "proizvod", "Product"},
+                                          {&input.sifra, "sifra_proizvoda", "Product Code"},
+                                          {&input.jedinica, "jedinica", "Unit"}}))
+        return *refused;
     auto [naziv, sifra] = masterdata::split_display(core::trim_space_tab_newline(input.proizvod));
     if (const std::string typed = core::trim_space_tab_newline(input.sifra); !typed.empty()) sifra = typed;
     const std::string kolicina_text = core::trim_space_tab_newline(input.kolicina);
@@ -69,13 +88,11 @@ core::Result<Json> sastavi_stavku(const LineInput& input, const Json& gotovi_pro
     if (naziv.empty() || kolicina_text.empty() || jedinica.empty() || cena_text.empty()) {
         return core::Failure{"popunite_sva_polja_za_stavku", Json::object(), "Please fill all fields for item"};
     }
-    const auto kolicina = core::parse_decimal(kolicina_text);
-    const auto cena = core::parse_decimal(cena_text);
-    if (!kolicina || !cena) {
-        return core::Failure{"kolicina_i_cena_moraju_biti_brojevi", Json::object(),
-                             "Quantity and price must be numbers"};
-    }
-    if (auto refused = too_large_line_number(*kolicina, *cena)) return *refused;
+    const auto numbers = read_line_numbers(
+            kolicina_text, cena_text,
+            core::Failure{"kolicina_i_cena_moraju_biti_brojevi", Json::object(), "Quantity and price must be numbers"});
+    if (!numbers) return numbers.error();
+    const double kolicina = numbers->kolicina, cena = numbers->cena;
     if (sifra.empty() && gotovi_proizvodi.is_array()) {
         for (const Json& rec : gotovi_proizvodi) {
             if (!rec.is_object() || core::text_of(rec, df::NAZIV) != naziv) continue;
@@ -89,8 +106,8 @@ core::Result<Json> sastavi_stavku(const LineInput& input, const Json& gotovi_pro
         if (!code) return code.error();
         sifra = std::move(*code);
     }
-    return Json{{df::PROIZVOD, naziv}, {df::SIFRA_PROIZVODA, sifra}, {df::KOLICINA, *kolicina},
-                {df::JEDINICA, jedinica}, {df::CENA, *cena}};
+    return Json{{df::PROIZVOD, naziv}, {df::SIFRA_PROIZVODA, sifra}, {df::KOLICINA, kolicina},
+                {df::JEDINICA, jedinica}, {df::CENA, cena}};
 }
 
 double zbir_stavki(const Json& stavke) {
@@ -128,7 +145,10 @@ std::vector<InvoiceRow> invoice_rows(const Json& fakture, std::string_view searc
     return rows;
 }
 
-DocumentOutcome kreiraj_fakturu(const InvoiceForm& form, const Json& fakture) {
+DocumentOutcome kreiraj_fakturu(const InvoiceForm& typed, const Json& fakture) {
+    const auto cleaned = typed_form(typed);
+    if (!cleaned) return cleaned.error();
+    const InvoiceForm& form = *cleaned;
     const std::string kupac = core::trim_space_tab_newline(form.kupac);
     const std::string datum = core::trim_space_tab_newline(form.datum);
     const std::string broj = core::trim_space_tab_newline(form.broj);
@@ -162,9 +182,12 @@ DocumentOutcome kreiraj_fakturu(const InvoiceForm& form, const Json& fakture) {
     return out;
 }
 
-DocumentOutcome izmeni_fakturu(std::string_view stari_broj, const InvoiceForm& form, const Json& fakture) {
+DocumentOutcome izmeni_fakturu(std::string_view stari_broj, const InvoiceForm& typed, const Json& fakture) {
     const long at = find_invoice(fakture, stari_broj);
     if (at < 0) return core::Failure{"faktura_nije_pronadjena", Json::object(), "Invoice not found"};
+    const auto cleaned = typed_form(typed);
+    if (!cleaned) return cleaned.error();
+    const InvoiceForm& form = *cleaned;
     const std::string broj = core::trim_space_tab_newline(form.broj);
     const Json stavke = form.stavke.is_array() ? form.stavke : Json::array();
     const std::size_t place = static_cast<std::size_t>(at);

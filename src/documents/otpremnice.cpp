@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <iostream>
 
+#include "core/form_text.h"
 #include "core/numbers.h"
 #include "core/text.h"
 #include "core/text_lookup.h"
@@ -63,12 +64,21 @@ Json build_note(const NoteForm& form, std::string_view sada, const Json& stavke)
                 {df::UKUPNA_VREDNOST, ukupna_vrednost(stavke)}};
 }
 
-NoteForm trimmed_form(const NoteForm& form) {
+// The form's typed texts as they are stored and trimmed, its date a day of
+// the calendar and its total one a stored number holds.
+core::Result<NoteForm> trimmed_form(const NoteForm& form) {
     NoteForm out = form;
-    out.kupac = core::trim_space_tab_newline(form.kupac);
-    out.datum = core::trim_space_tab_newline(form.datum);
-    out.broj = core::trim_space_tab_newline(form.broj);
+    if (auto refused = core::clean_lines({{&out.kupac, "kupac", "Customer"},
+                                          {&out.datum, "datum", "Date"},
+                                          {&out.broj, "broj", "Number"}}))
+        return *refused;
+    out.kupac = core::trim_space_tab_newline(out.kupac);
+    out.datum = core::trim_space_tab_newline(out.datum);
+    out.broj = core::trim_space_tab_newline(out.broj);
     if (!out.stavke.is_array()) out.stavke = Json::array();
+    if (auto refused = core::impossible_date(out.datum, core::lookup_text("datum", "Date"))) return *refused;
+    if (!core::fits_stored_amount(ukupna_vrednost(out.stavke)))
+        return core::too_large_number(core::lookup_text("ukupna_vrednost", "Total Value"));
     return out;
 }
 
@@ -223,7 +233,9 @@ HeldNoteSets held_note_sets(const core::LoadedSets& held) {
 }
 
 DocumentOutcome kreiraj_otpremnicu(const NoteForm& raw, const HeldNoteSets& sets, std::string_view sada) {
-    const NoteForm form = trimmed_form(raw);
+    const auto trimmed = trimmed_form(raw);
+    if (!trimmed) return trimmed.error();
+    const NoteForm& form = *trimmed;
     if (form.kupac.empty() || form.datum.empty() || form.broj.empty() || form.stavke.empty()) {
         return missing_fields();
     }
@@ -278,7 +290,9 @@ DocumentOutcome izmeni_otpremnicu(std::string_view stari_broj, const NoteForm& r
                                   std::string_view danas) {
     const long index = find_note(sets.otpremnice, stari_broj, sets.indexes.notes_by_number);
     if (index < 0) return not_found();
-    const NoteForm form = trimmed_form(raw);
+    const auto trimmed = trimmed_form(raw);
+    if (!trimmed) return trimmed.error();
+    const NoteForm& form = *trimmed;
     if (form.broj.empty() || form.kupac.empty() || form.datum.empty()) return missing_fields();
     const long other = find_note(sets.otpremnice, form.broj, sets.indexes.notes_by_number);
     if (other >= 0 && other != index) return number_taken(form.broj);

@@ -186,18 +186,15 @@ void OtpremniceTab::dodaj_stavku_otpremnice() {
         dialogs_->error(tr_key("greska"), tr_key("popunite_sva_polja_za_stavku"));
         return;
     }
-    const auto kol = core::parse_decimal(qt);
-    const auto cena = core::parse_decimal(pt);
-    if (!kol || !cena) {
-        dialogs_->error(tr_key("greska"), tr_key("kolicina_i_cena_moraju_biti_brojevi"));
+    const auto numbers = read_line_numbers(
+            qt, pt, core::Failure{"kolicina_i_cena_moraju_biti_brojevi", Json::object(), "Quantity and price must be numbers"});
+    if (!numbers) {
+        dialogs_->error(tr_key("greska"), qs(numbers.error().text()));
         return;
     }
+    const std::optional<double> kol = numbers->kolicina, cena = numbers->cena;
     if (*kol <= 0.0) {
         dialogs_->error(tr_key("greska"), tr_key("kolicina_i_cena_moraju_biti_pozitivni_brojevi"));
-        return;
-    }
-    if (const auto refused = too_large_line_number(*kol, *cena)) {
-        dialogs_->error(tr_key("greska"), qs(refused->text()));
         return;
     }
     // What is available is never told from a set that did not read.

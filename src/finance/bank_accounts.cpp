@@ -5,8 +5,10 @@
 #include <QDateTime>
 
 #include "core/constants.h"
+#include "core/form_text.h"
 #include "core/numbers.h"
 #include "core/text.h"
+#include "core/text_lookup.h"
 #include "finance/finance_fields.h"
 #include "i18n/jezici.h"
 
@@ -69,16 +71,24 @@ std::string account_reference(const Json& account) {
     return banka + " - " + broj;
 }
 
-core::Result<Json> otvori_racun(const Json& accounts, const NewAccountForm& form) {
+core::Result<Json> otvori_racun(const Json& accounts, const NewAccountForm& typed) {
+    NewAccountForm form = typed;
+    if (auto refused = core::clean_lines({{&form.broj, "broj_racuna", "Account number"},
+                                          {&form.banka, "banka", "Bank"},
+                                          {&form.naziv, "naziv_racuna", "Account name"},
+                                          {&form.valuta, "value_date", "Currency"}}))
+        return *refused;
     const std::string banka = core::trim_ascii(form.banka);
     const std::string naziv = core::trim_ascii(form.naziv);
     const std::string stanje_text = core::trim_ascii(form.stanje);
     const std::string valuta = core::trim_ascii(form.valuta);
     if (banka.empty() || naziv.empty() || stanje_text.empty())
         return core::Failure{"popunite_sva_polja", Json::object(), "Please fill in all fields!"};
-    const auto stanje = core::parse_decimal(stanje_text);
-    if (!stanje) return core::Failure{"stanje_mora_biti_broj", Json::object(), "Balance must be a number!"};
-    if (*stanje < 0 && !form.allow_negative_balance && !core::ALLOW_NEGATIVE_BALANCE)
+    const auto read = core::read_typed_number(stanje_text, core::lookup_text("stanje", "Balance"));
+    if (!read) return read.error();
+    if (!read->is_number()) return core::Failure{"stanje_mora_biti_broj", Json::object(), "Balance must be a number!"};
+    const double stanje = read->value;
+    if (stanje < 0 && !form.allow_negative_balance && !core::ALLOW_NEGATIVE_BALANCE)
         return core::Failure{"stanje_ne_moze_biti_negativno", Json::object(),
                              "Stanje ne može biti negativno pri kreiranju računa"};
     if (find_account_exact(accounts, form.broj))
@@ -86,7 +96,7 @@ core::Result<Json> otvori_racun(const Json& accounts, const NewAccountForm& form
     return Json{{polja::broj, form.broj},
                 {polja::banka, banka},
                 {polja::naziv, naziv},
-                {polja::stanje, *stanje},
+                {polja::stanje, stanje},
                 {polja::valuta, valuta},
                 {polja::allow_negative_balance, form.allow_negative_balance},
                 {polja::transakcije, Json::array()}};
@@ -96,6 +106,8 @@ core::Result<Uplata> uplati(Json& account, double iznos, const std::string& datu
     Uplata u;
     u.staro_stanje = core::number_field(account, polja::stanje);
     u.novo_stanje = u.staro_stanje + iznos;
+    if (!core::fits_stored_amount(iznos)) return core::too_large_number(core::lookup_text("iznos", "Amount"));
+    if (!core::fits_stored_amount(u.novo_stanje)) return core::too_large_number(core::lookup_text("stanje", "Balance"));
     if (!may_go_negative(account) && below_zero(u.novo_stanje))
         return core::Failure{"ovo_ce_dovesti_do_negativnog_stanja", Json{{"iznos", std::abs(u.novo_stanje)}},
                              "Ovo će dovesti do negativnog stanja"};

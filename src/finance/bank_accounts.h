@@ -61,8 +61,9 @@ struct Uplata {
 };
 
 // A deposit (amount >= 0) or withdrawal on the account, with its
-// transaction; refused when the account may not go negative and would end
-// below zero (nothing changes then).
+// transaction; refused when the amount or the balance it leaves is too large
+// to store, or the account may not go negative and would end below zero
+// (nothing changes then).
 core::Result<Uplata> uplati(Json& account, double iznos, const std::string& datum = now_text());
 
 // The smallest amount the amount dialog takes for the account: none when

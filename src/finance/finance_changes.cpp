@@ -5,6 +5,8 @@
 #include <utility>
 
 #include "core/data_sets.h"
+#include "core/form_text.h"
+#include "core/numbers.h"
 #include "core/text_lookup.h"
 #include "finance/finance_fields.h"
 #include "i18n/jezici.h"
@@ -112,6 +114,16 @@ core::LogEntry multi_item_log(Vrsta vrsta, const Json& r, std::size_t items) {
 
 core::Result<core::Change> add_record(const core::LoadedSets& held, const Json& record, core::LogEntry log,
                                       const std::string& datum) {
+    // A combined record sums its items: each fits, their sum need not.
+    struct Sum {
+        std::string_view field, key, fallback;
+    };
+    for (const Sum& sum : {Sum{polja::osnovica, "osnovica", "Base amount"}, Sum{polja::pdv_iznos, "pdv", "VAT"},
+                           Sum{polja::ukupan_iznos, "ukupan_iznos", "Total amount"}})
+        if (!core::fits_stored_amount(core::number_field(record, sum.field)))
+            return core::too_large_number(core::lookup_text(sum.key, sum.fallback));
+    if (auto refused = core::impossible_date(core::text_of(record, polja::datum), core::lookup_text("datum", "Date")))
+        return *refused;
     std::optional<Json> accounts;
     if (movement_of(record)) {
         auto loaded = accounts_of(held);

@@ -10,6 +10,7 @@
 #include <QString>
 
 #include "core/constants.h"
+#include "core/form_text.h"
 #include "core/numbers.h"
 #include "core/text.h"
 #include "core/text_lookup.h"
@@ -42,29 +43,50 @@ std::optional<double> movement_of(const Json& record) {
 
 namespace {
 
-// The four amounts of a form, read as the automatic VAT reads them, a decimal
-// point only: "1,000" would store 1000 beside the VAT and total computed for
-// "1". Blank fields read as 0 when `blank_is_zero`. The refusal names the
-// form's label of the first field that does not read or is too large to store.
+// One amount of the form as typed, by the reader every amount field uses, a
+// decimal point only: "1,000" would store 1000 beside the VAT and total
+// computed for "1". Blank text reads as 0 when `blank_is_zero`. The refusal
+// names the form's label of the field.
+core::Result<double> read_amount(std::string_view typed, std::string_view key, std::string_view fallback,
+                                 bool blank_is_zero) {
+    const std::string text = core::trim_ascii(typed);
+    const std::string label = core::lookup_text(key, fallback);
+    const auto in = core::read_typed_number(text, label, core::NumberMarks::point);
+    if (!in) return in.error();
+    if (in->is_empty() && blank_is_zero) return 0.0;
+    if (!in->is_number())
+        return Failure{"molimo_unesite_ispravne_brojcani_vrednosti", Json{{"polje", label}, {"vrednost", text}},
+                       "Please enter valid numeric values!"};
+    return in->value;
+}
+
+// The four amounts of a form, read as the automatic VAT reads them. The
+// refusal names the first field that does not read, reads two ways or is
+// too large to store.
 std::optional<Failure> read_amounts(const FinanceForm& form, bool blank_is_zero, double (&amounts)[4]) {
-    const std::string texts[4] = {core::trim_ascii(form.osnovica), core::trim_ascii(form.pdv_procenat),
-                                  core::trim_ascii(form.pdv_iznos), core::trim_ascii(form.ukupan_iznos)};
+    const std::string* texts[4] = {&form.osnovica, &form.pdv_procenat, &form.pdv_iznos, &form.ukupan_iznos};
     static constexpr std::array<std::pair<std::string_view, std::string_view>, 4> labels = {
             {{"osnovica", "Base amount"}, {"pdv_procenat", "VAT %"}, {"pdv", "VAT"}, {"ukupan_iznos", "Total amount"}}};
     for (std::size_t i = 0; i < 4; ++i) {
-        const std::string label = core::lookup_text(labels[i].first, labels[i].second);
-        if (blank_is_zero && texts[i].empty()) {
-            amounts[i] = 0.0;
-            continue;
-        }
-        const auto value = core::parse_point_decimal(texts[i]);
-        if (!value)
-            return Failure{"molimo_unesite_ispravne_brojcani_vrednosti", Json{{"polje", label}, {"vrednost", texts[i]}},
-                           "Please enter valid numeric values!"};
-        if (!core::fits_stored_amount(*value)) return core::too_large_number(label);
+        const auto value = read_amount(*texts[i], labels[i].first, labels[i].second, blank_is_zero);
+        if (!value) return value.error();
         amounts[i] = *value;
     }
     return std::nullopt;
+}
+
+// The form's typed texts as they are stored, its date a day of the calendar.
+core::Result<FinanceForm> typed_form(FinanceForm form) {
+    if (auto refused = core::clean_lines({{&form.opis, "opis", "Description"},
+                                          {&form.sifra_proizvoda, "sifra_proizvoda", "Product Code"},
+                                          {&form.subjekt, "subjekt", "Subject"},
+                                          {&form.datum, "datum", "Date"},
+                                          {&form.bankovni_racun, "bankovni_racun", "Bank account"},
+                                          {&form.valuta, "value_date", "Currency"},
+                                          {&form.kategorija, "kategorija", "Category"}}))
+        return *refused;
+    if (auto refused = core::impossible_date(form.datum, core::lookup_text("datum", "Date"))) return *refused;
+    return form;
 }
 
 // Where an expense's category goes among the fields a form writes: a new
@@ -97,8 +119,11 @@ void write_form(Json& r, Vrsta vrsta, const FinanceForm& form, std::string opis,
 
 }  // namespace
 
-core::Result<Json> build_record(Vrsta vrsta, const FinanceForm& form, const std::string& id,
+core::Result<Json> build_record(Vrsta vrsta, const FinanceForm& typed, const std::string& id,
                                 const CodeSource& new_code) {
+    const auto cleaned = typed_form(typed);
+    if (!cleaned) return cleaned.error();
+    const FinanceForm& form = *cleaned;
     const std::string opis = core::trim_ascii(form.opis);
     const std::string osnovica_text = core::trim_ascii(form.osnovica);
     if (opis.empty() || osnovica_text.empty())
@@ -119,7 +144,10 @@ core::Result<Json> build_record(Vrsta vrsta, const FinanceForm& form, const std:
     return r;
 }
 
-core::Result<Json> apply_edit(const Json& record, Vrsta vrsta, const FinanceForm& form) {
+core::Result<Json> apply_edit(const Json& record, Vrsta vrsta, const FinanceForm& typed) {
+    const auto cleaned = typed_form(typed);
+    if (!cleaned) return cleaned.error();
+    const FinanceForm& form = *cleaned;
     double amounts[4] = {};
     if (auto refused = read_amounts(form, true, amounts)) return *refused;
     Json r = record;
@@ -170,6 +198,13 @@ void move(Json& account, double amount, std::string_view kind, std::string_view 
     dodaj_transakciju(account, kind, amount, opis, datum);
 }
 
+// The refusal of a posting that leaves an account with a balance too large
+// to store.
+std::optional<Failure> balance_too_large(const Json& account) {
+    if (core::fits_stored_amount(core::number_field(account, polja::stanje))) return std::nullopt;
+    return core::too_large_number(core::lookup_text("stanje", "Balance"));
+}
+
 }  // namespace
 
 core::Result<Posting> post_on_addition(Json accounts, const Json& record, const std::string& datum) {
@@ -188,6 +223,7 @@ core::Result<Posting> post_on_addition(Json accounts, const Json& record, const 
             return funds_refusal(account, total);
         move(account, -total, RASHOD, opis, datum);
     }
+    if (auto refused = balance_too_large(account)) return *refused;
     return Posting{std::move(accounts), true};
 }
 
@@ -215,6 +251,7 @@ core::Result<Posting> post_status_change(Json accounts, const Json& record, std:
     } else {
         return Posting{std::move(accounts), false};
     }
+    if (auto refused = balance_too_large(account)) return *refused;
     return Posting{std::move(accounts), true};
 }
 
@@ -259,6 +296,7 @@ core::Result<Posting> post_edit(Json accounts, const Json& old_record, const Jso
         move(accounts[*i], *new_move, prihod ? PRIHOD : RASHOD, core::text_of(new_record, polja::opis), datum);
     }
     for (const auto& [i, was] : before) {
+        if (auto refused = balance_too_large(accounts[i])) return *refused;
         const double now = core::number_field(accounts[i], polja::stanje);
         if (may_go_negative(accounts[i]) || !below_zero(now) || !(now < was)) continue;
         if (!prihod && new_account && *new_account == i) {
@@ -400,16 +438,16 @@ std::vector<std::string> account_choices(const Json& accounts) {
     return out;
 }
 
-std::optional<Vat> auto_vat(std::string_view osnovica, std::string_view procenat) {
-    const auto read = [](std::string_view text) -> std::optional<double> {
-        const std::string t = core::trim_ascii(text);
-        if (t.empty()) return 0.0;
-        return core::parse_point_decimal(t);
-    };
-    const auto base = read(osnovica);
-    const auto rate = read(procenat);
-    if (!base || !rate) return std::nullopt;
+core::Result<Vat> auto_vat(std::string_view osnovica, std::string_view procenat) {
+    const auto base = read_amount(osnovica, "osnovica", "Base amount", true);
+    if (!base) return base.error();
+    const auto rate = read_amount(procenat, "pdv_procenat", "VAT %", true);
+    if (!rate) return rate.error();
     const double pdv = *base * (*rate / 100.0);
+    // The save would refuse what a stored number cannot hold.
+    if (!core::fits_stored_amount(pdv)) return core::too_large_number(core::lookup_text("pdv", "VAT"));
+    if (!core::fits_stored_amount(*base + pdv))
+        return core::too_large_number(core::lookup_text("ukupan_iznos", "Total amount"));
     return Vat{core::format_two_decimals(pdv), core::format_two_decimals(*base + pdv)};
 }
 

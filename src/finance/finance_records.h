@@ -41,12 +41,15 @@ using CodeSource = std::function<core::Result<std::string>()>;
 // from `new_code` (the record carries it). Refused when the description or
 // net amount is empty, or an amount is no plain decimal number with a point
 // (`molimo_unesite_ispravne_brojcani_vrednosti` {polje, vrednost}: the
-// form's label of the first such field and what it holds).
+// form's label of the first such field and what it holds), reads two ways
+// (`broj_dvosmislen`) or is too large to store (`broj_prevelik`); a text
+// with a control character (`kontrolni_znak`) and a date that names no day
+// (`datum_ne_postoji`).
 core::Result<Json> build_record(Vrsta vrsta, const FinanceForm& form, const std::string& id,
                                 const CodeSource& new_code);
 
 // The record with an edit window's fields written in (numbers as typed,
-// empty as 0, nothing recomputed); refused when a number does not read.
+// empty as 0, nothing recomputed); refused as build_record refuses.
 core::Result<Json> apply_edit(const Json& record, Vrsta vrsta, const FinanceForm& form);
 // The form an edit window opens with.
 FinanceForm edit_form_of(const Json& record, Vrsta vrsta);
@@ -58,7 +61,8 @@ struct Posting {
 };
 
 // Posting of a newly added settled record (income in; expense out, checked
-// by the negative-balance rule).
+// by the negative-balance rule). Each posting below is refused when it
+// leaves a balance too large to store (`broj_prevelik`).
 core::Result<Posting> post_on_addition(Json accounts, const Json& record, const std::string& datum);
 
 // Posting of a status change from `old_status` to `new_status`; any other
@@ -107,12 +111,14 @@ std::string search_needle(std::string_view text);
 std::vector<std::string> customer_choices(const Json& kupci);
 std::vector<std::string> account_choices(const Json& accounts);
 
-// The form's automatic VAT: nothing when the base or rate does not read
-// (point decimals only; empty counts as 0).
+// The form's automatic VAT, read as the save reads the amounts (point
+// decimals only; empty counts as 0). Refused as the save would refuse the
+// base or rate, and when the VAT or total would be too large to store: the
+// fields are never filled from what the save refuses.
 struct Vat {
     std::string pdv, ukupno;
 };
-std::optional<Vat> auto_vat(std::string_view osnovica, std::string_view procenat);
+core::Result<Vat> auto_vat(std::string_view osnovica, std::string_view procenat);
 
 // A whole number in decimal digits, optionally signed: the export writes it
 // as a number.

@@ -259,23 +259,30 @@ void FinansijeTab::create_tab(vlx::ui::Notebook* notebook) {
     });
 }
 
-void FinansijeTab::auto_vat(EntryForm& f) {
-    if (racunam_pdv_ || !f.pdv || !f.ukupno) return;
+std::optional<core::Failure> FinansijeTab::auto_vat(EntryForm& f) {
+    if (racunam_pdv_ || !f.pdv || !f.ukupno) return std::nullopt;
     const auto vat = finance::auto_vat(text_of(f.osnovica), text_of(f.pdv_procenat));
-    if (!vat) return;
+    if (!vat) return vat.error();
     racunam_pdv_ = true;
     f.pdv->setText(to_qstring(vat->pdv));
     f.ukupno->setText(to_qstring(vat->ukupno));
     racunam_pdv_ = false;
+    return std::nullopt;
 }
 
 void FinansijeTab::izracunaj_prihod_pdv() {
-    auto_vat(prihod_);
+    if (const auto refused = auto_vat(prihod_)) {
+        show_message(to_qstring(poruka(*refused)), "error");
+        return;
+    }
     show_message(prevod("pdv_je_izracunat"), "success");
 }
 
 void FinansijeTab::izracunaj_rashod_pdv() {
-    auto_vat(rashod_);
+    if (const auto refused = auto_vat(rashod_)) {
+        show_message(to_qstring(poruka(*refused)), "error");
+        return;
+    }
     show_message(prevod("pdv_je_izracunat"), "success");
 }
 

@@ -110,7 +110,8 @@ public:
 
 private:
     void build_form(EntryForm& f, QWidget* parent);
-    void auto_vat(EntryForm& f);
+    // Fills VAT and total from base and rate; why not when it does not.
+    std::optional<core::Failure> auto_vat(EntryForm& f);
     void dodaj(EntryForm& f);
     void izmeni(Vrsta vrsta);
     void vise_stavki(Vrsta vrsta);

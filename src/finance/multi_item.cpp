@@ -1,5 +1,6 @@
 #include "finance/multi_item.h"
 
+#include "core/form_text.h"
 #include "core/numbers.h"
 #include "core/text.h"
 #include "core/text_lookup.h"
@@ -7,7 +8,13 @@
 
 namespace vlx::finance {
 
-core::Result<Json> build_item(Vrsta vrsta, const ItemForm& form, const CodeSource& new_code) {
+core::Result<Json> build_item(Vrsta vrsta, const ItemForm& typed, const CodeSource& new_code) {
+    ItemForm form = typed;
+    if (auto refused = core::clean_lines({{&form.opis, "opis", "Description"},
+                                          {&form.sifra_proizvoda, "sifra_proizvoda", "Product Code"},
+                                          {&form.subjekt, "subjekt", "Subject"},
+                                          {&form.bankovni_racun, "bankovni_racun", "Bank account"}}))
+        return *refused;
     const std::string opis = core::trim_ascii(form.opis);
     const std::string subjekt = core::trim_ascii(form.subjekt);
     const std::string racun = core::trim_ascii(form.bankovni_racun);
@@ -16,37 +23,40 @@ core::Result<Json> build_item(Vrsta vrsta, const ItemForm& form, const CodeSourc
     if (opis.empty() || kolicina_text.empty() || cena_text.empty() || subjekt.empty() || racun.empty())
         return core::Failure{"molimo_popunite_sva_obavezna_polja", Json::object(),
                              "Please fill in all required fields"};
-    const auto kolicina = core::parse_decimal(kolicina_text);
-    const auto cena = core::parse_decimal(cena_text);
-    const auto procenat = core::parse_decimal(core::trim_ascii(form.pdv_procenat));
-    if (!kolicina || !cena || !procenat)
+    const auto kolicina_in = core::read_typed_number(kolicina_text, core::lookup_text("kolicina", "Quantity"));
+    if (!kolicina_in) return kolicina_in.error();
+    const auto cena_in = core::read_typed_number(cena_text, core::lookup_text("cena_po_jedinici", "Unit price"));
+    if (!cena_in) return cena_in.error();
+    const auto procenat_in = core::read_typed_number(form.pdv_procenat, core::lookup_text("pdv_procenat", "VAT %"));
+    if (!procenat_in) return procenat_in.error();
+    if (!kolicina_in->is_number() || !cena_in->is_number() || !procenat_in->is_number())
         return core::Failure{"neispravni_podaci", Json{{"razlog", "molimo_unesite_ispravne_brojcani_vrednosti"}}, "Invalid data"};
-    if (*kolicina <= 0 || *cena <= 0)
+    const double kolicina = kolicina_in->value, cena = cena_in->value, procenat = procenat_in->value;
+    if (kolicina <= 0 || cena <= 0)
         return core::Failure{"neispravni_podaci", Json{{"razlog", "kolicina_i_cena_moraju_biti_pozitivni"}},
                              "Invalid data"};
-    if (!core::fits_stored_amount(*kolicina)) return core::too_large_number(core::lookup_text("kolicina", "Quantity"));
-    if (!core::fits_stored_amount(*cena))
-        return core::too_large_number(core::lookup_text("cena_po_jedinici", "Unit price"));
-    if (!core::fits_stored_amount(*kolicina * *cena))
-        return core::too_large_number(core::lookup_text("osnovica", "Base amount"));
+    const double osnovica = kolicina * cena;
+    const double pdv = osnovica * (procenat / 100.0);
+    if (!core::fits_stored_amount(osnovica)) return core::too_large_number(core::lookup_text("osnovica", "Base amount"));
+    if (!core::fits_stored_amount(pdv)) return core::too_large_number(core::lookup_text("pdv", "VAT"));
+    if (!core::fits_stored_amount(osnovica + pdv))
+        return core::too_large_number(core::lookup_text("ukupan_iznos", "Total amount"));
     std::string sifra = core::trim_ascii(form.sifra_proizvoda);
     if (sifra.empty()) {
         auto code = new_code();
         if (!code) return code.error();
         sifra = std::move(*code);
     }
-    const double osnovica = *kolicina * *cena;
-    const double pdv = osnovica * (*procenat / 100.0);
     Json item = Json::object();
     item[polja::opis] = opis;
     item[polja::sifra_proizvoda] = sifra;
     item[polja::tip_proizvoda] = form.tip_proizvoda;
     item[vrsta == Vrsta::prihod ? polja::kupac : polja::dobavljac] = subjekt;
     item[polja::bankovni_racun] = racun;
-    item[polja::kolicina] = *kolicina;
-    item[polja::cena_po_jedinici] = *cena;
+    item[polja::kolicina] = kolicina;
+    item[polja::cena_po_jedinici] = cena;
     item[polja::osnovica] = osnovica;
-    item[polja::pdv_procenat] = *procenat;
+    item[polja::pdv_procenat] = procenat;
     item[polja::pdv_iznos] = pdv;
     item[polja::ukupan_iznos] = osnovica + pdv;
     return item;

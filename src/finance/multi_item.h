@@ -20,8 +20,10 @@ struct ItemForm {
 
 // One item with its base, VAT and total, unrounded; an empty code is drawn
 // from `new_code`. Refused when a required field is empty, a number does not
-// read (an empty rate included) or the quantity or price is not positive, or
-// either of them or their product is too large to store (`broj_prevelik`).
+// read (an empty rate included) or reads two ways (`broj_dvosmislen`), the
+// quantity or price is not positive, a number typed or computed (base, VAT,
+// total) is too large to store (`broj_prevelik`), or a text holds a control
+// character (`kontrolni_znak`).
 core::Result<Json> build_item(Vrsta vrsta, const ItemForm& form, const CodeSource& new_code);
 
 // "opis (2.0x150.00)".

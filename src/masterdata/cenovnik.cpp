@@ -6,6 +6,7 @@
 #include <QDate>
 
 #include "core/data_sets.h"
+#include "core/form_text.h"
 #include "core/loaded_sets.h"
 #include "core/numbers.h"
 #include "core/text.h"
@@ -40,6 +41,21 @@ bool has_code_like(const Json& item, std::string_view code) {
     return has_field(item, fields::SIFRA_PROIZVODA) && codes_match_loose(code_field(item, fields::SIFRA_PROIZVODA), code);
 }
 
+core::Failure price_not_a_number(std::string_view price_str) {
+    return core::Failure{"error_price_must_be_number", Json{{"value", std::string(price_str)}}, "Price must be a number"};
+}
+
+// A price as the form and the edit dialog read it: a blank one is 0.0, a
+// text that reads two ways or a price too large to store is refused naming
+// the field, any other text that is no number as safe_float_convert refuses it.
+core::Result<double> typed_price(std::string_view price_str) {
+    const auto input = core::read_typed_number(price_str, core::lookup_text("price", "Price"));
+    if (!input) return input.error();
+    if (input->is_empty()) return 0.0;
+    if (input->is_invalid()) return price_not_a_number(price_str);
+    return input->value;
+}
+
 struct CheckedFields {
     std::string naziv;
     double cena = 0.0;
@@ -48,14 +64,18 @@ struct CheckedFields {
 
 // The fields the add and the edit both require, trimmed, and the price read.
 // `price_refusal` words the refusal of a price.
-core::Result<CheckedFields> check_fields(const MaterialForm& form,
+core::Result<CheckedFields> check_fields(MaterialForm form,
                                          const std::function<core::Failure(const core::Failure&)>& price_refusal) {
+    if (auto refused = core::clean_lines({{&form.naziv, "naziv", "Name"}, {&form.jedinica, "unit", "Unit"}}))
+        return *refused;
     CheckedFields out{core::trim_ascii(form.naziv), 0.0, core::trim_ascii(form.jedinica)};
     const std::string cena = core::trim_ascii(form.cena);
     if (out.naziv.empty() || cena.empty() || out.jedinica.empty())
         return core::Failure{"error_fill_required_fields", Json::object(), "Please fill all required fields"};
-    auto price = safe_float_convert(cena);
-    if (!price && price.error().key == "broj_prevelik") return price.error();  // names its field already
+    auto price = typed_price(cena);
+    // These two name their field already.
+    if (!price && (price.error().key == "broj_prevelik" || price.error().key == "broj_dvosmislen"))
+        return price.error();
     if (!price) return price_refusal(price.error());
     if (*price < 0.0)
         return price_refusal(
@@ -93,9 +113,7 @@ core::Outcome<ToolShown> tool_shown(StatusMessage message, std::optional<Json> l
 core::Result<double> safe_float_convert(std::string_view price_str) {
     const auto input = core::read_decimal(price_str);
     if (input.is_empty()) return 0.0;
-    if (input.is_invalid())
-        return core::Failure{"error_price_must_be_number", Json{{"value", std::string(price_str)}},
-                             "Price must be a number"};
+    if (input.is_invalid()) return price_not_a_number(price_str);
     if (!core::fits_stored_amount(input.value)) return core::too_large_number(core::lookup_text("price", "Price"));
     return input.value;
 }
@@ -184,7 +202,9 @@ core::Result<MaterialOutcome> dodaj_materijal(const MaterialForm& form, const Js
     if (!checked) return checked.error();
     const std::string tip = stored_type(form.tip);
 
-    std::string sifra = core::trim_ascii(form.sifra);
+    std::string sifra = form.sifra;
+    if (auto refused = core::clean_lines({{&sifra, "product_code", "Product Code"}})) return *refused;
+    sifra = core::trim_ascii(sifra);
     if (sifra.empty()) sifra = next_code();
     sifra = pad_code(sifra);
     if (cenovnik.is_array()) {

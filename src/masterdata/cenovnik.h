@@ -21,10 +21,12 @@
 
 namespace vlx::masterdata {
 
-// A typed price. Blank text gives 0.0; a number is read by the decimal rule
+// A price as text. Blank text gives 0.0; a number is read by the decimal rule
 // of the program ("12,50" is 12.5, "1,250" is 1250.0); any other text is
 // refused with `error_price_must_be_number`, never read as 0.0; a price too large
-// to store is refused with `broj_prevelik`.
+// to store is refused with `broj_prevelik`. The add and the edit read what is
+// typed by the reader of every typed amount, which refuses a text that reads
+// two ways ("2,350") with `broj_dvosmislen`.
 core::Result<double> safe_float_convert(std::string_view price_str);
 
 // --- Types and rows -------------------------------------------------------

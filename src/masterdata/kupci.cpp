@@ -6,6 +6,7 @@
 
 #include <QDate>
 
+#include "core/form_text.h"
 #include "core/text.h"
 #include "core/text_lookup.h"
 #include "masterdata/masterdata_fields.h"
@@ -84,7 +85,26 @@ std::string sifra_kupca(const Json& kupci) {
     return padded(largest + 1);
 }
 
-core::Result<CustomerOutcome> dodaj_kupca(const Json& kupci, const CustomerForm& form, std::string_view datum) {
+namespace {
+
+// The form's fields as they are stored, or why not.
+core::Result<CustomerForm> typed_form(CustomerForm form) {
+    if (auto refused = core::clean_lines({{&form.naziv, "name", "Name"},
+                                          {&form.adresa, "address", "Address"},
+                                          {&form.telefon, "phone", "Phone"},
+                                          {&form.email, "email", "Email"},
+                                          {&form.pib, "tax_id", "Tax ID"},
+                                          {&form.maticni_broj, "registration_number", "Registration Number"}}))
+        return *refused;
+    return form;
+}
+
+}  // namespace
+
+core::Result<CustomerOutcome> dodaj_kupca(const Json& kupci, const CustomerForm& typed, std::string_view datum) {
+    auto cleaned = typed_form(typed);
+    if (!cleaned) return cleaned.error();
+    const CustomerForm& form = *cleaned;
     const CustomerForm trimmed{core::trim_ascii(form.naziv), core::trim_ascii(form.adresa),
                                core::trim_ascii(form.telefon), core::trim_ascii(form.email),
                                core::trim_ascii(form.pib), core::trim_ascii(form.maticni_broj)};
@@ -118,7 +138,10 @@ core::Result<Json> pronadji_kupca(const Json& kupci, std::string_view naziv) {
     return not_found();
 }
 
-core::Result<CustomerOutcome> izmeni_kupca(const Json& kupci, std::string_view stari_naziv, const CustomerForm& form) {
+core::Result<CustomerOutcome> izmeni_kupca(const Json& kupci, std::string_view stari_naziv, const CustomerForm& typed) {
+    auto cleaned = typed_form(typed);
+    if (!cleaned) return cleaned.error();
+    const CustomerForm& form = *cleaned;
     if (!kupci.is_array()) return not_found();
     const auto it = std::find_if(kupci.begin(), kupci.end(), [&](const Json& r) { return named(r, stari_naziv); });
     if (it == kupci.end()) return not_found();

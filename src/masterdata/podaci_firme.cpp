@@ -6,6 +6,7 @@
 #include "core/constants.h"
 #include "core/data_sets.h"
 #include "core/loaded_sets.h"
+#include "core/form_text.h"
 #include "core/text.h"
 #include "masterdata/masterdata_fields.h"
 
@@ -68,7 +69,16 @@ core::Status save_podaci_firme(core::LoadedSets& sets, const Json& podaci) {
     return save_failure(error);
 }
 
-core::Result<Json> merge_company_form(const Json& stored, const CompanyForm& form) {
+core::Result<Json> merge_company_form(const Json& stored, const CompanyForm& typed) {
+    CompanyForm form = typed;
+    if (auto refused = core::clean_lines({{&form.naziv, "company_name", "Company Name"},
+                                          {&form.adresa, "address", "Address"},
+                                          {&form.pib, "tax_id", "Tax ID"},
+                                          {&form.maticni, "registration_number", "Registration Number"},
+                                          {&form.email, "email", "Email"},
+                                          {&form.telefon, "phone", "Phone"},
+                                          {&form.website, "website", "Website:"}}))
+        return *refused;
     struct Required {
         std::string_view field;
         const std::string& value;

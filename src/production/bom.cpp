@@ -8,9 +8,11 @@
 
 #include <QUuid>
 
+#include "core/form_text.h"
 #include "core/json.h"
 #include "core/numbers.h"
 #include "core/text.h"
+#include "core/text_lookup.h"
 #include "masterdata/product_refs.h"
 #include "production/production_fields.h"
 #include "production/production_text.h"
@@ -105,8 +107,8 @@ core::Result<Json> add_line(const Json& lines, std::string_view material_choice,
     const std::string qty = core::trim_ascii(qty_text);
     if (choice.empty() || qty.empty())
         return fail("please_enter_material_and_quantity", "Please enter material and quantity");
-    const auto value = positive_quantity(qty);
-    if (!value) return quantity_must_be_positive();
+    const auto value = positive_quantity(qty, core::lookup_text("qty_per_unit", "Qty/unit"), quantity_must_be_positive());
+    if (!value) return value.error();
     const std::string name = masterdata::split_display(choice).first;
     Json out = lines.is_array() ? lines : Json::array();
     for (const auto& line : out)
@@ -117,8 +119,13 @@ core::Result<Json> add_line(const Json& lines, std::string_view material_choice,
     return out;
 }
 
-core::Result<core::Outcome<BomShown>> save_from_form(const BomForm& form, const Json& stored, const Json& cenovnik,
+core::Result<core::Outcome<BomShown>> save_from_form(const BomForm& typed, const Json& stored, const Json& cenovnik,
                                                      std::string_view now) {
+    BomForm form = typed;
+    if (auto refused = core::clean_lines({{&form.product_choice, "product", "Product"},
+                                          {&form.sifra, "sifra_proizvoda", "Product Code"},
+                                          {&form.version, "version", "Version"}}))
+        return *refused;
     Json bom = bom_list(stored);
     const std::string product = masterdata::split_display(core::trim_ascii(form.product_choice)).first;
     std::string sifra = core::trim_ascii(form.sifra);
@@ -127,8 +134,8 @@ core::Result<core::Outcome<BomShown>> save_from_form(const BomForm& form, const 
     const bool has_lines = form.materials.is_array() && !form.materials.empty();
     if (product.empty() || version.empty() || qty_text.empty() || !has_lines)
         return fail("please_fill_all_fields_and_add_material", "Please fill all fields and add material");
-    const auto qty = positive_quantity(qty_text);
-    if (!qty) return quantity_must_be_positive();
+    const auto qty = positive_quantity(qty_text, core::lookup_text("quantity", "Quantity"), quantity_must_be_positive());
+    if (!qty) return qty.error();
 
     if (sifra.empty()) {
         auto code = masterdata::generate_unique_product_code(masterdata::get_all_product_codes(cenovnik));
@@ -168,14 +175,27 @@ std::vector<EditLine> edit_lines(const Json& record) {
     return out;
 }
 
-core::Result<core::Change> save_edit(const BomEdit& edit, const Json& stored) {
+core::Result<double> line_quantity(std::string_view text) {
+    const auto in = core::read_typed_number(text, core::lookup_text("qty_per_unit", "Qty/unit"));
+    if (!in) return in.error();
+    if (!in->is_number()) return quantity_must_be_positive();
+    return in->value;
+}
+
+core::Result<core::Change> save_edit(const BomEdit& typed, const Json& stored) {
+    BomEdit edit = typed;
+    if (auto refused = core::clean_lines({{&edit.product, "product", "Product"},
+                                          {&edit.sifra, "sifra_proizvoda", "Product Code"},
+                                          {&edit.version, "version", "Version"}}))
+        return *refused;
     Json bom = bom_list(stored);
-    const auto qty = positive_quantity(core::trim_ascii(edit.qty));
-    if (!qty) return quantity_must_be_positive();
+    const auto qty =
+            positive_quantity(core::trim_ascii(edit.qty), core::lookup_text("quantity", "Quantity"), quantity_must_be_positive());
+    if (!qty) return qty.error();
     Json lines = Json::array();
     for (const auto& line : edit.lines) {
-        const auto q = core::parse_decimal(core::trim_ascii(line.qty));
-        if (!q) return quantity_must_be_positive();
+        const auto q = line_quantity(line.qty);
+        if (!q) return q.error();
         lines.push_back(make_line(line.material, *q));
     }
     const std::string product = core::trim_ascii(edit.product);

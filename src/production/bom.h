@@ -71,6 +71,12 @@ struct EditLine {
 // The dialog's starting lines: older keys read, quantities with two decimals.
 std::vector<EditLine> edit_lines(const Json& record);
 
+// A line quantity as the edit dialog's table holds it or its field has it
+// typed: any number (read_typed_number: a text that reads two ways or one
+// too large to store is refused naming the column); other text
+// `quantity_must_be_positive`.
+core::Result<double> line_quantity(std::string_view text);
+
 struct BomEdit {
     std::string id;
     std::string product;

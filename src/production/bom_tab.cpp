@@ -400,7 +400,9 @@ std::optional<BomEdit> run_bom_edit_dialog(QWidget* parent, const Json& record, 
     add_row->addWidget(add);
     add_row->addWidget(remove);
     QObject::connect(add, &QPushButton::clicked, &dialog, [&] {
-        const auto value = core::parse_decimal(qty->text().toStdString());
+        const auto value = line_quantity(qty->text().toStdString());
+        if (!value && (value.error().key == "broj_dvosmislen" || value.error().key == "broj_prevelik"))
+            ui::WidgetDialogs(&dialog).warning(prevod("upozorenje"), q(value.error().text()));
         if (material->currentText().trimmed().isEmpty() || !value || *value <= 0.0) return;
         const int r = table->rowCount();
         table->insertRow(r);

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <map>
 
+#include "core/form_text.h"
 #include "core/numbers.h"
 #include "core/text.h"
 #include "core/text_lookup.h"
@@ -22,16 +23,23 @@ using core::fail;
 using core::key_of;
 namespace f = fields;
 
-core::Result<core::Change> dodaj_izlaz_products(const IssueForm& form, const Json& gotovi) {
+core::Result<core::Change> dodaj_izlaz_products(const IssueForm& typed, const Json& gotovi) {
+    IssueForm form = typed;
+    if (auto refused = core::clean_lines({{&form.proizvod, "proizvod", "Product"},
+                                          {&form.datum, "datum", "Date"},
+                                          {&form.napomena, "napomena", "Notes"}}))
+        return *refused;
     const std::string proizvod = core::trim_ascii(form.proizvod);
     const std::string kolicina_text = core::trim_ascii(form.kolicina);
     const std::string datum = core::trim_ascii(form.datum);
     const std::string napomena = core::trim_ascii(form.napomena);
     if (proizvod.empty() || kolicina_text.empty() || datum.empty())
         return fail("molimo_popunite_sva_obavezna_polja", "Please fill in all required fields");
-    const auto kolicina = positive_quantity(kolicina_text);
-    if (!kolicina)
-        return fail("neispravna_kolicina_pozitivna", "Invalid quantity: Quantity must be a positive number");
+    const auto kolicina =
+            positive_quantity(kolicina_text, core::lookup_text("kolicina", "Quantity"),
+                              fail("neispravna_kolicina_pozitivna", "Invalid quantity: Quantity must be a positive number"));
+    if (!kolicina) return kolicina.error();
+    if (auto refused = core::impossible_date(datum, core::lookup_text("datum", "Date"))) return *refused;
 
     std::vector<std::size_t> places;
     if (gotovi.is_array())
@@ -114,12 +122,22 @@ core::Operation issue_operation(IssueForm form) {
     };
 }
 
-core::Result<core::Change> izmeni_gotov_proizvod(std::size_t index, const EditForm& form, const Json& gotovi,
+core::Result<core::Change> izmeni_gotov_proizvod(std::size_t index, const EditForm& typed, const Json& gotovi,
                                                  const Json& boms, const Json& zalihe, const Json& cenovnik) {
     if (!gotovi.is_array() || index >= gotovi.size() || !gotovi[index].is_object())
         return fail("proizvod_nije_pronadjen", "Product not found");
-    const auto cena_in = core::read_decimal(form.cena);
-    const auto kolicina_in = core::read_decimal(form.kolicina);
+    EditForm form = typed;
+    if (auto refused = core::clean_lines({{&form.naziv, "naziv", "Name"},
+                                          {&form.sifra, "sifra_proizvoda", "Product Code"},
+                                          {&form.jedinica, "jedinica", "Unit"},
+                                          {&form.opis, "opis", "Description"}}))
+        return *refused;
+    const auto cena_read = core::read_typed_number(form.cena, core::lookup_text("cena", "Price"));
+    if (!cena_read) return cena_read.error();
+    const auto kolicina_read = core::read_typed_number(form.kolicina, core::lookup_text("kolicina", "Quantity"));
+    if (!kolicina_read) return kolicina_read.error();
+    const core::DecimalInput& cena_in = *cena_read;
+    const core::DecimalInput& kolicina_in = *kolicina_read;
     if (cena_in.is_invalid() || !kolicina_in.is_number())
         return fail("cena_i_kolicina_moraju_biti_brojevi", "Price and quantity must be valid numbers");
     const double cena = cena_in.is_number() ? cena_in.value : 0.0;

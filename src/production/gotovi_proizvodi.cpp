@@ -7,6 +7,7 @@
 #include <algorithm>
 
 #include "core/constants.h"
+#include "core/form_text.h"
 #include "core/numbers.h"
 #include "core/text.h"
 #include "core/text_lookup.h"
@@ -62,9 +63,14 @@ double get_price_from_catalog(const Json& cenovnik, std::string_view naziv, std:
     return 0.0;
 }
 
-core::Result<core::Outcome<ProductionShown>> dodaj_gotov_proizvod(const ProductionForm& form, const Json& gotovi,
+core::Result<core::Outcome<ProductionShown>> dodaj_gotov_proizvod(const ProductionForm& typed, const Json& gotovi,
                                                                   const Json& zalihe_in, const Json& boms_in,
                                                                   const Json& cenovnik) {
+    ProductionForm form = typed;
+    if (auto refused = core::clean_lines({{&form.proizvod, "proizvod", "Product"},
+                                          {&form.sifra, "sifra_proizvoda", "Product Code"},
+                                          {&form.jedinica, "jedinica", "Unit"}}))
+        return *refused;
     const std::string proizvod = core::trim_ascii(form.proizvod);
     std::string sifra = core::trim_ascii(form.sifra);
     std::string cena_text = core::trim_ascii(form.cena);
@@ -79,11 +85,12 @@ core::Result<core::Outcome<ProductionShown>> dodaj_gotov_proizvod(const Producti
     if (proizvod.empty() || kolicina_text.empty() || cena_text.empty() || jedinica.empty())
         return fail("molimo_popunite_sva_obavezna_polja", "Please fill in all required fields");
     if (bom_text.empty()) return fail("molimo_izaberite_bom", "Please select Bill of Materials!");
-    const auto kolicina = positive_quantity(kolicina_text);
-    const auto cena = positive_quantity(cena_text);
-    if (!kolicina || !cena)
-        return fail("neispravni_podaci_pozitivni",
-                    "Invalid data: Quantity, price, and material quantity must be positive numbers");
+    const core::Failure not_positive = fail("neispravni_podaci_pozitivni",
+                                      "Invalid data: Quantity, price, and material quantity must be positive numbers");
+    const auto kolicina = positive_quantity(kolicina_text, core::lookup_text("kolicina", "Quantity"), not_positive);
+    if (!kolicina) return kolicina.error();
+    const auto cena = positive_quantity(cena_text, core::lookup_text("cena", "Price"), not_positive);
+    if (!cena) return cena.error();
 
     if (sifra.empty()) {
         auto code = masterdata::get_or_create_product_code(proizvod, codes_of(cenovnik, gotovi));

@@ -10,6 +10,7 @@
 #include <unordered_map>
 #include <set>
 
+#include "core/form_text.h"
 #include "core/numbers.h"
 #include "core/text.h"
 #include "core/text_lookup.h"
@@ -237,8 +238,15 @@ PalletAvailability pallet_availability(std::string_view text, const Json& gotovi
     return out;
 }
 
-core::Result<core::Outcome<PalletShown>> dodaj_paletu(const PalletForm& form, const PalletSets& sets,
+core::Result<core::Outcome<PalletShown>> dodaj_paletu(const PalletForm& typed, const PalletSets& sets,
                                                       std::string_view sada) {
+    PalletForm form = typed;
+    if (auto refused = core::clean_lines({{&form.broj_palete, "broj_palete", "Pallet Number"},
+                                          {&form.subjekt, "subjekt", "Subject"},
+                                          {&form.proizvod, "proizvod", "Product"},
+                                          {&form.datum, "datum", "Date"},
+                                          {&form.napomena, "napomena", "Notes"}}))
+        return *refused;
     const std::string broj = core::trim_space_tab_newline(form.broj_palete);
     const std::string subjekt = core::trim_space_tab_newline(form.subjekt);
     const std::string proizvod = core::trim_space_tab_newline(form.proizvod);
@@ -250,12 +258,15 @@ core::Result<core::Outcome<PalletShown>> dodaj_paletu(const PalletForm& form, co
                              "Please fill in all required fields"};
     }
     const std::string sifra = masterdata::split_display(strip_stock_part(proizvod)).second;
-    const auto kolicina = core::parse_decimal(kolicina_text);
-    if (!kolicina) {
+    const auto read = core::read_typed_number(kolicina_text, core::lookup_text("kolicina", "Quantity"));
+    if (!read) return read.error();
+    if (!read->is_number()) {
         return core::Failure{"neispravna_kolicina_tekst", Json{{"vrednost", kolicina_text}},
                              "Invalid quantity: '{vrednost}' is not a number"};
     }
-    if (*kolicina <= 0.0) {
+    const double kolicina = read->value;
+    if (auto refused = core::impossible_date(datum, core::lookup_text("datum", "Date"))) return *refused;
+    if (kolicina <= 0.0) {
         return core::Failure{"neispravna_kolicina_pozitivna", Json::object(),
                              "Invalid quantity: Quantity must be a positive number"};
     }
@@ -265,9 +276,9 @@ core::Result<core::Outcome<PalletShown>> dodaj_paletu(const PalletForm& form, co
                              "Pallet with number '{broj}' already exists"};
     }
     const double dostupno = kolicina_na_stanju(sets.gotovi_proizvodi, sets.zalihe, sifra);
-    if (*kolicina > dostupno + core::QUANTITY_TOLERANCE) {
+    if (kolicina > dostupno + core::QUANTITY_TOLERANCE) {
         return core::Failure{"nema_dovoljno_zaliha_paleta",
-                             Json{{"potrebno", core::format_float(*kolicina)}, {"dostupno", core::format_float(dostupno)}},
+                             Json{{"potrebno", core::format_float(kolicina)}, {"dostupno", core::format_float(dostupno)}},
                              "Insufficient stock! Required: {potrebno}, Available: {dostupno}"};
     }
     core::Outcome<PalletShown> out;
@@ -278,7 +289,7 @@ core::Result<core::Outcome<PalletShown>> dodaj_paletu(const PalletForm& form, co
                         {"subjekt", subjekt},
                         {"proizvod", naziv},
                         {fields::SIFRA_PROIZVODA, sifra},
-                        {fields::KOLICINA, *kolicina},
+                        {fields::KOLICINA, kolicina},
                         {fields::DATUM, datum},
                         {"napomena", napomena},
                         {"datum_kreiranja", sada}});
@@ -287,22 +298,33 @@ core::Result<core::Outcome<PalletShown>> dodaj_paletu(const PalletForm& form, co
                     Json{{"broj_palete", broj},
                          {"subjekt", subjekt},
                          {"proizvod", naziv},
-                         {fields::KOLICINA, *kolicina},
+                         {fields::KOLICINA, kolicina},
                          {fields::DATUM, datum},
                          {"napomena", napomena},
                          {"tab", core::lookup_text("palete", "Pallets")}}});
     return out;
 }
 
-core::Result<core::Outcome<PalletShown>> izmeni_paletu(std::string_view stari_broj, const PalletEdit& edit,
+core::Result<core::Outcome<PalletShown>> izmeni_paletu(std::string_view stari_broj, const PalletEdit& typed,
                                                        const Json& palete) {
     const long at = first_pallet(palete, stari_broj);
     if (at < 0) return not_found();
-    const auto kolicina = core::parse_decimal(core::trim_space_tab_newline(edit.kolicina));
-    if (!kolicina) {
+    PalletEdit edit = typed;
+    if (auto refused = core::clean_lines({{&edit.broj_palete, "broj_palete", "Pallet Number"},
+                                          {&edit.subjekt, "subjekt", "Subject"},
+                                          {&edit.proizvod, "proizvod", "Product"},
+                                          {&edit.sifra_proizvoda, "sifra_proizvoda", "Product Code"},
+                                          {&edit.datum, "datum", "Date"},
+                                          {&edit.napomena, "napomena", "Notes"}}))
+        return *refused;
+    const auto read = core::read_typed_number(edit.kolicina, core::lookup_text("kolicina", "Quantity"));
+    if (!read) return read.error();
+    if (!read->is_number()) {
         return core::Failure{"kolicina_mora_biti_broj", Json::object(), "Quantity must be a number"};
     }
-    if (*kolicina <= 0.0) {
+    const double kolicina = read->value;
+    if (auto refused = core::impossible_date(edit.datum, core::lookup_text("datum", "Date"))) return *refused;
+    if (kolicina <= 0.0) {
         return core::Failure{"kolicina_mora_biti_pozitivna", Json::object(), "Quantity must be positive"};
     }
     const std::string broj = core::trim_space_tab_newline(edit.broj_palete);
@@ -312,7 +334,7 @@ core::Result<core::Outcome<PalletShown>> izmeni_paletu(std::string_view stari_br
     p["subjekt"] = core::trim_space_tab_newline(edit.subjekt);
     p["proizvod"] = core::trim_space_tab_newline(edit.proizvod);
     p[fields::SIFRA_PROIZVODA] = core::trim_space_tab_newline(edit.sifra_proizvoda);
-    p[fields::KOLICINA] = *kolicina;
+    p[fields::KOLICINA] = kolicina;
     p[fields::DATUM] = core::trim_space_tab_newline(edit.datum);
     p["napomena"] = core::trim_space_tab_newline(edit.napomena);
     core::Outcome<PalletShown> out;
@@ -323,7 +345,7 @@ core::Result<core::Outcome<PalletShown>> izmeni_paletu(std::string_view stari_br
                          {"subjekt", p["subjekt"]},
                          {"proizvod", p["proizvod"]},
                          {"stara_kolicina", stara},
-                         {"nova_kolicina", *kolicina},
+                         {"nova_kolicina", kolicina},
                          {"tab", core::lookup_text("palete", "Pallets")}}});
     out.change.replace(core::DataSetId::palete, static_cast<std::size_t>(at), std::move(p));
     return out;

@@ -11,15 +11,21 @@
 
 #include "core/json.h"
 #include "core/numbers.h"
+#include "core/result.h"
+#include "core/text_lookup.h"
 
 namespace vlx::production {
 
-// A quantity above 0 (beyond the quantity tolerance) as typed, by the
-// decimal rule ("2,5" reads as 2.5); nothing for anything else.
-inline std::optional<double> positive_quantity(std::string_view text) {
-    const auto in = core::read_decimal(text);
-    if (!in.is_number() || !core::vece_od(in.value, 0.0, core::QUANTITY_TOLERANCE)) return std::nullopt;
-    return in.value;
+// A quantity or price above 0 (beyond the quantity tolerance) as typed into
+// the field `field` names, by the decimal rule ("2,5" reads as 2.5). Refused:
+// a text that reads two ways and a number too large to store, naming the
+// field; anything else that is no number above 0 with `otherwise`.
+inline core::Result<double> positive_quantity(std::string_view text, std::string_view field,
+                                              const core::Failure& otherwise) {
+    const auto in = core::read_typed_number(text, field);
+    if (!in) return in.error();
+    if (!in->is_number() || !core::vece_od(in->value, 0.0, core::QUANTITY_TOLERANCE)) return otherwise;
+    return in->value;
 }
 
 // `s` with every occurrence of `what` replaced by `with`.

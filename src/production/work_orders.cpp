@@ -12,7 +12,10 @@
 
 #include <QDateTime>
 
+#include "core/form_text.h"
+#include "core/numbers.h"
 #include "core/text.h"
+#include "core/text_lookup.h"
 #include "masterdata/product_refs.h"
 #include "production/bom.h"
 #include "production/operation.h"
@@ -26,15 +29,23 @@ namespace {
 using core::fail;
 using core::key_of;
 
-// A whole number above 0 as typed ("5", "+5"); decimals are refused.
-std::optional<long long> whole_positive(std::string_view text) {
+Failure invalid_quantity() { return fail("molimo_unesite_ispravnu_kolicinu", "Please enter a valid quantity!"); }
+
+// A whole number above 0 as typed ("5", "+5"); decimals are refused with
+// invalid_quantity. A text that reads two ways and a number too large to
+// store are refused naming the field.
+core::Result<long long> whole_positive(std::string_view text) {
     std::string t = core::trim_ascii(text);
+    // "1.500" is no whole number either way, but the clerk is told both
+    // readings; a number too large is refused before it is read as one.
+    if (const auto read = core::read_typed_number(t, core::lookup_text("kolicina", "Quantity")); !read)
+        return read.error();
     std::string_view v = t;
     if (!v.empty() && v.front() == '+') v.remove_prefix(1);
-    if (!core::all_ascii_digits(v)) return std::nullopt;
+    if (!core::all_ascii_digits(v)) return invalid_quantity();
     long long n = 0;
     const auto [end, ec] = std::from_chars(v.data(), v.data() + v.size(), n);
-    if (ec != std::errc() || end != v.data() + v.size() || n <= 0) return std::nullopt;
+    if (ec != std::errc() || end != v.data() + v.size() || n <= 0) return invalid_quantity();
     return n;
 }
 
@@ -48,7 +59,22 @@ bool carries_number(const Json& order, std::string_view wo_number) {
 Failure fill_product_and_quantity() {
     return fail("molimo_popunite_proizvod_i_kolicinu", "Please fill in product and quantity!");
 }
-Failure invalid_quantity() { return fail("molimo_unesite_ispravnu_kolicinu", "Please enter a valid quantity!"); }
+// The form's typed texts as they are stored, its dates days of the calendar.
+core::Result<WorkOrderForm> typed_form(WorkOrderForm form) {
+    if (auto refused = core::clean_lines({{&form.wo_number, "broj_naloga", "Order Number"},
+                                          {&form.proizvod, "proizvod", "Product"},
+                                          {&form.version, "verzija", "Version"},
+                                          {&form.start_date, "datum_pocetka", "Start Date"},
+                                          {&form.due_date, "rok_zavrsetka", "Due Date"},
+                                          {&form.notes, "napomene", "Notes"}}))
+        return *refused;
+    if (auto refused = core::impossible_date(form.start_date, core::lookup_text("datum_pocetka", "Start Date")))
+        return *refused;
+    if (auto refused = core::impossible_date(form.due_date, core::lookup_text("rok_zavrsetka", "Due Date")))
+        return *refused;
+    return form;
+}
+
 Failure number_taken(std::string_view n) {
     return fail("broj_naloga_vec_postoji", "Order number '{wo_number}' already exists! Please enter another number.",
                 {{"wo_number", std::string(n)}});
@@ -137,17 +163,20 @@ const Json* find_order(const Json& orders, std::string_view wo_number) {
     return nullptr;
 }
 
-core::Result<core::Outcome<WorkOrderShown>> dodaj_work_order(const WorkOrderForm& form, const Json& orders,
+core::Result<core::Outcome<WorkOrderShown>> dodaj_work_order(const WorkOrderForm& typed, const Json& orders,
                                                              const Json& boms, const Json& cenovnik,
                                                              const StockCheck& check, std::string_view id,
                                                              std::string_view now) {
+    const auto cleaned = typed_form(typed);
+    if (!cleaned) return cleaned.error();
+    const WorkOrderForm& form = *cleaned;
     const std::string proizvod = core::trim_ascii(form.proizvod);
     const std::string kolicina = core::trim_ascii(form.kolicina);
     const std::string bom = core::trim_ascii(form.bom);
     if (proizvod.empty() || kolicina.empty()) return fill_product_and_quantity();
     if (bom.empty()) return fail("bom_je_obavezan", "BOM is required! Please select a BOM for the product.");
     const auto qty = whole_positive(kolicina);
-    if (!qty) return invalid_quantity();
+    if (!qty) return qty.error();
 
     std::string wo_number = core::trim_ascii(form.wo_number);
     if (wo_number.empty())
@@ -186,15 +215,18 @@ core::Result<core::Outcome<WorkOrderShown>> dodaj_work_order(const WorkOrderForm
     return out;
 }
 
-core::Result<core::Change> azuriraj_work_order(const WorkOrderForm& form, const Json& orders, const Json& boms,
+core::Result<core::Change> azuriraj_work_order(const WorkOrderForm& typed, const Json& orders, const Json& boms,
                                                std::string_view edit_id) {
+    const auto cleaned = typed_form(typed);
+    if (!cleaned) return cleaned.error();
+    const WorkOrderForm& form = *cleaned;
     const std::string wo_number = core::trim_ascii(form.wo_number);
     const std::string proizvod = core::trim_ascii(form.proizvod);
     const std::string kolicina = core::trim_ascii(form.kolicina);
     if (wo_number.empty() || proizvod.empty() || kolicina.empty())
         return fail("molimo_popunite_broj_proizvod_kolicinu", "Please fill in order number, product and quantity!");
     const auto qty = whole_positive(kolicina);
-    if (!qty) return invalid_quantity();
+    if (!qty) return qty.error();
 
     std::optional<std::size_t> target;
     if (orders.is_array())

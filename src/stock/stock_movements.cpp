@@ -6,6 +6,7 @@
 #include <QTime>
 
 #include "core/constants.h"
+#include "core/form_text.h"
 #include "core/numbers.h"
 #include "core/text.h"
 #include "core/text_lookup.h"
@@ -39,10 +40,23 @@ Failure prevelika(std::string_view key, std::string_view fallback) {
 
 // A typed quantity that must be a number above 0, small enough to store.
 core::Result<double> positive_quantity(std::string_view text) {
-    const auto in = core::read_decimal(text);
-    if (!in.is_number() || !core::vece_od(in.value, 0.0, QUANTITY_TOLERANCE)) return pogresan_format();
-    if (!core::fits_stored_amount(in.value)) return prevelika("kolicina", "Quantity");
-    return in.value;
+    const auto in = core::read_typed_number(text, core::lookup_text("kolicina", "Quantity"));
+    if (!in) return in.error();
+    if (!in->is_number() || !core::vece_od(in->value, 0.0, QUANTITY_TOLERANCE)) return pogresan_format();
+    return in->value;
+}
+
+// The movement form's typed texts as they are stored, its date a day of the
+// calendar.
+core::Result<MovementForm> typed_form(MovementForm form) {
+    if (auto refused = core::clean_lines({{&form.materijal, "materijal", "Material"},
+                                          {&form.naziv, "materijal", "Material"},
+                                          {&form.sifra_proizvoda, "sifra_proizvoda", "Product Code"},
+                                          {&form.datum, "datum", "Date"},
+                                          {&form.napomena, "napomena", "Notes"}}))
+        return *refused;
+    if (auto refused = core::impossible_date(form.datum, core::lookup_text("datum", "Date"))) return *refused;
+    return form;
 }
 
 std::string without_leading_zeros(std::string_view s) {
@@ -103,12 +117,15 @@ std::string now_time() { return QTime::currentTime().toString("HH:mm:ss").toStdS
 
 }  // namespace
 
-core::Result<MovementOutcome> dodaj_ulaz_zalihe(const MovementForm& form, Json zalihe, const Json& cenovnik,
+core::Result<MovementOutcome> dodaj_ulaz_zalihe(const MovementForm& typed, Json zalihe, const Json& cenovnik,
                                                 const ProductCodeFor& get_or_create_product_code) {
     zalihe = as_map(std::move(zalihe));
-    if (form.materijal.empty() || form.kolicina.empty() || form.datum.empty()) return sve_potrebne();
-    const auto kolicina = positive_quantity(form.kolicina);
+    if (typed.materijal.empty() || typed.kolicina.empty() || typed.datum.empty()) return sve_potrebne();
+    const auto kolicina = positive_quantity(typed.kolicina);
     if (!kolicina) return kolicina.error();
+    const auto cleaned = typed_form(typed);
+    if (!cleaned) return cleaned.error();
+    const MovementForm& form = *cleaned;
     const std::string naziv = form.naziv;
     const auto coded = code_for(form, cenovnik, get_or_create_product_code);
     if (!coded) return coded.error();
@@ -123,6 +140,8 @@ core::Result<MovementOutcome> dodaj_ulaz_zalihe(const MovementForm& form, Json z
 
     const auto existing = zalihe.find(code);
     if (existing != zalihe.end() && !existing->is_object()) return neispravan_zapis(code);
+    if (existing != zalihe.end() && !core::fits_stored_amount(core::number_field(*existing, f::KOLICINA) + *kolicina))
+        return prevelika("kolicina", "Quantity");
     if (existing == zalihe.end()) {
         Json entry = Json::object();
         entry[key_of(f::KOLICINA)] = 0.0;
@@ -172,13 +191,16 @@ core::Result<MovementOutcome> dodaj_ulaz_zalihe(const MovementForm& form, Json z
     return out;
 }
 
-core::Result<MovementOutcome> dodaj_izlaz_zalihe(const MovementForm& form, Json zalihe, const Json& cenovnik,
+core::Result<MovementOutcome> dodaj_izlaz_zalihe(const MovementForm& typed, Json zalihe, const Json& cenovnik,
                                                  const ProductCodeFor& get_or_create_product_code) {
     zalihe = as_map(std::move(zalihe));
-    const std::string naziv = form.naziv;
-    if (naziv.empty() || form.kolicina.empty() || form.datum.empty()) return sve_potrebne();
-    const auto kolicina = positive_quantity(form.kolicina);
+    if (typed.naziv.empty() || typed.kolicina.empty() || typed.datum.empty()) return sve_potrebne();
+    const auto kolicina = positive_quantity(typed.kolicina);
     if (!kolicina) return kolicina.error();
+    const auto cleaned = typed_form(typed);
+    if (!cleaned) return cleaned.error();
+    const MovementForm& form = *cleaned;
+    const std::string naziv = form.naziv;
     const auto coded = code_for(form, cenovnik, get_or_create_product_code);
     if (!coded) return coded.error();
     const std::string& code = *coded;
@@ -272,15 +294,21 @@ core::Result<CorrectionForm> izmena_pocetne_vrednosti(const Json& zalihe, std::s
 
 core::Result<MovementOutcome> izmeni_transakciju(const CorrectionForm& form, Json zalihe, std::string_view danas) {
     zalihe = as_map(std::move(zalihe));
-    const auto kolicina = core::read_decimal(form.kolicina);
-    const auto cena = core::read_decimal(form.cena);
+    const auto kolicina_in = core::read_typed_number(form.kolicina, core::lookup_text("kolicina", "Quantity"));
+    if (!kolicina_in) return kolicina_in.error();
+    const auto cena_in = core::read_typed_number(form.cena, core::lookup_text("cena", "Price"));
+    if (!cena_in) return cena_in.error();
+    const core::DecimalInput& kolicina = *kolicina_in;
+    const core::DecimalInput& cena = *cena_in;
     if (!kolicina.is_number() || !cena.is_number()) return pogresan_format();
-    if (!core::fits_stored_amount(kolicina.value)) return prevelika("kolicina", "Quantity");
-    if (!core::fits_stored_amount(cena.value)) return prevelika("cena", "Price");
     if (core::vece_od(0.0, kolicina.value, QUANTITY_TOLERANCE))
         return fail("kolicina_ne_moze_biti_negativna", "Quantity cannot be negative!");
     if (core::vece_od(0.0, cena.value, QUANTITY_TOLERANCE))
         return fail("cena_ne_moze_biti_negativna", "Price cannot be negative!");
+    CorrectionForm typed = form;
+    if (auto refused = core::clean_lines({{&typed.sifra_proizvoda, "sifra_proizvoda", "Product Code"},
+                                          {&typed.jedinica, "jedinica", "Unit"}}))
+        return *refused;
     const auto it = zalihe.find(form.kljuc);
     if (form.kljuc.empty() || it == zalihe.end()) return ne_pronadjen();
     if (!it->is_object()) return neispravan_zapis(form.kljuc);
@@ -301,8 +329,8 @@ core::Result<MovementOutcome> izmeni_transakciju(const CorrectionForm& form, Jso
     Json& entry = zalihe[form.kljuc];
     entry[key_of(f::KOLICINA)] = nova;
     entry[key_of(f::CENA)] = cena.value;
-    entry[key_of(f::JEDINICA)] = core::trim_ascii(form.jedinica);
-    entry[key_of(f::SIFRA_PROIZVODA)] = core::trim_ascii(form.sifra_proizvoda);
+    entry[key_of(f::JEDINICA)] = core::trim_ascii(typed.jedinica);
+    entry[key_of(f::SIFRA_PROIZVODA)] = core::trim_ascii(typed.sifra_proizvoda);
     entry[key_of(f::NAZIV_MATERIJALA)] = materijal;
 
     MovementOutcome out;

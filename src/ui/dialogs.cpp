@@ -12,10 +12,21 @@
 
 namespace vlx::ui {
 
+namespace {
+
+// The answer as the number dialog reads it: the reader of every typed
+// amount, the field named "Amount".
+core::Result<core::DecimalInput> read_answer(const QString& answer) {
+    return core::read_typed_number(answer.toStdString(), i18n::prevod("iznos").toStdString());
+}
+
+}  // namespace
+
 std::optional<QString> number_refusal(const QString& answer, std::optional<double> minimum) {
-    const auto value = core::parse_decimal(answer.toStdString());
-    if (!value) return i18n::prevod("unesite_ispravan_broj");
-    if (minimum && *value < *minimum)
+    const auto read = read_answer(answer);
+    if (!read) return QString::fromStdString(read.error().text());
+    if (!read->is_number()) return i18n::prevod("unesite_ispravan_broj");
+    if (minimum && read->value < *minimum)
         return i18n::prevod("vrednost_mora_biti_najmanje") + " " + QString::fromStdString(core::format_float(*minimum));
     return std::nullopt;
 }
@@ -29,7 +40,7 @@ std::optional<double> Dialogs::ask_number(const QString& title, const QString& p
             error(title, *refusal);
             continue;
         }
-        return core::parse_decimal(answer->toStdString());
+        return read_answer(*answer)->value;
     }
 }
 

@@ -20,7 +20,8 @@ public:
     // A line of text; nothing when the user cancels. `masked` hides what is typed.
     virtual std::optional<QString> ask_text(const QString& title, const QString& prompt, bool masked = false) = 0;
     // A number; nothing when the user cancels. An answer that is no number,
-    // or lies below `minimum`, is refused with an error and asked again.
+    // reads two ways ("2,350"), is too large to store or lies below
+    // `minimum`, is refused with an error and asked again.
     // Built on ask_text and error, so every implementation refuses alike.
     virtual std::optional<double> ask_number(const QString& title, const QString& prompt,
                                              std::optional<double> minimum = std::nullopt);

@@ -58,6 +58,82 @@ INSTANTIATE_TEST_SUITE_P(
                       DecimalCase{"number_then_text", "12.5 kg", std::nullopt}),
     [](const ::testing::TestParamInfo<DecimalCase>& param_info) { return std::string(param_info.param.name); });
 
+// One mark, one to three digits before it not starting with 0, exactly three
+// after it: grouped thousands or decimals alike. Every kind of field refuses
+// such a text naming itself, with both readings as the texts that mean them;
+// a text with one meaning reads as it always did.
+TEST(TypedNumber, ATextThatReadsTwoWaysIsRefusedWithBothReadings) {
+    struct Case {
+        const char* typed;
+        const char* thousands;
+        const char* decimals;
+    };
+    const Case ambiguous[] = {{"2,350", "2350", "2,35"},   {"1.500", "1500", "1.5"},   {"8.450", "8450", "8.45"},
+                              {"12,500", "12500", "12,5"}, {"999.999", "999999", "999.9990"},
+                              {"-1.000", "-1000", "-1"},   {" +1,001 ", "1001", "1,0010"}};
+    for (const auto marks : {NumberMarks::comma_or_point, NumberMarks::point, NumberMarks::point_exponent}) {
+        for (const Case& c : ambiguous) {
+            const std::string typed = c.typed;
+            // A point-only field does not read a comma at all: no number, no second reading.
+            if (marks != NumberMarks::comma_or_point && typed.find(',') != std::string::npos) {
+                const auto read = read_typed_number(typed, "Cena", marks);
+                ASSERT_TRUE(read) << typed;
+                EXPECT_TRUE(read->is_invalid()) << typed;
+                continue;
+            }
+            const auto read = read_typed_number(typed, "Cena", marks);
+            ASSERT_FALSE(read) << typed << " read as " << read->value;
+            EXPECT_EQ(read.error().key, "broj_dvosmislen") << typed;
+            EXPECT_EQ(read.error().params.value("polje", ""), "Cena");
+            EXPECT_EQ(read.error().params.value("hiljade", ""), c.thousands) << typed;
+            EXPECT_EQ(read.error().params.value("decimale", ""), c.decimals) << typed;
+            // Each suggested text means its reading alone.
+            for (const char* suggestion : {c.thousands, c.decimals}) {
+                const auto again = read_typed_number(suggestion, "Cena", marks);
+                ASSERT_TRUE(again && again->is_number()) << suggestion;
+            }
+            EXPECT_DOUBLE_EQ(read_typed_number(c.thousands, "Cena", marks)->value, read_decimal(c.thousands).value);
+        }
+    }
+    EXPECT_EQ(ambiguous_number("2,350", "Cena").text(), "Cena: \"2,350\" can mean 2350 or 2,35; type the one you mean");
+
+    struct Clear {
+        const char* typed;
+        double value;
+    };
+    for (const Clear& c : {Clear{"12,50", 12.5}, Clear{"0,500", 0.5}, Clear{"1.234,50", 1234.5},
+                           Clear{"1,234.50", 1234.5}, Clear{"0,5", 0.5}, Clear{"1234.5", 1234.5}, Clear{"2350", 2350},
+                           Clear{"1,234,567", 1234567}, Clear{"1234,500", 1234.5}, Clear{".500", 0.5},
+                           Clear{"12,5000", 12.5}, Clear{"-0.125", -0.125}}) {
+        const auto read = read_typed_number(c.typed, "Cena");
+        ASSERT_TRUE(read && read->is_number()) << c.typed;
+        EXPECT_DOUBLE_EQ(read->value, c.value) << c.typed;
+    }
+    // Stored text keeps its reading: the check is for what is typed.
+    EXPECT_TRUE(read_decimal("1,250").ambiguous);
+    EXPECT_DOUBLE_EQ(read_decimal("1,250").value, 1250.0);
+    EXPECT_DOUBLE_EQ(*parse_point_decimal("1.500"), 1.5);
+}
+
+TEST(TypedNumber, EachFieldKeepsItsMarksAndTheLimitNamesTheField) {
+    EXPECT_TRUE(read_typed_number("12,5", "Iznos", NumberMarks::point)->is_invalid());
+    EXPECT_DOUBLE_EQ(read_typed_number("1e3", "Duguje", NumberMarks::point_exponent)->value, 1000.0);
+    EXPECT_TRUE(read_typed_number("1e3", "Iznos", NumberMarks::point)->is_invalid());
+    EXPECT_TRUE(read_typed_number(" ", "Iznos")->is_empty());
+    EXPECT_TRUE(read_typed_number("abc", "Iznos")->is_invalid());
+    for (const auto marks : {NumberMarks::comma_or_point, NumberMarks::point, NumberMarks::point_exponent}) {
+        for (const char* typed : {"10000000000000", "-10000000000000", "1234567890123456789012345678901234567890"}) {
+            const auto read = read_typed_number(typed, "Iznos", marks);
+            ASSERT_FALSE(read) << typed;
+            EXPECT_EQ(read.error().key, "broj_prevelik") << typed;
+            EXPECT_EQ(read.error().params.value("polje", ""), "Iznos");
+        }
+        EXPECT_DOUBLE_EQ(read_typed_number("9999999999999.99", "Iznos", marks)->value, 9999999999999.99);
+    }
+    // Beyond what a double holds is still a number too large, not a typing error.
+    EXPECT_EQ(read_typed_number("1e400", "Duguje", NumberMarks::point_exponent).error().key, "broj_prevelik");
+}
+
 TEST(DecimalInput, BlankIsEmptyNotZero) {
     EXPECT_TRUE(read_decimal("").is_empty());
     EXPECT_TRUE(read_decimal("   ").is_empty());

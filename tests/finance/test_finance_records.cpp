@@ -367,7 +367,7 @@ TEST_F(FinanceRecordsTest, AutomaticVat) {
     };
     for (const auto& c : cases) {
         const auto v = auto_vat(c.base, c.rate);
-        ASSERT_EQ(v.has_value(), c.shown.has_value()) << c.base << "/" << c.rate;
+        ASSERT_EQ(v.ok(), c.shown.has_value()) << c.base << "/" << c.rate;
         if (v) {
             EXPECT_EQ(v->pdv, c.shown->first) << c.base;
             EXPECT_EQ(v->ukupno, c.shown->second) << c.base;

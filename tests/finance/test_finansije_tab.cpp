@@ -104,6 +104,24 @@ TEST_F(FinansijeTabTest, AutomaticVatFollowsBaseAndRate) {
     f.osnovica->setText("12,5");
     EXPECT_EQ(f.pdv->text(), "0.00");
     EXPECT_EQ(f.ukupno->text(), "1000.00");
+
+    // Nothing is filled from a base the save would refuse, and the button
+    // says why instead of reporting the VAT calculated.
+    f.osnovica->setText("1234567890123456789012345678901234567890");
+    f.pdv_procenat->setText("20");
+    tab_->izracunaj_prihod_pdv();
+    EXPECT_EQ(f.pdv->text(), "0.00");
+    EXPECT_EQ(f.ukupno->text(), "1000.00");
+    EXPECT_EQ(tab_->status_label()->text().toStdString(),
+              "Base amount: the number is too large; at most 9999999999999.99 can be stored");
+    f.osnovica->setText("8.450");
+    tab_->izracunaj_prihod_pdv();
+    EXPECT_EQ(f.ukupno->text(), "1000.00");
+    EXPECT_EQ(tab_->status_label()->text().toStdString(),
+              "Base amount: \"8.450\" can mean 8450 or 8.45; type the one you mean");
+    f.osnovica->setText("8450");
+    tab_->izracunaj_prihod_pdv();
+    EXPECT_EQ(f.ukupno->text(), "10140.00");
 }
 
 TEST_F(FinansijeTabTest, RefusedExpenseLeavesNoRecordNoLogAndKeepsTheForm) {

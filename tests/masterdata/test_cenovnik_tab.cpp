@@ -105,7 +105,9 @@ TEST_F(CenovnikTabTest, TypedPricesAndRefusals) {
     };
     const Case cases[] = {
         {"a decimal comma", "Folija", "", "12,50", 12.5, "Material 'Folija' successfully added"},
-        {"a thousands comma", "Traka", "", "1,250", 1250.0, "Material 'Traka' successfully added"},
+        {"thousands grouped before the decimals", "Traka", "", "1,234.50", 1234.5, "Material 'Traka' successfully added"},
+        {"a text that reads two ways", "Lepak", "", "2,350", std::nullopt,
+         "Price: \"2,350\" can mean 2350 or 2,35; type the one you mean"},
         {"text that is no price", "Lepak", "", "abc", std::nullopt, "Invalid price: Price must be a number"},
         {"a negative price", "Lepak", "", "-1", std::nullopt, "Invalid price: Price must be positive"},
         {"no price", "Lepak", "", "  ", std::nullopt, "Please fill all required fields"},

@@ -1,6 +1,6 @@
 // The number dialog's rule, shared by every implementation of the dialogs:
-// an answer that is no number or lies below the minimum is refused and the
-// question asked again.
+// an answer that is no number, reads two ways, is too large to store or lies
+// below the minimum is refused and the question asked again.
 #include <gtest/gtest.h>
 
 #include "support/fake_dialogs.h"
@@ -17,6 +17,7 @@ TEST(NumberDialog, RefusesWhatIsNoNumberOrBelowTheMinimum) {
     const Case cases[] = {
             {"-5", 0.01, false}, {"0", 0.01, false},  {"0.005", 0.01, false}, {"0.01", 0.01, true},
             {"12,50", 0.01, true}, {"abc", std::nullopt, false}, {"-5", std::nullopt, true}, {"", std::nullopt, false},
+            {"2,350", std::nullopt, false}, {"10000000000000", std::nullopt, false},
     };
     for (const auto& c : cases)
         EXPECT_EQ(!vlx::ui::number_refusal(c.answer, c.minimum).has_value(), c.taken) << c.answer;
