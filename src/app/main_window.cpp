@@ -184,8 +184,9 @@ MainWindow::MainWindow(ui::RootWindow* root_window_in, MainWindowHooks hooks)
     sets_ = make_sets(hooks_);
     load_all_data();
     // From here the texts and the currency follow the company record the
-    // window holds, not a read of the store of their own.
-    i18n::set_company_record_source([sets = sets_.get()] { return sets->get(DataSetId::podaci_firme); });
+    // window holds, not a read of the store of their own; after a read of it
+    // failed, the record read last (the window stays in its language).
+    i18n::set_company_record_source([sets = sets_.get()] { return sets->last_good(DataSetId::podaci_firme); });
     create_gui();
     login_current_user();
     std::cout << "[OK] NO POPUPS FINAL application initialized!" << std::endl;
@@ -404,7 +405,7 @@ void MainWindow::draw_shown_page() {
             built.drawn->moved(*sets_);  // its own reaction to being shown drew it
             return;
         }
-        const i18n::CurrencyScope currency(sets_->get(DataSetId::podaci_firme));
+        const i18n::CurrencyScope currency(sets_->last_good(DataSetId::podaci_firme));
         run_refresh_steps(page_steps(built, false));
         return;
     }
@@ -437,7 +438,7 @@ void MainWindow::refresh_all() {
     steps.push_back({"load_all_data", [this] { load_all_data(); }});
     steps.push_back({"osvezi_jezik", [this, &currency] {
                          if (company_record_.moved(*sets_)) i18n::osvezi_jezik();
-                         currency.emplace(sets_->get(DataSetId::podaci_firme));
+                         currency.emplace(sets_->last_good(DataSetId::podaci_firme));
                      }});
     refreshed_.clear();
     for (auto& step : due_refresh_steps()) steps.push_back(std::move(step));

@@ -423,7 +423,9 @@ SetMark mark_after(SQLite::Database& db, std::string_view table, std::int64_t ro
         RawStatement schema(db, "PRAGMA schema_version");
         mark.schema = schema.step() ? schema.int64(0) : 0;
     }
-    mark.writes = rows::read_writes(db, table);
+    const rows::WriteCounter counter = rows::read_counter(db, table);
+    mark.writes = counter.writes;
+    mark.stamp = counter.stamp;
     return mark;
 }
 

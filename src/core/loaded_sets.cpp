@@ -8,6 +8,8 @@
 #include <iostream>
 #include <thread>
 
+#include <sqlite3.h>
+
 namespace vlx::core {
 namespace {
 
@@ -382,14 +384,31 @@ Failure not_saved(const std::string& why) {
     return Failure{std::string(NOT_SAVED_KEY), Json{{"e", why}}, "Not saved: {e}"};
 }
 
+// Why the store failed, in the window's language: the database's own
+// words ("database or disk is full") are English only.
+std::string store_reason(const CommitResult& done) {
+    switch (done.code & 0xff) {
+        case SQLITE_FULL: return lookup_text("baza_disk_pun", "the disk is full");
+        case SQLITE_IOERR: return lookup_text("baza_greska_diska", "the disk could not be read or written");
+        case SQLITE_BUSY:
+        case SQLITE_LOCKED: return lookup_text("baza_zauzeta", "the database is in use on another workstation");
+        case SQLITE_READONLY:
+        case SQLITE_PERM: return lookup_text("baza_samo_za_citanje", "the database cannot be written");
+        case SQLITE_CORRUPT:
+        case SQLITE_NOTADB: return lookup_text("baza_ostecena", "the database file is damaged");
+        case SQLITE_CANTOPEN: return lookup_text("baza_nije_otvorena", "the database file could not be opened");
+        default: return done.error;
+    }
+}
+
 // The refusal a commit that stored nothing ends in, or nothing when the
 // sets that moved are to be read again and the operation computed anew.
 std::optional<Failure> refusal_after(const CommitResult& done, int attempt, int tries) {
     if (done.unconfirmed)
-        return Failure{std::string(OUTCOME_UNKNOWN_KEY), Json{{"e", done.error}},
+        return Failure{std::string(OUTCOME_UNKNOWN_KEY), Json{{"e", store_reason(done)}},
                        "Whether this was saved could not be confirmed ({e}). Look at the stored data before "
                        "entering it again."};
-    if (done.moved.empty()) return not_saved(done.error);
+    if (done.moved.empty()) return not_saved(store_reason(done));
     if (attempt >= tries)
         return Failure{std::string(KEPT_MOVING_KEY), Json::object(),
                        "Another workstation kept changing the same data; nothing was saved. Please try again."};
@@ -655,6 +674,12 @@ Status LoadedSets::run(const Operation& operation, int tries) {
                 load_changed_rows(id);
             else
                 stale.push_back(id);
+        }
+        // The sets it looked at that were read before the marks were
+        // dropped (the file was replaced, or restored) are read with them.
+        for (const DataSetId id : read_now.looked_at) {
+            const Slot& s = slots_[static_cast<std::size_t>(id)];
+            if (s.held && s.mark && s.epoch != set_marks_epoch()) note_in(stale, id);
         }
         read(stale, false);
     }

@@ -4,7 +4,6 @@
 
 #include <exception>
 #include <iostream>
-#include <random>
 
 #include <simdjson.h>
 
@@ -66,32 +65,51 @@ bool SqlStorage::save(std::string_view name, Json& data, std::string* error, Set
 std::vector<SqlStorage::MarkedRead> SqlStorage::read_changed(const std::vector<DataSetId>& ids,
                                                              const std::vector<std::optional<SetMark>>& known) {
     std::vector<MarkedRead> out(ids.size());
+    // Sets whose read never came: each fails with `why`.
+    auto fail_from = [&](std::size_t first, const std::string& why) {
+        for (std::size_t i = first; i < ids.size(); ++i) {
+            std::cout << "[ERROR] SqlStorage.load(" << table_name(ids[i]) << ".json): " << why << std::endl;
+            out[i] = MarkedRead{true, {empty_value(ids[i]), false, why}, SetMark{}};
+        }
+    };
+    std::size_t next = 0;
     try {
+        const std::uint64_t epoch = set_marks_epoch();
         auto lease = connection();
+        // Found to be another file than the marks were read from: every
+        // set is read again.
+        const bool replaced = set_marks_epoch() != epoch;
         SQLite::Database& db = *lease;
-        SQLite::Transaction tx(db, SQLite::TransactionBehavior::DEFERRED);
-        for (std::size_t i = 0; i < ids.size(); ++i) {
-            const std::string_view table = table_name(ids[i]);
-            auto& slot = out[i];
+        std::optional<SQLite::Transaction> tx;
+        for (; next < ids.size(); ++next) {
+            const std::string_view table = table_name(ids[next]);
+            auto& slot = out[next];
             try {
+                // A failed read may have ended the transaction (SQLite rolls
+                // back after a full disk or an I/O error): the sets after it
+                // are read in one of their own, each mark with its rows.
+                if (!tx || sqlite3_get_autocommit(db.getHandle())) tx.emplace(db, SQLite::TransactionBehavior::DEFERRED);
                 slot.mark = rows::read_mark(db, table);
-                if (i < known.size() && known[i] && *known[i] == slot.mark) continue;
+                if (!replaced && next < known.size() && known[next] && *known[next] == slot.mark) continue;
                 slot.read = true;
                 std::vector<std::int64_t> row_ids;
                 slot.result = {shape_documents(table, rows::read_documents(db, table, &row_ids)), true, {}};
-                memory_->read(ids[i], slot.mark, std::move(row_ids));
+                memory_->read(ids[next], slot.mark, std::move(row_ids));
             } catch (const std::exception& e) {
                 std::cout << "[ERROR] SqlStorage.load(" << table << ".json): " << e.what() << std::endl;
-                slot = MarkedRead{true, {empty_value(ids[i]), false, e.what()}, SetMark{}};
+                slot = MarkedRead{true, {empty_value(ids[next]), false, e.what()}, SetMark{}};
             }
         }
-        tx.commit();
-    } catch (const std::exception& e) {
-        for (std::size_t i = 0; i < ids.size(); ++i) {
-            if (out[i].read && out[i].result.ok) continue;
-            std::cout << "[ERROR] SqlStorage.load(" << table_name(ids[i]) << ".json): " << e.what() << std::endl;
-            out[i] = MarkedRead{true, {empty_value(ids[i]), false, e.what()}, SetMark{}};
+        // What was read stands whatever the end of a read transaction says.
+        try {
+            if (tx && !sqlite3_get_autocommit(db.getHandle())) tx->commit();
+        } catch (const std::exception& e) {
+            std::cout << "[WARNING] SqlStorage.load: the read transaction did not end cleanly: " << e.what()
+                      << std::endl;
         }
+    } catch (const std::exception& e) {
+        // No connection to the file: none of the sets not yet read is.
+        fail_from(next, e.what());
     }
     return out;
 }
@@ -150,59 +168,72 @@ private:
 
 namespace {
 
-// The counters' row that names the last commit: every commit that writes
-// puts a number of its own there, in its own transaction. No table has a
-// name that begins with '#'.
-constexpr std::string_view LAST_COMMIT_ROW = "#last_commit";
+// The numbers of the latest commits, kept among the counters in the
+// commit's own transaction: "#commit:<number>" holds the place the commit
+// took in the count of "#commits". No table has a name that begins with '#'.
+constexpr std::string_view COMMITS_ROW = "#commits";
+constexpr std::string_view COMMIT_ROW_PREFIX = "#commit:";
+// A commit's number is asked for right after its COMMIT failed: so many
+// commits of other workstations in between are far beyond what comes.
+constexpr std::int64_t KEPT_COMMITS = 128;
 
-std::int64_t new_commit_number() {
-    static std::mutex mutex;
-    static std::mt19937_64 numbers{std::random_device{}()};
-    std::lock_guard lock(mutex);
-    std::int64_t number = 0;
-    while (number == 0) number = static_cast<std::int64_t>(numbers() >> 1);
-    return number;
-}
+std::string commit_row(std::int64_t number) { return std::string(COMMIT_ROW_PREFIX) + std::to_string(number); }
 
-void write_commit_number(SQLite::Database& db, std::int64_t number) {
-    rows::create_write_counters(db);
-    RawStatement put(db, "INSERT INTO " + ident(SET_WRITES_TABLE) +
-                             " (name, writes) VALUES (?1, ?2) ON CONFLICT(name) DO UPDATE SET writes = ?2");
-    put.bind_text(1, LAST_COMMIT_ROW);
-    put.bind_int64(2, number);
-    put.run();
-}
-
-// What a commit leaves to tell afterwards whether it stands: its number and
-// the counter of every table it writes as it was before.
+// What a commit leaves to tell afterwards whether it stands: its number, and
+// the count of commits kept before it.
 struct CommitWitness {
     std::int64_t number = 0;
-    std::vector<std::pair<std::string_view, std::int64_t>> before;
-
-    void add(SQLite::Database& db, std::string_view table) {
-        for (const auto& [known, writes] : before)
-            if (known == table) return;
-        before.emplace_back(table, rows::read_writes(db, table));
-    }
+    std::int64_t place_before = 0;
 };
+
+// The commit's number put among the kept ones, and the oldest beyond
+// KEPT_COMMITS taken out; inside its write transaction.
+void keep_commit_number(SQLite::Database& db, const CommitWitness& witness) {
+    rows::create_write_counters(db);
+    const std::int64_t place = witness.place_before + 1;
+    {
+        RawStatement count(db, "INSERT INTO " + ident(SET_WRITES_TABLE) +
+                                       " (name, writes) VALUES (?1, ?2) ON CONFLICT(name) DO UPDATE SET writes = ?2");
+        count.bind_text(1, COMMITS_ROW);
+        count.bind_int64(2, place);
+        count.run();
+    }
+    const std::string row = commit_row(witness.number);
+    {
+        RawStatement put(db, "INSERT INTO " + ident(SET_WRITES_TABLE) +
+                                     " (name, writes) VALUES (?1, ?2) ON CONFLICT(name) DO UPDATE SET writes = ?2");
+        put.bind_text(1, row);
+        put.bind_int64(2, place);
+        put.run();
+    }
+    // The names of the kept numbers are the ones from the prefix up to the
+    // character after its ':'.
+    std::string past = std::string(COMMIT_ROW_PREFIX);
+    past.back() = static_cast<char>(past.back() + 1);
+    RawStatement prune(db, "DELETE FROM " + ident(SET_WRITES_TABLE) + " WHERE name > ?1 AND name < ?2 AND writes <= ?3");
+    prune.bind_text(1, COMMIT_ROW_PREFIX);
+    prune.bind_text(2, past);
+    prune.bind_int64(3, place - KEPT_COMMITS);
+    prune.run();
+}
 
 enum class CommitOutcome { stored, not_stored, unknown };
 
 // Whether the commit of `witness` is in the file, read over a connection
-// of its own (the one that failed is closed by then): its number in place
-// means it stands; every counter as it was before means it does not (a
-// counter only ever rises). Anything else, or a read that fails, leaves
-// it unknown.
+// of its own (the one that failed is closed by then): its number among the
+// kept ones means it stands; missing while it could not have been taken out
+// yet, it does not. Commits of other workstations since change neither.
+// Unknown when the file cannot be read, or so many commits came since that
+// its number would have been taken out.
 CommitOutcome stored_outcome(const std::string& path, int busy_timeout_ms, bool rollback_journal,
                              const CommitWitness& witness) {
     try {
         const auto db = kept::open(path, SQLite::OPEN_READWRITE, busy_timeout_ms, rollback_journal);
         SQLite::Transaction tx(*db, SQLite::TransactionBehavior::DEFERRED);
-        if (rows::read_writes(*db, LAST_COMMIT_ROW) == witness.number) return CommitOutcome::stored;
-        for (const auto& [table, writes] : witness.before)
-            if (rows::read_writes(*db, table) != writes) return CommitOutcome::unknown;
+        if (rows::read_counter(*db, commit_row(witness.number)).writes > 0) return CommitOutcome::stored;
+        const std::int64_t places = rows::read_counter(*db, COMMITS_ROW).writes;
         tx.commit();
-        return CommitOutcome::not_stored;
+        return places - witness.place_before <= KEPT_COMMITS ? CommitOutcome::not_stored : CommitOutcome::unknown;
     } catch (const std::exception& e) {
         std::cout << "[ERROR] SqlStorage.commit: the outcome could not be read: " << e.what() << std::endl;
         return CommitOutcome::unknown;
@@ -240,6 +271,7 @@ CommitResult SqlStorage::commit(std::vector<SetWrite>& writes, const std::vector
     // Set once the first write begins: from then on a failure may come
     // after the commit stood, and the file is asked.
     std::optional<CommitWitness> witness;
+    const std::uint64_t epoch = set_marks_epoch();
     try {
         // What to write is decided, and the texts made, before the write
         // lock is taken: rows the store knows at the expected mark are
@@ -257,6 +289,13 @@ CommitResult SqlStorage::commit(std::vector<SetWrite>& writes, const std::vector
             plans.push_back(plan_rows(write, known.get()));
         }
         auto lease = connection();
+        if (set_marks_epoch() != epoch) {
+            // The file under the path was found to be another one: no mark
+            // read before vouches for what it holds.
+            for (const auto& write : writes)
+                if (write.expected) result.moved.push_back(write.id);
+            if (!result.moved.empty()) return result;
+        }
         SQLite::Database& db = *lease;
         const UnsyncedWrite unsynced(db, !synced && writes.empty());
         SQLite::Transaction tx(db, SQLite::TransactionBehavior::IMMEDIATE);
@@ -265,13 +304,7 @@ CommitResult SqlStorage::commit(std::vector<SetWrite>& writes, const std::vector
             if (rows::read_mark(db, table_name(write.id)) != *write.expected) result.moved.push_back(write.id);
         }
         if (!result.moved.empty()) return result;  // rolled back: nothing written
-        {
-            CommitWitness before{new_commit_number(), {}};
-            for (const auto& write : writes)
-                if (write.value || !write.removed_rows.empty()) before.add(db, table_name(write.id));
-            if (!entries.empty()) before.add(db, table_name(DataSetId::logovi));
-            witness = std::move(before);
-        }
+        witness = CommitWitness{new_write_stamp(), rows::read_counter(db, COMMITS_ROW).writes};
         std::vector<std::string_view> written;
         // Rows left in each set whose rows were taken out by id.
         std::vector<std::int64_t> rows_left(writes.size(), 0);
@@ -313,7 +346,7 @@ CommitResult SqlStorage::commit(std::vector<SetWrite>& writes, const std::vector
             else
                 result.marks.push_back(mark_after(db, table, static_cast<std::int64_t>(plan.rows_after())));
         }
-        if (!written.empty()) write_commit_number(db, witness->number);
+        if (!written.empty()) keep_commit_number(db, *witness);
         tx.commit();
         // Only a commit that held leaves its marks for the next reads.
         if (connection_memory) {
@@ -330,6 +363,7 @@ CommitResult SqlStorage::commit(std::vector<SetWrite>& writes, const std::vector
         if (outcome != CommitOutcome::stored) {
             result = CommitResult{};
             result.error = e.what();
+            if (const auto* database = dynamic_cast<const SQLite::Exception*>(&e)) result.code = database->getErrorCode();
             result.unconfirmed = outcome == CommitOutcome::unknown;
             return result;
         }

@@ -4,11 +4,13 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <system_error>
 
 #ifndef _WIN32
 #include <pthread.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #endif
 
@@ -100,6 +102,42 @@ std::string absolute_path(const std::string& path) {
     return last_absolute;
 }
 
+std::optional<FileState> file_state(const std::string& path) {
+    FileState state;
+#ifndef _WIN32
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0) return std::nullopt;
+    state.device = static_cast<std::uint64_t>(info.st_dev);
+    state.inode = static_cast<std::uint64_t>(info.st_ino);
+    state.size = static_cast<std::int64_t>(info.st_size);
+    state.written_ns = static_cast<std::int64_t>(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec;
+    state.changed_ns = static_cast<std::int64_t>(info.st_ctim.tv_sec) * 1000000000 + info.st_ctim.tv_nsec;
+#else
+    std::error_code error;
+    const auto size = std::filesystem::file_size(path, error);
+    if (error) return std::nullopt;
+    const auto written = std::filesystem::last_write_time(path, error);
+    if (error) return std::nullopt;
+    state.size = static_cast<std::int64_t>(size);
+    state.written_ns = std::chrono::duration_cast<std::chrono::nanoseconds>(written.time_since_epoch()).count();
+#endif
+    return state;
+}
+
+// Which file each path named when a connection to it last opened, so a file
+// put in its place while no connection was open is still found out.
+bool names_another_file(const std::string& path) {
+    static std::mutex mutex;
+    static auto* opened = new std::unordered_map<std::string, FileState>;  // outlives the threads' connections
+    const auto now = file_state(path);
+    if (!now) return false;
+    std::lock_guard lock(mutex);
+    const auto [it, first] = opened->try_emplace(path, *now);
+    const bool another = !first && !it->second.same_file(*now);
+    it->second = *now;
+    return another;
+}
+
 constexpr std::size_t KEPT_PER_THREAD = 4;
 
 struct ThreadConnections {
@@ -150,6 +188,7 @@ SqlStorage::Lease::~Lease() {
     if (kept_->db && (kept_->close_after || std::uncaught_exceptions() > exceptions_ ||
                       !sqlite3_get_autocommit(kept_->db->getHandle())))
         kept::close(*kept_);
+    kept_->left = kept_->db ? kept::file_state(kept_->path) : std::nullopt;
     kept_->close_after = false;
     kept_->in_use = false;
     if (current_memory == kept_->memory.get()) current_memory = nullptr;
@@ -211,9 +250,25 @@ SqlStorage::Lease SqlStorage::connection() const {
     }
     kept::Connection& c = **same;
     Lease lease(c);
-    if (c.db && (c.pid != kept::this_process() || kept::file_moved(*c.db))) kept::close(c);
-    if (!c.db) {
+    bool replaced = false;
+    if (c.db && c.pid != kept::this_process()) kept::close(c);
+    if (c.db && kept::file_moved(*c.db)) {
+        replaced = true;
+        kept::close(c);
+    }
+    if (c.db) {
+        // Written since this connection's last call by someone else: by
+        // another workstation's commit, which SQLite sees, or by a file
+        // copied into it, which may count as many commits as the file it
+        // replaced. Its cached pages and the marks it kept are not vouched
+        // for: they are read again from the file.
+        if (const auto now = kept::file_state(path); !now || !c.left || *now != *c.left) {
+            sqlite3_db_release_memory(c.db->getHandle());
+            c.memory->forget_marks();
+        }
+    } else {
         c.db = kept::open(path_, flags, busy_timeout_ms_, rollback_journal_);
+        replaced = kept::names_another_file(path) || replaced;
         c.pid = kept::this_process();
         // A set's mark counts its rows through an index; for the journal's
         // 100 000 lines that index outgrows the default cache of 2 MB and is
@@ -222,6 +277,9 @@ SqlStorage::Lease SqlStorage::connection() const {
         if (std::this_thread::get_id() == made_on_) c.db->exec("PRAGMA cache_size = -" + std::to_string(WINDOW_CACHE_KIB));
         c.memory = std::make_unique<ConnectionMemory>(c.db->getHandle());
     }
+    // Another file under the path (a file server's restore renamed or
+    // copied one over it): what any holder read vouches for nothing in it.
+    if (replaced) forget_set_marks();
     current_memory = c.memory.get();
     return lease;
 }

@@ -253,6 +253,16 @@ void convert_numeric_fields_of(Json& record);
 
 // ---- schema, marks and counters (storage_schema.cpp)
 
+// A random number above 0 that no other write, here or on another
+// workstation, draws by chance.
+std::int64_t new_write_stamp();
+// Adds the stamps to counters an older version made; false when they have
+// them already.
+bool add_write_stamps(SQLite::Database& db);
+// Every mark taken so far stops vouching for what it was read from (the
+// file under the path is another one now); the connections stay open.
+void forget_set_marks();
+
 std::function<void(std::string_view)>& commit_step_hook();
 // Every row of the table replaced by `texts`, its write counter raised;
 // inside the caller's write transaction. With `ids`, the new rows' ids.
@@ -394,6 +404,18 @@ SetMark mark_after(SQLite::Database& db, std::string_view table, std::int64_t ro
 
 namespace kept {
 
+// What the file under a path is and when it was last written.
+struct FileState {
+    std::uint64_t device = 0, inode = 0;  // 0 where the system keeps no file numbers
+    std::int64_t size = 0;
+    std::int64_t written_ns = 0, changed_ns = 0;
+
+    bool operator==(const FileState&) const = default;
+    // The same file, whatever was written into it.
+    bool same_file(const FileState& other) const { return device == other.device && inode == other.inode; }
+};
+std::optional<FileState> file_state(const std::string& path);
+
 struct Connection {
     std::string path;
     const char* vfs = nullptr;
@@ -407,6 +429,8 @@ struct Connection {
     std::unique_ptr<SQLite::Database> db;
     std::unique_ptr<store_internal::ConnectionMemory> memory;  // of `db`, finalized before it closes
     long pid = 0;
+    // The file as this connection left it at the end of its last call.
+    std::optional<FileState> left;
 };
 
 // A new connection to `path`, through the store's VFS (set_store_vfs).

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <exception>
 #include <iostream>
+#include <random>
 #include <system_error>
 
 namespace vlx::core {
@@ -28,6 +29,22 @@ bool has_column(const std::vector<std::string>& names, std::string_view column) 
 }  // namespace
 
 namespace store_internal {
+
+std::int64_t new_write_stamp() {
+    // Drawn from the system each time: a forked process, or another
+    // workstation started at the same moment, never repeats a sequence.
+    std::random_device device;
+    std::int64_t stamp = 0;
+    while (stamp <= 0)
+        stamp = static_cast<std::int64_t>(((static_cast<std::uint64_t>(device()) << 32) | device()) >> 1);
+    return stamp;
+}
+
+bool add_write_stamps(SQLite::Database& db) {
+    if (has_column(column_names(db, SET_WRITES_TABLE), "stamp")) return false;
+    db.exec("ALTER TABLE " + ident(SET_WRITES_TABLE) + " ADD COLUMN stamp INTEGER NOT NULL DEFAULT 0");
+    return true;
+}
 
 std::function<void(std::string_view)>& commit_step_hook() {
     static std::function<void(std::string_view)> hook;
@@ -132,7 +149,10 @@ void create_tables_in_transaction(SQLite::Database& db) {
                 db.exec("CREATE INDEX IF NOT EXISTS " + ident(index) + " ON " + t + " (" + stamp + ")");
         }
     }
-    if (!exists(std::string(SET_WRITES_TABLE))) create_write_counters(db);
+    if (!exists(std::string(SET_WRITES_TABLE)))
+        create_write_counters(db);
+    else
+        add_write_stamps(db);
 }
 
 Json read_documents(SQLite::Database& db, std::string_view table, std::vector<std::int64_t>* ids) {
@@ -221,31 +241,64 @@ void replace_rows(SQLite::Database& db, std::string_view table, Json& data, SetM
 }
 
 std::int64_t read_writes(SQLite::Database& db, std::string_view table, std::string_view schema) {
-    const std::string sql = "SELECT writes FROM " + std::string(schema) + "." + ident(SET_WRITES_TABLE) + " WHERE name = ?";
-    std::optional<RawStatement> writes;
+    return read_counter(db, table, schema).writes;
+}
+
+namespace {
+
+// A statement that names a table or column the file does not have (a file of
+// an older version): SQLite says so when it prepares the statement, or when
+// it prepares a kept one again after the schema changed.
+bool names_what_is_missing(const SQLite::Exception& e) { return (e.getErrorCode() & 0xff) == SQLITE_ERROR; }
+
+}  // namespace
+
+WriteCounter read_counter(SQLite::Database& db, std::string_view table, std::string_view schema) {
+    const std::string from = " FROM " + std::string(schema) + "." + ident(SET_WRITES_TABLE) + " WHERE name = ?";
     try {
-        writes.emplace(db, sql);
-    } catch (const SQLite::Exception&) {
-        return 0;  // a file that has no counters yet (an older version's) counts as 0
+        RawStatement counter(db, "SELECT writes, stamp" + from);
+        counter.bind_text(1, table);
+        if (!counter.step()) return {};
+        return {counter.int64(0), counter.int64(1)};
+    } catch (const SQLite::Exception& e) {
+        if (!names_what_is_missing(e)) throw;
     }
-    writes->bind_text(1, table);
-    return writes->step() ? writes->int64(0) : 0;
+    // Counters without stamps, or none at all (counted as 0).
+    try {
+        RawStatement counter(db, "SELECT writes" + from);
+        counter.bind_text(1, table);
+        return {counter.step() ? counter.int64(0) : 0, 0};
+    } catch (const SQLite::Exception& e) {
+        if (!names_what_is_missing(e)) throw;
+        return {};
+    }
 }
 
 void create_write_counters(SQLite::Database& db) {
     RawStatement create(db, "CREATE TABLE IF NOT EXISTS " + ident(SET_WRITES_TABLE) +
-                                " (name TEXT PRIMARY KEY NOT NULL, writes INTEGER NOT NULL DEFAULT 0)");
+                                " (name TEXT PRIMARY KEY NOT NULL, writes INTEGER NOT NULL DEFAULT 0,"
+                                " stamp INTEGER NOT NULL DEFAULT 0)");
     create.run();
 }
 
 void raise_writes_above(SQLite::Database& db, std::string_view table, std::int64_t floor) {
     create_write_counters(db);
-    RawStatement raise(db, "INSERT INTO " + ident(SET_WRITES_TABLE) +
-                               " (name, writes) VALUES (?1, ?2 + 1) ON CONFLICT(name) DO UPDATE SET writes ="
-                               " max(writes, ?2) + 1");
-    raise.bind_text(1, table);
-    raise.bind_int64(2, floor);
-    raise.run();
+    const auto raise = [&] {
+        RawStatement upsert(db, "INSERT INTO " + ident(SET_WRITES_TABLE) +
+                                       " (name, writes, stamp) VALUES (?1, ?2 + 1, ?3) ON CONFLICT(name) DO UPDATE"
+                                       " SET writes = max(writes, ?2) + 1, stamp = ?3");
+        upsert.bind_text(1, table);
+        upsert.bind_int64(2, floor);
+        upsert.bind_int64(3, new_write_stamp());
+        upsert.run();
+    };
+    try {
+        raise();
+    } catch (const SQLite::Exception& e) {
+        // Counters an older version made: their stamps are added first.
+        if (!names_what_is_missing(e) || !add_write_stamps(db)) throw;
+        raise();
+    }
 }
 
 void raise_writes(SQLite::Database& db, std::string_view table) { raise_writes_above(db, table, 0); }
@@ -275,7 +328,9 @@ SetMark read_mark(SQLite::Database& db, std::string_view table) {
         RawStatement count(db, "SELECT count(*) FROM " + ident(table));
         mark.rows = count.step() ? count.int64(0) : 0;
     }
-    mark.writes = read_writes(db, table);
+    const WriteCounter counter = read_counter(db, table);
+    mark.writes = counter.writes;
+    mark.stamp = counter.stamp;
     if (memory) memory->keep_mark(table, mark);
     return mark;
 }
@@ -292,6 +347,8 @@ void drop_set_marks() {
     ++marks_epoch;
     close_store_connections();
 }
+
+void store_internal::forget_set_marks() { ++marks_epoch; }
 
 std::uint64_t set_marks_epoch() { return marks_epoch.load(); }
 

@@ -59,13 +59,23 @@ void reset_storage() {
     instance().reset();
 }
 
+namespace {
+
+// A commit that could not begin (no store to be had).
+CommitResult not_begun(const std::exception& e) {
+    CommitResult failed;
+    failed.error = e.what();
+    if (const auto* database = dynamic_cast<const SQLite::Exception*>(&e)) failed.code = database->getErrorCode();
+    return failed;
+}
+
+}  // namespace
+
 CommitResult commit_sets(std::vector<SetWrite>& writes, const std::vector<LogEntry>& logs) {
     try {
         return storage().commit(writes, logs);
     } catch (const std::exception& e) {
-        CommitResult failed;
-        failed.error = e.what();
-        return failed;
+        return not_begun(e);
     }
 }
 
@@ -74,9 +84,7 @@ CommitResult store_log_entries(const std::vector<LogEntry>& logs) {
         std::vector<SetWrite> none;
         return storage().commit(none, logs, false);
     } catch (const std::exception& e) {
-        CommitResult failed;
-        failed.error = e.what();
-        return failed;
+        return not_begun(e);
     }
 }
 

@@ -32,12 +32,18 @@ namespace vlx::core {
 // a one-row set rewritten whole and a restore that puts rows back under their
 // old ids. The table's AUTOINCREMENT sequence, its row count and the schema
 // version stay beside it, so writes made without the counter are still seen.
+// Beside the counter each write leaves a random stamp of its own: a file
+// copied from this one counts the same writes after one write on each side,
+// but never by chance carries the same stamp, so two marks that are equal
+// mean the same stored rows, whichever file they were read from (a copy
+// shares its twin's stamps only for the sets neither side wrote since).
 // Read in the same read transaction as the rows it describes.
 struct SetMark {
     std::int64_t sequence = -1;
     std::int64_t rows = -1;
     std::int64_t schema = -1;
     std::int64_t writes = -1;
+    std::int64_t stamp = -1;  // 0: a file whose counters have no stamps yet
     bool operator==(const SetMark&) const = default;
 };
 
@@ -150,6 +156,7 @@ struct CommitResult {
     std::vector<DataSetId> moved;
     std::vector<SetMark> marks;  // when ok: each set's mark right after the write, in order
     std::string error;           // when neither written nor moved: why
+    int code = 0;                // the database's result code of that failure (SQLITE_FULL, ...), 0: none
     // The commit failed after it began to write and the file could not be
     // read to tell whether it stands: it may or may not be stored.
     bool unconfirmed = false;
@@ -270,8 +277,15 @@ SetMark read_mark(SQLite::Database& db, std::string_view table);
 
 // The write counter of a table (0 when none is stored yet), and its raise by
 // one, inside the caller's write transaction. Raising creates the counter
-// table when it is missing.
+// table when it is missing and gives the counter a new stamp.
 std::int64_t read_writes(SQLite::Database& db, std::string_view table, std::string_view schema = "main");
+// The counter with the stamp of the write that last raised it (0 when the
+// file keeps no stamps).
+struct WriteCounter {
+    std::int64_t writes = 0;
+    std::int64_t stamp = 0;
+};
+WriteCounter read_counter(SQLite::Database& db, std::string_view table, std::string_view schema = "main");
 void raise_writes(SQLite::Database& db, std::string_view table);
 // Sets the counter of a table to one above `floor` and above its own value.
 void raise_writes_above(SQLite::Database& db, std::string_view table, std::int64_t floor);

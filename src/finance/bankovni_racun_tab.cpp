@@ -30,6 +30,7 @@
 #include "i18n/jezici.h"
 #include "ui/dialogs.h"
 #include "ui/notebook.h"
+#include "ui/status_line.h"
 
 namespace vlx::finance {
 
@@ -127,7 +128,8 @@ void BankovniRacunTab::create_tab(vlx::ui::Notebook* notebook) {
 
 const Json& BankovniRacunTab::bankovni_racuni() const {
     static const Json empty = Json::array();
-    const Json& held = context_.sets->get(DataSetId::bankovni_racuni);
+    // After a failed read, what was read last.
+    const Json& held = context_.sets->last_good(DataSetId::bankovni_racuni);
     return held.is_array() ? held : empty;
 }
 
@@ -151,6 +153,7 @@ void BankovniRacunTab::refresh_bankovni_racun() {
         racun_combo_->clear();
         racun_combo_->addItems(numbers);
         racun_combo_->setCurrentIndex(numbers.isEmpty() ? -1 : 0);
+        vlx::ui::say_whether_read(status_label_, *context_.sets, {DataSetId::bankovni_racuni});
     } catch (const std::exception& e) {
         std::cout << "[ERROR] refresh_bankovni_racun: " << e.what() << std::endl;
     }

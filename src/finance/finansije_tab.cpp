@@ -39,6 +39,7 @@
 #include "ui/busy_cursor.h"
 #include "ui/progress_dialog.h"
 #include "ui/first_show.h"
+#include "ui/status_line.h"
 
 namespace vlx::finance {
 
@@ -308,7 +309,7 @@ void FinansijeTab::fill_rows(const std::vector<std::size_t>& places, bool whole)
 void FinansijeTab::fill_all_rows() {
     const core::LoadedSets& sets = *context_.sets;
     const Json& records = prihodi_rashodi_data();
-    const bool held_list = sets.get(DataSetId::finansije).is_array();
+    const bool held_list = sets.last_good(DataSetId::finansije).is_array();
     if (const auto grown = model_ && held_list && shown_ ? shown_->grown(sets, records.size()) : std::nullopt) {
         // Records added since: only their rows are added.
         std::vector<QString> keys;
@@ -340,7 +341,8 @@ void FinansijeTab::fill_choices() {
 
 const Json& FinansijeTab::list_of(DataSetId id) const {
     static const Json empty = Json::array();
-    const Json& held = context_.sets->get(id);
+    // After a failed read, what was read last.
+    const Json& held = context_.sets->last_good(id);
     return held.is_array() ? held : empty;
 }
 
@@ -352,6 +354,8 @@ void FinansijeTab::refresh_finansije() {
     context_.sets->load_changed({DataSetId::finansije, DataSetId::bankovni_racuni, DataSetId::kupci});
     fill_choices();
     fill_all_rows();
+    vlx::ui::say_whether_read(status_label_, *context_.sets,
+                              {DataSetId::finansije, DataSetId::bankovni_racuni, DataSetId::kupci});
 }
 
 void FinansijeTab::refresh_dropdowns() {

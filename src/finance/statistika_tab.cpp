@@ -66,9 +66,9 @@ void add_button_box(QWidget* page, QVBoxLayout* layout, const QString& title, co
 }
 
 // Every set comes from the loaded sets, which read again only what someone
-// wrote since.
+// wrote since; after a failed read, what was read last.
 Json read_set(const core::LoadedSets& sets, core::DataSetId id) {
-    Json value = sets.get(id);
+    Json value = sets.last_good(id);
     if (value.is_null() || value.empty()) return core::empty_value(id);
     return value;  // moved out, not copied as a conditional's operand would be
 }

@@ -108,7 +108,7 @@ CenovnikTab::~CenovnikTab() = default;
 
 QString CenovnikTab::title() const { return prevod("price_list"); }
 
-const Json& CenovnikTab::cenovnik_data() const { return context_.sets->get(DataSetId::cenovnik); }
+const Json& CenovnikTab::cenovnik_data() const { return context_.sets->last_good(DataSetId::cenovnik); }
 
 void CenovnikTab::create_tab(vlx::ui::Notebook* notebook) {
     QWidget* content = nullptr;
@@ -215,6 +215,7 @@ void CenovnikTab::refresh_cenovnik() {
     try {
         model_->show_held(*context_.sets, DataSetId::cenovnik);
         filter_->show_all();
+        vlx::ui::say_whether_read(status_label_.data(), *context_.sets, {DataSetId::cenovnik});
     } catch (const std::exception& e) {
         show_message(prevod("error_refreshing_table") + ": " + QString::fromUtf8(e.what()));
     }

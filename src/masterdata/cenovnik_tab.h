@@ -110,6 +110,7 @@ private:
     bool export_file(const QString& title, const QString& failed,
                      const std::function<core::Status(const core::Progress&)>& write);
     void clear_form();
+    // The list as the page shows it: after a failed read, what was read last.
     const Json& cenovnik_data() const;
 
     vlx::ui::PageContext context_;

@@ -62,7 +62,8 @@ KupciTab::~KupciTab() = default;
 
 QString KupciTab::title() const { return prevod("clients_tab", "Clients"); }
 
-const Json& KupciTab::kupci_data() const { return context_.sets->get(DataSetId::kupci); }
+// After a failed read, what was read last.
+const Json& KupciTab::kupci_data() const { return context_.sets->last_good(DataSetId::kupci); }
 
 void KupciTab::create_tab(vlx::ui::Notebook* notebook) {
     page_ = new QWidget;

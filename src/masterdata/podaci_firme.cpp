@@ -8,6 +8,7 @@
 #include "core/loaded_sets.h"
 #include "core/form_text.h"
 #include "core/text.h"
+#include "core/text_lookup.h"
 #include "masterdata/masterdata_fields.h"
 
 namespace vlx::masterdata {
@@ -122,7 +123,8 @@ core::Result<SavedCompany> sacuvaj_podatke(core::LoadedSets& sets, const Company
     // Checked before the read, so a refused form touches nothing.
     if (auto refused = merge_company_form(Json::object(), form); !refused) return refused.error();
     sets.load_changed({id});
-    if (!sets.read_ok(id)) return save_failure("the stored record could not be read");
+    if (!sets.read_ok(id))
+        return save_failure(core::lookup_text("skup_nije_procitan", "the stored data could not be read"));
     // Merged into the record as stored when the operation is committed, so
     // the fields the form does not show keep another workstation's values.
     const auto saved = core::commit(sets, [&](const core::LoadedSets& held) -> core::Result<core::Change> {

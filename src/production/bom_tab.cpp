@@ -60,9 +60,10 @@ QString BOMTab::title() const { return prevod("bom"); }
 
 std::vector<vlx::ui::RefreshStep> BOMTab::refresh_steps() { return {{"refresh_bom", [this] { refresh_bom(); }}}; }
 
-const Json& BOMTab::cenovnik() const { return context_.sets->get(core::DataSetId::cenovnik); }
+// After a failed read, what was read last.
+const Json& BOMTab::cenovnik() const { return context_.sets->last_good(core::DataSetId::cenovnik); }
 
-Json BOMTab::boms() const { return bom_list(context_.sets->get(core::DataSetId::bom)); }
+Json BOMTab::boms() const { return bom_list(context_.sets->last_good(core::DataSetId::bom)); }
 
 void BOMTab::create_tab(vlx::ui::Notebook* notebook) {
     page_ = new QWidget();

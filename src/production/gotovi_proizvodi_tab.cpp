@@ -89,9 +89,9 @@ std::vector<vlx::ui::RefreshStep> GotoviProizvodiTab::refresh_steps() {
             {"refresh_dropdowns", [this] { refresh_dropdowns(); }}};
 }
 
-const Json& GotoviProizvodiTab::gotovi() const { return context_.sets->get(core::DataSetId::gotovi_proizvodi); }
-const Json& GotoviProizvodiTab::cenovnik() const { return context_.sets->get(core::DataSetId::cenovnik); }
-const Json& GotoviProizvodiTab::boms() const { return context_.sets->get(core::DataSetId::bom); }
+const Json& GotoviProizvodiTab::gotovi() const { return context_.sets->last_good(core::DataSetId::gotovi_proizvodi); }
+const Json& GotoviProizvodiTab::cenovnik() const { return context_.sets->last_good(core::DataSetId::cenovnik); }
+const Json& GotoviProizvodiTab::boms() const { return context_.sets->last_good(core::DataSetId::bom); }
 
 void GotoviProizvodiTab::create_tab(vlx::ui::Notebook* notebook) {
     page_ = new QWidget();
@@ -244,6 +244,9 @@ void GotoviProizvodiTab::refresh_gotovi_proizvodi() {
     }
     refresh_dropdowns();
     draw_rows(true, {});
+    vlx::ui::say_whether_read(status_, *context_.sets,
+                              {core::DataSetId::gotovi_proizvodi, core::DataSetId::zalihe, core::DataSetId::cenovnik,
+                               core::DataSetId::bom});
 }
 
 void GotoviProizvodiTab::draw_rows(bool ledger_quantities, const QString& search_term) {
@@ -254,7 +257,7 @@ void GotoviProizvodiTab::draw_rows(bool ledger_quantities, const QString& search
         return;
     }
     // One read of the stock map for the whole table.
-    const Json& held = context_.sets->get(core::DataSetId::zalihe);
+    const Json& held = context_.sets->last_good(core::DataSetId::zalihe);
     static const Json no_stock = Json::object();
     const Json& zalihe = held.is_object() ? held : no_stock;
     const auto fifo = stock::AdvancedFIFO::reading(zalihe);
@@ -444,6 +447,9 @@ void GotoviProizvodiTab::dodaj_gotov_proizvod() {
     refresh_materijali_stavke();
     refresh_dropdowns();
     draw_rows(true, {});
+    vlx::ui::say_whether_read(status_, *context_.sets,
+                              {core::DataSetId::gotovi_proizvodi, core::DataSetId::zalihe, core::DataSetId::cenovnik,
+                               core::DataSetId::bom});
 }
 
 std::optional<GotoviProizvodiTab::SelectedRow> GotoviProizvodiTab::selected_row() const {

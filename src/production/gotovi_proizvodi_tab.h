@@ -75,6 +75,7 @@ public:
     void show_message(const QString& message, Kind kind = Kind::info, int duration_ms = 3000);
 
 private:
+    // The sets as the page shows them: after a failed read, what was read last.
     const Json& gotovi() const;
     const Json& cenovnik() const;
     const Json& boms() const;

@@ -94,7 +94,8 @@ std::vector<vlx::ui::RefreshStep> PaleteTab::refresh_steps() {
 
 const Json& PaleteTab::palete() const {
     static const Json empty = Json::array();
-    const Json& held = context_.sets->get(core::DataSetId::palete);
+    // After a failed read, what was read last.
+    const Json& held = context_.sets->last_good(core::DataSetId::palete);
     return held.is_array() ? held : empty;
 }
 

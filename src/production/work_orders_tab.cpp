@@ -101,8 +101,8 @@ std::vector<vlx::ui::RefreshStep> WorkOrdersTab::refresh_steps() {
             {"refresh_dropdowns", [this] { refresh_dropdowns(); }}};
 }
 
-const Json& WorkOrdersTab::orders() const { return context_.sets->get(DataSetId::work_orders); }
-const Json& WorkOrdersTab::boms() const { return context_.sets->get(DataSetId::bom); }
+const Json& WorkOrdersTab::orders() const { return context_.sets->last_good(DataSetId::work_orders); }
+const Json& WorkOrdersTab::boms() const { return context_.sets->last_good(DataSetId::bom); }
 
 void WorkOrdersTab::create_tab(vlx::ui::Notebook* notebook) {
     page_ = new QWidget();
@@ -223,6 +223,7 @@ void WorkOrdersTab::refresh_work_orders() {
     context_.sets->reload_changed();
     refresh_dropdowns();
     if (model_) model_->set_orders(orders());
+    vlx::ui::say_whether_read(status_, *context_.sets, {DataSetId::work_orders, DataSetId::bom});
 }
 
 void WorkOrdersTab::refresh_dropdowns() {

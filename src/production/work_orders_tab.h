@@ -107,6 +107,7 @@ private:
         std::string wo_number, product, status;
     };
     std::optional<SelectedRow> selected_row() const;
+    // The sets as the page shows them: after a failed read, what was read last.
     const Json& orders() const;
     const Json& boms() const;
     WorkOrderForm read_form() const;

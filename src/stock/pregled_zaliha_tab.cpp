@@ -134,8 +134,9 @@ void PregledZalihaTab::refresh_pregled_zaliha() {
         price_list_model_->set_rows(nullptr);
         products_model_->set_rows(nullptr);
     }
-    overview_ = pregled::build_overview(sets.get(DataSetId::zalihe), sets.get(DataSetId::cenovnik),
-                                        sets.get(DataSetId::gotovi_proizvodi));
+    // After a failed read, what was read last.
+    overview_ = pregled::build_overview(sets.last_good(DataSetId::zalihe), sets.last_good(DataSetId::cenovnik),
+                                        sets.last_good(DataSetId::gotovi_proizvodi));
     if (materials_model_) {
         materials_model_->set_rows(&overview_.materials);
         price_list_model_->set_rows(&overview_.price_list);

@@ -239,10 +239,9 @@ void ZaliheTab::update_paging_labels() {
 void ZaliheTab::refresh_zalihe() {
     if (!context_.sets || first_show_.pending()) return;  // drawn when first shown
     core::LoadedSets& sets = *context_.sets;
-    const Json& cenovnik = sets.get(DataSetId::cenovnik);
-    PageView view = page_view(sets.get(DataSetId::zalihe), cenovnik, current_page_);
-    // Never write over a map that could not be read.
-    if (view.write_back && sets.read_ok(DataSetId::zalihe)) {
+    // After a failed read, what was read last is shown, and never written back.
+    PageView view = page_view(sets.last_good(DataSetId::zalihe), sets.last_good(DataSetId::cenovnik), current_page_);
+    if (view.write_back && sets.read_ok(DataSetId::zalihe) && sets.read_ok(DataSetId::cenovnik)) {
         const std::size_t page = current_page_;
         const auto saved = core::commit(sets, [page](const core::LoadedSets& held) -> core::Result<core::Change> {
             Json zalihe = held.get(DataSetId::zalihe);
@@ -263,6 +262,7 @@ void ZaliheTab::refresh_zalihe() {
     if (model_) model_->set_rows(std::move(view.rows));
     populate_material_dropdown();
     update_paging_labels();
+    vlx::ui::say_whether_read(status_, sets, {DataSetId::zalihe, DataSetId::cenovnik});
 }
 
 void ZaliheTab::prev_page() {
@@ -279,7 +279,7 @@ void ZaliheTab::next_page() {
 
 void ZaliheTab::populate_material_dropdown() {
     if (!materijal_ || !context_.sets) return;
-    choices_ = material_choices(context_.sets->get(DataSetId::cenovnik));
+    choices_ = material_choices(context_.sets->last_good(DataSetId::cenovnik));
     const QString typed = materijal_->currentText();
     const QSignalBlocker block(materijal_);
     QStringList items;
@@ -317,7 +317,7 @@ void ZaliheTab::auto_fill_product_info() {
 void ZaliheTab::filter_materials_table() {
     if (!model_ || !context_.sets) return;
     const std::string term = field_text(search_);
-    auto rows = search_rows(context_.sets->get(DataSetId::zalihe), term);
+    auto rows = search_rows(context_.sets->last_good(DataSetId::zalihe), term);
     if (!term.empty())
         std::cout << "[SEARCH] Pretraga materijala: '" << term << "' - pronađeno " << rows.size() << " rezultata"
                   << std::endl;

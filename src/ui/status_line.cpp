@@ -1,13 +1,22 @@
 #include "ui/status_line.h"
 
+#include <algorithm>
+
 #include <QLabel>
 #include <QTimer>
 
+#include "core/loaded_sets.h"
+#include "i18n/jezici.h"
+
 namespace vlx::ui {
+namespace {
+
+const QString TIMER_NAME = QStringLiteral("status_clear_timer");
+
+}  // namespace
 
 void clear_status_after(QLabel* label, int delay_ms, std::function<void()> clear) {
     if (!label) return;
-    static const QString TIMER_NAME = QStringLiteral("status_clear_timer");
     auto* timer = label->findChild<QTimer*>(TIMER_NAME, Qt::FindDirectChildrenOnly);
     if (!timer) {
         timer = new QTimer(label);
@@ -18,6 +27,24 @@ void clear_status_after(QLabel* label, int delay_ms, std::function<void()> clear
     if (!clear) clear = [label] { label->clear(); };
     QObject::connect(timer, &QTimer::timeout, label, std::move(clear));
     timer->start(delay_ms);
+}
+
+void say_whether_read(QLabel* label, const core::LoadedSets& sets, const std::vector<core::DataSetId>& shown) {
+    if (!label) return;
+    const QString notice = i18n::prevod("prikazano_poslednje_procitano");
+    const bool all_read =
+        std::all_of(shown.begin(), shown.end(), [&](core::DataSetId id) { return sets.read_ok(id); });
+    if (all_read) {
+        if (label->text() == notice) label->clear();
+        return;
+    }
+    // It stands while the page shows what it read last: no earlier
+    // message's timer clears it.
+    if (auto* timer = label->findChild<QTimer*>(TIMER_NAME, Qt::FindDirectChildrenOnly))
+        timer->stop();
+    label->setStyleSheet(QStringLiteral("color: red;"));
+    label->setText(notice);
+    label->show();
 }
 
 }  // namespace vlx::ui

@@ -317,6 +317,14 @@ TEST_F(MainWindowTest, ALanguageStoredElsewhereShowsAfterTheNextRefresh) {
         EXPECT_EQ(vlx::i18n::get_jezik_sistem().trenutni_jezik(), "srpski");
         w.refresh_all();  // nothing moved: the language stays as built
         EXPECT_EQ(vlx::i18n::get_jezik_sistem().trenutni_jezik(), "srpski");
+        // A record that does not read leaves the window in the language it
+        // read last, and its refusals in it.
+        SQLite::Database("velmora.db", SQLite::OPEN_READWRITE).exec("INSERT INTO podaci_firme (json) VALUES ('{not json')");
+        w.refresh_all();
+        ASSERT_FALSE(w.sets().read_ok(DataSetId::podaci_firme));
+        EXPECT_EQ(vlx::i18n::get_jezik_sistem().trenutni_jezik(), "srpski");
+        EXPECT_EQ(vlx::core::set_not_read(DataSetId::podaci_firme).text(),
+                  "Nije sačuvano: sačuvane podatke nije moguće pročitati (podaci_firme.json)");
         ASSERT_TRUE(vlx::core::save_data(Json{{"naziv", "Firma"}, {"jezik", "english"}}, "podaci_firme"));
         w.refresh_all();
         EXPECT_EQ(vlx::i18n::get_jezik_sistem().trenutni_jezik(), "english");

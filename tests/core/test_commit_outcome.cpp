@@ -5,6 +5,7 @@
 #include "core/loaded_sets.h"
 
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <SQLiteCpp/SQLiteCpp.h>
@@ -63,23 +64,37 @@ protected:
     }
 };
 
-// A receipt of 8 units, logged with the commit.
-Status receive_eight(LoadedSets& sets) {
-    return sets.run([](const LoadedSets& held) -> Result<Change> {
+// A receipt of `units`, logged with the commit as "ulaz <units>".
+Status receive(LoadedSets& sets, int units) {
+    return sets.run([units](const LoadedSets& held) -> Result<Change> {
         Json zalihe = held.get(DataSetId::zalihe);
         Json& entry = zalihe[CODE];
-        entry["kolicina"] = (entry.is_object() ? entry.value("kolicina", 0.0) : 0.0) + 8.0;
+        entry["kolicina"] = (entry.is_object() ? entry.value("kolicina", 0.0) : 0.0) + units;
         Change change;
-        change.set(DataSetId::zalihe, std::move(zalihe)).log({"Dodavanje", "ulaz 8", Json::object()});
+        change.set(DataSetId::zalihe, std::move(zalihe)).log({"Dodavanje", "ulaz " + std::to_string(units), Json::object()});
         return change;
     });
+}
+
+Status receive_eight(LoadedSets& sets) { return receive(sets, 8); }
+
+// Another workstation's receipt of 3 units, made on a thread of its own
+// while this one waits.
+void receipt_elsewhere() {
+    std::thread([] {
+        LoadedSets elsewhere;
+        elsewhere.load({DataSetId::zalihe});
+        EXPECT_TRUE(receive(elsewhere, 3));
+    }).join();
 }
 
 struct FailedCommit {
     const char* name;
     Journal journal;
     std::vector<Fault> faults;
-    bool stored;  // what the file holds afterwards, and so what the user is told
+    bool stored;  // what the file holds afterwards
+    // What the user is told when it is not stored.
+    const char* told = "Not saved: the disk could not be read or written";
 };
 
 const std::vector<FailedCommit> FAILED_COMMITS = {
@@ -95,7 +110,8 @@ const std::vector<FailedCommit> FAILED_COMMITS = {
     // drops the log with the frames that never counted.
     {"write-ahead log synced in vain", Journal::write_ahead,
      {{FaultFile::wal, FaultStep::sync, 1, 1, SQLITE_IOERR_FSYNC}}, false},
-    {"write-ahead log full", Journal::write_ahead, {{FaultFile::wal, FaultStep::write, 1, 1, SQLITE_FULL}}, false},
+    {"write-ahead log full", Journal::write_ahead, {{FaultFile::wal, FaultStep::write, 1, 1, SQLITE_FULL}}, false,
+     "Not saved: the disk is full"},
     {"journal not synced", Journal::rollback, {{FaultFile::journal, FaultStep::sync, 1, 1, SQLITE_IOERR_FSYNC}},
      false},
     // The database's pages fail after the journal holds the old ones: the
@@ -108,41 +124,49 @@ const std::vector<FailedCommit> FAILED_COMMITS = {
      {{FaultFile::journal, FaultStep::delete_done, 1, 1, SQLITE_IOERR_DELETE}}, true},
 };
 
+// Each failure alone, and with another workstation's receipt to the same
+// stock between the failed COMMIT and the look at the file: what others
+// commit meanwhile never makes the outcome unknown.
 TEST_F(CommitOutcomeTest, AFailedCommitIsReportedAsWhatTheFileHolds) {
-    for (const auto& c : FAILED_COMMITS) {
-        SCOPED_TRACE(c.name);
-        TearDown();
-        SetUp();
-        open_store(c.journal);
-        LoadedSets sets;
-        sets.load();
-        for (const auto& fault : c.faults) test::arm_fault(fault);
-        const Status st = receive_eight(sets);
-        EXPECT_EQ(test::faults_made(), static_cast<int>(c.faults.size()));
-        test::clear_faults();
+    for (const auto& c : FAILED_COMMITS)
+        for (const bool other_commits : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (other_commits ? ", another workstation committing meanwhile" : ""));
+            TearDown();
+            SetUp();
+            open_store(c.journal);
+            LoadedSets sets;
+            sets.load();
+            for (const auto& fault : c.faults) test::arm_fault(fault);
+            if (other_commits) test::at_next_open(receipt_elsewhere);
+            const Status st = receive_eight(sets);
+            EXPECT_EQ(test::faults_made(), static_cast<int>(c.faults.size()));
+            test::clear_faults();
+            const double other = other_commits ? 3.0 : 0.0;
 
-        const Held held = in_file();
-        if (c.stored) {
-            ASSERT_TRUE(st) << st.error().text();
-            EXPECT_DOUBLE_EQ(held.kolicina, 8.0);
-            EXPECT_EQ(held.log_entries, 1);
-            // The held sets took the new values and their marks: the next
-            // operation is computed on them and stored on the first try.
-            EXPECT_EQ(sets.get(DataSetId::zalihe)[CODE]["kolicina"], 8.0);
+            const Held held = in_file();
+            if (c.stored) {
+                ASSERT_TRUE(st) << st.error().text();
+                EXPECT_DOUBLE_EQ(held.kolicina, 8.0 + other);
+                EXPECT_EQ(held.log_entries, 1);
+                // The held sets took the new values and their marks: the next
+                // operation is computed on them, or on what the other
+                // workstation left, and stored.
+                EXPECT_EQ(sets.get(DataSetId::zalihe)[CODE]["kolicina"], 8.0);
+                ASSERT_TRUE(receive_eight(sets));
+                EXPECT_DOUBLE_EQ(in_file().kolicina, 16.0 + other);
+                continue;
+            }
+            ASSERT_FALSE(st);
+            EXPECT_EQ(st.error().key, NOT_SAVED_KEY);
+            EXPECT_EQ(st.error().text(), c.told);
+            EXPECT_DOUBLE_EQ(held.kolicina, other);
+            EXPECT_EQ(held.log_entries, 0);
+            EXPECT_TRUE(sets.get(DataSetId::zalihe).empty());
+            // Entered again, it is stored once.
             ASSERT_TRUE(receive_eight(sets));
-            EXPECT_DOUBLE_EQ(in_file().kolicina, 16.0);
-            continue;
+            EXPECT_DOUBLE_EQ(in_file().kolicina, 8.0 + other);
+            EXPECT_EQ(in_file().log_entries, 1);
         }
-        ASSERT_FALSE(st);
-        EXPECT_EQ(st.error().key, NOT_SAVED_KEY);
-        EXPECT_DOUBLE_EQ(held.kolicina, 0.0);
-        EXPECT_EQ(held.log_entries, 0);
-        EXPECT_TRUE(sets.get(DataSetId::zalihe).empty());
-        // Entered again, it is stored once.
-        ASSERT_TRUE(receive_eight(sets));
-        EXPECT_DOUBLE_EQ(in_file().kolicina, 8.0);
-        EXPECT_EQ(in_file().log_entries, 1);
-    }
 }
 
 TEST_F(CommitOutcomeTest, AnOutcomeThatCannotBeReadIsNeverCalledNotSaved) {

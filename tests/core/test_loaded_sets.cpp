@@ -3,6 +3,7 @@
 #include "core/loaded_sets.h"
 
 #include <cmath>
+#include <filesystem>
 #include <limits>
 
 #include <SQLiteCpp/SQLiteCpp.h>
@@ -72,6 +73,24 @@ TEST_F(LoadedSetsTest, DroppedMarksMakeEverySetReadAgain) {
     LoadedSets sets;
     sets.load();
     drop_set_marks();
+    EXPECT_EQ(sets.reload_changed(), BUSINESS_SETS.size());
+    EXPECT_EQ(sets.reload_changed(), 0u);
+}
+
+TEST_F(LoadedSetsTest, OpeningTheSameFileAgainKeepsEveryMarkAndAnotherFileKeepsNone) {
+    LoadedSets sets;
+    sets.load();
+    ASSERT_TRUE(vlx::test::commit_set(sets, DataSetId::kupci, Json::array({Json{{"naziv", "Kupac A"}}})));
+    // The connections closed and opened again, and a new store, on the same file.
+    close_store_connections();
+    EXPECT_EQ(sets.reload_changed(), 0u);
+    reset_storage();
+    EXPECT_EQ(sets.reload_changed(), 0u);
+
+    // A copy of the same file renamed over it is another file: every mark
+    // held is dropped, though each still matches what the copy holds.
+    std::filesystem::copy_file("velmora.db", "copy.db");
+    std::filesystem::rename("copy.db", "velmora.db");
     EXPECT_EQ(sets.reload_changed(), BUSINESS_SETS.size());
     EXPECT_EQ(sets.reload_changed(), 0u);
 }

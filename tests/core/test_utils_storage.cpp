@@ -117,6 +117,35 @@ TEST_F(StorageTest, OlderTablesAreUpgradedInPlaceKeepingTheirRows) {
     EXPECT_EQ(result.data, Json::array());
 }
 
+TEST_F(StorageTest, WriteCountersOfAnOlderVersionAreReadAndTakeStampsWithoutLosingCounts) {
+    const auto older_counters = [] {
+        auto db = raw();
+        db.exec("DROP TABLE IF EXISTS set_writes");
+        db.exec("CREATE TABLE set_writes (name TEXT PRIMARY KEY NOT NULL, writes INTEGER NOT NULL DEFAULT 0)");
+        db.exec("INSERT INTO set_writes (name, writes) VALUES ('kupci', 4)");
+    };
+    // A file opened at start-up gains the stamps at once.
+    older_counters();
+    storage();
+    EXPECT_EQ(raw().execAndGet("SELECT count(*) FROM pragma_table_info('set_writes') WHERE name = 'stamp'").getInt(), 1);
+    EXPECT_EQ(read_set_mark(DataSetId::kupci).value_or(SetMark{}).writes, 4);
+    EXPECT_EQ(read_set_mark(DataSetId::kupci).value_or(SetMark{}).stamp, 0);
+
+    // One put in place while the store runs reads as it is; its first
+    // write adds them.
+    older_counters();
+    const auto before = read_set_mark(DataSetId::kupci);
+    ASSERT_TRUE(before);
+    EXPECT_EQ(before->writes, 4);
+    EXPECT_EQ(before->stamp, 0);
+    ASSERT_TRUE(save_data(Json::array({Json{{"naziv", "A"}}}), "kupci"));
+    const auto after = read_set_mark(DataSetId::kupci);
+    ASSERT_TRUE(after);
+    EXPECT_EQ(after->writes, 5);
+    EXPECT_GT(after->stamp, 0);
+    EXPECT_EQ(load_data("kupci"), Json::array({Json{{"naziv", "A"}}}));
+}
+
 TEST(NormalizeFilename, VariantsAndAliasesNameOneSet) {
     const std::vector<std::pair<std::string, std::string>> cases = {
         {"zalihe", "zalihe.json"},

@@ -1,6 +1,7 @@
 // The price-list page offscreen with scripted dialogs: add, find, edit and
 // delete, the refusals in the status line, the code tools over the stored
 // list, failed saves, and one round trip through the main window.
+#include <SQLiteCpp/SQLiteCpp.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -367,6 +368,41 @@ TEST_F(CenovnikTabTest, AListThatCouldNotBeReadIsNotWrittenOver) {
     tab_->dodaj_materijal();
     EXPECT_EQ(status(), "Not saved: the stored data could not be read (cenovnik.json)");
     EXPECT_EQ(test::row_count(DataSetId::cenovnik), 2) << "both stored rows are still there";
+}
+
+TEST_F(CenovnikTabTest, AListThatStopsReadingKeepsWhatWasReadLastAndSaysSo) {
+    test::store_set(DataSetId::cenovnik, Json::array({make_item("100001", "Kutija"), make_item("100002", "Traka")}));
+    open();
+    ASSERT_EQ(column(CenovnikModel::naziv), (std::vector<std::string>{"Kutija", "Traka"}));
+
+    // Another workstation leaves a row that does not read; the refresh fails to read the list.
+    test::corrupt_set(DataSetId::cenovnik);
+    fixture_->sets.reload_changed();
+    ASSERT_FALSE(fixture_->sets.read_ok(DataSetId::cenovnik));
+    tab_->refresh_cenovnik();
+    EXPECT_EQ(column(CenovnikModel::naziv), (std::vector<std::string>{"Kutija", "Traka"}));
+    EXPECT_EQ(status(), "The stored data could not be read; the list shows what was read last.");
+    EXPECT_THAT(status_colour(), HasSubstr("red"));
+    tab_->search_entry()->setText("Tra");
+    tab_->filter_table();
+    EXPECT_EQ(column(CenovnikModel::naziv), std::vector<std::string>{"Traka"}) << "the search looks at the rows shown";
+    tab_->clear_search();
+
+    // What the user does with it is refused, and nothing is stored.
+    type("Folija", "", "4");
+    tab_->dodaj_materijal();
+    EXPECT_EQ(status(), "Not saved: the stored data could not be read (cenovnik.json)");
+    EXPECT_EQ(test::row_count(DataSetId::cenovnik), 3);
+    fixture_->sets.reload_changed();
+    tab_->refresh_cenovnik();
+    EXPECT_EQ(status(), "The stored data could not be read; the list shows what was read last.");
+
+    // Readable again: the stored list, and the notice gone.
+    SQLite::Database("velmora.db", SQLite::OPEN_READWRITE).exec("DELETE FROM cenovnik WHERE json = '{not json'");
+    fixture_->sets.reload_changed();
+    tab_->refresh_cenovnik();
+    EXPECT_EQ(column(CenovnikModel::naziv), (std::vector<std::string>{"Kutija", "Traka"}));
+    EXPECT_EQ(status(), "");
 }
 
 TEST_F(CenovnikTabTest, StatusLineColoursAndClearing) {

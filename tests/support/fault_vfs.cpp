@@ -5,6 +5,7 @@
 #include <cstring>
 #include <mutex>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace vlx::test {
@@ -19,6 +20,7 @@ struct Faults {
     std::mutex mutex;
     std::vector<Armed> armed;
     int made = 0;
+    std::function<void()> at_open;
 };
 
 Faults& faults() {
@@ -118,6 +120,15 @@ bool ends_with(std::string_view text, std::string_view end) {
 }
 
 int vfs_open(sqlite3_vfs*, sqlite3_filename name, sqlite3_file* f, int flags, int* out_flags) {
+    if (flags & SQLITE_OPEN_MAIN_DB) {
+        std::function<void()> then;
+        {
+            auto& all = faults();
+            std::lock_guard lock(all.mutex);
+            then = std::exchange(all.at_open, {});
+        }
+        if (then) then();
+    }
     auto* file = reinterpret_cast<File*>(f);
     file->base.pMethods = nullptr;
     file->real = reinterpret_cast<sqlite3_file*>(file + 1);
@@ -203,6 +214,13 @@ void clear_faults() {
     std::lock_guard lock(f.mutex);
     f.armed.clear();
     f.made = 0;
+    f.at_open = {};
+}
+
+void at_next_open(std::function<void()> then) {
+    auto& f = faults();
+    std::lock_guard lock(f.mutex);
+    f.at_open = std::move(then);
 }
 
 int faults_made() {

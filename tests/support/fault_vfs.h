@@ -5,6 +5,7 @@
 // store: core::set_store_vfs) and arm the faults to make.
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include <sqlite3.h>
@@ -42,5 +43,11 @@ void arm_fault(const Fault& fault);
 void clear_faults();
 // How many armed faults have failed a call since the last clear.
 int faults_made();
+
+// Runs `then` once, on the thread that next opens a database file through
+// the VFS, before that file opens: another workstation's work between two
+// steps of ours (a commit that failed and the look at what it left). Dropped
+// by clear_faults.
+void at_next_open(std::function<void()> then);
 
 }  // namespace vlx::test

@@ -53,6 +53,11 @@ void CenovnikModel::set_items(const Json& cenovnik, bool pad_codes) {
 }
 
 void CenovnikModel::show_held(const core::LoadedSets& sets, core::DataSetId id) {
+    if (!sets.read_ok(id)) {
+        set_items(sets.last_good(id), true);
+        shown_ = Shown{id, sets.version(id)};
+        return;
+    }
     const Json& list = sets.get(id);
     const auto changes = shown_ && shown_->id == id && list.is_array() ? sets.changed_since(id, shown_->version)
                                                                        : std::nullopt;

@@ -31,7 +31,8 @@ public:
     void set_items(const Json& cenovnik, bool pad_codes);
     // The owner's list as set_items shows it with codes padded: drawn again
     // only when it was replaced since it was last shown here; items given
-    // new values or appended since are drawn alone.
+    // new values or appended since are drawn alone. A list that could not
+    // be read shows what was read of it last.
     void show_held(const core::LoadedSets& sets, core::DataSetId id);
     // The row as shown, for the edit and the delete.
     const MaterialRow& material(int row) const;
