@@ -109,7 +109,7 @@ const PageRow PAGE_TABLE[] = {
     {"kupci_tab", 10, make<masterdata::KupciTab>, {D::kupci}},
     {"backup_tab", 11,
      [](const ui::PageContext& c) -> std::unique_ptr<ui::Page> {
-         return std::make_unique<system::BackupTab>(c.root, c.refresh_all);
+         return std::make_unique<system::BackupTab>(c.root, c.data_replaced);
      },
      {}},
     {"work_orders_tab", 17, make<production::WorkOrdersTab>,
@@ -255,6 +255,7 @@ ui::PageContext MainWindow::page_context() {
     context.sets = sets_.get();
     context.refresh_all = [this] { refresh_all(); };
     context.refresh_page = [this](std::string_view field) { refresh_page(field); };
+    context.data_replaced = [this] { data_replaced(); };
     context.build_when_shown = true;
     return context;
 }
@@ -426,6 +427,11 @@ std::size_t MainWindow::run_refresh_steps(const std::vector<ui::RefreshStep>& st
         ++done;
     }
     return done;
+}
+
+void MainWindow::data_replaced() {
+    for (auto& built : pages_) built.page->data_replaced();
+    refresh_all();
 }
 
 void MainWindow::refresh_all() {

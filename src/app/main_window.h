@@ -56,6 +56,9 @@ public:
     void create_responsive_status_bar();
     void login_current_user();
     void refresh_all();
+    // After a restore, a reset or a deletion of all data: every page drops
+    // what it holds that is not stored, then refresh_all.
+    void data_replaced();
 
     // The steps of the pages built so far, in protocol order, each named
     // "<page field>.<step>".

@@ -29,6 +29,7 @@ namespace df = documents::fields;
 
 constexpr int STATUS_MS = 3000;
 constexpr int PDF_STATUS_MS = 5000;
+constexpr int WARNING_MS = 10000;
 const QString GREEN = QStringLiteral("green");
 const QString RED = QStringLiteral("red");
 const QString ORANGE = QStringLiteral("orange");
@@ -133,7 +134,7 @@ void FaktureTab::dodaj_stavku_fakture() {
         dialogs_->error(tr_key("greska"), qs(line.error().text()));
         return;
     }
-    lines_.add(std::move(*line));
+    add_line(std::move(*line));
 }
 
 void FaktureTab::refresh_faktura_stavke() { lines_.redraw(); }
@@ -223,6 +224,8 @@ void FaktureTab::otvori_pdf_folder() {
                                                               : GREEN;
     show_status(opened.text, color, STATUS_MS);
 }
+
+void FaktureTab::show_warning(const QString& text) { show_status(text, ORANGE, WARNING_MS); }
 
 void FaktureTab::show_status(const QString& text, const QString& color, int clear_after_ms) {
     status_.label()->setStyleSheet(QStringLiteral("color: %1; font-weight: bold;").arg(color));

@@ -58,6 +58,9 @@ public:
     QTableView* fakture_tree() const { return lista_; }
     JsonRowsModel* fakture_model() const { return lista_model_; }
 
+protected:
+    void show_warning(const QString& text) override;
+
 private:
     void show_status(const QString& text, const QString& color, int clear_after_ms);
     // Commits the invoice operation on the list as stored now; a refusal or

@@ -219,8 +219,8 @@ void OtpremniceTab::dodaj_stavku_otpremnice() {
         dialogs_->error(tr_key("greska"), qs(line_exceeds_stock(naziv, dostupno, *kol).text()));
         return;
     }
-    lines_.add(Json{{df::PROIZVOD, naziv}, {df::SIFRA_PROIZVODA, sifra}, {df::KOLICINA, *kol}, {df::JEDINICA, jed},
-                    {df::CENA, *cena}});
+    add_line(Json{{df::PROIZVOD, naziv}, {df::SIFRA_PROIZVODA, sifra}, {df::KOLICINA, *kol}, {df::JEDINICA, jed},
+                  {df::CENA, *cena}});
     show_status(tr_params("stavka_dodana", Json{{"proizvod", naziv}, {"ostatak", format_quantity(dostupno - *kol)}}),
                 STATUS_MS);
 }

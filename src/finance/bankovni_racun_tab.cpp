@@ -142,9 +142,13 @@ void BankovniRacunTab::refresh_bankovni_racun() {
         QStringList numbers;
         for (const auto& a : bankovni_racuni()) {
             const QString broj = to_qstring(core::text_of(a, polja::broj));
+            // The balance in the account's own currency (the next column), so
+            // two decimals without the company currency's symbol.
             const Json stanje = a.is_object() && a.contains(polja::stanje) ? a[polja::stanje] : Json(0);
             rows.push_back({{broj, to_qstring(core::text_of(a, polja::banka)), to_qstring(core::text_of(a, polja::naziv)),
-                             to_qstring(stanje.is_string() ? stanje.get<std::string>() : stanje.dump()),
+                             to_qstring(stanje.is_number() ? core::format_two_decimals(stanje.get<double>())
+                                        : stanje.is_string() ? stanje.get<std::string>()
+                                                             : stanje.dump()),
                              to_qstring(core::text_of(a, polja::valuta, "RSD"))},
                             broj});
             numbers << broj;

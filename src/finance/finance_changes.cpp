@@ -32,6 +32,13 @@ core::Result<Json> accounts_of(const core::LoadedSets& held) {
     return list_of(held, DataSetId::bankovni_racuni);
 }
 
+// A record paid in another currency than its account's, against the held
+// accounts; accounts that did not read hold nothing against it.
+std::optional<Failure> currency_refusal(const core::LoadedSets& held, const Json& record) {
+    if (!held.read_ok(DataSetId::bankovni_racuni)) return std::nullopt;
+    return currency_mismatch(held.get(DataSetId::bankovni_racuni), record);
+}
+
 std::optional<std::size_t> place_of(const Json& records, const std::string& id) {
     for (std::size_t i = 0; i < records.size(); ++i)
         if (core::text_of(records[i], polja::id) == id) return i;
@@ -124,6 +131,7 @@ core::Result<core::Change> add_record(const core::LoadedSets& held, const Json& 
             return core::too_large_number(core::lookup_text(sum.key, sum.fallback));
     if (auto refused = core::impossible_date(core::text_of(record, polja::datum), core::lookup_text("datum", "Date")))
         return *refused;
+    if (auto refused = currency_refusal(held, record)) return *refused;
     std::optional<Json> accounts;
     if (movement_of(record)) {
         auto loaded = accounts_of(held);
@@ -185,6 +193,7 @@ core::Result<core::Outcome<RecordShown>> edit_record(const core::LoadedSets& hel
     if (!at) return not_found(id);
     auto edited = apply_edit(records[*at], vrsta, form);
     if (!edited) return edited.error();
+    if (auto refused = currency_refusal(held, *edited)) return *refused;
     std::optional<Json> accounts;
     if (movement_of(records[*at]) || movement_of(*edited)) {
         auto loaded = accounts_of(held);

@@ -23,7 +23,8 @@ core::LogEntry addition_log(Vrsta vrsta, const Json& record);
 core::LogEntry multi_item_log(Vrsta vrsta, const Json& record, std::size_t items);
 
 // The record appended to the records; a settled one with an account posted
-// on it (post_on_addition's refusals). Refused with
+// on it (post_on_addition's refusals). Refused, settled or not, when it is
+// paid in another currency than its account's (currency_mismatch); refused with
 // `greska_pri_azuriranju_bankovnog_racuna` {e} when money would move and
 // the accounts could not be read.
 core::Result<core::Change> add_record(const core::LoadedSets& held, const Json& record, core::LogEntry log,
@@ -46,8 +47,9 @@ core::Result<core::Change> change_status(const core::LoadedSets& held, const std
                                          const std::string& novi_status, const std::string& datum);
 
 // An edit window's form written into the record of the id (apply_edit's
-// refusal) and the changed movement posted (post_edit's); not found as for
-// deletion. No log entry.
+// refusal) and the changed movement posted (post_edit's); refused as for an
+// addition when the edited record is paid in another currency than its
+// account's; not found as for deletion. No log entry.
 core::Result<core::Outcome<RecordShown>> edit_record(const core::LoadedSets& held, const std::string& id, Vrsta vrsta,
                                        const FinanceForm& form, const std::string& datum);
 

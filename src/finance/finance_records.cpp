@@ -173,6 +173,30 @@ FinanceForm edit_form_of(const Json& r, Vrsta vrsta) {
     return f;
 }
 
+std::string payment_currency(const Json& record) {
+    std::string valuta = core::trim_ascii(core::text_of(record, polja::valuta));
+    if (valuta.empty()) valuta = core::trim_ascii(core::text_of(record, polja::valuta_placanja));
+    return valuta;
+}
+
+std::optional<Failure> currency_mismatch(const Json& accounts, const Json& record) {
+    const std::string valuta = payment_currency(record);
+    const std::string reference = core::text_of(record, polja::bankovni_racun);
+    if (valuta.empty() || core::trim_ascii(reference).empty()) return std::nullopt;
+    const auto i = find_account_by_reference(accounts, reference);
+    if (!i) return std::nullopt;
+    const std::string valuta_racuna = core::trim_ascii(core::text_of(accounts[*i], polja::valuta, "RSD"));
+    if (valuta_racuna.empty() || QString::fromStdString(valuta).compare(QString::fromStdString(valuta_racuna),
+                                                                        Qt::CaseInsensitive) == 0)
+        return std::nullopt;
+    return Failure{"valuta_razlicita_od_racuna",
+                   Json{{"valuta", valuta},
+                        {"broj", core::text_of(accounts[*i], polja::broj)},
+                        {"valuta_racuna", valuta_racuna}},
+                   "The payment currency {valuta} differs from the currency of account {broj} ({valuta_racuna}): "
+                   "amounts are never converted, nothing was stored."};
+}
+
 namespace {
 
 Failure account_missing(std::string_view reference) {
@@ -238,6 +262,10 @@ core::Result<Posting> post_status_change(Json accounts, const Json& record, std:
     const double stanje = core::number_field(account, polja::stanje);
     const std::string opis = core::text_of(record, polja::opis);
     const bool guarded = !may_go_negative(account);
+    const bool settles = (tip == PRIHOD && old_status == NOT_COLLECTED && new_status == COLLECTED) ||
+                         (tip == RASHOD && old_status == NOT_PAID && new_status == PAID);
+    if (settles)
+        if (auto refused = currency_mismatch(accounts, record)) return *refused;
     if (tip == PRIHOD && old_status == NOT_COLLECTED && new_status == COLLECTED) {
         move(account, total, PRIHOD, opis, datum);
     } else if (tip == PRIHOD && old_status == COLLECTED && new_status == NOT_COLLECTED) {

@@ -54,6 +54,19 @@ core::Result<Json> apply_edit(const Json& record, Vrsta vrsta, const FinanceForm
 // The form an edit window opens with.
 FinanceForm edit_form_of(const Json& record, Vrsta vrsta);
 
+// The currency a record is paid in: its `valuta`, else `valuta_placanja`
+// (a multi-item expense), trimmed; empty when it names none.
+std::string payment_currency(const Json& record);
+
+// Amounts are never converted, so a record paid in one currency cannot go to
+// an account kept in another: refused with `valuta_razlicita_od_racuna`
+// {valuta, broj, valuta_racuna} when the record's payment currency is set and
+// differs, in any letter case, from the currency of the account it names
+// ("RSD" for an account that has none stored). Nothing when the record names
+// no account or currency, the account is not among `accounts`, or the
+// account's currency was left empty.
+std::optional<core::Failure> currency_mismatch(const Json& accounts, const Json& record);
+
 // Accounts after a posting, and whether anything moved.
 struct Posting {
     Json accounts;
@@ -66,7 +79,9 @@ struct Posting {
 core::Result<Posting> post_on_addition(Json accounts, const Json& record, const std::string& datum);
 
 // Posting of a status change from `old_status` to `new_status`; any other
-// combination moves nothing and is accepted.
+// combination moves nothing and is accepted. A change that settles a record
+// paid in another currency than its account's is refused
+// (currency_mismatch); one that unsettles it takes back what was posted.
 core::Result<Posting> post_status_change(Json accounts, const Json& record, std::string_view old_status,
                                          std::string_view new_status, const std::string& datum);
 

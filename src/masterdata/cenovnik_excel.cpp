@@ -2,11 +2,13 @@
 
 #include <exception>
 #include <iostream>
+#include <map>
 #include <optional>
 #include <set>
 
 #include <QColor>
 
+#include "core/numbers.h"
 #include "core/pdf_report.h"
 #include "core/text.h"
 #include "core/text_lookup.h"
@@ -109,6 +111,25 @@ void write_value(core::xlsx::Sheet& sheet, int row, int col, const Json& value) 
     }
 }
 
+// The stored item with the fields a row of the program's own export gives
+// it; nothing when the row says what the item holds already (a price within
+// a billionth, an item without a type being a material).
+std::optional<Json> updated_item(const Json& item, const std::string& naziv, double cena, const std::string& jedinica,
+                                 const std::string& tip) {
+    const Json* stored_price = core::first_present(item, {fields::CENA});
+    const bool same = core::text_of(item, fields::NAZIV) == naziv && core::text_of(item, fields::JEDINICA) == jedinica &&
+                      core::text_of(item, fields::TIP_PROIZVODA, fields::TIP_MATERIAL) == tip && stored_price &&
+                      stored_price->is_number() &&
+                      core::isti_iznos(stored_price->get<double>(), cena, core::QUANTITY_TOLERANCE);
+    if (same) return std::nullopt;
+    Json out = item;
+    out[std::string(fields::NAZIV)] = naziv;
+    out[std::string(fields::CENA)] = cena;
+    out[std::string(fields::JEDINICA)] = jedinica;
+    out[std::string(fields::TIP_PROIZVODA)] = tip;
+    return out;
+}
+
 std::string text_or_na(const Json& item, std::string_view key) {
     return detail::has_field(item, key) ? core::text_of(item, key) : std::string("N/A");
 }
@@ -130,11 +151,21 @@ core::Result<ImportOutcome> import_rows(const SheetData& sheet, const Json& ceno
         if (const auto c = sheet.column(name)) code_cols.push_back(*c);
 
     ImportShown shown;
+    // The program's own export writes the code under sifra_proizvoda: its
+    // rows are the list's items, found again by their code and changed where
+    // they stand, so an exported list edited and loaded back stays one list.
+    shown.own_export = sheet.column(fields::SIFRA_PROIZVODA).has_value();
     Json added = Json::array();
+    std::vector<std::pair<std::size_t, Json>> replaced;
     LooseCodes in_use;
+    std::map<std::string, std::size_t> place_of_code;  // code without leading zeros -> first item
     if (cenovnik.is_array())
-        for (const auto& item : cenovnik)
-            if (detail::has_field(item, fields::SIFRA_PROIZVODA)) in_use.add(code_field(item, fields::SIFRA_PROIZVODA));
+        for (std::size_t i = 0; i < cenovnik.size(); ++i) {
+            if (!detail::has_field(cenovnik[i], fields::SIFRA_PROIZVODA)) continue;
+            const std::string code = code_field(cenovnik[i], fields::SIFRA_PROIZVODA);
+            in_use.add(code);
+            if (shown.own_export) place_of_code.emplace(without_leading_zeros(code), i);
+        }
     ImportCodes generator(stored_cenovnik, stored_gotovi);
 
     std::size_t read = 0;
@@ -150,6 +181,27 @@ core::Result<ImportOutcome> import_rows(const SheetData& sheet, const Json& ceno
             sifra = core::all_ascii_digits(text) ? pad_code(text) : text;
             break;
         }
+
+        const auto price = row_price(cell_at(row, cena_col));
+        if (!price) return row_failure(sheet_row, price.error().text());
+        const std::string naziv = core::trim_ascii(cell_text(row, naziv_col));
+        const std::string jedinica = core::trim_ascii(cell_text(row, jedinica_col));
+        std::string tip = core::trim_ascii(cell_text(row, tip_col));
+        if (tip.empty()) tip = std::string(fields::TIP_MATERIAL);
+        ++shown.imported;
+
+        if (const auto found = sifra.empty() ? place_of_code.end() : place_of_code.find(without_leading_zeros(sifra));
+            found != place_of_code.end()) {
+            // A later row of the same code is a new item, as in any workbook.
+            const std::size_t place = found->second;
+            place_of_code.erase(found);
+            if (auto item = updated_item(cenovnik[place], naziv, *price, jedinica, tip)) {
+                replaced.emplace_back(place, std::move(*item));
+                ++shown.updated;
+            }
+            continue;
+        }
+
         if (sifra.empty() || in_use.has(sifra)) {
             sifra = generator.next();
             ++shown.generated;
@@ -157,40 +209,46 @@ core::Result<ImportOutcome> import_rows(const SheetData& sheet, const Json& ceno
             ++shown.from_workbook;
         }
         sifra = pad_code(sifra);
-
-        const auto price = row_price(cell_at(row, cena_col));
-        if (!price) return row_failure(sheet_row, price.error().text());
-        std::string tip = core::trim_ascii(cell_text(row, tip_col));
-        if (tip.empty()) tip = std::string(fields::TIP_MATERIAL);
-
         added.push_back(Json{{fields::SIFRA_PROIZVODA, sifra},
-                             {fields::NAZIV, core::trim_ascii(cell_text(row, naziv_col))},
+                             {fields::NAZIV, naziv},
                              {fields::CENA, *price},
-                             {fields::JEDINICA, core::trim_ascii(cell_text(row, jedinica_col))},
+                             {fields::JEDINICA, jedinica},
                              {fields::TIP_PROIZVODA, tip},
                              {fields::DATUM_DODAVANJA, context.datum},
                              {fields::TRANSACTION_ID, context.transaction_id ? context.transaction_id() : ""}});
         in_use.add(sifra);
         generator.give(sifra);
-        ++shown.imported;
+        ++shown.added;
     }
     core::report_progress(progress, sheet.rows.size(), sheet.rows.size());
 
     ImportOutcome out;
+    for (auto& [place, item] : replaced) out.change.replace(CENOVNIK, place, std::move(item));
     if (!cenovnik.is_array()) {
         out.change.set(CENOVNIK, std::move(added));
     } else if (!added.empty()) {
         out.change.append(CENOVNIK, std::move(added));
     }
+    Json details{{"fajl", context.path}, {"broj_materials", shown.imported}};
+    if (shown.own_export) {
+        details["azurirano"] = shown.updated;
+        details["dodato"] = shown.added;
+    }
+    details[std::string(fields::TAB)] = page_name();
     out.change.log(LogEntry{
             core::lookup_text("load_from_excel", "Load from Excel"),
             core::lookup_text("price_list_loaded_from_excel_file", "Price list loaded from Excel file") + ": " +
                     std::to_string(shown.imported) + " " + materials_word(),
-            Json{{"fajl", context.path}, {"broj_materials", shown.imported}, {fields::TAB, page_name()}}});
-    shown.summary = core::lookup_text("price_list_successfully_loaded", "Price list successfully loaded") + "\n\n" +
-                    "[DATA] Ukupno učitano: " + std::to_string(shown.imported) + " materijala\n" +
-                    "🔢 Šifre iz Excel-a: " + std::to_string(shown.from_workbook) + "\n" +
-                    "🆕 Generisane šifre: " + std::to_string(shown.generated);
+            std::move(details)});
+    shown.summary = core::lookup_text("price_list_successfully_loaded", "Price list successfully loaded") + "\n\n";
+    if (shown.own_export) {
+        shown.summary += detail::format_text("cenovnik_uvoz_azurirano_dodato", "Updated in place: {azurirano}\nAdded: {dodato}",
+                                             Json{{"azurirano", shown.updated}, {"dodato", shown.added}});
+    } else {
+        shown.summary += "[DATA] Ukupno učitano: " + std::to_string(shown.imported) + " materijala\n" +
+                         "🔢 Šifre iz Excel-a: " + std::to_string(shown.from_workbook) + "\n" +
+                         "🆕 Generisane šifre: " + std::to_string(shown.generated);
+    }
     out.shown = std::move(shown);
     return out;
 }

@@ -39,15 +39,23 @@ struct ImportContext {
 // What the page shows of a finished import: its counts and the four-line
 // summary that gives them.
 struct ImportShown {
-    std::size_t imported = 0;
-    std::size_t from_workbook = 0;  // rows that kept their own code
-    std::size_t generated = 0;      // rows given a generated code
+    std::size_t imported = 0;       // rows read
+    std::size_t from_workbook = 0;  // rows added under their own code
+    std::size_t generated = 0;      // rows added under a generated code
+    bool own_export = false;        // the workbook has the export's code column
+    std::size_t updated = 0;        // items of the list a row changed in place
+    std::size_t added = 0;          // rows added as new items
     std::string summary;
 };
 using ImportOutcome = core::Outcome<ImportShown>;
 
 // Appends the rows of `sheet` to `cenovnik`, in sheet order, with the
-// import's log entry. Each row: the first code column that exists and holds
+// import's log entry. A sheet with the export's code column (sifra_proizvoda)
+// is the program's own export: a row whose code loosely matches an item of
+// the list gives that item its name, price, unit and type where it stands
+// (counted as updated only when one of them changed); a second row of that
+// code, and the rows whose code is blank or new, are added as below. Each
+// added row: the first code column that exists and holds
 // a code (trimmed, not "nan"; all digits padded to six), else a generated
 // one; a code that loosely matches an item of the list or a row taken
 // earlier is replaced by a generated one. A generated code is the first

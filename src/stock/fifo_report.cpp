@@ -3,6 +3,7 @@
 
 #include <QString>
 
+#include "core/numbers.h"
 #include "core/text.h"
 #include "core/text_lookup.h"
 #include "core/xlsx_writer.h"
@@ -124,7 +125,11 @@ std::string details_text(const Json& detalji, const Captions& c) {
         if (detalji.contains(key)) out += label + ": " + core::text_of(detalji, key) + " ";
     };
     part(fields::KOLICINA, c.quantity);
-    part(kDetaljiCena, c.price);
+    // A price is money: two decimals, whatever sum or division left it with.
+    if (const auto it = detalji.find(kDetaljiCena); it != detalji.end() && it->is_number())
+        out += c.price + ": " + core::format_two_decimals(it->get<double>()) + " ";
+    else
+        part(kDetaljiCena, c.price);
     part(fields::TRANSAKCIJA_ID, "ID");
     return out;
 }

@@ -33,6 +33,8 @@ namespace vlx::system {
 class BackupTab : public QObject, public vlx::ui::Page {
     Q_OBJECT
 public:
+    // `refresh_callback` runs after a restore, a reset or a deletion of all
+    // data has replaced the stored data (the main window's data_replaced).
     BackupTab(QWidget* parent, std::function<void()> refresh_callback);
     ~BackupTab() override;
 

@@ -32,6 +32,10 @@ struct PageContext {
     // Runs the refresh steps of the page of that field ("bankovni_racun_tab"),
     // for the one page that asks another to redraw after it moved money.
     std::function<void(std::string_view page_field)> refresh_page;
+    // Tells every page that the stored data were replaced as a whole (a
+    // restore, a reset, a deletion of all data), then refreshes all pages:
+    // for the page that replaces them.
+    std::function<void()> data_replaced{};
     // A page that is not in view once it is in the notebook may read and
     // draw what it shows when it is first selected instead (the main window;
     // a page made alone builds at once).
@@ -49,6 +53,11 @@ public:
     virtual QWidget* page() const = 0;
     // The page's refresh operations, in the order they run.
     virtual std::vector<RefreshStep> refresh_steps() { return {}; }
+    // The stored data were replaced as a whole: what the page holds that is
+    // not stored (a document being composed) is dropped, since it may name
+    // records that no longer exist. The refresh that draws the new data
+    // follows.
+    virtual void data_replaced() {}
 };
 
 }  // namespace vlx::ui

@@ -38,6 +38,7 @@
 #include "stock/zalihe_tab.h"
 #include <SQLiteCpp/SQLiteCpp.h>
 #include "system/activity_log.h"
+#include "system/backup_tab.h"
 #include "support/fake_dialogs.h"
 #include "support/workdir.h"
 #include "support/window_test.h"
@@ -287,6 +288,48 @@ TEST_F(MainWindowTest, AnItemAddedOnThePriceListIsAChoiceOnTheStockPageAfterTheR
         for (int i = 0; i < zalihe->material_combo()->count(); ++i)
             offered = offered || zalihe->material_combo()->itemText(i).startsWith("Karton petoslojni");
         EXPECT_TRUE(offered);
+    });
+}
+
+// Lines composed before all data were deleted name stock that is gone: the
+// backup page's deletion has the window empty both documents' drafts.
+TEST_F(MainWindowTest, DeletingAllDataEmptiesTheDocumentsBeingComposed) {
+    using vlx::core::DataSetId;
+    start([&](MainWindow& w) {
+        vlx::test::FakeDialogs dialogs;
+        answer_on_every_page(w, &dialogs);
+        ASSERT_TRUE(vlx::test::commit_set(w.sets(), DataSetId::kupci, Json::array({Json{{"naziv", "Kupac A"}}})));
+        ASSERT_TRUE(vlx::test::commit_set(w.sets(), DataSetId::gotovi_proizvodi, Json::parse(R"([{"sifra_proizvoda":
+            "200001", "naziv": "Kutija", "kolicina": 4, "cena": 50, "jedinica": "kom"}])")));
+        w.refresh_all();
+        auto* notes = dynamic_cast<vlx::documents::OtpremniceTab*>(w.page("otpremnice_tab"));
+        auto* invoices = dynamic_cast<vlx::documents::FaktureTab*>(w.page("fakture_tab"));
+        ASSERT_TRUE(notes && invoices);
+        ui_select(w, "otpremnice_tab");
+        for (vlx::documents::DocumentPage* page : {static_cast<vlx::documents::DocumentPage*>(notes),
+                                                   static_cast<vlx::documents::DocumentPage*>(invoices)}) {
+            page->kupac_combo()->setCurrentText("Kupac A");
+            page->proizvod_combo()->setCurrentText("Kutija (200001)");
+            page->sifra_entry()->setText("200001");
+            page->kolicina_entry()->setText("1");
+            page->jedinica_entry()->setText("kom");
+            page->cena_entry()->setText("100");
+        }
+        notes->dodaj_stavku_otpremnice();
+        invoices->dodaj_stavku_fakture();
+        ASSERT_EQ(notes->stavke().size(), 1u);
+        ASSERT_EQ(invoices->stavke().size(), 1u);
+
+        auto* backup = dynamic_cast<vlx::system::BackupTab*>(w.page("backup_tab"));
+        ASSERT_NE(backup, nullptr);
+        backup->set_dialogs(&dialogs);
+        dialogs.yes_no_answers = {true, true};
+        ASSERT_TRUE(backup->obrisi_sve_podatke());
+        EXPECT_TRUE(w.sets().get(DataSetId::gotovi_proizvodi).empty());
+        EXPECT_TRUE(notes->stavke().empty());
+        EXPECT_TRUE(invoices->stavke().empty());
+        EXPECT_TRUE(notes->kupac_combo()->currentText().isEmpty());
+        EXPECT_EQ(notes->broj_entry()->text(), "OTP-0001") << "the page in view proposes its number again";
     });
 }
 

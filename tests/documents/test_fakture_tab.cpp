@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QTableView>
+#include <QTest>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -114,6 +115,28 @@ TEST_F(FaktureTabTest, ComposesCreatesAndPrints) {
     tab_->set_open_folder([&](const QString&) { return open_called = true; });
     tab_->otvori_pdf_folder();
     EXPECT_TRUE(open_called);
+}
+
+// The invoice being composed keeps its lines for the customer they were
+// entered under, as the delivery notes do.
+TEST_F(FaktureTabTest, TheDraftTellsOfAChangedCustomerAndIsEmptiedWhenTheDataAreReplaced) {
+    tab_->kupac_combo()->setCurrentText("Alfa");
+    compose("Alfa");
+    ASSERT_EQ(tab_->stavke().size(), 1u);
+    QLineEdit* typed = tab_->kupac_combo()->lineEdit();
+    typed->selectAll();
+    QTest::keyClicks(typed, "Beta");
+    EXPECT_THAT(tab_->status_label()->text().toStdString(), HasSubstr("'Beta'"));
+    EXPECT_THAT(tab_->status_label()->styleSheet().toStdString(), HasSubstr("orange"));
+
+    tab_->data_replaced();
+    EXPECT_TRUE(tab_->stavke().empty());
+    EXPECT_TRUE(tab_->kupac_combo()->currentText().isEmpty());
+    tab_->refresh_fakture();
+    tab_->kupac_combo()->setCurrentText("Beta");
+    tab_->kreiraj_fakturu();
+    EXPECT_EQ(dialogs_.shown.back().kind, "error");
+    EXPECT_EQ(stored(core::DataSetId::fakture).size(), 1u) << "only the invoice stored before";
 }
 
 TEST_F(FaktureTabTest, ARestoreBehindThePageIsKeptByTheNextCreation) {

@@ -14,6 +14,7 @@
 #include <QLineEdit>
 #include <QComboBox>
 #include <QTableView>
+#include <QTest>
 #include <gmock/gmock.h>
 #include <QSignalSpy>
 #include <SQLiteCpp/SQLiteCpp.h>
@@ -323,6 +324,45 @@ TEST_F(OtpremniceTabTest, RefreshShowsTheNotesAndStockAnotherWorkstationStored) 
     EXPECT_EQ(dialogs_.shown.back().kind, "error") << "1 left of 4";
     add_line("Kutija (200001)", "1");
     EXPECT_EQ(tab_->stavke().size(), 1u);
+}
+
+// The lines of the note being composed belong to the customer they were
+// entered under: a customer the user picks or types afterwards is told of
+// them, and data replaced behind the page (a restore, a reset, a deletion of
+// all data) take them away, so no later note carries them.
+TEST_F(OtpremniceTabTest, TheDraftTellsOfAChangedCustomerAndIsEmptiedWhenTheDataAreReplaced) {
+    tab_->kupac_combo()->setCurrentText("Kupac & Sin");
+    add_line("Kutija (200001)", "1");
+    ASSERT_EQ(tab_->stavke().size(), 1u);
+    tab_->status_label()->clear();
+
+    QLineEdit* typed = tab_->kupac_combo()->lineEdit();
+    typed->selectAll();
+    QTest::keyClicks(typed, "Drugi kupac");
+    EXPECT_THAT(tab_->status_label()->text().toStdString(), HasSubstr("1 line(s)"));
+    EXPECT_THAT(tab_->status_label()->text().toStdString(), HasSubstr("'Drugi kupac'"));
+    EXPECT_EQ(tab_->stavke().size(), 1u) << "the user decides what to delete";
+
+    tab_->status_label()->clear();
+    tab_->kupac_combo()->setCurrentIndex(0);
+    emit tab_->kupac_combo()->activated(0);
+    EXPECT_TRUE(tab_->status_label()->text().isEmpty()) << "back to the customer the line was entered for";
+
+    tab_->kolicina_entry()->setText("2");  // the next line half typed
+    tab_->data_replaced();
+    EXPECT_TRUE(tab_->stavke().empty());
+    EXPECT_EQ(tab_->stavke_model()->rowCount(), 0);
+    EXPECT_TRUE(tab_->kupac_combo()->currentText().isEmpty());
+    EXPECT_TRUE(tab_->kolicina_entry()->text().isEmpty());
+    EXPECT_TRUE(tab_->broj_entry()->text().isEmpty());
+    tab_->refresh_otpremnice();
+    EXPECT_EQ(tab_->broj_entry()->text(), "OTP-0001");
+
+    tab_->kupac_combo()->setCurrentText("Kupac & Sin");
+    tab_->kreiraj_otpremnicu();
+    EXPECT_EQ(dialogs_.shown.back().kind, "error");
+    EXPECT_TRUE(stored(core::DataSetId::otpremnice).empty());
+    EXPECT_DOUBLE_EQ(qty(stored(core::DataSetId::gotovi_proizvodi)[0]), 4.0);
 }
 
 TEST_F(OtpremniceTabTest, ANumberTakenOnAnotherWorkstationIsRefusedAndTheNextOneProposed) {

@@ -3,6 +3,9 @@
 // the refresh that shows what another workstation stored.
 #include <gtest/gtest.h>
 
+#include <iterator>
+#include <utility>
+
 #include <QAbstractItemModelTester>
 #include <QCheckBox>
 #include <QComboBox>
@@ -149,6 +152,30 @@ TEST_F(BankovniRacunTabTest, TransactionsWindowListsTheSelectedAccount) {
     EXPECT_EQ(dialogs_.count("text"), 0u);  // no account: only a warning
 }
 
+// Balances grown by many postings carry float residue; the list shows money.
+TEST_F(BankovniRacunTabTest, TheListShowsBalancesWithTwoDecimals) {
+    const std::pair<Json, const char*> cases[] = {
+            {159113.34000000003, "159113.34"},
+            {-61437.5, "-61437.50"},
+            {1250000.5, "1250000.50"},
+            {Json(), "0.00"},  // no balance stored
+    };
+    Json accounts = Json::array();
+    for (const auto& [stanje, shown] : cases) {
+        Json a = bank_account(std::to_string(accounts.size() + 1), 0, true);
+        if (stanje.is_null())
+            a.erase("stanje");
+        else
+            a["stanje"] = stanje;
+        accounts.push_back(a);
+    }
+    vlx::test::seed(DataSetId::bankovni_racuni, accounts);
+    open();
+    ASSERT_EQ(tab_->model()->rowCount(), 4);
+    for (std::size_t i = 0; i < std::size(cases); ++i)
+        EXPECT_EQ(tab_->model()->rows()[i].cells[3], cases[i].second) << cases[i].second;
+}
+
 TEST_F(BankovniRacunTabTest, RefreshShowsWhatAnotherWorkstationStored) {
     vlx::test::seed(DataSetId::bankovni_racuni, Json::array({bank_account("160-1", 100, false)}));
     open();
@@ -165,7 +192,7 @@ TEST_F(BankovniRacunTabTest, RefreshShowsWhatAnotherWorkstationStored) {
 
     tab_->page()->findChild<QPushButton*>("osvezi")->click();
     ASSERT_EQ(tab_->model()->rowCount(), 2);
-    EXPECT_EQ(tab_->model()->rows()[0].cells[3], "150.0");
+    EXPECT_EQ(tab_->model()->rows()[0].cells[3], "150.00");
     EXPECT_EQ(tab_->racun_combo()->count(), 2);
 
     // A deposit made here now keeps the other workstation's.

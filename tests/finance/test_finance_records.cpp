@@ -3,6 +3,8 @@
 // negative-balance rule, then the overview, VAT, search, export and legend.
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include <QDir>
 
 #include "finance/bank_accounts.h"
@@ -247,6 +249,68 @@ TEST_F(FinanceRecordsTest, RefusalTextsNameTheShortfall) {
                                             "Not Collected", kNow);
     ASSERT_FALSE(missing.ok());
     EXPECT_NE(poruka(missing.error()).find(": 7"), std::string::npos);
+}
+
+TEST_F(FinanceRecordsTest, ARecordPaidInAnotherCurrencyThanItsAccountsIsRefused) {
+    const auto in = [](Json a, std::optional<std::string> valuta) {
+        if (valuta)
+            a["valuta"] = *valuta;
+        else
+            a.erase("valuta");
+        return a;
+    };
+    const auto paid_in = [](Json r, const char* field, const std::string& valuta) {
+        r[field] = valuta;
+        return r;
+    };
+    const Json expense = record("RASHOD", 60000, "Paid", "Banka - 1");
+    struct Case {
+        const char* name;
+        Json record;
+        Json account;
+        std::string refused_with;  // the account's currency named, empty: passes
+    };
+    const Case cases[] = {
+            {"the same currency", paid_in(expense, "valuta", "RSD"), in(account("1", 0, true), "RSD"), ""},
+            {"letter case makes no other currency", paid_in(expense, "valuta", " rsd "), in(account("1", 0, true), "RSD"),
+             ""},
+            {"an expense in dinars from a euro account", paid_in(expense, "valuta", "RSD"),
+             in(account("1", 0, true), "EUR"), "EUR"},
+            {"an account without a stored currency keeps dinars", paid_in(expense, "valuta", "EUR"),
+             in(account("1", 0, true), std::nullopt), "RSD"},
+            {"a multi-item expense's payment currency", paid_in(expense, "valuta_placanja", "USD"),
+             in(account("1", 0, true), "RSD"), "RSD"},
+            {"a record that names no currency", expense, in(account("1", 0, true), "EUR"), ""},
+            {"an account whose currency was left empty", paid_in(expense, "valuta", "EUR"),
+             in(account("1", 0, true), ""), ""},
+            {"a record without an account", paid_in(record("RASHOD", 1, "Paid", ""), "valuta", "RSD"),
+             in(account("1", 0, true), "EUR"), ""},
+    };
+    for (const auto& c : cases) {
+        const auto refused = currency_mismatch(Json::array({c.account}), c.record);
+        if (c.refused_with.empty()) {
+            EXPECT_FALSE(refused) << c.name;
+            continue;
+        }
+        ASSERT_TRUE(refused) << c.name;
+        EXPECT_EQ(refused->key, "valuta_razlicita_od_racuna") << c.name;
+        EXPECT_EQ(refused->params["valuta_racuna"], c.refused_with) << c.name;
+        const std::string text = poruka(*refused);
+        EXPECT_NE(text.find(payment_currency(c.record)), std::string::npos) << text;
+        EXPECT_NE(text.find("(" + c.refused_with + ")"), std::string::npos) << text;
+        EXPECT_NE(text.find("account 1"), std::string::npos) << text;
+    }
+
+    // Settling such a record moves nothing; taking back what an older
+    // version posted still can.
+    const Json euro = Json::array({in(account("1", 100, true), "EUR")});
+    const Json income = paid_in(record("PRIHOD", 80, "Not Collected", "Banka - 1"), "valuta", "RSD");
+    const auto settled = post_status_change(euro, income, "Not Collected", "Collected", kNow);
+    ASSERT_FALSE(settled.ok());
+    EXPECT_EQ(settled.error().key, "valuta_razlicita_od_racuna");
+    const auto taken_back = post_status_change(euro, income, "Collected", "Not Collected", kNow);
+    ASSERT_TRUE(taken_back.ok());
+    EXPECT_DOUBLE_EQ(balance(taken_back->accounts), 20);
 }
 
 TEST_F(FinanceRecordsTest, DeletionReversesWithoutTheRule) {

@@ -138,6 +138,40 @@ TEST_F(FinansijeTabTest, RefusedExpenseLeavesNoRecordNoLogAndKeepsTheForm) {
     EXPECT_TRUE(tab_->status_label()->text().contains("RSD 120.00"));
 }
 
+// 50 000 dinars gross 60 000 paid from an account kept in euros once took
+// 60 000 euros off it.
+TEST_F(FinansijeTabTest, AnExpenseInAnotherCurrencyThanItsAccountIsRefusedAddedOrEdited) {
+    Json euro = bank_account("160-2", 1250000.5, true);
+    euro["valuta"] = "EUR";
+    vlx::test::seed(DataSetId::bankovni_racuni, Json::array({euro}));
+    open();
+    const EntryForm& f = tab_->rashod_form();
+    fill(f, "Materijal", "50000", "Banka - 160-2", 0);
+    f.pdv_procenat->setText("20");
+    f.valuta->setText("RSD");
+    tab_->dodaj_rashod();
+    EXPECT_TRUE(stored(DataSetId::finansije).empty());
+    EXPECT_DOUBLE_EQ(balance(), 1250000.5);
+    EXPECT_TRUE(stored(DataSetId::bankovni_racuni)[0]["transakcije"].empty());
+    EXPECT_EQ(vlx::test::log_entries_of("Dodavanje"), 0u);
+    const QString said = tab_->status_label()->text();
+    EXPECT_TRUE(said.contains("RSD") && said.contains("EUR") && said.contains("160-2")) << said.toStdString();
+    EXPECT_EQ(f.opis->text(), "Materijal") << "the form keeps what was typed";
+
+    f.valuta->setText("eur");
+    tab_->dodaj_rashod();
+    const Json records = stored(DataSetId::finansije);
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_DOUBLE_EQ(balance(), 1250000.5 - 60000);
+
+    vlx::test::select_row(tab_->finansije_tree(), row_of(records[0]["id"]));
+    editor_.answers.push_back([](FinanceForm& form) { form.valuta = "RSD"; });
+    tab_->izmeni_rashod();
+    EXPECT_EQ(stored(DataSetId::finansije)[0]["valuta"], "eur");
+    EXPECT_DOUBLE_EQ(balance(), 1250000.5 - 60000);
+    EXPECT_TRUE(tab_->status_label()->text().contains("EUR")) << tab_->status_label()->text().toStdString();
+}
+
 TEST_F(FinansijeTabTest, CollectedIncomeEditedThenDeletedLeavesTheAccountWhereItWas) {
     vlx::test::seed(DataSetId::bankovni_racuni,
                     Json::array({bank_account("160-123", 500, false, "Banka - Filijala 2")}));

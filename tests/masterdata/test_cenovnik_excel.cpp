@@ -1,6 +1,7 @@
 // The price list in and out of files: the import's codes, prices, units and
 // types over a workbook written by another tool, its refusals, the export's
-// column union read back and imported again, and the printed report.
+// column union read back into the same list, its rows updating their items by
+// code, and the printed report.
 #include <cstdio>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -208,7 +209,7 @@ TEST_F(CenovnikExcelTest, WorkbookOfAnotherToolImports) {
     EXPECT_EQ(list[1]["jedinica"], "kg");
 }
 
-TEST_F(CenovnikExcelTest, ExportHoldsTheColumnUnionAndImportsAgainUnderNewCodes) {
+TEST_F(CenovnikExcelTest, ExportHoldsTheColumnUnionAndLoadsBackAsTheSameList) {
     Json list = Json::array({make_item("100001", "Karton", 12.5), make_item("000123", "Traka", 3.0)});
     list[1].erase("datum_dodavanja");
     list[1]["napomena"] = "stara";
@@ -231,17 +232,73 @@ TEST_F(CenovnikExcelTest, ExportHoldsTheColumnUnionAndImportsAgainUnderNewCodes)
     c.path = path;
     const auto again = ucitaj_cenovnik_file(list, c);
     ASSERT_TRUE(again.ok());
-    const Json again_list = after(*again, list);
-    ASSERT_EQ(again_list.size(), 4U) << "every row is added again";
-    EXPECT_EQ(again_list[2]["sifra_proizvoda"], "100002");
-    EXPECT_EQ(again_list[3]["sifra_proizvoda"], "100003");
-    EXPECT_EQ(again_list[2]["naziv"], "Karton");
-    EXPECT_DOUBLE_EQ(again_list[2]["cena"].get<double>(), 12.5);
-    EXPECT_EQ(again->shown.generated, 2U);
+    EXPECT_EQ(after(*again, list), list) << "nothing added, nothing changed";
+    EXPECT_TRUE(again->change.appends.empty());
+    EXPECT_TRUE(again->change.replaces.empty());
+    EXPECT_TRUE(again->shown.own_export);
+    EXPECT_EQ(again->shown.imported, 2U);
+    EXPECT_EQ(again->shown.updated, 0U);
+    EXPECT_EQ(again->shown.added, 0U);
+    EXPECT_EQ(again->shown.summary, "Price list successfully loaded\n\nUpdated in place: 0\nAdded: 0");
 
     const auto blocked = write_cenovnik_workbook(list, workdir_->file("no/such/folder/x.xlsx"));
     ASSERT_FALSE(blocked.ok());
     EXPECT_EQ(blocked.error().key, "excel_file_not_written");
+}
+
+// Rows of the program's own export (its code column) against the list they
+// came from: each finds its item by code and changes it where it stands.
+TEST_F(CenovnikExcelTest, OwnExportRowsUpdateTheirItemsByCodeAndAddOnlyNewOnes) {
+    Json list = Json::array({make_item("100001", "Karton", 12.5), make_item("000123", "Traka", 3.0, "Gotov proizvod", "m"),
+                             make_item("100002", "Lepak PVAc D3", 28.4, "Material", "kg")});
+    list[2].erase("tip_proizvoda");
+    const Json before = list;
+    SheetData sheet;
+    sheet.header = {"sifra_proizvoda", "naziv", "cena", "jedinica", "tip_proizvoda"};
+    struct Case {
+        const char* behaviour;
+        std::vector<CellValue> row;
+    };
+    const std::vector<Case> cases = {
+        {"a changed price updates its item",
+         {text("100001"), text("Karton"), number(14, "14"), text("kom"), text("Material")}},
+        {"a row as the item stands changes nothing",
+         {text("100002"), text("Lepak PVAc D3"), number(28.4, "28.4"), text("kg"), text("Material")}},
+        {"a code turned into a number finds its padded item",
+         {number(123, "123"), text("Traka široka"), number(3, "3"), text("m"), text("Gotov proizvod")}},
+        {"a new code is added under it", {text("200001"), text("Folija"), number(2, "2"), text("m2"), blank()}},
+        {"a row without a code is added under a generated one",
+         {blank(), text("Ugaonik"), number(1, "1"), text("kom"), blank()}},
+        {"a second row of an updated code is added under a generated one",
+         {text("100001"), text("Karton kopija"), number(13, "13"), text("kom"), blank()}},
+    };
+    for (const auto& c : cases) sheet.rows.push_back(c.row);
+
+    const auto imported = ucitaj_cenovnik_rows(sheet, list, context_for(list));
+    ASSERT_TRUE(imported.ok()) << imported.error().text();
+    const Json now = after(*imported, list);
+    ASSERT_EQ(now.size(), 6U);
+
+    Json karton = before[0];
+    karton["cena"] = 14.0;
+    EXPECT_EQ(now[0], karton) << cases[0].behaviour;
+    EXPECT_EQ(now[2], before[2]) << cases[1].behaviour;
+    Json traka = before[1];
+    traka["naziv"] = "Traka široka";
+    EXPECT_EQ(now[1], traka) << cases[2].behaviour << ": the code, date and transaction stay";
+    EXPECT_EQ(now[3]["sifra_proizvoda"], "200001") << cases[3].behaviour;
+    EXPECT_EQ(now[3]["naziv"], "Folija");
+    EXPECT_EQ(now[3]["datum_dodavanja"], "2026-12-15");
+    EXPECT_EQ(now[4]["sifra_proizvoda"], "100003") << cases[4].behaviour;
+    EXPECT_EQ(now[5]["sifra_proizvoda"], "100004") << cases[5].behaviour;
+    EXPECT_EQ(now[5]["naziv"], "Karton kopija");
+
+    EXPECT_EQ(imported->shown.updated, 2U);
+    EXPECT_EQ(imported->shown.added, 3U);
+    EXPECT_EQ(imported->shown.summary, "Price list successfully loaded\n\nUpdated in place: 2\nAdded: 3");
+    ASSERT_EQ(imported->change.logs.size(), 1U);
+    EXPECT_EQ(imported->change.logs[0].detalji["azurirano"], 2);
+    EXPECT_EQ(imported->change.logs[0].detalji["dodato"], 3);
 }
 
 TEST_F(CenovnikExcelTest, ExportReportsItsItemsAndAStopLeavesNoFileAndTheOlderOneAsItWas) {

@@ -1,5 +1,6 @@
 // The price-list page's import/export block offscreen with scripted file
-// choosers: an import that saves, logs, refreshes and sums up, its dialog
+// choosers: an import that saves, logs, refreshes and sums up, an export
+// edited and loaded back that stays one list, its dialog
 // counting the workbook's read and then its rows; imports that
 // are refused or whose save fails change nothing and say so; the two exports
 // write where they were told and log it.
@@ -89,6 +90,61 @@ TEST_F(CenovnikExcelTabTest, ImportSavesLogsRefreshesAndSumsUp) {
     EXPECT_EQ(log[0]["opis"], "Price list loaded from Excel file: 2 materials");
     EXPECT_EQ(log[0]["detalji"]["broj_materials"], 2);
     EXPECT_EQ(log[0]["detalji"]["tab"], "Price List");
+}
+
+// The clerk's round trip: the list exported, one price changed and one row
+// added in the workbook, and the workbook loaded back.
+TEST_F(CenovnikExcelTabTest, AnExportEditedAndLoadedBackChangesItsItemsInPlaceAndAddsOnlyTheNewRow) {
+    const Json list = Json::array({make_item("100001", "Karton", 12.5),
+                                   make_item("100002", "Lepak PVAc D3", 28.4, "Material", "kg"),
+                                   make_item("100003", "Traka", 3.0, "Material", "m")});
+    test::store_set(DataSetId::cenovnik, list);
+    open();
+    dialogs_.save_file_answers.push_back(QString::fromStdString(workdir_->file("izvoz.xlsx")));
+    tab_->sacuvaj_cenovnik_excel();
+    const auto exported = core::xlsx::read_first_sheet(workdir_->file("izvoz.xlsx"));
+    ASSERT_TRUE(exported.ok()) << exported.error().text();
+    const auto cena_col = exported->column("cena");
+    const auto naziv_col = exported->column("naziv");
+    ASSERT_TRUE(cena_col && naziv_col);
+
+    const std::string edited = workdir_->file("izmenjen.xlsx");
+    {
+        core::xlsx::Workbook book(edited);
+        auto sheet = book.add_sheet("Cenovnik");
+        for (std::size_t c = 0; c < exported->header.size(); ++c) sheet.write_text(0, static_cast<int>(c), exported->header[c]);
+        int r = 1;
+        for (const auto& row : exported->rows) {
+            for (const auto& cell : row.cells()) {
+                const int c = static_cast<int>(cell.column);
+                if (cell.column == *cena_col && row[*naziv_col].text == "Lepak PVAc D3")
+                    sheet.write_number(r, c, 31.9);
+                else if (cell.value.kind == core::xlsx::CellValue::Kind::number)
+                    sheet.write_number(r, c, cell.value.number);
+                else
+                    sheet.write_text(r, c, cell.value.text);
+            }
+            ++r;
+        }
+        sheet.write_text(r, static_cast<int>(*naziv_col), "Folija");
+        sheet.write_number(r, static_cast<int>(*cena_col), 2.5);
+        sheet.write_text(r, static_cast<int>(*exported->column("jedinica")), "m2");
+        book.close();
+    }
+    dialogs_.open_file_answers.push_back(QString::fromStdString(edited));
+    tab_->ucitaj_cenovnik_excel();
+
+    const Json now = stored(DataSetId::cenovnik);
+    ASSERT_EQ(now.size(), list.size() + 1) << "one item more, not every row again";
+    Json lepak = list[1];
+    lepak["cena"] = 31.9;
+    EXPECT_EQ(now[1], lepak) << "the price changed in place, under its code";
+    EXPECT_EQ(now[0], list[0]);
+    EXPECT_EQ(now[2], list[2]);
+    EXPECT_EQ(now[3]["naziv"], "Folija");
+    EXPECT_EQ(now[3]["sifra_proizvoda"], "100004");
+    EXPECT_EQ(status(), "Price list successfully loaded\n\nUpdated in place: 1\nAdded: 1");
+    EXPECT_EQ(tab_->table()->model()->rowCount(), 4);
 }
 
 TEST_F(CenovnikExcelTabTest, TheImportWorksUnderTheBusyCursorAndTellsWithout) {

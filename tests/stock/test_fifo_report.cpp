@@ -118,7 +118,9 @@ TEST(FifoReport, StatisticsLabel) {
 TEST(FifoReport, RowsNewestFirstWithTheirDetails) {
     const Captions c = Captions::current();
     EXPECT_EQ(details_text(Json{{"kolicina", 5.0}, {"cena", 12.5}, {"transakcija_id", "MAT_1"}, {"tab", "x"}}, c),
-              "Quantity: 5.0 Price: 12.5 ID: MAT_1 ");
+              "Quantity: 5.0 Price: 12.50 ID: MAT_1 ");
+    EXPECT_EQ(details_text(Json{{"cena", 0.1 + 0.2}}, c), "Price: 0.30 ") << "a price shows no float residue";
+    EXPECT_EQ(details_text(Json{{"cena", "12,5"}}, c), "Price: 12,5 ") << "a price stored as text shows as stored";
     EXPECT_EQ(details_text(Json{{"tab", "Zalihe"}}, c), "");
     EXPECT_EQ(details_text(Json::object(), c), "");
 

@@ -29,6 +29,12 @@ namespace vlx::documents {
 
 namespace df = documents::fields;
 
+namespace {
+
+constexpr int WARNING_MS = 10000;
+
+}  // namespace
+
 QString DocumentPage::tr_key(const char* key) { return QString::fromStdString(i18n::get_prevod(key)); }
 QString DocumentPage::tr_params(const char* key, const Json& params) {
     return QString::fromStdString(i18n::get_prevod_sa_parametrima(key, params));
@@ -70,6 +76,16 @@ QHBoxLayout* DocumentPage::build_header(QVBoxLayout* main, const char* group_key
     row->addWidget(new QLabel(tr_key(number_key) + ":", group));
     row->addWidget(broj_, 1);
     main->addWidget(group);
+    // A customer the user picks or types while the document already holds
+    // lines for another: the lines stay, and the page says so.
+    const auto customer_changed = [this] {
+        if (lines_.lines().empty() || kupac_->currentText().trimmed() == draft_customer_) return;
+        show_warning(tr_params("nacrt_ima_stavke_pre_promene_kupca",
+                               Json{{"broj", lines_.lines().size()},
+                                    {"kupac", kupac_->currentText().trimmed().toStdString()}}));
+    };
+    connect(kupac_, &QComboBox::activated, this, customer_changed);
+    connect(kupac_->lineEdit(), &QLineEdit::textEdited, this, customer_changed);
     return row;
 }
 
@@ -126,6 +142,22 @@ void DocumentPage::clear_form() {
     kupac_->setCurrentText(QString());
     datum_->setText(qs(today()));
     broj_->clear();
+}
+
+void DocumentPage::add_line(Json line) {
+    if (lines_.lines().empty()) draft_customer_ = kupac_ ? kupac_->currentText().trimmed() : QString();
+    lines_.add(std::move(line));
+}
+
+void DocumentPage::show_warning(const QString& text) { status_.show(text, WARNING_MS); }
+
+void DocumentPage::data_replaced() {
+    lines_.clear();
+    if (!kupac_) return;  // not built yet
+    clear_form();
+    lines_.proizvod()->setCurrentText(QString());
+    for (QLineEdit* field : {lines_.sifra(), lines_.kolicina(), lines_.jedinica(), lines_.cena()}) field->clear();
+    status_.label()->clear();
 }
 
 bool DocumentPage::refresh_choices() {

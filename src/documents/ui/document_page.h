@@ -50,6 +50,9 @@ public:
     void set_open_folder(OpenFolder open) { open_folder_ = std::move(open); }
 
     QWidget* page() const override { return page_; }
+    // The document being composed is emptied: its lines may name stock or
+    // products the replaced data no longer hold.
+    void data_replaced() override;
     const Json& stavke() const { return lines_.lines(); }
     QComboBox* kupac_combo() const { return kupac_; }
     QLineEdit* datum_entry() const { return datum_; }
@@ -103,6 +106,11 @@ protected:
     static const Json* document_of(const Json& list, const std::string& broj);
     // The form empty again after a document was created.
     void clear_form();
+    // Adds a line to the document being composed; the first line marks the
+    // customer the lines are entered for.
+    void add_line(Json line);
+    // A warning on the page's status line.
+    virtual void show_warning(const QString& text);
 
     // Takes the price list, finished goods and customers the owner holds and
     // builds the choices again when theirs moved; false before the page is
@@ -139,6 +147,7 @@ protected:
     core::HeldCopy cenovnik_{core::DataSetId::cenovnik};
     core::HeldCopy kupci_{core::DataSetId::kupci};
     bool choices_filled_ = false;
+    QString draft_customer_;  // the customer shown when the first line was added
     LineEntry lines_;  // the lines of the document being composed
     TimedStatus status_;
 
