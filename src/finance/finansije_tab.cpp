@@ -119,8 +119,10 @@ void FinansijeTab::build_form(EntryForm& f, QWidget* parent) {
     f.opis = entry(30);
     f.sifra = entry(15);
     f.tip_proizvoda = choice(false, {"Material", "Finished goods"});
+    // The two long choices are 25 characters at least: wider, the form
+    // needs a sideways scroll on a common screen.
     f.subjekt = choice(true);
-    f.subjekt->setMinimumContentsLength(35);
+    f.subjekt->setMinimumContentsLength(25);
     fields.place(prevod("opis"), f.opis);
     fields.place(prevod("sifra_proizvoda"), f.sifra);
     fields.place(prevod("tip_proizvoda"), f.tip_proizvoda);
@@ -143,7 +145,7 @@ void FinansijeTab::build_form(EntryForm& f, QWidget* parent) {
     f.pdv = entry(15);
     f.ukupno = entry(15);
     f.racun = choice(true);
-    f.racun->setMinimumContentsLength(35);
+    f.racun->setMinimumContentsLength(25);
     fields.place(prihod ? prevod("pdv") + cur : prevod("pdv_rsd"), f.pdv);
     fields.place(prihod ? prevod("ukupan_iznos") + cur : prevod("ukupan_iznos_rsd"), f.ukupno);
     fields.place(prevod("bankovni_racun"), f.racun);

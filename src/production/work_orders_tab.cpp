@@ -34,6 +34,7 @@
 #include "ui/notebook.h"
 #include "ui/busy_cursor.h"
 #include "ui/progress_dialog.h"
+#include "ui/status_indicators.h"
 #include "ui/status_line.h"
 
 namespace vlx::production {
@@ -333,8 +334,9 @@ void WorkOrdersTab::izmeni_work_order() {
     edit_mode_ = true;
     current_edit_id_ = core::text_of(*order, wo::ID);
     update_bom_options(core::text_of(*order, wo::BOM_ID));
-    add_button_->setText("[SAVE] " + prevod("sacuvaj_izmenu"));
-    edit_button_->setText("[ERROR] " + prevod("odustani"));
+    // Set on buttons already shown: their tags go as the start-up walk took them.
+    add_button_->setText(vlx::ui::shown_text("[SAVE] " + prevod("sacuvaj_izmenu")));
+    edit_button_->setText(vlx::ui::shown_text("[ERROR] " + prevod("odustani")));
 }
 
 void WorkOrdersTab::azuriraj_work_order() {
