@@ -20,4 +20,19 @@ void clear_status_after(QLabel* label, int delay_ms, std::function<void()> clear
     timer->start(delay_ms);
 }
 
+QLabel* refusal_line(QWidget* parent) {
+    auto* line = new QLabel(parent);
+    line->setObjectName(QStringLiteral("refusal"));
+    line->setStyleSheet(QStringLiteral("color: %1;").arg(QLatin1String(ERROR_COLOUR)));
+    line->setWordWrap(true);
+    line->hide();
+    return line;
+}
+
+void show_refusal(QLabel* line, const QString& text) {
+    if (!line) return;
+    line->setText(text);
+    line->show();
+}
+
 }  // namespace vlx::ui

@@ -49,7 +49,7 @@ std::optional<int> first_selected_row(const QTableView* view) {
     return first;
 }
 
-bool exec_save_cancel(QDialog& dialog, QBoxLayout* layout) {
+bool exec_save_cancel(QDialog& dialog, QBoxLayout* layout, std::function<bool()> saved) {
     auto* buttons = new QHBoxLayout();
     auto* save = new QPushButton(i18n::prevod("save"), &dialog);
     save->setDefault(true);
@@ -57,7 +57,9 @@ bool exec_save_cancel(QDialog& dialog, QBoxLayout* layout) {
     buttons->addWidget(save);
     buttons->addWidget(cancel);
     layout->addLayout(buttons);
-    QObject::connect(save, &QPushButton::clicked, &dialog, &QDialog::accept);
+    QObject::connect(save, &QPushButton::clicked, &dialog, [&dialog, saved = std::move(saved)] {
+        if (!saved || saved()) dialog.accept();
+    });
     QObject::connect(cancel, &QPushButton::clicked, &dialog, &QDialog::reject);
     return dialog.exec() == QDialog::Accepted;
 }
