@@ -207,6 +207,7 @@ MultiItemDialog::MultiItemDialog(Vrsta vrsta, MultiItemSetup setup, Finish finis
     tree_ = new QTableView(list);
     tree_->setModel(model_);
     tree_->setSelectionBehavior(QAbstractItemView::SelectRows);
+    tree_->setSelectionMode(QAbstractItemView::SingleSelection);
     tree_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     tree_->verticalHeader()->hide();
     for (int c = 0; c < 9; ++c) tree_->setColumnWidth(c, 100);

@@ -28,7 +28,7 @@ namespace vlx::masterdata {
 std::pair<QWidget*, QWidget*> scrollable_page(QTabWidget* notebook, const QString& title);
 
 // A list view named `name` over `model`: read only, whole rows selected,
-// several at once, no row numbers, its scroll bar always shown, each column
+// one at a time, no row numbers, its scroll bar always shown, each column
 // as wide as `widths` says.
 QTableView* list_view(QWidget* parent, const QString& name, QAbstractItemModel* model, std::span<const int> widths);
 
