@@ -39,6 +39,7 @@
 #include "system/logovi_tab.h"
 #include "ui/notebook.h"
 #include "ui/responsive_utils.h"
+#include "ui/shown_windows.h"
 #include "ui/status_indicators.h"
 #include "ui/theme.h"
 
@@ -246,6 +247,8 @@ void MainWindow::create_gui() {
         ui::sanitize_widget_texts(root);
     } catch (...) {
     }
+    // Windows and dialogs built from now on are cleaned when first shown.
+    ui::prepare_windows_when_shown(root);
     create_responsive_status_bar();
 }
 

@@ -118,6 +118,7 @@ void BankovniRacunTab::create_tab(vlx::ui::Notebook* notebook) {
     racuni_tree_->setModel(model_);
     racuni_tree_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     racuni_tree_->setSelectionBehavior(QAbstractItemView::SelectRows);
+    racuni_tree_->setSelectionMode(QAbstractItemView::SingleSelection);
     racuni_tree_->verticalHeader()->hide();
     const int widths[] = {150, 120, 200, 100, 80};
     for (int c = 0; c < 5; ++c) racuni_tree_->setColumnWidth(c, widths[c]);

@@ -18,6 +18,7 @@
 #include "finance/finance_fields.h"
 #include "finance/ui/page_widgets.h"
 #include "ui/rows_model.h"
+#include "ui/status_line.h"
 #include "i18n/jezici.h"
 
 namespace vlx::finance {
@@ -43,7 +44,8 @@ QComboBox* editable_choice(QWidget* parent, const std::vector<std::string>& valu
 
 }  // namespace
 
-std::optional<FinanceForm> WidgetFinanceEditor::edit(Vrsta vrsta, const Json& record, const Choices& choices) {
+std::optional<FinanceForm> WidgetFinanceEditor::edit(Vrsta vrsta, const Json& record, const Choices& choices,
+                                                     const EditCheck& check) {
     const bool prihod = vrsta == Vrsta::prihod;
     const FinanceForm start = edit_form_of(record, vrsta);
     QDialog window(parent_);
@@ -112,7 +114,8 @@ std::optional<FinanceForm> WidgetFinanceEditor::edit(Vrsta vrsta, const Json& re
     FinanceForm result;
     auto* refusal = new QLabel(&window);
     refusal->setObjectName(QStringLiteral("edit_refusal"));
-    refusal->setStyleSheet(QStringLiteral("color: red;"));
+    refusal->setStyleSheet(QStringLiteral("color: %1;").arg(QLatin1String(ui::ERROR_COLOUR)));
+    refusal->setWordWrap(true);
     refusal->hide();
     outer->addWidget(refusal);
     auto* buttons = new QHBoxLayout;
@@ -131,13 +134,18 @@ std::optional<FinanceForm> WidgetFinanceEditor::edit(Vrsta vrsta, const Json& re
                              ukupno->text().toStdString(),   racun->currentText().toStdString(),
                              valuta->text().toStdString(),   status->currentText().toStdString(),
                              kategorija->text().toStdString()};
-        // A number that does not read keeps the window open, and says which.
-        const auto edited = apply_edit(record, vrsta, result);
-        if (edited.ok()) {
+        // What would refuse the edit keeps the window open, and says why.
+        std::optional<core::Failure> refused;
+        if (check) {
+            refused = check(result);
+        } else if (auto edited = apply_edit(record, vrsta, result); !edited) {
+            refused = edited.error();
+        }
+        if (!refused) {
             window.accept();
             return;
         }
-        refusal->setText(to_qstring(poruka(edited.error())));
+        refusal->setText(to_qstring(poruka(*refused)));
         refusal->show();
     });
     if (window.exec() != QDialog::Accepted) return std::nullopt;
@@ -199,12 +207,15 @@ MultiItemDialog::MultiItemDialog(Vrsta vrsta, MultiItemSetup setup, Finish finis
     tree_ = new QTableView(list);
     tree_->setModel(model_);
     tree_->setSelectionBehavior(QAbstractItemView::SelectRows);
+    tree_->setSelectionMode(QAbstractItemView::SingleSelection);
     tree_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     tree_->verticalHeader()->hide();
     for (int c = 0; c < 9; ++c) tree_->setColumnWidth(c, 100);
     list_layout->addWidget(tree_);
     outer->addWidget(list, 1);
 
+    refusal_ = ui::refusal_line(this);
+    outer->addWidget(refusal_);
     auto* buttons = new QHBoxLayout;
     auto* done = new QPushButton("[OK] " + prevod("zavrsi_dodavanje"), this);
     auto* cancel = new QPushButton("[ERROR] " + prevod("otkazi"), this);
@@ -228,9 +239,10 @@ void MultiItemDialog::dodaj_stavku() {
                         pdv_->text().toStdString(),            racun_->currentText().toStdString()};
     auto item = build_item(vrsta_, form, setup_.new_code);
     if (!item) {
-        if (setup_.show_message) setup_.show_message(to_qstring(poruka(item.error())), "error");
+        ui::show_refusal(refusal_, to_qstring(poruka(item.error())));
         return;
     }
+    refusal_->hide();
     stavke_.push_back(std::move(*item));
     redraw();
     opis_->setCurrentText({});
@@ -251,10 +263,15 @@ void MultiItemDialog::obrisi_stavku() {
 
 void MultiItemDialog::zavrsi_dodavanje() {
     if (stavke_.empty()) {
-        if (setup_.show_message) setup_.show_message(prevod("nema_stavki_za_dodavanje"), "warning");
+        ui::show_refusal(refusal_, prevod("nema_stavki_za_dodavanje"));
         return;
     }
-    if (finish_ && finish_(stavke_)) accept();
+    if (!finish_) return;
+    if (const auto refused = finish_(stavke_)) {
+        ui::show_refusal(refusal_, *refused);
+        return;
+    }
+    accept();
 }
 
 void MultiItemDialog::redraw() {

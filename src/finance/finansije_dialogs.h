@@ -1,7 +1,7 @@
 // The finances page's windows: the income and expense edit windows, which
 // return what the user saved and never save themselves, and the multi-item
 // dialog, which hands its items to the page's finish and closes when the
-// page took them.
+// page took them. Each says inside itself why it refused what was typed.
 #pragma once
 
 #include <functional>
@@ -13,10 +13,12 @@
 #include <QString>
 
 #include "core/json.h"
+#include "core/result.h"
 #include "finance/finance_records.h"
 #include "finance/multi_item.h"
 
 class QComboBox;
+class QLabel;
 class QLineEdit;
 class QTableView;
 class QWidget;
@@ -34,35 +36,41 @@ struct Choices {
     std::vector<std::string> kupci, racuni;
 };
 
+// Why the edit of the saved fields would be refused; nothing when it may be
+// stored.
+using EditCheck = std::function<std::optional<core::Failure>(const FinanceForm&)>;
+
 class FinanceEditor {
 public:
     virtual ~FinanceEditor() = default;
-    // The fields as saved; nothing when cancelled.
-    virtual std::optional<FinanceForm> edit(Vrsta vrsta, const Json& record, const Choices& choices) = 0;
+    // The fields as saved once `check` took them; nothing when cancelled.
+    virtual std::optional<FinanceForm> edit(Vrsta vrsta, const Json& record, const Choices& choices,
+                                            const EditCheck& check) = 0;
 };
 
-// The edit window as a dialog over `parent`. It stays open while a number
-// does not read.
+// The edit window as a dialog over `parent`. It stays open while the check
+// refuses (without one, while a number does not read), and says why.
 class WidgetFinanceEditor : public FinanceEditor {
 public:
     explicit WidgetFinanceEditor(QWidget* parent) : parent_(parent) {}
-    std::optional<FinanceForm> edit(Vrsta vrsta, const Json& record, const Choices& choices) override;
+    std::optional<FinanceForm> edit(Vrsta vrsta, const Json& record, const Choices& choices,
+                                    const EditCheck& check) override;
 
 private:
     QWidget* parent_;
 };
 
-// What a multi-item dialog starts with and where it reports.
+// What a multi-item dialog starts with.
 struct MultiItemSetup {
     Json cenovnik = Json::array();
     Json gotovi_proizvodi = Json::array();
     Choices choices;
-    std::function<void(const QString& message, const QString& kind)> show_message;
     CodeSource new_code;
 };
 
-// Takes the items; true when they were stored (the dialog closes).
-using Finish = std::function<bool(const Json& items)>;
+// Takes the items: nothing once they were stored (the dialog closes), else
+// why not, which the dialog shows while it stays open.
+using Finish = std::function<std::optional<QString>(const Json& items)>;
 
 class MultiItemDialog : public QDialog {
     Q_OBJECT
@@ -85,6 +93,8 @@ public:
     QComboBox* racun() const { return racun_; }
     QTableView* stavke_tree() const { return tree_; }
     RowsModel* model() const { return model_; }
+    // Why the last item or the finish was refused; hidden while nothing was.
+    QLabel* refusal_line() const { return refusal_; }
 
 private:
     void redraw();
@@ -103,6 +113,7 @@ private:
     QComboBox* racun_ = nullptr;
     QTableView* tree_ = nullptr;
     RowsModel* model_ = nullptr;
+    QLabel* refusal_ = nullptr;
 };
 
 class MultiItemOpener {

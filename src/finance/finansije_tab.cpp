@@ -120,8 +120,10 @@ void FinansijeTab::build_form(EntryForm& f, QWidget* parent) {
     f.opis = entry(30);
     f.sifra = entry(15);
     f.tip_proizvoda = choice(false, {"Material", "Finished goods"});
+    // The two long choices are 25 characters at least: wider, the form
+    // needs a sideways scroll on a common screen.
     f.subjekt = choice(true);
-    f.subjekt->setMinimumContentsLength(35);
+    f.subjekt->setMinimumContentsLength(25);
     fields.place(prevod("opis"), f.opis);
     fields.place(prevod("sifra_proizvoda"), f.sifra);
     fields.place(prevod("tip_proizvoda"), f.tip_proizvoda);
@@ -144,7 +146,7 @@ void FinansijeTab::build_form(EntryForm& f, QWidget* parent) {
     f.pdv = entry(15);
     f.ukupno = entry(15);
     f.racun = choice(true);
-    f.racun->setMinimumContentsLength(35);
+    f.racun->setMinimumContentsLength(25);
     fields.place(prihod ? prevod("pdv") + cur : prevod("pdv_rsd"), f.pdv);
     fields.place(prihod ? prevod("ukupan_iznos") + cur : prevod("ukupan_iznos_rsd"), f.ukupno);
     fields.place(prevod("bankovni_racun"), f.racun);
@@ -506,11 +508,17 @@ void FinansijeTab::izmeni(Vrsta vrsta) {
     const Json* shown = record_by_id(*id);
     if (!shown) return;
     const Json opened = *shown;
-    const auto saved_form = editor_->edit(vrsta, opened, choices());
+    const std::string datum = now_text();
+    // What the edit would refuse over the sets held now is said in the window.
+    const EditCheck check = [&](const FinanceForm& form) -> std::optional<core::Failure> {
+        auto edited = edit_record(*context_.sets, *id, vrsta, form, datum);
+        if (!edited) return edited.error();
+        return std::nullopt;
+    };
+    const auto saved_form = editor_->edit(vrsta, opened, choices(), check);
     if (!saved_form) return;
     // The record as held when the change runs: the list may have been
     // reloaded while the window was open, or changed on another workstation.
-    const std::string datum = now_text();
     const auto edited = core::commit(*context_.sets, [&](const core::LoadedSets& held) {
         return edit_record(held, *id, vrsta, *saved_form, datum);
     });
@@ -634,12 +642,11 @@ void FinansijeTab::vise_stavki(Vrsta vrsta) {
     setup.cenovnik = context_.sets->get(DataSetId::cenovnik);
     setup.gotovi_proizvodi = context_.sets->get(DataSetId::gotovi_proizvodi);
     setup.choices = choices();
-    setup.show_message = [this](const QString& m, const QString& k) { show_message(m, k); };
     setup.new_code = code_generator(*context_.sets);
     opener_->open(vrsta, std::move(setup), [this, vrsta](const Json& items) { return zavrsi_vise_stavki(vrsta, items); });
 }
 
-bool FinansijeTab::zavrsi_vise_stavki(Vrsta vrsta, const Json& items) {
+std::optional<QString> FinansijeTab::zavrsi_vise_stavki(Vrsta vrsta, const Json& items) {
     const bool prihod = vrsta == Vrsta::prihod;
     const EntryForm& f = prihod ? prihod_ : rashod_;
     const MultiRecordForm form{text_of(f.subjekt), text_of(f.datum), text_of(f.kategorija), text_of(f.racun),
@@ -649,13 +656,13 @@ bool FinansijeTab::zavrsi_vise_stavki(Vrsta vrsta, const Json& items) {
     const core::LogEntry log = multi_item_log(vrsta, r, items.size());
     const auto added =
             core::commit(*context_.sets, [&](const core::LoadedSets& held) { return add_record(held, r, log, datum); });
-    if (shown_failure(added)) return false;
+    if (!added) return to_qstring(poruka(added.error()));
     if (context_.refresh_all) context_.refresh_all();
     ask_bank_page_refresh();
     show_message(prevod(prihod ? "uspesno_dodato_stavki_prihod" : "uspesno_dodato_stavki_rashod") + ": " +
                          QString::number(items.size()),
                  "success");
-    return true;
+    return std::nullopt;
 }
 
 void FinansijeTab::show_message(const QString& message, const QString& message_type, int duration) {

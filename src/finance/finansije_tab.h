@@ -115,7 +115,8 @@ private:
     void dodaj(EntryForm& f);
     void izmeni(Vrsta vrsta);
     void vise_stavki(Vrsta vrsta);
-    bool zavrsi_vise_stavki(Vrsta vrsta, const Json& items);
+    // Stores the dialog's items as one record: nothing once stored, else why not.
+    std::optional<QString> zavrsi_vise_stavki(Vrsta vrsta, const Json& items);
     void ocisti(EntryForm& f);
     // The list drawn anew from these places of the records; `whole` when
     // they are every record, in order.

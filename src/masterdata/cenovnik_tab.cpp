@@ -217,13 +217,11 @@ void CenovnikTab::refresh_cenovnik() {
         filter_->show_all();
         vlx::ui::say_whether_read(status_label_.data(), *context_.sets, {DataSetId::cenovnik});
     } catch (const std::exception& e) {
-        show_message(prevod("error_refreshing_table") + ": " + QString::fromUtf8(e.what()));
+        show_message(prevod("error_refreshing_table") + ": " + QString::fromUtf8(e.what()), MessageKind::error);
     }
 }
 
-void CenovnikTab::show_refusal(const core::Failure& failure, bool refused) {
-    show_message(to_qstring(failure.text()), refused ? MessageKind::info : MessageKind::error);
-}
+void CenovnikTab::show_refusal(const core::Failure& failure) { show_message(to_qstring(failure.text()), MessageKind::error); }
 
 std::optional<MaterialRow> CenovnikTab::selected_row() const {
     const auto first = first_selected_row(table_);
@@ -246,43 +244,45 @@ void CenovnikTab::dodaj_materijal() {
                       to_std_string(cena_entry_->text()), to_std_string(jedinica_combo_->currentText()),
                       to_std_string(tip_combo_->currentText())};
     const auto added = store(material_add_operation(std::move(form)));
-    if (added.shown.warning) show_message(to_qstring(*added.shown.warning), MessageKind::warning);
     if (!added) {
-        show_refusal(added.error(), added.refused);
+        show_refusal(added.error());
         return;
     }
     refresh_cenovnik();
     if (context_.refresh_all) context_.refresh_all();
     clear_form();
-    show_message(to_qstring(added.shown.message));
+    // A name already in the list is said before the success, on the same line.
+    if (added.shown.warning)
+        show_message(to_qstring(*added.shown.warning) + " | " + to_qstring(added.shown.message), MessageKind::warning);
+    else
+        show_message(to_qstring(added.shown.message));
 }
 
 void CenovnikTab::izmeni_materijal() {
     const auto row = selected_row();
     if (!row) {
-        show_message(prevod("warning_select_material"));
+        show_message(prevod("warning_select_material"), MessageKind::warning);
         return;
     }
-    MaterialForm typed{row->naziv, row->sifra, row->cena, row->jedinica, row->tip};
-    // A refused or failed save leaves the dialog open with what was typed.
-    while (auto answer = editor_->edit_material(*row, typed)) {
-        typed = *answer;
-        const auto edited = store(material_edit_operation(*row, typed));
-        if (!edited) {
-            show_refusal(edited.error(), edited.refused);
-            continue;
-        }
-        refresh_cenovnik();
-        if (context_.refresh_all) context_.refresh_all();
-        QTimer::singleShot(100, this, [this, message = to_qstring(edited.shown.message)] { show_message(message); });
-        return;
-    }
+    const MaterialForm typed{row->naziv, row->sifra, row->cena, row->jedinica, row->tip};
+    // A refused or failed save is said in the dialog, which stays open with what was typed.
+    QString done;
+    const MaterialSave save = [&](const MaterialForm& form) -> std::optional<QString> {
+        const auto edited = store(material_edit_operation(*row, form));
+        if (!edited) return to_qstring(edited.error().text());
+        done = to_qstring(edited.shown.message);
+        return std::nullopt;
+    };
+    if (!editor_->edit_material(*row, typed, save)) return;
+    refresh_cenovnik();
+    if (context_.refresh_all) context_.refresh_all();
+    QTimer::singleShot(100, this, [this, done] { show_message(done); });
 }
 
 void CenovnikTab::obrisi_materijal() {
     const auto row = selected_row();
     if (!row) {
-        show_message(prevod("warning_select_material"));
+        show_message(prevod("warning_select_material"), MessageKind::warning);
         return;
     }
     if (!dialogs_->ask_yes_no(prevod("confirmation"),
@@ -290,7 +290,7 @@ void CenovnikTab::obrisi_materijal() {
         return;
     const auto deleted = store(material_deletion_operation(*row));
     if (!deleted) {
-        show_refusal(deleted.error(), deleted.refused);
+        show_refusal(deleted.error());
         return;
     }
     refresh_cenovnik();
@@ -316,7 +316,7 @@ void CenovnikTab::generate_product_code_auto() {
                                                        sets.get(core::DataSetId::gotovi_proizvodi));
     });
     if (!generated) {
-        show_message(to_qstring(generated.error().text()));
+        show_refusal(generated.error());
         return;
     }
     sifra_entry_->setText(to_qstring(generated->code));
@@ -378,7 +378,7 @@ bool CenovnikTab::export_file(const QString& title, const QString& failed,
                                                 vlx::ui::WorkProgress::Cancel::allowed, write, &canceled);
     if (canceled && !written) return false;  // nothing was written
     if (!written) {
-        show_message(failed + ": " + to_qstring(written.error().text()));
+        show_message(failed + ": " + to_qstring(written.error().text()), MessageKind::error);
         return false;
     }
     return true;

@@ -101,9 +101,8 @@ private:
         context_.sets->load_changed({core::DataSetId::gotovi_proizvodi});
         return core::commit(*context_.sets, operation);
     }
-    // The operation's own refusal (`refused`) in the colour of a notice, a
-    // store's refusal in red.
-    void show_refusal(const core::Failure& failure, bool refused);
+    // An operation's or the store's refusal, in the colour of an error.
+    void show_refusal(const core::Failure& failure);
     // Writes a file through `write` under a progress dialog titled `title`
     // that offers to cancel: whether it was written. A cancel leaves no file
     // and says nothing; a failure shows `failed` with the reason.

@@ -12,6 +12,7 @@
 #include "core/text.h"
 #include "i18n/jezici.h"
 #include "masterdata/ui/page_widgets.h"
+#include "ui/status_line.h"
 
 namespace vlx::masterdata {
 namespace {
@@ -38,7 +39,8 @@ QStringList unit_choices() {
 
 QStringList type_choices() { return {prevod("material", "Material"), prevod("finished_product", "Finished Product")}; }
 
-std::optional<MaterialForm> MaterialEditDialog::edit_material(const MaterialRow& row, const MaterialForm& typed) {
+std::optional<MaterialForm> MaterialEditDialog::edit_material(const MaterialRow& row, const MaterialForm& typed,
+                                                              const MaterialSave& save) {
     QDialog dialog(parent_);
     dialog.setWindowTitle(prevod("edit_material") + " - " + core::to_qstring(typed.naziv));
     dialog.setModal(true);
@@ -71,15 +73,25 @@ std::optional<MaterialForm> MaterialEditDialog::edit_material(const MaterialRow&
     QComboBox* type = choice_box(&dialog, type_choices(), core::to_qstring(typed.tip));
     layout->addWidget(type);
     layout->addStretch(1);
+    QLabel* refusal = ui::refusal_line(&dialog);
+    layout->addWidget(refusal);
 
-    if (!exec_save_cancel(dialog, layout)) return std::nullopt;
-    MaterialForm answer;
-    answer.naziv = core::to_std_string(name->text());
-    answer.sifra = row.sifra;
-    answer.cena = core::to_std_string(price->text());
-    answer.jedinica = core::to_std_string(unit->currentText());
-    answer.tip = core::to_std_string(type->currentText());
-    return answer;
+    const auto answer = [&] {
+        MaterialForm form;
+        form.naziv = core::to_std_string(name->text());
+        form.sifra = row.sifra;
+        form.cena = core::to_std_string(price->text());
+        form.jedinica = core::to_std_string(unit->currentText());
+        form.tip = core::to_std_string(type->currentText());
+        return form;
+    };
+    const auto saved = [&] {
+        const auto refused = save ? save(answer()) : std::nullopt;
+        if (refused) ui::show_refusal(refusal, *refused);
+        return !refused;
+    };
+    if (!exec_save_cancel(dialog, layout, saved)) return std::nullopt;
+    return answer();
 }
 
 }  // namespace vlx::masterdata

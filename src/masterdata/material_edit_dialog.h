@@ -1,10 +1,13 @@
 // The price-list edit dialog and the choices its combo boxes share with the
-// page's form. The dialog returns what the user typed and never saves; the
-// page reaches it through MaterialEditor, which tests answer instead.
+// page's form. The dialog hands what the user typed to the page's save and
+// never saves itself; the page reaches it through MaterialEditor, which
+// tests answer instead.
 #pragma once
 
+#include <functional>
 #include <optional>
 
+#include <QString>
 #include <QStringList>
 
 #include "masterdata/cenovnik.h"
@@ -18,19 +21,26 @@ QStringList unit_choices();
 // The labels of "Material" and "Finished goods".
 QStringList type_choices();
 
+// The page's save of what the dialog holds: nothing once it is stored, else
+// why not, which the dialog shows while it stays open.
+using MaterialSave = std::function<std::optional<QString>(const MaterialForm&)>;
+
 class MaterialEditor {
 public:
     virtual ~MaterialEditor() = default;
-    // Shows `row`'s code and `typed` (name, price, unit, type); the form as
-    // typed on save, nothing on cancel.
-    virtual std::optional<MaterialForm> edit_material(const MaterialRow& row, const MaterialForm& typed) = 0;
+    // Shows `row`'s code and `typed` (name, price, unit, type) and hands
+    // each save to `save`: the form that was stored, nothing on cancel.
+    virtual std::optional<MaterialForm> edit_material(const MaterialRow& row, const MaterialForm& typed,
+                                                      const MaterialSave& save) = 0;
 };
 
-// The modal dialog over `parent`, centred on the screen.
+// The modal dialog over `parent`, centred on the screen; a refused save
+// shows its reason in the dialog, over the buttons.
 class MaterialEditDialog : public MaterialEditor {
 public:
     explicit MaterialEditDialog(QWidget* parent) : parent_(parent) {}
-    std::optional<MaterialForm> edit_material(const MaterialRow& row, const MaterialForm& typed) override;
+    std::optional<MaterialForm> edit_material(const MaterialRow& row, const MaterialForm& typed,
+                                              const MaterialSave& save) override;
 
 private:
     QWidget* parent_;

@@ -134,6 +134,7 @@ void BOMTab::create_tab(vlx::ui::Notebook* notebook) {
     lines_view_->setObjectName("lines");
     lines_view_->setModel(lines_model_);
     lines_view_->setSelectionBehavior(QAbstractItemView::SelectRows);
+    lines_view_->setSelectionMode(QAbstractItemView::SingleSelection);
     lines_view_->setMaximumHeight(140);
     lines_layout->addWidget(lines_view_);
     lines_layout->addWidget(keyed_button("remove_material", lines_box, this, [this] { remove_material(); }));
@@ -390,6 +391,7 @@ std::optional<BomEdit> run_bom_edit_dialog(QWidget* parent, const Json& record, 
     auto* table = new QTableWidget(0, 2, box);
     table->setHorizontalHeaderLabels({prevod("material"), prevod("qty_per_unit")});
     table->setSelectionBehavior(QAbstractItemView::SelectRows);
+    table->setSelectionMode(QAbstractItemView::SingleSelection);
     for (const auto& line : start.lines) {
         const int r = table->rowCount();
         table->insertRow(r);

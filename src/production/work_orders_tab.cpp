@@ -34,6 +34,7 @@
 #include "ui/notebook.h"
 #include "ui/busy_cursor.h"
 #include "ui/progress_dialog.h"
+#include "ui/status_indicators.h"
 #include "ui/status_line.h"
 
 namespace vlx::production {
@@ -187,6 +188,7 @@ void WorkOrdersTab::create_tab(vlx::ui::Notebook* notebook) {
     table_->setObjectName("work_orders");
     table_->setModel(model_);
     table_->setSelectionBehavior(QAbstractItemView::SelectRows);
+    table_->setSelectionMode(QAbstractItemView::SingleSelection);
     table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     table_->setContextMenuPolicy(Qt::CustomContextMenu);
     table_->viewport()->installEventFilter(this);
@@ -334,8 +336,9 @@ void WorkOrdersTab::izmeni_work_order() {
     edit_mode_ = true;
     current_edit_id_ = core::text_of(*order, wo::ID);
     update_bom_options(core::text_of(*order, wo::BOM_ID));
-    add_button_->setText("[SAVE] " + prevod("sacuvaj_izmenu"));
-    edit_button_->setText("[ERROR] " + prevod("odustani"));
+    // Set on buttons already shown: their tags go as the start-up walk took them.
+    add_button_->setText(vlx::ui::shown_text("[SAVE] " + prevod("sacuvaj_izmenu")));
+    edit_button_->setText(vlx::ui::shown_text("[ERROR] " + prevod("odustani")));
 }
 
 void WorkOrdersTab::azuriraj_work_order() {

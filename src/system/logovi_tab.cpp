@@ -265,11 +265,11 @@ void LogoviTab::create_tab(vlx::ui::Notebook* notebook) {
 
     // The statistics on a line of their own, the whole width of the page: a
     // long list of types neither squeezes the buttons nor runs under the
-    // note; what the width cuts off is in the tooltip.
+    // note, and goes on to a next line rather than being cut.
     statistika_label_ = new QLabel(kontrole);
     statistika_label_->setObjectName(QStringLiteral("logovi_statistika"));
     statistika_label_->setStyleSheet(QStringLiteral("color: blue;"));
-    statistika_label_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    statistika_label_->setWordWrap(true);
     statistika_label_->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     kontrole_layout->addWidget(statistika_label_);
 

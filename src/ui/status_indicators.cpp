@@ -21,10 +21,11 @@
 namespace vlx::ui {
 namespace {
 
-constexpr std::array<const char*, 21> kTags = {
+constexpr std::array<const char*, 23> kTags = {
     "[REFRESH] ", "[DATA] ",   "[ERROR] ", "[MONEY] ", "[CHART] ",     "[FILE] ", "[LIST] ",
     "[NOTE] ",    "[GAME] ",   "[KEY] ",   "[SECURE] ", "[START] ",    "[OK] ",   "[BLOCKED] ",
     "[WATERMARK] ", "[TOOL] ", "[DEBUG] ", "[FONT] ",  "[MOBILE] ",    "[RULER] ", "[SEARCH] ",
+    "[SAVE] ",    "[CANCEL] ",
 };
 constexpr std::size_t kCleanButtonTags = 5;
 
@@ -106,6 +107,8 @@ QString strip_leading_tag(const QString& text) {
     }
     return text;
 }
+
+QString shown_text(const QString& text) { return debug_ui_enabled() ? text : strip_leading_tag(text); }
 
 QString clean_button_text(const QString& text) {
     if (debug_ui_enabled()) return text;

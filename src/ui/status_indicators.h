@@ -39,6 +39,9 @@ bool debug_ui_enabled();
 void sanitize_widget_texts(QWidget* root);
 // The text with its first leading tag removed, as the walk does it.
 QString strip_leading_tag(const QString& text);
+// The text as a widget shows it once the walk has been: without its leading
+// tag unless DEBUG_UI keeps it. For texts set on a widget already shown.
+QString shown_text(const QString& text);
 // The text as create_clean_button leaves it: of the first five tags, the
 // first one the text begins with is removed wherever it occurs.
 QString clean_button_text(const QString& text);

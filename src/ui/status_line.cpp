@@ -42,9 +42,24 @@ void say_whether_read(QLabel* label, const core::LoadedSets& sets, const std::ve
     // message's timer clears it.
     if (auto* timer = label->findChild<QTimer*>(TIMER_NAME, Qt::FindDirectChildrenOnly))
         timer->stop();
-    label->setStyleSheet(QStringLiteral("color: red;"));
+    label->setStyleSheet(QStringLiteral("color: %1;").arg(QLatin1String(ERROR_COLOUR)));
     label->setText(notice);
     label->show();
+}
+
+QLabel* refusal_line(QWidget* parent) {
+    auto* line = new QLabel(parent);
+    line->setObjectName(QStringLiteral("refusal"));
+    line->setStyleSheet(QStringLiteral("color: %1;").arg(QLatin1String(ERROR_COLOUR)));
+    line->setWordWrap(true);
+    line->hide();
+    return line;
+}
+
+void show_refusal(QLabel* line, const QString& text) {
+    if (!line) return;
+    line->setText(text);
+    line->show();
 }
 
 }  // namespace vlx::ui

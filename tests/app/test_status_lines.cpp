@@ -1,8 +1,12 @@
 // Every page's status line in the real window: a message shown while an
-// earlier one waits to be cleared stays its whole delay, and then goes. (The
-// document pages' lines clear through the same shared helper.)
+// earlier one waits to be cleared stays its whole delay, and then goes (the
+// document pages' lines clear through the same shared helper); a refusal is
+// in the colour of an error.
+#include <functional>
+
 #include <QElapsedTimer>
 #include <QLabel>
+#include <QLineEdit>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -14,9 +18,13 @@
 #include "production/gotovi_proizvodi_tab.h"
 #include "production/work_orders_tab.h"
 #include "stock/zalihe_tab.h"
+#include "support/dialog_seen.h"
+#include "support/fake_dialogs.h"
+#include "support/shown_texts.h"
 #include "support/window_test.h"
 #include "support/workdir.h"
 #include "ui/notebook.h"
+#include "ui/status_line.h"
 
 using namespace vlx::app;
 
@@ -44,6 +52,12 @@ Page* page_of(MainWindow& w, std::string_view field) {
 QLabel* named(MainWindow& w, std::string_view field, const char* name) {
     return w.page(field)->page()->findChild<QLabel*>(QString::fromLatin1(name));
 }
+
+struct Refusal {
+    const char* page;
+    // Types into the page's form and presses its add: the line it said it on.
+    std::function<QLabel*(MainWindow&)> add;
+};
 
 }  // namespace
 
@@ -105,6 +119,82 @@ TEST_F(StatusLinesTest, ASecondMessageStaysItsWholeDelay) {
             QTest::qWait(kDelay / 2);
             EXPECT_TRUE(label->text().isEmpty()) << line.page << ": the second message's delay ran out";
         }
+    });
+    EXPECT_EQ(rc, 0);
+}
+
+// A refusal on a status line is in the colour of an error, never in the
+// green of a confirmation: each page is given a number that does not read
+// and asked to add.
+TEST_F(StatusLinesTest, ARefusalIsInTheErrorColourOnEveryPage) {
+    using namespace vlx;
+    vlx::test::FakeDialogs dialogs;
+    const Refusal refusals[] = {
+            {"price list",
+             [](MainWindow& w) -> QLabel* {
+                 auto* page = page_of<masterdata::CenovnikTab>(w, "cenovnik_tab");
+                 page->naziv_entry()->setText("Karton");
+                 page->cena_entry()->setText("pet");
+                 page->dodaj_materijal();
+                 return page->status_label();
+             }},
+            {"material stock",
+             [](MainWindow& w) -> QLabel* {
+                 auto* page = page_of<stock::ZaliheTab>(w, "zalihe_tab");
+                 page->material_combo()->setEditText("Karton");
+                 page->quantity_field()->setText("pet");
+                 page->date_field()->setText("2024-05-01");
+                 page->dodaj_ulaz_zalihe();
+                 return page->status_label();
+             }},
+            {"finances",
+             [](MainWindow& w) -> QLabel* {
+                 auto* page = page_of<finance::FinansijeTab>(w, "finansije_tab");
+                 page->prihod_form().opis->setText("Prodaja");
+                 page->prihod_form().osnovica->setText("pet");
+                 page->dodaj_prihod();
+                 return page->status_label();
+             }},
+            {"bank accounts",
+             [&dialogs](MainWindow& w) -> QLabel* {
+                 auto* page = page_of<finance::BankovniRacunTab>(w, "bankovni_racun_tab");
+                 dialogs.text_answers = {QStringLiteral("160-1")};
+                 page->banka_entry()->setText("Banka");
+                 page->naziv_entry()->setText("Tekući");
+                 page->stanje_entry()->setText("pet");
+                 page->dodaj_bankovni_racun();
+                 return page->status_label();
+             }},
+            {"work orders",
+             [](MainWindow& w) -> QLabel* {
+                 auto* page = page_of<production::WorkOrdersTab>(w, "work_orders_tab");
+                 auto* quantity = page->page()->findChild<QLineEdit*>(QStringLiteral("kolicina"));
+                 if (quantity) quantity->setText("pet");
+                 page->dodaj_work_order();
+                 return named(w, "work_orders_tab", "status");
+             }},
+            {"finished goods",
+             [](MainWindow& w) -> QLabel* {
+                 auto* page = page_of<production::GotoviProizvodiTab>(w, "gotovi_proizvodi_tab");
+                 auto* quantity = page->page()->findChild<QLineEdit*>(QStringLiteral("kolicina"));
+                 if (quantity) quantity->setText("pet");
+                 page->dodaj_gotov_proizvod();
+                 return named(w, "gotovi_proizvodi_tab", "status");
+             }},
+    };
+    const int rc = start([&](MainWindow& w) {
+        vlx::test::answer_on_every_page(w, &dialogs);
+        for (const Refusal& refusal : refusals) {
+            SCOPED_TRACE(refusal.page);
+            test::settle();
+            QLabel* line = refusal.add(w);
+            ASSERT_NE(line, nullptr);
+            EXPECT_FALSE(line->text().isEmpty()) << "the refusal is on the status line";
+            EXPECT_EQ(vlx::test::text_colour(line).name(), QColor(vlx::ui::ERROR_COLOUR).name())
+                    << line->text().toStdString();
+        }
+        EXPECT_EQ(dialogs.count("error") + dialogs.count("warning") + dialogs.count("info"), 0U)
+                << "no message box instead";
     });
     EXPECT_EQ(rc, 0);
 }

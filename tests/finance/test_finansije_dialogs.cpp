@@ -1,5 +1,6 @@
 // The finances page's windows offscreen: the multi-item dialog's list and
-// the edit window, which stays open while a number does not read.
+// the refusal it shows, and the edit window, which stays open while a
+// number does not read.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -11,6 +12,8 @@
 #include <QTimer>
 
 #include "finance/finansije_dialogs.h"
+#include "support/dialog_seen.h"
+#include "ui/status_line.h"
 #include "ui/rows_model.h"
 #include "finance_pages.h"
 
@@ -20,9 +23,7 @@ using vlx::Json;
 namespace {
 
 TEST(MultiItemDialog, DeletingTheSecondOfThreeRenumbersTheRest) {
-    std::vector<QString> messages;
     MultiItemSetup setup;
-    setup.show_message = [&](const QString& m, const QString&) { messages.push_back(m); };
     setup.new_code = [] { return std::string("777777"); };
     MultiItemDialog dialog(Vrsta::prihod, setup, nullptr, nullptr);
     for (const char* opis : {"A", "B", "C"}) {
@@ -50,7 +51,10 @@ TEST(MultiItemDialog, DeletingTheSecondOfThreeRenumbersTheRest) {
     dialog.cena()->setText("1");
     dialog.dodaj_stavku();
     EXPECT_EQ(dialog.stavke().size(), 2u);
-    ASSERT_FALSE(messages.empty());
+    // The refusal is said in the dialog, in the colour of an error.
+    EXPECT_FALSE(dialog.refusal_line()->isHidden());
+    EXPECT_FALSE(dialog.refusal_line()->text().isEmpty());
+    EXPECT_EQ(vlx::test::text_colour(dialog.refusal_line()), QColor(vlx::ui::ERROR_COLOUR));
     EXPECT_EQ(dialog.kolicina()->text(), "0");  // the fields keep what was typed
 }
 
@@ -83,7 +87,7 @@ TEST(FinanceEditor, StaysOpenWhileANumberDoesNotRead) {
         if (++presses == 1) QTimer::singleShot(10, step);  // still open: type a number and save again
     };
     QTimer::singleShot(10, step);
-    const auto saved = editor.edit(Vrsta::prihod, record, Choices{});
+    const auto saved = editor.edit(Vrsta::prihod, record, Choices{}, {});
     ASSERT_TRUE(saved);
     EXPECT_EQ(presses, 2);
     EXPECT_EQ(refusals, std::vector<QString>{QStringLiteral("Please enter valid numeric values! Base amount: 1,000")});

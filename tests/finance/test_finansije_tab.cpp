@@ -20,7 +20,9 @@
 #include "finance/finansije_dialogs.h"
 #include "finance/finansije_tab.h"
 #include "ui/rows_model.h"
+#include "ui/status_line.h"
 #include "finance_pages.h"
+#include "support/dialog_seen.h"
 #include "support/fake_dialogs.h"
 #include "support/workdir.h"
 #include "support/xlsx_reader.h"
@@ -33,17 +35,26 @@ using vlx::test::stored;
 
 namespace {
 
-// Answers the edit window: each answer changes what the window showed.
+// Answers the edit window: each answer changes what the window showed. A
+// save the check refuses keeps the window open for the next answer; with
+// none left the window is cancelled.
 struct ScriptedEditor : FinanceEditor {
     std::vector<std::function<void(FinanceForm&)>> answers;
     std::function<void()> while_open;
-    std::optional<FinanceForm> edit(Vrsta vrsta, const Json& record, const Choices&) override {
-        if (answers.empty()) return std::nullopt;
+    std::vector<std::string> refusals;
+    std::optional<FinanceForm> edit(Vrsta vrsta, const Json& record, const Choices&, const EditCheck& check) override {
         FinanceForm form = edit_form_of(record, vrsta);
-        answers.front()(form);
-        answers.erase(answers.begin());
-        if (while_open) while_open();
-        return form;
+        while (!answers.empty()) {
+            answers.front()(form);
+            answers.erase(answers.begin());
+            if (const auto refused = check(form)) {
+                refusals.push_back(refused->key);
+                continue;
+            }
+            if (while_open) while_open();
+            return form;
+        }
+        return std::nullopt;
     }
 };
 
@@ -51,10 +62,12 @@ struct ScriptedEditor : FinanceEditor {
 struct ScriptedOpener : MultiItemOpener {
     std::function<void(MultiItemDialog&)> script;
     bool closed = false;
+    QString refusal;  // what the dialog said when the script ended
     void open(Vrsta vrsta, MultiItemSetup setup, Finish finish) override {
         MultiItemDialog dialog(vrsta, std::move(setup), std::move(finish), nullptr);
         QObject::connect(&dialog, &QDialog::accepted, [this] { closed = true; });
         if (script) script(dialog);
+        refusal = dialog.refusal_line()->isHidden() ? QString() : dialog.refusal_line()->text();
     }
 };
 
@@ -307,6 +320,8 @@ TEST_F(FinansijeTabTest, MultiItemFinishPostsOnceAndARefusalStoresAndLogsNothing
     opener_.script = add_two;
     tab_->dodaj_vise_stavki_rashod();
     EXPECT_FALSE(opener_.closed);
+    EXPECT_TRUE(opener_.refusal.contains("Insufficient funds")) << "said in the dialog: " << opener_.refusal.toStdString();
+    EXPECT_TRUE(tab_->status_label()->text().isEmpty()) << "not behind it";
     EXPECT_TRUE(stored(DataSetId::finansije).empty());
     EXPECT_TRUE(stored(DataSetId::logovi).empty());
 
@@ -320,6 +335,50 @@ TEST_F(FinansijeTabTest, MultiItemFinishPostsOnceAndARefusalStoresAndLogsNothing
     EXPECT_DOUBLE_EQ(balance(), 570);
     EXPECT_EQ(stored(DataSetId::bankovni_racuni)[0]["transakcije"].size(), 1u);
     EXPECT_EQ(vlx::test::log_entries_of("Dodavanje"), 1u);
+}
+
+// The real edit window: what the edit would refuse, a number too large or a
+// total the paying account cannot cover, is said inside it in the colour of
+// an error, and the window stays open with what was typed.
+TEST_F(FinansijeTabTest, AnEditRefusalShowsInTheWindowInTheErrorColour) {
+    vlx::test::seed(DataSetId::bankovni_racuni, Json::array({bank_account("1", 100, false)}));
+    const Json paid = Json{{"id", "RAS_1"},          {"tip", "RASHOD"},     {"opis", "Folija"},
+                           {"osnovica", 40.0},       {"pdv_procenat", 25},  {"pdv_iznos", 10.0},
+                           {"ukupan_iznos", 50.0},   {"bankovni_racun", "Banka - 1"}, {"status", "Paid"}};
+    vlx::test::seed(DataSetId::finansije, Json::array({paid}));
+    open();
+    WidgetFinanceEditor real(&fixture_.window);
+    tab_->set_editor(&real);
+    struct Case {
+        const char* behaviour;
+        const char* field_shows;  // the field typed into, by what it shows
+        QString typed;
+        const char* refusal;
+    };
+    const Case cases[] = {
+        {"a base of forty digits", "40.0", QString(40, QLatin1Char('9')), "too large"},
+        {"a total the account cannot pay", "50.0", QStringLiteral("500"), "Insufficient funds"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.behaviour);
+        vlx::test::select_row(tab_->finansije_tree(), 0);
+        vlx::test::DialogSeen seen;
+        vlx::test::when_dialog_shown([&](QDialog* dialog) {
+            for (auto* e : dialog->findChildren<QLineEdit*>())
+                if (e->text() == QLatin1String(c.field_shows)) e->setText(c.typed);
+            vlx::test::click_button(dialog, "Save Changes");
+            seen.take(dialog);
+            if (dialog->isVisible()) dialog->reject();
+        });
+        tab_->izmeni_rashod();
+        EXPECT_TRUE(seen.open_after_save) << "the refusal kept the window open";
+        EXPECT_TRUE(seen.refusal.contains(QLatin1String(c.refusal))) << seen.refusal.toStdString();
+        EXPECT_EQ(seen.refusal_colour, QColor(vlx::ui::ERROR_COLOUR));
+        EXPECT_TRUE(seen.typed.contains(c.typed)) << "with what was typed";
+        EXPECT_EQ(stored(DataSetId::finansije), Json::array({paid}));
+        EXPECT_DOUBLE_EQ(balance(), 100);
+        EXPECT_TRUE(tab_->status_label()->text().isEmpty()) << "nothing said behind the window";
+    }
 }
 
 TEST_F(FinansijeTabTest, FailedRecordSaveStoresNeitherRecordNorPostingAndReportsNoSuccess) {

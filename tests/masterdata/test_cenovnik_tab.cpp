@@ -17,12 +17,15 @@
 #include "app/main_window.h"
 #include "app/startup.h"
 #include "masterdata/cenovnik_tab.h"
+#include "masterdata/material_edit_dialog.h"
 #include "masterdata/ui/cenovnik_model.h"
+#include "support/dialog_seen.h"
 #include "support/fake_dialogs.h"
 #include "support/masterdata_builders.h"
 #include "support/masterdata_pages.h"
 #include "support/workdir.h"
 #include "ui/notebook.h"
+#include "ui/status_line.h"
 
 namespace vlx::masterdata {
 namespace {
@@ -85,12 +88,40 @@ TEST_F(CenovnikTabTest, AddStoresTheItemLogsItAndClearsTheForm) {
     EXPECT_EQ(log[0]["opis"], "Material added to price list: Karton");
     EXPECT_EQ(log[0]["detalji"]["tab"], "Price List");
 
-    // A name already in the list warns, and the add goes on.
-    type("KARTON", "", "0", "Material");
+    // A price of 0 warns, and the add goes on.
+    type("Folija", "", "0", "Material");
     tab_->dodaj_materijal();
     ASSERT_EQ(stored(DataSetId::cenovnik).size(), 2U);
     EXPECT_EQ(stored(DataSetId::cenovnik)[1]["sifra_proizvoda"], "100001");
-    EXPECT_EQ(status(), "Material 'KARTON' successfully added") << "the success replaces the warning";
+    EXPECT_EQ(status(), "Price must be positive | Material 'Folija' successfully added");
+}
+
+// The warning that comes with an add stays readable beside its success.
+TEST_F(CenovnikTabTest, ANameAlreadyListedIsSaidWithTheSuccess) {
+    test::store_set(DataSetId::cenovnik,
+                    Json::array({make_item("100001", "Lepak PVAc D3"), make_item("100002", "Pekara Zlatni Klas")}));
+    open();
+    struct Case {
+        const char* typed;
+        const char* shown;
+    };
+    const Case cases[] = {
+        {"  Lepak PVAc D3  ", "Material 'Lepak PVAc D3' already exists in the price list | "
+                              "Material 'Lepak PVAc D3' successfully added"},
+        {"lepak pvac d3", "Material 'lepak pvac d3' already exists in the price list | "
+                          "Material 'lepak pvac d3' successfully added"},
+        {"pekara zlatni klas", "Material 'pekara zlatni klas' already exists in the price list | "
+                               "Material 'pekara zlatni klas' successfully added"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        type(c.typed, "", "5");
+        tab_->dodaj_materijal();
+        QTest::qWait(20);  // nothing comes after to replace it
+        EXPECT_EQ(status(), c.shown);
+        EXPECT_THAT(status_colour(), HasSubstr("orange"));
+    }
+    EXPECT_EQ(stored(DataSetId::cenovnik).size(), 5U) << "each add went on";
 }
 
 TEST_F(CenovnikTabTest, TypedPricesAndRefusals) {
@@ -127,6 +158,7 @@ TEST_F(CenovnikTabTest, TypedPricesAndRefusals) {
             EXPECT_DOUBLE_EQ(after.back()["cena"].get<double>(), *c.stored_price);
             EXPECT_EQ(stored_log().size(), logged + 1);
         } else {
+            EXPECT_THAT(status_colour(), HasSubstr("red")) << "a refusal in the colour of an error";
             EXPECT_EQ(after, before) << "nothing stored";
             EXPECT_EQ(stored_log().size(), logged) << "nothing logged";
             EXPECT_EQ(tab_->naziv_entry()->text().toStdString(), c.naziv) << "the form keeps what was typed";
@@ -256,16 +288,51 @@ TEST_F(CenovnikTabTest, EditRefusalKeepsTheDialogOpen) {
     EXPECT_TRUE(editor_.shown.empty());
 
     select(0);
+    MaterialForm kept;
     editor_.answers.push_back([](MaterialForm typed) {
         typed.cena = "abc";
         return std::optional<MaterialForm>(typed);
+    });
+    editor_.answers.push_back([&kept](MaterialForm typed) {
+        kept = typed;
+        return std::optional<MaterialForm>();
     });  // then cancel
     tab_->izmeni_materijal();
-    ASSERT_EQ(editor_.shown.size(), 2U) << "shown again after the refusal";
-    EXPECT_EQ(editor_.shown[1].second.cena, "abc") << "with what was typed";
-    EXPECT_EQ(status(), "Price must be a number");
+    ASSERT_EQ(editor_.shown.size(), 1U) << "the dialog stayed open";
+    EXPECT_EQ(editor_.refusals, std::vector<QString>{"Price must be a number"});
+    EXPECT_EQ(kept.cena, "abc") << "with what was typed";
+    EXPECT_EQ(status(), "Please select a material") << "nothing said behind the dialog";
     EXPECT_DOUBLE_EQ(stored(DataSetId::cenovnik)[0]["cena"].get<double>(), 10.0);
     EXPECT_TRUE(stored_log().empty());
+}
+
+// The real dialog: a price too large to store is refused inside it, in the
+// colour of an error, and the dialog stays open with the price typed.
+TEST_F(CenovnikTabTest, AnEditRefusalShowsInTheDialogInTheErrorColour) {
+    test::store_set(DataSetId::cenovnik, Json::array({make_item("100001", "Kutija", 10.0)}));
+    open();
+    MaterialEditDialog real(&fixture_->window);
+    tab_->set_editor(&real);
+    select(0);
+    const QString forty = QString(40, QLatin1Char('9'));
+    test::DialogSeen seen;
+    test::when_dialog_shown([&](QDialog* dialog) {
+        QLineEdit* price = nullptr;
+        for (auto* e : dialog->findChildren<QLineEdit*>())
+            if (e->text() == "10.00") price = e;
+        ASSERT_NE(price, nullptr);
+        price->setText(forty);
+        test::click_button(dialog, "Save");
+        seen.take(dialog);
+        if (dialog->isVisible()) dialog->reject();
+    });
+    tab_->izmeni_materijal();
+    EXPECT_TRUE(seen.open_after_save) << "the refusal kept the dialog open";
+    EXPECT_THAT(seen.refusal.toStdString(), HasSubstr("too large"));
+    EXPECT_EQ(seen.refusal_colour, QColor(vlx::ui::ERROR_COLOUR));
+    EXPECT_TRUE(seen.typed.contains(forty)) << "with the price typed";
+    EXPECT_DOUBLE_EQ(stored(DataSetId::cenovnik)[0]["cena"].get<double>(), 10.0);
+    EXPECT_EQ(status(), "") << "nothing said behind the dialog";
 }
 
 TEST_F(CenovnikTabTest, DeleteRemovesEveryItemOfTheCodeAfterTheQuestion) {
@@ -344,9 +411,8 @@ TEST_F(CenovnikTabTest, FailedSaveShowsTheFailureAndNoSuccess) {
         return std::optional<MaterialForm>(typed);
     });
     tab_->izmeni_materijal();
-    EXPECT_EQ(editor_.shown.size(), 2U) << "the dialog stays open after a failed save";
-    QTest::qWait(150);
-    EXPECT_THAT(status(), ::testing::StartsWith("Not saved: "));
+    ASSERT_EQ(editor_.refusals.size(), 1U) << "the dialog says it and stays open after a failed save";
+    EXPECT_THAT(editor_.refusals[0].toStdString(), ::testing::StartsWith("Not saved: "));
 
     select(0);
     dialogs_.yes_no_answers = {true};

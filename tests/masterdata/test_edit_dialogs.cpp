@@ -57,7 +57,11 @@ TEST(MaterialEditDialog, ReturnsWhatWasTypedAndNeverTheCode) {
         boxes[0]->setCurrentText("kg");
         button(d, "Save")->click();
     });
-    const auto answer = dialog.edit_material(row, shown);
+    std::vector<MaterialForm> saved;
+    const auto answer = dialog.edit_material(row, shown, [&](const MaterialForm& form) -> std::optional<QString> {
+        saved.push_back(form);
+        return std::nullopt;
+    });
     EXPECT_EQ(title, "Edit Material - Kutija");
     EXPECT_TRUE(code_read_only);
     ASSERT_TRUE(answer);
@@ -65,9 +69,11 @@ TEST(MaterialEditDialog, ReturnsWhatWasTypedAndNeverTheCode) {
     EXPECT_EQ(answer->cena, "12,50");
     EXPECT_EQ(answer->jedinica, "kg");
     EXPECT_EQ(answer->tip, "Gotov proizvod");
+    ASSERT_EQ(saved.size(), 1U) << "the save got what the dialog returned";
+    EXPECT_EQ(saved[0].cena, "12,50");
 
     when_shown([](QDialog* d) { button(d, "Cancel")->click(); });
-    EXPECT_FALSE(dialog.edit_material(row, shown));
+    EXPECT_FALSE(dialog.edit_material(row, shown, {}));
 }
 
 TEST(CustomerEditDialog, ReturnsTheSixFieldsAsTyped) {

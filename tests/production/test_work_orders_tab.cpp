@@ -171,8 +171,9 @@ TEST_F(WorkOrdersTabTest, AddEditUpdateAndDeleteThroughTheForm) {
     EXPECT_EQ(child<QComboBox>("proizvod")->currentText(), "Box A") << "the stored name, without the code";
     EXPECT_EQ(field("kolicina")->text(), "4");
     EXPECT_EQ(child<QComboBox>("bom")->currentText(), "v1.0 (ID: b1)");
-    EXPECT_EQ(child<QPushButton>("dodaj_radni_nalog")->text(), "[SAVE] Save changes");
-    EXPECT_EQ(child<QPushButton>("izmeni_nalog")->text(), "[ERROR] Cancel");
+    // No developer tags on the buttons the edit relabels.
+    EXPECT_EQ(child<QPushButton>("dodaj_radni_nalog")->text(), "Save changes");
+    EXPECT_EQ(child<QPushButton>("izmeni_nalog")->text(), "Cancel");
     field("kolicina")->setText("6");
     field("napomene")->setText("rush");
     child<QPushButton>("dodaj_radni_nalog")->click();  // in edit mode: Update

@@ -89,6 +89,24 @@ TEST_F(LotPickerTest, ChoosingARowReturnsItsIdAsPassed) {
     EXPECT_TRUE(dialogs_.shown.empty());
 }
 
+// The dialog returns one lot, so the user chooses one: a Ctrl-click moves
+// the choice instead of adding a second row to it.
+TEST_F(LotPickerTest, ACtrlClickOnASecondRowChoosesThatRowAlone) {
+    TransactionSelectionDialog dialog(nullptr, "100001", "Karton", kRows, 10.0, 25.0, "kom", &dialogs_);
+    dialog.show();
+    QTableView* table = dialog.table();
+    const auto click = [&](int row, Qt::KeyboardModifiers modifiers) {
+        QTest::mouseClick(table->viewport(), Qt::LeftButton, modifiers,
+                          table->visualRect(table->model()->index(row, 0)).center());
+    };
+    click(0, Qt::NoModifier);
+    click(2, Qt::ControlModifier);
+    EXPECT_EQ(table->selectionModel()->selectedRows().size(), 1);
+    QTest::mouseClick(dialog.select_button(), Qt::LeftButton);
+    ASSERT_TRUE(dialog.chosen());
+    EXPECT_EQ(*dialog.chosen(), Json("10"));
+}
+
 TEST_F(LotPickerTest, WithoutASelectionItWarnsAndStaysOpen) {
     TransactionSelectionDialog dialog(nullptr, "100001", "Karton", Json::array(), 0.0, 0.0, "kom", &dialogs_);
     dialog.show();

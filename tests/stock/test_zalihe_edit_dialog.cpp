@@ -1,32 +1,18 @@
 // The correction dialog offscreen: it stays open while its check refuses,
-// shows the refusal the way the page does, and returns the trimmed fields.
+// shows the refusal inside itself in the colour of an error, and returns the
+// trimmed fields.
 #include <gtest/gtest.h>
 
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 
 #include "stock/ui/zalihe_edit_dialog.h"
-#include "ui/dialogs.h"
+#include "support/dialog_seen.h"
+#include "ui/status_line.h"
 
 namespace vlx::stock {
 namespace {
-
-// Records the messages; the dialog asks nothing else.
-struct Messages : ui::Dialogs {
-    struct Shown {
-        std::string kind;
-        QString text;
-    };
-    std::vector<Shown> shown;
-    void info(const QString&, const QString& x) override { shown.push_back({"info", x}); }
-    void warning(const QString&, const QString& x) override { shown.push_back({"warning", x}); }
-    void error(const QString&, const QString& x) override { shown.push_back({"error", x}); }
-    bool ask_yes_no(const QString&, const QString&) override { return false; }
-    std::optional<QString> ask_text(const QString&, const QString&, bool) override { return std::nullopt; }
-    QString choose_folder(const QString&, const QString&) override { return {}; }
-    QString choose_open_file(const QString&, const QString&) override { return {}; }
-    QString choose_save_file(const QString&, const QString&, const QString&) override { return {}; }
-};
 
 TEST(ZaliheEditDialog, StaysOpenWhileTheCheckRefusesAndReturnsWhatWasTyped) {
     CorrectionForm start;
@@ -43,25 +29,25 @@ TEST(ZaliheEditDialog, StaysOpenWhileTheCheckRefusesAndReturnsWhatWasTyped) {
         if (f.kolicina == "deset") return core::Failure{"pogresan_format_kolicine", Json::object(), "Wrong quantity format"};
         return std::nullopt;
     };
-    Messages dialogs;
-    ZaliheEditDialog dialog(nullptr, start, check, &dialogs);
+    ZaliheEditDialog dialog(nullptr, start, check);
+    dialog.show();
     EXPECT_EQ(dialog.windowTitle(), "Edit Transaction: Karton");
     EXPECT_EQ(dialog.quantity_field()->text(), "10.0");
+    EXPECT_FALSE(dialog.refusal_line()->isVisible()) << "nothing to say before a save";
 
     struct Case {
         const char* typed;
-        const char* kind;
         const char* text;
     };
-    for (const Case& c : {Case{"-1", "warning", "Quantity cannot be negative!"},
-                          Case{"deset", "error", "Wrong quantity format"}}) {
-        dialogs.shown.clear();
+    for (const Case& c : {Case{"-1", "Quantity cannot be negative!"}, Case{"deset", "Wrong quantity format"}}) {
         dialog.quantity_field()->setText(c.typed);
         dialog.save_button()->click();
-        ASSERT_EQ(dialogs.shown.size(), 1U) << c.typed;
-        EXPECT_EQ(dialogs.shown[0].kind, c.kind);
-        EXPECT_EQ(dialogs.shown[0].text, c.text);
+        EXPECT_TRUE(dialog.isVisible()) << c.typed;
         EXPECT_NE(dialog.result(), QDialog::Accepted) << c.typed;
+        EXPECT_TRUE(dialog.refusal_line()->isVisible()) << c.typed;
+        EXPECT_EQ(dialog.refusal_line()->text(), c.text);
+        EXPECT_EQ(test::text_colour(dialog.refusal_line()), QColor(ui::ERROR_COLOUR)) << c.typed;
+        EXPECT_EQ(dialog.quantity_field()->text(), c.typed) << "what was typed stays";
     }
 
     dialog.quantity_field()->setText(" 12 ");

@@ -23,12 +23,14 @@
 #include "stock/stock_page.h"
 #include "stock/ui/zalihe_model.h"
 #include "stock/zalihe_tab.h"
+#include "support/dialog_seen.h"
 #include "support/fake_dialogs.h"
 #include "support/masterdata_builders.h"
 #include "support/stock_builders.h"
 #include "support/workdir.h"
 #include "support/workstations.h"
 #include "ui/notebook.h"
+#include "ui/status_line.h"
 
 namespace vlx {
 namespace {
@@ -410,6 +412,31 @@ TEST_F(ZaliheTabTest, ACorrectionStaysOpenOnARefusalAndBooksItsLot) {
     EXPECT_EQ(cell("100001", ZaliheModel::Kolicina), "12.00");
     EXPECT_THAT(stored_log(), IsEmpty()) << "a correction is not logged";
     EXPECT_EQ(refreshes_, 1);
+}
+
+// The real correction dialog: a refused quantity is said inside it, in the
+// colour of an error, and the dialog stays open with what was typed.
+TEST_F(ZaliheTabTest, ACorrectionRefusalShowsInTheDialogInTheErrorColour) {
+    const Json stock = make_stock({EntrySpec("100001", {LotSpec(10, 5.0, "2024-01-01")}, 10.0, 5.0, "Karton")});
+    test::store_set(DataSetId::zalihe, stock);
+    open();
+    select("100001");
+    test::DialogSeen seen;
+    test::when_dialog_shown([&](QDialog* dialog) {
+        for (auto* e : dialog->findChildren<QLineEdit*>())
+            if (e->text() == "10.0") e->setText("-1");
+        test::click_button(dialog, "Save Changes");
+        seen.take(dialog);
+        if (dialog->isVisible()) dialog->reject();
+    });
+    tab_->izmeni_transakciju();
+    EXPECT_TRUE(seen.open_after_save) << "the refusal kept the dialog open";
+    EXPECT_EQ(seen.refusal, "Quantity cannot be negative!");
+    EXPECT_EQ(seen.refusal_colour, QColor(ui::ERROR_COLOUR));
+    EXPECT_TRUE(seen.typed.contains("-1")) << "with what was typed";
+    EXPECT_TRUE(dialogs_.shown.empty()) << "no message box over the dialog";
+    EXPECT_EQ(stored_stock(), stock);
+    EXPECT_EQ(status(), "") << "nothing said behind the dialog";
 }
 
 TEST_F(ZaliheTabTest, TheMapOfNamesWithoutACodeIsNotCorrected) {

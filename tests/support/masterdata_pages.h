@@ -46,11 +46,28 @@ struct ScriptedEditor {
     }
 };
 
+// The price-list dialog stays open while the page's save refuses: each
+// answer after a refusal gets what was typed, and the refusals are kept.
 struct FakeMaterialEditor : masterdata::MaterialEditor,
                             ScriptedEditor<masterdata::MaterialForm, masterdata::MaterialRow> {
+    std::vector<QString> refusals;
+
     std::optional<masterdata::MaterialForm> edit_material(const masterdata::MaterialRow& row,
-                                                          const masterdata::MaterialForm& typed) override {
-        return answer(row, typed);
+                                                          const masterdata::MaterialForm& typed,
+                                                          const masterdata::MaterialSave& save) override {
+        shown.emplace_back(row, typed);
+        masterdata::MaterialForm current = typed;
+        while (!answers.empty()) {
+            Answer next = std::move(answers.front());
+            answers.pop_front();
+            const auto form = next(current);
+            if (!form) return std::nullopt;
+            current = *form;
+            const auto refused = save(current);
+            if (!refused) return current;
+            refusals.push_back(*refused);
+        }
+        return std::nullopt;
     }
 };
 

@@ -32,8 +32,15 @@ TEST(TextCleaning, LeadingTagRules) {
         {"Tekst [OK] u sredini", "Tekst [OK] u sredini"},
         {"[IDEA] nepoznat", "[IDEA] nepoznat"},
         {"[SEARCH] Traži", "Traži"},
+        {"[SAVE] Sačuvaj izmenu", "Sačuvaj izmenu"},
+        {"[CANCEL] Otkaži", "Otkaži"},
     };
-    for (const auto& c : cases) EXPECT_EQ(strip_leading_tag(c.in), c.out) << c.in;
+    for (const auto& c : cases) {
+        EXPECT_EQ(strip_leading_tag(c.in), c.out) << c.in;
+        EXPECT_EQ(shown_text(c.in), c.out) << c.in;
+    }
+    DebugUi on("true");
+    EXPECT_EQ(shown_text("[SAVE] Sačuvaj izmenu"), "[SAVE] Sačuvaj izmenu");
 }
 
 TEST(TextCleaning, CleanButtonRemovesEveryOccurrenceOfItsFirstFiveTags) {

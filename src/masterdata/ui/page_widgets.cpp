@@ -33,7 +33,7 @@ QTableView* list_view(QWidget* parent, const QString& name, QAbstractItemModel* 
     view->setModel(model);
     view->verticalHeader()->hide();
     view->setSelectionBehavior(QAbstractItemView::SelectRows);
-    view->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    view->setSelectionMode(QAbstractItemView::SingleSelection);
     view->setEditTriggers(QAbstractItemView::NoEditTriggers);
     view->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     for (std::size_t c = 0; c < widths.size(); ++c) view->setColumnWidth(static_cast<int>(c), widths[c]);
@@ -49,7 +49,7 @@ std::optional<int> first_selected_row(const QTableView* view) {
     return first;
 }
 
-bool exec_save_cancel(QDialog& dialog, QBoxLayout* layout) {
+bool exec_save_cancel(QDialog& dialog, QBoxLayout* layout, std::function<bool()> saved) {
     auto* buttons = new QHBoxLayout();
     auto* save = new QPushButton(i18n::prevod("save"), &dialog);
     save->setDefault(true);
@@ -57,7 +57,9 @@ bool exec_save_cancel(QDialog& dialog, QBoxLayout* layout) {
     buttons->addWidget(save);
     buttons->addWidget(cancel);
     layout->addLayout(buttons);
-    QObject::connect(save, &QPushButton::clicked, &dialog, &QDialog::accept);
+    QObject::connect(save, &QPushButton::clicked, &dialog, [&dialog, saved = std::move(saved)] {
+        if (!saved || saved()) dialog.accept();
+    });
     QObject::connect(cancel, &QPushButton::clicked, &dialog, &QDialog::reject);
     return dialog.exec() == QDialog::Accepted;
 }

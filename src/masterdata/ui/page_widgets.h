@@ -4,6 +4,7 @@
 // that end an edit dialog.
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <span>
 #include <utility>
@@ -27,7 +28,7 @@ namespace vlx::masterdata {
 std::pair<QWidget*, QWidget*> scrollable_page(QTabWidget* notebook, const QString& title);
 
 // A list view named `name` over `model`: read only, whole rows selected,
-// several at once, no row numbers, its scroll bar always shown, each column
+// one at a time, no row numbers, its scroll bar always shown, each column
 // as wide as `widths` says.
 QTableView* list_view(QWidget* parent, const QString& name, QAbstractItemModel* model, std::span<const int> widths);
 
@@ -47,6 +48,7 @@ QPushButton* action_button(QWidget* parent, QBoxLayout* row, const QString& text
 
 // Puts the save button (the default) and the cancel button at the end of
 // `layout`, the dialog's own, and runs `dialog` modal: whether it was saved.
-bool exec_save_cancel(QDialog& dialog, QBoxLayout* layout);
+// With `saved`, the save button closes the dialog only when `saved` says so.
+bool exec_save_cancel(QDialog& dialog, QBoxLayout* layout, std::function<bool()> saved = {});
 
 }  // namespace vlx::masterdata

@@ -11,17 +11,14 @@
 
 #include "core/text.h"
 #include "i18n/jezici.h"
-#include "ui/dialogs.h"
+#include "ui/status_line.h"
 
 namespace vlx::stock {
 
 using i18n::prevod;
 
-ZaliheEditDialog::ZaliheEditDialog(QWidget* parent, const CorrectionForm& start, CorrectionCheck check,
-                                   ui::Dialogs* dialogs)
+ZaliheEditDialog::ZaliheEditDialog(QWidget* parent, const CorrectionForm& start, CorrectionCheck check)
     : QDialog(parent), start_(start), check_(std::move(check)) {
-    if (!dialogs) own_dialogs_ = std::make_unique<ui::WidgetDialogs>(this);
-    dialogs_ = dialogs ? dialogs : own_dialogs_.get();
     setWindowTitle(prevod("edit_transaction") + ": " + core::to_qstring(start.materijal));
     setModal(true);
     resize(500, 400);
@@ -42,6 +39,8 @@ ZaliheEditDialog::ZaliheEditDialog(QWidget* parent, const CorrectionForm& start,
     cena_ = new QLineEdit(core::to_qstring(start.cena), frame);
     rows->addRow(prevod("cena") + ":", cena_);
 
+    refusal_ = ui::refusal_line(this);
+    main->addWidget(refusal_);
     auto* buttons = new QHBoxLayout();
     main->addLayout(buttons);
     save_ = new QPushButton(prevod("save_changes"), this);
@@ -69,16 +68,12 @@ void ZaliheEditDialog::save_changes() {
         accept();
         return;
     }
-    const QString text = core::to_qstring(refused->text());
-    if (refused->key == "pogresan_format_kolicine")
-        dialogs_->error(prevod("greska"), text);
-    else
-        dialogs_->warning(prevod("upozorenje"), text);
+    ui::show_refusal(refusal_, core::to_qstring(refused->text()));
 }
 
 std::optional<CorrectionForm> edit_correction(QWidget* parent, const CorrectionForm& start,
                                               const CorrectionCheck& check) {
-    ZaliheEditDialog dialog(parent, start, check, nullptr);
+    ZaliheEditDialog dialog(parent, start, check);
     if (dialog.exec() != QDialog::Accepted) return std::nullopt;
     return dialog.form();
 }

@@ -1,6 +1,7 @@
 // The correction dialog of a stock entry: code, quantity, unit and price of
 // one material. It checks what is typed through the caller and stays open
-// while the check refuses; it returns the fields and never saves.
+// while the check refuses, saying why over its buttons; it returns the
+// fields and never saves.
 #pragma once
 
 #include <functional>
@@ -11,12 +12,9 @@
 #include "core/result.h"
 #include "stock/stock_movements.h"
 
+class QLabel;
 class QLineEdit;
 class QPushButton;
-
-namespace vlx::ui {
-class Dialogs;
-}
 
 namespace vlx::stock {
 
@@ -31,7 +29,7 @@ using CorrectionEditor =
 class ZaliheEditDialog : public QDialog {
     Q_OBJECT
 public:
-    ZaliheEditDialog(QWidget* parent, const CorrectionForm& start, CorrectionCheck check, ui::Dialogs* dialogs);
+    ZaliheEditDialog(QWidget* parent, const CorrectionForm& start, CorrectionCheck check);
     ~ZaliheEditDialog() override;
 
     CorrectionForm form() const;
@@ -40,6 +38,7 @@ public:
     QLineEdit* unit_field() const { return jedinica_; }
     QLineEdit* price_field() const { return cena_; }
     QPushButton* save_button() const { return save_; }
+    QLabel* refusal_line() const { return refusal_; }
 
     // The save button: accepts when the check does, else shows its refusal.
     void save_changes();
@@ -47,13 +46,12 @@ public:
 private:
     CorrectionForm start_;
     CorrectionCheck check_;
-    std::unique_ptr<ui::Dialogs> own_dialogs_;
-    ui::Dialogs* dialogs_;
     QLineEdit* sifra_;
     QLineEdit* kolicina_;
     QLineEdit* jedinica_;
     QLineEdit* cena_;
     QPushButton* save_;
+    QLabel* refusal_;
 };
 
 // The editor the page uses unless a test gives another.

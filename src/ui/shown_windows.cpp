@@ -1,0 +1,249 @@
+#include "ui/shown_windows.h"
+
+#include <algorithm>
+#include <vector>
+
+#include <QAbstractItemView>
+#include <QAbstractSpinBox>
+#include <QApplication>
+#include <QComboBox>
+#include <QEvent>
+#include <QHeaderView>
+#include <QLayout>
+#include <QLineEdit>
+#include <QPointer>
+#include <QStyle>
+#include <QStyleOptionComboBox>
+#include <QStyleOptionFrame>
+#include <QTableView>
+#include <QTreeView>
+
+#include "ui/status_indicators.h"
+
+namespace vlx::ui {
+namespace {
+
+constexpr const char* kPrepared = "vlx_prepared_when_shown";
+constexpr const char* kColumnFit = "vlx_column_fit";
+constexpr int kMostChars = 60;
+// The line edit's own margin on each side of its text, and its cursor.
+constexpr int kLineEditMargin = 2;
+constexpr int kCursor = 1;
+
+int most_width(const QWidget* field) { return field->fontMetrics().averageCharWidth() * kMostChars; }
+
+// The width the line edit needs to show `text` whole.
+int line_edit_width(const QLineEdit* edit, const QString& text) {
+    const QMargins text_margins = edit->textMargins();
+    const QMargins contents = edit->contentsMargins();
+    const int inner = std::min(edit->fontMetrics().horizontalAdvance(text), most_width(edit)) + 2 * kLineEditMargin +
+                      kCursor + text_margins.left() + text_margins.right() + contents.left() + contents.right();
+    QStyleOptionFrame option;
+    option.initFrom(edit);
+    option.lineWidth = edit->hasFrame() ? edit->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, edit) : 0;
+    option.state |= QStyle::State_Sunken;
+    return edit->style()->sizeFromContents(QStyle::CT_LineEdit, &option, QSize(inner, edit->sizeHint().height()), edit)
+            .width();
+}
+
+// The width the combo box needs to show its current text whole.
+int combo_width(const QComboBox* combo) {
+    QStyleOptionComboBox option;
+    option.initFrom(combo);
+    option.editable = combo->isEditable();
+    option.frame = combo->hasFrame();
+    option.currentText = combo->currentText();
+    option.subControls = QStyle::SC_All;
+    int inner = std::min(combo->fontMetrics().horizontalAdvance(combo->currentText()), most_width(combo));
+    if (const QLineEdit* line = combo->lineEdit()) {
+        const QMargins m = line->textMargins();
+        inner += 2 * kLineEditMargin + kCursor + m.left() + m.right();
+    }
+    return combo->style()->sizeFromContents(QStyle::CT_ComboBox, &option, QSize(inner, combo->sizeHint().height()), combo)
+            .width();
+}
+
+void widen_to(QWidget* field, int width) {
+    if (field->minimumWidth() == field->maximumWidth()) return;  // a fixed width stays
+    if (width > field->minimumWidth() && width > field->minimumSizeHint().width()) field->setMinimumWidth(width);
+}
+
+QHeaderView* columns_of(QAbstractItemView* view) {
+    if (auto* table = qobject_cast<QTableView*>(view)) return table->horizontalHeader();
+    if (auto* tree = qobject_cast<QTreeView*>(view)) return tree->header();
+    return nullptr;
+}
+
+// Keeps a table's columns within its width while they have room to give up
+// beyond their titles and the cells in view: the widths the table was built
+// with (each at least its title) are the most a column takes. A column the
+// user resized ends the fitting of that table.
+class ColumnFit : public QObject {
+public:
+    ColumnFit(QAbstractItemView* view, QHeaderView* header) : QObject(header), view_(view), header_(header) {
+        setObjectName(kColumnFit);
+        record();
+        view->viewport()->installEventFilter(this);
+        connect(header, &QHeaderView::sectionResized, this, [this] {
+            if (!adjusting_) user_sized_ = true;
+        });
+        if (QAbstractItemModel* model = view->model()) {
+            connect(model, &QAbstractItemModel::modelReset, this, &ColumnFit::fit);
+            connect(model, &QAbstractItemModel::layoutChanged, this, &ColumnFit::fit);
+            connect(model, &QAbstractItemModel::rowsInserted, this, &ColumnFit::fit);
+            connect(model, &QAbstractItemModel::dataChanged, this, &ColumnFit::fit);
+        }
+        fit();
+    }
+
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Resize) fit();
+        return false;
+    }
+
+private:
+    void record() {
+        built_.clear();
+        for (int c = 0; c < header_->count(); ++c) built_.push_back(header_->sectionSize(c));
+    }
+
+    void fit() {
+        if (user_sized_ || header_->isHidden()) return;
+        if (static_cast<int>(built_.size()) != header_->count()) record();
+        const int count = header_->count();
+        long long wanted = 0;
+        for (int c = 0; c < count; ++c)
+            if (!header_->isSectionHidden(c)) wanted += built_[static_cast<std::size_t>(c)];
+        const long long over = std::max(0LL, wanted - view_->viewport()->width());
+        std::vector<int> least(built_);
+        long long spare = 0;
+        for (int c = 0; c < count && over > 0; ++c) {
+            if (header_->isSectionHidden(c)) continue;
+            const auto i = static_cast<std::size_t>(c);
+            least[i] = std::min(built_[i], std::max(header_->sectionSizeHint(c), cells_in_view(c)));
+            spare += built_[i] - least[i];
+        }
+        const long long given = std::min(over, spare);
+        // Each gives up room in proportion to what it has to spare; the
+        // pixels the division leaves come from the first that still can.
+        std::vector<int> width(built_);
+        long long left = given;
+        for (int c = 0; c < count && spare > 0; ++c) {
+            const auto i = static_cast<std::size_t>(c);
+            if (header_->isSectionHidden(c)) continue;
+            const long long share = (built_[i] - least[i]) * given / spare;
+            width[i] -= static_cast<int>(share);
+            left -= share;
+        }
+        for (int c = 0; c < count && left > 0; ++c) {
+            const auto i = static_cast<std::size_t>(c);
+            if (header_->isSectionHidden(c) || width[i] <= least[i]) continue;
+            --width[i];
+            --left;
+            if (c == count - 1 && left > 0) c = -1;
+        }
+        adjusting_ = true;
+        for (int c = 0; c < count; ++c)
+            if (!header_->isSectionHidden(c) && header_->sectionSize(c) != width[static_cast<std::size_t>(c)])
+                header_->resizeSection(c, width[static_cast<std::size_t>(c)]);
+        adjusting_ = false;
+    }
+
+    // The widest cell of the column among the rows in view: a long list
+    // costs what the view shows.
+    int cells_in_view(int column) const {
+        const QAbstractItemModel* model = view_->model();
+        if (!model || model->rowCount() == 0) return 0;
+        const QModelIndex top = view_->indexAt(QPoint(0, 0));
+        const int first = top.isValid() ? top.row() : 0;
+        const int last = std::min(model->rowCount() - 1, first + view_->viewport()->height() / 16 + 1);
+        int widest = 0;
+        for (int r = first; r <= last; ++r) widest = std::max(widest, view_->sizeHintForIndex(model->index(r, column)).width());
+        return widest + 1;  // the grid line
+    }
+
+    QAbstractItemView* view_;
+    QHeaderView* header_;
+    std::vector<int> built_;
+    bool user_sized_ = false;
+    bool adjusting_ = false;
+};
+
+class FirstShowWatch : public QObject {
+public:
+    explicit FirstShowWatch(QObject* parent) : QObject(parent) {}
+    QPointer<QWidget> started;
+
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() != QEvent::Show || !watched->isWidgetType()) return false;
+        auto* widget = static_cast<QWidget*>(watched);
+        auto* view = qobject_cast<QAbstractItemView*>(widget);
+        const Qt::WindowType type = widget->windowType();
+        const bool window = widget->isWindow() && (type == Qt::Window || type == Qt::Dialog);
+        if (!view && !window) return false;
+        if (widget->property(kPrepared).toBool()) return false;
+        widget->setProperty(kPrepared, true);
+        if (view) keep_columns_within_width(view);
+        if (window && widget != started) {
+            sanitize_widget_texts(widget);
+            fit_fields(widget);
+            open_at_layout_size(widget);
+        }
+        return false;
+    }
+};
+
+}  // namespace
+
+void prepare_windows_when_shown(QWidget* started) {
+    if (!qApp) return;
+    static QPointer<FirstShowWatch> watch;
+    if (!watch) {
+        watch = new FirstShowWatch(qApp);
+        qApp->installEventFilter(watch);
+    }
+    watch->started = started;
+}
+
+void fit_fields(QWidget* window) {
+    if (!window) return;
+    for (auto* edit : window->findChildren<QLineEdit*>()) {
+        // The line of a combo box or a spin box is fitted with it.
+        if (qobject_cast<QComboBox*>(edit->parentWidget()) || qobject_cast<QAbstractSpinBox*>(edit->parentWidget()))
+            continue;
+        if (edit->echoMode() != QLineEdit::Normal || edit->text().isEmpty()) continue;
+        widen_to(edit, line_edit_width(edit, edit->text()));
+    }
+    for (auto* combo : window->findChildren<QComboBox*>()) {
+        if (combo->currentText().isEmpty()) continue;
+        widen_to(combo, combo_width(combo));
+    }
+}
+
+void open_at_layout_size(QWidget* window) {
+    if (!window || !window->layout()) return;
+    // The least sizes the fields were given reach the window's layout.
+    for (int i = 0; i < 3; ++i) QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    window->layout()->activate();
+    const QSize least = window->minimumSizeHint();
+    if (least.isValid()) window->resize(window->size().expandedTo(least));
+}
+
+void keep_columns_within_width(QAbstractItemView* view) {
+    fit_column_titles(view);
+    QHeaderView* header = columns_of(view);
+    if (header && !header->findChild<QObject*>(kColumnFit, Qt::FindDirectChildrenOnly)) new ColumnFit(view, header);
+}
+
+void fit_column_titles(QAbstractItemView* view) {
+    QHeaderView* header = columns_of(view);
+    if (!header || header->isHidden()) return;
+    header->ensurePolished();
+    for (int c = 0; c < header->count(); ++c) {
+        if (header->isSectionHidden(c) || header->sectionResizeMode(c) != QHeaderView::Interactive) continue;
+        const int needed = header->sectionSizeHint(c);
+        if (header->sectionSize(c) < needed) header->resizeSection(c, needed);
+    }
+}
+
+}  // namespace vlx::ui

@@ -1,0 +1,131 @@
+// What a window gets at its first show, however late it was built: its
+// developer tags go once (unless DEBUG_UI keeps them), the window it started
+// with keeps its own texts, its fields are wide enough for their texts, and
+// a table's columns for their titles and within the table's width.
+#include <QDialog>
+#include <QGridLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QHeaderView>
+#include <QStandardItem>
+#include <QStandardItemModel>
+#include <QTableView>
+#include <QVBoxLayout>
+#include <gtest/gtest.h>
+
+#include "support/shown_texts.h"
+#include "ui/shown_windows.h"
+
+using namespace vlx::ui;
+
+namespace {
+
+struct DebugUi {
+    explicit DebugUi(const char* value) {
+        if (value) qputenv("DEBUG_UI", value); else qunsetenv("DEBUG_UI");
+    }
+    ~DebugUi() { qunsetenv("DEBUG_UI"); }
+};
+
+class ShownWindowsTest : public ::testing::Test {
+protected:
+    void SetUp() override { prepare_windows_when_shown(&started_); }
+    QWidget started_;
+};
+
+TEST_F(ShownWindowsTest, AWindowBuiltLaterLosesItsTagsOnceWhenFirstShown) {
+    DebugUi off(nullptr);
+    auto* kept = new QLabel("[OK] Spreman", &started_);
+    started_.show();
+    vlx::test::settle();
+    EXPECT_EQ(kept->text(), "[OK] Spreman") << "the start-up walk had its turn at the first window";
+
+    QDialog dialog;
+    auto* layout = new QVBoxLayout(&dialog);
+    auto* save = new QPushButton("[SAVE] Sačuvaj izmenu", &dialog);
+    auto* twice = new QLabel("[DATA] [LIST] Stavke", &dialog);
+    layout->addWidget(save);
+    layout->addWidget(twice);
+    dialog.show();
+    vlx::test::settle();
+    EXPECT_EQ(save->text(), "Sačuvaj izmenu");
+    EXPECT_EQ(twice->text(), "[LIST] Stavke");
+    dialog.hide();
+    dialog.show();
+    vlx::test::settle();
+    EXPECT_EQ(twice->text(), "[LIST] Stavke") << "one tag, once";
+
+    DebugUi on("TRUE");
+    QDialog debugging;
+    auto* tagged = new QPushButton("[ERROR] Otkaži", &debugging);
+    debugging.show();
+    vlx::test::settle();
+    EXPECT_EQ(tagged->text(), "[ERROR] Otkaži");
+}
+
+TEST_F(ShownWindowsTest, AWindowOpensWideEnoughForWhatItsFieldsHold) {
+    QDialog dialog;
+    dialog.resize(200, 100);
+    auto* grid = new QGridLayout(&dialog);
+    const QStringList texts = {"Prodaja kutija po otpremnici OTP-0001", "2025-03-28", "EUR",
+                               "Pekara Zlatni Klas doo Kragujevac"};
+    std::vector<QLineEdit*> fields;
+    for (int i = 0; i < texts.size(); ++i) {
+        grid->addWidget(new QLabel(QStringLiteral("Polje %1:").arg(i), &dialog), i / 2, (i % 2) * 2);
+        fields.push_back(new QLineEdit(texts[i], &dialog));
+        grid->addWidget(fields.back(), i / 2, (i % 2) * 2 + 1);
+    }
+    auto* fixed = new QLineEdit(QStringLiteral("fiksno polje sa dugim tekstom"), &dialog);
+    fixed->setFixedWidth(60);
+    grid->addWidget(fixed, 2, 0);
+    dialog.show();
+    vlx::test::settle();
+    for (auto* field : fields)
+        EXPECT_GE(vlx::test::text_room(field), field->fontMetrics().horizontalAdvance(field->text()))
+                << field->text().toStdString() << " in " << field->width() << " px";
+    EXPECT_EQ(fixed->width(), 60) << "a fixed width stays";
+    EXPECT_GE(dialog.width(), dialog.minimumSizeHint().width());
+    EXPECT_GE(dialog.minimumWidth(), dialog.minimumSizeHint().width()) << "and cannot be squeezed below it";
+}
+
+// A table's columns: each at least its title, within the table's width
+// while a column has room beyond its title and cells to give up, back to the
+// built widths as the table widens; a column the user resized stays so.
+TEST_F(ShownWindowsTest, ATableKeepsItsColumnsWithinItsWidthAndItsTitlesWhole) {
+    QWidget page;
+    auto* layout = new QVBoxLayout(&page);
+    QStandardItemModel model(2, 3);
+    model.setHorizontalHeaderLabels({"Product Code (6 digits)", "Name", "Qty"});
+    model.setItem(0, 1, new QStandardItem("Lepak PVAc D3"));
+    auto* table = new QTableView(&page);
+    table->setModel(&model);
+    for (int c = 0; c < 3; ++c) table->setColumnWidth(c, c == 0 ? 30 : 200);
+    layout->addWidget(table);
+    page.resize(700, 300);
+    page.show();
+    vlx::test::settle();
+    const QHeaderView* header = table->horizontalHeader();
+    const int code_title = header->fontMetrics().horizontalAdvance("Product Code (6 digits)");
+    EXPECT_GE(header->sectionSize(0), code_title);
+    EXPECT_EQ(header->sectionSize(1), 200) << "with room, a column keeps the width it was built with";
+
+    page.resize(330, 300);
+    vlx::test::settle();
+    EXPECT_LE(header->length(), table->viewport()->width());
+    EXPECT_GE(header->sectionSize(0), code_title) << "the title stays whole";
+    EXPECT_GE(header->sectionSize(1), header->fontMetrics().horizontalAdvance("Lepak PVAc D3")) << "so do the cells";
+    EXPECT_LT(header->sectionSize(2), 200);
+
+    page.resize(700, 300);
+    vlx::test::settle();
+    EXPECT_EQ(header->sectionSize(1), 200);
+    EXPECT_EQ(header->sectionSize(2), 200);
+
+    table->horizontalHeader()->resizeSection(2, 260);  // as a drag of its edge does
+    page.resize(330, 300);
+    vlx::test::settle();
+    EXPECT_EQ(header->sectionSize(2), 260) << "the user's width stays";
+}
+
+}  // namespace
