@@ -50,12 +50,15 @@ public:
     explicit MainWindow(ui::RootWindow* root, MainWindowHooks hooks = {});
     ~MainWindow() override;
 
-    void load_all_data();
+    // With `progress`, the sets that moved are read as work that shows its
+    // progress reads them.
+    void load_all_data(const core::Progress& progress = {});
     void create_gui();
     void create_all_tabs();
     void create_responsive_status_bar();
     void login_current_user();
-    void refresh_all();
+    // `progress`, when given, hears the sets read and then the pages drawn.
+    void refresh_all(const core::Progress& progress = {});
 
     // The steps of the pages built so far, in protocol order, each named
     // "<page field>.<step>".
