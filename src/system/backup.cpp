@@ -471,7 +471,8 @@ bool write_zip(const QString& folder, const QString& zip_path, std::string& erro
 FolderBackup backup_u_folder(const QString& folder, const Context& ctx) {
     FolderBackup result;
     try {
-        ctx.log("[REFRESH] Kreiranje backup-a u folder: " + to_std_string(folder));
+        ctx.log("[REFRESH] " + tr("kreiranje_backup_a_u_folder", "Creating the backup in the folder") + ": " +
+                to_std_string(folder));
         const QString stamp = to_qstring(file_time_stamp(ctx.clock->now()));
         const QString work = QDir(folder).filePath(to_qstring(FOLDER_BACKUP_PREFIX) + stamp);
         if (QFileInfo::exists(work)) throw std::runtime_error("folder already exists: " + to_std_string(work));
@@ -522,7 +523,7 @@ FolderBackup backup_u_folder(const QString& folder, const Context& ctx) {
         QString remove_error;
         if (!ctx.fs->remove_tree(work, remove_error)) throw std::runtime_error(to_std_string(remove_error));
 
-        ctx.log("[OK] Backup ZIP kreiran: " + to_std_string(zip_path));
+        ctx.log("[OK] " + tr("backup_zip_kreiran", "Backup ZIP created") + ": " + to_std_string(zip_path));
         core::report_progress(ctx.progress, PROGRESS_UNITS, PROGRESS_UNITS);
         result.ok = true;
         result.zip_path = zip_path;

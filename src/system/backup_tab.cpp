@@ -270,7 +270,7 @@ QString BackupTab::izracunaj_velicinu_backup(const QString& backup_dir) const {
 }
 
 void BackupTab::backup_u_folder() {
-    const QString folder = dialogs_->choose_folder(QStringLiteral("Izaberite folder za backup"));
+    const QString folder = dialogs_->choose_folder(prevod("izaberite_folder_za_backup"));
     if (folder.isEmpty()) return;
     if (!begin_operation("backup")) return;
     const backup::FolderBackup result = [&] {

@@ -215,7 +215,7 @@ TEST_F(FolderBackupTest, WritesADeflatedArchiveOfTopLevelMembersWithTheirTimes) 
     const QString zip_path = QDir(target.path()).filePath("velmora_backup_20250314_093005.zip");
     EXPECT_EQ(result.zip_path, zip_path);
     EXPECT_FALSE(QFileInfo::exists(QDir(target.path()).filePath("velmora_backup_20250314_093005")));
-    EXPECT_TRUE(has_line("[OK] Backup ZIP kreiran: " + zip_path.toStdString()));
+    EXPECT_TRUE(has_line("[OK] Backup ZIP created: " + zip_path.toStdString()));
 
     int err = 0;
     zip_t* za = zip_open(zip_path.toLocal8Bit().constData(), ZIP_RDONLY | ZIP_CHECKCONS, &err);

@@ -251,15 +251,14 @@ TEST_F(BackupTabTest, AZipBackupShowsItsProgressAndItsCancelLeavesNoFile) {
     EXPECT_TRUE(dialogs.shown.empty());
     // The start, then the cancel once, as a cancel and not as an error.
     ASSERT_EQ(said.size(), 2) << said.join('\n').toStdString();
-    EXPECT_TRUE(said[0].contains("[REFRESH] Kreiranje backup-a u folder: "));
+    EXPECT_TRUE(said[0].contains("[REFRESH] Creating the backup in the folder: "));
     EXPECT_TRUE(said[1].endsWith("[WARNING] The ZIP backup was cancelled; no file was left behind"))
         << said[1].toStdString();
 }
 
-// What the page's texts are in the English window: the keyed ones in its
-// language, the ones the page fixes (the folder chooser's title, its status
-// lines) as they are fixed.
-TEST_F(BackupTabTest, AZipBackupSpeaksTheWindowsLanguageWhereItsTextsHaveKeys) {
+// The folder chooser, the status lines and the box of a ZIP backup in the
+// window's language: in the English window no Serbian text is left.
+TEST_F(BackupTabTest, AZipBackupSpeaksTheWindowsLanguage) {
     vlx::test::make_database("velmora.db", {"row"});
     build();
     QTemporaryDir target;
@@ -268,13 +267,16 @@ TEST_F(BackupTabTest, AZipBackupSpeaksTheWindowsLanguageWhereItsTextsHaveKeys) {
     button("backup_u_folder")->click();
     const QStringList said = log_lines().mid(before);
 
-    EXPECT_EQ(dialogs.folder_title, "Izaberite folder za backup");
+    EXPECT_EQ(dialogs.folder_title, "Choose a folder for the backup");
     ASSERT_EQ(dialogs.count("info"), 1u);
     EXPECT_TRUE(dialogs.shown.back().text.startsWith("Backup ZIP created!\nLocation: " + target.path()))
         << dialogs.shown.back().text.toStdString();
     ASSERT_FALSE(said.isEmpty());
-    EXPECT_TRUE(said.first().contains("[REFRESH] Kreiranje backup-a u folder: " + target.path()));
-    EXPECT_TRUE(said.last().contains("[OK] Backup ZIP kreiran: " + target.path())) << said.last().toStdString();
+    EXPECT_TRUE(said.first().contains("[REFRESH] Creating the backup in the folder: " + target.path()))
+        << said.first().toStdString();
+    EXPECT_TRUE(said.last().contains("[OK] Backup ZIP created: " + target.path())) << said.last().toStdString();
+    for (const QString& line : said)
+        EXPECT_FALSE(line.contains("kreiran") || line.contains("Kreiranje")) << line.toStdString();
 }
 
 TEST_F(BackupTabTest, CheckBoxRefusesABadIntervalAndStartsTheCycleWithAGoodOne) {
