@@ -12,6 +12,9 @@ namespace vlx::ui {
 namespace {
 
 constexpr int SHOW_AFTER_MS = 500;
+// Work that steps at least every STILL_RUNNING_EVERY has its dialog up
+// within half a second of its start: shown at the first step this late.
+constexpr auto SHOW_AT_STEP_AFTER_MS = SHOW_AFTER_MS - core::STILL_RUNNING_EVERY.count();
 // While the dialog is up the window handles its events (paints, the
 // dialog's cancel) at steps at least this far apart.
 constexpr int EVENTS_EVERY_MS = 40;
@@ -78,7 +81,7 @@ bool WorkProgress::step(std::size_t done, std::size_t total) {
     // ahead are slower than those behind. Once up, every step keeps the
     // window painted while the work runs on its thread.
     if (!dialog_->isVisible()) {
-        if (running_.elapsed() >= SHOW_AFTER_MS) show_now();
+        if (running_.elapsed() >= SHOW_AT_STEP_AFTER_MS) show_now();
     } else if (!painted_.isValid() || painted_.elapsed() >= EVENTS_EVERY_MS) {
         QCoreApplication::processEvents();
         painted_.start();

@@ -1,6 +1,7 @@
-// The progress dialog of long work on the window's thread: it appears at the
-// first step after the work has run for half a second (or at once, for work
-// whose first step is known to be slow), keeps other clicks out of the
+// The progress dialog of long work on the window's thread: it is up half a
+// second into the work for work that steps a few times a second (shown at
+// the first step a tenth of a second before; at once, for work whose first
+// step is known to be slow), keeps other clicks out of the
 // window, repaints it at every step and, for work that leaves nothing behind
 // when it stops (an export), offers to cancel. Once up, it stays until the
 // work is done.
