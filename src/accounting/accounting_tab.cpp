@@ -136,8 +136,11 @@ void AccountingTab::open_page() {
     const system::LogBatch batch;  // the build's log lines: one write
     opened_ = true;
     // The books are the largest sets: their first read, and the first
-    // drawing of the journal and the chart, show their progress.
-    ui::WorkProgress progress(page_, prevod("napredak_otvaranje_racunovodstva"), ui::WorkProgress::Cancel::never);
+    // drawing of the journal and the chart, show their progress, the
+    // dialog up before the read begins.
+    ui::WorkProgress progress(page_, prevod("napredak_otvaranje_racunovodstva"), ui::WorkProgress::Cancel::never,
+                              data_loaded_ ? ui::WorkProgress::Show::after_half_a_second
+                                           : ui::WorkProgress::Show::at_once);
     const core::Progress told = progress.callback();
     const ui::BusyCursor busy;
     if (!data_loaded_) {

@@ -112,8 +112,8 @@ TEST_F(AccountingTabTest, BuildsUnlockedWithSevenSubTabsInOrder) {
 }
 
 // Built out of view, the page reads its books when it is first shown, under
-// a dialog that tells the reading and then the drawing of the sub-tabs, to
-// its end.
+// a dialog that is up before the reading and tells it and then the drawing
+// of the sub-tabs, to its end.
 TEST_F(AccountingTabTest, TheFirstOpeningTellsItsReadingAndDrawingToItsEnd) {
     Json lines = Json::object();
     for (int i = 0; i < 600; ++i) lines["T" + std::to_string(i)] = line("1000", 1.0 + i, 0.0);
@@ -130,10 +130,12 @@ TEST_F(AccountingTabTest, TheFirstOpeningTellsItsReadingAndDrawingToItsEnd) {
         QString title;
         int value = 0, maximum = 0;
         bool drawn = false;
+        bool shown = false;
     };
     std::vector<Step> steps;
     vlx::ui::WorkProgress::set_observer([&](QProgressDialog& dialog) {
-        steps.push_back({dialog.windowTitle(), dialog.value(), dialog.maximum(), tab_->journal() != nullptr});
+        steps.push_back(
+                {dialog.windowTitle(), dialog.value(), dialog.maximum(), tab_->journal() != nullptr, dialog.isVisible()});
     });
     notebook_.setCurrentWidget(tab_->page());
     vlx::ui::WorkProgress::set_observer({});
@@ -148,6 +150,7 @@ TEST_F(AccountingTabTest, TheFirstOpeningTellsItsReadingAndDrawingToItsEnd) {
     }
     EXPECT_TRUE(std::is_sorted(values.begin(), values.end()));
     EXPECT_FALSE(steps.front().drawn) << "the reading is told before the drawing";
+    EXPECT_TRUE(steps.front().shown) << "the dialog is up before the books are read";
     EXPECT_EQ(steps.back().value, steps.back().maximum);
     EXPECT_TRUE(steps.back().drawn) << "the last step comes once the sub-tabs are drawn";
 }
