@@ -7,6 +7,7 @@
 #endif
 
 #include <algorithm>
+#include <chrono>
 #include <vector>
 
 #include <QDir>
@@ -85,8 +86,8 @@ TEST_F(RestoreTest, FolderRoundTripBringsBackExactlyTheBackedUpRows) {
 }
 
 // The check of the copy reads every page of it, and putting the rows back
-// reads the live file's and the copy's: both tell how far they have got, and
-// the progress rises to its end.
+// reads the live file's and the copy's: both tell how far they have got, a
+// step within every second, and the progress rises to its end.
 TEST_F(RestoreTest, ARestoreTellsItsProgressThroughTheCheckAndTheRowsToItsEnd) {
     Json many = Json::array();
     for (int i = 0; i < 1000; ++i) many.push_back({{"naziv", "Kupac " + std::to_string(i) + std::string(4000, 'x')}});
@@ -94,14 +95,21 @@ TEST_F(RestoreTest, ARestoreTellsItsProgressThroughTheCheckAndTheRowsToItsEnd) {
     ASSERT_TRUE(backup::kreiraj_backup(ctx).ok);
     ASSERT_TRUE(save_data(customers({"Gama"}), "kupci"));
 
+    using clock = std::chrono::steady_clock;
     std::vector<std::size_t> seen;
+    auto last_step = clock::now();
+    clock::duration longest_silence{};
     ctx.progress = [&](std::size_t done, std::size_t total) {
         EXPECT_EQ(total, backup::PROGRESS_UNITS);
         seen.push_back(done);
+        longest_silence = std::max(longest_silence, clock::now() - last_step);
+        last_step = clock::now();
         return true;
     };
     const Result result = restore_iz_backup(ctx);
+    longest_silence = std::max(longest_silence, clock::now() - last_step);
     ASSERT_TRUE(result.ok) << result.failure.text();
+    EXPECT_LT(longest_silence, std::chrono::seconds(1)) << "a step within every second, to the end";
     EXPECT_EQ(result.rows, 1000u);
     EXPECT_TRUE(std::is_sorted(seen.begin(), seen.end()));
     ASSERT_FALSE(seen.empty());
