@@ -206,32 +206,36 @@ void BM_restore_folder_and_reload(benchmark::State& state) {
 
 // The floor of a restore: the backup's rows copied into the live file in
 // one transaction on one connection, the live rows deleted first, with the
-// restore's page cache.
+// restore's page cache. The connection is opened for each copy, as a
+// restore opens its own: nothing of the live file is in its cache.
 void BM_copy_rows_floor(benchmark::State& state) {
     auto& f = folder();
     if (!f.ok) return state.SkipWithError("no factory folder");
-    SQLite::Database db(f.database().toStdString(), SQLite::OPEN_READWRITE | SQLite::OPEN_URI,
-                        vlx::core::STORE_BUSY_TIMEOUT_MS);
-    {
-        SQLite::Statement attach(db, "ATTACH DATABASE ? AS copy");
-        attach.bind(1, "file:" + f.local_copy.toStdString() + "?mode=ro");
-        attach.exec();
-    }
-    db.exec("PRAGMA cache_size = -262144");
-    std::vector<std::string> tables;
-    {
-        SQLite::Statement list(db, "SELECT name FROM copy.sqlite_master WHERE type = 'table'");
-        while (list.executeStep()) tables.push_back(list.getColumn(0).getString());
-    }
     for (auto _ : state) {
-        db.exec("BEGIN IMMEDIATE");
-        for (const auto table : vlx::core::DATA_SET_TABLES) {
-            if (std::find(tables.begin(), tables.end(), std::string(table)) == tables.end()) continue;
-            db.exec("DELETE FROM main." + vlx::core::ident(table));
-            db.exec("INSERT INTO main." + vlx::core::ident(table) +
-                    " (id, json, created_at, updated_at) SELECT id, json, created_at, updated_at FROM copy." +
-                    vlx::core::ident(table) + " ORDER BY id");
+        SQLite::Database db(f.database().toStdString(), SQLite::OPEN_READWRITE | SQLite::OPEN_URI,
+                            vlx::core::STORE_BUSY_TIMEOUT_MS);
+        {
+            SQLite::Statement attach(db, "ATTACH DATABASE ? AS copy");
+            attach.bind(1, "file:" + f.local_copy.toStdString() + "?mode=ro");
+            attach.exec();
         }
+        db.exec("PRAGMA cache_size = -262144");
+        std::vector<std::string> tables;
+        {
+            SQLite::Statement list(db, "SELECT name FROM copy.sqlite_master WHERE type = 'table'");
+            while (list.executeStep()) tables.push_back(list.getColumn(0).getString());
+        }
+        const auto in_copy = [&](std::string_view table) {
+            return std::find(tables.begin(), tables.end(), std::string(table)) != tables.end();
+        };
+        db.exec("BEGIN IMMEDIATE");
+        for (const auto table : vlx::core::DATA_SET_TABLES)
+            if (in_copy(table)) db.exec("DELETE FROM main." + vlx::core::ident(table));
+        for (const auto table : vlx::core::DATA_SET_TABLES)
+            if (in_copy(table))
+                db.exec("INSERT INTO main." + vlx::core::ident(table) +
+                        " (id, json, created_at, updated_at) SELECT id, json, created_at, updated_at FROM copy." +
+                        vlx::core::ident(table) + " ORDER BY id");
         db.exec("COMMIT");
     }
 }
