@@ -346,8 +346,8 @@ void AccountingData::log(std::string_view tip, std::string_view opis) const {
 
 std::string AccountingData::now_text() const { return system::readable_time(clock_.now()); }
 
-void AccountingData::load_all_accounting_data() {
-    if (!load_accounting_data()) return;
+void AccountingData::load_all_accounting_data(const core::Progress& progress) {
+    if (!load_accounting_data(progress)) return;
     std::cout << "[DATA] Accounting: " << knjizenja_data.size() << " journal lines, " << kontni_okvir_data.size()
               << " accounts" << std::endl;
     ensure_canonical_accounting_defaults();
@@ -355,13 +355,16 @@ void AccountingData::load_all_accounting_data() {
     normalize_chart_of_accounts();
 }
 
-bool AccountingData::load_accounting_data() {
+bool AccountingData::load_accounting_data(const core::Progress& progress) {
     // The mapping is switched off: emptied at every reload, never read.
     mapping_data = Json::object();
     std::vector<DataSetId> ids;
     for (const auto id : ACCOUNTING_SETS)
         if (id != DataSetId::accounting_mapping) ids.push_back(id);
-    sets_.load_changed(ids);
+    if (progress)
+        sets_.load_changed(ids, progress);
+    else
+        sets_.load_changed(ids);
     for (const auto id : ids) {
         if (sets_.read_ok(id)) continue;
         loaded_ok_ = false;

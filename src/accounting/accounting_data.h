@@ -131,15 +131,16 @@ public:
 
     // The start-up: the reload, the canonical defaults, the KAPITAL fix and
     // the chart normalisation. When the reload failed, nothing is seeded or
-    // normalised.
-    void load_all_accounting_data();
+    // normalised. `progress`, when given, hears the reading as it goes.
+    void load_all_accounting_data(const core::Progress& progress = {});
     // Reads again the accounting sets that moved since they were read (the
     // mapping is emptied, not read) and logs "Sistem" / "Accounting data
     // loaded successfully". A set that cannot be read fails the reload:
     // "Greška" / "Error loading accounting data: ..."; it is then held empty
     // and no operation writes it until it reads again. Returns whether every
-    // set read.
-    bool load_accounting_data();
+    // set read. With `progress` the sets are read as LoadedSets reads them
+    // for work that shows its progress.
+    bool load_accounting_data(const core::Progress& progress = {});
     // Whether the last reload read every set.
     bool loaded_ok() const { return loaded_ok_; }
 

@@ -27,6 +27,7 @@
 #include "system/activity_log.h"
 #include "ui/dialogs.h"
 #include "ui/notebook.h"
+#include "ui/progress_dialog.h"
 
 namespace vlx::accounting {
 
@@ -38,6 +39,10 @@ using i18n::prevod;
 
 // A currency's caption is the text of this prefix and its code in lower case.
 constexpr std::string_view CURRENCY_KEY_PREFIX = "currency_";
+// The scale of the page's first opening, and where reading the books ends
+// on it; building and drawing the sub-tabs is the rest.
+constexpr std::size_t OPEN_UNITS = 1000;
+constexpr std::size_t OPEN_READ_SHARE = 600;
 
 void log_entry(std::string_view tip, std::string_view opis) { system::add_log_to_system(tip, opis); }
 
@@ -130,13 +135,23 @@ void AccountingTab::create_tab(ui::Notebook* notebook) {
 void AccountingTab::open_page() {
     const system::LogBatch batch;  // the build's log lines: one write
     opened_ = true;
+    // The books are the largest sets: their first read, and the first
+    // drawing of the journal and the chart, show their progress, the
+    // dialog up before the read begins.
+    ui::WorkProgress progress(page_, prevod("napredak_otvaranje_racunovodstva"), ui::WorkProgress::Cancel::never,
+                              data_loaded_ ? ui::WorkProgress::Show::after_half_a_second
+                                           : ui::WorkProgress::Show::at_once);
+    const core::Progress told = progress.callback();
+    const ui::BusyCursor busy;
     if (!data_loaded_) {
-        data_->load_all_accounting_data();
+        data_->load_all_accounting_data(core::progress_part(told, 0, OPEN_READ_SHARE, OPEN_UNITS));
         data_loaded_ = true;
     }
+    core::report_progress(told, OPEN_READ_SHARE, OPEN_UNITS);
     lock_.open();
     try {
         create_unlocked_interface();
+        core::report_progress(told, OPEN_UNITS, OPEN_UNITS);
     } catch (const std::exception& e) {
         log_entry("Greška", std::string("Accounting UI init error: ") + e.what());
         clear_page();

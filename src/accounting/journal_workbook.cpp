@@ -171,6 +171,8 @@ core::Result<std::size_t> import_knjizenja_excel(AccountingData& data, const std
 
 core::Status export_knjizenja_excel(const Json& journal, const std::string& path, const core::Progress& progress) {
     const std::size_t lines = journal.is_object() ? journal.size() : 0;
+    // Packing the file takes about as long as writing its cells.
+    const std::size_t units = 2 * lines;
     try {
         core::xlsx::Workbook book(path);
         auto sheet = book.add_sheet(core::lookup_text("journal_entries_sheet", "Journal Entries"));
@@ -205,14 +207,14 @@ core::Status export_knjizenja_excel(const Json& journal, const std::string& path
                 }
                 ++r;
                 const auto written = static_cast<std::size_t>(r - 1);
-                if (written % core::PROGRESS_ROWS == 0 && !core::report_progress(progress, written, lines))
+                if (written % core::PROGRESS_ROWS == 0 && !core::report_progress(progress, written, units))
                     return core::export_canceled();  // the workbook goes unwritten
             }
             for (std::size_t c = 0; c < texts.size(); ++c)
                 sheet.set_column_width(static_cast<int>(c), static_cast<int>(c), io::column_width(texts[c]));
         }
-        if (!core::report_progress(progress, lines, lines)) return core::export_canceled();
-        book.close();
+        if (!core::report_progress(progress, lines, units)) return core::export_canceled();
+        if (!book.close(core::progress_part(progress, lines, units, units))) return core::export_canceled();
     } catch (const std::exception& e) {
         return io::failed("greska_pri_exportu", "Error during export", e.what());
     }
@@ -221,6 +223,11 @@ core::Status export_knjizenja_excel(const Json& journal, const std::string& path
 
 core::Status export_knjizenja_pdf(const Json& journal, const std::string& path,
                                   const core::report::Progress& progress) {
+    // Each line counts twice: put into the report, then laid out on its
+    // page (with the title and the title row).
+    const std::size_t lines = journal.is_object() ? journal.size() : 0;
+    const std::size_t units = lines + lines + 2;
+    if (!core::report_progress(progress, 0, units)) return core::export_canceled();
     const double margin = report::inch(1.0);
     report::Report doc({report::PageSize::letter, margin, margin, margin, margin});
     doc.paragraph({report::Span(std::string(JOURNAL_PDF_TITLE), true)},
@@ -259,10 +266,13 @@ core::Status export_knjizenja_pdf(const Json& journal, const std::string& path,
                     row.cells.emplace_back(text_cell(record, COLUMN_FIELDS[c]));
             }
             table.rows.push_back(std::move(row));
+            const std::size_t made = table.rows.size() - 1;
+            if (made % core::PROGRESS_ROWS == 0 && !core::report_progress(progress, made, units))
+                return core::export_canceled();
         }
     }
     doc.table(std::move(table));
-    if (auto written = doc.write(path, progress); !written)
+    if (auto written = doc.write(path, core::progress_part(progress, lines, units, units)); !written)
         return io::failed("greska_pri_exportu_pdf", "Error exporting PDF", written.error());
     return {};
 }

@@ -44,11 +44,14 @@ core::Result<std::size_t> import_knjizenja_excel(AccountingData& data, const std
                                                  const core::Progress& progress = {});
 
 // The styled workbook of the journal. `progress` hears the lines written
-// every few hundred; a false answer stops the export with no file written
-// (the refusal "izvoz_otkazan"), and an older file at `path` stays.
+// every few hundred and then the packing of the file, counted as many again
+// (of twice the lines); a false answer stops the export with no file
+// written (the refusal "izvoz_otkazan"), and an older file at `path` stays.
 core::Status export_knjizenja_excel(const Json& journal, const std::string& path, const core::Progress& progress = {});
-// The journal as a PDF table, laid out a page at a time; `progress` is told
-// the lines laid out after each page and may stop it, leaving no file.
+// The journal as a PDF table, laid out a page at a time. `progress` counts
+// each line twice, of all the lines twice and the two titles: put into the
+// report every few hundred, then laid out, after each page. It is told
+// first before anything is made, and may stop it, leaving no file.
 core::Status export_knjizenja_pdf(const Json& journal, const std::string& path,
                                   const core::report::Progress& progress = {});
 core::Status generate_knjizenja_template(const std::string& path);

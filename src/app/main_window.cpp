@@ -48,6 +48,11 @@ namespace {
 
 using core::DataSetId;
 
+// The scale of a refresh that tells its progress, and where its reading of
+// the sets ends on it: the pages in view draw from what is held.
+constexpr std::size_t REFRESH_UNITS = 1000;
+constexpr std::size_t READ_SHARE = 800;
+
 // Stock stored before product codes keyed the map is a list; nothing else
 // that may be missing from an old element survives.
 void migrate_old_inventory() {}
@@ -110,7 +115,9 @@ const PageRow PAGE_TABLE[] = {
     {"kupci_tab", 10, make<masterdata::KupciTab>, {D::kupci}},
     {"backup_tab", 11,
      [](const ui::PageContext& c) -> std::unique_ptr<ui::Page> {
-         return std::make_unique<system::BackupTab>(c.root, c.data_replaced);
+         auto page = std::make_unique<system::BackupTab>(c.root, c.data_replaced);
+         page->set_reporting_refresh(c.data_replaced_reporting);
+         return page;
      },
      {}},
     {"work_orders_tab", 17, make<production::WorkOrdersTab>,
@@ -195,7 +202,7 @@ MainWindow::MainWindow(ui::RootWindow* root_window_in, MainWindowHooks hooks)
 
 MainWindow::~MainWindow() { i18n::set_company_record_source({}); }
 
-void MainWindow::load_all_data() {
+void MainWindow::load_all_data(const core::Progress& progress) {
     if (sets_->version(DataSetId::cenovnik) == 0) {
         // What the page shown first draws is read now; the other business
         // sets come in while the pages are built, in the order the pages
@@ -222,7 +229,10 @@ void MainWindow::load_all_data() {
         });
         return;
     }
-    sets_->reload_changed();
+    if (progress)
+        sets_->reload_changed(progress);
+    else
+        sets_->reload_changed();
     if (auto shaped = stock_in_current_shape(sets_->get(DataSetId::zalihe)))
         sets_->replace(DataSetId::zalihe, std::move(*shaped));
 }
@@ -257,6 +267,7 @@ ui::PageContext MainWindow::page_context() {
     context.root = root;
     context.sets = sets_.get();
     context.refresh_all = [this] { refresh_all(); };
+    context.data_replaced_reporting = [this](const core::Progress& progress) { data_replaced(progress); };
     context.refresh_page = [this](std::string_view field) { refresh_page(field); };
     context.data_replaced = [this] { data_replaced(); };
     context.build_when_shown = true;
@@ -432,25 +443,37 @@ std::size_t MainWindow::run_refresh_steps(const std::vector<ui::RefreshStep>& st
     return done;
 }
 
-void MainWindow::data_replaced() {
+void MainWindow::data_replaced(const core::Progress& progress) {
     for (auto& built : pages_) built.page->data_replaced();
-    refresh_all();
+    refresh_all(progress);
 }
 
-void MainWindow::refresh_all() {
+void MainWindow::refresh_all(const core::Progress& progress) {
     // The sets another workstation changed are read first. The language is
     // built again only when the company record moved, and the pages format
     // their amounts with the currency it then names; nothing saves the
-    // record on the way.
+    // record on the way. Told, the reading is most of the way and each
+    // step after it one part of the rest.
     std::optional<i18n::CurrencyScope> currency;
     std::vector<ui::RefreshStep> steps;
-    steps.push_back({"load_all_data", [this] { load_all_data(); }});
+    steps.push_back({"load_all_data", [this, &progress] {
+                         load_all_data(core::progress_part(progress, 0, READ_SHARE, REFRESH_UNITS));
+                     }});
     steps.push_back({"osvezi_jezik", [this, &currency] {
                          if (company_record_.moved(*sets_)) i18n::osvezi_jezik();
                          currency.emplace(sets_->last_good(DataSetId::podaci_firme));
                      }});
     refreshed_.clear();
     for (auto& step : due_refresh_steps()) steps.push_back(std::move(step));
+    if (progress) {
+        // Each step after the reading counts as one part of what is left.
+        const std::size_t after = steps.size() - 1;
+        for (std::size_t i = 1; i < steps.size(); ++i)
+            steps[i].run = [run = std::move(steps[i].run), &progress, i, after] {
+                run();
+                progress(READ_SHARE + (REFRESH_UNITS - READ_SHARE) * i / after, REFRESH_UNITS);
+            };
+    }
     run_refresh_steps(steps);
 }
 

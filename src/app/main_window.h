@@ -50,15 +50,18 @@ public:
     explicit MainWindow(ui::RootWindow* root, MainWindowHooks hooks = {});
     ~MainWindow() override;
 
-    void load_all_data();
+    // With `progress`, the sets that moved are read as work that shows its
+    // progress reads them.
+    void load_all_data(const core::Progress& progress = {});
     void create_gui();
     void create_all_tabs();
     void create_responsive_status_bar();
     void login_current_user();
-    void refresh_all();
+    // `progress`, when given, hears the sets read and then the pages drawn.
+    void refresh_all(const core::Progress& progress = {});
     // After a restore, a reset or a deletion of all data: every page drops
     // what it holds that is not stored, then refresh_all.
-    void data_replaced();
+    void data_replaced(const core::Progress& progress = {});
 
     // The steps of the pages built so far, in protocol order, each named
     // "<page field>.<step>".

@@ -5,7 +5,9 @@
 
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
 #include <iostream>
+#include <mutex>
 #include <thread>
 
 #include <sqlite3.h>
@@ -15,12 +17,53 @@ namespace {
 
 // One set read whole on this thread's connection; a failure is a failed
 // read, since no exception may leave a reading thread.
-SqlStorage::MarkedRead read_whole(SqlStorage& store, DataSetId id) {
+SqlStorage::MarkedRead read_whole(SqlStorage& store, DataSetId id, std::optional<SetMark> known = std::nullopt) {
     try {
-        return std::move(store.read_changed({id}, {std::nullopt}).front());
+        return std::move(store.read_changed({id}, {known}).front());
     } catch (const std::exception& e) {
         return {true, {empty_value(id), false, e.what()}, SetMark{}};
     }
+}
+
+// The sets read each on a thread of its own (a set whose mark is `known`
+// is not read again), while this thread tells `progress` the sets read of
+// all of them as each ends, and at least every STILL_RUNNING_EVERY.
+std::vector<SqlStorage::MarkedRead> read_telling(SqlStorage& store, const std::vector<DataSetId>& ids,
+                                                 const std::vector<std::optional<SetMark>>& known,
+                                                 const Progress& progress) {
+    std::vector<SqlStorage::MarkedRead> reads(ids.size());
+    const std::size_t workers =
+        std::min<std::size_t>(ids.size(), std::max(2u, std::thread::hardware_concurrency()));
+    std::atomic<std::size_t> next{0};
+    std::mutex guard;
+    std::condition_variable one_ended;
+    std::size_t ended = 0;
+    auto work = [&] {
+        for (std::size_t i = next++; i < ids.size(); i = next++) {
+            reads[i] = read_whole(store, ids[i], known[i]);
+            const std::lock_guard<std::mutex> lock(guard);
+            ++ended;
+            one_ended.notify_one();
+        }
+    };
+    std::vector<std::thread> threads;
+    for (std::size_t t = 0; t < workers; ++t) threads.emplace_back(work);
+    {
+        std::unique_lock<std::mutex> lock(guard);
+        std::size_t told = 0;
+        report_progress(progress, 0, ids.size());
+        // Told at least once more, with every set read, however fast the
+        // reads ended.
+        while (told < ids.size()) {
+            one_ended.wait_for(lock, STILL_RUNNING_EVERY, [&] { return ended != told; });
+            told = ended;
+            lock.unlock();
+            report_progress(progress, told, ids.size());
+            lock.lock();
+        }
+    }
+    for (auto& thread : threads) thread.join();
+    return reads;
 }
 
 // A whole read of several sets, each on its own connection and thread: the
@@ -691,18 +734,26 @@ void LoadedSets::load(const std::vector<DataSetId>& ids) {
 
 std::size_t LoadedSets::load_changed(const std::vector<DataSetId>& ids) { return read(ids, true); }
 
-std::size_t LoadedSets::reload_changed() {
+std::size_t LoadedSets::load_changed(const std::vector<DataSetId>& ids, const Progress& progress) {
+    return read(ids, true, progress);
+}
+
+std::size_t LoadedSets::reload_changed() { return reload_changed(Progress{}); }
+
+std::size_t LoadedSets::reload_changed(const Progress& progress) {
     settle_all();
     std::vector<DataSetId> held;
     for (const auto& set : DATA_SETS)
         if (slot(set.id).held) held.push_back(set.id);
-    return read(held, true);
+    return read(held, true, progress);
 }
 
-std::size_t LoadedSets::read(const std::vector<DataSetId>& ids, bool only_changed) {
+std::size_t LoadedSets::read(const std::vector<DataSetId>& ids, bool only_changed, const Progress& progress) {
     if (ids.empty()) return 0;
     if (loader_) {
-        for (DataSetId id : ids) {
+        report_progress(progress, 0, ids.size());
+        for (std::size_t i = 0; i < ids.size(); ++i) {
+            const DataSetId id = ids[i];
             try {
                 Json loaded = loader_(id);
                 hold(id, loaded.is_null() ? empty_value(id) : std::move(loaded), true, std::nullopt);
@@ -710,6 +761,7 @@ std::size_t LoadedSets::read(const std::vector<DataSetId>& ids, bool only_change
                 std::cout << "[ERROR] Error loading " << json_file_name(id) << ": " << e.what() << std::endl;
                 hold(id, empty_value(id), false, std::nullopt);
             }
+            report_progress(progress, i + 1, ids.size());
         }
         return ids.size();
     }
@@ -722,7 +774,10 @@ std::size_t LoadedSets::read(const std::vector<DataSetId>& ids, bool only_change
     }
     std::vector<SqlStorage::MarkedRead> reads;
     try {
-        reads = only_changed ? storage().read_changed(ids, known) : read_in_parallel(storage(), ids);
+        if (progress)
+            reads = read_telling(storage(), ids, known, progress);
+        else
+            reads = only_changed ? storage().read_changed(ids, known) : read_in_parallel(storage(), ids);
     } catch (const std::exception& e) {
         // The store itself could not be made (start-up refuses that earlier).
         qCWarning(vlx_log).noquote() << "The store could not be opened: " + QString::fromUtf8(e.what());

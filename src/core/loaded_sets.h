@@ -19,6 +19,7 @@
 #include "core/data_sets.h"
 #include "core/json.h"
 #include "core/log_entry.h"
+#include "core/progress.h"
 #include "core/result.h"
 #include "core/set_index.h"
 #include "core/utils_storage.h"
@@ -191,6 +192,12 @@ public:
     // were read. A set that could not be read is held as its empty shape and
     // read again next time.
     std::size_t reload_changed();
+    // The same for work that shows its progress: the sets are read each on
+    // a thread of its own, each in its own transaction, while this thread
+    // tells `progress` the sets read of all of them a few times a second
+    // (the answer is not heard: a read is not stopped halfway).
+    std::size_t load_changed(const std::vector<DataSetId>& ids, const Progress& progress);
+    std::size_t reload_changed(const Progress& progress);
     // Whether the last read of the set succeeded.
     bool read_ok(DataSetId id) const;
     // The value held before the reads that failed since the last good one
@@ -261,7 +268,7 @@ private:
     std::optional<Failure> unread_set_used(const SetsUsed& read_now) const;
     // One commit of a computed change (loaded_sets.cpp).
     struct Attempt;
-    std::size_t read(const std::vector<DataSetId>& ids, bool only_changed);
+    std::size_t read(const std::vector<DataSetId>& ids, bool only_changed, const Progress& progress = {});
 
     Loader loader_;
     // A set read in the background is held when it is first asked for, also

@@ -768,9 +768,12 @@ core::Status Report::write(const std::string& path, const Progress& progress) {
         }
         d.painter = &painter;
         d.new_sheet();
+        // Once before the first page is laid out: the writer and its fonts
+        // are set up, the pages are still to come.
+        d.tell();
         for (Block& b : d.blocks) {
-            d.place(b);
             if (d.halted()) break;
+            d.place(b);
         }
         if (!d.halted()) {
             // What the last sheet holds, or the one empty page of an empty

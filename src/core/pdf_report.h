@@ -120,7 +120,8 @@ struct Table {
 };
 
 // Told how far the writing has got (rows and blocks laid out of all of
-// them), after each page; returning false stops it.
+// them), once before the first page and after each page; returning false
+// stops it.
 using Progress = core::Progress;
 
 class Report {

@@ -4,6 +4,8 @@
 // or abandoned export leaves no half-written workbook and the old file stays.
 #include "core/xlsx_writer.h"
 
+#include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <system_error>
 
@@ -110,15 +112,37 @@ lxw_format* Workbook::format(const CellStyle* style) {
     return fmt;
 }
 
-void Workbook::close() {
+bool Workbook::close(const Progress& packing) {
     check_open();
     lxw_workbook* book = book_;
     book_ = nullptr;  // workbook_close frees it, whatever it returns
     formats_.clear();
-    const lxw_error written = workbook_close(book);
+    lxw_error written = LXW_NO_ERROR;
+    bool stopped = false;
+    if (!packing) {
+        written = workbook_close(book);
+    } else {
+        // The library lays every sheet out and packs it in this one call,
+        // which tells nothing on its way. It runs beside, on a book no one
+        // else touches meanwhile; the count rises with the time it has
+        // taken, against what writing the cells took, and stays short of
+        // the end until the file is in place.
+        using clock = std::chrono::steady_clock;
+        const auto expected = std::max(clock::now() - started_, clock::duration(std::chrono::milliseconds(100)));
+        const auto began = clock::now();
+        written = run_telling([book] { return workbook_close(book); }, [&] {
+            const double share = std::chrono::duration<double>(clock::now() - began) / expected;
+            const auto done = static_cast<std::size_t>(static_cast<double>(PACK_UNITS) * std::min(share, 0.95));
+            if (!packing(done, PACK_UNITS)) stopped = true;
+        });
+    }
     if (written != LXW_NO_ERROR) {
         remove_partial(path_);
         check(written, ("cannot write " + path_).c_str());
+    }
+    if (stopped) {
+        remove_partial(path_);
+        return false;
     }
     std::error_code error;
     std::filesystem::rename(std::filesystem::path(partial_path(path_)), std::filesystem::path(path_), error);
@@ -126,6 +150,8 @@ void Workbook::close() {
         remove_partial(path_);
         throw XlsxError("cannot write " + path_ + ": " + error.message());
     }
+    report_progress(packing, PACK_UNITS, PACK_UNITS);
+    return true;
 }
 
 void Sheet::write_text(int row, int col, std::string_view text, const CellStyle* style) {

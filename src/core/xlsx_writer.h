@@ -5,6 +5,8 @@
 // close() has succeeded.
 #pragma once
 
+#include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -12,6 +14,8 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "core/progress.h"
 
 struct lxw_workbook;
 struct lxw_worksheet;
@@ -77,8 +81,14 @@ public:
 
     // Adds a sheet; the name is made acceptable to Excel first (see sheet_name).
     Sheet add_sheet(std::string_view name);
-    // Writes the file. Throws when it cannot; the workbook is finished either way.
-    void close();
+    // Writes the file. Throws when it cannot; the workbook is finished either
+    // way. Laying the sheets out and packing them takes about as long again
+    // as writing their cells: `packing`, when given, hears how far it has
+    // got (of PACK_UNITS) a few times a second, and last when the file is
+    // in place. A false answer before then leaves no file, and the old one
+    // as it was: close() then returns false.
+    static constexpr std::size_t PACK_UNITS = 1000;
+    bool close(const Progress& packing = {});
 
     // Excel's rules for sheet names: at most 31 characters, none of []:*?/\,
     // not empty, no apostrophe at either end. Offending characters become
@@ -92,6 +102,9 @@ private:
 
     std::string path_;
     lxw_workbook* book_ = nullptr;
+    // When the workbook was started: writing its cells is what packing
+    // them is expected to take again.
+    std::chrono::steady_clock::time_point started_ = std::chrono::steady_clock::now();
     std::vector<std::pair<CellStyle, lxw_format*>> formats_;
 };
 

@@ -319,6 +319,8 @@ core::Status write_cenovnik_workbook(const Json& cenovnik, const std::string& pa
             sheet.set_column_width(static_cast<int>(c), static_cast<int>(c), 18);
         }
         int row = 1;
+        // The items, then packing the file, counted as many again.
+        const std::size_t units = 2 * (cenovnik.is_array() ? cenovnik.size() : 0);
         if (cenovnik.is_array()) {
             for (const auto& item : cenovnik) {
                 if (!item.is_object()) continue;
@@ -328,13 +330,12 @@ core::Status write_cenovnik_workbook(const Json& cenovnik, const std::string& pa
                 }
                 ++row;
                 const auto written = static_cast<std::size_t>(row - 1);
-                if (written % core::PROGRESS_ROWS == 0 && !core::report_progress(progress, written, cenovnik.size()))
+                if (written % core::PROGRESS_ROWS == 0 && !core::report_progress(progress, written, units))
                     return core::export_canceled();  // the workbook goes unwritten
             }
         }
-        const auto items = static_cast<std::size_t>(row - 1);
-        if (!core::report_progress(progress, items, items)) return core::export_canceled();
-        book.close();
+        if (!core::report_progress(progress, units / 2, units)) return core::export_canceled();
+        if (!book.close(core::progress_part(progress, units / 2, units, units))) return core::export_canceled();
         std::cout << "[OK] Excel: " << path << ", " << (row - 1) << " rows, columns:";
         for (const auto& c : columns) std::cout << " " << c;
         std::cout << std::endl;

@@ -103,8 +103,10 @@ std::vector<std::string> export_columns(const Json& cenovnik);
 // then one row per item in list order; numbers as numbers, texts as texts,
 // an empty cell where an item lacks a field. Replaces any file at `path`.
 // Refused with `excel_file_not_written` {file, e}. `progress` hears the items
-// written every few hundred; a false answer stops the export with no file
-// written (refused with "izvoz_otkazan") and the older file as it was.
+// written every few hundred and then the packing of the file, counted as
+// many again (of twice the items), last when the file is in place; a false
+// answer stops the export with no file written (refused with
+// "izvoz_otkazan") and the older file as it was.
 core::Status write_cenovnik_workbook(const Json& cenovnik, const std::string& path,
                                      const core::Progress& progress = {});
 

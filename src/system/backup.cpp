@@ -43,7 +43,17 @@ constexpr int COPY_PAGES_PER_STEP = 4096;
 // Where the database copy ends within a backup to ZIP: compressing it takes
 // most of the time.
 constexpr std::size_t ZIP_COPY_SHARE = 250;
+// Where the database copy with its check, and then the data-set files, end
+// within a local backup.
+constexpr std::size_t LOCAL_COPY_SHARE = 900;
+constexpr std::size_t LOCAL_FILES_END = 980;
 constexpr auto BACKUP_BUSY_WAIT = std::chrono::milliseconds(100);
+// What a copy stopped through its progress says.
+constexpr const char* CANCELED = "canceled";
+// Pages read between two reports of a long statement (1 MB of 4 KB pages).
+constexpr std::size_t PAGES_PER_REPORT = 256;
+// Instructions of a statement between two looks at the pages read.
+constexpr int INSTRUCTIONS_PER_LOOK = 2000;
 
 std::string tr(std::string_view key, std::string_view english) { return lookup_text(key, english); }
 
@@ -110,6 +120,55 @@ std::string izracunaj_velicinu_backup(const QString& dir) {
     return size ? size_text(*size) : std::string("N/A");
 }
 
+PagesRead::PagesRead(sqlite3* db, std::size_t pages, core::Progress progress)
+    : db_(db), pages_(std::max<std::size_t>(pages, 1)), progress_(std::move(progress)) {
+    if (!progress_ || !db_) return;
+    misses_at_start_ = read();
+    told_at_ = std::chrono::steady_clock::now();
+    sqlite3_progress_handler(db_, INSTRUCTIONS_PER_LOOK, &PagesRead::tick, this);
+}
+
+PagesRead::~PagesRead() {
+    if (progress_ && db_) sqlite3_progress_handler(db_, 0, nullptr, nullptr);
+}
+
+// Pages the connection had to read from its files: each a miss of its cache.
+std::size_t PagesRead::read() const {
+    int misses = 0;
+    int highest = 0;
+    sqlite3_db_status(db_, SQLITE_DBSTATUS_CACHE_MISS, &misses, &highest, 0);
+    return static_cast<std::size_t>(std::max(misses, 0));
+}
+
+int PagesRead::tick(void* self) {
+    auto& told = *static_cast<PagesRead*>(self);
+    const std::size_t misses = told.read();
+    const std::size_t now_read = std::min(misses - std::min(misses, told.misses_at_start_), told.pages_);
+    const auto now = std::chrono::steady_clock::now();
+    if (now_read < told.told_ + PAGES_PER_REPORT && now - told.told_at_ < core::STILL_RUNNING_EVERY) return 0;
+    told.told_ = now_read;
+    told.told_at_ = now;
+    if (!told.progress_(now_read, told.pages_)) told.stopped_ = true;
+    return told.stopped_ ? 1 : 0;
+}
+
+void run_statements_beside(sqlite3* db, const core::Progress& progress, std::size_t done, std::size_t total,
+                           const std::function<void()>& work) {
+    if (!progress) return work();
+    bool interrupted = false;
+    core::run_telling(work, [&] {
+        if (!interrupted && !progress(done, total)) {
+            interrupted = true;
+            sqlite3_interrupt(db);
+        }
+    });
+}
+
+std::size_t database_pages(const QString& path) {
+    constexpr qint64 PAGE = 4096;
+    return static_cast<std::size_t>(std::max<qint64>(1, (QFileInfo(path).size() + PAGE - 1) / PAGE));
+}
+
 bool copy_database(const QString& source, const QString& target, std::string& error, bool* damaged,
                    const core::Progress& progress) {
     const QString partial = target + QStringLiteral(".part");
@@ -129,7 +188,7 @@ bool copy_database(const QString& source, const QString& target, std::string& er
                 if (rc == SQLITE_OK) {
                     const auto total = static_cast<std::size_t>(std::max(copy.getTotalPageCount(), 0));
                     const auto left = static_cast<std::size_t>(std::max(copy.getRemainingPageCount(), 0));
-                    if (progress && !progress(total - std::min(left, total), total)) throw std::runtime_error("canceled");
+                    if (progress && !progress(total - std::min(left, total), 2 * total)) throw std::runtime_error(CANCELED);
                     continue;
                 }
                 if (++retries > BACKUP_BUSY_RETRIES) throw std::runtime_error("database is busy");
@@ -138,14 +197,21 @@ bool copy_database(const QString& source, const QString& target, std::string& er
             // The pages keep the source's header: a live file in WAL mode
             // would give a copy that leaves "-wal" and "-shm" wherever it is read.
             to.exec("PRAGMA journal_mode=DELETE");
+            const auto pages = static_cast<std::size_t>(std::max(copy.getTotalPageCount(), 1));
+            if (progress && !progress(pages, 2 * pages)) throw std::runtime_error(CANCELED);
             std::string problem;
             try {
-                SQLite::Statement check(to, "PRAGMA quick_check");
-                if (!check.executeStep()) problem = "no answer";
-                else if (check.getColumn(0).getString() != "ok") problem = check.getColumn(0).getString();
+                // The check reads every page again, about as long as the copy.
+                run_statements_beside(to.getHandle(), progress, pages, 2 * pages, [&] {
+                    SQLite::Statement check(to, "PRAGMA quick_check");
+                    if (!check.executeStep()) problem = "no answer";
+                    else if (check.getColumn(0).getString() != "ok") problem = check.getColumn(0).getString();
+                });
             } catch (const SQLite::Exception& e) {
+                if ((e.getErrorCode() & 0xff) == SQLITE_INTERRUPT) throw std::runtime_error(CANCELED);
                 problem = e.what();  // a page too broken to walk
             }
+            if (problem.empty() && progress && !progress(2 * pages, 2 * pages)) throw std::runtime_error(CANCELED);
             if (!problem.empty()) {
                 if (damaged) *damaged = true;
                 throw std::runtime_error("quick_check: " + problem);
@@ -220,8 +286,13 @@ DatabaseCopy backup_baze_podataka(const QString& backup_dir_path, const Context&
         result.ishod = DatabaseCopy::Ishod::copied;
         result.file = dir.filePath(name);
     } catch (const std::exception& e) {
-        result.ishod = damaged ? DatabaseCopy::Ishod::damaged : DatabaseCopy::Ishod::failed;
         result.error = e.what();
+        if (result.error == CANCELED) {
+            // Stopped by the user: the caller says so, once.
+            result.ishod = DatabaseCopy::Ishod::canceled;
+            return result;
+        }
+        result.ishod = damaged ? DatabaseCopy::Ishod::damaged : DatabaseCopy::Ishod::failed;
         ctx.log("[ERROR] " + tr("database_backup_error", "Database backup error") + ": " + result.error);
     }
     return result;
@@ -254,20 +325,30 @@ LocalBackup kreiraj_backup(const Context& ctx) {
             if (!QDir().mkpath(dir)) throw std::runtime_error("cannot create folder " + to_std_string(dir));
             ctx.log("[FOLDER] Kreiran direktorijum: " + to_std_string(dir));
         }
-        const DatabaseCopy copy = backup_baze_podataka(dir, ctx);
+        // The database copy and its check, then the data-set files one by
+        // one, then the size and the information file; told at the end of
+        // each. The local backup is not stopped halfway: the answers are
+        // not heard.
+        Context copy_ctx = ctx;
+        copy_ctx.progress = progress_part(ctx.progress, 0, LOCAL_COPY_SHARE);
+        const DatabaseCopy copy = backup_baze_podataka(dir, copy_ctx);
+        const auto files_progress = progress_part(ctx.progress, LOCAL_COPY_SHARE, LOCAL_FILES_END);
+        core::report_progress(files_progress, 0, backup_list().size());
 
         Json names = Json::array();
-        for (const auto& name : backup_list()) {
-            names.push_back(std::string(name));
+        for (std::size_t i = 0; i < backup_list().size(); ++i) {
+            const std::string& name = backup_list()[i];
+            names.push_back(name);
             const QString file = to_qstring(name);
             if (QFileInfo(file).isFile()) {
                 QString error;
                 if (!ctx.fs->copy_file(file, QDir(dir).filePath(file), error)) throw std::runtime_error(to_std_string(error));
                 ++result.broj_fajlova;
-                ctx.log("[OK] Backup: " + std::string(name));
+                ctx.log("[OK] Backup: " + name);
             } else {
-                ctx.log("[WARNING] " + tr("file_not_exists", "File does not exist") + ": " + std::string(name));
+                ctx.log("[WARNING] " + tr("file_not_exists", "File does not exist") + ": " + name);
             }
+            core::report_progress(files_progress, i + 1, backup_list().size());
         }
 
         result.velicina = izracunaj_velicinu_backup(dir);
@@ -289,6 +370,7 @@ LocalBackup kreiraj_backup(const Context& ctx) {
         ctx.log("[OK] " + tr("backup_successfully_created", "Backup successfully created") + "! " +
                 std::to_string(result.broj_fajlova) + " fajlova");
         ctx.log("[DATA] " + tr("backup_size", "Backup size") + ": " + result.velicina);
+        core::report_progress(ctx.progress, PROGRESS_UNITS, PROGRESS_UNITS);
         result.ok = true;
     } catch (const std::exception& e) {
         result.ok = false;
@@ -299,11 +381,7 @@ LocalBackup kreiraj_backup(const Context& ctx) {
 }
 
 core::Progress progress_part(const core::Progress& whole, std::size_t from, std::size_t to) {
-    if (!whole) return {};
-    return [whole, from, to](std::size_t done, std::size_t total) {
-        const std::size_t at = total == 0 ? from : from + (to - from) * std::min(done, total) / total;
-        return whole(at, PROGRESS_UNITS);
-    };
+    return core::progress_part(whole, from, to, PROGRESS_UNITS);
 }
 
 namespace {
@@ -393,7 +471,8 @@ bool write_zip(const QString& folder, const QString& zip_path, std::string& erro
 FolderBackup backup_u_folder(const QString& folder, const Context& ctx) {
     FolderBackup result;
     try {
-        ctx.log("[REFRESH] Kreiranje backup-a u folder: " + to_std_string(folder));
+        ctx.log("[REFRESH] " + tr("kreiranje_backup_a_u_folder", "Creating the backup in the folder") + ": " +
+                to_std_string(folder));
         const QString stamp = to_qstring(file_time_stamp(ctx.clock->now()));
         const QString work = QDir(folder).filePath(to_qstring(FOLDER_BACKUP_PREFIX) + stamp);
         if (QFileInfo::exists(work)) throw std::runtime_error("folder already exists: " + to_std_string(work));
@@ -414,9 +493,9 @@ FolderBackup backup_u_folder(const QString& folder, const Context& ctx) {
         const auto canceled = [&] {
             QString ignored;
             ctx.fs->remove_tree(work, ignored);
+            // The page tells the user, once.
             result.canceled = true;
-            result.failure = plain_failure("canceled");
-            ctx.log("[WARNING] Backup ZIP otkazan");
+            result.failure = plain_failure(CANCELED);
             return result;
         };
         if (stopped) return canceled();
@@ -444,7 +523,8 @@ FolderBackup backup_u_folder(const QString& folder, const Context& ctx) {
         QString remove_error;
         if (!ctx.fs->remove_tree(work, remove_error)) throw std::runtime_error(to_std_string(remove_error));
 
-        ctx.log("[OK] Backup ZIP kreiran: " + to_std_string(zip_path));
+        ctx.log("[OK] " + tr("backup_zip_kreiran", "Backup ZIP created") + ": " + to_std_string(zip_path));
+        core::report_progress(ctx.progress, PROGRESS_UNITS, PROGRESS_UNITS);
         result.ok = true;
         result.zip_path = zip_path;
     } catch (const std::exception& e) {

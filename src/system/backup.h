@@ -5,7 +5,9 @@
 #pragma once
 
 #include <array>
+#include <chrono>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -16,6 +18,8 @@
 #include "core/data_sets.h"
 #include "core/progress.h"
 #include "system/backup_env.h"
+
+struct sqlite3;
 
 namespace vlx::system::backup {
 
@@ -62,18 +66,58 @@ struct Context {
     }
 };
 
+// While one lives, long statements on `db` tell `progress` how far they
+// have got: the pages read from the file (its attached files included)
+// since it was made, of the `pages` they are expected to read, each few
+// hundred pages, and at least every STILL_RUNNING_EVERY while the pages come
+// from the cache. A false answer interrupts the statement running
+// (SQLITE_INTERRUPT) and marks it stopped.
+class PagesRead {
+public:
+    PagesRead(sqlite3* db, std::size_t pages, core::Progress progress);
+    ~PagesRead();
+    PagesRead(const PagesRead&) = delete;
+    PagesRead& operator=(const PagesRead&) = delete;
+    bool stopped() const { return stopped_; }
+
+private:
+    static int tick(void* self);
+    std::size_t read() const;
+
+    sqlite3* db_;
+    std::size_t pages_;
+    core::Progress progress_;
+    std::size_t misses_at_start_ = 0;
+    std::size_t told_ = 0;
+    std::chrono::steady_clock::time_point told_at_;
+    bool stopped_ = false;
+};
+
+// Runs `work`, statements on `db` that tell nothing on their way (SQLite's
+// check of every page is one step of its own, so is the deletion of a large
+// table and a commit), on a thread of its own while this thread tells
+// `progress` `done` of `total` every STILL_RUNNING_EVERY. A false answer
+// interrupts them (SQLITE_INTERRUPT, which `work` then throws). Throws what
+// `work` threw. Nothing else may use `db` meanwhile.
+void run_statements_beside(sqlite3* db, const core::Progress& progress, std::size_t done, std::size_t total,
+                           const std::function<void()>& work);
+
+// Pages of a database file, from its size (4 KB pages); at least 1.
+std::size_t database_pages(const QString& path);
+
 // Copies the SQLite file at `source` into `target` through SQLite's online
 // backup API, so the copy is consistent while another connection writes.
 // The copy is left in rollback-journal mode and appears under its name only
 // once it passes SQLite's quick check; a copy that fails it is removed and
 // `damaged` set, since the pages came from the live file as they are.
-// `progress` hears the pages copied of the file's pages; a false answer
-// stops the copy, which then leaves no file.
+// `progress` hears the pages copied and then the pages the check read,
+// of twice the file's pages; a false answer stops the copy, which then
+// leaves no file.
 bool copy_database(const QString& source, const QString& target, std::string& error, bool* damaged = nullptr,
                    const core::Progress& progress = {});
 
 struct DatabaseCopy {
-    enum class Ishod { copied, no_database, failed, damaged };
+    enum class Ishod { copied, no_database, failed, damaged, canceled };
     Ishod ishod = Ishod::no_database;
     QString file;       // the copy's path when copied
     std::string error;  // why, when failed

@@ -270,7 +270,7 @@ QString BackupTab::izracunaj_velicinu_backup(const QString& backup_dir) const {
 }
 
 void BackupTab::backup_u_folder() {
-    const QString folder = dialogs_->choose_folder(QStringLiteral("Izaberite folder za backup"));
+    const QString folder = dialogs_->choose_folder(prevod("izaberite_folder_za_backup"));
     if (folder.isEmpty()) return;
     if (!begin_operation("backup")) return;
     const backup::FolderBackup result = [&] {
@@ -330,6 +330,18 @@ void BackupTab::inicijalizuj_auto_backup() {
 
 void BackupTab::set_restore_lock_limit(std::chrono::milliseconds limit) { restore_lock_limit_ = limit; }
 
+void BackupTab::set_reporting_refresh(std::function<void(const core::Progress&)> refresh) {
+    reporting_refresh_ = std::move(refresh);
+}
+
+void BackupTab::refresh_after_restore(const core::Progress& progress) {
+    if (reporting_refresh_)
+        reporting_refresh_(progress);
+    else if (refresh_callback_)
+        refresh_callback_();
+    core::report_progress(progress, 1, 1);
+}
+
 restore::Options BackupTab::restore_options() const {
     restore::Options options;
     options.lock_limit = restore_lock_limit_;
@@ -344,6 +356,24 @@ restore::Options BackupTab::restore_options() const {
 }
 
 namespace {
+
+// Where the restore itself ends in its dialog: the window then reads every
+// restored set again and draws the page in view.
+constexpr std::size_t RESTORE_SHARE = 700;
+
+// What a restore brought back: the database copy and its records, then the
+// data-set files of the older form when any came back.
+QString restored_lines(const restore::Result& result) {
+    QString text = QStringLiteral("\n") +
+                   to_qstring(core::Failure{"restore_baza_vracena",
+                                            Json{{"file", to_std_string(result.restored_copy)}, {"rows", result.rows}},
+                                            "The database was brought back from {file}: {rows} records"}
+                                      .text());
+    if (result.count > 0)
+        text += QStringLiteral("\n") + QString::number(result.count) + QStringLiteral(" ") + prevod("fajlova") +
+                QStringLiteral(" ") + prevod("vraceno");
+    return text;
+}
 
 // The line that tells where a damaged database file was kept, when one was.
 QString damaged_kept_line(const restore::Result& result) {
@@ -371,14 +401,20 @@ void BackupTab::restore_iz_backup() {
     const restore::Result result = [&] {
         const vlx::ui::DisabledWhile off(button_named(frame_, "restore_iz_backup"));
         vlx::ui::WorkProgress progress(frame_, prevod("napredak_restore"), vlx::ui::WorkProgress::Cancel::never);
+        const core::Progress told = progress.callback();
         backup::Context ctx = context();
-        ctx.progress = progress.callback();
-        return vlx::ui::while_busy([&] { return restore::restore_iz_backup(ctx, restore_options()); });
+        ctx.progress = core::progress_part(told, 0, RESTORE_SHARE, backup::PROGRESS_UNITS);
+        return vlx::ui::while_busy([&] {
+            restore::Result restored = restore::restore_iz_backup(ctx, restore_options());
+            // The window is ready again when the dialog closes.
+            if (restored.ok)
+                refresh_after_restore(
+                        core::progress_part(told, RESTORE_SHARE, backup::PROGRESS_UNITS, backup::PROGRESS_UNITS));
+            return restored;
+        });
     }();
     if (result.ok) {
-        if (refresh_callback_) refresh_callback_();
-        QString text = prevod("restore_uspesno_zavrsen") + QStringLiteral("!\n") + QString::number(result.count) +
-                       QStringLiteral(" ") + prevod("fajlova") + QStringLiteral(" ") + prevod("vraceno");
+        QString text = prevod("restore_uspesno_zavrsen") + QStringLiteral("!") + restored_lines(result);
         if (result.note) text += QStringLiteral("\n") + to_qstring(result.note->text());
         text += damaged_kept_line(result);
         dialogs_->info(prevod("uspeh"), text);
@@ -401,15 +437,20 @@ void BackupTab::restore_iz_fajla() {
     const restore::Result result = [&] {
         const vlx::ui::DisabledWhile off(button_named(frame_, "restore_iz_fajla"));
         vlx::ui::WorkProgress progress(frame_, prevod("napredak_restore_zip"), vlx::ui::WorkProgress::Cancel::never);
+        const core::Progress told = progress.callback();
         backup::Context ctx = context();
-        ctx.progress = progress.callback();
-        return vlx::ui::while_busy([&] { return restore::restore_iz_fajla(zip, ctx, restore_options()); });
+        ctx.progress = core::progress_part(told, 0, RESTORE_SHARE, backup::PROGRESS_UNITS);
+        return vlx::ui::while_busy([&] {
+            restore::Result restored = restore::restore_iz_fajla(zip, ctx, restore_options());
+            if (restored.ok)
+                refresh_after_restore(
+                        core::progress_part(told, RESTORE_SHARE, backup::PROGRESS_UNITS, backup::PROGRESS_UNITS));
+            return restored;
+        });
     }();
     if (result.ok) {
-        if (refresh_callback_) refresh_callback_();
-        dialogs_->info(prevod("uspeh"), prevod("restore_iz_zip_uspesno_zavrsen") + QStringLiteral("!\n") +
-                                            QString::number(result.count) + QStringLiteral(" ") + prevod("fajlova") +
-                                            QStringLiteral(" ") + prevod("vraceno") + damaged_kept_line(result));
+        dialogs_->info(prevod("uspeh"), prevod("restore_iz_zip_uspesno_zavrsen") + QStringLiteral("!") +
+                                            restored_lines(result) + damaged_kept_line(result));
     } else {
         dialogs_->error(prevod("greska"),
                         prevod("greska_pri_restore_u_iz_zip") + QStringLiteral(":\n") + to_qstring(result.failure.text()));

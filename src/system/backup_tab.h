@@ -48,6 +48,10 @@ public:
     void set_dialog_runner(std::function<int(QDialog&)> runner);
     // How long a restore waits for another workstation's write lock.
     void set_restore_lock_limit(std::chrono::milliseconds limit);
+    // The main window's refresh that tells its progress: a restore reads
+    // every set again inside its own progress dialog. Without one, the
+    // refresh callback runs there.
+    void set_reporting_refresh(std::function<void(const core::Progress&)> refresh);
 
     QString title() const override;
     void create_tab(vlx::ui::Notebook* notebook) override;
@@ -120,9 +124,12 @@ private:
     // the reset can run it inside its own.
     DeleteOutcome obrisi_sve_podatke_bez_provere();
     restore::Options restore_options() const;
+    // The refresh after a restore, inside its dialog at `progress`.
+    void refresh_after_restore(const core::Progress& progress);
 
     QWidget* parent_;
     std::function<void()> refresh_callback_;
+    std::function<void(const core::Progress&)> reporting_refresh_;
     QWidget* frame_ = nullptr;
     QPlainTextEdit* status_text_ = nullptr;
     QCheckBox* auto_backup_var_ = nullptr;

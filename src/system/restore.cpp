@@ -8,6 +8,9 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
+#include <future>
+#include <optional>
 #include <set>
 #include <thread>
 
@@ -75,11 +78,63 @@ std::string joined(std::string_view schema, std::string_view table) {
     return std::string(schema) + "." + ident(table);
 }
 
+// Where the rows are in within their part of a restore's progress: the
+// commit writes them to the file after that.
+constexpr std::size_t ROWS_IN = 800;
+constexpr std::size_t ROWS_UNITS = 1000;
+
+// Inside the write transaction on `db`, with the copy attached: every live
+// row deleted, the copy's rows put in, every set's counter raised, and the
+// commit (`committing` raised before it). Gives the rows put in.
+std::size_t put_rows_back(SQLite::Database& db, const Options& options, std::atomic<bool>& committing) {
+    std::size_t rows_in = 0;
+    rows::create_tables_in_transaction(db);
+    const auto in_copy = tables_in(db, COPY_SCHEMA);
+    const bool copy_has_audit_log = in_copy.count(std::string(AUDIT_LOG)) > 0;
+    if (copy_has_audit_log) db.exec("CREATE TABLE IF NOT EXISTS main." + std::string(*reset_data::reset_layout_of(AUDIT_LOG)));
+    const bool live_has_audit_log = tables_in(db, "main").count(std::string(AUDIT_LOG)) > 0;
+
+    for (const auto table : DATA_SET_TABLES) db.exec("DELETE FROM " + joined("main", table));
+    if (live_has_audit_log) db.exec("DELETE FROM " + joined("main", AUDIT_LOG));
+    if (options.after_delete) options.after_delete();
+
+    // The store's own columns; extra columns of an upgraded table carry
+    // nothing the store reads and stay empty.
+    for (const auto table : DATA_SET_TABLES) {
+        if (!in_copy.count(std::string(table))) continue;
+        rows_in += static_cast<std::size_t>(
+                db.exec("INSERT INTO " + joined("main", table) +
+                        " (id, json, created_at, updated_at) SELECT id, json, coalesce(created_at, CURRENT_TIMESTAMP),"
+                        " coalesce(updated_at, CURRENT_TIMESTAMP) FROM " +
+                        joined(COPY_SCHEMA, table) + " ORDER BY id"));
+    }
+    if (copy_has_audit_log) {
+        std::string columns;
+        for (const auto column : AUDIT_LOG_COLUMNS) columns += (columns.empty() ? "" : ", ") + std::string(column);
+        db.exec("INSERT INTO " + joined("main", AUDIT_LOG) + " (" + columns + ") SELECT " + columns + " FROM " +
+                joined(COPY_SCHEMA, AUDIT_LOG) + " ORDER BY id");
+    }
+    // The rows came back with their own ids: every set's counter goes
+    // above both the live one and the copy's, so every workstation's
+    // next refresh reads the restored sets.
+    const bool copy_has_counters = in_copy.count(std::string(SET_WRITES_TABLE)) > 0;
+    for (const auto table : DATA_SET_TABLES) {
+        const std::int64_t live = rows::read_writes(db, table, "main");
+        const std::int64_t copied = copy_has_counters ? rows::read_writes(db, table, COPY_SCHEMA) : 0;
+        rows::raise_writes_above(db, table, std::max(live, copied));
+    }
+    committing = true;
+    db.exec("COMMIT");
+    return rows_in;
+}
+
 // Replaces every live row with the rows of the checked copy at `copy`, in
 // one write transaction on one connection. Table names come from our own
-// lists, never from the copy. Throws Refused when the lock is not had.
-void copy_rows_back(const QString& copy, const Options& options, const backup::Context& ctx,
-                    const core::Progress& progress) {
+// lists, never from the copy. Gives the rows put in. Throws Refused when
+// the lock is not had. `progress` hears the pages read of the live file
+// (whose rows go) and the copy, then the commit.
+std::size_t copy_rows_back(const QString& copy, const Options& options, const backup::Context& ctx,
+                           const core::Progress& progress) {
     const std::string live_path = get_config().get_database_path();
     int flags = SQLite::OPEN_READWRITE | SQLite::OPEN_URI;
     // A shared database that is not there is an unmounted share, never a
@@ -97,54 +152,36 @@ void copy_rows_back(const QString& copy, const Options& options, const backup::C
     db.exec("PRAGMA cache_size = -" + std::to_string(RESTORE_CACHE_KIB));
     if (!begin_write(db, options, ctx)) throw Refused{in_use()};
     db.setBusyTimeout(STORE_BUSY_TIMEOUT_MS);
+    // The statements run beside, on a thread of their own: the deletion of a
+    // large table is one step of SQLite's that tells nothing on its way, and
+    // so is the commit that writes every page. There they count the pages
+    // read; this thread tells the count meanwhile, and nothing else uses the
+    // connection until they end.
+    const std::size_t pages = backup::database_pages(to_qstring(live_path)) + backup::database_pages(copy);
+    std::atomic<std::size_t> pages_read{0};
+    std::atomic<bool> committing{false};
+    std::size_t rows_in = 0;
     try {
-        rows::create_tables_in_transaction(db);
-        const auto in_copy = tables_in(db, COPY_SCHEMA);
-        const bool copy_has_audit_log = in_copy.count(std::string(AUDIT_LOG)) > 0;
-        if (copy_has_audit_log) db.exec("CREATE TABLE IF NOT EXISTS main." + std::string(*reset_data::reset_layout_of(AUDIT_LOG)));
-        const bool live_has_audit_log = tables_in(db, "main").count(std::string(AUDIT_LOG)) > 0;
-
-        for (const auto table : DATA_SET_TABLES) db.exec("DELETE FROM " + joined("main", table));
-        if (live_has_audit_log) db.exec("DELETE FROM " + joined("main", AUDIT_LOG));
-        if (options.after_delete) options.after_delete();
-
-        // The store's own columns; extra columns of an upgraded table carry
-        // nothing the store reads and stay empty.
-        std::size_t copied_tables = 0;
-        for (const auto table : DATA_SET_TABLES) {
-            core::report_progress(progress, copied_tables++, DATA_SET_TABLES.size());
-            if (!in_copy.count(std::string(table))) continue;
-            db.exec("INSERT INTO " + joined("main", table) +
-                    " (id, json, created_at, updated_at) SELECT id, json, coalesce(created_at, CURRENT_TIMESTAMP),"
-                    " coalesce(updated_at, CURRENT_TIMESTAMP) FROM " +
-                    joined(COPY_SCHEMA, table) + " ORDER BY id");
-        }
-        core::report_progress(progress, copied_tables, DATA_SET_TABLES.size());
-        if (copy_has_audit_log) {
-            std::string columns;
-            for (const auto column : AUDIT_LOG_COLUMNS) columns += (columns.empty() ? "" : ", ") + std::string(column);
-            db.exec("INSERT INTO " + joined("main", AUDIT_LOG) + " (" + columns + ") SELECT " + columns + " FROM " +
-                    joined(COPY_SCHEMA, AUDIT_LOG) + " ORDER BY id");
-        }
-        // The rows came back with their own ids: every set's counter goes
-        // above both the live one and the copy's, so every workstation's
-        // next refresh reads the restored sets.
-        const bool copy_has_counters = in_copy.count(std::string(SET_WRITES_TABLE)) > 0;
-        for (const auto table : DATA_SET_TABLES) {
-            const std::int64_t live = rows::read_writes(db, table, "main");
-            const std::int64_t copied = copy_has_counters ? rows::read_writes(db, table, COPY_SCHEMA) : 0;
-            rows::raise_writes_above(db, table, std::max(live, copied));
-        }
-        db.exec("COMMIT");
+        const backup::PagesRead counted(db.getHandle(), pages, [&pages_read](std::size_t done, std::size_t) {
+            pages_read = done;
+            return true;
+        });
+        core::report_progress(progress, 0, ROWS_UNITS);
+        rows_in = core::run_telling([&] { return put_rows_back(db, options, committing); }, [&] {
+            core::report_progress(progress, committing ? ROWS_IN : ROWS_IN * pages_read / pages, ROWS_UNITS);
+        });
         core::drop_set_marks();
     } catch (...) {
         sqlite3_exec(db.getHandle(), "ROLLBACK", nullptr, nullptr, nullptr);
         throw;
     }
+    core::report_progress(progress, ROWS_UNITS, ROWS_UNITS);
+    return rows_in;
 }
 
 struct Restored {
     QString name;          // the copy brought back
+    std::size_t rows = 0;  // its records
     QStringList skipped;   // newer copies that failed the check
     QString kept_damaged;  // where the damaged live file was kept, when it was
 };
@@ -164,13 +201,19 @@ Restored restore_database(const QString& dir, bool from_zip, const backup::Conte
         throw Refused{no_copy_failure()};
     }
     if (from_zip) copies.resize(1);
+    // Whether the live file is damaged decides how the copy goes in; its
+    // check reads the whole live file, beside the check of the copy.
+    auto live_damaged = std::async(std::launch::async, [live = to_qstring(get_config().get_database_path())] {
+        return live_database_damaged(live);
+    });
     std::optional<Failure> first_failure;
     Restored restored;
     for (const QString& path : copies) {
         const QString name = QFileInfo(path).fileName();
         const ReadableCopy readable(path);
-        const auto failure =
-            readable.error.empty() ? check_readable(readable.path(), name, check_progress) : corrupt(name, readable.error);
+        std::size_t documents = 0;
+        const auto failure = readable.error.empty() ? check_readable(readable.path(), name, check_progress, &documents)
+                                                    : corrupt(name, readable.error);
         if (failure) {
             ctx.log("[WARNING] " + failure->text());
             if (!first_failure) first_failure = failure;
@@ -180,10 +223,15 @@ Restored restore_database(const QString& dir, bool from_zip, const backup::Conte
         const std::string error_line =
             from_zip ? "[ERROR] Greška pri restore-u baze podataka iz ZIP-a: " : "[ERROR] Greška pri restore-u baze podataka: ";
         try {
-            if (live_database_damaged(to_qstring(get_config().get_database_path())))
+            // The live file's check may still run.
+            while (live_damaged.wait_for(core::STILL_RUNNING_EVERY) != std::future_status::ready)
+                core::report_progress(copy_progress, 0, 1);
+            if (live_damaged.get()) {
                 restored.kept_damaged = replace_damaged_database(readable.path(), options, ctx);
-            else
-                copy_rows_back(readable.path(), options, ctx, copy_progress);
+                restored.rows = documents;
+            } else {
+                restored.rows = copy_rows_back(readable.path(), options, ctx, copy_progress);
+            }
         } catch (const Refused& refused) {
             ctx.log(error_line + refused.failure.text());
             throw;
@@ -244,6 +292,7 @@ Result restore_iz_backup(const backup::Context& ctx, const Options& options) {
         const QString dir = to_qstring(backup::BACKUP_DIR);
         const Restored restored = restore_database(dir, false, ctx, options);
         result.restored_copy = restored.name;
+        result.rows = restored.rows;
         result.kept_damaged = restored.kept_damaged;
         if (!restored.skipped.isEmpty())
             result.note = Failure{"restore_skipped_newer",
@@ -308,6 +357,7 @@ Result restore_iz_fajla(const QString& zip_path, const backup::Context& ctx, con
 
         const Restored restored = restore_database(temp, true, ctx, options);
         result.restored_copy = restored.name;
+        result.rows = restored.rows;
         result.kept_damaged = restored.kept_damaged;
 
         for (const QString& path : files) {

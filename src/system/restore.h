@@ -43,8 +43,8 @@ bool live_database_damaged(const QString& db_path);
 // nothing when there was none or it is gone, else why it stayed.
 std::optional<std::string> remove_leftover_temp_restore(FileOps& fs = real_file_ops());
 
-// Whether the file is a database copy of ours: it passes SQLite's integrity
-// check; it holds only the store's tables, `audit_log`, SQLite's own tables
+// Whether the file is a database copy of ours: it passes SQLite's quick
+// check of every page; it holds only the store's tables, `audit_log`, SQLite's own tables
 // and our "idx_" indexes, no trigger and no view; each store table has at
 // least id, json, created_at and updated_at (`audit_log` the columns of the
 // reset layout); every stored document reads as JSON. The failure names the
@@ -91,6 +91,7 @@ struct Result {
     bool ok = false;
     int count = 0;                // data-set files brought back
     QString restored_copy;        // file name of the database copy brought back
+    std::size_t rows = 0;         // the records it brought back
     QString kept_damaged;         // where the damaged live file was kept, when it was
     std::optional<Failure> note;  // said with the success: newer copies that were skipped
     Failure failure;

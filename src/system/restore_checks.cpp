@@ -25,8 +25,6 @@ namespace {
 // writes back.
 constexpr std::array<std::string_view, 4> STORE_COLUMNS = {"id", "json", "created_at", "updated_at"};
 constexpr std::array<std::string_view, 2> WRITE_COUNTER_COLUMNS = {"name", "writes"};
-// Documents checked between two progress reports.
-constexpr std::size_t PROGRESS_ROWS = 500;
 
 bool is_store_table(std::string_view name) {
     return std::find(DATA_SET_TABLES.begin(), DATA_SET_TABLES.end(), name) != DATA_SET_TABLES.end();
@@ -66,8 +64,8 @@ ReadableCopy::ReadableCopy(const QString& path) : path_(path) {
 namespace {
 
 // The first reason the database is not a copy of ours, or nothing.
-// `progress` hears the documents checked of all the store tables hold.
-std::optional<std::string> foreign_part(SQLite::Database& db, const core::Progress& progress) {
+// `documents` counts the stored documents checked.
+std::optional<std::string> foreign_part(SQLite::Database& db, std::size_t& documents) {
     std::set<std::string> tables;
     SQLite::Statement schema(db, "SELECT type, name, coalesce(sql, '') FROM sqlite_master ORDER BY rowid");
     while (schema.executeStep()) {
@@ -96,13 +94,11 @@ std::optional<std::string> foreign_part(SQLite::Database& db, const core::Progre
                 return "the table " + std::string(table) + " has no column " + std::string(column);
         return std::nullopt;
     };
-    std::size_t all_rows = 0;
     for (const auto table : DATA_SET_TABLES) {
         if (!tables.count(std::string(table))) continue;
         if (auto missing = lacks(table, STORE_COLUMNS)) return missing;
-        if (progress) all_rows += static_cast<std::size_t>(db.execAndGet("SELECT count(*) FROM " + ident(table)).getInt64());
     }
-    std::size_t checked = 0;
+    std::size_t& checked = documents;
     for (const auto table : DATA_SET_TABLES) {
         if (!tables.count(std::string(table))) continue;
         SQLite::Statement rows(db, "SELECT json FROM " + ident(table) + " ORDER BY id");
@@ -115,10 +111,9 @@ std::optional<std::string> foreign_part(SQLite::Database& db, const core::Progre
             const auto* bytes = static_cast<const char*>(column.getBlob());  // before its size, as SQLite asks
             const std::string_view text(bytes, static_cast<std::size_t>(column.size()));
             if (!is_stored_document(text)) return where() + " is not JSON";
-            if (++checked % PROGRESS_ROWS == 0) core::report_progress(progress, checked, all_rows);
+            ++checked;
         }
     }
-    core::report_progress(progress, checked, all_rows);
     if (tables.count(std::string(AUDIT_LOG)))
         if (auto missing = lacks(AUDIT_LOG, AUDIT_LOG_COLUMNS)) return missing;
     if (tables.count(std::string(SET_WRITES_TABLE)))
@@ -128,20 +123,32 @@ std::optional<std::string> foreign_part(SQLite::Database& db, const core::Progre
 
 }  // namespace
 
-std::optional<Failure> check_readable(const QString& path, const QString& name, const core::Progress& progress) {
+std::optional<Failure> check_readable(const QString& path, const QString& name, const core::Progress& progress,
+                                      std::size_t* documents) {
     try {
         SQLite::Database db(to_std_string(path), SQLite::OPEN_READONLY);
-        {
-            SQLite::Statement check(db, "PRAGMA integrity_check");
-            std::vector<std::string> problems;
+        const std::size_t pages = backup::database_pages(path);
+        std::vector<std::string> problems;
+        // The rows are read from the copy's tables alone, never through its
+        // indexes, so the quick check of every page is the check they need;
+        // a copy that takes the place of a damaged live file whole is
+        // checked in full there.
+        backup::run_statements_beside(db.getHandle(), progress, 0, 2 * pages, [&] {
+            SQLite::Statement check(db, "PRAGMA quick_check");
             while (check.executeStep()) problems.push_back(check.getColumn(0).getString());
-            if (problems != std::vector<std::string>{"ok"})
-                return corrupt(name, problems.empty() ? "no answer" : problems.front());
-        }
-        if (auto problem = foreign_part(db, progress)) return *problem == "no tables" ? corrupt(name, *problem) : not_ours(name, *problem);
+        });
+        if (problems != std::vector<std::string>{"ok"})
+            return corrupt(name, problems.empty() ? "no answer" : problems.front());
+        // The documents read the tables' pages again.
+        core::report_progress(progress, pages, 2 * pages);
+        const backup::PagesRead told(db.getHandle(), pages, core::progress_part(progress, pages, 2 * pages, 2 * pages));
+        std::size_t checked = 0;
+        if (auto problem = foreign_part(db, checked)) return *problem == "no tables" ? corrupt(name, *problem) : not_ours(name, *problem);
+        if (documents) *documents = checked;
     } catch (const std::exception& e) {
         return corrupt(name, e.what());
     }
+    core::report_progress(progress, 1, 1);
     return std::nullopt;
 }
 

@@ -43,9 +43,10 @@ void copy_pages(SQLite::Database& target, const std::string& source_name) {
     if (rc != SQLITE_DONE) throw std::runtime_error(sqlite3_errstr(rc));
 }
 
-// The first line of SQLite's quick check that is not "ok", or nothing.
-std::optional<std::string> quick_check_problem(SQLite::Database& db) {
-    SQLite::Statement check(db, "PRAGMA quick_check");
+// The first line of SQLite's check (`pragma`: quick_check or
+// integrity_check) that is not "ok", or nothing.
+std::optional<std::string> check_problem(SQLite::Database& db, const char* pragma = "quick_check") {
+    SQLite::Statement check(db, std::string("PRAGMA ") + pragma);
     while (check.executeStep())
         if (check.getColumn(0).getString() != "ok") return check.getColumn(0).getString();
     return std::nullopt;
@@ -115,7 +116,9 @@ QString replace_damaged_database(const QString& copy, const Options& options, co
         for (const auto table : DATA_SET_TABLES)
             rows::raise_writes_above(target, table, std::max(writes_or_zero(db, table), rows::read_writes(target, table)));
         target.exec("COMMIT");
-        if (const auto problem = quick_check_problem(target))
+        // The whole file takes the live one's place, its indexes too: the
+        // full check, beyond the pages the rows needed.
+        if (const auto problem = check_problem(target, "integrity_check"))
             throw refuse("the copy fails its check after it was written: " + *problem);
     } catch (const Refused&) {
         throw;
@@ -148,7 +151,7 @@ QString replace_damaged_database(const QString& copy, const Options& options, co
         }
         ctx.fs->remove_file(beside, error);
         // The pages are in: the kept bytes stay, whatever the check says.
-        if (const auto problem = quick_check_problem(db))
+        if (const auto problem = check_problem(db))
             throw Refused{replace_failed("the database fails its check after the restore: " + *problem)};
     }
     ctx.log("[WARNING] Oštećena baza podataka sačuvana kao: " + to_std_string(QFileInfo(kept).fileName()));

@@ -86,9 +86,11 @@ private:
 };
 
 // The checks of check_database_copy over a file that can be read as it is;
-// `name` is the backup's own file name. `progress` hears the documents
-// checked.
-std::optional<Failure> check_readable(const QString& path, const QString& name, const core::Progress& progress = {});
+// `name` is the backup's own file name. `progress` hears the pages read of
+// twice the file's (its check reads them all, the documents most again);
+// `documents`, when given, is set to the stored documents it checked.
+std::optional<Failure> check_readable(const QString& path, const QString& name, const core::Progress& progress = {},
+                                      std::size_t* documents = nullptr);
 
 // The copy as a read-only URI, so ATTACH can never write into it.
 std::string read_only_uri(const QString& path);

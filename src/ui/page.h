@@ -10,6 +10,8 @@
 
 #include <QString>
 
+#include "core/progress.h"
+
 class QWidget;
 
 namespace vlx::core {
@@ -40,6 +42,10 @@ struct PageContext {
     // draw what it shows when it is first selected instead (the main window;
     // a page made alone builds at once).
     bool build_when_shown = false;
+    // data_replaced for long work that shows its progress and counts the
+    // refresh in it (a restore, which every set moved with): `progress`
+    // hears the sets read and the pages drawn.
+    std::function<void(const core::Progress& progress)> data_replaced_reporting = {};
 };
 
 class Page {

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <limits>
 
+#include <QCoreApplication>
 #include <QProgressDialog>
 #include <QWidget>
 
@@ -11,6 +12,12 @@ namespace vlx::ui {
 namespace {
 
 constexpr int SHOW_AFTER_MS = 500;
+// Work that steps at least every STILL_RUNNING_EVERY has its dialog up
+// within half a second of its start: shown at the first step this late.
+constexpr auto SHOW_AT_STEP_AFTER_MS = SHOW_AFTER_MS - core::STILL_RUNNING_EVERY.count();
+// While the dialog is up the window handles its events (paints, the
+// dialog's cancel) at steps at least this far apart.
+constexpr int EVENTS_EVERY_MS = 40;
 
 std::function<void(QProgressDialog&)>& observer() {
     static std::function<void(QProgressDialog&)> hook;
@@ -26,7 +33,7 @@ int scaled(std::size_t value, std::size_t total) {
 
 }  // namespace
 
-WorkProgress::WorkProgress(QWidget* parent, const QString& title, Cancel cancel)
+WorkProgress::WorkProgress(QWidget* parent, const QString& title, Cancel cancel, Show show)
     // On the window, not the widget: the widget may be disabled while the
     // work runs, and the dialog's cancel must stay live.
     : dialog_(new QProgressDialog(parent ? parent->window() : nullptr)), cancellable_(cancel == Cancel::allowed) {
@@ -39,6 +46,8 @@ WorkProgress::WorkProgress(QWidget* parent, const QString& title, Cancel cancel)
     dialog_->setRange(0, 0);
     if (!cancellable_) dialog_->setCancelButton(nullptr);
     dialog_->setValue(0);
+    running_.start();
+    if (show == Show::at_once) show_now();
 }
 
 WorkProgress::~WorkProgress() {
@@ -54,12 +63,29 @@ core::Progress WorkProgress::callback() {
 
 bool WorkProgress::canceled() const { return cancellable_ && dialog_->wasCanceled(); }
 
+void WorkProgress::show_now() {
+    dialog_->show();
+    // Painted now: the window under it (a file dialog that just closed
+    // included) before the work's first step.
+    QCoreApplication::processEvents();
+    painted_.start();
+}
+
 bool WorkProgress::step(std::size_t done, std::size_t total) {
     if (canceled()) return false;
     const int maximum = scaled(total, total);
     if (dialog_->maximum() != maximum) dialog_->setMaximum(maximum);
-    // setValue keeps the window painted while the work runs on its thread.
     dialog_->setValue(std::min(scaled(done, total), maximum));
+    // Shown here rather than by the dialog's own guess of the time left,
+    // which keeps it hidden while a step repeats its count or the steps
+    // ahead are slower than those behind. Once up, every step keeps the
+    // window painted while the work runs on its thread.
+    if (!dialog_->isVisible()) {
+        if (running_.elapsed() >= SHOW_AT_STEP_AFTER_MS) show_now();
+    } else if (!painted_.isValid() || painted_.elapsed() >= EVENTS_EVERY_MS) {
+        QCoreApplication::processEvents();
+        painted_.start();
+    }
     if (observer()) observer()(*dialog_);
     return !canceled();
 }

@@ -1,11 +1,16 @@
-// The progress dialog of long work on the window's thread: it appears only
-// when the work really takes a while, keeps other clicks out of the window,
-// repaints it at every step and, for work that leaves nothing behind when it
-// stops (an export), offers to cancel.
+// The progress dialog of long work on the window's thread: it is up half a
+// second into the work for work that steps a few times a second (shown at
+// the first step a tenth of a second before; at once, for work whose first
+// step is known to be slow), keeps other clicks out of the
+// window, repaints it at every step and, for work that leaves nothing behind
+// when it stops (an export), offers to cancel. Once up, it stays until the
+// work is done.
 #pragma once
 
 #include <functional>
+#include <utility>
 
+#include <QElapsedTimer>
 #include <QPointer>
 #include <QString>
 
@@ -20,10 +25,14 @@ namespace vlx::ui {
 class WorkProgress {
 public:
     enum class Cancel { allowed, never };
+    // Work whose first step takes long before it can tell anything (the
+    // fonts and the layout of a PDF, the first read of a large set) shows
+    // its dialog before that step; other work once it has run for half a
+    // second.
+    enum class Show { after_half_a_second, at_once };
 
-    // `title` names the work ("Backup to ZIP"); the dialog shows once the work
-    // has run for half a second.
-    WorkProgress(QWidget* parent, const QString& title, Cancel cancel);
+    // `title` names the work ("Backup to ZIP").
+    WorkProgress(QWidget* parent, const QString& title, Cancel cancel, Show show = Show::after_half_a_second);
     ~WorkProgress();
     WorkProgress(const WorkProgress&) = delete;
     WorkProgress& operator=(const WorkProgress&) = delete;
@@ -40,9 +49,12 @@ public:
 
 private:
     bool step(std::size_t done, std::size_t total);
+    void show_now();
 
     QProgressDialog* dialog_;
     bool cancellable_;
+    QElapsedTimer running_;  // since the work began
+    QElapsedTimer painted_;  // since the window last handled its events
 };
 
 // Disables a widget (the button that started the work) while it lives, so
@@ -65,14 +77,21 @@ private:
 // box that tells the result comes after it. `canceled` tells whether the
 // user cancelled.
 template <class Work>
-decltype(auto) with_progress(QWidget* widget, const QString& title, WorkProgress::Cancel cancel, Work&& work,
-                             bool* canceled = nullptr) {
+decltype(auto) with_progress(QWidget* widget, const QString& title, WorkProgress::Cancel cancel,
+                             WorkProgress::Show show, Work&& work, bool* canceled = nullptr) {
     const DisabledWhile off(widget);
-    WorkProgress progress(widget, title, cancel);
+    WorkProgress progress(widget, title, cancel, show);
     const BusyCursor busy;
     auto result = work(progress.callback());
     if (canceled) *canceled = progress.canceled();
     return result;
+}
+
+template <class Work>
+decltype(auto) with_progress(QWidget* widget, const QString& title, WorkProgress::Cancel cancel, Work&& work,
+                             bool* canceled = nullptr) {
+    return with_progress(widget, title, cancel, WorkProgress::Show::after_half_a_second, std::forward<Work>(work),
+                         canceled);
 }
 
 }  // namespace vlx::ui

@@ -3,6 +3,9 @@
 // overview, and the settings sub-tab.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <vector>
+
 #include <QAbstractItemModelTester>
 #include <QComboBox>
 #include <QDate>
@@ -11,6 +14,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
+#include <QProgressDialog>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTableWidget>
@@ -23,11 +27,13 @@
 #include "accounting/ui/journal_view.h"
 #include "accounting/ui/settings_view.h"
 #include "core/utils_storage.h"
+#include "i18n/jezici.h"
 #include "support/accounting_store.h"
 #include "support/fake_dialogs.h"
 #include "support/workdir.h"
 #include "support/workstations.h"
 #include "ui/notebook.h"
+#include "ui/progress_dialog.h"
 
 using namespace vlx::accounting;
 using vlx::Json;
@@ -103,6 +109,50 @@ TEST_F(AccountingTabTest, BuildsUnlockedWithSevenSubTabsInOrder) {
     EXPECT_EQ(nb->tabText(5), "Import/Export");
     EXPECT_TRUE(logged("Sistem", "Enterprise Accounting interface unlocked and initialized"));
     EXPECT_TRUE(logged("Sistem", "All enterprise accounting tabs refreshed successfully"));
+}
+
+// Built out of view, the page reads its books when it is first shown, under
+// a dialog that is up before the reading and tells it and then the drawing
+// of the sub-tabs, to its end.
+TEST_F(AccountingTabTest, TheFirstOpeningTellsItsReadingAndDrawingToItsEnd) {
+    Json lines = Json::object();
+    for (int i = 0; i < 600; ++i) lines["T" + std::to_string(i)] = line("1000", 1.0 + i, 0.0);
+    store_.put(DataSetId::accounting_knjizenja, lines);
+    notebook_.addTab(new QWidget, QStringLiteral("Other"));  // the page the user is on
+    vlx::ui::PageContext context{&window_, nullptr, {}, {}};
+    context.build_when_shown = true;
+    tab_ = std::make_unique<AccountingTab>(context);
+    tab_->set_dialogs(&dialogs_);
+    tab_->create_tab(&notebook_);
+    ASSERT_EQ(tab_->journal(), nullptr) << "nothing read nor drawn out of view";
+
+    struct Step {
+        QString title;
+        int value = 0, maximum = 0;
+        bool drawn = false;
+        bool shown = false;
+    };
+    std::vector<Step> steps;
+    vlx::ui::WorkProgress::set_observer([&](QProgressDialog& dialog) {
+        steps.push_back(
+                {dialog.windowTitle(), dialog.value(), dialog.maximum(), tab_->journal() != nullptr, dialog.isVisible()});
+    });
+    notebook_.setCurrentWidget(tab_->page());
+    vlx::ui::WorkProgress::set_observer({});
+
+    ASSERT_NE(tab_->journal(), nullptr);
+    EXPECT_EQ(tab_->data().knjizenja_data.size(), 600u);
+    ASSERT_GE(steps.size(), 3u);
+    std::vector<int> values;
+    for (const Step& step : steps) {
+        EXPECT_EQ(step.title, vlx::i18n::prevod("napredak_otvaranje_racunovodstva"));
+        values.push_back(step.value);
+    }
+    EXPECT_TRUE(std::is_sorted(values.begin(), values.end()));
+    EXPECT_FALSE(steps.front().drawn) << "the reading is told before the drawing";
+    EXPECT_TRUE(steps.front().shown) << "the dialog is up before the books are read";
+    EXPECT_EQ(steps.back().value, steps.back().maximum);
+    EXPECT_TRUE(steps.back().drawn) << "the last step comes once the sub-tabs are drawn";
 }
 
 TEST_F(AccountingTabTest, WithoutPasswordAnyEntryOrNoneUnlocksAndCancelKeepsTheLock) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <vector>
 
 #include <QFile>
 #include <QFileInfo>
@@ -109,7 +110,7 @@ TEST_F(ImportExportViewTest, BackupClearAndRestoreGiveBackTheBooks) {
 
 // A long backup shows a dialog named after it that counts the entries
 // written; while it runs the sub-tab takes no second click, and its cancel
-// leaves no file and says nothing.
+// leaves no file and says so, once.
 TEST_F(ImportExportViewTest, TheBackupShowsItsProgressAndItsCancelLeavesNoFile) {
     Json lines = Json::object();
     for (int i = 0; i < 1200; ++i)
@@ -145,7 +146,43 @@ TEST_F(ImportExportViewTest, TheBackupShowsItsProgressAndItsCancelLeavesNoFile) 
     EXPECT_EQ(seen.steps, 1) << "the first step after the cancel stops the backup";
     EXPECT_TRUE(view_->isEnabled());
     EXPECT_FALSE(QFileInfo::exists(path("books.db")));
-    EXPECT_TRUE(dialogs_.shown.empty());
+    ASSERT_EQ(dialogs_.shown.size(), 1u);
+    EXPECT_EQ(dialogs_.shown.front().kind, "info");
+    EXPECT_EQ(dialogs_.shown.front().text, "The accounting backup was cancelled; no file was written");
+}
+
+// The PDF's writer, its fonts and the report's rows are set up before its
+// first page can tell anything: the dialog is up before that, with nothing
+// laid out yet, and steps on to the end. A cancel leaves no file and says
+// so, once.
+TEST_F(ImportExportViewTest, TheJournalPdfShowsItsDialogBeforeItsFirstPageAndSaysItsCancelOnce) {
+    struct Step {
+        bool shown = false;
+        int value = 0, maximum = 0;
+    };
+    std::vector<Step> steps;
+    vlx::ui::WorkProgress::set_observer([&](QProgressDialog& dialog) {
+        steps.push_back({dialog.isVisible(), dialog.value(), dialog.maximum()});
+    });
+    dialogs_.save_file_answers.push_back(path("journal.pdf"));
+    view_->export_knjizenja_pdf();
+    vlx::ui::WorkProgress::set_observer({});
+    ASSERT_EQ(dialogs_.count("error"), 0u) << dialogs_.shown.back().text.toStdString();
+    ASSERT_FALSE(steps.empty());
+    EXPECT_TRUE(steps.front().shown) << "up before anything was made or laid out";
+    EXPECT_EQ(steps.front().value, 0);
+    EXPECT_EQ(steps.back().value, steps.back().maximum);
+    EXPECT_TRUE(QFileInfo::exists(path("journal.pdf")));
+
+    dialogs_.shown.clear();
+    vlx::ui::WorkProgress::set_observer([](QProgressDialog& dialog) { dialog.cancel(); });
+    dialogs_.save_file_answers.push_back(path("stopped.pdf"));
+    view_->export_knjizenja_pdf();
+    vlx::ui::WorkProgress::set_observer({});
+    EXPECT_FALSE(QFileInfo::exists(path("stopped.pdf")));
+    ASSERT_EQ(dialogs_.shown.size(), 1u);
+    EXPECT_EQ(dialogs_.shown.front().kind, "info");
+    EXPECT_EQ(dialogs_.shown.front().text, "The export was cancelled; no file was written");
 }
 
 TEST_F(ImportExportViewTest, RefusedRestoreChangesNothingAndShowsTheError) {

@@ -2,7 +2,9 @@
 // cannot read, the export read back, the PDF read back as text, the template.
 #include "accounting/journal_workbook.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <vector>
 #include <regex>
 
 #include <QDir>
@@ -197,12 +199,21 @@ TEST_F(JournalWorkbookTest, ExportReportsItsLinesAndACancelLeavesNoFileAndTheOld
     for (int i = 0; i < 1200; ++i) lines["TXN_" + std::to_string(10000 + i)] = line("2024-01-05", "1000", i, 0);
     const std::string file = workdir_->file("journal.xlsx");
 
+    // The lines, then packing the file counted as many again: the last step
+    // comes once the file is in place.
     std::vector<std::pair<std::size_t, std::size_t>> seen;
+    bool file_at_last = false;
     ASSERT_TRUE(export_knjizenja_excel(lines, file, [&](std::size_t done, std::size_t total) {
                     seen.emplace_back(done, total);
+                    file_at_last = QFileInfo::exists(QString::fromStdString(file));
                     return true;
                 }).ok());
-    EXPECT_EQ(seen, (std::vector<std::pair<std::size_t, std::size_t>>{{500, 1200}, {1000, 1200}, {1200, 1200}}));
+    ASSERT_GE(seen.size(), 4u);
+    EXPECT_EQ(std::vector(seen.begin(), seen.begin() + 3),
+              (std::vector<std::pair<std::size_t, std::size_t>>{{500, 2400}, {1000, 2400}, {1200, 2400}}));
+    EXPECT_TRUE(std::is_sorted(seen.begin(), seen.end()));
+    EXPECT_EQ(seen.back(), (std::pair<std::size_t, std::size_t>{2400, 2400}));
+    EXPECT_TRUE(file_at_last);
     EXPECT_EQ(test::xlsx::WorkbookReader(file).last_row(0), 1200);
 
     workdir_->write("journal.xlsx", "the older export");
@@ -274,10 +285,15 @@ TEST_F(JournalWorkbookTest, LongJournalPdfHoldsEveryLineOnceOnAsManyPagesAsItNee
         journal["TXN_" + std::to_string(i)] = l;
     }
     const std::string file = workdir_->file("journal.pdf");
-    std::size_t last_done = 0, calls = 0;
-    ASSERT_TRUE(export_knjizenja_pdf(journal, file, [&](std::size_t done, std::size_t) {
+    std::size_t last_done = 0, layout_steps = 0;
+    std::vector<std::size_t> made;
+    ASSERT_TRUE(export_knjizenja_pdf(journal, file, [&](std::size_t done, std::size_t total) {
+        EXPECT_EQ(total, static_cast<std::size_t>(2 * LINES + 2));
+        if (done <= static_cast<std::size_t>(LINES) && layout_steps == 0)
+            made.push_back(done);
+        else
+            ++layout_steps;
         last_done = done;
-        ++calls;
         return true;
     }));
     const auto pdf = test::read_pdf_text(QString::fromStdString(file));
@@ -302,8 +318,12 @@ TEST_F(JournalWorkbookTest, LongJournalPdfHoldsEveryLineOnceOnAsManyPagesAsItNee
     EXPECT_GT(per_page.back(), 0);
     EXPECT_EQ(per_page.size(), 1 + static_cast<std::size_t>((LINES - per_page[0] + full - 1) / full));
     EXPECT_THAT(pdf.pages.front(), HasSubstr("KNJIŽENJA"));
-    EXPECT_EQ(calls, pdf.pages.size()) << "told after every page";
-    EXPECT_EQ(last_done, static_cast<std::size_t>(LINES + 2)) << "the title, the title row and every line";
+    ASSERT_FALSE(made.empty());
+    EXPECT_EQ(made.front(), 0u) << "told before anything is made";
+    EXPECT_GE(made.size(), static_cast<std::size_t>(LINES) / core::PROGRESS_ROWS) << "the report's rows, as they are made";
+    EXPECT_EQ(layout_steps, pdf.pages.size()) << "told after every page";
+    EXPECT_EQ(last_done, static_cast<std::size_t>(2 * LINES + 2))
+        << "every line made, then the title, the title row and every line laid out";
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 // Start-up and the main window: the first start in an empty folder, the
 // page order, the refresh protocol, the exception guards and the theme choice.
+#include <algorithm>
 #include <cmath>
 #include <set>
 
@@ -8,6 +9,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QStatusBar>
 #include <QTableView>
@@ -43,7 +45,9 @@
 #include "support/workdir.h"
 #include "support/window_test.h"
 #include "support/workstations.h"
+#include "system/backup_tab.h"
 #include "ui/notebook.h"
+#include "ui/progress_dialog.h"
 #include "ui/theme.h"
 
 using vlx::Json;
@@ -481,6 +485,45 @@ TEST_F(MainWindowTest, AnActivityLogFailureDuringTheBuildShowsInTheStatusBarForF
     EXPECT_TRUE(shown.startsWith("Activity log entry not saved: Kupac (value without a JSON form")) << shown.toStdString();
     EXPECT_EQ(after_four, shown);
     EXPECT_TRUE(after_six.isEmpty()) << after_six.toStdString();
+}
+
+// A restore through the window: the window reads the restored sets again
+// inside the restore's dialog, whose last part its reading tells, and holds
+// them when the dialog closes.
+TEST_F(MainWindowTest, ARestoreReadsTheRestoredSetsAgainInsideItsDialog) {
+    using vlx::core::DataSetId;
+    const Json restored = Json::array({Json{{"naziv", "Alfa"}}});
+    ASSERT_TRUE(vlx::core::save_data(restored, "kupci"));
+    start([&](MainWindow& w) {
+        vlx::test::FakeDialogs dialogs;
+        answer_on_every_page(w, &dialogs);
+        auto* backup = dynamic_cast<vlx::system::BackupTab*>(w.page("backup_tab"));
+        ASSERT_NE(backup, nullptr);
+        backup->set_dialogs(&dialogs);
+        ui_select(w, "kupci_tab");
+        backup->kreiraj_backup();
+        ASSERT_TRUE(vlx::test::commit_set(w.sets(), DataSetId::kupci, Json::array({Json{{"naziv", "Beta"}}})));
+        ui_select(w, "backup_tab");
+
+        std::vector<int> values;
+        int maximum = 0;
+        vlx::ui::WorkProgress::set_observer([&](QProgressDialog& dialog) {
+            values.push_back(dialog.value());
+            maximum = dialog.maximum();
+        });
+        dialogs.yes_no_answers = {true};
+        backup->restore_iz_backup();
+        vlx::ui::WorkProgress::set_observer({});
+
+        ASSERT_EQ(dialogs.shown.back().kind, "info") << dialogs.shown.back().text.toStdString();
+        EXPECT_EQ(w.sets().get(DataSetId::kupci), restored) << "held when the dialog closed";
+        ASSERT_FALSE(values.empty());
+        EXPECT_TRUE(std::is_sorted(values.begin(), values.end()));
+        EXPECT_EQ(values.back(), maximum);
+        const auto reading = std::count_if(values.begin(), values.end(),
+                                           [&](int v) { return v > maximum * 7 / 10 && v < maximum; });
+        EXPECT_GE(reading, 1) << "the window's reading is told in the restore's dialog";
+    });
 }
 
 TEST_F(MainWindowTest, OneDataSetFailingLeavesTheOthersLoaded) {

@@ -2,9 +2,12 @@
 // refresh reads again after writes on this or another connection.
 #include "core/loaded_sets.h"
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <limits>
+#include <utility>
+#include <vector>
 
 #include <SQLiteCpp/SQLiteCpp.h>
 #include <gtest/gtest.h>
@@ -67,6 +70,31 @@ TEST_F(LoadedSetsTest, RefreshReadsOnlyWhatAnotherConnectionWrote) {
     ASSERT_TRUE(save_data(Json::array({Json{{"naziv", "C"}}}), "kupci"));
     EXPECT_EQ(sets.reload_changed(), 1u);
     EXPECT_EQ(sets.get(DataSetId::kupci)[0]["naziv"], "C");
+}
+
+// The reload of work that shows its progress (after a restore) reads what
+// the plain one reads, and tells the sets read from none to all.
+TEST_F(LoadedSetsTest, AReloadThatTellsItsProgressReadsWhatThePlainOneReads) {
+    LoadedSets sets;
+    sets.load();
+    std::vector<std::pair<std::size_t, std::size_t>> told;
+    const Progress recorder = [&](std::size_t done, std::size_t total) {
+        told.emplace_back(done, total);
+        return true;
+    };
+    EXPECT_EQ(sets.reload_changed(recorder), 0u);
+
+    exec_elsewhere(R"(INSERT INTO kupci (json) VALUES ('{"naziv": "Kupac A"}'))");
+    exec_elsewhere(R"(INSERT INTO cenovnik (json) VALUES ('{"naziv": "Kutija"}'))");
+    told.clear();
+    EXPECT_EQ(sets.reload_changed(recorder), 2u);
+    EXPECT_EQ(sets.get(DataSetId::kupci), Json::array({Json{{"naziv", "Kupac A"}}}));
+    EXPECT_EQ(sets.get(DataSetId::cenovnik), load_data("cenovnik"));
+    ASSERT_FALSE(told.empty());
+    EXPECT_EQ(told.front().first, 0u);
+    EXPECT_TRUE(std::is_sorted(told.begin(), told.end()));
+    EXPECT_EQ(told.back().first, told.back().second) << "every held set looked at";
+    EXPECT_EQ(sets.reload_changed(), 0u) << "what it read carries its mark";
 }
 
 TEST_F(LoadedSetsTest, DroppedMarksMakeEverySetReadAgain) {

@@ -95,9 +95,11 @@ TEST_F(PdfReportLengthTest, LongTableRunsPageByPageWithItsHeadingOnEveryPage) {
     EXPECT_THAT(pdf.pages.front(), HasSubstr("Long table"));
     EXPECT_THAT(pdf.pages[1], Not(HasSubstr("Long table")));
 
-    // Told after every page, counting up to all rows and blocks.
-    ASSERT_EQ(told.size(), pdf.pages.size());
+    // Told once before the first page, with nothing laid out, and after
+    // every page, counting up to all rows and blocks.
+    ASSERT_EQ(told.size(), 1 + pdf.pages.size());
     const std::size_t total = 2 + ROWS + 1;  // title, the table's rows (heading included), closing line
+    EXPECT_EQ(told.front().first, 0u);
     for (std::size_t i = 0; i < told.size(); ++i) {
         EXPECT_EQ(told[i].second, total);
         if (i > 0) {

@@ -2,6 +2,9 @@
 // (typed cells, styles, merges, widths), and failures surface as errors.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <vector>
+
 #include <QFile>
 
 #include "core/xlsx_writer.h"
@@ -116,4 +119,61 @@ TEST_F(XlsxWriterTest, FailuresThrowAndLeaveNoFile) {
     book.add_sheet("S").write_text(0, 0, "x");
     EXPECT_THROW(book.close(), XlsxError);
     EXPECT_THROW(book.add_sheet("after close"), XlsxError);
+}
+
+// Packing a large sheet is one long call of the library: the close tells
+// its progress all through it, a step at least every second, and last once
+// the file is in place. A stop asked for during it leaves no file and the
+// older one as it was.
+TEST_F(XlsxWriterTest, ClosingALargeSheetTellsItsPackingToItsEndAndAStopLeavesNoFile) {
+    using clock = std::chrono::steady_clock;
+    const std::string path = workdir_->file("large.xlsx");
+    const auto fill = [&](Workbook& book, int rows) {
+        Sheet sheet = book.add_sheet("Rows");
+        for (int r = 0; r < rows; ++r)
+            for (int c = 0; c < 4; ++c)
+                if (c % 2 == 0)
+                    sheet.write_text(r, c, "Knjiženje " + std::to_string(r * 4 + c));
+                else
+                    sheet.write_number(r, c, r * 1.25 + c);
+    };
+    struct Step {
+        clock::time_point at;
+        std::size_t done = 0, total = 0;
+        bool file_there = false;
+    };
+    std::vector<Step> steps;
+    bool closed = false;
+    clock::time_point began, ended;
+    {
+        Workbook book(path);
+        fill(book, 20000);
+        began = clock::now();
+        closed = book.close([&](std::size_t done, std::size_t total) {
+            steps.push_back({clock::now(), done, total, QFile::exists(QString::fromStdString(path))});
+            return true;
+        });
+        ended = clock::now();
+    }
+    ASSERT_TRUE(closed);
+    ASSERT_GE(steps.size(), 2u) << "told while it packs, not only at its end";
+    auto last = began;
+    for (const Step& step : steps) {
+        EXPECT_EQ(step.total, Workbook::PACK_UNITS);
+        EXPECT_LT(step.at - last, std::chrono::seconds(1));
+        last = step.at;
+    }
+    EXPECT_LT(ended - last, std::chrono::seconds(1));
+    EXPECT_EQ(steps.back().done, Workbook::PACK_UNITS);
+    EXPECT_TRUE(steps.back().file_there);
+    EXPECT_FALSE(steps.front().file_there);
+    EXPECT_LT(steps.front().done, Workbook::PACK_UNITS);
+    EXPECT_EQ(WorkbookReader(path).last_row(0), 19999);
+
+    workdir_->write("large.xlsx", "the older export");
+    Workbook stopped(path);
+    fill(stopped, 100);
+    EXPECT_FALSE(stopped.close([](std::size_t, std::size_t) { return false; }));
+    EXPECT_EQ(workdir_->read("large.xlsx"), "the older export");
+    EXPECT_FALSE(QFile::exists(QString::fromStdString(path + ".part")));
 }

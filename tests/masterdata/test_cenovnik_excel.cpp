@@ -6,7 +6,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
+#include <vector>
 
 #include <QFileInfo>
 #include <xlsxwriter.h>
@@ -305,13 +307,20 @@ TEST_F(CenovnikExcelTest, ExportReportsItsItemsAndAStopLeavesNoFileAndTheOlderOn
     Json list = Json::array();
     for (int i = 0; i < 1100; ++i) list.push_back(make_item(std::to_string(100000 + i), "Karton", 12.5));
     const std::string path = workdir_->file("izvoz.xlsx");
+    // The items, then packing the file counted as many again, to its end.
     std::vector<std::size_t> seen;
+    bool file_at_last = false;
     ASSERT_TRUE(write_cenovnik_workbook(list, path, [&](std::size_t done, std::size_t total) {
-                    EXPECT_EQ(total, 1100U);
+                    EXPECT_EQ(total, 2200U);
                     seen.push_back(done);
+                    file_at_last = QFileInfo::exists(QString::fromStdString(path));
                     return true;
                 }).ok());
-    EXPECT_EQ(seen, (std::vector<std::size_t>{500, 1000, 1100}));
+    ASSERT_GE(seen.size(), 4u);
+    EXPECT_EQ(std::vector(seen.begin(), seen.begin() + 3), (std::vector<std::size_t>{500, 1000, 1100}));
+    EXPECT_TRUE(std::is_sorted(seen.begin(), seen.end()));
+    EXPECT_EQ(seen.back(), 2200U);
+    EXPECT_TRUE(file_at_last);
 
     workdir_->write("izvoz.xlsx", "the older export");
     for (const std::size_t stop : {std::size_t{500}, std::size_t{1100}}) {

@@ -215,7 +215,7 @@ TEST_F(FolderBackupTest, WritesADeflatedArchiveOfTopLevelMembersWithTheirTimes) 
     const QString zip_path = QDir(target.path()).filePath("velmora_backup_20250314_093005.zip");
     EXPECT_EQ(result.zip_path, zip_path);
     EXPECT_FALSE(QFileInfo::exists(QDir(target.path()).filePath("velmora_backup_20250314_093005")));
-    EXPECT_TRUE(has_line("[OK] Backup ZIP kreiran: " + zip_path.toStdString()));
+    EXPECT_TRUE(has_line("[OK] Backup ZIP created: " + zip_path.toStdString()));
 
     int err = 0;
     zip_t* za = zip_open(zip_path.toLocal8Bit().constData(), ZIP_RDONLY | ZIP_CHECKCONS, &err);
@@ -312,6 +312,44 @@ TEST_F(FolderBackupTest, ProgressRisesToTheWholeAndAStopAtAnyStageLeavesNothingI
         EXPECT_TRUE(stopped.canceled);
         EXPECT_EQ(QDir(target.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList());
     }
+}
+
+// The local backup tells its progress through every step: the database
+// copy, the check that reads the copy again, the data-set files, and last
+// once the information file is written. A stop of the ZIP backup while its
+// copy is checked is a cancel, not a failure of the copy.
+TEST_F(BackupTest, LocalBackupProgressCoversTheCopyItsCheckAndTheFilesToItsEnd) {
+    make_large_database("velmora.db");
+    workdir_->write("cenovnik.json", "[]");
+    std::vector<std::size_t> seen;
+    bool info_written_at_last = false;
+    ctx.progress = [&](std::size_t done, std::size_t total) {
+        EXPECT_EQ(total, PROGRESS_UNITS);
+        seen.push_back(done);
+        info_written_at_last = QFileInfo::exists("data_backup/backup_info.json");
+        return true;
+    };
+    const LocalBackup whole = kreiraj_backup(ctx);
+    ASSERT_TRUE(whole.ok) << whole.failure.text();
+    EXPECT_TRUE(std::is_sorted(seen.begin(), seen.end()));
+    ASSERT_FALSE(seen.empty());
+    EXPECT_EQ(seen.back(), PROGRESS_UNITS);
+    EXPECT_TRUE(info_written_at_last);
+    // The copy takes the first half of its share, its check the second.
+    const auto told_at = [&](std::size_t at) { return std::find(seen.begin(), seen.end(), at) != seen.end(); };
+    EXPECT_TRUE(told_at(450)) << "the copy made";
+    EXPECT_TRUE(told_at(900)) << "the copy checked";
+    EXPECT_GE(std::count_if(seen.begin(), seen.end(), [](std::size_t d) { return d < 450; }), 1)
+        << "the copy tells how far it has got";
+
+    QTemporaryDir target;
+    lines.clear();
+    ctx.progress = [](std::size_t done, std::size_t) { return done <= 150; };  // within the check of the copy
+    const FolderBackup stopped = backup_u_folder(target.path(), ctx);
+    EXPECT_TRUE(stopped.canceled);
+    EXPECT_EQ(QDir(target.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList());
+    EXPECT_EQ(count_lines_starting("[ERROR]"), 0) << "a cancel is no error";
+    EXPECT_EQ(count_lines_starting("[WARNING]"), 0) << "the page says it, once";
 }
 
 TEST_F(BackupTest, InfoTextFromBackupInfoMarksMissingFieldsAndCopies) {

@@ -2,6 +2,12 @@
 // each backup, the automatic-backup controls, and that a timer shot during
 // an open backup never starts a second one inside it, and the shared-folder
 // panel's tags under the text cleaning.
+#include <algorithm>
+#include <chrono>
+#include <thread>
+#include <vector>
+
+#include <QApplication>
 #include <QCheckBox>
 #include <QDialog>
 #include <QLabel>
@@ -17,6 +23,7 @@
 #include "backup_fixtures.h"
 #include "system/backup_tab.h"
 #include "core/config_manager.h"
+#include "core/data_sets.h"
 #include "core/utils_storage.h"
 #include "support/fake_dialogs.h"
 #include "support/workdir.h"
@@ -34,6 +41,7 @@ namespace {
 class OpenBoxDialogs : public vlx::test::FakeDialogs {
 public:
     std::function<void()> while_info_open;
+    QString folder_title;  // of the last folder chooser
     void info(const QString& t, const QString& x) override {
         FakeDialogs::info(t, x);
         if (while_info_open) {
@@ -41,7 +49,64 @@ public:
             run();
         }
     }
+    QString choose_folder(const QString& title, const QString& start) override {
+        folder_title = title;
+        return FakeDialogs::choose_folder(title, start);
+    }
 };
+
+// Copies as a slow disk or a shared folder does: each takes a while.
+class SlowCopies : public FileOps {
+public:
+    bool copy_file(const QString& from, const QString& to, QString& error) override {
+        std::this_thread::sleep_for(std::chrono::milliseconds(120));
+        return FileOps::copy_file(from, to, error);
+    }
+};
+
+// What the progress dialog showed at each step, and when.
+struct DialogSteps {
+    struct Step {
+        std::chrono::steady_clock::time_point at;
+        bool shown = false;
+        int value = 0, maximum = 0;
+        bool info_written = false;  // "data_backup/backup_info.json" there
+    };
+    std::chrono::steady_clock::time_point began = std::chrono::steady_clock::now();
+    std::vector<Step> steps;
+
+    DialogSteps() {
+        vlx::ui::WorkProgress::set_observer([this](QProgressDialog& dialog) {
+            steps.push_back({std::chrono::steady_clock::now(), dialog.isVisible(), dialog.value(), dialog.maximum(),
+                             QFileInfo::exists("data_backup/backup_info.json")});
+        });
+    }
+    ~DialogSteps() { vlx::ui::WorkProgress::set_observer({}); }
+    // The longest stretch of the work without a step, to `ended`.
+    std::chrono::milliseconds longest_silence(std::chrono::steady_clock::time_point ended) const {
+        auto last = began;
+        std::chrono::steady_clock::duration longest{};
+        for (const Step& step : steps) {
+            longest = std::max(longest, step.at - last);
+            last = step.at;
+        }
+        longest = std::max(longest, ended - last);
+        return std::chrono::duration_cast<std::chrono::milliseconds>(longest);
+    }
+    bool ever_shown() const {
+        return std::any_of(steps.begin(), steps.end(), [](const Step& s) { return s.shown; });
+    }
+};
+
+// The records of the store's tables in a database file.
+long long stored_rows(const std::string& path) {
+    SQLite::Database db(path, SQLite::OPEN_READONLY);
+    long long rows = 0;
+    for (const auto table : vlx::core::DATA_SET_TABLES)
+        if (db.tableExists(std::string(table)))
+            rows += db.execAndGet("SELECT count(*) FROM \"" + std::string(table) + "\"").getInt64();
+    return rows;
+}
 
 class BackupTabTest : public vlx::test::WorkdirTest {
 protected:
@@ -118,6 +183,31 @@ TEST_F(BackupTabTest, CreateBackupEndsWithTheSuccessBoxOnlyWhenTheDatabaseWasCop
     EXPECT_EQ(dialogs.count("info"), 1u);
 }
 
+// A local backup that takes longer than half a second (its copies go to a
+// slow disk) has its dialog up while it runs and tells each step of it, the
+// last one once everything is written.
+TEST_F(BackupTabTest, ALocalBackupThatTakesAWhileShowsItsProgressToItsEnd) {
+    vlx::test::make_database("velmora.db", {"row"});
+    for (const char* name : {"cenovnik.json", "zalihe.json", "gotovi_proizvodi.json", "otpremnice.json", "fakture.json",
+                             "finansije.json", "kupci.json", "bom.json"})
+        workdir_->write(name, "[]");
+    build();
+    SlowCopies slow;
+    tab->set_file_ops(&slow);
+    DialogSteps seen;
+    button("kreiraj_backup")->click();
+    const auto ended = std::chrono::steady_clock::now();
+
+    ASSERT_EQ(dialogs.count("info"), 1u);
+    EXPECT_TRUE(dialogs.shown.back().text.startsWith("Backup successfully created!!\n8 Files"));
+    ASSERT_FALSE(seen.steps.empty());
+    EXPECT_TRUE(seen.ever_shown()) << "the dialog was up while the backup ran";
+    EXPECT_LT(seen.longest_silence(ended).count(), 500) << "a step at every file";
+    const auto& last = seen.steps.back();
+    EXPECT_EQ(last.value, last.maximum);
+    EXPECT_TRUE(last.info_written) << "the last step comes when everything is written";
+}
+
 TEST_F(BackupTabTest, CancelledFolderChooserWritesNothing) {
     build();
     const int before = static_cast<int>(log_lines().size());
@@ -146,8 +236,10 @@ TEST_F(BackupTabTest, AZipBackupShowsItsProgressAndItsCancelLeavesNoFile) {
         dialog.cancel();
     });
     dialogs.folder_answers.push_back(target.path());
+    const int before = static_cast<int>(log_lines().size());
     button("backup_u_folder")->click();
     vlx::ui::WorkProgress::set_observer({});
+    const QStringList said = log_lines().mid(before);
 
     EXPECT_EQ(seen.title, "Creating the ZIP backup");
     EXPECT_EQ(seen.modality, Qt::WindowModal);
@@ -157,8 +249,34 @@ TEST_F(BackupTabTest, AZipBackupShowsItsProgressAndItsCancelLeavesNoFile) {
     EXPECT_TRUE(button("backup_u_folder")->isEnabled());
     EXPECT_EQ(QDir(target.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList());
     EXPECT_TRUE(dialogs.shown.empty());
-    EXPECT_TRUE(log_lines().last().endsWith("The ZIP backup was cancelled; no file was left behind"))
-        << log_lines().last().toStdString();
+    // The start, then the cancel once, as a cancel and not as an error.
+    ASSERT_EQ(said.size(), 2) << said.join('\n').toStdString();
+    EXPECT_TRUE(said[0].contains("[REFRESH] Creating the backup in the folder: "));
+    EXPECT_TRUE(said[1].endsWith("[WARNING] The ZIP backup was cancelled; no file was left behind"))
+        << said[1].toStdString();
+}
+
+// The folder chooser, the status lines and the box of a ZIP backup in the
+// window's language: in the English window no Serbian text is left.
+TEST_F(BackupTabTest, AZipBackupSpeaksTheWindowsLanguage) {
+    vlx::test::make_database("velmora.db", {"row"});
+    build();
+    QTemporaryDir target;
+    dialogs.folder_answers.push_back(target.path());
+    const int before = static_cast<int>(log_lines().size());
+    button("backup_u_folder")->click();
+    const QStringList said = log_lines().mid(before);
+
+    EXPECT_EQ(dialogs.folder_title, "Choose a folder for the backup");
+    ASSERT_EQ(dialogs.count("info"), 1u);
+    EXPECT_TRUE(dialogs.shown.back().text.startsWith("Backup ZIP created!\nLocation: " + target.path()))
+        << dialogs.shown.back().text.toStdString();
+    ASSERT_FALSE(said.isEmpty());
+    EXPECT_TRUE(said.first().contains("[REFRESH] Creating the backup in the folder: " + target.path()))
+        << said.first().toStdString();
+    EXPECT_TRUE(said.last().contains("[OK] Backup ZIP created: " + target.path())) << said.last().toStdString();
+    for (const QString& line : said)
+        EXPECT_FALSE(line.contains("kreiran") || line.contains("Kreiranje")) << line.toStdString();
 }
 
 TEST_F(BackupTabTest, CheckBoxRefusesABadIntervalAndStartsTheCycleWithAGoodOne) {
@@ -272,7 +390,12 @@ TEST_F(BackupTabTest, RestoreFromTheBackupFolderBringsTheRowsBackAndRefreshesThe
     EXPECT_EQ(load_data("kupci"), before);
     EXPECT_EQ(refreshes, 1);
     EXPECT_EQ(dialogs.shown.back().kind, "info");
-    EXPECT_EQ(dialogs.shown.back().text, "Restore successfully completed!\n0 Files Returned");
+    // What came back: the database copy with its records; no data-set file
+    // of the older form came back, and none is counted.
+    const QString copy = QDir("data_backup").entryList({"tarvid_pro_backup_*.db"}, QDir::Files).value(0);
+    EXPECT_EQ(dialogs.shown.back().text, "Restore successfully completed!\nThe database was brought back from " + copy +
+                                                 ": " + QString::number(stored_rows("velmora.db")) + " records");
+    EXPECT_GT(stored_rows("velmora.db"), 0);
 
     // A damaged newer copy is passed over, and the box says so.
     workdir_->write("data_backup/tarvid_pro_backup_20991231_000000.db", std::string(4096, 'x'));
@@ -281,9 +404,71 @@ TEST_F(BackupTabTest, RestoreFromTheBackupFolderBringsTheRowsBackAndRefreshesThe
     button("restore_iz_backup")->click();
     EXPECT_EQ(load_data("kupci"), before);
     ASSERT_EQ(dialogs.shown.back().kind, "info");
-    EXPECT_TRUE(dialogs.shown.back().text.startsWith("Restore successfully completed!\n0 Files Returned\nRestored from "));
+    EXPECT_TRUE(dialogs.shown.back().text.contains("records\nRestored from ")) << dialogs.shown.back().text.toStdString();
     EXPECT_TRUE(dialogs.shown.back().text.endsWith("skipped: tarvid_pro_backup_20991231_000000.db"))
         << dialogs.shown.back().text.toStdString();
+}
+
+// A restore from an archive says what it brought back, with the data-set
+// files it held.
+TEST_F(BackupTabTest, ARestoreFromAnArchiveSaysWhatItBroughtBack) {
+    const Json before = Json::array({{{"naziv", "Alfa"}}});
+    ASSERT_TRUE(save_data(before, "kupci"));
+    workdir_->write("kupci.json", "[]");
+    build();
+    QTemporaryDir target;
+    dialogs.folder_answers.push_back(target.path());
+    button("backup_u_folder")->click();
+    const QString zip = QDir(target.path()).entryList({"*.zip"}, QDir::Files).value(0);
+    ASSERT_FALSE(zip.isEmpty());
+    ASSERT_TRUE(save_data(Json::array({{{"naziv", "Beta"}}}), "kupci"));
+
+    dialogs.open_file_answers = {QDir(target.path()).filePath(zip)};
+    dialogs.yes_no_answers = {true};
+    button("restore_iz_fajla")->click();
+    EXPECT_EQ(load_data("kupci"), before);
+    ASSERT_EQ(dialogs.shown.back().kind, "info");
+    const QString text = dialogs.shown.back().text;
+    EXPECT_TRUE(text.startsWith("Restore from ZIP successfully completed!\nThe database was brought back from "
+                                "tarvid_pro_backup_"))
+        << text.toStdString();
+    EXPECT_TRUE(text.endsWith(": " + QString::number(stored_rows("velmora.db")) + " records\n1 Files Returned"))
+        << text.toStdString();
+}
+
+// The window reads every restored set again inside the restore's dialog,
+// which steps on to the end: it closes when the window is ready again.
+TEST_F(BackupTabTest, TheRestoresDialogStaysWhileTheWindowReadsTheRestoredSetsAgain) {
+    ASSERT_TRUE(save_data(Json::array({{{"naziv", "Alfa"}}}), "kupci"));
+    build();
+    button("kreiraj_backup")->click();
+    bool dialog_up_while_reading = false;
+    tab->set_reporting_refresh([&](const vlx::core::Progress& progress) {
+        dialog_up_while_reading = false;
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (qobject_cast<QProgressDialog*>(top)) dialog_up_while_reading = true;
+        for (std::size_t set = 0; set <= 4; ++set) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(150));  // a large set read again
+            progress(set, 4);
+        }
+    });
+    DialogSteps seen;
+    dialogs.yes_no_answers = {true};
+    button("restore_iz_backup")->click();
+    const auto ended = std::chrono::steady_clock::now();
+
+    ASSERT_EQ(dialogs.shown.back().kind, "info") << dialogs.shown.back().text.toStdString();
+    EXPECT_TRUE(dialog_up_while_reading);
+    EXPECT_EQ(refreshes, 0) << "the refresh that tells its progress ran instead";
+    ASSERT_GE(seen.steps.size(), 5u);
+    // The reading's steps are the last part of the dialog's.
+    std::vector<int> values;
+    for (const auto& step : seen.steps) values.push_back(step.value);
+    EXPECT_TRUE(std::is_sorted(values.begin(), values.end()));
+    EXPECT_EQ(seen.steps.back().value, seen.steps.back().maximum);
+    EXPECT_LT(seen.steps[seen.steps.size() - 5].value, seen.steps.back().maximum);
+    EXPECT_TRUE(seen.ever_shown());
+    EXPECT_LT(seen.longest_silence(ended).count(), 1000);
 }
 
 // While another workstation holds the write lock the page keeps its event

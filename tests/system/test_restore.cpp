@@ -6,6 +6,10 @@
 #include <unistd.h>
 #endif
 
+#include <algorithm>
+#include <chrono>
+#include <vector>
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -73,11 +77,48 @@ TEST_F(RestoreTest, FolderRoundTripBringsBackExactlyTheBackedUpRows) {
     ASSERT_TRUE(count.executeStep());
     EXPECT_EQ(count.getColumn(0).getInt(), 2);
     EXPECT_EQ(result.count, 1);
+    EXPECT_EQ(result.rows, 2u) << "the records it brought back";
     EXPECT_FALSE(result.note.has_value());
     EXPECT_EQ(workdir_->read("kupci.json"), "[\"file form\"]");
     EXPECT_EQ(workdir_->read("logovi.json"), "[]");  // not in the restore list
     EXPECT_TRUE(has_line("[OK] Restore završen! 1 fajlova"));
     EXPECT_TRUE(journal_files("data_backup").isEmpty());
+}
+
+// The check of the copy reads every page of it, and putting the rows back
+// reads the live file's and the copy's: both tell how far they have got, a
+// step within every second, and the progress rises to its end.
+TEST_F(RestoreTest, ARestoreTellsItsProgressThroughTheCheckAndTheRowsToItsEnd) {
+    Json many = Json::array();
+    for (int i = 0; i < 1000; ++i) many.push_back({{"naziv", "Kupac " + std::to_string(i) + std::string(4000, 'x')}});
+    ASSERT_TRUE(save_data(many, "kupci"));
+    ASSERT_TRUE(backup::kreiraj_backup(ctx).ok);
+    ASSERT_TRUE(save_data(customers({"Gama"}), "kupci"));
+
+    using clock = std::chrono::steady_clock;
+    std::vector<std::size_t> seen;
+    auto last_step = clock::now();
+    clock::duration longest_silence{};
+    ctx.progress = [&](std::size_t done, std::size_t total) {
+        EXPECT_EQ(total, backup::PROGRESS_UNITS);
+        seen.push_back(done);
+        longest_silence = std::max(longest_silence, clock::now() - last_step);
+        last_step = clock::now();
+        return true;
+    };
+    const Result result = restore_iz_backup(ctx);
+    longest_silence = std::max(longest_silence, clock::now() - last_step);
+    ASSERT_TRUE(result.ok) << result.failure.text();
+    EXPECT_LT(longest_silence, std::chrono::seconds(1)) << "a step within every second, to the end";
+    EXPECT_EQ(result.rows, 1000u);
+    EXPECT_TRUE(std::is_sorted(seen.begin(), seen.end()));
+    ASSERT_FALSE(seen.empty());
+    EXPECT_EQ(seen.back(), backup::PROGRESS_UNITS);
+    const auto within = [&](std::size_t from, std::size_t to) {
+        return std::count_if(seen.begin(), seen.end(), [&](std::size_t d) { return d > from && d < to; });
+    };
+    EXPECT_GE(within(0, 500), 2) << "the check of the copy, its documents as they are read";
+    EXPECT_GE(std::count(seen.begin(), seen.end(), std::size_t{500}), 1) << "the rows start going back";
 }
 
 TEST_F(RestoreTest, ZipRoundTripWritesOnlyTheFilesOfTheRestoreList) {

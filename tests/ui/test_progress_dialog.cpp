@@ -1,7 +1,13 @@
 // The progress dialog of long work: a cancel is heard only where the work may
-// stop, counts past what the dialog holds still rise to its end, and the
-// widget that started the work is disabled while it runs and enabled after.
+// stop, counts past what the dialog holds still rise to its end, the dialog
+// is up half a second into the work however its steps count (or at once
+// when asked), and the widget that started the work is disabled while it
+// runs and enabled after.
+#include <chrono>
 #include <limits>
+#include <memory>
+#include <thread>
+#include <vector>
 
 #include <QApplication>
 #include <QProgressDialog>
@@ -38,6 +44,35 @@ TEST(WorkProgress, TotalsBeyondTheDialogsRangeStillReachItsEnd) {
     EXPECT_LT(progress.dialog().value(), progress.dialog().maximum());
     step(huge, huge);
     EXPECT_EQ(progress.dialog().value(), progress.dialog().maximum());
+}
+
+// Steps that repeat their count (work that cannot tell how far it has got)
+// or that came fast at first leave the dialog's own guess of the time left
+// short of half a second: it is up at the first step past it all the same.
+TEST(WorkProgress, TheDialogIsUpAtTheFirstStepPastHalfASecondHoweverTheStepsCount) {
+    struct Case {
+        const char* name;
+        std::size_t done_at_first, done_later, total;
+    };
+    const Case cases[] = {
+        {"the count repeats", 3, 3, 10},
+        {"no count at all", 0, 0, 0},
+        {"nearly done early, then slow", 9, 9, 10},
+    };
+    std::vector<std::unique_ptr<WorkProgress>> running;
+    for (const auto& c : cases) {
+        running.push_back(std::make_unique<WorkProgress>(nullptr, QStringLiteral("Packing"), WorkProgress::Cancel::never));
+        running.back()->callback()(c.done_at_first, c.total);
+        EXPECT_FALSE(running.back()->dialog().isVisible()) << c.name << ": work under half a second shows nothing";
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(550));
+    for (std::size_t i = 0; i < running.size(); ++i) {
+        running[i]->callback()(cases[i].done_later, cases[i].total);
+        EXPECT_TRUE(running[i]->dialog().isVisible()) << cases[i].name;
+    }
+
+    WorkProgress at_once(nullptr, QStringLiteral("Laying out"), WorkProgress::Cancel::allowed, WorkProgress::Show::at_once);
+    EXPECT_TRUE(at_once.dialog().isVisible()) << "up before the first step";
 }
 
 TEST(WithProgress, TheStartingButtonIsDisabledWhileTheWorkRunsAndTheCancelIsTold) {

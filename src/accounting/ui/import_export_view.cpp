@@ -102,6 +102,8 @@ void ImportExportView::failed(const char* key, const std::string& message) {
     tab_.dialogs().error(prevod("greska"), prevod(key) + QStringLiteral(": ") + to_qstring(message));
 }
 
+void ImportExportView::canceled_export() { tab_.dialogs().info(prevod("info"), prevod("izvoz_otkazan")); }
+
 void ImportExportView::redraw() {
     if (tab_.journal()) tab_.journal()->refresh_knjizenje();
     if (tab_.chart()) tab_.chart()->refresh_kontni_okvir();
@@ -136,7 +138,7 @@ void ImportExportView::export_knjizenja_excel() {
                 return accounting::export_knjizenja_excel(tab_.data().knjizenja_data, to_std_string(path), progress);
             },
             &canceled);
-    if (canceled && !written) return;  // nothing was written
+    if (canceled && !written) return canceled_export();
     if (!written) return failed("greska_pri_export_u", written.error().text());
     tab_.dialogs().info(prevod("uspeh"), prevod("enterprise_knjizenja_export_uspeh") + QStringLiteral(" ") + path);
 }
@@ -145,13 +147,16 @@ void ImportExportView::export_knjizenja_pdf() {
     const QString path = ask_save(prevod("save_journal_entries_pdf"), QStringLiteral(".pdf"), PDF_FILTER);
     if (path.isEmpty()) return;
     bool canceled = false;
+    // The writer's fonts and the report's rows are set up before the first
+    // page can tell anything: the dialog is up before them.
     const auto written = vlx::ui::with_progress(
             this, prevod("napredak_izvoz_dnevnika"), vlx::ui::WorkProgress::Cancel::allowed,
+            vlx::ui::WorkProgress::Show::at_once,
             [&](const core::Progress& progress) {
                 return accounting::export_knjizenja_pdf(tab_.data().knjizenja_data, to_std_string(path), progress);
             },
             &canceled);
-    if (canceled && !written) return;  // nothing was written
+    if (canceled && !written) return canceled_export();
     if (!written) return failed("greska_pri_export_u", written.error().text());
     tab_.dialogs().info(prevod("uspeh"), prevod("knjizenja_export_uspeh") + QStringLiteral(" ") + path);
 }
@@ -187,7 +192,7 @@ void ImportExportView::export_kontni_excel() {
                 return accounting::export_kontni_excel(tab_.data().kontni_okvir_data, to_std_string(path), progress);
             },
             &canceled);
-    if (canceled && !written) return;  // nothing was written
+    if (canceled && !written) return canceled_export();
     if (!written) return failed("greska_pri_export_u", written.error().text());
     tab_.dialogs().info(prevod("uspeh"), prevod("kontni_okvir_uspesno_exportovan") + QStringLiteral(": ") + path);
 }
@@ -204,7 +209,7 @@ void ImportExportView::export_kontni_pdf() {
                                                      QDateTime::currentDateTime(), progress);
             },
             &canceled);
-    if (canceled && !written) return;  // nothing was written
+    if (canceled && !written) return canceled_export();
     if (!written) {
         const std::string message = written.error().text();
         tab_.dialogs().error(prevod("greska"), prevod("greska_pri_exportu") + QStringLiteral(": ") +
@@ -238,7 +243,7 @@ void ImportExportView::export_bilansi_pdf() {
                                                      progress);
             },
             &canceled);
-    if (canceled && !written) return;  // nothing was written
+    if (canceled && !written) return canceled_export();
     if (!written) return failed("greska_pri_export_u_pdf", written.error().text());
     tab_.dialogs().info(prevod("uspeh"), prevod("bilansi_su_uspesno_exportovani") + QStringLiteral(": ") + file_name(path));
 }
@@ -255,7 +260,7 @@ void ImportExportView::create_accounting_backup() {
                                                             system::system_clock(), progress);
             },
             &canceled);
-    if (canceled && !made) return;  // nothing was written
+    if (canceled && !made) return tab_.dialogs().info(prevod("info"), prevod("backup_racunovodstva_otkazan"));
     if (!made) return failed("greska_pri_kreiranju_backup_a", made.error().text());
     tab_.dialogs().info(prevod("uspeh"), prevod("backup_uspesno_kreiran") + QStringLiteral(": ") + file_name(path));
 }
@@ -285,7 +290,7 @@ void ImportExportView::export_all_accounting_data() {
                 return accounting::export_all_accounting_data(tab_.data(), to_std_string(path), progress);
             },
             &canceled);
-    if (canceled && !written) return;  // nothing was written
+    if (canceled && !written) return canceled_export();
     if (!written) return failed("greska_pri_export_u", written.error().text());
     tab_.dialogs().info(prevod("uspeh"), prevod("svi_podaci_su_uspesno_exportovani") + QStringLiteral(": ") + file_name(path));
 }

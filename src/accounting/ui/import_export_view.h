@@ -46,6 +46,8 @@ private:
     QString ask_save(const QString& title, const QString& extension, const QString& filter);
     void redraw();
     void failed(const char* key, const std::string& message);
+    // An export the user cancelled wrote nothing: said once, as a cancel.
+    void canceled_export();
 
     AccountingTab& tab_;
     QTabWidget* inner_ = nullptr;
