@@ -5,12 +5,13 @@
 #include "finance/statistics.h"
 
 #include <algorithm>
-#include <iostream>
 #include <optional>
 #include <utility>
 
+#include "core/app_logger.h"
 #include "core/loaded_sets.h"
 #include "core/numbers.h"
+#include "core/text.h"
 #include "core/utils_storage.h"
 #include "production/work_orders.h"
 
@@ -56,7 +57,8 @@ Json zeroed(const Json& shape) {
 }
 
 void report_section_error(std::string_view name, const Failure& failure) {
-    std::cout << "[ERROR] statistics section " << name << ": " << failure.fallback << std::endl;
+    qCCritical(lcFinance).noquote().nospace()
+            << "statistics section " << core::to_qstring(name) << ": " << core::to_qstring(failure.fallback);
 }
 
 // Reads a figure or leaves the first failure in `failure`.

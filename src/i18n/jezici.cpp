@@ -157,7 +157,8 @@ DefinedTables load_defined_tables(const QString& root) {
         for (const auto& name : names) read_fragment(folder.filePath(name), code, table, origin, result.problems);
         result.tables.emplace(code, std::move(table));
     }
-    for (const auto& problem : result.problems) qCWarning(vlx_log).noquote() << "Translation table:" << QString::fromStdString(problem);
+    for (const auto& problem : result.problems)
+        qCWarning(lcI18n).noquote() << "Translation table:" << QString::fromStdString(problem);
     return result;
 }
 
@@ -292,7 +293,7 @@ void osvezi_jezik() {
     } catch (const std::exception& e) {
         // The slot stays empty and the next lookup tries again; the refresh
         // that asked for the rebuild goes on with its pages.
-        qCWarning(vlx_log).noquote() << "Translations could not be rebuilt:" << e.what();
+        qCWarning(lcI18n).noquote() << "Translations could not be rebuilt:" << e.what();
     }
 }
 
