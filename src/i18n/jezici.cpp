@@ -12,6 +12,7 @@
 #include <QFileInfo>
 
 #include "core/app_logger.h"
+#include "core/placeholders.h"
 #include "core/process_state.h"
 #include "core/text.h"
 #include "core/text_lookup.h"
@@ -226,7 +227,7 @@ std::string JezikSistem::get_text_with_params(std::string_view key, const Json& 
     }
     if (!text) return std::string(key);
     // A text that cannot be filled shows its key, never its raw fields.
-    return fill_fields(*text, params).value_or(std::string(key));
+    return core::fill_placeholders(*text, params).value_or(std::string(key));
 }
 
 void set_company_record_source(CompanyRecordSource source) {
