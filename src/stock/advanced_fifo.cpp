@@ -4,6 +4,7 @@
 #include <array>
 #include <climits>
 #include <cmath>
+#include <iostream>
 #include <numeric>
 
 #include <QDate>
@@ -254,12 +255,12 @@ double fifo_quantity(const std::vector<FIFOSeries>& lots) {
 
 AdvancedFIFO::AdvancedFIFO(Json* zalihe_data) : zalihe_(zalihe_data) {
     if (!zalihe_) {
-        qCWarning(lcStock) << "AdvancedFIFO: no stock map; no lots";
+        std::cout << "[WARNING] AdvancedFIFO: no stock map; no lots" << std::endl;
         return;
     }
     if (zalihe_->is_array()) return;
     if (!zalihe_->is_object()) {
-        qCWarning(lcStock) << "AdvancedFIFO: the stock map is no map; no lots";
+        std::cout << "[WARNING] AdvancedFIFO: the stock map is no map; no lots" << std::endl;
         return;
     }
     try {
