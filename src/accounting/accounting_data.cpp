@@ -9,6 +9,7 @@
 #include <QString>
 
 #include "accounting/accounting_fields.h"
+#include "core/app_logger.h"
 #include "core/text.h"
 #include "system/activity_log.h"
 
@@ -412,7 +413,9 @@ bool AccountingData::fix_kapital_in_settings() {
     });
     if (!changed) return false;
     std::cout << "[FIX] Updated KAPITAL to CAPITAL in settings" << std::endl;
-    if (!ran) std::cout << "[WARNING] KAPITAL fix not saved: " << save_failure_text(ran.error()) << std::endl;
+    if (!ran)
+        qCWarning(lcAccounting).noquote().nospace()
+                << "KAPITAL fix not saved: " << core::to_qstring(save_failure_text(ran.error()));
     return true;
 }
 

@@ -12,6 +12,7 @@
 #include "accounting/accounting_core.h"
 #include "accounting/accounting_fields.h"
 #include "accounting/accounting_numbers.h"
+#include "core/app_logger.h"
 #include "core/numbers.h"
 #include "core/text.h"
 #include "i18n/jezici.h"
@@ -79,7 +80,8 @@ AccountData get_account_data_from_chart(const Json& chart, std::string_view kont
                   << data.tip_izvestaja << std::endl;
         return data;
     } catch (const std::exception& e) {
-        std::cout << "[ERROR] Account data for " << konto << ": " << e.what() << std::endl;
+        qCCritical(lcAccounting).noquote().nospace()
+                << "Account data for " << core::to_qstring(konto) << ": " << e.what();
         return {};
     }
 }
@@ -92,7 +94,8 @@ std::pair<std::string, std::string> get_konto_mapping(AccountingStore& store, st
             if (entry) return {field_text(*entry, line::klasa), field_text(*entry, line::podklasa)};
         }
     } catch (const std::exception& e) {
-        std::cout << "[ERROR] get_konto_mapping(" << konto_broj << "): " << e.what() << std::endl;
+        qCCritical(lcAccounting).noquote().nospace()
+                << "get_konto_mapping(" << core::to_qstring(konto_broj) << "): " << e.what();
     }
     return {};
 }

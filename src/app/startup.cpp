@@ -174,8 +174,7 @@ void remove_leftover_restore_folder() {
         qCWarning(vlx_log).noquote() << QStringLiteral("The folder %1 left by an earlier restore could not be removed: %2")
                                             .arg(folder, core::to_qstring(*error));
     else
-        std::cout << "[INFO] Removed the folder " << system::restore::TEMP_RESTORE << " left by an earlier restore"
-                  << std::endl;
+        qCInfo(vlx_log).noquote() << QStringLiteral("Removed the folder %1 left by an earlier restore").arg(folder);
 }
 
 }  // namespace

@@ -7,6 +7,14 @@
 #include <QDateTime>
 
 Q_LOGGING_CATEGORY(vlx_log, "vlx", QtInfoMsg)
+Q_LOGGING_CATEGORY(lcCore, "vlx.core", QtInfoMsg)
+Q_LOGGING_CATEGORY(lcI18n, "vlx.i18n", QtInfoMsg)
+Q_LOGGING_CATEGORY(lcMasterdata, "vlx.masterdata", QtInfoMsg)
+Q_LOGGING_CATEGORY(lcStock, "vlx.stock", QtInfoMsg)
+Q_LOGGING_CATEGORY(lcProduction, "vlx.production", QtInfoMsg)
+Q_LOGGING_CATEGORY(lcDocuments, "vlx.documents", QtInfoMsg)
+Q_LOGGING_CATEGORY(lcFinance, "vlx.finance", QtInfoMsg)
+Q_LOGGING_CATEGORY(lcAccounting, "vlx.accounting", QtInfoMsg)
 
 namespace vlx::core {
 namespace {

@@ -10,6 +10,7 @@
 
 #include <QFile>
 
+#include "core/app_logger.h"
 #include "core/atomic_file.h"
 #include "core/process_state.h"
 #include "core/text.h"
@@ -190,15 +191,15 @@ bool ConfigManager::write_pending() {
         const QString aside = QString::fromStdString(config_file_ + ".unreadable");
         QFile::remove(aside);
         if (!QFile::rename(original, aside)) {
-            std::cout << "[WARNING] Unreadable " << config_file_ << " could not be kept aside; it is left as it is"
-                      << std::endl;
+            qCWarning(lcCore).noquote().nospace()
+                    << "Unreadable " << to_qstring(config_file_) << " could not be kept aside; it is left as it is";
             unreadable_not_kept_ = true;
             return false;
         }
         QFile::setPermissions(aside, OWNER_ONLY);
         outcome_.kept_as = aside.toStdString();
-        std::cout << "[WARNING] Unreadable " << config_file_ << " kept as " << outcome_.kept_as
-                  << "; default settings written" << std::endl;
+        qCWarning(lcCore).noquote().nospace() << "Unreadable " << to_qstring(config_file_) << " kept as "
+                                              << to_qstring(outcome_.kept_as) << "; default settings written";
     }
     return save_config();
 }

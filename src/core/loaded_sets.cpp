@@ -780,7 +780,7 @@ std::size_t LoadedSets::read(const std::vector<DataSetId>& ids, bool only_change
             reads = only_changed ? storage().read_changed(ids, known) : read_in_parallel(storage(), ids);
     } catch (const std::exception& e) {
         // The store itself could not be made (start-up refuses that earlier).
-        qCWarning(vlx_log).noquote() << "The store could not be opened: " + QString::fromUtf8(e.what());
+        qCWarning(lcCore).noquote() << "The store could not be opened: " + QString::fromUtf8(e.what());
         for (DataSetId id : ids) hold(id, empty_value(id), false, std::nullopt);
         return ids.size();
     }

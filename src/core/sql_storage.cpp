@@ -7,6 +7,8 @@
 
 #include <simdjson.h>
 
+#include "core/app_logger.h"
+
 namespace vlx::core {
 
 using namespace store_internal;
@@ -235,7 +237,7 @@ CommitOutcome stored_outcome(const std::string& path, int busy_timeout_ms, bool 
         tx.commit();
         return places - witness.place_before <= KEPT_COMMITS ? CommitOutcome::not_stored : CommitOutcome::unknown;
     } catch (const std::exception& e) {
-        std::cout << "[ERROR] SqlStorage.commit: the outcome could not be read: " << e.what() << std::endl;
+        qCCritical(lcCore).noquote().nospace() << "SqlStorage.commit: the outcome could not be read: " << e.what();
         return CommitOutcome::unknown;
     }
 }
@@ -355,7 +357,7 @@ CommitResult SqlStorage::commit(std::vector<SetWrite>& writes, const std::vector
             if (log_mark) connection_memory->keep_mark(table_name(DataSetId::logovi), *log_mark);
         }
     } catch (const std::exception& e) {
-        std::cout << "[ERROR] SqlStorage.commit: " << e.what() << std::endl;
+        qCCritical(lcCore).noquote().nospace() << "SqlStorage.commit: " << e.what();
         // The failed connection is closed by now (its lease ended with the
         // failure), so a rollback it could still make is made.
         const CommitOutcome outcome = witness ? stored_outcome(path_, busy_timeout_ms_, rollback_journal_, *witness)
@@ -367,7 +369,7 @@ CommitResult SqlStorage::commit(std::vector<SetWrite>& writes, const std::vector
             result.unconfirmed = outcome == CommitOutcome::unknown;
             return result;
         }
-        std::cout << "[INFO] SqlStorage.commit: the file holds the commit all the same" << std::endl;
+        qCInfo(lcCore) << "SqlStorage.commit: the file holds the commit all the same";
     }
     for (std::size_t i = 0; i < writes.size(); ++i) {
         if (!writes[i].removed_rows.empty()) {

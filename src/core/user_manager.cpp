@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QSysInfo>
 
+#include "core/app_logger.h"
 #include "core/atomic_file.h"
 
 #if defined(Q_OS_UNIX)
@@ -37,7 +38,8 @@ void UserManager::load_users() {
     const QString aside = QString::fromStdString(users_file_ + ".unreadable");
     QFile::remove(aside);
     if (QFile::rename(QString::fromStdString(users_file_), aside))
-        std::cout << "[WARNING] Unreadable " << users_file_ << " kept as " << aside.toStdString() << std::endl;
+        qCWarning(lcCore).noquote().nospace()
+                << "Unreadable " << QString::fromStdString(users_file_) << " kept as " << aside;
 }
 
 bool UserManager::save_users() {

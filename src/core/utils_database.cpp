@@ -15,6 +15,7 @@
 #include <QFileInfo>
 #include <SQLiteCpp/SQLiteCpp.h>
 
+#include "core/app_logger.h"
 #include "core/atomic_file.h"
 #include "core/config_manager.h"
 #include "core/process_state.h"
@@ -45,12 +46,12 @@ LayerState& state() {
         try {
             fresh->use_database = config.is_database_mode();
         } catch (const std::exception& e) {
-            std::cout << "[WARNING] use_database not readable, using JSON file mode: " << e.what() << std::endl;
+            qCWarning(lcCore).noquote().nospace() << "use_database not readable, using JSON file mode: " << e.what();
         }
         try {
             fresh->share_folder_mode = config.is_share_folder_mode();
         } catch (const std::exception& e) {
-            std::cout << "[WARNING] share_folder_mode not readable: " << e.what() << std::endl;
+            qCWarning(lcCore).noquote().nospace() << "share_folder_mode not readable: " << e.what();
         }
         layer = std::move(fresh);
     }

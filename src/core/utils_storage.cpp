@@ -7,6 +7,7 @@
 
 #include <simdjson.h>
 
+#include "core/app_logger.h"
 #include "core/config_manager.h"
 #include "core/process_state.h"
 
@@ -28,7 +29,7 @@ std::string configured_path() {
         std::string path = get_config().get_database_path();
         if (!path.empty()) return path;
     } catch (const std::exception& e) {
-        std::cout << "[WARNING] Database path not readable from configuration: " << e.what() << std::endl;
+        qCWarning(lcCore).noquote().nospace() << "Database path not readable from configuration: " << e.what();
     }
     return "velmora.db";
 }
@@ -37,7 +38,7 @@ bool configured_share_mode() {
     try {
         return get_config().is_share_folder_mode();
     } catch (const std::exception& e) {
-        std::cout << "[WARNING] Share folder mode not readable from configuration: " << e.what() << std::endl;
+        qCWarning(lcCore).noquote().nospace() << "Share folder mode not readable from configuration: " << e.what();
         return false;
     }
 }

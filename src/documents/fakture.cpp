@@ -6,6 +6,7 @@
 #include <cctype>
 #include <iostream>
 
+#include "core/app_logger.h"
 #include "core/form_text.h"
 #include "core/numbers.h"
 #include "core/text.h"
@@ -222,7 +223,7 @@ DocumentOutcome obrisi_fakturu(std::string_view broj, const Json& fakture) {
 }
 
 core::Failure invoices_not_read() {
-    std::cout << "[ERROR] fakture: the stored invoices could not be read" << std::endl;
+    qCCritical(lcDocuments) << "fakture: the stored invoices could not be read";
     return core::Failure{"profakture_nisu_procitane", Json::object(),
                          "The invoices could not be read; nothing was changed."};
 }

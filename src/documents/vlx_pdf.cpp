@@ -131,22 +131,25 @@ Json items_from_lines(const Json& stavke) {
     return items;
 }
 
-core::Status render_invoice_pdf(const Json& invoice, const Json& company, const std::string& out_file,
-                                std::string_view currency, const PdfLabels& labels, const PdfTheme& theme,
-                                const std::string& logo_path) {
-    const QColor primary(QString::fromStdString(theme.primary));
-    const QColor header_bg(QString::fromStdString(theme.header_bg));
-    r::TextStyle normal;
-    r::TextStyle small;
-    small.size_pt = 9.0;
+namespace {
 
-    // Rows of the items table first: a number that does not read refuses
-    // the document before anything is written.
+// The items table with the sums it adds up.
+struct ItemsTable {
+    r::Table table;
+    double subtotal = 0.0;
+    double vat_sum = 0.0;
+};
+
+// A number that does not read refuses the document before anything is
+// written, so the table is built first.
+core::Result<ItemsTable> items_table(const Json& invoice, std::string_view currency, const PdfLabels& labels,
+                                     const QColor& header_bg) {
     const Json empty_list = Json::array();
     const Json& items = invoice.is_object() && invoice.contains(pf::ITEMS) && invoice[std::string(pf::ITEMS)].is_array()
                                 ? invoice[std::string(pf::ITEMS)]
                                 : empty_list;
-    r::Table table;
+    ItemsTable out;
+    r::Table& table = out.table;
     table.widths_mm = {40, 60, 15, 20, 20, 15, 25};
     table.placement = r::Align::center;
     table.heading_rows = 1;
@@ -165,8 +168,6 @@ core::Status render_invoice_pdf(const Json& invoice, const Json& company, const 
     heading.align = r::Align::center;
     table.rows.push_back(heading);
 
-    double subtotal = 0.0;
-    double vat_sum = 0.0;
     for (const Json& item : items) {
         const Json& it = item.is_object() ? item : Json::object();
         const auto q = item_number(it, pf::QUANTITY);
@@ -178,18 +179,19 @@ core::Status render_invoice_pdf(const Json& invoice, const Json& company, const 
         }
         const double base = *q * *p * (1.0 - *d / 100.0);
         const double vat = base * *t / 100.0;
-        subtotal += base;
-        vat_sum += vat;
+        out.subtotal += base;
+        out.vat_sum += vat;
         r::Row row;
         row.cells = {text_at(it, pf::NAME),         text_at(it, pf::DESCRIPTION), format_quantity(*q),
                      _fmt_money(*p, currency),    percent(*d),                percent(*t),
                      _fmt_money(base + vat, currency)};
         table.rows.push_back(std::move(row));
     }
+    return out;
+}
 
-    r::Report doc;
-
-    // Title band, with the logo beside the title when it can be read.
+// Title band, with the logo beside the title when it can be read.
+void add_title_band(r::Report& doc, const std::string& title, const QColor& primary, const std::string& logo_path) {
     r::Table band;
     band.grid_pt = 0.0;
     band.fill = primary;
@@ -202,15 +204,17 @@ core::Status render_invoice_pdf(const Json& invoice, const Json& company, const 
         r::Cell image;
         image.image_path = logo_path;
         image.image_width_mm = image.image_height_mm = 18.0;
-        band.rows.push_back(r::Row{{image, r::Cell(labels.invoice_title)}, {}, {}, {}});
+        band.rows.push_back(r::Row{{image, r::Cell(title)}, {}, {}, {}});
     } else {
         band.widths_mm = {180};
-        band.rows.push_back(r::Row{{r::Cell(labels.invoice_title)}, {}, {}, {}});
+        band.rows.push_back(r::Row{{r::Cell(title)}, {}, {}, {}});
     }
     doc.table(band);
     doc.space(8);
+}
 
-    // Company block: only a line empty as a whole is left out.
+// Company block: only a line empty as a whole is left out.
+void add_company_block(r::Report& doc, const Json& company, const r::TextStyle& small) {
     const Json& co = company.is_object() ? company : Json::object();
     r::Spans company_lines{r::Span(text_at(co, pf::NAME), true)};
     for (const std::string& line :
@@ -222,7 +226,10 @@ core::Status render_invoice_pdf(const Json& invoice, const Json& company, const 
     }
     doc.paragraph(company_lines, small);
     doc.space(6);
+}
 
+// The invoice's number and dates, then the buyer.
+void add_invoice_and_buyer(r::Report& doc, const Json& invoice, const PdfLabels& labels, const r::TextStyle& normal) {
     doc.paragraph(captioned({{labels.invoice_number, text_at(invoice, pf::INVOICE_NUMBER)},
                              {labels.invoice_date, text_at(invoice, pf::INVOICE_DATE)},
                              {labels.transaction_date, text_at(invoice, pf::TRANSACTION_DATE)},
@@ -240,10 +247,11 @@ core::Status render_invoice_pdf(const Json& invoice, const Json& company, const 
                              {labels.swift, text_at(buyer, pf::SWIFT)}}),
                   normal);
     doc.space(8);
+}
 
-    doc.table(std::move(table));
-    doc.space(6);
-
+// Subtotal, VAT and the grand total on the band's colour.
+void add_totals(r::Report& doc, double subtotal, double vat_sum, std::string_view currency, const PdfLabels& labels,
+                const QColor& primary) {
     r::Table totals;
     totals.widths_mm = {150, 30};
     totals.grid_pt = 0.0;
@@ -257,7 +265,11 @@ core::Status render_invoice_pdf(const Json& invoice, const Json& company, const 
                    r::Row{{labels.vat_total + ":", _fmt_money(vat_sum, currency)}, {}, {}, {}}, grand};
     doc.table(totals);
     doc.space(8);
+}
 
+// The notes when there are any, then the legal clauses or the standard ones.
+void add_notes_and_clauses(r::Report& doc, const Json& invoice, const PdfLabels& labels, const r::TextStyle& normal,
+                           const r::TextStyle& small) {
     const std::string notes = core::trim_space_tab_newline(text_at(invoice, pf::NOTES));
     if (!notes.empty()) {
         doc.paragraph({r::Span(labels.notes + ":", true), r::Span("\n" + notes)}, normal);
@@ -271,6 +283,30 @@ core::Status render_invoice_pdf(const Json& invoice, const Json& company, const 
                                "\u2022 Invoice is valid without stamp and signature")},
                       small);
     }
+}
+
+}  // namespace
+
+core::Status render_invoice_pdf(const Json& invoice, const Json& company, const std::string& out_file,
+                                std::string_view currency, const PdfLabels& labels, const PdfTheme& theme,
+                                const std::string& logo_path) {
+    const QColor primary(QString::fromStdString(theme.primary));
+    const QColor header_bg(QString::fromStdString(theme.header_bg));
+    r::TextStyle normal;
+    r::TextStyle small;
+    small.size_pt = 9.0;
+
+    auto items = items_table(invoice, currency, labels, header_bg);
+    if (!items) return items.error();
+
+    r::Report doc;
+    add_title_band(doc, labels.invoice_title, primary, logo_path);
+    add_company_block(doc, company, small);
+    add_invoice_and_buyer(doc, invoice, labels, normal);
+    doc.table(std::move(items->table));
+    doc.space(6);
+    add_totals(doc, items->subtotal, items->vat_sum, currency, labels, primary);
+    add_notes_and_clauses(doc, invoice, labels, normal, small);
     return doc.write(out_file);
 }
 

@@ -1,6 +1,5 @@
 #include "finance/bankovni_racun_tab.h"
 
-#include <iostream>
 #include <utility>
 
 #include <QCheckBox>
@@ -17,6 +16,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include "core/app_logger.h"
 #include "core/constants.h"
 #include "core/loaded_sets.h"
 #include "core/numbers.h"
@@ -160,7 +160,7 @@ void BankovniRacunTab::refresh_bankovni_racun() {
         racun_combo_->setCurrentIndex(numbers.isEmpty() ? -1 : 0);
         vlx::ui::say_whether_read(status_label_, *context_.sets, {DataSetId::bankovni_racuni});
     } catch (const std::exception& e) {
-        std::cout << "[ERROR] refresh_bankovni_racun: " << e.what() << std::endl;
+        qCCritical(lcFinance).noquote().nospace() << "refresh_bankovni_racun: " << e.what();
     }
 }
 

@@ -20,6 +20,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include "core/app_logger.h"
 #include "core/loaded_sets.h"
 #include "core/text.h"
 #include "core/utils.h"
@@ -369,7 +370,7 @@ void FinansijeTab::refresh_dropdowns() {
         context_.sets->load_changed({DataSetId::bankovni_racuni, DataSetId::kupci});
         fill_choices();
     } catch (const std::exception& e) {
-        std::cout << "[ERROR] refresh_dropdowns: " << e.what() << std::endl;
+        qCCritical(lcFinance).noquote().nospace() << "refresh_dropdowns: " << e.what();
     }
 }
 
@@ -523,7 +524,7 @@ void FinansijeTab::izmeni(Vrsta vrsta) {
         return edit_record(held, *id, vrsta, *saved_form, datum);
     });
     if (!edited && edited.refused && edited.error().key == "molimo_unesite_ispravne_brojcani_vrednosti") {
-        std::cout << "[ERROR] save_changes: " << edited.error().text() << std::endl;
+        qCCritical(lcFinance).noquote().nospace() << "save_changes: " << to_qstring(edited.error().text());
         return;
     }
     if (shown_failure(edited)) return;

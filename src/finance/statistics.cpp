@@ -5,12 +5,13 @@
 #include "finance/statistics.h"
 
 #include <algorithm>
-#include <iostream>
 #include <optional>
 #include <utility>
 
+#include "core/app_logger.h"
 #include "core/loaded_sets.h"
 #include "core/numbers.h"
+#include "core/text.h"
 #include "core/utils_storage.h"
 #include "production/work_orders.h"
 
@@ -56,7 +57,8 @@ Json zeroed(const Json& shape) {
 }
 
 void report_section_error(std::string_view name, const Failure& failure) {
-    std::cout << "[ERROR] statistics section " << name << ": " << failure.fallback << std::endl;
+    qCCritical(lcFinance).noquote().nospace()
+            << "statistics section " << core::to_qstring(name) << ": " << core::to_qstring(failure.fallback);
 }
 
 // Reads a figure or leaves the first failure in `failure`.
@@ -169,6 +171,180 @@ Json guarded(std::string_view name, const Json& zero_shape, F&& compute) {
     return zeroed(zero_shape);
 }
 
+// A count, a sum of one field and its average over the count.
+Result<Json> sum_section(const Json& list, std::string_view count_name, std::string_view field,
+                         std::string_view average_name) {
+    Reader read;
+    std::int64_t n = 0;
+    double sum = 0;
+    for_records(list, [&](const Json& r) {
+        ++n;
+        sum += read(r, field);
+    });
+    if (read.failure) return *read.failure;
+    return section({{count_name, count(n)}, {UKUPNA_VREDNOST, sum}, {average_name, average(sum, n)}});
+}
+
+// A list's sum section, or its zeros.
+Json guarded_sum_section(std::string_view name, const Json& list, std::string_view count_name, std::string_view field,
+                         std::string_view average_name) {
+    const Json zero = section({{count_name, count(0)}, {UKUPNA_VREDNOST, 0.0}, {average_name, 0.0}});
+    return guarded(name, zero, [&] { return sum_section(list, count_name, field, average_name); });
+}
+
+// Count, quantity, value (quantity x price) and the unweighted mean price.
+Json goods(std::int64_t n, double kolicina, double vrednost, double cene, std::string_view count_name) {
+    return section({{count_name, count(n)},
+                    {"ukupna_kolicina", kolicina},
+                    {UKUPNA_VREDNOST, vrednost},
+                    {"prosecna_cena", average(cene, n)}});
+}
+
+// The stock has no fallback: a bad entry fails the whole statistics.
+Result<Json> stock_section(const Json& zalihe) {
+    Reader read;
+    std::int64_t n = 0;
+    double kolicina = 0, vrednost = 0, cene = 0;
+    if (zalihe.is_object()) {
+        for (const auto& [code, entry] : zalihe.items()) {
+            if (!entry.is_object()) continue;
+            const double k = read(entry, KOLICINA);
+            const double c = read(entry, CENA);
+            if (read.failure) {
+                return core::plain_failure("zalihe " + code + ": " + read.failure->fallback);
+            }
+            ++n;
+            kolicina += k;
+            vrednost += k * c;
+            cene += c;
+        }
+    }
+    return goods(n, kolicina, vrednost, cene, "broj_materials");
+}
+
+Json finished_goods_section(const Json& gotovi_proizvodi) {
+    return guarded("gotovi_proizvodi", goods(0, 0, 0, 0, "broj_products"), [&]() -> Result<Json> {
+        Reader read;
+        std::int64_t n = 0;
+        double kolicina = 0, vrednost = 0, cene = 0;
+        for_records(gotovi_proizvodi, [&](const Json& r) {
+            const double k = read(r, KOLICINA);
+            const double c = read(r, CENA);
+            ++n;
+            kolicina += k;
+            vrednost += k * c;
+            cene += c;
+        });
+        if (read.failure) return *read.failure;
+        return goods(n, kolicina, vrednost, cene, "broj_products");
+    });
+}
+
+Json income_section(const IncomeFigures& f, bool income) {
+    return section({{"broj_transakcija", count(f.broj)},
+                    {"evidentirano_iznos", f.evidentirano},
+                    {income ? "naplaceno_iznos" : "placeno_iznos", f.realizovano},
+                    {income ? "ne_naplaceno_iznos" : "ne_placeno_iznos", f.ne_realizovano},
+                    {income ? "naplaceno_procenat" : "placeno_procenat", f.realizovano_procenat},
+                    {income ? "ne_naplaceno_procenat" : "ne_placeno_procenat", f.ne_realizovano_procenat}});
+}
+
+Json vat_section(const VatFigures& v) {
+    return section({{"ukupan_pdv_prihodi", v.ukupan_pdv_prihodi},
+                    {"ukupan_pdv_rashodi", v.ukupan_pdv_rashodi},
+                    {"naplaceni_pdv_prihodi", v.naplaceni_pdv_prihodi},
+                    {"placeni_pdv_rashodi", v.placeni_pdv_rashodi},
+                    {"ne_naplaceni_pdv_prihodi", v.ne_naplaceni_pdv_prihodi},
+                    {"ne_placeni_pdv_rashodi", v.ne_placeni_pdv_rashodi},
+                    {"pdv_za_placanje", v.pdv_za_placanje},
+                    {"pdv_za_placanje_procenat", v.pdv_za_placanje_procenat}});
+}
+
+// The five finance sections, in their order: income, expenses and VAT each
+// fall back on their own; the summary and the net profit stand on all three,
+// so when one failed both are zero.
+void add_finance_sections(Json& out, const Json& prihodi_rashodi) {
+    const Split split = split_by_type(prihodi_rashodi);
+    auto prihodi = money_figures(split.prihodi, true);
+    auto rashodi = money_figures(split.rashodi, false);
+    auto pdv = vat_figures(split);
+    if (!prihodi) report_section_error("prihodi_detaljno", prihodi.error());
+    if (!rashodi) report_section_error("rashodi_detaljno", rashodi.error());
+    if (!pdv) report_section_error("pdv_detaljno", pdv.error());
+    const IncomeFigures p = prihodi ? *prihodi : IncomeFigures{};
+    const IncomeFigures r = rashodi ? *rashodi : IncomeFigures{};
+    const VatFigures v = pdv ? *pdv : VatFigures{};
+    out["prihodi_detaljno"] = income_section(p, true);
+    out["rashodi_detaljno"] = income_section(r, false);
+    out["pdv_detaljno"] = vat_section(v);
+
+    const bool finances_ok = prihodi.ok() && rashodi.ok() && pdv.ok();
+    const std::int64_t all_records =
+            prihodi_rashodi.is_array() ? static_cast<std::int64_t>(prihodi_rashodi.size()) : 0;
+    const NetProfitFigures n = finances_ok ? net_profit(p, r, v) : NetProfitFigures{};
+    out["finansije"] = section({{"ukupan_prihod", finances_ok ? p.evidentirano : 0.0},
+                                {"ukupan_rashod", finances_ok ? r.evidentirano : 0.0},
+                                {"broj_transakcija", count(finances_ok ? all_records : 0)},
+                                {"profit", finances_ok ? p.realizovano - r.realizovano : 0.0}});
+    out["neto_profit"] = section({{"neto_profit_bez_pdv", n.neto_profit_bez_pdv},
+                                  {"neto_profit_sa_pdv", n.neto_profit_sa_pdv},
+                                  {"cash_flow", n.cash_flow},
+                                  {"profit_margin_bez_pdv", n.profit_margin_bez_pdv},
+                                  {"profit_margin_sa_pdv", n.profit_margin_sa_pdv}});
+}
+
+Json pallets_section(const Json& palete) {
+    const Json zero = section({{"broj_paleta", count(0)}, {"ukupna_kolicina", 0.0}, {UKUPNA_VREDNOST, 0.0}});
+    return guarded("palete", zero, [&]() -> Result<Json> {
+        Reader read;
+        std::int64_t n_pallets = 0;
+        double kolicina = 0, vrednost = 0;
+        for_records(palete, [&](const Json& rec) {
+            ++n_pallets;
+            kolicina += read(rec, KOLICINA);
+            vrednost += read(rec, UKUPNA_VREDNOST);
+        });
+        if (read.failure) return *read.failure;
+        return section({{"broj_paleta", count(n_pallets)}, {"ukupna_kolicina", kolicina}, {UKUPNA_VREDNOST, vrednost}});
+    });
+}
+
+Json accounts_section(const Json& bankovni_racuni) {
+    const Json zero = section({{"broj_racuna", count(0)}, {"total_stanje", 0.0}});
+    return guarded("bankovni_racuni", zero, [&]() -> Result<Json> {
+        Reader read;
+        std::int64_t n_accounts = 0;
+        double stanje = 0;
+        // Balances add as plain numbers, whatever each account's currency.
+        for_records(bankovni_racuni, [&](const Json& rec) {
+            ++n_accounts;
+            stanje += read(rec, STANJE);
+        });
+        if (read.failure) return *read.failure;
+        return section({{"broj_racuna", count(n_accounts)}, {"total_stanje", stanje}});
+    });
+}
+
+Json customers_section(const Json& kupci) {
+    return section({{"broj_customers", count(kupci.is_array() ? static_cast<std::int64_t>(kupci.size()) : 0)}});
+}
+
+Json stock_moves_section(const Json& stock_transactions) {
+    const Json zero = section({{"broj_transakcija", count(0)}, {"ukupna_kolicina", 0.0}, {UKUPNA_VREDNOST, 0.0}});
+    return guarded("stock_transactions", zero, [&]() -> Result<Json> {
+        Reader read;
+        std::int64_t n_moves = 0;
+        double kolicina = 0, vrednost = 0;
+        for_records(stock_transactions, [&](const Json& rec) {
+            ++n_moves;
+            kolicina += read(rec, KOLICINA);
+            vrednost += read(rec, VREDNOST);
+        });
+        if (read.failure) return *read.failure;
+        return section({{"broj_transakcija", count(n_moves)}, {"ukupna_kolicina", kolicina}, {UKUPNA_VREDNOST, vrednost}});
+    });
+}
+
 }  // namespace
 
 Result<double> read_figure(const Json& record, std::string_view field) {
@@ -232,170 +408,19 @@ Result<Json> izracunaj_statistike(const Json& cenovnik, const Json& zalihe, cons
                                   const Json& palete, const Json& bankovni_racuni, const Json& kupci,
                                   const Json& stock_transactions) {
     Json out = Json::object();
-
-    // A count, a sum of one field and its average over the count.
-    const auto sum_section = [](const Json& list, std::string_view count_name, std::string_view field,
-                                std::string_view average_name) -> Result<Json> {
-        Reader read;
-        std::int64_t n = 0;
-        double sum = 0;
-        for_records(list, [&](const Json& r) {
-            ++n;
-            sum += read(r, field);
-        });
-        if (read.failure) return *read.failure;
-        return section({{count_name, count(n)}, {UKUPNA_VREDNOST, sum}, {average_name, average(sum, n)}});
-    };
-    // Count, quantity, value (quantity x price) and the unweighted mean price.
-    const auto goods = [](std::int64_t n, double kolicina, double vrednost, double cene, std::string_view count_name) {
-        return section({{count_name, count(n)},
-                        {"ukupna_kolicina", kolicina},
-                        {UKUPNA_VREDNOST, vrednost},
-                        {"prosecna_cena", average(cene, n)}});
-    };
-
-    const Json price_zero = section({{"broj_materials", count(0)}, {UKUPNA_VREDNOST, 0.0}, {"prosecna_cena", 0.0}});
-    out["cenovnik"] = guarded("cenovnik", price_zero,
-                              [&] { return sum_section(cenovnik, "broj_materials", CENA, "prosecna_cena"); });
-
-    // The stock has no fallback: a bad entry fails the whole statistics.
-    {
-        Reader read;
-        std::int64_t n = 0;
-        double kolicina = 0, vrednost = 0, cene = 0;
-        if (zalihe.is_object()) {
-            for (const auto& [code, entry] : zalihe.items()) {
-                if (!entry.is_object()) continue;
-                const double k = read(entry, KOLICINA);
-                const double c = read(entry, CENA);
-                if (read.failure) {
-                    return core::plain_failure("zalihe " + code + ": " + read.failure->fallback);
-                }
-                ++n;
-                kolicina += k;
-                vrednost += k * c;
-                cene += c;
-            }
-        }
-        out["zalihe"] = goods(n, kolicina, vrednost, cene, "broj_materials");
-    }
-
-    out["gotovi_proizvodi"] = guarded("gotovi_proizvodi", goods(0, 0, 0, 0, "broj_products"), [&]() -> Result<Json> {
-        Reader read;
-        std::int64_t n = 0;
-        double kolicina = 0, vrednost = 0, cene = 0;
-        for_records(gotovi_proizvodi, [&](const Json& r) {
-            const double k = read(r, KOLICINA);
-            const double c = read(r, CENA);
-            ++n;
-            kolicina += k;
-            vrednost += k * c;
-            cene += c;
-        });
-        if (read.failure) return *read.failure;
-        return goods(n, kolicina, vrednost, cene, "broj_products");
-    });
-
-    const Json notes_zero =
-            section({{"broj_otpremnica", count(0)}, {UKUPNA_VREDNOST, 0.0}, {"prosecna_vrednost", 0.0}});
-    out["otpremnice"] = guarded("otpremnice", notes_zero, [&] {
-        return sum_section(otpremnice, "broj_otpremnica", UKUPNA_VREDNOST, "prosecna_vrednost");
-    });
-    const Json invoices_zero = section({{"broj_faktura", count(0)}, {UKUPNA_VREDNOST, 0.0}, {"prosecna_vrednost", 0.0}});
-    out["fakture"] = guarded("fakture", invoices_zero, [&] {
-        return sum_section(fakture, "broj_faktura", UKUPNA_VREDNOST, "prosecna_vrednost");
-    });
-
-    const Split split = split_by_type(prihodi_rashodi);
-    const auto income_section = [](const IncomeFigures& f, bool income) {
-        return section({{"broj_transakcija", count(f.broj)},
-                        {"evidentirano_iznos", f.evidentirano},
-                        {income ? "naplaceno_iznos" : "placeno_iznos", f.realizovano},
-                        {income ? "ne_naplaceno_iznos" : "ne_placeno_iznos", f.ne_realizovano},
-                        {income ? "naplaceno_procenat" : "placeno_procenat", f.realizovano_procenat},
-                        {income ? "ne_naplaceno_procenat" : "ne_placeno_procenat", f.ne_realizovano_procenat}});
-    };
-    const auto vat_section = [](const VatFigures& v) {
-        return section({{"ukupan_pdv_prihodi", v.ukupan_pdv_prihodi},
-                        {"ukupan_pdv_rashodi", v.ukupan_pdv_rashodi},
-                        {"naplaceni_pdv_prihodi", v.naplaceni_pdv_prihodi},
-                        {"placeni_pdv_rashodi", v.placeni_pdv_rashodi},
-                        {"ne_naplaceni_pdv_prihodi", v.ne_naplaceni_pdv_prihodi},
-                        {"ne_placeni_pdv_rashodi", v.ne_placeni_pdv_rashodi},
-                        {"pdv_za_placanje", v.pdv_za_placanje},
-                        {"pdv_za_placanje_procenat", v.pdv_za_placanje_procenat}});
-    };
-    auto prihodi = money_figures(split.prihodi, true);
-    auto rashodi = money_figures(split.rashodi, false);
-    auto pdv = vat_figures(split);
-    if (!prihodi) report_section_error("prihodi_detaljno", prihodi.error());
-    if (!rashodi) report_section_error("rashodi_detaljno", rashodi.error());
-    if (!pdv) report_section_error("pdv_detaljno", pdv.error());
-    const IncomeFigures p = prihodi ? *prihodi : IncomeFigures{};
-    const IncomeFigures r = rashodi ? *rashodi : IncomeFigures{};
-    const VatFigures v = pdv ? *pdv : VatFigures{};
-    out["prihodi_detaljno"] = income_section(p, true);
-    out["rashodi_detaljno"] = income_section(r, false);
-    out["pdv_detaljno"] = vat_section(v);
-
-    // The summary and the net profit stand on all three; one failed, both zero.
-    const bool finances_ok = prihodi.ok() && rashodi.ok() && pdv.ok();
-    const std::int64_t all_records =
-            prihodi_rashodi.is_array() ? static_cast<std::int64_t>(prihodi_rashodi.size()) : 0;
-    const NetProfitFigures n = finances_ok ? net_profit(p, r, v) : NetProfitFigures{};
-    out["finansije"] = section({{"ukupan_prihod", finances_ok ? p.evidentirano : 0.0},
-                                {"ukupan_rashod", finances_ok ? r.evidentirano : 0.0},
-                                {"broj_transakcija", count(finances_ok ? all_records : 0)},
-                                {"profit", finances_ok ? p.realizovano - r.realizovano : 0.0}});
-    out["neto_profit"] = section({{"neto_profit_bez_pdv", n.neto_profit_bez_pdv},
-                                  {"neto_profit_sa_pdv", n.neto_profit_sa_pdv},
-                                  {"cash_flow", n.cash_flow},
-                                  {"profit_margin_bez_pdv", n.profit_margin_bez_pdv},
-                                  {"profit_margin_sa_pdv", n.profit_margin_sa_pdv}});
-
-    const Json pallets_zero = section({{"broj_paleta", count(0)}, {"ukupna_kolicina", 0.0}, {UKUPNA_VREDNOST, 0.0}});
-    out["palete"] = guarded("palete", pallets_zero, [&]() -> Result<Json> {
-        Reader read;
-        std::int64_t n_pallets = 0;
-        double kolicina = 0, vrednost = 0;
-        for_records(palete, [&](const Json& rec) {
-            ++n_pallets;
-            kolicina += read(rec, KOLICINA);
-            vrednost += read(rec, UKUPNA_VREDNOST);
-        });
-        if (read.failure) return *read.failure;
-        return section({{"broj_paleta", count(n_pallets)}, {"ukupna_kolicina", kolicina}, {UKUPNA_VREDNOST, vrednost}});
-    });
-
-    const Json accounts_zero = section({{"broj_racuna", count(0)}, {"total_stanje", 0.0}});
-    out["bankovni_racuni"] = guarded("bankovni_racuni", accounts_zero, [&]() -> Result<Json> {
-        Reader read;
-        std::int64_t n_accounts = 0;
-        double stanje = 0;
-        // Balances add as plain numbers, whatever each account's currency.
-        for_records(bankovni_racuni, [&](const Json& rec) {
-            ++n_accounts;
-            stanje += read(rec, STANJE);
-        });
-        if (read.failure) return *read.failure;
-        return section({{"broj_racuna", count(n_accounts)}, {"total_stanje", stanje}});
-    });
-
-    out["kupci"] = section({{"broj_customers", count(kupci.is_array() ? static_cast<std::int64_t>(kupci.size()) : 0)}});
-
-    const Json moves_zero = section({{"broj_transakcija", count(0)}, {"ukupna_kolicina", 0.0}, {UKUPNA_VREDNOST, 0.0}});
-    out["stock_transactions"] = guarded("stock_transactions", moves_zero, [&]() -> Result<Json> {
-        Reader read;
-        std::int64_t n_moves = 0;
-        double kolicina = 0, vrednost = 0;
-        for_records(stock_transactions, [&](const Json& rec) {
-            ++n_moves;
-            kolicina += read(rec, KOLICINA);
-            vrednost += read(rec, VREDNOST);
-        });
-        if (read.failure) return *read.failure;
-        return section({{"broj_transakcija", count(n_moves)}, {"ukupna_kolicina", kolicina}, {UKUPNA_VREDNOST, vrednost}});
-    });
+    out["cenovnik"] = guarded_sum_section("cenovnik", cenovnik, "broj_materials", CENA, "prosecna_cena");
+    auto stock = stock_section(zalihe);
+    if (!stock) return stock.error();
+    out["zalihe"] = std::move(*stock);
+    out["gotovi_proizvodi"] = finished_goods_section(gotovi_proizvodi);
+    out["otpremnice"] =
+            guarded_sum_section("otpremnice", otpremnice, "broj_otpremnica", UKUPNA_VREDNOST, "prosecna_vrednost");
+    out["fakture"] = guarded_sum_section("fakture", fakture, "broj_faktura", UKUPNA_VREDNOST, "prosecna_vrednost");
+    add_finance_sections(out, prihodi_rashodi);
+    out["palete"] = pallets_section(palete);
+    out["bankovni_racuni"] = accounts_section(bankovni_racuni);
+    out["kupci"] = customers_section(kupci);
+    out["stock_transactions"] = stock_moves_section(stock_transactions);
     return out;
 }
 

@@ -12,6 +12,7 @@
 #include <QFileInfo>
 
 #include "core/app_logger.h"
+#include "core/placeholders.h"
 #include "core/process_state.h"
 #include "core/text.h"
 #include "core/text_lookup.h"
@@ -157,7 +158,8 @@ DefinedTables load_defined_tables(const QString& root) {
         for (const auto& name : names) read_fragment(folder.filePath(name), code, table, origin, result.problems);
         result.tables.emplace(code, std::move(table));
     }
-    for (const auto& problem : result.problems) qCWarning(vlx_log).noquote() << "Translation table:" << QString::fromStdString(problem);
+    for (const auto& problem : result.problems)
+        qCWarning(lcI18n).noquote() << "Translation table:" << QString::fromStdString(problem);
     return result;
 }
 
@@ -225,7 +227,7 @@ std::string JezikSistem::get_text_with_params(std::string_view key, const Json& 
     }
     if (!text) return std::string(key);
     // A text that cannot be filled shows its key, never its raw fields.
-    return fill_fields(*text, params).value_or(std::string(key));
+    return core::fill_placeholders(*text, params).value_or(std::string(key));
 }
 
 void set_company_record_source(CompanyRecordSource source) {
@@ -292,7 +294,7 @@ void osvezi_jezik() {
     } catch (const std::exception& e) {
         // The slot stays empty and the next lookup tries again; the refresh
         // that asked for the rebuild goes on with its pages.
-        qCWarning(vlx_log).noquote() << "Translations could not be rebuilt:" << e.what();
+        qCWarning(lcI18n).noquote() << "Translations could not be rebuilt:" << e.what();
     }
 }
 

@@ -126,12 +126,6 @@ using CompanyRecordSource = std::function<Json()>;
 void set_company_record_source(CompanyRecordSource source);
 Json read_company_record();
 
-// Fills the replacement fields of a text the way the tables write them:
-// "{name}", "{name:format}" with a format such as ",.2f", "{{" and "}}".
-// Nothing when a field names no given parameter, has no name, a brace is
-// unmatched or the format does not fit the value.
-std::optional<std::string> fill_fields(std::string_view text, const Json& params);
-
 // The money text without a symbol: two decimals of the exact binary value
 // (ties to even), comma groups, a leading minus also when it rounds to zero.
 std::string format_amount_text(double iznos);

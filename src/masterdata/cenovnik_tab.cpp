@@ -2,7 +2,6 @@
 
 #include <array>
 #include <exception>
-#include <iostream>
 #include <tuple>
 
 #include <QComboBox>
@@ -17,6 +16,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include "core/app_logger.h"
 #include "core/constants.h"
 #include "core/data_sets.h"
 #include "core/loaded_sets.h"
@@ -329,7 +329,7 @@ void CenovnikTab::filter_table() {
         model_->set_items(cenovnik, false);
         filter_->show_positions(masterdata::filter_table(cenovnik, to_std_string(search_entry_->text())));
     } catch (const std::exception& e) {
-        std::cout << "[ERROR] filter_table: " << e.what() << std::endl;
+        qCCritical(lcMasterdata).noquote().nospace() << "filter_table: " << e.what();
     }
 }
 

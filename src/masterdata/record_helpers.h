@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "core/json.h"
+#include "core/placeholders.h"
 #include "core/text.h"
 #include "core/text_lookup.h"
 
@@ -19,16 +20,10 @@ inline bool has_field(const Json& record, std::string_view key) {
 }
 
 // The text of `key` in the current language (else `fallback`) with each
-// "{name}" field filled from the members of `params`.
+// "{name}" field filled from the members of `params` (one that no member
+// names stays as written).
 inline std::string format_text(std::string_view key, std::string_view fallback, const Json& params) {
-    std::string out = core::lookup_text(key, fallback);
-    for (const auto& [name, value] : params.items()) {
-        const std::string field = "{" + name + "}";
-        const std::string replacement = value.is_string() ? value.get<std::string>() : value.dump();
-        for (auto pos = out.find(field); pos != std::string::npos; pos = out.find(field, pos + replacement.size()))
-            out.replace(pos, field.size(), replacement);
-    }
-    return out;
+    return core::fill_placeholders_keeping(core::lookup_text(key, fallback), params);
 }
 
 }  // namespace vlx::masterdata::detail

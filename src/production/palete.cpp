@@ -3,13 +3,13 @@
 #include "production/palete.h"
 
 #include <algorithm>
-#include <iostream>
 #include <map>
 #include <optional>
 #include <regex>
 #include <unordered_map>
 #include <set>
 
+#include "core/app_logger.h"
 #include "core/form_text.h"
 #include "core/numbers.h"
 #include "core/text.h"
@@ -377,7 +377,7 @@ namespace {
 // A pallet list that could not be read is never written over.
 std::optional<core::Failure> pallets_unread(const core::LoadedSets& held) {
     if (held.read_ok(core::DataSetId::palete)) return std::nullopt;
-    std::cout << "[ERROR] palete: the stored pallets could not be read" << std::endl;
+    qCCritical(lcProduction) << "palete: the stored pallets could not be read";
     return core::Failure{"palete_nisu_procitane", Json::object(), "The pallets could not be read; nothing was changed."};
 }
 

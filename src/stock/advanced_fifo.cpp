@@ -9,7 +9,9 @@
 
 #include <QDate>
 
+#include "core/app_logger.h"
 #include "core/numbers.h"
+#include "core/text.h"
 
 namespace vlx::stock {
 
@@ -159,7 +161,8 @@ std::vector<FIFOSeries> read_entry_lots(const Json& entry, std::string_view code
         if (it == entry.end()) continue;
         if (!it->is_array()) {
             if (!it->is_null() && !(it->is_object() && it->empty()))
-                std::cout << "[WARNING] AdvancedFIFO: lots of " << code << " are no list; skipped" << std::endl;
+                qCWarning(lcStock).noquote().nospace()
+                        << "AdvancedFIFO: lots of " << core::to_qstring(code) << " are no list; skipped";
             continue;
         }
         if (it->empty()) continue;
@@ -170,12 +173,14 @@ std::vector<FIFOSeries> read_entry_lots(const Json& entry, std::string_view code
     lots.reserve(list->size());
     for (const auto& stored : *list) {
         if (!stored.is_object()) {
-            std::cout << "[WARNING] AdvancedFIFO: a lot of " << code << " is no record; skipped" << std::endl;
+            qCWarning(lcStock).noquote().nospace()
+                    << "AdvancedFIFO: a lot of " << core::to_qstring(code) << " is no record; skipped";
             continue;
         }
         auto lot = read_lot(stored);
         if (!lot) {
-            std::cout << "[ERROR] AdvancedFIFO: a lot of " << code << " cannot be read; skipped" << std::endl;
+            qCCritical(lcStock).noquote().nospace()
+                    << "AdvancedFIFO: a lot of " << core::to_qstring(code) << " cannot be read; skipped";
             continue;
         }
         lot->load_order = counter++;
@@ -262,14 +267,15 @@ AdvancedFIFO::AdvancedFIFO(Json* zalihe_data) : zalihe_(zalihe_data) {
         for (const auto& [code, entry] : zalihe_->items()) {
             if (code == fields::ISTORIJA_MAPE) continue;
             if (!entry.is_object()) {
-                std::cout << "[WARNING] AdvancedFIFO: entry " << code << " is no record; skipped" << std::endl;
+                qCWarning(lcStock).noquote().nospace()
+                        << "AdvancedFIFO: entry " << core::to_qstring(code) << " is no record; skipped";
                 continue;
             }
             auto lots = read_entry_lots(entry, code, next_load_order_);
             if (!lots.empty()) fifo_series_.emplace(code, std::move(lots));
         }
     } catch (const std::exception& e) {
-        std::cout << "[ERROR] AdvancedFIFO: loading failed: " << e.what() << std::endl;
+        qCCritical(lcStock).noquote().nospace() << "AdvancedFIFO: loading failed: " << e.what();
         fifo_series_.clear();
     }
 }
@@ -453,8 +459,8 @@ std::optional<Json> AdvancedFIFO::get_fifo_report_by_code(std::string_view produ
         const auto entry = zalihe_->find(product_code);
         if (entry != zalihe_->end() && entry->is_object() &&
             !core::isti_iznos(core::number_field(*entry, fields::KOLICINA), ledger))
-            std::cout << "[INFO] " << product_code << ": stored quantity differs from the lots; the FIFO figure is used"
-                      << std::endl;
+            qCInfo(lcStock).noquote().nospace() << core::to_qstring(product_code)
+                                                << ": stored quantity differs from the lots; the FIFO figure is used";
     }
     return report;
 }

@@ -25,6 +25,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include "core/app_logger.h"
 #include "core/data_sets.h"
 #include "core/loaded_sets.h"
 #include "core/numbers.h"
@@ -251,7 +252,8 @@ void ZaliheTab::refresh_zalihe() {
             return change;
         });
         if (!saved) {
-            std::cout << "[ERROR] zalihe_tab.refresh_zalihe: " << saved.error().text() << std::endl;
+            qCCritical(lcStock).noquote().nospace()
+                    << "zalihe_tab.refresh_zalihe: " << core::to_qstring(saved.error().text());
             if (status_) show_message(core::to_qstring(refusal_text(saved.error())), Kind::error);
         }
         // What was written is what is held now.
@@ -530,8 +532,9 @@ void ZaliheTab::build_fifo_report(const QString& sifra, const QString& materijal
     const std::string code = core::to_std_string(sifra);
     const std::string name = core::to_std_string(materijal);
     std::vector<Json> entries = fifo_izvestaj::select_entries(logovi, code, name);
-    std::cout << "[FIFO] " << name << " (" << code << "): " << logovi.size() << " log entries read, "
-              << entries.size() << " selected" << std::endl;
+    qCInfo(lcStock).noquote().nospace() << "[FIFO] " << core::to_qstring(name) << " (" << core::to_qstring(code)
+                                        << "): " << logovi.size() << " log entries read, " << entries.size()
+                                        << " selected";
     if (entries.empty()) {
         show_message(core::to_qstring(i18n::format_prevod("nema_transakcija_u_logovima_za_materijal",
                                                           Json{{"materijal", name}})),

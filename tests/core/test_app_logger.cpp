@@ -27,3 +27,16 @@ TEST(AppLogger, SetupIsIdempotentAndGreetsEachTime) {
     EXPECT_EQ(count, 2u);
     EXPECT_EQ(out.find("dropped"), std::string::npos);
 }
+
+TEST(AppLogger, AreaDiagnosticsShareTheLineFormUnderTheirOwnNames) {
+    vlx::core::setup_logging();
+    testing::internal::CaptureStderr();
+    qCWarning(lcStock) << "a lot is no record";
+    qCInfo(lcCore) << "the file holds the commit";
+    qCDebug(lcFinance) << "dropped";
+    const std::string out = testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(std::regex_search(out, std::regex(R"(\d\d:\d\d,\d{3} \[WARNING\] vlx\.stock: a lot is no record\n)")))
+        << out;
+    EXPECT_NE(out.find("[INFO] vlx.core: the file holds the commit\n"), std::string::npos) << out;
+    EXPECT_EQ(out.find("dropped"), std::string::npos);
+}

@@ -1,7 +1,7 @@
-// Filling the replacement fields of a translated text: "{valuta}" takes a
-// parameter's value, "{iznos:,.2f}" formats it first, "{{" and "}}" are
-// single braces. Anything that cannot be filled gives nothing, so the caller
-// shows the key rather than a half-filled text.
+// Filling the named fields of a text: "{valuta}" takes a parameter's value,
+// "{iznos:,.2f}" formats it first, "{{" and "}}" are single braces.
+#include "core/placeholders.h"
+
 #include <algorithm>
 #include <cctype>
 #include <cmath>
@@ -11,10 +11,7 @@
 #include <cstdio>
 #include <string>
 
-#include "core/json.h"
-#include "i18n/jezici.h"
-
-namespace vlx::i18n {
+namespace vlx::core {
 namespace {
 
 struct FormatSpec {
@@ -132,7 +129,7 @@ std::optional<std::string> format_float_value(double value, const FormatSpec& fm
         case '%': body = printf_double("%.*f", precision, magnitude * 100.0) + "%"; break;
         case 0:
             if (fmt.precision < 0) {
-                body = core::format_float(magnitude);
+                body = format_float(magnitude);
             } else {
                 body = printf_double("%.*g", std::max(precision, 1), magnitude);
             }
@@ -201,9 +198,27 @@ std::optional<std::string> format_value(const Json& value, std::string_view spec
     return value.dump();
 }
 
-}  // namespace
+// The value of one field, "name" or "name:format" (also "name!s"), or
+// nothing when it names no given parameter or the format does not fit.
+std::optional<std::string> filled_field(std::string_view field, const Json& params) {
+    const std::size_t colon = field.find(':');
+    std::string_view name = field.substr(0, colon);
+    const std::string_view fmt = colon == std::string_view::npos ? std::string_view() : field.substr(colon + 1);
+    if (const std::size_t bang = name.find('!'); bang != std::string_view::npos) {
+        if (name.substr(bang + 1) != "s") return std::nullopt;
+        name = name.substr(0, bang);
+    }
+    // No name ("{}") or a position ("{0}") names no parameter.
+    if (name.empty() || name.find_first_not_of("0123456789") == std::string_view::npos) return std::nullopt;
+    if (!params.is_object()) return std::nullopt;
+    const auto value = params.find(std::string(name));
+    if (value == params.end()) return std::nullopt;
+    return format_value(*value, fmt);
+}
 
-std::optional<std::string> fill_fields(std::string_view text, const Json& params) {
+// One pass over the text. With `keep`, a field that cannot be filled and a
+// lone brace stay as written; without, they give nothing.
+std::optional<std::string> fill(std::string_view text, const Json& params, bool keep) {
     std::string out;
     out.reserve(text.size());
     std::size_t i = 0;
@@ -215,7 +230,10 @@ std::optional<std::string> fill_fields(std::string_view text, const Json& params
                 i += 2;
                 continue;
             }
-            return std::nullopt;  // a lone closing brace
+            if (!keep) return std::nullopt;  // a lone closing brace
+            out += c;
+            ++i;
+            continue;
         }
         if (c != '{') {
             out += c;
@@ -228,26 +246,28 @@ std::optional<std::string> fill_fields(std::string_view text, const Json& params
             continue;
         }
         const std::size_t close = text.find_first_of("{}", i + 1);
-        if (close == std::string_view::npos || text[close] != '}') return std::nullopt;
-        const std::string_view field = text.substr(i + 1, close - i - 1);
-        const std::size_t colon = field.find(':');
-        std::string_view name = field.substr(0, colon);
-        const std::string_view fmt = colon == std::string_view::npos ? std::string_view() : field.substr(colon + 1);
-        if (const std::size_t bang = name.find('!'); bang != std::string_view::npos) {
-            if (name.substr(bang + 1) != "s") return std::nullopt;
-            name = name.substr(0, bang);
+        if (close == std::string_view::npos || text[close] != '}') {
+            if (!keep) return std::nullopt;  // a lone opening brace
+            out += c;
+            ++i;
+            continue;
         }
-        // No name ("{}") or a position ("{0}") names no parameter.
-        if (name.empty() || name.find_first_not_of("0123456789") == std::string_view::npos) return std::nullopt;
-        if (!params.is_object()) return std::nullopt;
-        const auto value = params.find(std::string(name));
-        if (value == params.end()) return std::nullopt;
-        auto formatted = format_value(*value, fmt);
-        if (!formatted) return std::nullopt;
-        out += *formatted;
+        const auto filled = filled_field(text.substr(i + 1, close - i - 1), params);
+        if (!filled && !keep) return std::nullopt;
+        out += filled ? *filled : text.substr(i, close + 1 - i);
         i = close + 1;
     }
     return out;
 }
 
-}  // namespace vlx::i18n
+}  // namespace
+
+std::optional<std::string> fill_placeholders(std::string_view text, const Json& params) {
+    return fill(text, params, false);
+}
+
+std::string fill_placeholders_keeping(std::string_view text, const Json& params) {
+    return *fill(text, params, true);
+}
+
+}  // namespace vlx::core
