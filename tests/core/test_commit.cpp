@@ -965,6 +965,46 @@ TEST_F(CommitTest, AOneRowMapChangedEntryByEntryStaysAsItsWholeText) {
     }
 }
 
+// Entries appended one at a time, as notes and postings come: the held
+// entries move to a larger place now and then, not at every append.
+TEST_F(CommitTest, AppendsOneAtATimeMoveTheHeldEntriesOnlyNowAndThen) {
+    struct Case {
+        const char* behaviour;
+        DataSetId id;
+        std::function<Json(int)> entry;
+        std::function<const void*(const Json&)> first;
+    };
+    const std::vector<Case> cases = {
+        {"a list", DataSetId::cenovnik, [](int i) { return Json::array({{{"sifra", std::to_string(i)}}}); },
+         [](const Json& v) -> const void* { return &v[0]; }},
+        {"a keyed map", DataSetId::accounting_knjizenja,
+         [](int i) {
+             const std::string id = "TX-" + std::to_string(i);
+             return Json{{id, {{"transaction_id", id}}}};
+         },
+         [](const Json& v) -> const void* { return &*v.get_ref<const Json::object_t&>().begin(); }},
+    };
+    for (const Case& c : cases) {
+        LoadedSets sets;
+        sets.load({c.id});
+        const auto append = [&](int i) {
+            return sets.run([&](const LoadedSets&) -> Result<Change> {
+                Change change;
+                return change.append(c.id, c.entry(i));
+            });
+        };
+        ASSERT_TRUE(append(0)) << c.behaviour;
+        int moves = 0;
+        for (int i = 1; i <= 40; ++i) {
+            const void* before = c.first(sets.get(c.id));
+            ASSERT_TRUE(append(i)) << c.behaviour;
+            if (c.first(sets.get(c.id)) != before) ++moves;
+        }
+        EXPECT_LE(moves, 12) << c.behaviour << ": not moved at every one of the 40";
+        EXPECT_EQ(sets.get(c.id), stored(c.id)) << c.behaviour;
+    }
+}
+
 // A child process runs the operation and ends itself right after the commit
 // wrote `after_table`; the parent then finds all of it or none of it.
 class KilledCommitTest : public CommitTest {};
