@@ -42,6 +42,14 @@ public:
     void set_rows_made(std::vector<QString> keys, CellsMaker make);
     // Rows added after the others, made by the same maker.
     void append_rows_made(std::vector<QString> keys);
+    // Rows put before row `row` (at the end when it is the row count),
+    // made by the same maker.
+    void insert_rows_made(int row, std::vector<QString> keys);
+    // The row's source changed: it takes `key` and is made again when next
+    // shown or asked for.
+    void remake_row(int row, QString key);
+    // `count` rows from row `row` taken out.
+    void remove_rows(int row, int count);
     // Every row, those still to be made made now.
     const std::vector<Row>& rows() const;
     // The row, or null outside the rows.
