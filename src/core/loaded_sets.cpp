@@ -726,14 +726,6 @@ std::size_t LoadedSets::read(const std::vector<DataSetId>& ids, bool only_change
     return count;
 }
 
-std::optional<std::pair<std::size_t, std::size_t>> ShownPlaces::grown(const LoadedSets& sets, std::size_t size) {
-    if (!whole) return std::nullopt;
-    const auto added = sets.appended_since(id, version);
-    if (!added || *added > size) return std::nullopt;
-    version = sets.version(id);
-    return std::pair{size - *added, size};
-}
-
 bool SetVersions::moved(const LoadedSets& sets) {
     std::vector<std::uint64_t> now;
     now.reserve(ids_.size());
