@@ -58,10 +58,10 @@ TEST(RowsModel, RowsPutInRemadeAndTakenOutFollowTheirSource) {
     EXPECT_EQ(model.index(1, 0).data().toString(), "b2");
     EXPECT_EQ(model.key_at(1), "B2");
 
-    source.insert(source.begin() + 1, "x");
-    model.insert_rows_made(1, {"X"});
-    source.erase(source.begin());
-    model.remove_rows(0, 1);
+    // The source changes while the model moves its rows: the tester reads
+    // the rows around them before and after.
+    model.insert_rows_made(1, {"X"}, [&] { source.insert(source.begin() + 1, "x"); });
+    model.remove_rows(0, 1, [&] { source.erase(source.begin()); });
     ASSERT_EQ(model.rowCount(), 3);
     source[1] = "not made again";
     std::vector<QString> keys, cells;

@@ -301,15 +301,13 @@ bool JournalView::follow_changes() {
             if (key) {
                 grid_model_->remake_row(r, std::move(*key));
             } else {
-                places.erase(places.begin() + r);
-                grid_model_->remove_rows(r, 1);
+                grid_model_->remove_rows(r, 1, [&] { places.erase(places.begin() + r); });
             }
         } else if (key && shown_->whole) {
             // A line that did not read before and reads now takes its place.
             const auto at = std::lower_bound(places.begin(), places.end(), place);
             const int r = static_cast<int>(at - places.begin());
-            places.insert(at, place);
-            grid_model_->insert_rows_made(r, {std::move(*key)});
+            grid_model_->insert_rows_made(r, {std::move(*key)}, [&] { places.insert(places.begin() + r, place); });
         }
     }
     // Lines posted since: the whole journal shows them after the others; a
@@ -332,12 +330,14 @@ bool JournalView::take_out_row(std::size_t row, std::size_t place, const std::st
         !journal.is_object() || journal.size() + 1 != size_before || row >= shown_->places.size() ||
         shown_->places[row] != place || (place < journal.size() && core::member_at(journal, place).first == id))
         return false;
-    shown_->version = sets.version(DataSetId::accounting_knjizenja);
-    auto& places = shown_->places;
-    places.erase(places.begin() + static_cast<std::ptrdiff_t>(row));
-    for (std::size_t& p : places)
-        if (p > place) --p;
-    grid_model_->remove_rows(static_cast<int>(row), 1);
+    // Until the row goes the grid is still the one drawn before the deletion.
+    grid_model_->remove_rows(static_cast<int>(row), 1, [&] {
+        shown_->version = sets.version(DataSetId::accounting_knjizenja);
+        auto& places = shown_->places;
+        places.erase(places.begin() + static_cast<std::ptrdiff_t>(row));
+        for (std::size_t& p : places)
+            if (p > place) --p;
+    });
     return true;
 }
 
