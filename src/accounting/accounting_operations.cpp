@@ -79,13 +79,15 @@ core::Result<core::Outcome<Posted>> post_draft(const core::LoadedSets& held,
 
 core::Result<core::Change> update_line(const core::LoadedSets& held, const std::string& transaction_id,
                                        const journal::EntryForm& form, const system::Clock& clock) {
+    // The one line, found by the journal's index, replaced where it stands:
+    // its row alone is written.
+    const auto place = held.place_of_key(DataSetId::accounting_knjizenja, transaction_id);
     auto updated = journal::azuriraj_knjizenje(
             held.get(DataSetId::accounting_knjizenja), transaction_id, form,
             journal::posting_context(held.get(DataSetId::accounting_kontni_okvir),
-                                     held.get(DataSetId::accounting_settings), clock));
+                                     held.get(DataSetId::accounting_settings), clock),
+            place);
     if (!updated) return updated.error();
-    // The one line replaced where it stands: its row alone is written.
-    const auto place = held.place_of_key(DataSetId::accounting_knjizenja, transaction_id);
     if (!place) return line_gone();
     const double iznos = updated->value("duguje", 0.0);
     core::Change change;

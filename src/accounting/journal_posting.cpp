@@ -297,7 +297,7 @@ EntryForm form_of_line(const Json& l) {
 }
 
 core::Result<Json> azuriraj_knjizenje(const Json& journal, std::string_view transaction_id, const EntryForm& typed,
-                                      const PostingContext& context) {
+                                      const PostingContext& context, std::optional<std::size_t> place) {
     for (const auto* field : {&typed.datum, &typed.broj_dokumenta, &typed.opis, &typed.duguje, &typed.potrazuje,
                               &typed.valuta, &typed.kurs})
         if (field->empty()) return refusal("molimo_popunite_sva_obavezna_polja");
@@ -312,8 +312,15 @@ core::Result<Json> azuriraj_knjizenje(const Json& journal, std::string_view tran
     if (!kurs || !duguje || !potrazuje) return refusal("neispravan_format_broja");
     const auto datum = read_form_date(form.datum);
     if (!datum) return datum.error();
-    const auto held = journal.is_object() ? journal.find(transaction_id) : journal.end();
-    if (held == journal.end()) return refusal("knjizenje_vise_ne_postoji");
+    const Json* held = nullptr;
+    if (journal.is_object() && place && *place < journal.size()) {
+        const auto& [key, value] = core::member_at(journal, *place);
+        if (key == transaction_id) held = &value;
+    } else if (journal.is_object() && !place) {
+        const auto it = journal.find(transaction_id);
+        if (it != journal.end()) held = &*it;
+    }
+    if (!held) return refusal("knjizenje_vise_ne_postoji");
     const std::string konto = core::trim_ascii(form.konto);
     if (konto.empty()) return refusal("molimo_unesite_konto");
     const auto data = posting::get_account_data_from_chart(context.chart, konto);

@@ -5,7 +5,9 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -89,9 +91,11 @@ EntryForm form_of_line(const Json& line);
 // The form applied to the line: texts, numbers, the account with its fresh
 // account data, subject, cost centre and the new date's period. The one-side
 // rule is not applied. A line no longer in the journal is refused. Gives the
-// edited line alone; the journal is not copied.
+// edited line alone; the journal is not copied. `place`, when the caller
+// found the line already (the held journal's index), is where it looks.
 core::Result<Json> azuriraj_knjizenje(const Json& journal, std::string_view transaction_id, const EntryForm& form,
-                                      const PostingContext& context);
+                                      const PostingContext& context,
+                                      std::optional<std::size_t> place = std::nullopt);
 // The journal without that one line (the rest of its document stays).
 Json obrisi_knjizenje(const Json& journal, std::string_view transaction_id);
 

@@ -281,18 +281,26 @@ bool appends_in_place(const Json& held, const Json& entries, const std::function
     return true;
 }
 
+// Room for `more` elements after those `list` holds, growing it by half at
+// least: a set appended to one entry at a time is not moved whole for each.
+template <class List>
+void make_room(List& list, std::size_t more) {
+    const std::size_t needed = list.size() + more;
+    if (needed > list.capacity()) list.reserve(std::max(needed, list.capacity() + list.capacity() / 2));
+}
+
 // `entries` added after what `held` holds (appends_in_place said so); how
 // many were added.
 std::size_t append_in_place(Json& held, Json& entries) {
     if (held.is_object()) {
         auto& map = held.get_ref<Json::object_t&>();
         auto& added = entries.get_ref<Json::object_t&>();
-        map.reserve(map.size() + added.size());
+        make_room(static_cast<Json::object_t::Container&>(map), added.size());
         for (auto& [key, entry] : added) map.Container::emplace_back(key, std::move(entry));
         return added.size();
     }
     auto& list = held.get_ref<Json::array_t&>();
-    list.reserve(list.size() + entries.size());
+    make_room(list, entries.size());
     for (auto& entry : entries) list.push_back(std::move(entry));
     return entries.size();
 }
@@ -796,14 +804,6 @@ std::size_t LoadedSets::read(const std::vector<DataSetId>& ids, bool only_change
         hold(ids[i], std::move(r.result.data), ok, ok ? std::optional<SetMark>(r.mark) : std::nullopt);
     }
     return count;
-}
-
-std::optional<std::pair<std::size_t, std::size_t>> ShownPlaces::grown(const LoadedSets& sets, std::size_t size) {
-    if (!whole) return std::nullopt;
-    const auto added = sets.appended_since(id, version);
-    if (!added || *added > size) return std::nullopt;
-    version = sets.version(id);
-    return std::pair{size - *added, size};
 }
 
 bool SetVersions::moved(const LoadedSets& sets) {

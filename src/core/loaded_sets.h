@@ -342,17 +342,13 @@ private:
 };
 
 // What a list shows of one held set: the places of its entries, read at one
-// version of it. Places stay valid while the set only grows at its end.
+// version of it. Places stay valid while the set changes only in place
+// (LoadedSets::changed_since tells how).
 struct ShownPlaces {
     DataSetId id;
     std::vector<std::size_t> places;
     std::uint64_t version = 0;
     bool whole = false;  // the places are the whole set, in order
-
-    // The places of the entries the set gained at its end since it was
-    // drawn whole, its version now taken as the one shown; none when it must
-    // be drawn again. The caller adds those it shows to `places`.
-    std::optional<std::pair<std::size_t, std::size_t>> grown(const LoadedSets& sets, std::size_t size);
 };
 
 // A page's view of one held set, taken again only after the set was

@@ -39,8 +39,17 @@ std::optional<Failure> currency_refusal(const core::LoadedSets& held, const Json
     return currency_mismatch(held.get(DataSetId::bankovni_racuni), record);
 }
 
-std::optional<std::size_t> place_of(const Json& records, const std::string& id) {
-    for (std::size_t i = 0; i < records.size(); ++i)
+// The text the held records are found by: their id.
+std::optional<std::string> record_id_text(std::string_view, const Json& record) {
+    if (!record.is_object()) return std::nullopt;
+    return core::text_of(record, polja::id);
+}
+
+// The place of the first record of the id among `records` (the held
+// records), found through the owner's index of them by id.
+std::optional<std::size_t> place_of(const core::LoadedSets& held, const Json& records, const std::string& id) {
+    const core::SetIndex& by_id = held.index(DataSetId::finansije, polja::id, record_id_text);
+    for (const std::size_t i : by_id.places(records, id))
         if (core::text_of(records[i], polja::id) == id) return i;
     return std::nullopt;
 }
@@ -152,7 +161,7 @@ core::Result<core::Change> add_record(const core::LoadedSets& held, const Json& 
 core::Result<core::Outcome<RecordShown>> delete_record(const core::LoadedSets& held, const std::string& id,
                                                        core::LogEntry log, const std::string& datum) {
     Json records = list_of(held, DataSetId::finansije);
-    const auto at = place_of(records, id);
+    const auto at = place_of(held, held_records(held), id);
     if (!at) return not_found(id);
     std::optional<Json> accounts;
     if (movement_of(records[*at])) {
@@ -170,7 +179,7 @@ core::Result<core::Outcome<RecordShown>> delete_record(const core::LoadedSets& h
 core::Result<core::Change> change_status(const core::LoadedSets& held, const std::string& id,
                                          const std::string& novi_status, const std::string& datum) {
     const Json& records = held_records(held);
-    const auto at = place_of(records, id);
+    const auto at = place_of(held, records, id);
     if (!at) return not_found(id);
     Json record = records[*at];
     std::optional<Json> accounts;
@@ -189,7 +198,7 @@ core::Result<core::Change> change_status(const core::LoadedSets& held, const std
 core::Result<core::Outcome<RecordShown>> edit_record(const core::LoadedSets& held, const std::string& id,
                                                      Vrsta vrsta, const FinanceForm& form, const std::string& datum) {
     const Json& records = held_records(held);
-    const auto at = place_of(records, id);
+    const auto at = place_of(held, records, id);
     if (!at) return not_found(id);
     auto edited = apply_edit(records[*at], vrsta, form);
     if (!edited) return edited.error();

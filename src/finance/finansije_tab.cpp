@@ -313,16 +313,22 @@ void FinansijeTab::fill_all_rows() {
     const core::LoadedSets& sets = *context_.sets;
     const Json& records = prihodi_rashodi_data();
     const bool held_list = sets.last_good(DataSetId::finansije).is_array();
-    if (const auto grown = model_ && held_list && shown_ ? shown_->grown(sets, records.size()) : std::nullopt) {
-        // Records added since: only their rows are added.
-        std::vector<QString> keys;
-        for (std::size_t i = grown->first; i < grown->second; ++i) {
-            shown_->places.push_back(i);
-            keys.push_back(to_qstring(core::text_of(records[i], polja::id)));
+    // Records given new values or added since the last whole draw change
+    // only their rows: there a row's place is its record's.
+    if (model_ && held_list && shown_ && shown_->whole)
+        if (const auto changes = sets.changed_since(DataSetId::finansije, shown_->version);
+            changes && changes->size_before <= records.size() && shown_->places.size() == changes->size_before) {
+            shown_->version = sets.version(DataSetId::finansije);
+            for (const std::size_t i : changes->replaced)
+                model_->remake_row(static_cast<int>(i), to_qstring(core::text_of(records[i], polja::id)));
+            std::vector<QString> keys;
+            for (std::size_t i = changes->size_before; i < records.size(); ++i) {
+                shown_->places.push_back(i);
+                keys.push_back(to_qstring(core::text_of(records[i], polja::id)));
+            }
+            model_->append_rows_made(std::move(keys));
+            return;
         }
-        model_->append_rows_made(std::move(keys));
-        return;
-    }
     std::vector<std::size_t> all(records.size());
     for (std::size_t i = 0; i < all.size(); ++i) all[i] = i;
     fill_rows(all, true);

@@ -121,8 +121,8 @@ private:
     // The list drawn anew from these places of the records; `whole` when
     // they are every record, in order.
     void fill_rows(const std::vector<std::size_t>& places, bool whole = false);
-    // Every record: rows of records only added since the last whole draw
-    // are added alone.
+    // Every record: rows of records only given new values or added since
+    // the last whole draw are made again or added alone.
     void fill_all_rows();
     void fill_choices();
     std::optional<std::string> selected_id() const;

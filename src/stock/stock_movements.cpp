@@ -115,11 +115,21 @@ auto with_entry_engine(Json& zalihe, const std::string& code, Work&& work) {
 
 std::string now_time() { return QTime::currentTime().toString("HH:mm:ss").toStdString(); }
 
+// The place of the map's member of `key`, found by `place_of_key` when
+// given, else by looking through the map.
+std::optional<std::size_t> place_in(const Json& zalihe, std::string_view key, const PlaceOfKey& place_of_key) {
+    if (!zalihe.is_object()) return std::nullopt;
+    if (place_of_key) return place_of_key(key);
+    for (std::size_t place = 0; place < zalihe.size(); ++place)
+        if (core::member_at(zalihe, place).first == key) return place;
+    return std::nullopt;
+}
+
 }  // namespace
 
-core::Result<MovementOutcome> dodaj_ulaz_zalihe(const MovementForm& typed, Json zalihe, const Json& cenovnik,
-                                                const ProductCodeFor& get_or_create_product_code) {
-    zalihe = as_map(std::move(zalihe));
+core::Result<MovementOutcome> dodaj_ulaz_zalihe(const MovementForm& typed, const Json& zalihe, const Json& cenovnik,
+                                                const ProductCodeFor& get_or_create_product_code,
+                                                const PlaceOfKey& place_of_key) {
     if (typed.materijal.empty() || typed.kolicina.empty() || typed.datum.empty()) return sve_potrebne();
     const auto kolicina = positive_quantity(typed.kolicina);
     if (!kolicina) return kolicina.error();
@@ -138,12 +148,17 @@ core::Result<MovementOutcome> dodaj_ulaz_zalihe(const MovementForm& typed, Json 
         jedinica = core::text_of(*item, f::JEDINICA, core::DEFAULT_UNIT);
     }
 
-    const auto existing = zalihe.find(code);
-    if (existing != zalihe.end() && !existing->is_object()) return neispravan_zapis(code);
-    if (existing != zalihe.end() && !core::fits_stored_amount(core::number_field(*existing, f::KOLICINA) + *kolicina))
-        return prevelika("kolicina", "Quantity");
-    if (existing == zalihe.end()) {
-        Json entry = Json::object();
+    // Only the entry received onto is copied and changed.
+    const std::optional<std::size_t> place = place_in(zalihe, code, place_of_key);
+    Json entry;
+    if (place) {
+        const Json& held = core::member_at(zalihe, *place).second;
+        if (!held.is_object()) return neispravan_zapis(code);
+        if (!core::fits_stored_amount(core::number_field(held, f::KOLICINA) + *kolicina))
+            return prevelika("kolicina", "Quantity");
+        entry = held;
+    } else {
+        entry = Json::object();
         entry[key_of(f::KOLICINA)] = 0.0;
         entry[key_of(f::JEDINICA)] = jedinica;
         entry[key_of(f::CENA)] = cena;
@@ -151,19 +166,20 @@ core::Result<MovementOutcome> dodaj_ulaz_zalihe(const MovementForm& typed, Json 
         entry[key_of(f::NAZIV_MATERIJALA)] = naziv;
         entry[key_of(f::SERIJE)] = Json::array();
         entry[key_of(f::ISTORIJA)] = Json::array();
-        zalihe[code] = std::move(entry);
     }
-    Json& entry = zalihe[code];
     if (!history_of(entry)) return neispravan_zapis(code);
     entry[key_of(f::NAZIV_MATERIJALA)] = naziv;
 
     const std::string id = core::generate_transaction_id(f::PREFIKS_ULAZ);
-    with_entry_engine(zalihe, code, [&](AdvancedFIFO& fifo) {
+    {
+        // The engine over this entry alone.
+        Json one = Json::object();
+        one[code] = std::move(entry);
+        AdvancedFIFO fifo(one);
         fifo.add_fifo_series_by_code(code, naziv, *kolicina, cena, form.datum, f::ULAZ, form.napomena);
-        return 0;
-    });
-    Json& updated = zalihe[code];
-    updated[key_of(f::KOLICINA)] = core::number_field(updated, f::KOLICINA) + *kolicina;
+        entry = std::move(one[code]);
+    }
+    entry[key_of(f::KOLICINA)] = core::number_field(entry, f::KOLICINA) + *kolicina;
 
     Json history = Json::object();
     history[key_of(f::ID)] = id;
@@ -175,7 +191,7 @@ core::Result<MovementOutcome> dodaj_ulaz_zalihe(const MovementForm& typed, Json 
     history[key_of(f::NAPOMENA)] = form.napomena;
     history[key_of(f::CENA_PO_JEDINICI)] = cena;
     history[key_of(f::SIFRA_PROIZVODA)] = code;
-    history_of(updated)->push_back(std::move(history));
+    history_of(entry)->push_back(std::move(history));
 
     LogEntry log;
     log.tip_operacije = std::string(f::LOG_ULAZ_ZALIHE);
@@ -186,7 +202,18 @@ core::Result<MovementOutcome> dodaj_ulaz_zalihe(const MovementForm& typed, Json 
     log.detalji[key_of(f::TRANSAKCIJA_ID)] = id;
 
     MovementOutcome out;
-    out.change.set(core::DataSetId::zalihe, std::move(zalihe)).log(std::move(log));
+    if (place) {
+        out.change.replace(core::DataSetId::zalihe, *place, std::move(entry));
+    } else {
+        Json added = Json::object();
+        added[code] = std::move(entry);
+        // A map that holds something else than entries by key is a map again.
+        if (zalihe.is_object())
+            out.change.append(core::DataSetId::zalihe, std::move(added));
+        else
+            out.change.set(core::DataSetId::zalihe, std::move(added));
+    }
+    out.change.log(std::move(log));
     out.shown = {code, "ulaz_uspesno_dodat"};
     return out;
 }

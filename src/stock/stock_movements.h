@@ -13,6 +13,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <optional>
 #include <set>
 #include <string>
 #include <string_view>
@@ -50,9 +51,14 @@ struct MovementShown {
     std::string uspeh;
 };
 
-// A movement's change sets the whole stock map (core::DataSetId::zalihe)
-// and carries its log entries, stored with the map or not at all.
+// A movement's change to the stock map (core::DataSetId::zalihe) carries
+// its log entries, stored with the map or not at all.
 using MovementOutcome = core::Outcome<MovementShown>;
+
+// Where the stock map's member of a key lies, when the map has one
+// (core::LoadedSets::place_of_key over the held map). None: the map is
+// looked through.
+using PlaceOfKey = std::function<std::optional<std::size_t>(std::string_view key)>;
 
 // Receipt of a material onto the map the page holds. Refusals:
 // `unesite_sve_potrebne_podatke` (material, quantity or date empty),
@@ -60,9 +66,12 @@ using MovementOutcome = core::Outcome<MovementShown>;
 // `neispravan_zapis_zaliha` (the entry under the code is no record). Price
 // and unit come from the first price-list item of that exact name (0 and
 // "kom" without one). Adds a history entry "Ulaz" (id prefix "MAT") and the
-// log entry "Ulaz zalihe".
-core::Result<MovementOutcome> dodaj_ulaz_zalihe(const MovementForm& form, Json zalihe, const Json& cenovnik,
-                                                const ProductCodeFor& get_or_create_product_code);
+// log entry "Ulaz zalihe". The change gives the one entry received onto
+// its new value where it stands, or appends it when the map has none of
+// the code, so the map itself is not copied.
+core::Result<MovementOutcome> dodaj_ulaz_zalihe(const MovementForm& form, const Json& zalihe, const Json& cenovnik,
+                                                const ProductCodeFor& get_or_create_product_code,
+                                                const PlaceOfKey& place_of_key = {});
 
 // Issue of a material: drawn from the remaining quantities oldest first and
 // recorded as one outflow lot at the entry's `cena`. Refusals as for the

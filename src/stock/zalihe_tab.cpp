@@ -371,19 +371,31 @@ bool ZaliheTab::stock_readable() {
 
 void ZaliheTab::dodaj_ulaz_zalihe() {
     // A receipt keeps the code, name and date for the next receipt.
-    post_movement(stock::dodaj_ulaz_zalihe, [this] {
+    const auto receipt = [this](const MovementForm& form, const core::LoadedSets& held) {
+        return stock::dodaj_ulaz_zalihe(form, held.get(DataSetId::zalihe), held.get(DataSetId::cenovnik),
+                                        product_code_for_, [&held](std::string_view key) {
+                                            return held.place_of_key(DataSetId::zalihe, key);
+                                        });
+    };
+    post_movement(receipt, [this] {
         kolicina_->clear();
         napomena_->clear();
     });
 }
 
-void ZaliheTab::dodaj_izlaz_zalihe() { post_movement(stock::dodaj_izlaz_zalihe, [this] { ocisti_polja(); }); }
+void ZaliheTab::dodaj_izlaz_zalihe() {
+    const auto issue = [this](const MovementForm& form, const core::LoadedSets& held) {
+        return stock::dodaj_izlaz_zalihe(form, held.get(DataSetId::zalihe), held.get(DataSetId::cenovnik),
+                                         product_code_for_);
+    };
+    post_movement(issue, [this] { ocisti_polja(); });
+}
 
 void ZaliheTab::post_movement(MovementOperation operation, const std::function<void()>& clear_form) {
     if (!stock_readable()) return;
     const MovementForm form = read_form();
     const auto stored = core::commit(*context_.sets, [&](const core::LoadedSets& held) {
-        return operation(form, held.get(DataSetId::zalihe), held.get(DataSetId::cenovnik), product_code_for_);
+        return operation(form, held);
     });
     if (!stored) {
         show_failure(stored.error());

@@ -113,8 +113,7 @@ public:
     ZaliheModel* model() const { return model_; }
 
 private:
-    using MovementOperation = core::Result<MovementOutcome> (*)(const MovementForm&, Json, const Json&,
-                                                                const ProductCodeFor&);
+    using MovementOperation = std::function<core::Result<MovementOutcome>(const MovementForm&, const core::LoadedSets&)>;
     // A receipt or an issue through the form: refusals and a failed save
     // shown, nothing cleared; on success the page refreshes and
     // `clear_form` runs before the success message.

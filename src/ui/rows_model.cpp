@@ -32,6 +32,39 @@ void RowsModel::append_rows_made(std::vector<QString> keys) {
     endInsertRows();
 }
 
+void RowsModel::insert_rows_made(int row, std::vector<QString> keys, const std::function<void()>& between) {
+    if (keys.empty() || row < 0 || static_cast<std::size_t>(row) > rows_.size()) return;
+    beginInsertRows(QModelIndex(), row, row + static_cast<int>(keys.size()) - 1);
+    if (between) between();
+    std::vector<Row> added;
+    added.reserve(keys.size());
+    for (auto& key : keys) added.push_back({QStringList(), std::move(key)});
+    rows_.insert(rows_.begin() + row, std::make_move_iterator(added.begin()), std::make_move_iterator(added.end()));
+    if (make_) made_.insert(made_.begin() + row, added.size(), false);
+    endInsertRows();
+}
+
+void RowsModel::remake_row(int row, QString key) {
+    if (row < 0 || static_cast<std::size_t>(row) >= rows_.size()) return;
+    const auto r = static_cast<std::size_t>(row);
+    rows_[r].key = std::move(key);
+    if (make_) {
+        rows_[r].cells.clear();
+        made_[r] = false;
+    }
+    emit dataChanged(index(row, 0), index(row, columnCount() - 1));
+}
+
+void RowsModel::remove_rows(int row, int count, const std::function<void()>& between) {
+    if (row < 0 || count <= 0 || static_cast<std::size_t>(row) + static_cast<std::size_t>(count) > rows_.size())
+        return;
+    beginRemoveRows(QModelIndex(), row, row + count - 1);
+    if (between) between();
+    rows_.erase(rows_.begin() + row, rows_.begin() + row + count);
+    if (!made_.empty()) made_.erase(made_.begin() + row, made_.begin() + row + count);
+    endRemoveRows();
+}
+
 const RowsModel::Row* RowsModel::row_at(int row) const {
     if (row < 0 || static_cast<std::size_t>(row) >= rows_.size()) return nullptr;
     const auto r = static_cast<std::size_t>(row);

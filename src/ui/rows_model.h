@@ -42,6 +42,17 @@ public:
     void set_rows_made(std::vector<QString> keys, CellsMaker make);
     // Rows added after the others, made by the same maker.
     void append_rows_made(std::vector<QString> keys);
+    // Rows put before row `row` (at the end when it is the row count),
+    // made by the same maker. `between` runs after the views were told the
+    // rows come and before they are there: a maker that reads rows by
+    // places of its own sees them move with the rows, never before.
+    void insert_rows_made(int row, std::vector<QString> keys, const std::function<void()>& between = {});
+    // The row's source changed: it takes `key` and is made again when next
+    // shown or asked for.
+    void remake_row(int row, QString key);
+    // `count` rows from row `row` taken out; `between` as for
+    // insert_rows_made.
+    void remove_rows(int row, int count, const std::function<void()>& between = {});
     // Every row, those still to be made made now.
     const std::vector<Row>& rows() const;
     // The row, or null outside the rows.

@@ -198,6 +198,112 @@ TEST_F(JournalViewTest, EditUpdateAndDelete) {
     EXPECT_EQ(view_->grid_model()->rowCount(), 0);
 }
 
+// Counts what the grid's model told its view.
+struct GridSignals {
+    explicit GridSignals(const vlx::ui::RowsModel* model)
+        : resets(model, &QAbstractItemModel::modelReset), changed(model, &QAbstractItemModel::dataChanged),
+          inserted(model, &QAbstractItemModel::rowsInserted), removed(model, &QAbstractItemModel::rowsRemoved) {}
+    void clear() {
+        for (QSignalSpy* spy : {&resets, &changed, &inserted, &removed}) spy->clear();
+    }
+    // The first and last row of each signal of `spy`.
+    static std::vector<std::pair<int, int>> rows_of(const QSignalSpy& spy, bool indexes) {
+        std::vector<std::pair<int, int>> rows;
+        for (const auto& args : spy) {
+            if (indexes)
+                rows.emplace_back(args.at(0).toModelIndex().row(), args.at(1).toModelIndex().row());
+            else
+                rows.emplace_back(args.at(1).toInt(), args.at(2).toInt());
+        }
+        return rows;
+    }
+    QSignalSpy resets, changed, inserted, removed;
+};
+
+TEST_F(JournalViewTest, AnEditRemakesItsOneRowAndADeletionTakesOutItsOne) {
+    QAbstractItemModelTester tester(view_->grid_model(), QAbstractItemModelTester::FailureReportingMode::Fatal);
+    add_balanced_draft();
+    view_->knjizi_dokument();
+    fill("2025-03-16", "2410", "7", "", "Treći");
+    view_->knjizi_dokument();
+    ASSERT_EQ(view_->grid_model()->rowCount(), 3);
+    EXPECT_EQ(shown(*view_->grid_model()), rows_of(journal())) << "every row made once";
+    GridSignals grid(view_->grid_model());
+
+    select_row(1);
+    view_->izmeni_knjizenje();
+    auto f = view_->read_form();
+    f.potrazuje = "80";
+    view_->set_form(f);
+    view_->post_button()->click();
+    EXPECT_EQ(grid.resets.count(), 0) << "one line changed: its row alone";
+    EXPECT_EQ(GridSignals::rows_of(grid.changed, true), (std::vector<std::pair<int, int>>{{1, 1}}));
+    EXPECT_EQ(view_->grid_model()->index(1, JournalView::potrazuje).data().toString(), "80.00");
+    EXPECT_EQ(shown(*view_->grid_model()), rows_of(journal()));
+
+    grid.clear();
+    const QString last = view_->grid_model()->key_at(2);
+    select_row(0);
+    dialogs_.yes_no_answers.push_back(true);
+    view_->obrisi_knjizenje();
+    EXPECT_EQ(grid.resets.count(), 0);
+    EXPECT_EQ(GridSignals::rows_of(grid.removed, false), (std::vector<std::pair<int, int>>{{0, 0}}));
+    ASSERT_EQ(journal().size(), 2u);
+    EXPECT_EQ(shown(*view_->grid_model()), rows_of(journal()));
+    EXPECT_EQ(view_->grid_model()->key_at(1), last);
+
+    grid.clear();
+    select_row(1);
+    view_->izmeni_knjizenje();
+    ASSERT_EQ(view_->update_target(), last.toStdString());
+    f = view_->read_form();
+    f.duguje = "5";
+    view_->set_form(f);
+    view_->post_button()->click();
+    EXPECT_EQ(grid.resets.count(), 0);
+    EXPECT_EQ(GridSignals::rows_of(grid.changed, true), (std::vector<std::pair<int, int>>{{1, 1}}))
+        << "the rows after the deleted one still know their lines";
+    EXPECT_EQ(shown(*view_->grid_model()), rows_of(journal()));
+}
+
+TEST_F(JournalViewTest, ASearchResultStaysAsTheUserLeftItThroughAnEditAPostingAndADeletion) {
+    QAbstractItemModelTester tester(view_->grid_model(), QAbstractItemModelTester::FailureReportingMode::Fatal);
+    add_balanced_draft();
+    view_->knjizi_dokument();
+    fill("2025-03-16", "2410", "7", "", "Treći");
+    view_->knjizi_dokument();
+    view_->search_field()->setText(QStringLiteral("konto:2410"));
+    ASSERT_EQ(view_->grid_model()->rowCount(), 2);
+    const QString first = view_->grid_model()->key_at(0), second = view_->grid_model()->key_at(1);
+    GridSignals grid(view_->grid_model());
+
+    select_row(1);
+    view_->izmeni_knjizenje();
+    auto f = view_->read_form();
+    f.duguje = "9";
+    view_->set_form(f);
+    view_->post_button()->click();
+    fill("2025-03-17", "2410", "3", "", "Četvrti");
+    view_->knjizi_dokument();
+    ASSERT_EQ(journal().size(), 4u);
+    EXPECT_EQ(view_->grid_model()->rowCount(), 2) << "the posting is no row of the search";
+    EXPECT_EQ(view_->grid_model()->key_at(0), first);
+    EXPECT_EQ(view_->grid_model()->key_at(1), second);
+    EXPECT_EQ(view_->grid_model()->index(1, JournalView::duguje).data().toString(), "9.00");
+
+    select_row(0);
+    dialogs_.yes_no_answers.push_back(true);
+    view_->obrisi_knjizenje();
+    ASSERT_EQ(view_->grid_model()->rowCount(), 1);
+    EXPECT_EQ(view_->grid_model()->key_at(0), second);
+    EXPECT_EQ(view_->grid_model()->index(0, JournalView::duguje).data().toString(), "9.00");
+    EXPECT_EQ(grid.resets.count(), 0);
+    EXPECT_EQ(view_->search_field()->text(), QStringLiteral("konto:2410"));
+
+    view_->reset_knjizenje_search();
+    EXPECT_EQ(shown(*view_->grid_model()), rows_of(journal())) << "every line again";
+}
+
 TEST_F(JournalViewTest, SearchNarrowsAndResetShowsAll) {
     add_balanced_draft();
     view_->knjizi_dokument();

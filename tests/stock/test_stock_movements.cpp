@@ -235,6 +235,42 @@ TEST_F(StockMovementsTest, AReceiptWithoutCodeDerivesItFromTheName) {
     EXPECT_EQ(entry["sifra_proizvoda"], "537530");
 }
 
+TEST_F(StockMovementsTest, AReceiptCarriesOnlyTheEntryItReceivesOnto) {
+    Json zalihe = make_stock({EntrySpec("100002", {LotSpec(1, 1.0, "2024-01-01")}),
+                              EntrySpec("100001", {LotSpec(3, 12.5, "2024-01-01")})});
+    ASSERT_TRUE(core::save_set(core::DataSetId::zalihe, zalihe));
+    std::vector<std::string> asked;
+    const PlaceOfKey place_of = [&](std::string_view key) -> std::optional<std::size_t> {
+        asked.emplace_back(key);
+        if (key == "100001") return 1;
+        return std::nullopt;
+    };
+
+    auto onto = dodaj_ulaz_zalihe(form("Karton", "100001", "5"), zalihe, kCenovnik, codes_.fn(), place_of);
+    ASSERT_TRUE(onto);
+    EXPECT_THAT(asked, ElementsAre("100001")) << "found through the owner's index, not by a walk";
+    EXPECT_TRUE(onto->change.sets.empty()) << "the map is not given whole";
+    ASSERT_EQ(onto->change.replaces.size(), 1U);
+    ASSERT_EQ(onto->change.replaces[0].second.size(), 1U);
+    EXPECT_EQ(onto->change.replaces[0].second[0].first, 1U);
+    const Json after = stock_after(*onto, zalihe);
+    EXPECT_DOUBLE_EQ(qty(after["100001"]), 8.0);
+    EXPECT_EQ(after["100002"], zalihe["100002"]);
+    expect_one_stock_truth(after);
+    ASSERT_TRUE(store(*onto));
+    EXPECT_EQ(stored_stock(), after);
+
+    auto added = dodaj_ulaz_zalihe(form("Lepak", "100005", "2"), after, kCenovnik, codes_.fn(), place_of);
+    ASSERT_TRUE(added);
+    EXPECT_TRUE(added->change.sets.empty());
+    ASSERT_EQ(added->change.appends.size(), 1U);
+    EXPECT_THAT(keys_of(added->change.appends[0].second), ElementsAre("100005"));
+    const Json grown = stock_after(*added, after);
+    EXPECT_THAT(keys_of(grown), ElementsAre("100002", "100001", "100005"));
+    ASSERT_TRUE(store(*added));
+    EXPECT_EQ(stored_stock(), grown);
+}
+
 TEST_F(StockMovementsTest, AReceiptOntoAnEntryWithoutLotsKeepsItsOldQuantity) {
     const Json zalihe = make_stock({EntrySpec("100001", {}, 7.0, 3.0, "Karton")});
     auto change = dodaj_ulaz_zalihe(form("Karton", "100001", "5"), zalihe, kCenovnik, codes_.fn());

@@ -2,6 +2,7 @@
 // made the first time the view asks for them, once; a row whose source is
 // gone shows nothing and is made again when asked later.
 #include <QAbstractItemModelTester>
+#include <QSignalSpy>
 #include <gtest/gtest.h>
 
 #include "ui/rows_model.h"
@@ -39,6 +40,37 @@ TEST(RowsModel, RowsAreMadeWhenAskedForAndOnlyOnce) {
     model.set_rows({{{"x", "1.00"}, "X"}});
     EXPECT_EQ(model.rowCount(), 1);
     EXPECT_EQ(model.index(0, 0).data().toString(), "x") << "ready rows replace the made ones";
+}
+
+TEST(RowsModel, RowsPutInRemadeAndTakenOutFollowTheirSource) {
+    RowsModel model({"id"});
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
+    std::vector<QString> source{"a", "b", "c"};
+    model.set_rows_made({"A", "B", "C"}, [&](std::size_t r) { return QStringList{source[r]}; });
+    EXPECT_EQ(model.index(1, 0).data().toString(), "b");
+
+    source[1] = "b2";
+    EXPECT_EQ(model.index(1, 0).data().toString(), "b") << "made once";
+    QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
+    model.remake_row(1, "B2");
+    ASSERT_EQ(changed.count(), 1);
+    EXPECT_EQ(changed.front().at(0).toModelIndex().row(), 1);
+    EXPECT_EQ(model.index(1, 0).data().toString(), "b2");
+    EXPECT_EQ(model.key_at(1), "B2");
+
+    // The source changes while the model moves its rows: the tester reads
+    // the rows around them before and after.
+    model.insert_rows_made(1, {"X"}, [&] { source.insert(source.begin() + 1, "x"); });
+    model.remove_rows(0, 1, [&] { source.erase(source.begin()); });
+    ASSERT_EQ(model.rowCount(), 3);
+    source[1] = "not made again";
+    std::vector<QString> keys, cells;
+    for (int r = 0; r < model.rowCount(); ++r) {
+        keys.push_back(model.key_at(r));
+        cells.push_back(model.index(r, 0).data().toString());
+    }
+    EXPECT_EQ(keys, (std::vector<QString>{"X", "B2", "C"}));
+    EXPECT_EQ(cells, (std::vector<QString>{"x", "b2", "c"})) << "the made rows moved with their keys";
 }
 
 }  // namespace

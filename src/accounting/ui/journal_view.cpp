@@ -2,6 +2,7 @@
 // grid with its search, and the postings, updates and deletions.
 #include "accounting/ui/journal_view.h"
 
+#include <algorithm>
 #include <memory>
 #include <unordered_map>
 
@@ -205,26 +206,30 @@ void JournalView::clear_form() {
     kurs_->setText(QStringLiteral("1.0"));
 }
 
+std::optional<QString> JournalView::readable_line(std::size_t place, bool log_failures) const {
+    const Json& journal = tab_.data().knjizenja_data;
+    if (!journal.is_object() || place >= journal.size()) return std::nullopt;
+    const auto& [id, entry] = core::member_at(journal, place);
+    const auto debit = amount_as_number(entry, line::duguje);
+    const auto credit = debit ? amount_as_number(entry, line::potrazuje) : debit;
+    if (!credit) {
+        if (log_failures) log_entry("Upozorenje", "Error processing journal entry " + id + ": " + credit.error().text());
+        return std::nullopt;
+    }
+    return to_qstring(id);
+}
+
 std::vector<QString> JournalView::take_readable(const std::vector<std::size_t>& places, bool log_failures) {
     // Lines whose amounts cannot be read are left out (and said) now; the
     // texts of the others are made when the grid shows them, from the held
     // journal while it is still the one drawn.
     std::vector<QString> keys;
-    const Json& journal = tab_.data().knjizenja_data;
-    if (!journal.is_object()) return keys;
-    const auto& members = journal.get_ref<const Json::object_t&>();
     keys.reserve(places.size());
     for (const std::size_t place : places) {
-        const auto& [id, entry] = *(members.begin() + static_cast<std::ptrdiff_t>(place));
-        const auto debit = amount_as_number(entry, line::duguje);
-        const auto credit = debit ? amount_as_number(entry, line::potrazuje) : debit;
-        if (!credit) {
-            if (log_failures)
-                log_entry("Upozorenje", "Error processing journal entry " + id + ": " + credit.error().text());
-            continue;
-        }
+        auto key = readable_line(place, log_failures);
+        if (!key) continue;
         shown_->places.push_back(place);
-        keys.push_back(to_qstring(id));
+        keys.push_back(std::move(*key));
     }
     return keys;
 }
@@ -261,19 +266,85 @@ void JournalView::draw(const std::vector<std::string>& ids, bool log_failures) {
     draw(places, log_failures, false);
 }
 
-void JournalView::refresh_knjizenje() {
+void JournalView::draw_whole() {
     const Json& journal = tab_.data().knjizenja_data;
-    const std::size_t size = journal.is_object() ? journal.size() : 0;
-    if (const auto grown = shown_ ? shown_->grown(tab_.data().sets(), size) : std::nullopt) {
-        // Lines posted since: only they are added to the grid.
-        std::vector<std::size_t> places;
-        for (std::size_t place = grown->first; place < grown->second; ++place) places.push_back(place);
-        grid_model_->append_rows_made(take_readable(places, true));
-    } else {
-        std::vector<std::size_t> places(size);
-        for (std::size_t place = 0; place < size; ++place) places[place] = place;
-        draw(places, true, true);
+    std::vector<std::size_t> places(journal.is_object() ? journal.size() : 0);
+    for (std::size_t place = 0; place < places.size(); ++place) places[place] = place;
+    draw(places, true, true);
+}
+
+std::optional<std::size_t> JournalView::row_of_place(std::size_t place) const {
+    const auto& places = shown_->places;
+    if (shown_->whole) {
+        const auto at = std::lower_bound(places.begin(), places.end(), place);
+        if (at != places.end() && *at == place) return static_cast<std::size_t>(at - places.begin());
+        return std::nullopt;
     }
+    const auto at = std::find(places.begin(), places.end(), place);
+    if (at == places.end()) return std::nullopt;
+    return static_cast<std::size_t>(at - places.begin());
+}
+
+bool JournalView::follow_changes() {
+    if (!shown_) return false;
+    const core::LoadedSets& sets = tab_.data().sets();
+    const auto changes = sets.changed_since(DataSetId::accounting_knjizenja, shown_->version);
+    const Json& journal = tab_.data().knjizenja_data;
+    if (!changes || !journal.is_object() || changes->size_before > journal.size()) return false;
+    // The rows keep their places from here on: the maker reads the journal as it is now.
+    shown_->version = sets.version(DataSetId::accounting_knjizenja);
+    auto& places = shown_->places;
+    for (const std::size_t place : changes->replaced) {
+        auto key = readable_line(place, true);
+        if (const auto row = row_of_place(place)) {
+            const int r = static_cast<int>(*row);
+            if (key) {
+                grid_model_->remake_row(r, std::move(*key));
+            } else {
+                grid_model_->remove_rows(r, 1, [&] { places.erase(places.begin() + r); });
+            }
+        } else if (key && shown_->whole) {
+            // A line that did not read before and reads now takes its place.
+            const auto at = std::lower_bound(places.begin(), places.end(), place);
+            const int r = static_cast<int>(at - places.begin());
+            grid_model_->insert_rows_made(r, {std::move(*key)}, [&] { places.insert(places.begin() + r, place); });
+        }
+    }
+    // Lines posted since: the whole journal shows them after the others; a
+    // search result stays as it was drawn.
+    if (shown_->whole) {
+        std::vector<std::size_t> added;
+        for (std::size_t place = changes->size_before; place < journal.size(); ++place) added.push_back(place);
+        grid_model_->append_rows_made(take_readable(added, true));
+    }
+    return true;
+}
+
+bool JournalView::take_out_row(std::size_t row, std::size_t place, const std::string& id, std::uint64_t drawn,
+                               std::size_t size_before) {
+    const core::LoadedSets& sets = tab_.data().sets();
+    const Json& journal = tab_.data().knjizenja_data;
+    // Only when the deletion is the one change since the grid was drawn:
+    // the held journal replaced once, one line shorter, that line gone.
+    if (!shown_ || shown_->version != drawn || sets.version(DataSetId::accounting_knjizenja) != drawn + 1 ||
+        !journal.is_object() || journal.size() + 1 != size_before || row >= shown_->places.size() ||
+        shown_->places[row] != place || (place < journal.size() && core::member_at(journal, place).first == id))
+        return false;
+    // Until the row goes the grid is still the one drawn before the deletion.
+    grid_model_->remove_rows(static_cast<int>(row), 1, [&] {
+        shown_->version = sets.version(DataSetId::accounting_knjizenja);
+        auto& places = shown_->places;
+        places.erase(places.begin() + static_cast<std::ptrdiff_t>(row));
+        for (std::size_t& p : places)
+            if (p > place) --p;
+    });
+    return true;
+}
+
+void JournalView::refresh_knjizenje() {
+    // What changed in place since the grid was drawn changes only its rows;
+    // a journal replaced otherwise is drawn anew.
+    if (!follow_changes()) draw_whole();
     _refresh_knjizenje_comboboxes();
     log_entry("Sistem", "Journal entries refreshed successfully");
 }
@@ -385,9 +456,10 @@ void JournalView::izmeni_knjizenje() {
         tab_.dialogs().warning(prevod("upozorenje"), prevod("izaberite_knjizenje_za_izmenu"));
         return;
     }
-    const Json& journal = tab_.data().knjizenja_data;
-    if (!journal.is_object() || !journal.contains(*id)) return;
-    set_form(journal::form_of_line(journal.at(*id)));
+    // Found by the held journal's index of its keys, not by a walk.
+    const auto place = tab_.data().sets().place_of_key(DataSetId::accounting_knjizenja, *id);
+    if (!place) return;
+    set_form(journal::form_of_line(core::member_at(tab_.data().knjizenja_data, *place).second));
     update_id_ = *id;
     post_->setText(prevod("azuriraj", "Ažuriraj"));
 }
@@ -398,6 +470,7 @@ void JournalView::leave_update_mode() {
 }
 
 void JournalView::azuriraj_knjizenje(const std::string& transaction_id) {
+    const system::LogBatch batch;  // the redraw's log line: one write, after the commit's
     const auto form = read_form();
     const auto updated = core::commit(tab_.data().sets(), [&](const core::LoadedSets& held) {
         return ops::update_line(held, transaction_id, form);
@@ -420,12 +493,23 @@ void JournalView::obrisi_knjizenje() {
     if (!tab_.dialogs().ask_yes_no(prevod("potvrda"), prevod("da_li_ste_sigurni_da_zelite_da_obrisete_knjizenje") +
                                                           QStringLiteral(": ") + shown + QStringLiteral("?")))
         return;
+    const system::LogBatch batch;  // the redraw's log line: one write, after the commit's
+    const auto row = static_cast<std::size_t>(rows.front().row());
+    const std::uint64_t drawn = shown_ ? shown_->version : 0;
+    const std::size_t place = shown_ && row < shown_->places.size() ? shown_->places[row] : 0;
+    const std::size_t size_before = tab_.data().knjizenja_data.size();
     const auto deleted = core::commit(tab_.data().sets(), [&](const core::LoadedSets& held) {
         return ops::delete_line(held, *id, to_std_string(shown));
     });
     if (!tab_.stored(deleted, "greska_pri_brisanju_knjizenja", [this](const core::Failure& f) { show_refusal(f); }))
         return;
-    refresh_knjizenje();
+    // The deleted line's row goes; the grid is drawn anew when more changed.
+    if (take_out_row(row, place, *id, drawn, size_before)) {
+        _refresh_knjizenje_comboboxes();
+        log_entry("Sistem", "Journal entries refreshed successfully");
+    } else {
+        refresh_knjizenje();
+    }
     tab_.dialogs().info(prevod("uspeh"), prevod("knjizenje_uspesno_obrisano"));
 }
 
@@ -442,6 +526,7 @@ void JournalView::refresh_and_validate_knjizenje() {
 void JournalView::search_knjizenje() {
     const std::string query = to_std_string(search_->text().trimmed());
     if (query.empty()) {
+        if (shown_ && !shown_->whole) shown_.reset();  // the search ends: every line is drawn
         refresh_knjizenje();
         return;
     }

@@ -2,6 +2,7 @@
 // buttons, the fifteen-column journal grid and the search row.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 
@@ -77,9 +78,25 @@ private:
     // The grid drawn anew from these places of the journal's members;
     // `whole` when they are the whole journal, in order.
     void draw(const std::vector<std::size_t>& places, bool log_failures, bool whole);
+    void draw_whole();
     // The ids of the lines at `places` whose amounts read, their places
     // added to what is shown.
     std::vector<QString> take_readable(const std::vector<std::size_t>& places, bool log_failures);
+    // The id of the held journal's line at `place` when its amounts read;
+    // one that does not read is said in the log when `log_failures`.
+    std::optional<QString> readable_line(std::size_t place, bool log_failures) const;
+    // The grid's row of the line at `place`, when it shows that line.
+    std::optional<std::size_t> row_of_place(std::size_t place) const;
+    // The grid brought to the held journal from what changed in place since
+    // it was drawn: rows of lines given new values made again, lines posted
+    // since added after the others (not to a search result). False when
+    // the journal was replaced otherwise and must be drawn anew.
+    bool follow_changes();
+    // After a deletion: the row of the line deleted taken out, when that
+    // deletion is all that changed since the grid was drawn at `drawn`
+    // with `size_before` lines. False when the grid must be drawn anew.
+    bool take_out_row(std::size_t row, std::size_t place, const std::string& id, std::uint64_t drawn,
+                      std::size_t size_before);
     void leave_update_mode();
     // An operation's refusal, in an error box.
     void show_refusal(const core::Failure& failure);
