@@ -240,6 +240,13 @@ core::Result<RestoreOutcome> restore_accounting_backup(AccountingData& data, con
     if (!parsed || !parsed->is_object())
         return core::plain_failure(
             backup_error(core::lookup_text("backup_not_a_json_object", "the file is no accounting backup")));
+    // The reader keeps the last of a repeated key: a second "kontni_okvir"
+    // would replace the whole chart, a second "naziv" an account's name.
+    if (const auto repeated = core::first_repeated_key(text))
+        return core::plain_failure(
+            backup_error(core::Failure{"backup_repeats_key", Json{{"key", *repeated}},
+                                       "the file gives the key {key} twice in one map; nothing was restored"}
+                             .text()));
     const Json& backup = *parsed;
     if (backup.empty()) return RestoreOutcome::empty_file;
 

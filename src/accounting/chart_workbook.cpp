@@ -2,6 +2,7 @@
 
 #include <exception>
 #include <unordered_map>
+#include <unordered_set>
 
 #include <QColor>
 
@@ -52,6 +53,16 @@ bool write_text_sheet(const std::string& path, std::string_view sheet_name,
 
 std::vector<std::string_view> required_columns() {
     return {CHART_REQUIRED_COLUMNS.begin(), CHART_REQUIRED_COLUMNS.end()};
+}
+
+// The accounts the sheet gives: its distinct account numbers, since a later
+// row of a number replaces an earlier one.
+std::size_t accounts_given(const core::xlsx::SheetData& sheet) {
+    const auto broj_col = sheet.column(CHART_REQUIRED_COLUMNS[0]);
+    std::unordered_set<std::string> numbers;
+    for (const auto& row : sheet.rows)
+        if (std::string broj = io::cell_text(row, broj_col); !broj.empty()) numbers.insert(std::move(broj));
+    return numbers.size();
 }
 
 }  // namespace
@@ -159,6 +170,13 @@ core::Result<std::size_t> import_kontni_excel(AccountingData& data, const std::s
     core::report_progress(progress, 0, 0);  // the reading tells no count
     auto sheet = core::xlsx::read_first_sheet(path);
     if (!sheet) return io::failed("greska_pri_import_u", "Error during import", sheet.error());
+    // A file that gives no account would be confirmed with nothing stored.
+    const std::size_t accounts = accounts_given(*sheet);
+    if (accounts == 0 && io::absent_columns(*sheet, required_columns()).empty())
+        return io::failed("greska_pri_import_u", "Error during import",
+                          core::Failure{"chart_import_gives_no_account", Json{{"file", path}},
+                                        "the file {file} gives no account: no row has a \"Broj konta\"; nothing "
+                                        "was imported"});
     // Merged into the chart as stored when it is committed.
     const auto ran = core::commit(data.sets(), [&](const core::LoadedSets& held) -> core::Result<core::Change> {
         auto merged = merge_chart_sheet(*sheet, held.get(core::DataSetId::accounting_kontni_okvir), progress);
@@ -170,11 +188,7 @@ core::Result<std::size_t> import_kontni_excel(AccountingData& data, const std::s
     if (!ran)
         return ran.refused ? ran.error()
                            : io::failed("greska_pri_import_u", "Error during import", save_failure_text(ran.error()));
-    std::size_t stored = 0;
-    const auto broj_col = sheet->column(CHART_REQUIRED_COLUMNS[0]);
-    for (const auto& row : sheet->rows)
-        if (!io::cell_text(row, broj_col).empty()) ++stored;
-    return stored;
+    return accounts;
 }
 
 core::Status export_kontni_pdf(const Json& chart, const std::string& path, const QDateTime& made,

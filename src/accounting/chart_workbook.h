@@ -48,7 +48,9 @@ core::Result<Json> merge_chart_sheet(const core::xlsx::SheetData& sheet, Json ch
                                      const core::Progress& progress = {});
 // Reads the workbook and merges it into the chart as stored, committed
 // through the owner once. Nothing is written when anything fails. Gives the
-// number of rows stored. `progress` hears the rows merged, as above.
+// number of accounts stored (each account number once); a file that gives
+// none is refused with `chart_import_gives_no_account` {file}. `progress`
+// hears the rows merged, as above.
 core::Result<std::size_t> import_kontni_excel(AccountingData& data, const std::string& path,
                                               const core::Progress& progress = {});
 

@@ -6,6 +6,8 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <unordered_set>
+#include <vector>
 
 namespace vlx::core {
 namespace {
@@ -227,6 +229,97 @@ std::optional<Json> parse_json(std::string_view text) {
     Json parsed = Json::parse(text.begin(), text.end(), nullptr, /*allow_exceptions=*/false);
     if (parsed.is_discarded()) return std::nullopt;
     return parsed;
+}
+
+namespace {
+
+// The parser's events, kept only as far as the keys of each open map and
+// the place in each open list.
+class RepeatedKeyWalk {
+public:
+    using number_integer_t = Json::number_integer_t;
+    using number_unsigned_t = Json::number_unsigned_t;
+    using number_float_t = Json::number_float_t;
+    using string_t = Json::string_t;
+    using binary_t = Json::binary_t;
+
+    bool null() { return value(); }
+    bool boolean(bool) { return value(); }
+    bool number_integer(number_integer_t) { return value(); }
+    bool number_unsigned(number_unsigned_t) { return value(); }
+    bool number_float(number_float_t, const string_t&) { return value(); }
+    bool string(string_t&) { return value(); }
+    bool binary(binary_t&) { return value(); }
+    bool start_object(std::size_t) {
+        value();
+        open_.emplace_back().map = true;
+        return true;
+    }
+    bool end_object() {
+        open_.pop_back();
+        return true;
+    }
+    bool start_array(std::size_t) {
+        value();
+        open_.emplace_back();
+        return true;
+    }
+    bool end_array() {
+        open_.pop_back();
+        return true;
+    }
+    bool key(string_t& name) {
+        Open& map = open_.back();
+        if (!map.keys.insert(name).second) {
+            repeated_ = path() + (open_.size() > 1 ? " > " : "") + quoted(name);
+            return false;  // the first is enough
+        }
+        map.key = name;
+        return true;
+    }
+    template <class Exception>
+    bool parse_error(std::size_t, const std::string&, const Exception&) {
+        return false;
+    }
+
+    std::optional<std::string> repeated() { return std::move(repeated_); }
+
+private:
+    struct Open {
+        bool map = false;
+        std::unordered_set<std::string> keys;
+        std::string key;     // of the map's value being read
+        std::size_t place = 0;  // one past the list's value being read
+    };
+
+    static std::string quoted(const std::string& name) { return "\"" + name + "\""; }
+
+    // A value begins: in a list, at the next place.
+    bool value() {
+        if (!open_.empty() && !open_.back().map) ++open_.back().place;
+        return true;
+    }
+
+    // Where the innermost open map stands.
+    std::string path() const {
+        std::string out;
+        for (std::size_t i = 0; i + 1 < open_.size(); ++i) {
+            if (!out.empty()) out += " > ";
+            out += open_[i].map ? quoted(open_[i].key) : "[" + std::to_string(open_[i].place - 1) + "]";
+        }
+        return out;
+    }
+
+    std::vector<Open> open_;
+    std::optional<std::string> repeated_;
+};
+
+}  // namespace
+
+std::optional<std::string> first_repeated_key(std::string_view text) {
+    RepeatedKeyWalk walk;
+    Json::sax_parse(text.begin(), text.end(), &walk);
+    return walk.repeated();
 }
 
 std::string text_of(const Json& record, std::string_view key, std::string_view fallback) {

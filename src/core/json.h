@@ -56,6 +56,15 @@ bool value_nested_deeper_than(const Json& value, std::size_t limit = MAX_JSON_DE
 // deeper than MAX_JSON_DEPTH (never throws).
 std::optional<Json> parse_json(std::string_view text);
 
+// The first key that one map of the document gives twice, with the keys
+// (and list places, as "[2]") that lead to it, each key quoted:
+// "\"knjizenja\" > \"T1\" > \"konto\"". Our readers keep the last of such
+// keys silently, so a document that repeats one cannot be taken as it
+// reads. Nothing when no map repeats a key (text that is no JSON tells at
+// most what comes before its fault). Walks the text once without building
+// the document.
+std::optional<std::string> first_repeated_key(std::string_view text);
+
 // Text of a field: strings as they stand, numbers and booleans in their JSON
 // form, the fallback when the field is absent, null, or the value is no record.
 std::string text_of(const Json& record, std::string_view key, std::string_view fallback = {});

@@ -232,6 +232,13 @@ Failure Refusals::error_value(std::size_t row, std::size_t column, const std::st
             "value {value}"};
 }
 
+Failure Refusals::formula_without_value(std::size_t row, std::size_t column) const {
+    return {"excel_formula_without_value", Json{{"file", path_}, {"row", row}, {"column", column_letters(column)}},
+            "The Excel file {file} cannot be imported: the cell at row {row}, column {column} holds a formula "
+            "whose result the file does not keep; open the file in a spreadsheet program, save it and import it "
+            "again"};
+}
+
 Failure Refusals::missing_string(std::size_t row, std::size_t column, const std::string& index) const {
     return {"excel_shared_string_missing",
             Json{{"file", path_}, {"row", row}, {"column", column_letters(column)}, {"index", index}},

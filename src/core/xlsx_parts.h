@@ -45,6 +45,7 @@ public:
     Failure too_many_columns(std::size_t row, const std::string& column) const;
     Failure too_long(std::size_t row, std::size_t column) const;
     Failure error_value(std::size_t row, std::size_t column, const std::string& value) const;
+    Failure formula_without_value(std::size_t row, std::size_t column) const;
     Failure missing_string(std::size_t row, std::size_t column, const std::string& index) const;
     Failure bad_value(std::size_t row, std::size_t column, const std::string& value) const;
     Failure stopped() const;

@@ -100,6 +100,9 @@ public:
         } else if (in_cell_) {
             if (name == "v") {
                 in_v_ = true;
+                has_value_ = true;
+            } else if (name == "f") {
+                has_formula_ = true;
             } else if (name == "is") {
                 in_is_ = true;
             } else if (in_is_ && name == "rPh") {
@@ -154,6 +157,7 @@ private:
 
     void start_cell() {
         in_cell_ = true;
+        has_formula_ = has_value_ = false;
         value_.clear();
         inline_.clear();
         type_ = pending_t_;
@@ -189,9 +193,12 @@ private:
     CellValue value() const {
         const std::size_t row = place_.row, column = place_.column;
         if (type_ == "inlineStr") return text_cell(inline_.empty() ? value_ : inline_);
+        // A formula whose result the file does not keep (a workbook made by
+        // a program that computes nothing): its value is unknown, not blank.
+        if (has_formula_ && !has_value_) throw Refused{refusals_.formula_without_value(row, column)};
         if (type_ == "str") return text_cell(value_);
         if (type_ == "e") throw Refused{refusals_.error_value(row, column, trim_ascii(value_))};
-        if (trim_ascii(value_).empty()) return {};  // no value, or a formula without a stored result
+        if (trim_ascii(value_).empty()) return {};
         if (type_ == "s") {
             const auto index = whole_number<std::size_t>(value_);
             if (!index || *index >= book_.shared_strings.size())
@@ -285,6 +292,7 @@ private:
     std::vector<Row> rows_;
     std::string pending_r_, pending_t_, pending_s_;
     bool in_data_ = false, in_cell_ = false, in_v_ = false, in_is_ = false, in_t_ = false;
+    bool has_formula_ = false, has_value_ = false;  // of the cell being read
     int phonetic_ = 0;
     std::size_t row_ = 0, next_column_ = 0;
     CellPlace place_;

@@ -105,7 +105,9 @@ std::string column_letters(std::size_t column);
 // `excel_sheet_too_many_columns` {file, row, column, limit} and
 // `excel_cell_too_long` {file, row, column, limit} beyond Excel's limits;
 // `excel_cell_error_value` {file, row, column, value} for a cell that holds
-// an error (#DIV/0!, ...); `excel_shared_string_missing` {file, row,
+// an error (#DIV/0!, ...); `excel_formula_without_value` {file, row, column}
+// for a formula cell that keeps no result (its value is unknown, so it is
+// never read as blank); `excel_shared_string_missing` {file, row,
 // column, index} for a cell naming a shared text the workbook lacks. Rows
 // count from 1 and columns are letters in these messages. Reading never
 // changes the file.

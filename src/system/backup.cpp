@@ -21,6 +21,7 @@
 #include "core/config_manager.h"
 #include "core/text.h"
 #include "core/text_lookup.h"
+#include "core/utils_storage.h"
 
 using namespace vlx::core;
 
@@ -168,16 +169,26 @@ std::size_t database_pages(const QString& path) {
     constexpr qint64 PAGE = 4096;
     return static_cast<std::size_t>(std::max<qint64>(1, (QFileInfo(path).size() + PAGE - 1) / PAGE));
 }
+namespace {
+
+// The partial copy with the files SQLite keeps beside it. A journal left by
+// an earlier attempt would be played back into the next copy of that name.
+void remove_partial_copy(const QString& partial) {
+    for (const char* companion : {"", "-journal", "-wal", "-shm"}) QFile::remove(partial + QLatin1String(companion));
+}
+
+}  // namespace
 
 bool copy_database(const QString& source, const QString& target, std::string& error, bool* damaged,
                    const core::Progress& progress) {
     const QString partial = target + QStringLiteral(".part");
-    QFile::remove(partial);
+    remove_partial_copy(partial);
     if (damaged) *damaged = false;
     try {
-        SQLite::Database from(to_std_string(source), SQLite::OPEN_READONLY, DB_BUSY_TIMEOUT_MS);
+        SQLite::Database from(to_std_string(source).c_str(), SQLite::OPEN_READONLY, DB_BUSY_TIMEOUT_MS, store_vfs());
         {
-            SQLite::Database to(to_std_string(partial), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE, DB_BUSY_TIMEOUT_MS);
+            SQLite::Database to(to_std_string(partial).c_str(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE,
+                                DB_BUSY_TIMEOUT_MS, store_vfs());
             SQLite::Backup copy(to, from);
             int retries = 0;
             // Without a listener the file goes across in one step.
@@ -219,17 +230,17 @@ bool copy_database(const QString& source, const QString& target, std::string& er
         }
     } catch (const std::exception& e) {
         error = e.what();
-        QFile::remove(partial);
+        remove_partial_copy(partial);
         return false;
     }
     if (QFile::exists(target) && !QFile::remove(target)) {
         error = "cannot replace " + to_std_string(target);
-        QFile::remove(partial);
+        remove_partial_copy(partial);
         return false;
     }
     if (!QFile::rename(partial, target)) {
         error = "cannot write " + to_std_string(target);
-        QFile::remove(partial);
+        remove_partial_copy(partial);
         return false;
     }
     return true;
@@ -314,10 +325,44 @@ std::optional<Failure> database_copy_failure(const DatabaseCopy& copy) {
     return std::nullopt;
 }
 
+// Beside its target until the backup has every piece: the copies of the
+// older file form and "backup_info.json" replace the last backup's only
+// once nothing can fail for want of space.
+const QString STAGED_SUFFIX = QStringLiteral(".new");
+
+// A refused backup's message: why, and that it left nothing, or what it
+// could not remove.
+Failure refused_backup(const Failure& why, const std::vector<QString>& left) {
+    if (left.empty())
+        return Failure{"backup_nothing_kept", Json{{"e", why.text()}}, "{e}\nNothing of this backup was kept."};
+    std::string names;
+    for (const QString& path : left) names += (names.empty() ? "" : ", ") + to_std_string(path);
+    return Failure{"backup_leftovers_not_removed", Json{{"e", why.text()}, {"left", names}},
+                   "{e}\nWhat this backup left could not all be removed: {left}"};
+}
+
+// Removes what a refused backup made; the paths it could not remove.
+std::vector<QString> remove_made(FileOps& fs, const std::vector<QString>& made) {
+    std::vector<QString> left;
+    for (const QString& path : made) {
+        QString ignored;
+        if (QFileInfo::exists(path) && !fs.remove_file(path, ignored)) left.push_back(path);
+    }
+    return left;
+}
+
 }  // namespace
 
 LocalBackup kreiraj_backup(const Context& ctx) {
     LocalBackup result;
+    // What this backup has written so far, to be removed when it is refused.
+    std::vector<QString> made;
+    const auto refuse = [&](const Failure& why) {
+        result.ok = false;
+        result.failure = refused_backup(why, remove_made(*ctx.fs, made));
+        ctx.log("[ERROR] Greška pri kreiranju backup-a: " + result.failure.text());
+        return result;
+    };
     try {
         ctx.log("[REFRESH] " + tr("starting_backup_creation", "Starting backup creation..."));
         const QString dir = backup_dir();
@@ -332,17 +377,25 @@ LocalBackup kreiraj_backup(const Context& ctx) {
         Context copy_ctx = ctx;
         copy_ctx.progress = progress_part(ctx.progress, 0, LOCAL_COPY_SHARE);
         const DatabaseCopy copy = backup_baze_podataka(dir, copy_ctx);
+        if (auto failure = database_copy_failure(copy)) return refuse(*failure);
+        if (copy.ishod == DatabaseCopy::Ishod::copied) made.push_back(copy.file);
         const auto files_progress = progress_part(ctx.progress, LOCAL_COPY_SHARE, LOCAL_FILES_END);
         core::report_progress(files_progress, 0, backup_list().size());
 
         Json names = Json::array();
+        std::vector<QString> staged;  // in the order of the list, each beside its target
+        std::uint64_t replaced_bytes = 0;
         for (std::size_t i = 0; i < backup_list().size(); ++i) {
             const std::string& name = backup_list()[i];
             names.push_back(name);
             const QString file = to_qstring(name);
             if (QFileInfo(file).isFile()) {
+                const QString target = QDir(dir).filePath(file);
                 QString error;
-                if (!ctx.fs->copy_file(file, QDir(dir).filePath(file), error)) throw std::runtime_error(to_std_string(error));
+                made.push_back(target + STAGED_SUFFIX);
+                if (!ctx.fs->copy_file(file, target + STAGED_SUFFIX, error)) return refuse(plain_failure(to_std_string(error)));
+                staged.push_back(target);
+                if (const QFileInfo old(target); old.isFile()) replaced_bytes += static_cast<std::uint64_t>(old.size());
                 ++result.broj_fajlova;
                 ctx.log("[OK] Backup: " + name);
             } else {
@@ -351,31 +404,37 @@ LocalBackup kreiraj_backup(const Context& ctx) {
             core::report_progress(files_progress, i + 1, backup_list().size());
         }
 
-        result.velicina = izracunaj_velicinu_backup(dir);
+        // The folder as it will stand once the staged copies have replaced
+        // the older ones, the older "backup_info.json" still in it.
+        const auto size = folder_size(dir);
+        result.velicina = size && *size >= replaced_bytes ? size_text(*size - replaced_bytes) : std::string("N/A");
         Json info = Json::object();
         info["datum_kreiranja"] = readable_time(ctx.clock->now());
         info["broj_fajlova"] = result.broj_fajlova;
         info["fajlovi"] = names;
         info["velicina_backup"] = result.velicina;
+        const QString info_path = QDir(dir).filePath(to_qstring(BACKUP_INFO_FILE));
         QString error;
-        if (!ctx.fs->write_file(QDir(dir).filePath(to_qstring(BACKUP_INFO_FILE)), QByteArray::fromStdString(to_indented_text(info)),
-                                error))
-            throw std::runtime_error(to_std_string(error));
+        made.push_back(info_path + STAGED_SUFFIX);
+        if (!ctx.fs->write_file(info_path + STAGED_SUFFIX, QByteArray::fromStdString(to_indented_text(info)), error))
+            return refuse(plain_failure(to_std_string(error)));
+        staged.push_back(info_path);
 
-        if (auto failure = database_copy_failure(copy)) {
-            result.failure = *failure;
-            ctx.log("[ERROR] Greška pri kreiranju backup-a: " + failure->text());
-            return result;
+        // Every piece is written: they take their names, the information last.
+        for (const QString& target : staged) {
+            if (QFile::exists(target) && !QFile::remove(target))
+                throw std::runtime_error("cannot replace " + to_std_string(target));
+            if (!QFile::rename(target + STAGED_SUFFIX, target))
+                throw std::runtime_error("cannot write " + to_std_string(target));
         }
+
         ctx.log("[OK] " + tr("backup_successfully_created", "Backup successfully created") + "! " +
                 std::to_string(result.broj_fajlova) + " fajlova");
         ctx.log("[DATA] " + tr("backup_size", "Backup size") + ": " + result.velicina);
         core::report_progress(ctx.progress, PROGRESS_UNITS, PROGRESS_UNITS);
         result.ok = true;
     } catch (const std::exception& e) {
-        result.ok = false;
-        result.failure = plain_failure(e.what());
-        ctx.log("[ERROR] Greška pri kreiranju backup-a: " + std::string(e.what()));
+        return refuse(plain_failure(e.what()));
     }
     return result;
 }
@@ -417,8 +476,10 @@ bool write_zip(const QString& folder, const QString& zip_path, std::string& erro
         // is only its end record.
         QFile out(zip_path);
         const QByteArray end_record = QByteArray("PK\x05\x06", 4) + QByteArray(18, '\0');
-        if (!out.open(QIODevice::WriteOnly) || out.write(end_record) != end_record.size()) {
+        if (!out.open(QIODevice::WriteOnly) || out.write(end_record) != end_record.size() || !out.flush()) {
             error = to_std_string(out.errorString());
+            out.close();
+            QFile::remove(zip_path);
             return false;
         }
         return true;
@@ -470,13 +531,30 @@ bool write_zip(const QString& folder, const QString& zip_path, std::string& erro
 
 FolderBackup backup_u_folder(const QString& folder, const Context& ctx) {
     FolderBackup result;
+    QString work;  // the working folder once this backup has made it
+    // A refused backup leaves nothing in the chosen folder: its working
+    // folder goes (a partly written archive is removed where it is written).
+    const auto refuse = [&](const Failure& why) {
+        std::vector<QString> left;
+        QString ignored;
+        if (!work.isEmpty() && !ctx.fs->remove_tree(work, ignored)) left.push_back(work);
+        result.failure = refused_backup(why, left);
+        ctx.log("[ERROR] Greška pri backup-u u folder: " + result.failure.text());
+        return result;
+    };
     try {
         ctx.log("[REFRESH] " + tr("kreiranje_backup_a_u_folder", "Creating the backup in the folder") + ": " +
                 to_std_string(folder));
         const QString stamp = to_qstring(file_time_stamp(ctx.clock->now()));
-        const QString work = QDir(folder).filePath(to_qstring(FOLDER_BACKUP_PREFIX) + stamp);
-        if (QFileInfo::exists(work)) throw std::runtime_error("folder already exists: " + to_std_string(work));
-        if (!QDir().mkdir(work)) throw std::runtime_error("cannot create folder " + to_std_string(work));
+        const QString wanted = QDir(folder).filePath(to_qstring(FOLDER_BACKUP_PREFIX) + stamp);
+        // Someone else's folder of that name is no leftover of ours.
+        if (QFileInfo::exists(wanted)) {
+            result.failure = plain_failure("folder already exists: " + to_std_string(wanted));
+            ctx.log("[ERROR] Greška pri backup-u u folder: " + result.failure.text());
+            return result;
+        }
+        if (!QDir().mkdir(wanted)) throw std::runtime_error("cannot create folder " + to_std_string(wanted));
+        work = wanted;
 
         // A stop asked for through the progress is heard here and ends the
         // backup with its folder removed.
@@ -499,17 +577,13 @@ FolderBackup backup_u_folder(const QString& folder, const Context& ctx) {
             return result;
         };
         if (stopped) return canceled();
-        if (auto failure = database_copy_failure(copy)) {
-            result.failure = *failure;
-            ctx.log("[ERROR] Greška pri backup-u u folder: " + failure->text());
-            return result;
-        }
+        if (auto failure = database_copy_failure(copy)) return refuse(*failure);
 
         for (std::size_t i = 0; i < FOLDER_BACKUP_FILES; ++i) {
             const QString file = to_qstring(backup_list()[i]);
             if (!QFileInfo(file).isFile()) continue;
             QString error;
-            if (!ctx.fs->copy_file(file, QDir(work).filePath(file), error)) throw std::runtime_error(to_std_string(error));
+            if (!ctx.fs->copy_file(file, QDir(work).filePath(file), error)) return refuse(plain_failure(to_std_string(error)));
             ctx.log("[OK] Backup: " + to_std_string(file));
         }
 
@@ -517,19 +591,21 @@ FolderBackup backup_u_folder(const QString& folder, const Context& ctx) {
         std::string error;
         bool zip_canceled = false;
         if (!write_zip(work, zip_path, error, progress_part(ctx.progress, ZIP_COPY_SHARE, PROGRESS_UNITS), &zip_canceled)) {
-            if (!zip_canceled) throw std::runtime_error(error);
+            if (!zip_canceled) return refuse(plain_failure(error));
             return canceled();
         }
         QString remove_error;
-        if (!ctx.fs->remove_tree(work, remove_error)) throw std::runtime_error(to_std_string(remove_error));
+        if (!ctx.fs->remove_tree(work, remove_error)) {
+            QFile::remove(zip_path);  // a backup that succeeds whole or leaves nothing
+            return refuse(plain_failure(to_std_string(remove_error)));
+        }
 
         ctx.log("[OK] " + tr("backup_zip_kreiran", "Backup ZIP created") + ": " + to_std_string(zip_path));
         core::report_progress(ctx.progress, PROGRESS_UNITS, PROGRESS_UNITS);
         result.ok = true;
         result.zip_path = zip_path;
     } catch (const std::exception& e) {
-        result.failure = plain_failure(e.what());
-        ctx.log("[ERROR] Greška pri backup-u u folder: " + std::string(e.what()));
+        return refuse(plain_failure(e.what()));
     }
     return result;
 }

@@ -135,6 +135,11 @@ struct LocalBackup {
 };
 // The local backup into "data_backup". Succeeds only when the database copy
 // did (or, outside database mode, when there is no database file to copy).
+// Refused, it leaves "data_backup" as the last backup that succeeded left
+// it: its own copies are removed, and the older copies and
+// "backup_info.json" are replaced only once every piece is written. The
+// refusal says so (`backup_nothing_kept` {e}), or names what could not be
+// removed (`backup_leftovers_not_removed` {e, left}).
 LocalBackup kreiraj_backup(const Context& ctx);
 
 struct FolderBackup {
@@ -145,7 +150,9 @@ struct FolderBackup {
 };
 // The ZIP archive "velmora_backup_" + stamp + ".zip" inside `folder`, with
 // the same rule for the database copy as the local backup. Stopped through
-// ctx.progress, it removes what it wrote and reports `canceled`.
+// ctx.progress, it removes what it wrote and reports `canceled`; refused
+// (a full or vanished disk), it removes its working folder and any partial
+// archive, with the refusals of the local backup.
 FolderBackup backup_u_folder(const QString& folder, const Context& ctx);
 
 // Writes every file under `folder` into a new ZIP at `zip_path` (deflate at

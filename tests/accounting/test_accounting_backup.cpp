@@ -105,6 +105,7 @@ TEST_F(AccountingBackupTest, BackupClearRestoreGivesTheSameBooks) {
 
 TEST_F(AccountingBackupTest, RestoreRefusesWhatIsNoBackupAndChangesNothing) {
     const Json journal = data_.knjizenja_data;
+    const Json chart = data_.kontni_okvir_data;
     const auto journal_writes = store_.writes(DataSetId::accounting_knjizenja);
     const auto chart_writes = store_.writes(DataSetId::accounting_kontni_okvir);
     const struct {
@@ -118,6 +119,13 @@ TEST_F(AccountingBackupTest, RestoreRefusesWhatIsNoBackupAndChangesNothing) {
         {"chart missing", R"({"knjizenja": {}})", "\"kontni_okvir\""},
         {"journal a list", R"({"knjizenja": [], "kontni_okvir": {}})", "\"knjizenja\""},
         {"entry no record", R"({"knjizenja": {"T": 5}, "kontni_okvir": {}})", "\"knjizenja\""},
+        // Read as it stands, the second chart would empty the stored one.
+        {"a second chart",
+         R"({"knjizenja": {}, "kontni_okvir": {"1000": {"broj": "1000"}}, "mapping": {}, "kontni_okvir": {}})",
+         "the file gives the key \"kontni_okvir\" twice in one map; nothing was restored"},
+        {"a name twice in one account",
+         R"({"knjizenja": {}, "kontni_okvir": {"1000": {"broj": "1000", "naziv": "Kasa", "naziv": "Banka"}}})",
+         "the key \"kontni_okvir\" > \"1000\" > \"naziv\" twice"},
     };
     for (const auto& c : cases) {
         workdir_->write("x.db", c.text);
@@ -131,6 +139,7 @@ TEST_F(AccountingBackupTest, RestoreRefusesWhatIsNoBackupAndChangesNothing) {
     ASSERT_TRUE(empty.ok());
     EXPECT_EQ(*empty, RestoreOutcome::empty_file);
     EXPECT_EQ(data_.knjizenja_data, journal);
+    EXPECT_EQ(data_.kontni_okvir_data, chart);
     EXPECT_EQ(store_.writes(DataSetId::accounting_knjizenja), journal_writes);
     EXPECT_EQ(store_.writes(DataSetId::accounting_kontni_okvir), chart_writes);
     EXPECT_FALSE(restore_accounting_backup(data_, workdir_->file("missing.db")).ok());

@@ -2,6 +2,8 @@
 // files in a fresh folder and the owner of the sets over that folder's store.
 #include "accounting/chart_workbook.h"
 
+#include <functional>
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -141,6 +143,7 @@ TEST_F(ChartWorkbookTest, RowsAreReadAsTrimmedTextAndReplaceWholeAccounts) {
     EXPECT_EQ(chart.at("3000").at("standard"), "IFRS") << "accounts the sheet does not name stay";
     EXPECT_EQ(chart.at("6000").at("naziv"), "Drugi") << "the later row wins";
     EXPECT_TRUE(chart.contains("7000.5"));
+    EXPECT_EQ(*imported, 3u) << "the accounts given, each number once";
     EXPECT_EQ(store_.writes(DataSetId::accounting_kontni_okvir), writes + 1) << "saved once";
     EXPECT_EQ(chart, store_.stored(DataSetId::accounting_kontni_okvir));
 }
@@ -192,6 +195,51 @@ TEST_F(ChartWorkbookTest, TemplateImportsAsSevenAccountsWithClassesAsWritten) {
     EXPECT_EQ(chart.at("6000").at("tip_izvestaja"), "Bilans Uspeha");
     EXPECT_EQ(chart.at("1300").at("podklasa"), "Banka/Kupci");
     EXPECT_EQ(chart.at("7000").at("status"), "Aktivan");
+}
+
+// A workbook that gives no account is refused, never confirmed with
+// nothing stored; the chart stays as it was.
+TEST_F(ChartWorkbookTest, AWorkbookThatGivesNoAccountIsRefused) {
+    auto& data = make(Json{{"1000", account("Kasa", "ASSETS", "Gotovina")}});
+    const Json before = data.kontni_okvir_data;
+    const auto writes = store_.writes(DataSetId::accounting_kontni_okvir);
+    const std::vector<In> header = {"Broj konta", "Naziv konta", "Klasa", "Podklasa", "Status", "Datum kreiranja"};
+    // What a program that writes formulas without computing them leaves:
+    // the header as text, the account's cells as formulas alone.
+    std::string formulas = "<row>";
+    for (const auto& name : header) formulas += "<c t=\"inlineStr\"><is><t>" + name.text + "</t></is></c>";
+    formulas += "</row><row><c><f>1000+0</f></c><c t=\"str\"><f>\"Ka\"&amp;\"sa\"</f></c></row>";
+    struct Case {
+        const char* behaviour;
+        std::function<void(const std::string& file)> write;
+        const char* told;
+    };
+    const Case cases[] = {
+        {"cells that are formulas without stored results",
+         [&](const std::string& file) { vlx::test::write_raw_parts(file, vlx::test::one_sheet_workbook(formulas)); },
+         "Error during import: The Excel file {file} cannot be imported: the cell at row 2, column A holds a formula "
+         "whose result the file does not keep"},
+        {"the header alone", [&](const std::string& file) { write_sheet(file, {header}); },
+         "Error during import: the file {file} gives no account: no row has a \"Broj konta\"; nothing was imported"},
+        {"rows without an account number",
+         [&](const std::string& file) {
+             write_sheet(file, {header, {"", "Kasa", "ASSETS", "Gotovina", "Aktivan", ""}, {" ", "Banka"}});
+         },
+         "Error during import: the file {file} gives no account: no row has a \"Broj konta\"; nothing was imported"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.behaviour);
+        const std::string file = workdir_->file("no_accounts.xlsx");
+        c.write(file);
+        auto imported = import_kontni_excel(data, file);
+        ASSERT_FALSE(imported.ok());
+        std::string told = c.told;
+        told.replace(told.find("{file}"), 6, file);
+        EXPECT_THAT(imported.error().text(), ::testing::StartsWith(told));
+        EXPECT_EQ(data.kontni_okvir_data, before);
+        EXPECT_EQ(store_.stored(DataSetId::accounting_kontni_okvir), before);
+        EXPECT_EQ(store_.writes(DataSetId::accounting_kontni_okvir), writes);
+    }
 }
 
 TEST_F(ChartWorkbookTest, FailuresLeaveTheChartAsItWas) {

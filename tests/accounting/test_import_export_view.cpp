@@ -23,6 +23,7 @@
 #include "support/accounting_store.h"
 #include "support/fake_dialogs.h"
 #include "support/pdf_text.h"
+#include "support/raw_xlsx.h"
 #include "support/workdir.h"
 #include "ui/notebook.h"
 #include "ui/progress_dialog.h"
@@ -212,6 +213,27 @@ TEST_F(ImportExportViewTest, FailedSaveOnClearIsShownAsAnError) {
     EXPECT_FALSE(store_.stored(DataSetId::accounting_knjizenja).empty());
 }
 
+// The workbook of a program that writes formulas without their results
+// gives no account: the user is told why, once, and the chart stays.
+TEST_F(ImportExportViewTest, AChartWorkbookOfFormulasWithoutResultsIsRefused) {
+    const Json before = store_.stored(DataSetId::accounting_kontni_okvir);
+    std::string sheet = "<row>";
+    for (const char* name : {"Broj konta", "Naziv konta", "Klasa", "Podklasa", "Status", "Datum kreiranja"})
+        sheet += std::string("<c t=\"inlineStr\"><is><t>") + name + "</t></is></c>";
+    sheet += "</row><row><c><f>2000+1</f></c></row>";
+    vlx::test::write_raw_parts(workdir_->file("formulas.xlsx"), vlx::test::one_sheet_workbook(sheet));
+    dialogs_.open_file_answers.push_back(path("formulas.xlsx"));
+    view_->import_kontni_excel();
+    ASSERT_EQ(dialogs_.count("error"), 1u);
+    EXPECT_EQ(dialogs_.count("info"), 0u);
+    EXPECT_EQ(dialogs_.shown.back().text, QStringLiteral("Error during import: The Excel file ") + path("formulas.xlsx") +
+                                              QStringLiteral(" cannot be imported: the cell at row 2, column A holds a "
+                                                             "formula whose result the file does not keep; open the "
+                                                             "file in a spreadsheet program, save it and import it again"));
+    EXPECT_EQ(store_.stored(DataSetId::accounting_kontni_okvir), before);
+    EXPECT_EQ(tab_->data().kontni_okvir_data, before);
+}
+
 TEST_F(ImportExportViewTest, AnalysisWindowShowsTheReportText) {
     QWidget* window = view_->analyze_imported_data();
     ASSERT_NE(window, nullptr);
@@ -277,8 +299,9 @@ TEST_F(ImportExportViewTest, ChartAndSettingsButtonsReachTheSameOperations) {
     from_workbook->click();
     ASSERT_EQ(dialogs_.count("error"), 0u) << dialogs_.shown.back().text.toStdString();
     EXPECT_TRUE(tab_->data().kontni_okvir_data.contains("6000"));
-    EXPECT_EQ(dialogs_.shown.back().text, QStringLiteral("Chart of accounts imported successfully: ") + path("chart.xlsx"))
-        << "the import names the file";
+    EXPECT_EQ(dialogs_.shown.back().text, QStringLiteral("Chart of accounts imported successfully: ") + path("chart.xlsx") +
+                                              QStringLiteral("\nAccounts imported: 2"))
+        << "the import names the file and tells how many accounts it stored";
 
     auto* analyse = tab_->settings()->findChild<QPushButton*>(QStringLiteral("analyze_imported_data"));
     ASSERT_NE(analyse, nullptr);

@@ -16,6 +16,7 @@
 #include "support/accounting_store.h"
 #include "support/pdf_text.h"
 #include "support/progress_seen.h"
+#include "support/raw_xlsx.h"
 #include "support/workdir.h"
 #include "support/xlsx_reader.h"
 
@@ -145,6 +146,19 @@ TEST_F(JournalWorkbookTest, UnreadableCellsAreListedAndNothingChanges) {
     auto no_credit = import_knjizenja_excel(data, file, clock_);
     ASSERT_FALSE(no_credit.ok());
     EXPECT_THAT(no_credit.error().text(), EndsWith("columns: Datum, Konto, Duguje, Potražuje"));
+
+    // A debit written as a formula that keeps no result: once imported as 0.
+    std::string formulas = "<row>";
+    for (const char* title : {"Datum", "Konto", "Duguje", "Potražuje"})
+        formulas += std::string("<c t=\"inlineStr\"><is><t>") + title + "</t></is></c>";
+    formulas += "</row><row><c t=\"inlineStr\"><is><t>2024-01-01</t></is></c><c><v>1000</v></c><c><f>B2*2</f></c></row>";
+    vlx::test::write_raw_parts(file, vlx::test::one_sheet_workbook(formulas));
+    auto formula = import_knjizenja_excel(data, file, clock_);
+    ASSERT_FALSE(formula.ok());
+    EXPECT_THAT(formula.error().text(),
+                HasSubstr("the cell at row 2, column C holds a formula whose result the file does not keep"));
+    EXPECT_EQ(data.knjizenja_data, before);
+    EXPECT_EQ(store_.writes(DataSetId::accounting_knjizenja), writes);
 
     store_.refuse_saves.insert(DataSetId::accounting_knjizenja);
     write_sheet(file, {{"Datum", "Konto", "Duguje", "Potražuje"}, {"2024-01-01", "1000", "1", "0"}});

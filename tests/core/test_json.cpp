@@ -1,6 +1,8 @@
 // The stored and indented forms, and the lenient field accessors.
 #include <cmath>
 #include <limits>
+#include <optional>
+#include <string>
 
 #include <gtest/gtest.h>
 
@@ -75,6 +77,23 @@ TEST(JsonForms, DocumentsNestedDeeperThanTheBoundAreRefused) {
     deeper.push_back(std::move(value));
     EXPECT_TRUE(value_nested_deeper_than(deeper));
     EXPECT_FALSE(value_nested_deeper_than(Json("text"), 0)) << "a plain value has no depth";
+}
+
+TEST(JsonForms, TheFirstRepeatedKeyIsNamedWithItsPlace) {
+    const struct {
+        const char* behaviour;
+        const char* text;
+        std::optional<std::string> named;
+    } cases[] = {
+        {"a key of the document itself", R"({"a": {"x": 1}, "b": 2, "a": {}})", R"("a")"},
+        {"a key deep inside, through a list",
+         R"({"a": {"T1": {"k": 1}}, "b": [0, {"c": 1}, {"c": 2, "d": 3, "c": 4}]})", R"("b" > [2] > "c")"},
+        {"only the first repeat", R"({"a": {"x": 1, "x": 2}, "a": 3})", R"("a" > "x")"},
+        {"the same key in sibling maps", R"([{"a": 1}, {"a": 2}, {"b": {"a": 3}}])", std::nullopt},
+        {"a key written as text elsewhere", R"({"a": "\"a\": 1", "b": ["a"]})", std::nullopt},
+        {"no JSON before the repeat", R"({"a": 1 "a": 2})", std::nullopt},
+    };
+    for (const auto& c : cases) EXPECT_EQ(first_repeated_key(c.text), c.named) << c.behaviour;
 }
 
 TEST(JsonAccessors, LenientNumbers) {

@@ -325,7 +325,7 @@ TEST_F(RawWorkbookTest, CellsWithoutReferencesInlineTextFormulasAndDates) {
         "<row><c t=\"inlineStr\"><is><t>Datum</t></is></c><c t=\"inlineStr\"><is><t>Iznos</t></is></c>"
         "<c t=\"inlineStr\"><is><t>Zbir</t></is></c><c t=\"inlineStr\"><is><t>Da</t></is></c></row>"
         "<row><c s=\"1\"><v>45383</v></c><c s=\"2\"><v>1234.5</v></c><c><f>B2*2</f><v>2469</v></c>"
-        "<c t=\"b\"><v>1</v></c><c t=\"str\"><f>\"x\"</f><v>tekst</v></c><c><f>NOW()</f></c></row>";
+        "<c t=\"b\"><v>1</v></c><c t=\"str\"><f>\"x\"</f><v>tekst</v></c><c t=\"str\"><f>\"\"</f><v></v></c></row>";
     const auto read = read_first_sheet(write(vlx::test::one_sheet_workbook(data, {}, styles)));
     ASSERT_TRUE(read.ok()) << read.error().text();
     EXPECT_EQ(read->header, (std::vector<std::string>{"Datum", "Iznos", "Zbir", "Da"}));
@@ -339,7 +339,7 @@ TEST_F(RawWorkbookTest, CellsWithoutReferencesInlineTextFormulasAndDates) {
     EXPECT_EQ(r[2].text, "2469") << "a formula gives its stored result";
     EXPECT_EQ(r[3].text, "TRUE");
     EXPECT_EQ(r[4].text, "tekst");
-    EXPECT_TRUE(r[5].is_empty()) << "a formula without a stored result is blank";
+    EXPECT_TRUE(r[5].is_empty()) << "a formula whose stored result is empty text is blank";
     EXPECT_EQ(r.size(), 5U);
 }
 
@@ -380,6 +380,12 @@ TEST_F(RawWorkbookTest, DamagedWorkbooksAndCellsThatCannotBeReadAreRefused) {
          "excel_part_damaged", Json{{"part", "xl/sharedStrings.xml"}}},
         {"an error value with its formula", vlx::test::one_sheet_workbook(header + row(7, "<c r=\"C7\" t=\"e\"><f>1/0</f><v>#DIV/0!</v></c>")),
          "excel_cell_error_value", Json{{"row", 7}, {"column", "C"}, {"value", "#DIV/0!"}}},
+        {"a formula that keeps no result",
+         vlx::test::one_sheet_workbook(header + row(5, "<c r=\"B5\"><f>NOW()</f></c>")),
+         "excel_formula_without_value", Json{{"row", 5}, {"column", "B"}}},
+        {"a text formula that keeps no result, among cells that read",
+         vlx::test::one_sheet_workbook(header + good_rows + row(4, "<c r=\"A4\"><v>3</v></c><c r=\"C4\" t=\"str\"><f>A4&amp;\"x\"</f></c>")),
+         "excel_formula_without_value", Json{{"row", 4}, {"column", "C"}}},
         {"an error value alone", vlx::test::one_sheet_workbook(header + row(2, "<c r=\"AB2\" t=\"e\"><v>#VALUE!</v></c>")),
          "excel_cell_error_value", Json{{"row", 2}, {"column", "AB"}, {"value", "#VALUE!"}}},
         {"a number cell holding NaN", vlx::test::one_sheet_workbook(header + row(4, "<c r=\"D4\"><v>NaN</v></c>")),

@@ -18,6 +18,7 @@
 #include "support/masterdata_builders.h"
 #include "support/pdf_text.h"
 #include "support/progress_seen.h"
+#include "support/raw_xlsx.h"
 #include "support/workdir.h"
 
 namespace vlx::masterdata {
@@ -166,6 +167,23 @@ TEST_F(CenovnikExcelTest, RefusedImportsNameWhatIsWrong) {
     EXPECT_EQ(stopped.error().params["row"], 3) << "the row's number in the sheet";
     EXPECT_EQ(import_failure_message(stopped.error()),
               "Error loading Excel: Row 3 cannot be processed: Price must be a number: '12,5,0'");
+
+    // A price written as a formula that keeps no result: once read as 0.0.
+    auto inline_text = [](const char* t) { return std::string("<c t=\"inlineStr\"><is><t>") + t + "</t></is></c>"; };
+    const std::string formulas = workdir_->file("formulas.xlsx");
+    vlx::test::write_raw_parts(formulas, vlx::test::one_sheet_workbook(
+                                             "<row>" + inline_text("naziv") + inline_text("cena") + inline_text("jedinica") +
+                                             "</row><row>" + inline_text("Karton") + "<c><f>12*1.2</f></c>" +
+                                             inline_text("kom") + "</row>"));
+    const auto formula = ucitaj_cenovnik_file(Json::array(), [&] {
+        auto c = context_for();
+        c.path = formulas;
+        return c;
+    }());
+    ASSERT_FALSE(formula.ok());
+    EXPECT_EQ(formula.error().key, "excel_formula_without_value");
+    EXPECT_THAT(import_failure_message(formula.error()),
+                HasSubstr("the cell at row 2, column B holds a formula whose result the file does not keep"));
 
     const auto unreadable = ucitaj_cenovnik_file(Json::array(), [] {
         auto c = context_for();

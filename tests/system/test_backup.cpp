@@ -13,6 +13,8 @@
 #include "backup_fixtures.h"
 #include "system/backup.h"
 #include "core/config_manager.h"
+#include "core/utils_storage.h"
+#include "support/fault_vfs.h"
 #include "support/workdir.h"
 
 using namespace vlx::core;
@@ -148,7 +150,7 @@ TEST_F(BackupTest, AFailedDatabaseCopyIsAFailedBackup) {
     EXPECT_NE(result.failure.text().find("Database backup error"), std::string::npos);
     EXPECT_EQ(count_lines_starting("[ERROR] Database backup error: "), 1);
     EXPECT_EQ(count_lines_starting("[ERROR] Greška pri kreiranju backup-a: "), 1);
-    EXPECT_TRUE(workdir_->exists("data_backup/kupci.json"));  // copies made stay
+    EXPECT_FALSE(workdir_->exists("data_backup/kupci.json")) << "a refused backup keeps nothing of its own";
     EXPECT_FALSE(newest_database_copy("data_backup", false).has_value());
     EXPECT_EQ(QDir("data_backup").entryList({"*.part"}, QDir::Files).size(), 0);
 }
@@ -174,7 +176,7 @@ TEST_F(BackupTest, ADamagedLiveDatabaseIsAFailedBackupWithoutACopy) {
     for (const bool local : {true, false}) {
         SCOPED_TRACE(local ? "local backup" : "folder backup");
         const Failure failure = local ? kreiraj_backup(ctx).failure : backup_u_folder(target.path(), ctx).failure;
-        EXPECT_EQ(failure.key, "database_copy_damaged");
+        EXPECT_EQ(failure.text().rfind("The copy of the database fails the check (", 0), 0u) << failure.text();
         EXPECT_NE(failure.text().find("the live database is damaged"), std::string::npos) << failure.text();
     }
     EXPECT_TRUE(database_copies("data_backup", false).empty());
@@ -196,6 +198,88 @@ class FolderBackupTest : public BackupTest {
 protected:
     QTemporaryDir target;
 };
+
+// File operations that find the disk full at one file name.
+class FullDiskAt : public FileOps {
+public:
+    explicit FullDiskAt(QString name) : name_(std::move(name)) {}
+    bool copy_file(const QString& from, const QString& to, QString& error) override {
+        if (full(to, error)) return false;
+        return FileOps::copy_file(from, to, error);
+    }
+    bool write_file(const QString& path, const QByteArray& bytes, QString& error) override {
+        if (full(path, error)) return false;
+        return FileOps::write_file(path, bytes, error);
+    }
+
+private:
+    bool full(const QString& path, QString& error) const {
+        if (!QFileInfo(path).fileName().startsWith(name_)) return false;
+        error = QStringLiteral("No space left on device");
+        return true;
+    }
+    QString name_;
+};
+
+// A backup refused for a full disk keeps nothing of its own: "data_backup"
+// and the information box stay as the last backup that succeeded left them,
+// and no half-made folder stays on the stick.
+TEST_F(FolderBackupTest, ABackupRefusedForAFullDiskLeavesTheLastOneThatSucceeded) {
+    // The database copy opens its files through the disk that fails on cue.
+    struct ThroughFaultVfs {
+        ThroughFaultVfs() {
+            vlx::test::register_fault_vfs();
+            set_store_vfs(vlx::test::FAULT_VFS_NAME);
+        }
+        ~ThroughFaultVfs() {
+            vlx::test::clear_faults();
+            set_store_vfs(nullptr);
+        }
+    } through_fault_vfs;
+    const std::vector<vlx::test::Fault> disk_full = {
+        {vlx::test::FaultFile::database, vlx::test::FaultStep::write, 2, 1000000, SQLITE_FULL},
+        {vlx::test::FaultFile::journal, vlx::test::FaultStep::write, 2, 1000000, SQLITE_FULL}};
+    const std::string no_space = "No space left on device\nNothing of this backup was kept.";
+    struct Case {
+        const char* behaviour;
+        bool zip;
+        std::vector<vlx::test::Fault> faults;  // of the database copy
+        const char* full_at;                   // the file the disk is full at, or none
+        std::string told;
+    };
+    const Case cases[] = {
+        {"the database copy", false, disk_full, nullptr,
+         "Database backup error: database or disk is full\nNothing of this backup was kept."},
+        {"a copy of the older file form", false, {}, "kupci.json", no_space},
+        {"the backup information", false, {}, "backup_info.json", no_space},
+        {"the database copy on the stick", true, disk_full, nullptr,
+         "Database backup error: database or disk is full\nNothing of this backup was kept."},
+        {"a copy of the older file form on the stick", true, {}, "kupci.json", no_space},
+    };
+    vlx::test::make_database("velmora.db", {"row"});
+    workdir_->write("kupci.json", "[\"older\"]");
+    ASSERT_TRUE(kreiraj_backup(ctx).ok);
+    const std::string info_before = backup_info_text().text;
+    ASSERT_NE(info_before.find("Datum kreiranja: 2025-03-14 09:30:05"), std::string::npos) << info_before;
+
+    workdir_->write("kupci.json", "[\"newer\"]");
+    const auto last_good = workdir_->snapshot();
+    clock.set(fixed_time().addSecs(3600));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.behaviour);
+        for (const auto& fault : c.faults) vlx::test::arm_fault(fault);
+        FullDiskAt full(c.full_at ? QString::fromUtf8(c.full_at) : QString());
+        if (c.full_at) ctx.fs = &full;
+        const Failure failure = c.zip ? backup_u_folder(target.path(), ctx).failure : kreiraj_backup(ctx).failure;
+        vlx::test::clear_faults();
+        ctx.fs = &real_file_ops();
+
+        EXPECT_EQ(failure.text(), c.told);
+        EXPECT_EQ(workdir_->snapshot(), last_good) << "no copy, no partial file, no journal beside it";
+        EXPECT_EQ(backup_info_text().text, info_before);
+        EXPECT_EQ(QDir(target.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList());
+    }
+}
 
 TEST_F(FolderBackupTest, WritesADeflatedArchiveOfTopLevelMembersWithTheirTimes) {
     vlx::test::make_database("velmora.db", {"row"});

@@ -123,7 +123,7 @@ void ImportExportView::import_knjizenja_excel() {
                                                   return accounting::import_knjizenja_excel(
                                                           tab_.data(), to_std_string(path), system::system_clock(), progress);
                                               });
-    if (!added) return failed("greska_pri_import_u", added.error().text());
+    if (!added) return tab_.dialogs().error(prevod("greska"), to_qstring(added.error().text()));
     tab_.refresh_all_accounting_tabs();
     tab_.dialogs().info(prevod("uspeh"), prevod("knjizenja_import_uspeh") + QStringLiteral(" ") + path);
 }
@@ -177,9 +177,12 @@ void ImportExportView::import_kontni_excel() {
             [&](const core::Progress& progress) {
                 return accounting::import_kontni_excel(tab_.data(), to_std_string(path), progress);
             });
-    if (!stored) return failed("greska_pri_import_u", stored.error().text());
+    // The refusal carries its whole message, the import's error title included.
+    if (!stored) return tab_.dialogs().error(prevod("greska"), to_qstring(stored.error().text()));
     tab_.refresh_all_accounting_tabs();
-    tab_.dialogs().info(prevod("uspeh"), prevod("kontni_okvir_uspesno_importovan") + QStringLiteral(": ") + path);
+    tab_.dialogs().info(prevod("uspeh"), prevod("kontni_okvir_uspesno_importovan") + QStringLiteral(": ") + path +
+                                             QStringLiteral("\n") + prevod("broj_importovanih_konta") +
+                                             QStringLiteral(": ") + QString::number(static_cast<qulonglong>(*stored)));
 }
 
 void ImportExportView::export_kontni_excel() {
