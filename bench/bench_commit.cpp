@@ -242,19 +242,8 @@ void commit_change(benchmark::State& state, DataSetId id,
     }
 }
 
-// A new value of the whole set, as the stock movements give it.
-void commit_edit(benchmark::State& state, DataSetId id, const std::function<void(Json&, double)>& edit) {
-    commit_change(state, id, [&](const vlx::core::LoadedSets& sets, double value) {
-        Json changed = sets.get(id);
-        edit(changed, value);
-        vlx::core::Change change;
-        change.set(id, std::move(changed));
-        return change;
-    });
-}
-
 // One entry replaced where it stands, as the price-list and journal edits
-// give it.
+// and the stock receipt give it.
 void commit_entry(benchmark::State& state, DataSetId id, const std::function<std::size_t(const vlx::core::LoadedSets&)>& place_of,
                   const std::function<void(Json&, double)>& edit) {
     commit_change(state, id, [&](const vlx::core::LoadedSets& sets, double value) {
@@ -297,15 +286,20 @@ void BM_journal_edit_commit(benchmark::State& state) {
             [](Json& line, double amount) { line["potrazuje"] = amount; });
 }
 
-// The stock map is one row: its floor writes that row, its text made once.
+// The stock map is one row: its floor writes that row, its texts made once.
+// Two take turns, one with an entry grown: SQLite leaves a row it is given
+// again unchanged unwritten.
 void BM_receipt_floor(benchmark::State& state) {
-    const std::string text = vlx::core::to_stored_text(folder().zalihe);
+    Json grown = folder().zalihe;
+    grown["500001"]["napomena"] = "a receipt's row";
+    const std::string texts[2] = {vlx::core::to_stored_text(grown), vlx::core::to_stored_text(folder().zalihe)};
     SQLite::Database db("velmora.db", SQLite::OPEN_READWRITE, vlx::core::STORE_BUSY_TIMEOUT_MS);
     const std::int64_t row_id = db.execAndGet("SELECT max(id) FROM zalihe").getInt64();
     SQLite::Statement update(db, "UPDATE zalihe SET json = ? WHERE id = ?");
+    int n = 0;
     for (auto _ : state) {
         db.exec("BEGIN IMMEDIATE");
-        update.bind(1, text);
+        update.bindNoCopy(1, texts[n++ % 2]);
         update.bind(2, row_id);
         update.exec();
         update.reset();
@@ -313,13 +307,15 @@ void BM_receipt_floor(benchmark::State& state) {
     }
 }
 void BM_receipt_commit(benchmark::State& state) {
-    commit_edit(state, DataSetId::zalihe, [](Json& map, double quantity) {
-        Json& entry = map["500001"];
-        entry["kolicina"] = entry["kolicina"].get<double>() + quantity;
-        entry["serije"].push_back({{"id", "MAT_500001_r" + std::to_string(static_cast<int>(quantity))},
-                                   {"kolicina", quantity}, {"preostala_kolicina", quantity},
-                                   {"cena_po_jedinici", 12.75}, {"datum", "2025-03-20"}});
-    });
+    commit_entry(
+            state, DataSetId::zalihe,
+            [](const vlx::core::LoadedSets& sets) { return *sets.place_of_key(DataSetId::zalihe, "500001"); },
+            [](Json& entry, double quantity) {
+                entry["kolicina"] = entry["kolicina"].get<double>() + quantity;
+                entry["serije"].push_back({{"id", "MAT_500001_r" + std::to_string(static_cast<int>(quantity))},
+                                           {"kolicina", quantity}, {"preostala_kolicina", quantity},
+                                           {"cena_po_jedinici", 12.75}, {"datum", "2025-03-20"}});
+            });
 }
 
 BENCHMARK(BM_save_one_set)->Unit(benchmark::kMillisecond);

@@ -120,96 +120,107 @@ std::string entry_text(const std::string& key, const Json& entry) {
     return text;
 }
 
-// A one-row map's row from its entries' texts (`length` about its size).
-std::string one_row_of(const std::vector<std::string>& entry_texts, std::size_t length) {
-    std::string row;
-    row.reserve(length);
-    row.push_back('{');
-    for (std::size_t j = 0; j < entry_texts.size(); ++j) {
-        if (j) row += ", ";
-        row += entry_texts[j];
+// The plan's one row, put together in `row`, written as an update of the
+// one stored row, or whole when the store knows no single row of the map.
+void plan_the_row(RowPlan& plan, std::shared_ptr<OneRowText> row, const SqlStorage::RowMemory::Rows* known,
+                  bool changed) {
+    if (known && known->ids.size() == 1) {
+        plan.whole = false;
+        plan.kept_known = known->ids;
+        if (changed) plan.updates.emplace_back(known->ids.front(), std::string());
+    } else {
+        plan.texts.add_text(row->row());
     }
-    row.push_back('}');
-    return row;
+    plan.one_row = std::move(row);
 }
 
 // A one-row map: the row is made of each entry's text, and an entry that is
 // as held keeps the text it had. Without texts at hand every entry is
 // written once.
-RowPlan plan_one_row(const Json& value, const Json* held, const SqlStorage::RowMemory::Rows* known) {
+RowPlan plan_one_row(const Json& value, const Json* held, const SqlStorage::RowMemory::Rows* known,
+                     std::shared_ptr<OneRowText> row) {
     RowPlan plan;
     const auto& now = value.get_ref<const Json::object_t&>();
     const Json::object_t* before = held && held->is_object() ? &held->get_ref<const Json::object_t&>() : nullptr;
-    const bool have_texts = before && known && known->entry_texts.size() == before->size();
+    const OneRowText* texts =
+            before && known && known->one_row && known->one_row->entries() == before->size() ? known->one_row.get()
+                                                                                             : nullptr;
     std::unordered_map<std::string_view, std::size_t> places;
-    if (have_texts) {
+    if (texts) {
         places.reserve(before->size());
         for (std::size_t i = 0; i < before->size(); ++i)
             places.emplace((before->begin() + static_cast<std::ptrdiff_t>(i))->first, i);
     }
     bool same = before && before->size() == now.size();
-    plan.entry_texts.reserve(now.size());
+    // Each entry's text: the held one's place, or a text made anew.
+    constexpr std::size_t NONE = static_cast<std::size_t>(-1);
+    std::vector<std::size_t> kept(now.size(), NONE);
+    std::vector<std::string> made;
     std::size_t length = 2;
     for (std::size_t j = 0; j < now.size(); ++j) {
         const auto& [key, entry] = *(now.begin() + static_cast<std::ptrdiff_t>(j));
-        if (have_texts) {
+        if (texts) {
             auto at = places.find(key);
             if (at != places.end() && same_text((before->begin() + static_cast<std::ptrdiff_t>(at->second))->second, entry)) {
-                plan.entry_texts.push_back(known->entry_texts[at->second]);
+                kept[j] = at->second;
                 if (at->second != j) same = false;
-                length += plan.entry_texts.back().size() + 2;
+                length += texts->entry(at->second).size() + 2;
                 continue;
             }
         }
-        if (same && !have_texts) {
+        if (same && !texts) {
             const auto& held_entry = *(before->begin() + static_cast<std::ptrdiff_t>(j));
             same = held_entry.first == key && same_text(held_entry.second, entry);
         } else {
             same = false;
         }
-        plan.entry_texts.push_back(entry_text(key, entry));
-        length += plan.entry_texts.back().size() + 2;
+        made.push_back(entry_text(key, entry));
+        length += made.back().size() + 2;
     }
-    std::string row = one_row_of(plan.entry_texts, length);
-    if (known && known->ids.size() == 1 && before) {
-        plan.whole = false;
-        plan.kept_known = known->ids;
-        if (!same) plan.updates.emplace_back(known->ids.front(), std::move(row));
-    } else {
-        plan.texts.add_text(std::move(row));
-    }
+    row->start(length);
+    for (std::size_t j = 0, m = 0; j < now.size(); ++j) row->add(kept[j] != NONE ? texts->entry(kept[j]) : made[m++]);
+    row->finish();
+    plan_the_row(plan, std::move(row), before ? known : nullptr, !same);
     return plan;
 }
 
 // A one-row map changed in place: the entries given new values and those
-// appended are written again, the others keep the texts they had.
+// appended are written again, the others keep the texts they had, copied
+// run by run from the row written before.
 RowPlan plan_one_row_in_place(const Json& value, const std::vector<std::size_t>& replaced, std::size_t appended,
-                              const SqlStorage::RowMemory::Rows* known) {
+                              const SqlStorage::RowMemory::Rows* known, std::shared_ptr<OneRowText> row) {
     const auto& now = value.get_ref<const Json::object_t&>();
     const std::size_t n = now.size() - std::min(appended, now.size());
-    if (!known || known->entry_texts.size() != n || (!replaced.empty() && replaced.back() >= n))
-        return plan_one_row(value, nullptr, nullptr);
+    if (!known || !known->one_row || known->one_row->entries() != n || (!replaced.empty() && replaced.back() >= n))
+        return plan_one_row(value, nullptr, nullptr, std::move(row));
+    const OneRowText& before = *known->one_row;
+    const auto text_at = [&](std::size_t j) {
+        const auto& [key, entry] = *(now.begin() + static_cast<std::ptrdiff_t>(j));
+        return entry_text(key, entry);
+    };
+    std::vector<std::string> made;
+    made.reserve(replaced.size() + (now.size() - n));
+    std::size_t length = before.row().size() + 2;
+    for (const std::size_t j : replaced) {
+        made.push_back(text_at(j));
+        length = length + made.back().size() - before.entry(j).size();
+    }
+    for (std::size_t j = n; j < now.size(); ++j) {
+        made.push_back(text_at(j));
+        length += made.back().size() + 2;
+    }
+    row->start(length);
+    std::size_t from = 0, m = 0;
+    for (const std::size_t j : replaced) {
+        row->add_run(before, from, j);
+        row->add(made[m++]);
+        from = j + 1;
+    }
+    row->add_run(before, from, n);
+    while (m < made.size()) row->add(made[m++]);
+    row->finish();
     RowPlan plan;
-    plan.entry_texts.reserve(now.size());
-    std::size_t length = 2;
-    for (std::size_t j = 0, r = 0; j < now.size(); ++j) {
-        if (j < n && !(r < replaced.size() && replaced[r] == j)) {
-            plan.entry_texts.push_back(known->entry_texts[j]);
-        } else {
-            if (r < replaced.size() && replaced[r] == j) ++r;
-            const auto& [key, entry] = *(now.begin() + static_cast<std::ptrdiff_t>(j));
-            plan.entry_texts.push_back(entry_text(key, entry));
-        }
-        length += plan.entry_texts.back().size() + 2;
-    }
-    std::string row = one_row_of(plan.entry_texts, length);
-    if (known->ids.size() == 1) {
-        plan.whole = false;
-        plan.kept_known = known->ids;
-        plan.updates.emplace_back(known->ids.front(), std::move(row));
-    } else {
-        plan.texts.add_text(std::move(row));
-    }
+    plan_the_row(plan, std::move(row), known, true);
     return plan;
 }
 
@@ -314,14 +325,15 @@ RowTexts rows_of_unchanged(const DataSetInfo& set, Json& value) {
 namespace store_internal {
 
 // What the commit writes of one set, decided before the write lock.
-RowPlan plan_rows(const SetWrite& write, const SqlStorage::RowMemory::Rows* known) {
+RowPlan plan_rows(const SetWrite& write, const SqlStorage::RowMemory::Rows* known, SqlStorage::RowMemory& memory) {
     const DataSetInfo& set = info(write.id);
     Json& value = *write.value;
     const bool keyed = set.layout == RowLayout::keyed_map, one_row = set.layout == RowLayout::one_row;
     const bool row_level = known && write.held && known->ids.size() == static_cast<std::size_t>(known->mark.rows);
     if (write.appended > 0 || !write.replaced.empty()) {
         if (one_row && value.is_object())
-            return plan_one_row_in_place(value, write.replaced, write.appended, row_level ? known : nullptr);
+            return plan_one_row_in_place(value, write.replaced, write.appended, row_level ? known : nullptr,
+                                         memory.take_spare_row(write.id));
         if (row_level && !one_row)
             if (auto plan = plan_in_place(set, value, write.replaced, write.appended, *known))
                 return std::move(*plan);
@@ -329,7 +341,8 @@ RowPlan plan_rows(const SetWrite& write, const SqlStorage::RowMemory::Rows* know
         plan.texts = rows_of_unchanged(set, value);
         return plan;
     }
-    if (one_row && value.is_object()) return plan_one_row(value, write.held, row_level ? known : nullptr);
+    if (one_row && value.is_object())
+        return plan_one_row(value, write.held, row_level ? known : nullptr, memory.take_spare_row(write.id));
     if (row_level && keyed && value.is_object() && write.held->is_object() && write.held->size() == known->ids.size()) {
         RowPlan plan = plan_keyed(set, value, *write.held, known->ids);
         if (!plan.whole) return plan;
@@ -362,7 +375,8 @@ void write_planned_rows(SQLite::Database& db, std::string_view table, RowPlan& p
     if (!plan.updates.empty()) {
         RawStatement update(db, "UPDATE " + t + " SET json = ?, updated_at = CURRENT_TIMESTAMP WHERE id = ?");
         for (const auto& [id, text] : plan.updates) {
-            update.bind_text(1, text);
+            // A one-row map's update writes the row put together, not a copy.
+            update.bind_text(1, plan.one_row ? std::string_view(plan.one_row->row()) : std::string_view(text));
             update.bind_int64(2, id);
             update.run();
             if (sqlite3_changes(db.getHandle()) != 1) throw gone(id);

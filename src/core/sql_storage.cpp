@@ -264,6 +264,8 @@ std::int64_t remove_rows_by_id(SQLite::Database& db, std::string_view table, con
 CommitResult SqlStorage::commit(std::vector<SetWrite>& writes, const std::vector<LogEntry>& logs, bool synced) {
     CommitResult result;
     std::vector<RowPlan> plans;
+    // What the store knew of each set's rows when the plans were made.
+    std::vector<std::shared_ptr<const RowMemory::Rows>> known_rows;
     std::vector<const LogEntry*> entries;
     for (const auto& entry : logs)
         if (!entry.tip_operacije.empty()) entries.push_back(&entry);
@@ -277,16 +279,17 @@ CommitResult SqlStorage::commit(std::vector<SetWrite>& writes, const std::vector
         // lock is taken: rows the store knows at the expected mark are
         // written one by one, the rest whole.
         plans.reserve(writes.size());
-        for (auto& write : writes) {
+        known_rows.resize(writes.size());
+        for (std::size_t i = 0; i < writes.size(); ++i) {
+            auto& write = writes[i];
             if (!write.value) {  // read only: its mark is checked, nothing written
                 if (!write.expected) throw StorageError("no value for " + std::string(table_name(write.id)));
                 plans.emplace_back();
                 plans.back().whole = false;
                 continue;
             }
-            std::shared_ptr<const RowMemory::Rows> known;
-            if (write.expected && write.held) known = memory_->at(write.id, *write.expected);
-            plans.push_back(plan_rows(write, known.get()));
+            if (write.expected && write.held) known_rows[i] = memory_->at(write.id, *write.expected);
+            plans.push_back(plan_rows(write, known_rows[i].get(), *memory_));
         }
         auto lease = connection();
         if (set_marks_epoch() != epoch) {
@@ -381,12 +384,19 @@ CommitResult SqlStorage::commit(std::vector<SetWrite>& writes, const std::vector
         rows->mark = result.marks[i];
         rows->epoch = set_marks_epoch();
         rows->ids = plan.ids_after();
-        rows->entry_texts = std::move(plan.entry_texts);
+        rows->one_row = std::move(plan.one_row);
         rows->stored_form = plan.stored_form;
         if (writes[i].id == DataSetId::logovi && !entries.empty())
             memory_->keep(writes[i].id, nullptr);
         else
             memory_->keep(writes[i].id, std::move(rows));
+        // The row written before lends its room to the next, once nothing
+        // else holds it.
+        if (auto& before = known_rows[i]; before && before->one_row) {
+            std::shared_ptr<OneRowText> room = before->one_row;
+            before.reset();
+            if (room.use_count() == 1) memory_->keep_spare_row(writes[i].id, std::move(room));
+        }
         leave_stored_form(writes[i].id, *writes[i].value, plan);
         writes[i].only_in_place = (writes[i].appended > 0 || !writes[i].replaced.empty()) && !plan.whole;
     }

@@ -308,6 +308,51 @@ private:
     std::vector<std::int64_t> tail_;
 };
 
+// A one-row map's row as written: "{", the texts of its entries ("key":
+// value) joined by ", ", and "}", with where each entry's text ends. The
+// next row of the map is put together from it, only the changed entries'
+// texts made, into the room of a row written before: a large row is neither
+// made again from every entry nor given new memory at every change.
+class OneRowText {
+public:
+    std::size_t entries() const { return ends_.size(); }
+    std::string_view entry(std::size_t i) const {
+        const std::size_t begin = begin_of(i);
+        return std::string_view(row_).substr(begin, ends_[i] - begin);
+    }
+    const std::string& row() const { return row_; }
+
+    // A new row of about `length` characters begins; the room stays, with
+    // some to spare when it must grow, since each change tends to add.
+    void start(std::size_t length) {
+        row_.clear();
+        ends_.clear();
+        if (length > row_.capacity()) row_.reserve(length + length / 8);
+        row_.push_back('{');
+    }
+    void add(std::string_view text) {
+        if (!ends_.empty()) row_ += ", ";
+        row_ += text;
+        ends_.push_back(row_.size());
+    }
+    // The entries [first, last) of `from`, in one piece.
+    void add_run(const OneRowText& from, std::size_t first, std::size_t last) {
+        if (first >= last) return;
+        if (!ends_.empty()) row_ += ", ";
+        const std::size_t begin = from.begin_of(first);
+        const std::size_t at = row_.size();
+        row_.append(from.row_, begin, from.ends_[last - 1] - begin);
+        for (std::size_t i = first; i < last; ++i) ends_.push_back(from.ends_[i] - begin + at);
+    }
+    void finish() { row_.push_back('}'); }
+
+private:
+    std::size_t begin_of(std::size_t i) const { return i == 0 ? 1 : ends_[i - 1] + 2; }
+
+    std::string row_;
+    std::vector<std::size_t> ends_;
+};
+
 }  // namespace store_internal
 
 struct SqlStorage::RowMemory {
@@ -315,8 +360,10 @@ struct SqlStorage::RowMemory {
     struct Rows {
         SetMark mark;
         std::uint64_t epoch = 0;
-        store_internal::RowIds ids;            // in row order
-        std::vector<std::string> entry_texts;  // a one-row map: "key": value of each entry, in order
+        store_internal::RowIds ids;  // in row order
+        // A one-row map: its row as written, read by the plans of the
+        // next writes and never changed.
+        std::shared_ptr<store_internal::OneRowText> one_row;
         // Every row loads as a whole save of the loaded set would store it
         // (each row keyed by itself, amounts in their stored form): rows
         // appended need no look at the others.
@@ -324,6 +371,19 @@ struct SqlStorage::RowMemory {
     };
     std::mutex mutex;
     std::array<std::shared_ptr<const Rows>, DATA_SETS.size()> sets;
+    // Per one-row map, the room of a row written before, for the next.
+    std::array<std::shared_ptr<store_internal::OneRowText>, DATA_SETS.size()> spare_rows;
+
+    // The room for a one-row map's next row: one kept, else a new one.
+    std::shared_ptr<store_internal::OneRowText> take_spare_row(DataSetId id) {
+        std::lock_guard lock(mutex);
+        auto spare = std::move(spare_rows[static_cast<std::size_t>(id)]);
+        return spare ? spare : std::make_shared<store_internal::OneRowText>();
+    }
+    void keep_spare_row(DataSetId id, std::shared_ptr<store_internal::OneRowText> row) {
+        std::lock_guard lock(mutex);
+        spare_rows[static_cast<std::size_t>(id)] = std::move(row);
+    }
 
     std::shared_ptr<const Rows> at(DataSetId id, const SetMark& mark) {
         std::lock_guard lock(mutex);
@@ -362,7 +422,9 @@ struct RowPlan {
     std::optional<RowIds> kept_known;               // instead: all the known rows stay, in order
     std::vector<std::pair<std::size_t, Json>> shaped;  // places of the new value and what a load gives there
     std::vector<std::size_t> repaired;                 // places of documents whose lines a load repairs
-    std::vector<std::string> entry_texts;              // a one-row map: each entry's text
+    // A one-row map: its row as put together; an update of the plan has no
+    // text of its own then, it writes this row.
+    std::shared_ptr<OneRowText> one_row;
     bool stored_form = false;                          // every row after the write loads as a whole save stores it
     // After the write: the ids of the rows in order (after `kept_known`,
     // the ids of the rows inserted).
@@ -376,7 +438,7 @@ struct RowPlan {
 };
 
 // What the commit writes of one set, decided before the write lock.
-RowPlan plan_rows(const SetWrite& write, const SqlStorage::RowMemory::Rows* known);
+RowPlan plan_rows(const SetWrite& write, const SqlStorage::RowMemory::Rows* known, SqlStorage::RowMemory& memory);
 // The plan's rows written inside the caller's write transaction, the write
 // counter raised when anything was written.
 void write_planned_rows(SQLite::Database& db, std::string_view table, RowPlan& plan);

@@ -919,6 +919,52 @@ TEST_F(CommitTest, EditsAfterManyAppendsLandOnTheirOwnRows) {
     EXPECT_EQ(stored[4499]["sifra"], "4499");
 }
 
+// The stock map is one row: changed entry by entry in place, its row is put
+// together from what the last write left and each changed entry's text,
+// and stays what one text of the whole map would be.
+TEST_F(CommitTest, AOneRowMapChangedEntryByEntryStaysAsItsWholeText) {
+    constexpr DataSetId Z = DataSetId::zalihe;
+    Json map = stock();
+    ASSERT_TRUE(save_set(Z, map));
+    LoadedSets sets;
+    sets.load({Z});
+    const auto lot = [](const std::string& id, double kolicina) {
+        return Json{{"kolicina", kolicina}, {"serije", Json::array({{{"id", id}, {"kolicina", kolicina}}})}};
+    };
+    struct Step {
+        const char* behaviour;
+        std::vector<std::pair<std::size_t, Json>> replaced;
+        Json appended;
+    };
+    const std::vector<Step> steps = {
+        {"the first entry longer", {{0, lot("L0-longer-than-it-was", 31.5)}}, Json()},
+        {"the last entry shorter", {{9, {{"kolicina", 1}}}}, Json()},
+        {"two entries side by side", {{3, lot("L3b", 2.0)}, {4, lot("L4b", 3.0)}}, Json()},
+        {"an entry appended", {}, Json{{"600000", lot("N", 5.0)}}},
+        {"the appended one and one before", {{10, lot("N-2", 6.0)}, {1, {{"kolicina", 0.0}}}}, Json()},
+        {"an entry changed and two appended", {{5, lot("L5c", 7.25)}},
+         Json{{"600001", lot("A", 1.0)}, {"600002", {{"kolicina", 2}}}}},
+        {"the same entry again", {{5, lot("L5d", 7.5)}}, Json()},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.behaviour);
+        const std::int64_t row_before = stored_rows(Z).ids.front();
+        ASSERT_TRUE(sets.run([&](const LoadedSets&) -> Result<Change> {
+            Change change;
+            for (const auto& [place, entry] : step.replaced) change.replace(Z, place, entry);
+            if (!step.appended.is_null()) change.append(Z, step.appended);
+            return change;
+        }));
+        const StoredRows rows = stored_rows(Z);
+        ASSERT_EQ(rows.ids.size(), 1u);
+        EXPECT_EQ(rows.texts.front(), to_stored_text(sets.get(Z)));
+        EXPECT_EQ(load_set(Z).data, sets.get(Z));
+        if (&step != &steps.front()) {
+            EXPECT_EQ(rows.ids.front(), row_before) << "its one row updated";
+        }
+    }
+}
+
 // A child process runs the operation and ends itself right after the commit
 // wrote `after_table`; the parent then finds all of it or none of it.
 class KilledCommitTest : public CommitTest {};
