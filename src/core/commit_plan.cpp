@@ -62,13 +62,7 @@ RowPlan plan_pairs(std::size_t n, std::size_t m, const RowIds& ids, Equal equal,
     return plan;
 }
 
-bool is_document_table(std::string_view table) { return table == "otpremnice" || table == "fakture"; }
-
-bool is_one_row_table(std::string_view table) {
-    return table == "zalihe" || table == "podaci_firme" || table == "accounting_settings";
-}
-
-RowPlan plan_list(std::string_view table, Json& value, const Json& held, const RowIds& ids) {
+RowPlan plan_list(const DataSetInfo& set, Json& value, const Json& held, const RowIds& ids) {
     const auto& now = value.get_ref<const Json::array_t&>();
     const auto& before = held.get_ref<const Json::array_t&>();
     std::vector<std::size_t> written;
@@ -78,30 +72,24 @@ RowPlan plan_list(std::string_view table, Json& value, const Json& held, const R
             written.push_back(j);
             return checked_text(now[j]);
         });
-    if (!plan.whole && is_document_table(table)) plan.repaired = std::move(written);
+    if (!plan.whole && set.layout == RowLayout::documents) plan.repaired = std::move(written);
     plan.stored_form = !plan.whole;  // the new value was converted whole, and kept rows are like it
     return plan;
 }
 
-// The entry's row as a whole save stores it, when a load keys that row by
-// the entry's own key.
-std::optional<Json> keyed_row(std::string_view table, const KeyedSet& keyed, const std::string& key, const Json& value) {
-    Json record = value.is_object() ? value : Json{{"value", value}};
-    const std::string key_field(keyed.key_field);
-    if (!record.contains(key_field)) record[key_field] = key;
-    if (!keyed_by_itself(table, record, key)) return std::nullopt;
-    return record;
+// Whether a held row of a keyed map loads as a whole save of it stores it.
+bool held_row_keyed_by_itself(const DataSetInfo& set, const std::string& key, const Json& record) {
+    return record.is_object() && record.contains(set.key_fields.front()) && keyed_by_itself(set, record, key);
 }
 
-RowPlan plan_keyed(std::string_view table, const KeyedSet& keyed, Json& value, const Json& held,
-                   const RowIds& ids) {
+RowPlan plan_keyed(const DataSetInfo& set, Json& value, const Json& held, const RowIds& ids) {
     const auto& now = value.get_ref<const Json::object_t&>();
     const auto& before = held.get_ref<const Json::object_t&>();
     // One row may hold the whole map (an older save's form): only a map of
     // rows that a load keys by themselves is written row by row.
     if (before.size() == 1) return {};
     for (const auto& [key, record] : before)
-        if (!record.is_object() || !record.contains(keyed.key_field) || !keyed_by_itself(table, record, key)) return {};
+        if (!held_row_keyed_by_itself(set, key, record)) return {};
     std::vector<std::pair<std::size_t, Json>> rows;
     RowPlan plan = plan_pairs(
         before.size(), now.size(), ids,
@@ -112,10 +100,11 @@ RowPlan plan_keyed(std::string_view table, const KeyedSet& keyed, Json& value, c
         },
         [&](std::size_t j) -> std::optional<std::string> {
             const auto& entry = *(now.begin() + static_cast<std::ptrdiff_t>(j));
-            auto record = keyed_row(table, keyed, entry.first, entry.second);
-            if (!record) return std::nullopt;
-            std::string text = checked_text(*record);
-            rows.emplace_back(j, std::move(*record));
+            // Written row by row only when a load keys the row by the entry's own key.
+            Json record = keyed_document(set, entry.first, entry.second);
+            if (!keyed_by_itself(set, record, entry.first)) return std::nullopt;
+            std::string text = checked_text(record);
+            rows.emplace_back(j, std::move(record));
             return text;
         });
     if (!plan.whole) plan.shaped = std::move(rows);
@@ -240,7 +229,7 @@ RowPlan plan_one_row_in_place(const Json& value, const std::vector<std::size_t>&
 // gives back exactly what a whole save of them would store (every row keyed
 // by itself, every amount in its stored form), so they need no rewrite.
 // Nothing when a whole write is needed.
-std::optional<RowPlan> plan_in_place(std::string_view table, const KeyedSet* keyed, Json& value,
+std::optional<RowPlan> plan_in_place(const DataSetInfo& set, Json& value,
                                      const std::vector<std::size_t>& replaced, std::size_t appended,
                                      const SqlStorage::RowMemory::Rows& known) {
     const RowIds& ids = known.ids;
@@ -265,18 +254,20 @@ std::optional<RowPlan> plan_in_place(std::string_view table, const KeyedSet* key
     plan.stored_form = true;
     plan.kept_known = ids;
     plan.inserts.reserve(appended);
-    if (keyed && value.is_object()) {
+    if (set.layout == RowLayout::keyed_map && value.is_object()) {
         auto& map = value.get_ref<Json::object_t&>();
         // One row may hold the whole map (an older save's form).
         if (n < 2) return std::nullopt;
         if (!kept_rows_pass([&](std::size_t i) {
                 const auto& [key, record] = *(map.begin() + static_cast<std::ptrdiff_t>(i));
-                return record.is_object() && record.contains(keyed->key_field) && keyed_by_itself(table, record, key);
+                return held_row_keyed_by_itself(set, key, record);
             }))
             return std::nullopt;
         const auto row_at = [&](std::size_t j) -> std::optional<Json> {
             const auto& [key, entry] = *(map.begin() + static_cast<std::ptrdiff_t>(j));
-            return keyed_row(table, *keyed, key, entry);
+            Json record = keyed_document(set, key, entry);
+            if (!keyed_by_itself(set, record, key)) return std::nullopt;
+            return record;
         };
         for (const std::size_t j : replaced) {
             auto record = row_at(j);
@@ -292,18 +283,19 @@ std::optional<RowPlan> plan_in_place(std::string_view table, const KeyedSet* key
         }
         return plan;
     }
-    if (!keyed && value.is_array()) {
+    if (set.layout != RowLayout::keyed_map && value.is_array()) {
         auto& list = value.get_ref<Json::array_t&>();
-        if (!kept_rows_pass([&](std::size_t i) { return !needs_numeric_conversion(list[i]); })) return std::nullopt;
+        if (!kept_rows_pass([&](std::size_t i) { return !needs_numeric_conversion(set, list[i]); })) return std::nullopt;
+        const bool documents = set.layout == RowLayout::documents;
         for (const std::size_t j : replaced) {
-            convert_numeric_fields_of(list[j]);
+            convert_numeric_fields_of(set, list[j]);
             plan.updates.emplace_back(ids[j], checked_text(list[j]));
-            if (is_document_table(table)) plan.repaired.push_back(j);
+            if (documents) plan.repaired.push_back(j);
         }
         for (std::size_t j = n; j < list.size(); ++j) {
-            convert_numeric_fields_of(list[j]);
+            convert_numeric_fields_of(set, list[j]);
             plan.inserts.add(list[j]);
-            if (is_document_table(table)) plan.repaired.push_back(j);
+            if (documents) plan.repaired.push_back(j);
         }
         return plan;
     }
@@ -312,17 +304,17 @@ std::optional<RowPlan> plan_in_place(std::string_view table, const KeyedSet* key
 
 // Every row of the set, the held value left as it is until the write holds
 // (its appended entries come off again when it does not).
-RowTexts rows_of_unchanged(std::string_view table, Json& value) {
-    if (!value.is_array()) return build_rows(table, value);  // changes only lists
+RowTexts rows_of_unchanged(const DataSetInfo& set, Json& value) {
+    if (!value.is_array()) return build_rows(set.table, value);  // changes only lists
     RowTexts rows;
     rows.reserve(value.size());
     for (const auto& element : value) {
-        if (!needs_numeric_conversion(element)) {
+        if (!needs_numeric_conversion(set, element)) {
             rows.add(element);
             continue;
         }
         Json converted = element;
-        convert_numeric_fields_of(converted);
+        convert_numeric_fields_of(set, converted);
         rows.add(converted);
     }
     return rows;
@@ -334,34 +326,34 @@ namespace store_internal {
 
 // What the commit writes of one set, decided before the write lock.
 RowPlan plan_rows(const SetWrite& write, const SqlStorage::RowMemory::Rows* known, SqlStorage::RowMemory& memory) {
-    const std::string_view table = table_name(write.id);
+    const DataSetInfo& set = info(write.id);
     Json& value = *write.value;
-    const KeyedSet* keyed = keyed_set(table);
+    const bool keyed = set.layout == RowLayout::keyed_map, one_row = set.layout == RowLayout::one_row;
     const bool row_level = known && write.held && known->ids.size() == static_cast<std::size_t>(known->mark.rows);
     if (write.appended > 0 || !write.replaced.empty()) {
-        if (is_one_row_table(table) && value.is_object())
+        if (one_row && value.is_object())
             return plan_one_row_in_place(value, write.replaced, write.appended, row_level ? known : nullptr,
                                          memory.take_spare_row(write.id));
-        if (row_level && !is_one_row_table(table))
-            if (auto plan = plan_in_place(table, keyed, value, write.replaced, write.appended, *known))
+        if (row_level && !one_row)
+            if (auto plan = plan_in_place(set, value, write.replaced, write.appended, *known))
                 return std::move(*plan);
         RowPlan plan;
-        plan.texts = rows_of_unchanged(table, value);
+        plan.texts = rows_of_unchanged(set, value);
         return plan;
     }
-    if (is_one_row_table(table) && value.is_object())
+    if (one_row && value.is_object())
         return plan_one_row(value, write.held, row_level ? known : nullptr, memory.take_spare_row(write.id));
     if (row_level && keyed && value.is_object() && write.held->is_object() && write.held->size() == known->ids.size()) {
-        RowPlan plan = plan_keyed(table, *keyed, value, *write.held, known->ids);
+        RowPlan plan = plan_keyed(set, value, *write.held, known->ids);
         if (!plan.whole) return plan;
     } else if (row_level && !keyed && value.is_array() && write.held->is_array() &&
                write.held->size() == known->ids.size()) {
-        convert_numeric_fields(value);
-        RowPlan plan = plan_list(table, value, *write.held, known->ids);
+        convert_numeric_fields(write.id, value);
+        RowPlan plan = plan_list(set, value, *write.held, known->ids);
         if (!plan.whole) return plan;
     }
     RowPlan plan;
-    plan.texts = build_rows(table, value);
+    plan.texts = build_rows(set.table, value);
     return plan;
 }
 

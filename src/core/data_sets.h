@@ -1,12 +1,15 @@
-// What the program keeps: every data set with its table, the shape it has
-// when empty and the JSON file name of the older file mode, in the order
-// their tables are created. The store, backup, restore, delete-all and reset
-// derive their lists from here, so a table name is spelt once.
+// What the program keeps: every data set with its table, how its value lies
+// in the table's rows, the shape it has when empty and the JSON file name of
+// the older file mode, in the order their tables are created. The store (its
+// saves, loads and commit plans), backup, restore, delete-all and reset
+// derive what they know of a set from here, so a table name is spelt once:
+// in data_sets.cpp.
 #pragma once
 
 #include <array>
 #include <cstddef>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -42,51 +45,74 @@ enum class DataSetId : std::size_t {
     prihodi_rashodi,
     resolution_settings,
 };
+inline constexpr std::size_t DATA_SET_COUNT = 26;
 
 enum class EmptyShape { list, map };
+
+// How a set's value lies in the rows of its table.
+enum class RowLayout {
+    list,       // a list, a row per element
+    documents,  // a list of documents, a row each; a load repairs each one's lines ("stavke")
+    keyed_map,  // a map, a row per entry, the entry's key in a field of its row
+    one_row,    // a map stored whole in a single row
+};
+
+// How a load keys the rows of a keyed map.
+enum class KeyRule {
+    // The first key field present and truthy; a row with none is keyed by
+    // its place in the table.
+    first_truthy,
+    // The first key field's text trimmed, else the second's when the row
+    // has it; a row with neither is left out.
+    trimmed_or_second,
+};
+
+// How a load tells the single row of a keyed map, when there is only one,
+// holding the whole map (as an older save stored it) from a single entry.
+enum class WholeMapRow {
+    never,
+    some_value_is_record,   // one of the row's values is a record
+    first_value_not_text,   // the row is empty or its first value is no text
+};
+
+// Which row a one-row set loads when its table holds several.
+enum class OneRowPick {
+    last_record,  // the last that is a record; none: an empty map, with a warning
+    first_row,    // the first, when it is a record; else an empty map
+};
 
 struct DataSetInfo {
     DataSetId id;
     std::string_view table;  // also the data set's name
     EmptyShape empty;
+    RowLayout layout;
+    // A keyed map's key fields, in the order a load tries them; a save puts
+    // an entry's key into the first when the entry lacks it.
+    std::span<const std::string_view> key_fields{};
+    KeyRule key_rule = KeyRule::first_truthy;
+    WholeMapRow whole_map_row = WholeMapRow::never;
+    OneRowPick one_row = OneRowPick::last_record;
+    // The top-level fields of a list value's records that a save stores as
+    // numbers where they read as numbers.
+    std::span<const std::string_view> numeric_fields{};
 };
 
-inline constexpr std::array<DataSetInfo, 26> DATA_SETS = {{
-    {DataSetId::cenovnik, "cenovnik", EmptyShape::list},
-    {DataSetId::zalihe, "zalihe", EmptyShape::map},
-    {DataSetId::gotovi_proizvodi, "gotovi_proizvodi", EmptyShape::list},
-    {DataSetId::bom, "bom", EmptyShape::list},
-    {DataSetId::palete, "palete", EmptyShape::list},
-    {DataSetId::otpremnice, "otpremnice", EmptyShape::list},
-    {DataSetId::fakture, "fakture", EmptyShape::list},
-    {DataSetId::finansije, "finansije", EmptyShape::list},
-    {DataSetId::work_orders, "work_orders", EmptyShape::list},
-    {DataSetId::kupci, "kupci", EmptyShape::list},
-    {DataSetId::bankovni_racuni, "bankovni_racuni", EmptyShape::list},
-    {DataSetId::podaci_firme, "podaci_firme", EmptyShape::map},
-    {DataSetId::accounting_settings, "accounting_settings", EmptyShape::map},
-    {DataSetId::accounting_knjizenja, "accounting_knjizenja", EmptyShape::map},
-    {DataSetId::accounting_mapping, "accounting_mapping", EmptyShape::list},
-    {DataSetId::accounting_kontni_okvir, "accounting_kontni_okvir", EmptyShape::map},
-    {DataSetId::accounting_subclasses, "accounting_subclasses", EmptyShape::map},
-    {DataSetId::accounting_subjects, "accounting_subjects", EmptyShape::map},
-    {DataSetId::accounting_cost_centers, "accounting_cost_centers", EmptyShape::map},
-    {DataSetId::accounting_bilans, "accounting_bilans", EmptyShape::list},
-    {DataSetId::accounting_uspeh, "accounting_uspeh", EmptyShape::list},
-    {DataSetId::migration_report, "migration_report", EmptyShape::list},
-    {DataSetId::logovi, "logovi", EmptyShape::list},
-    {DataSetId::stock_transactions, "stock_transactions", EmptyShape::list},
-    {DataSetId::prihodi_rashodi, "prihodi_rashodi", EmptyShape::list},
-    {DataSetId::resolution_settings, "resolution_settings", EmptyShape::list},
-}};
+// Indexed by DataSetId.
+extern const std::array<DataSetInfo, DATA_SET_COUNT> DATA_SETS;
 
-constexpr const DataSetInfo& info(DataSetId id) { return DATA_SETS[static_cast<std::size_t>(id)]; }
-constexpr std::string_view table_name(DataSetId id) { return info(id).table; }
+inline const DataSetInfo& info(DataSetId id) { return DATA_SETS[static_cast<std::size_t>(id)]; }
+inline std::string_view table_name(DataSetId id) { return info(id).table; }
 // "cenovnik.json": the file of the older file mode and of the backup copies.
 std::string json_file_name(DataSetId id);
 Json empty_value(DataSetId id);
 // The set of a table name as stored (exact, lower case); nothing otherwise.
 std::optional<DataSetId> data_set_of_table(std::string_view table);
+// The set an English file name stands for ("inventory": the stock map).
+std::optional<DataSetId> data_set_of_alias(std::string_view name);
+
+// The data sets' tables, in the order they are created. SQL only ever names
+// a table from this list (or the audit log below).
+extern const std::array<std::string_view, DATA_SET_COUNT> DATA_SET_TABLES;
 
 // The twelve business sets the main window holds for its pages, in load order.
 inline constexpr std::array<DataSetId, 12> BUSINESS_SETS = {
@@ -98,7 +124,7 @@ inline constexpr std::array<DataSetId, 12> BUSINESS_SETS = {
 
 // A table of the database that is no data set: the reset's table layout makes
 // it and the deletion empties it.
-inline constexpr std::string_view AUDIT_LOG_TABLE = "audit_log";
+extern const std::string_view AUDIT_LOG_TABLE;
 
 // The data-set files of the older file form that backups carry beside the
 // database copy, in their order: the local backup takes all, the folder
@@ -120,19 +146,7 @@ inline constexpr std::size_t RESTORE_SETS = 12;
 
 // The tables the deletion empties (and a restore replaces), in order; the
 // audit log stands among them.
-inline constexpr std::array<std::string_view, 23> CLEARED_TABLES = {
-    table_name(DataSetId::podaci_firme),        table_name(DataSetId::cenovnik),
-    table_name(DataSetId::zalihe),              table_name(DataSetId::gotovi_proizvodi),
-    table_name(DataSetId::bom),                 table_name(DataSetId::work_orders),
-    table_name(DataSetId::finansije),           table_name(DataSetId::bankovni_racuni),
-    table_name(DataSetId::kupci),               table_name(DataSetId::otpremnice),
-    table_name(DataSetId::fakture),             table_name(DataSetId::palete),
-    table_name(DataSetId::prihodi_rashodi),     table_name(DataSetId::stock_transactions),
-    AUDIT_LOG_TABLE,                            table_name(DataSetId::accounting_settings),
-    table_name(DataSetId::accounting_kontni_okvir), table_name(DataSetId::accounting_knjizenja),
-    table_name(DataSetId::accounting_bilans),   table_name(DataSetId::accounting_uspeh),
-    table_name(DataSetId::accounting_mapping),  table_name(DataSetId::accounting_cost_centers),
-    table_name(DataSetId::accounting_subjects)};
+extern const std::array<std::string_view, 23> CLEARED_TABLES;
 
 // The data-set files of the file form that the deletion removes, in order.
 inline constexpr std::array<DataSetId, 24> DELETED_SET_FILES = {

@@ -28,22 +28,6 @@ class parser;
 namespace vlx::core {
 namespace store_internal {
 
-// The keyed accounting sets and the field that carries each entry's key.
-struct KeyedSet {
-    std::string_view table;
-    std::string_view key_field;
-};
-// The keyed set of `table`, or null.
-const KeyedSet* keyed_set(std::string_view table);
-// The stored document of one entry of a keyed map: the entry itself (a value
-// that is no record wrapped under "value"), carrying its key in the key field.
-inline Json keyed_document(const KeyedSet& keyed, const std::string& key, const Json& value) {
-    Json record = value.is_object() ? value : Json{{"value", value}};
-    const std::string key_field(keyed.key_field);
-    if (!record.contains(key_field)) record[key_field] = key;
-    return record;
-}
-
 // ---- parsing (storage_parse.cpp)
 
 simdjson::dom::parser& thread_parser();
@@ -55,6 +39,11 @@ bool parses_on_this_thread_only();
 
 // A row's stored text, refused when no load could give the value back.
 std::string checked_text(const Json& value);
+
+// The stored document of one entry of a keyed map: the entry itself (a value
+// that is no record wrapped under "value"), carrying its key in the set's
+// first key field.
+Json keyed_document(const DataSetInfo& set, const std::string& key, const Json& value);
 
 // The stored texts of a save. One string per row: growing one big buffer
 // costs more in copies and page faults than the texts themselves.
@@ -244,12 +233,12 @@ private:
 void repair_stavke_of(std::string_view table, Json& doc);
 // Whether a load keys the row `doc` of a keyed set by `key`, from the row
 // alone (not by its place in the table, and not left out).
-bool keyed_by_itself(std::string_view table, const Json& doc, const std::string& key);
+bool keyed_by_itself(const DataSetInfo& set, const Json& doc, const std::string& key);
 // The table of a list data set, for the row-level operations.
 std::string_view list_table(std::string_view name);
 // Whether a save writes the record's amounts as other numbers than it holds.
-bool needs_numeric_conversion(const Json& record);
-void convert_numeric_fields_of(Json& record);
+bool needs_numeric_conversion(const DataSetInfo& set, const Json& record);
+void convert_numeric_fields_of(const DataSetInfo& set, Json& record);
 
 // ---- schema, marks and counters (storage_schema.cpp)
 

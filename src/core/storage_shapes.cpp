@@ -15,29 +15,45 @@ namespace {
 
 constexpr std::string_view JSON_SUFFIX = ".json";
 
-constexpr std::array<std::pair<std::string_view, std::string_view>, 5> ALIASES = {{
-    {"inventory", "zalihe"},
-    {"finances", "finansije"},
-    {"delivery_notes", "otpremnice"},
-    {"invoices", "fakture"},
-    {"customers", "kupci"},
-}};
-
-// Names whose empty shape is a map; matched as pieces of the normalised name.
-constexpr std::array<std::string_view, 8> MAP_SHAPED = {
-    "zalihe", "podaci_firme", "accounting_knjizenja", "accounting_kontni_okvir",
-    "accounting_subclasses", "accounting_subjects", "accounting_cost_centers", "accounting_settings"};
-
-constexpr std::array<std::string_view, 4> NUMERIC_FIELDS = {"cena", "cena_po_jedinici", "ukupna_vrednost",
-                                                            "kolicina"};
-
-// Key of the first of `fields` that is present and truthy, else the count.
-std::string fallback_key(const Json& doc, std::initializer_list<std::string_view> fields, std::size_t count) {
-    for (auto field : fields) {
+// The first key field of the row present and truthy, or null.
+const Json* first_truthy_field(const DataSetInfo& set, const Json& doc) {
+    for (auto field : set.key_fields) {
         auto it = doc.find(field);
-        if (it != doc.end() && core::truthy(*it)) return core::value_text(*it);
+        if (it != doc.end() && core::truthy(*it)) return &*it;
     }
+    return nullptr;
+}
+
+// The key of a row of a chart-of-accounts kind: the first field trimmed,
+// else the second when the row has it; empty when neither gives one.
+std::string trimmed_key(const DataSetInfo& set, const Json& doc) {
+    std::string key = trim_ascii(text_of(doc, set.key_fields[0]));
+    if (key.empty() && set.key_fields.size() > 1 && doc.contains(set.key_fields[1]))
+        key = text_of(doc, set.key_fields[1]);
+    return key;
+}
+
+// The key a load gives the row `doc` of a keyed map holding `count` entries
+// so far; nothing when the row is left out.
+std::optional<std::string> load_key(const DataSetInfo& set, const Json& doc, std::size_t count) {
+    if (set.key_rule == KeyRule::trimmed_or_second) {
+        std::string key = trimmed_key(set, doc);
+        if (key.empty()) return std::nullopt;
+        return key;
+    }
+    if (const Json* field = first_truthy_field(set, doc)) return core::value_text(*field);
     return std::to_string(count);
+}
+
+// Whether the only row of a keyed map holds the whole map.
+bool holds_whole_map(const DataSetInfo& set, const Json& only) {
+    switch (set.whole_map_row) {
+        case WholeMapRow::never: return false;
+        case WholeMapRow::some_value_is_record:
+            return std::any_of(only.begin(), only.end(), [](const Json& v) { return v.is_object(); });
+        case WholeMapRow::first_value_not_text: return only.empty() || !only.begin()->is_string();
+    }
+    return false;
 }
 
 // A keyed map filled in row order, as `map[key] = record` fills it (a
@@ -62,12 +78,15 @@ private:
     std::unordered_map<std::string, std::size_t> places_;
 };
 
-Json keyed_map(Json& documents, std::initializer_list<std::string_view> fields) {
+Json keyed_map(const DataSetInfo& set, Json& documents) {
+    if (documents.size() == 1 && documents.front().is_object() && holds_whole_map(set, documents.front()))
+        return std::move(documents.front());
     KeyedMapBuilder map;
     for (auto& doc : documents) {
         if (!doc.is_object()) continue;
-        std::string key = fallback_key(doc, fields, map.size());
-        map.set(std::move(key), std::move(doc));
+        auto key = load_key(set, doc, map.size());
+        if (!key) continue;
+        map.set(std::move(*key), std::move(doc));
     }
     return map.take();
 }
@@ -118,47 +137,19 @@ void repair_stavke(std::string_view table, Json& documents) {
     for (auto& doc : documents) repair_stavke_of(table, doc);
 }
 
-// The field a load keys a row of a keyed set by (not the chart of
-// accounts, which trims it): the first of the set's fields present and
-// truthy; nothing when the row would be keyed by its place in the table.
-const Json* key_field_of(std::string_view table, const Json& doc) {
-    // The fields shape_documents keys each set by, in its order.
-    struct Fields {
-        std::string_view table;
-        std::array<std::string_view, 3> fields;
-    };
-    static constexpr std::array<Fields, 4> KEY_FIELDS = {{
-        {"accounting_knjizenja", {"transaction_id", "id", ""}},
-        {"accounting_subclasses", {"id", "name", "code"}},
-        {"accounting_subjects", {"code", "type", ""}},
-        {"accounting_cost_centers", {"name", "code", ""}},
-    }};
-    for (const auto& set : KEY_FIELDS) {
-        if (set.table != table) continue;
-        for (auto field : set.fields) {
-            if (field.empty()) break;
-            auto it = doc.find(field);
-            if (it != doc.end() && core::truthy(*it)) return &*it;
-        }
-        return nullptr;
-    }
-    return nullptr;
-}
-
 }  // namespace
 
 namespace store_internal {
 
 // Whether a load keys the row `doc` of a keyed set by `key`, from the row
 // alone (not by its place in the table, and not left out).
-bool keyed_by_itself(std::string_view table, const Json& doc, const std::string& key) {
+bool keyed_by_itself(const DataSetInfo& set, const Json& doc, const std::string& key) {
     if (!doc.is_object()) return false;
-    if (table == "accounting_kontni_okvir") {
-        std::string own = trim_ascii(text_of(doc, "broj"));
-        if (own.empty() && doc.contains("konto")) own = text_of(doc, "konto");
+    if (set.key_rule == KeyRule::trimmed_or_second) {
+        const std::string own = trimmed_key(set, doc);
         return !own.empty() && own == key;
     }
-    const Json* field = key_field_of(table, doc);
+    const Json* field = first_truthy_field(set, doc);
     if (!field) return false;
     if (field->is_string()) return field->get_ref<const std::string&>() == key;
     return core::value_text(*field) == key;
@@ -168,7 +159,8 @@ bool keyed_by_itself(std::string_view table, const Json& doc, const std::string&
 std::string_view list_table(std::string_view name) {
     const auto table = table_for(name);
     if (!table) throw StorageError("no such table: " + std::string(name));
-    if (empty_shape(name).is_object()) throw StorageError(std::string(name) + " is not a list data set");
+    if (info(*data_set_of_table(*table)).empty == EmptyShape::map)
+        throw StorageError(std::string(name) + " is not a list data set");
     return *table;
 }
 
@@ -182,8 +174,7 @@ std::string normalize_filename(std::string_view name) {
                    [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     if (base.size() >= JSON_SUFFIX.size() && std::string_view(base).substr(base.size() - JSON_SUFFIX.size()) == JSON_SUFFIX)
         base.resize(base.size() - JSON_SUFFIX.size());
-    for (const auto& [alias, table] : ALIASES)
-        if (base == alias) base = table;
+    if (const auto aliased = data_set_of_alias(base)) base = table_name(*aliased);
     return base + std::string(JSON_SUFFIX);
 }
 
@@ -197,17 +188,18 @@ std::optional<std::string_view> table_for(std::string_view normalized_name) {
 }
 
 Json empty_shape(std::string_view normalized_name) {
-    for (auto piece : MAP_SHAPED)
-        if (normalized_name.find(piece) != std::string_view::npos) return Json::object();
+    for (const auto& set : DATA_SETS)
+        if (set.empty == EmptyShape::map && normalized_name.find(set.table) != std::string_view::npos)
+            return Json::object();
     return Json::array();
 }
 
 namespace store_internal {
 
 // Whether a save writes the record's amounts as other numbers than it holds.
-bool needs_numeric_conversion(const Json& record) {
+bool needs_numeric_conversion(const DataSetInfo& set, const Json& record) {
     if (!record.is_object()) return false;
-    for (auto field : NUMERIC_FIELDS) {
+    for (auto field : set.numeric_fields) {
         auto it = record.find(field);
         if (it == record.end() || it->is_null() || it->is_number_float() || it->is_boolean()) continue;
         if (number_of(*it)) return true;
@@ -215,9 +207,9 @@ bool needs_numeric_conversion(const Json& record) {
     return false;
 }
 
-void convert_numeric_fields_of(Json& record) {
+void convert_numeric_fields_of(const DataSetInfo& set, Json& record) {
     if (!record.is_object()) return;
-    for (auto field : NUMERIC_FIELDS) {
+    for (auto field : set.numeric_fields) {
         auto it = record.find(field);
         if (it == record.end() || it->is_null() || it->is_number_float()) continue;
         if (it->is_boolean()) continue;
@@ -227,62 +219,40 @@ void convert_numeric_fields_of(Json& record) {
 
 }  // namespace store_internal
 
-void convert_numeric_fields(Json& data) {
+void convert_numeric_fields(DataSetId id, Json& data) {
     if (!data.is_array()) return;
-    for (auto& record : data) convert_numeric_fields_of(record);
+    for (auto& record : data) convert_numeric_fields_of(info(id), record);
 }
 
 Json shape_documents(std::string_view table, Json documents) {
     if (documents.empty()) return empty_shape(table);
-    if (table == "zalihe" || table == "podaci_firme") return last_record(table, documents);
-    if (table == "otpremnice" || table == "fakture") {
-        repair_stavke(table, documents);
-        return documents;
+    const auto id = data_set_of_table(table);
+    if (!id) return documents;
+    const DataSetInfo& set = info(*id);
+    switch (set.layout) {
+        case RowLayout::list: return documents;
+        case RowLayout::documents: repair_stavke(table, documents); return documents;
+        case RowLayout::one_row:
+            if (set.one_row == OneRowPick::last_record) return last_record(table, documents);
+            return documents.front().is_object() ? std::move(documents.front()) : Json::object();
+        case RowLayout::keyed_map: return keyed_map(set, documents);
     }
-    if (table == "accounting_settings") return documents.front().is_object() ? documents.front() : Json::object();
-    if (table == "accounting_knjizenja") {
-        // One row holding the whole map, as an older save stored it.
-        if (documents.size() == 1 && documents.front().is_object()) {
-            const Json& only = documents.front();
-            if (std::any_of(only.begin(), only.end(), [](const Json& v) { return v.is_object(); })) return only;
-        }
-        return keyed_map(documents, {"transaction_id", "id"});
-    }
-    if (table == "accounting_kontni_okvir") {
-        if (documents.size() == 1 && documents.front().is_object()) {
-            const Json& only = documents.front();
-            if (only.empty() || !only.begin()->is_string()) return only;
-        }
-        KeyedMapBuilder map;
-        for (auto& doc : documents) {
-            if (!doc.is_object()) continue;
-            std::string key = trim_ascii(text_of(doc, "broj"));
-            if (key.empty() && doc.contains("konto")) key = text_of(doc, "konto");
-            if (key.empty()) continue;
-            map.set(std::move(key), std::move(doc));
-        }
-        return map.take();
-    }
-    if (table == "accounting_subclasses") return keyed_map(documents, {"id", "name", "code"});
-    if (table == "accounting_subjects") return keyed_map(documents, {"code", "type"});
-    if (table == "accounting_cost_centers") return keyed_map(documents, {"name", "code"});
     return documents;
 }
 
 Json stored_form(DataSetId id, Json data) {
-    const std::string_view table = table_name(id);
+    const DataSetInfo& set = info(id);
     Json documents = Json::array();
-    const KeyedSet* keyed = keyed_set(table);
-    if (keyed && data.is_object()) {
+    if (set.layout == RowLayout::keyed_map && data.is_object()) {
         for (auto it = data.begin(); it != data.end(); ++it)
-            documents.push_back(keyed_document(*keyed, it.key(), it.value()));
+            documents.push_back(keyed_document(set, it.key(), it.value()));
     } else if (data.is_array()) {
-        convert_numeric_fields(data);
+        convert_numeric_fields(id, data);
         documents = std::move(data);
     } else {
         documents.push_back(std::move(data));
     }
-    return shape_documents(table, std::move(documents));
+    return shape_documents(set.table, std::move(documents));
 }
 
 }  // namespace vlx::core

@@ -13,18 +13,6 @@ namespace vlx::core {
 
 using namespace store_internal;
 
-namespace {
-
-constexpr std::array<KeyedSet, 5> KEYED_SETS = {{
-    {"accounting_knjizenja", "transaction_id"},
-    {"accounting_kontni_okvir", "broj"},
-    {"accounting_subclasses", "id"},
-    {"accounting_subjects", "code"},
-    {"accounting_cost_centers", "name"},
-}};
-
-}  // namespace
-
 namespace store_internal {
 
 // A row's stored text, refused when no load could give the value back.
@@ -76,19 +64,22 @@ bool same_text(const Json& a, const Json& b) {
     }
 }
 
-const KeyedSet* keyed_set(std::string_view table) {
-    for (const auto& k : KEYED_SETS)
-        if (k.table == table) return &k;
-    return nullptr;
+Json keyed_document(const DataSetInfo& set, const std::string& key, const Json& value) {
+    Json record = value.is_object() ? value : Json{{"value", value}};
+    const std::string key_field(set.key_fields.front());
+    if (!record.contains(key_field)) record[key_field] = key;
+    return record;
 }
 
 RowTexts build_rows(std::string_view table, Json& data) {
+    const auto id = data_set_of_table(table);
+    if (!id) throw StorageError("no such table: " + std::string(table));
+    const DataSetInfo& set = info(*id);
     RowTexts rows;
-    const KeyedSet* keyed = keyed_set(table);
-    if (keyed && data.is_object()) {
-        for (auto it = data.begin(); it != data.end(); ++it) rows.add(keyed_document(*keyed, it.key(), it.value()));
+    if (set.layout == RowLayout::keyed_map && data.is_object()) {
+        for (auto it = data.begin(); it != data.end(); ++it) rows.add(keyed_document(set, it.key(), it.value()));
     } else if (data.is_array()) {
-        convert_numeric_fields(data);
+        convert_numeric_fields(*id, data);
         rows.reserve(data.size());
         for (const auto& element : data) rows.add(element);
     } else {

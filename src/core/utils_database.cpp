@@ -154,8 +154,8 @@ bool is_database_migrated() {
         // and the test must never make a database file.
         SQLite::Database db(path, SQLite::OPEN_READWRITE, STORE_BUSY_TIMEOUT_MS);
         SQLite::Statement lookup(db, "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?");
-        for (auto table : CORE_TABLES) {
-            lookup.bind(1, std::string(table));
+        for (const DataSetId id : CORE_SETS) {
+            lookup.bind(1, std::string(table_name(id)));
             if (lookup.executeStep()) return found();
             lookup.reset();
         }
@@ -245,7 +245,7 @@ Json load_data(std::string_view filename) { return load_data_checked(filename).d
 
 bool save_data(Json& data, std::string_view filename) {
     if (in_database_mode()) return save_data_to_database(base_name(filename), data);
-    convert_numeric_fields(data);
+    if (const auto id = data_set_of_table(base_name(filename))) convert_numeric_fields(*id, data);
     return save_data_to_json(data, filename);
 }
 

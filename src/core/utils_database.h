@@ -17,8 +17,9 @@
 namespace vlx::core::utils_database {
 
 // A file holding any of these counts as a migrated database.
-inline constexpr std::array<std::string_view, 6> CORE_TABLES = {"podaci_firme", "cenovnik", "zalihe",
-                                                                "otpremnice", "fakture", "work_orders"};
+inline constexpr std::array<DataSetId, 6> CORE_SETS = {DataSetId::podaci_firme, DataSetId::cenovnik,
+                                                      DataSetId::zalihe,       DataSetId::otpremnice,
+                                                      DataSetId::fakture,      DataSetId::work_orders};
 
 // How long a connection of this layer waits for another workstation's lock.
 inline constexpr int LAYER_BUSY_TIMEOUT_MS = 60000;

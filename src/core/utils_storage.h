@@ -187,14 +187,6 @@ void set_commit_step_hook(std::function<void(std::string_view table)> hook);
 // The set's mark as stored now; nothing when it cannot be read.
 std::optional<SetMark> read_set_mark(DataSetId id);
 
-// The data sets the store knows, in the order their tables are created. SQL
-// only ever names a table from this list.
-inline constexpr auto DATA_SET_TABLES = [] {
-    std::array<std::string_view, DATA_SETS.size()> tables{};
-    for (std::size_t i = 0; i < DATA_SETS.size(); ++i) tables[i] = DATA_SETS[i].table;
-    return tables;
-}();
-
 // How long a store connection waits for another workstation's lock.
 inline constexpr int STORE_BUSY_TIMEOUT_MS = 5000;
 
@@ -236,10 +228,10 @@ Json shape_documents(std::string_view table, Json documents);
 bool has_json_form(const Json& value);
 bool is_valid_utf8(std::string_view text);
 
-// The top-level cena, cena_po_jedinici, ukupna_vrednost and kolicina of each
-// record of a list become floats where they read as numbers; other values
-// stay as they are. A non-list is left alone.
-void convert_numeric_fields(Json& data);
+// The set's numeric fields (cena, cena_po_jedinici, ukupna_vrednost and
+// kolicina) at the top of each record of a list become floats where they read
+// as numbers; other values stay as they are. A non-list is left alone.
+void convert_numeric_fields(DataSetId id, Json& data);
 
 
 // A failure of the store itself (no such table, a row without a document, a

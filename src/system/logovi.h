@@ -22,7 +22,7 @@
 
 namespace vlx::system::logovi {
 
-inline constexpr std::string_view DATA_SET = core::table_name(core::DataSetId::logovi);
+inline const std::string_view DATA_SET = core::table_name(core::DataSetId::logovi);
 
 inline constexpr std::string_view ID = "id";
 inline constexpr std::string_view DATUM_VREME = "datum_vreme";

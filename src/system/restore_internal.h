@@ -28,7 +28,7 @@ using core::column_names;
 using core::ident;
 using core::to_std_string;
 
-inline constexpr std::string_view AUDIT_LOG = core::AUDIT_LOG_TABLE;
+inline const std::string_view AUDIT_LOG = core::AUDIT_LOG_TABLE;
 // The columns of the reset layout's `audit_log`, which a restore reads from
 // a copy and writes back beside the store's tables.
 inline constexpr std::array<std::string_view, 5> AUDIT_LOG_COLUMNS = {"id", "datum", "korisnik", "akcija", "detalji"};
