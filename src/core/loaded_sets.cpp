@@ -697,6 +697,11 @@ std::optional<Failure> LoadedSets::unread_set_used(const SetsUsed& read_now) con
 }
 
 Status LoadedSets::run(const Operation& operation, int tries) {
+    // Nested inside a computation it would end the first one's record of
+    // what it read, and commit before the first had decided anything.
+    if (read_by_operation_)
+        return Failure{std::string(BUSY_KEY), Json::object(),
+                       "Another operation is still being computed; this one was not started. Please try again."};
     for (int attempt = 1;; ++attempt) {
         SetsUsed read_now;
         Result<Change> computed = compute(operation, read_now);

@@ -87,6 +87,8 @@ inline constexpr std::string_view NOT_SAVED_KEY = "podaci_nisu_sacuvani";
 inline constexpr std::string_view KEPT_MOVING_KEY = "podaci_menjani_na_drugoj_stanici";
 // The commit failed and the file could not be read to tell whether it stands.
 inline constexpr std::string_view OUTCOME_UNKNOWN_KEY = "ishod_nije_potvrdjen";
+// Started while another operation of the same owner was being computed.
+inline constexpr std::string_view BUSY_KEY = "druga_radnja_u_toku";
 
 // The refusal of an operation or check over a set whose last read failed,
 // naming the set: "Not saved: the stored data could not be read (zalihe.json)".
@@ -152,7 +154,9 @@ public:
     // When the commit failed and the file could not tell whether it
     // stands, refused with OUTCOME_UNKNOWN_KEY; a commit that stands
     // although its COMMIT failed is a success. On success the held sets
-    // are what a load would return.
+    // are what a load would return. A run started while an operation of
+    // this owner is being computed is refused with BUSY_KEY, computing and
+    // writing nothing.
     Status run(const Operation& operation, int tries = 3);
 
     // A list set held row by row with each stored row's id, for a page that

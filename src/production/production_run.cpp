@@ -7,7 +7,6 @@
 #include <cmath>
 #include <iostream>
 #include <map>
-#include <memory>
 
 #include "core/numbers.h"
 #include "core/text.h"
@@ -160,129 +159,204 @@ core::Result<core::Change> zapocni_proizvodnju(const Json& orders, std::string_v
     return zapocni_work_order(orders, wo_number, now, true);
 }
 
-core::Result<core::Outcome<RunShown>> zavrsi_proizvodnju(const RunInput& in, const AskSmallerRun& ask_smaller_run) {
-    const Json* found = find_order(in.orders, in.wo_number);
-    if (!found) return fail("radni_nalog_nije_pronadjen", "Work order not found!");
-    if (core::text_of(*found, wo::STATUS) != wo::IN_PROGRESS)
+namespace {
+
+// What a finish is computed from before anything is drawn: the order, the
+// lines of its BOM, the requirements of the whole order and those short.
+struct RunPlan {
+    const Json* order = nullptr;
+    std::string product;
+    std::string assigned_bom;  // the only BOM of the product, for an order without one
+    std::vector<PlannedLine> lines;
+    double order_qty = 0.0;
+    std::vector<RunRequirement> reqs;
+    std::vector<Shortage> shortages;
+};
+
+core::Result<RunPlan> plan_run(const RunInput& in) {
+    RunPlan plan;
+    plan.order = find_order(in.orders, in.wo_number);
+    if (!plan.order) return fail("radni_nalog_nije_pronadjen", "Work order not found!");
+    const Json& order = *plan.order;
+    if (core::text_of(order, wo::STATUS) != wo::IN_PROGRESS)
         return fail("mozete_zavrsiti_samo_u_toku", "You can only finish work orders in progress!");
-    const Json& order = *found;
-    const std::string product = core::text_of(order, wo::PRODUCT);
+    plan.product = core::text_of(order, wo::PRODUCT);
 
     // The BOM: the order's, else the only one of its product.
-    core::Outcome<RunShown> out;
-    RunShown& run = out.shown;
-    run.product = product;
     std::string bom_id = core::text_of(order, wo::BOM_ID);
-    std::string assigned_bom;
     const Json boms = bom_list(in.boms);
     if (bom_id.empty()) {
-        const auto of_product = boms_of_product(boms, core::trim_ascii(product));
+        const auto of_product = boms_of_product(boms, core::trim_ascii(plan.product));
         if (of_product.empty()) return fail("nema_bom_za_proizvod", "There is no BOM for this product.");
         if (of_product.size() > 1)
             return fail("odaberite_bom_pre_zavrsetka", "Please select BOM before completion");
         bom_id = core::text_of(*of_product.front(), "id");
         if (bom_id.empty()) bom_id = core::text_of(*of_product.front(), "sifra");
-        assigned_bom = bom_id;
-        std::cout << "[AUTO-BOM] Automatski dodeljen BOM " << bom_id << " za proizvod " << product << "\n";
+        plan.assigned_bom = bom_id;
     }
     const Json* bom = find_bom_by_id(boms, bom_id);
     if (!bom) return fail("bom_nije_pronadjen", "Selected BOM not found!");
 
-    double qty = core::number_field(order, wo::PRODUCTION_QTY);
-    if (!(qty > 0.0)) return fail("neispravna_kolicina_u_nalogu", "Invalid quantity in the work order!");
-    const auto lines = lines_of(*bom);
-    if (lines.empty()) return fail("bom_nema_materijala", "BOM has no materials");
+    plan.order_qty = core::number_field(order, wo::PRODUCTION_QTY);
+    if (!(plan.order_qty > 0.0)) return fail("neispravna_kolicina_u_nalogu", "Invalid quantity in the work order!");
+    plan.lines = lines_of(*bom);
+    if (plan.lines.empty()) return fail("bom_nema_materijala", "BOM has no materials");
 
-    auto reqs = requirements_for(lines, qty, in.zalihe, in.cenovnik);
+    auto reqs = requirements_for(plan.lines, plan.order_qty, in.zalihe, in.cenovnik);
     if (!reqs) return reqs.error();
-    const auto shortages = shortages_of(*reqs, in.zalihe);
-    if (!shortages.empty()) {
-        SmallerRunOffer offer;
-        offer.order_qty = static_cast<long long>(std::floor(qty));
-        offer.max_units = max_units_of(lines, in.zalihe, in.cenovnik, offer.order_qty);
-        offer.short_materials = shortages;
-        if (offer.max_units <= 0)
-            return fail("nedovoljno_zaliha_za_zavrsetak", "Not enough stock to complete the work order.\n\n{detalji}",
-                        {{"detalji", shortage_details(shortages)}});
-        const auto chosen = ask_smaller_run ? ask_smaller_run(offer) : std::nullopt;
-        if (!chosen || *chosen < 1 || *chosen > offer.max_units) return Failure{std::string(RUN_DECLINED), {}, ""};
-        qty = static_cast<double>(*chosen);
-        reqs = requirements_for(lines, qty, in.zalihe, in.cenovnik);
-        if (!reqs) return reqs.error();
-    }
+    plan.reqs = std::move(*reqs);
+    plan.shortages = shortages_of(plan.reqs, in.zalihe);
+    return plan;
+}
 
-    // The finished product's code.
-    std::string sifra_gp = core::text_of(order, wo::SIFRA_PROIZVODA);
-    if (sifra_gp.empty()) sifra_gp = resolve_material_code(product, in.zalihe, in.cenovnik).value_or("");
+// The offer of a plan the stock falls short of; refused when not one unit
+// can be made.
+core::Result<SmallerRunOffer> offer_of(const RunPlan& plan, const RunInput& in) {
+    SmallerRunOffer offer;
+    offer.order_qty = static_cast<long long>(std::floor(plan.order_qty));
+    offer.max_units = max_units_of(plan.lines, in.zalihe, in.cenovnik, offer.order_qty);
+    offer.short_materials = plan.shortages;
+    if (offer.max_units <= 0)
+        return fail("nedovoljno_zaliha_za_zavrsetak", "Not enough stock to complete the work order.\n\n{detalji}",
+                    {{"detalji", shortage_details(plan.shortages)}});
+    return offer;
+}
+
+}  // namespace
+
+core::Result<std::optional<SmallerRunOffer>> smaller_run_offer(const RunInput& in) {
+    auto plan = plan_run(in);
+    if (!plan) return plan.error();
+    if (plan->shortages.empty()) return std::optional<SmallerRunOffer>{};
+    auto offer = offer_of(*plan, in);
+    if (!offer) return offer.error();
+    return std::optional<SmallerRunOffer>{std::move(*offer)};
+}
+
+core::Result<std::optional<long long>> ask_smaller_run_first(const RunInput& in, const AskSmallerRun& ask) {
+    auto offer = smaller_run_offer(in);
+    if (!offer) return offer.error();
+    if (!*offer) return std::optional<long long>{};
+    const auto chosen = ask ? ask(**offer) : std::nullopt;
+    if (!chosen || *chosen < 1 || *chosen > (*offer)->max_units) return Failure{std::string(RUN_DECLINED), {}, ""};
+    return chosen;
+}
+
+namespace {
+
+// The quantity the run makes: the whole order when the stock covers it,
+// else the smaller run answered, while the stock still allows it; the plan's
+// requirements are those of that quantity.
+core::Result<double> quantity_to_make(RunPlan& plan, const RunInput& in) {
+    if (plan.shortages.empty()) return plan.order_qty;
+    const auto offer = offer_of(plan, in);
+    if (!offer) return offer.error();
+    if (!in.smaller_run || *in.smaller_run < 1 || *in.smaller_run > offer->max_units)
+        return fail(SMALLER_RUN_OUTDATED, "The stock changed meanwhile: at most {max_units} pcs can be finished now.",
+                    {{"max_units", std::to_string(offer->max_units)}});
+    const auto qty = static_cast<double>(*in.smaller_run);
+    auto reqs = requirements_for(plan.lines, qty, in.zalihe, in.cenovnik);
+    if (!reqs) return reqs.error();
+    plan.reqs = std::move(*reqs);
+    return qty;
+}
+
+// The order's product code, else the stock key of its product name.
+core::Result<std::string> finished_product_code(const RunPlan& plan, const RunInput& in) {
+    std::string sifra_gp = core::text_of(*plan.order, wo::SIFRA_PROIZVODA);
+    if (sifra_gp.empty()) sifra_gp = resolve_material_code(plan.product, in.zalihe, in.cenovnik).value_or("");
     if (sifra_gp.empty())
         return during_run(fail("nema_sifre_gotovog_proizvoda",
                                "The work order has no finished-product code; add the code to the price list or the "
                                "work order"));
-    run.sifra_proizvoda = sifra_gp;
+    return sifra_gp;
+}
 
-    // Consumption through one engine over the run's copy of the stock map;
-    // a refusal drops the copy.
+// What one draw records: the note of the run, and the day.
+struct DrawNote {
+    std::string napomena;
+    std::string danas;
+};
+
+// One requirement drawn from the run's stock map through the engine: from
+// the entry's lots, else from its stored quantity, which is recorded in the
+// entry's history and revalued at its price. Whether the entry had lots;
+// the refusals fail the run.
+core::Result<bool> draw_requirement(stock::AdvancedFIFO& engine, Json& zalihe, const RunRequirement& r,
+                                    const DrawNote& note) {
+    const auto it = zalihe.find(r.sifra);
+    if (it == zalihe.end() || !it->is_object())
+        return during_run(fail("materijal_nije_pronadjen_u_zalihama", "Material {name} ({code}) not found in stock",
+                               {{"name", r.naziv}, {"code", r.sifra}}));
+    const bool had_lots = lot_list(*it) != nullptr;
+    const double booked = core::number_field(*it, sf::KOLICINA);
+    const double cena = core::number_field(*it, sf::CENA);
+    if (!had_lots && booked + QUANTITY_TOLERANCE < r.kolicina)
+        return during_run(fail("nedovoljno_zaliha_za_materijal",
+                               "Not enough stock for {name}: required {potrebno}, available {dostupno}",
+                               {{"name", r.naziv},
+                                {"potrebno", quantity_text(r.kolicina)},
+                                {"dostupno", quantity_text(booked)}}));
+    // The stored quantity opens a lot, so the draw reaches the ledger.
+    auto drawn = had_lots ? engine.consume_fifo_series_by_code(r.sifra, r.kolicina, note.napomena)
+                          : engine.issue_fifo_series_by_code(r.sifra, r.kolicina, cena, note.danas, note.napomena);
+    if (!drawn)
+        return during_run(fail("fifo_potrosnja_neuspesna", "FIFO consumption failed for {name}: {poruka}",
+                               {{"name", r.naziv}, {"poruka", drawn.error().text()}}));
+    Json& entry = zalihe[r.sifra];
+    const double left = booked - r.kolicina;
+    entry[key_of(sf::KOLICINA)] = left;
+    if (!had_lots) {
+        append_material_history(entry, {r.naziv, sf::TIP_IZLAZ, r.kolicina, note.napomena, cena, r.sifra, note.danas});
+        if (!core::je_nula(cena, QUANTITY_TOLERANCE)) entry["ukupna_vrednost"] = left * cena;
+    }
+    return had_lots;
+}
+
+core::LogEntry consumption_entry(const RunRequirement& r, bool had_lots, const std::string& product,
+                                 const std::string& sifra_gp, const std::string& wo_number) {
+    Json detalji = {{"materijal", r.naziv}, {sf::SIFRA_PROIZVODA, r.sifra}, {sf::KOLICINA, r.kolicina}};
+    if (!had_lots) detalji["wo_number"] = wo_number;
+    detalji["tab"] = std::string(wo::TAB);
+    return {"Potrošnja BOM",
+            "Potrošeno " + quantity_text(r.kolicina) + " " + r.naziv + " za proizvod: " + product + " (" + sifra_gp +
+                    ")",
+            std::move(detalji)};
+}
+
+// Every requirement drawn, in order, over the run's copy of the stock map,
+// each logged into `change`: the map as drawn, or the first refusal (the
+// copy is then dropped).
+core::Result<Json> draw_materials(const RunPlan& plan, const RunInput& in, const std::string& sifra_gp,
+                                  const std::string& danas, core::Change& change) {
     Json zalihe = in.zalihe.is_object() ? in.zalihe : Json::object();
     auto engine = stock::get_advanced_fifo(zalihe);
     const std::string wo_number(in.wo_number);
-    const std::string napomena = "Potrošnja BOM za proizvod: " + product + " (RN: " + wo_number + ")";
-    const std::string danas = stock::danasnji_datum();
-    core::Change& change = out.change;
-    for (const auto& r : *reqs) {
-        const auto it = zalihe.find(r.sifra);
-        if (it == zalihe.end() || !it->is_object())
-            return during_run(fail("materijal_nije_pronadjen_u_zalihama", "Material {name} ({code}) not found in stock",
-                                   {{"name", r.naziv}, {"code", r.sifra}}));
-        const bool had_lots = lot_list(*it) != nullptr;
-        const double booked = core::number_field(*it, sf::KOLICINA);
-        const double cena = core::number_field(*it, sf::CENA);
-        if (had_lots) {
-            auto drawn = engine.consume_fifo_series_by_code(r.sifra, r.kolicina, napomena);
-            if (!drawn)
-                return during_run(fail("fifo_potrosnja_neuspesna", "FIFO consumption failed for {name}: {poruka}",
-                                       {{"name", r.naziv}, {"poruka", drawn.error().text()}}));
-        } else {
-            if (booked + QUANTITY_TOLERANCE < r.kolicina)
-                return during_run(fail("nedovoljno_zaliha_za_materijal",
-                                       "Not enough stock for {name}: required {potrebno}, available {dostupno}",
-                                       {{"name", r.naziv},
-                                        {"potrebno", quantity_text(r.kolicina)},
-                                        {"dostupno", quantity_text(booked)}}));
-            // The stored quantity opens a lot, so the draw reaches the ledger.
-            auto drawn = engine.issue_fifo_series_by_code(r.sifra, r.kolicina, cena, danas, napomena);
-            if (!drawn)
-                return during_run(fail("fifo_potrosnja_neuspesna", "FIFO consumption failed for {name}: {poruka}",
-                                       {{"name", r.naziv}, {"poruka", drawn.error().text()}}));
-        }
-        Json& entry = zalihe[r.sifra];
-        const double left = booked - r.kolicina;
-        entry[key_of(sf::KOLICINA)] = left;
-        if (!had_lots) {
-            append_material_history(entry, {r.naziv, sf::TIP_IZLAZ, r.kolicina, napomena, cena, r.sifra, danas});
-            if (!core::je_nula(cena, QUANTITY_TOLERANCE)) entry["ukupna_vrednost"] = left * cena;
-        }
-        Json detalji = {{"materijal", r.naziv}, {sf::SIFRA_PROIZVODA, r.sifra}, {sf::KOLICINA, r.kolicina}};
-        if (!had_lots) detalji["wo_number"] = wo_number;
-        detalji["tab"] = std::string(wo::TAB);
-        change.log({"Potrošnja BOM",
-                    "Potrošeno " + quantity_text(r.kolicina) + " " + r.naziv + " za proizvod: " + product + " (" +
-                            sifra_gp + ")",
-                    std::move(detalji)});
+    const DrawNote note{"Potrošnja BOM za proizvod: " + plan.product + " (RN: " + wo_number + ")", danas};
+    for (const auto& r : plan.reqs) {
+        const auto had_lots = draw_requirement(engine, zalihe, r, note);
+        if (!had_lots) return had_lots.error();
+        change.log(consumption_entry(r, *had_lots, plan.product, sifra_gp, wo_number));
     }
+    return zalihe;
+}
 
-    // The receipt, priced from the price list.
-    const double cena = get_price_from_catalog(in.cenovnik, product, sifra_gp);
+// The finished goods with the run's receipt, priced from the price list
+// (at 0, noted in `run`, when it has no price).
+Json receive_run(const RunPlan& plan, const RunInput& in, double qty, const std::string& danas, RunShown& run) {
+    const double cena = get_price_from_catalog(in.cenovnik, plan.product, run.sifra_proizvoda);
     run.price_missing = !(cena > 0.0);
     if (run.price_missing)
-        std::cout << "[WARNING] Cena nije pronađena u cenovniku za " << product << " (" << sifra_gp << ")\n";
+        std::cout << "[WARNING] Cena nije pronađena u cenovniku za " << plan.product << " (" << run.sifra_proizvoda
+                  << ")\n";
     Json gotovi = in.gotovi.is_array() ? in.gotovi : Json::array();
-    receive_finished_goods(gotovi, sifra_gp, product, qty, run.price_missing ? 0.0 : cena, danas,
+    receive_finished_goods(gotovi, run.sifra_proizvoda, plan.product, qty, run.price_missing ? 0.0 : cena, danas,
                            core::generate_transaction_id("PROD"));
+    return gotovi;
+}
 
-    change.set(core::DataSetId::zalihe, std::move(zalihe));
-    change.set(core::DataSetId::gotovi_proizvodi, std::move(gotovi));
-
-    // The order: completed, with what was really made.
+// The order completed, with what was really made, and the completion logged.
+void complete_order(const RunPlan& plan, const RunInput& in, double qty, core::Change& change) {
     for (std::size_t i = 0; i < in.orders.size(); ++i) {
         const Json& stored = in.orders[i];
         if (!stored.is_object() || core::text_of(stored, wo::WO_NUMBER) != in.wo_number) continue;
@@ -290,33 +364,74 @@ core::Result<core::Outcome<RunShown>> zavrsi_proizvodnju(const RunInput& in, con
         o[key_of(wo::STATUS)] = std::string(wo::COMPLETED);
         o[key_of(wo::COMPLETED_DATE)] = std::string(in.now);
         o[key_of(wo::COMPLETED_QTY)] = whole_if_integral(qty);
-        if (!assigned_bom.empty()) o[key_of(wo::BOM_ID)] = assigned_bom;
+        if (!plan.assigned_bom.empty()) o[key_of(wo::BOM_ID)] = plan.assigned_bom;
         change.replace(core::DataSetId::work_orders, i, std::move(o));
         break;
     }
+    const std::string wo_number(in.wo_number);
     change.log({std::string(wo::LOG_PROMENA_STATUSA), "Završena proizvodnja: " + wo_number,
                 Json{{"wo_number", wo_number},
                      {"stari_status", std::string(wo::IN_PROGRESS)},
                      {"novi_status", std::string(wo::COMPLETED)},
                      {"tab", std::string(wo::TAB)}}});
+}
+
+}  // namespace
+
+core::Result<core::Outcome<RunShown>> zavrsi_proizvodnju(const RunInput& in) {
+    auto plan = plan_run(in);
+    if (!plan) return plan.error();
+    if (!plan->assigned_bom.empty())
+        std::cout << "[AUTO-BOM] Automatski dodeljen BOM " << plan->assigned_bom << " za proizvod " << plan->product
+                  << "\n";
+    const auto qty = quantity_to_make(*plan, in);
+    if (!qty) return qty.error();
+    const auto sifra_gp = finished_product_code(*plan, in);
+    if (!sifra_gp) return sifra_gp.error();
+
+    core::Outcome<RunShown> out;
+    out.shown.product = plan->product;
+    out.shown.sifra_proizvoda = *sifra_gp;
+    const std::string danas = stock::danasnji_datum();
+    auto zalihe = draw_materials(*plan, in, *sifra_gp, danas, out.change);
+    if (!zalihe) return zalihe.error();
+    Json gotovi = receive_run(*plan, in, *qty, danas, out.shown);
+    out.change.set(core::DataSetId::zalihe, std::move(*zalihe));
+    out.change.set(core::DataSetId::gotovi_proizvodi, std::move(gotovi));
+    complete_order(*plan, in, *qty, out.change);
     return out;
 }
 
-ShownOperation<RunShown> finish_operation(std::string wo_number, std::string now, AskSmallerRun ask_smaller_run) {
-    // The answer given to the last offer, kept across the computations.
-    auto answered = std::make_shared<std::optional<long long>>();
-    const AskSmallerRun ask_once = [ask = std::move(ask_smaller_run), answered](const SmallerRunOffer& offer) {
-        if (*answered && **answered <= offer.max_units) return *answered;
-        *answered = ask ? ask(offer) : std::nullopt;
-        return *answered;
-    };
-    return [wo_number = std::move(wo_number), now = std::move(now), ask_once](const core::LoadedSets& held) {
-        using core::DataSetId;
-        return zavrsi_proizvodnju(RunInput{held.get(DataSetId::work_orders), wo_number, held.get(DataSetId::bom),
-                                           held.get(DataSetId::zalihe), held.get(DataSetId::cenovnik),
-                                           held.get(DataSetId::gotovi_proizvodi), now},
-                                  ask_once);
-    };
+namespace {
+
+RunInput input_of(const core::LoadedSets& held, const FinishForm& form) {
+    using core::DataSetId;
+    return RunInput{held.get(DataSetId::work_orders), form.wo_number, held.get(DataSetId::bom),
+                    held.get(DataSetId::zalihe),      held.get(DataSetId::cenovnik), held.get(DataSetId::gotovi_proizvodi),
+                    form.now,                         form.smaller_run};
+}
+
+}  // namespace
+
+ShownOperation<RunShown> finish_operation(FinishForm form) {
+    return [form = std::move(form)](const core::LoadedSets& held) { return zavrsi_proizvodnju(input_of(held, form)); };
+}
+
+core::Committed<RunShown> finish_asking_first(core::LoadedSets& sets, FinishForm form, const AskSmallerRun& ask) {
+    while (true) {
+        const auto answer = ask_smaller_run_first(input_of(sets, form), ask);
+        if (!answer && answer.error().key == RUN_DECLINED) {
+            core::Committed<RunShown> declined;
+            declined.status = answer.error();
+            declined.refused = true;
+            return declined;
+        }
+        // Any other refusal of the offer the finish gives itself, checked
+        // against the sets that could not be read.
+        form.smaller_run = answer ? *answer : std::nullopt;
+        auto done = core::commit(sets, finish_operation(form));
+        if (!done.refused || done.error().key != SMALLER_RUN_OUTDATED) return done;
+    }
 }
 
 RunMessage run_message_kind(const core::Failure& failure) {

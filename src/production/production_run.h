@@ -4,8 +4,9 @@
 // materials through the one stock engine, receives the finished goods as a
 // lot of the product's record priced from the price list, and completes the
 // order. Finishing returns one change of every set it touches with its log
-// entries, committed all or nothing; the question of a smaller run is asked
-// through a callback, so nothing here shows anything.
+// entries, committed all or nothing. The question of a smaller run is asked
+// before the finish is computed and its answer handed to it, so nothing here
+// shows anything and nothing waits for the user while a commit runs.
 #pragma once
 
 #include <functional>
@@ -54,6 +55,9 @@ using AskSmallerRun = std::function<std::optional<long long>(const SmallerRunOff
 
 // The refusal key of a run the user stopped at the offer: nothing to show.
 inline constexpr std::string_view RUN_DECLINED = "run_declined";
+// The refusal key of a finish whose stock no longer allows what was chosen
+// (the whole order, or the smaller run answered) {max_units}.
+inline constexpr std::string_view SMALLER_RUN_OUTDATED = "manja_kolicina_vise_ne_odgovara";
 
 // What a finish works over: the page's orders and BOMs, and the stock map,
 // price list and finished goods as freshly read.
@@ -65,6 +69,16 @@ struct RunInput {
     const Json& cenovnik;
     const Json& gotovi;
     std::string_view now;  // ISO time of the completion
+    // The quantity chosen at a smaller-run offer; nothing: the whole order.
+    std::optional<long long> smaller_run = std::nullopt;
+};
+
+// What the page hands a finish: the order, the completion time and the
+// answer to the smaller-run offer shown before.
+struct FinishForm {
+    std::string wo_number;
+    std::string now;
+    std::optional<long long> smaller_run;
 };
 
 // What the page shows of a finished run: a receipt at 0 warns, naming the
@@ -78,27 +92,43 @@ struct RunShown {
 // Start: "Planned" -> "In Progress", logged.
 core::Result<core::Change> zapocni_proizvodnju(const Json& orders, std::string_view wo_number, std::string_view now);
 
+// The offer to make when the stock does not cover the whole order; nothing
+// when it does. Refused as the finish is before its draw, and with
+// `nedovoljno_zaliha_za_zavrsetak` {detalji} when not one unit can be made.
+core::Result<std::optional<SmallerRunOffer>> smaller_run_offer(const RunInput& input);
+
+// The offer of the input asked through `ask`: the quantity to hand the
+// finish (nothing: the whole order). RUN_DECLINED when the user stops or
+// answers outside the offer; the offer's own refusals as they are.
+core::Result<std::optional<long long>> ask_smaller_run_first(const RunInput& input, const AskSmallerRun& ask);
+
 // Finish of the order carrying the number. Refusals before the draw:
 // `radni_nalog_nije_pronadjen`, `mozete_zavrsiti_samo_u_toku`,
 // `nema_bom_za_proizvod`, `odaberite_bom_pre_zavrsetka`,
 // `bom_nije_pronadjen`, `neispravna_kolicina_u_nalogu`,
 // `bom_nema_materijala`, `materijal_nema_sifru` {name},
-// `nedovoljno_zaliha_za_zavrsetak` {detalji}, RUN_DECLINED. Refusals of the
-// draw and the product code come as `greska_tokom_zavrsetka` {e}. A shortage
-// is tested with core::QUANTITY_TOLERANCE. Sets zalihe and
-// gotovi_proizvodi, replaces the order in work_orders (an order without a
-// BOM is given the only one of its product); logs one consumption per
-// requirement and the completion. The order keeps its `production_qty`;
-// `completed_qty` is what was made.
-core::Result<core::Outcome<RunShown>> zavrsi_proizvodnju(const RunInput& input, const AskSmallerRun& ask_smaller_run);
+// `nedovoljno_zaliha_za_zavrsetak` {detalji}, SMALLER_RUN_OUTDATED when the
+// stock falls short and the input's smaller run is missing or above what it
+// allows. When the stock covers the whole order, the whole order is made
+// whatever the input's smaller run. Refusals of the draw and the product
+// code come as `greska_tokom_zavrsetka` {e}. A shortage is tested with
+// core::QUANTITY_TOLERANCE. Sets zalihe and gotovi_proizvodi, replaces the
+// order in work_orders (an order without a BOM is given the only one of its
+// product); logs one consumption per requirement and the completion. The
+// order keeps its `production_qty`; `completed_qty` is what was made.
+core::Result<core::Outcome<RunShown>> zavrsi_proizvodnju(const RunInput& input);
 
-// The finish over the held orders, BOMs, stock map, price list and
-// finished goods, for core::commit. A run computed again (another
-// workstation stored one of its sets meanwhile) keeps the user's answer to
-// a smaller-run offer while its own offer still allows that many, and asks
-// again when it does not; when the current stock covers the whole order,
-// the whole order is made.
-ShownOperation<RunShown> finish_operation(std::string wo_number, std::string now, AskSmallerRun ask_smaller_run);
+// The finish of the form over the held orders, BOMs, stock map, price list
+// and finished goods, for core::commit.
+ShownOperation<RunShown> finish_operation(FinishForm form);
+
+// A finish as the page runs it: the smaller-run offer made from the held
+// sets and answered through `ask` while nothing is being computed, then the
+// finish committed with the answer. When another workstation's change
+// meanwhile leaves the answer outside what the stock allows, the offer is
+// made again from the sets as now read. A declined offer is refused with
+// RUN_DECLINED and nothing is computed for storing.
+core::Committed<RunShown> finish_asking_first(core::LoadedSets& sets, FinishForm form, const AskSmallerRun& ask);
 
 // Where the page shows a refusal of the run.
 enum class RunMessage { none, warning, status_error, error_box };

@@ -520,8 +520,9 @@ void WorkOrdersTab::zavrsi_proizvodnju() {
             return;
         }
     }
+    // Asked before the finish is computed, so no dialog waits inside a commit.
     const AskSmallerRun ask = [this](const SmallerRunOffer& offer) { return ask_smaller_run(offer); };
-    const auto ran = core::commit(sets, finish_operation(row->wo_number, iso_now(), ask));
+    const auto ran = finish_asking_first(sets, FinishForm{row->wo_number, iso_now(), std::nullopt}, ask);
     if (!ran) {
         show_run_failure(ran.error());  // a store's refusal too, in an error box
         return;

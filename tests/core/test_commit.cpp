@@ -373,6 +373,42 @@ TEST_F(CommitTest, AWorkstationThatKeepsLosingTheRaceIsToldSo) {
     EXPECT_EQ(stored(DataSetId::kupci), Json::array({Json{{"naziv", "drugi 3"}}}));
 }
 
+// A commit started from inside a computation (a dialog's event loop runs a
+// second page action) is refused and stores nothing; the first one goes on
+// and still answers for every set it looked at after that.
+TEST_F(CommitTest, ACommitStartedWhileAnotherComputesIsRefused) {
+    LoadedSets sets;
+    sets.load();
+    const std::size_t logs_before = log_size();
+    Committed<std::monostate> nested;
+    const Status outer = sets.run([&](const LoadedSets& held) -> Result<Change> {
+        nested = commit(sets, receipt("000002", 5.0, "nested"));
+        return receipt("000001", 2.0)(held);
+    });
+    ASSERT_TRUE(outer) << outer.error().key;
+    ASSERT_FALSE(nested.ok());
+    EXPECT_EQ(nested.error().key, BUSY_KEY);
+    EXPECT_FALSE(nested.refused) << "the owner's refusal, not the operation's";
+    EXPECT_FALSE(stored(DataSetId::zalihe).contains("000002"));
+    EXPECT_EQ(stored(DataSetId::zalihe)["000001"]["kolicina"], 2.0);
+    EXPECT_EQ(log_size(), logs_before + 1) << "only the first operation's entry";
+
+    {
+        SQLite::Database db("velmora.db", SQLite::OPEN_READWRITE);
+        db.exec("INSERT INTO kupci (json) VALUES ('not json')");
+    }
+    sets.load({DataSetId::kupci});
+    ASSERT_FALSE(sets.read_ok(DataSetId::kupci));
+    const Status looked_after = sets.run([&](const LoadedSets& held) -> Result<Change> {
+        (void)sets.run(receipt("000002", 5.0, "nested"));
+        const bool has_customers = !held.get(DataSetId::kupci).empty();
+        return receipt("000001", has_customers ? 1.0 : 3.0)(held);
+    });
+    ASSERT_FALSE(looked_after);
+    EXPECT_EQ(looked_after.error().key, NOT_SAVED_KEY) << "the unread customers still count after the nested call";
+    EXPECT_EQ(stored(DataSetId::zalihe)["000001"]["kolicina"], 2.0);
+}
+
 // ---- row-level writes -------------------------------------------------------
 
 // The rows of a table as stored: ids and texts in row order.

@@ -69,10 +69,16 @@ AskSmallerRun answer(std::optional<long long> qty, std::vector<SmallerRunOffer>*
     };
 }
 
+// A finish as the page runs it, over literal sets: the offer answered
+// first, then the finish computed with the answer.
 core::Result<core::Outcome<RunShown>> finish(const Json& orders, const Json& zalihe, const Json& gotovi = Json::array(),
                                    const AskSmallerRun& ask = answer(std::nullopt), const Json& cen = cenovnik()) {
     const Json b = boms();
-    return zavrsi_proizvodnju(RunInput{orders, "WO-000001", b, zalihe, cen, gotovi, "2024-05-02T08:00:00"}, ask);
+    RunInput input{orders, "WO-000001", b, zalihe, cen, gotovi, "2024-05-02T08:00:00"};
+    const auto asked = ask_smaller_run_first(input, ask);
+    if (!asked && asked.error().key == RUN_DECLINED) return asked.error();
+    if (asked) input.smaller_run = *asked;
+    return zavrsi_proizvodnju(input);
 }
 
 TEST(ProductionRun, SmallerRunDrawsAndReceivesWhatWasChosen) {
@@ -148,6 +154,23 @@ TEST(ProductionRun, ShortageWithoutAnyUnitOrADeclinedOfferChangesNothing) {
     EXPECT_EQ(run_message_kind(declined.error()), RunMessage::none);
     EXPECT_EQ(finish(Json::array({order()}), karton_9(), Json::array(), answer(5)).error().key, RUN_DECLINED)
         << "more than the offer allows is not taken";
+}
+
+// The finish itself asks nothing: a shortage it meets without an answer
+// that fits, the stock having moved since the offer, is its refusal.
+TEST(ProductionRun, AFinishRefusesARunTheStockNoLongerAllows) {
+    const Json orders = Json::array({order()});
+    const Json b = boms();
+    const Json z = karton_9();
+    const Json c = cenovnik();
+    const Json g = Json::array();
+    for (const std::optional<long long> chosen : {std::optional<long long>{}, std::optional<long long>{5}}) {
+        auto run = zavrsi_proizvodnju(RunInput{orders, "WO-000001", b, z, c, g, "t", chosen});
+        ASSERT_FALSE(run.ok()) << chosen.value_or(0);
+        EXPECT_EQ(run.error().key, SMALLER_RUN_OUTDATED);
+        EXPECT_EQ(run.error().params["max_units"], "4");
+        EXPECT_EQ(run_message_kind(run.error()), RunMessage::error_box);
+    }
 }
 
 TEST(ProductionRun, ShortageIsTestedWithinTheQuantityTolerance) {
@@ -234,9 +257,9 @@ TEST(ProductionRun, BomIsTheOrdersOrTheOnlyOneOfItsProduct) {
     const Json z = karton_9();
     const Json c = cenovnik();
     const Json g = Json::array();
-    auto several = zavrsi_proizvodnju(RunInput{orders, "WO-000001", two, z, c, g, "t"}, answer(std::nullopt));
+    auto several = zavrsi_proizvodnju(RunInput{orders, "WO-000001", two, z, c, g, "t"});
     EXPECT_EQ(several.error().key, "odaberite_bom_pre_zavrsetka");
-    auto none = zavrsi_proizvodnju(RunInput{orders, "WO-000001", Json::array(), z, c, g, "t"}, answer(std::nullopt));
+    auto none = zavrsi_proizvodnju(RunInput{orders, "WO-000001", Json::array(), z, c, g, "t"});
     EXPECT_EQ(none.error().key, "nema_bom_za_proizvod");
 }
 
@@ -270,7 +293,7 @@ TEST(ProductionRun, RefusalsBeforeTheDraw) {
     const Json c = cenovnik();
     const Json g = Json::array();
     const Json orders = Json::array({order()});
-    EXPECT_EQ(zavrsi_proizvodnju(RunInput{orders, "WO-9", b, z, c, g, "t"}, answer(3)).error().key,
+    EXPECT_EQ(zavrsi_proizvodnju(RunInput{orders, "WO-9", b, z, c, g, "t", 3}).error().key,
               "radni_nalog_nije_pronadjen");
 }
 
@@ -306,7 +329,7 @@ protected:
     }
     static Json stored(core::DataSetId id) { return core::load_set(id).data; }
     static core::Committed<RunShown> finishing(core::LoadedSets& sets, const AskSmallerRun& ask) {
-        return core::commit(sets, finish_operation("WO-000001", "2024-05-02T08:00:00", ask));
+        return finish_asking_first(sets, FinishForm{"WO-000001", "2024-05-02T08:00:00", std::nullopt}, ask);
     }
 };
 
@@ -361,6 +384,9 @@ TEST_F(ProductionRunStore, ARunComputedAgainKeepsTheAnswerWhileTheStockAllowsIt)
         std::vector<SmallerRunOffer> seen;
         std::size_t next = 0;
         const AskSmallerRun ask = [&](const SmallerRunOffer& offer) -> std::optional<long long> {
+            // The owner refuses a commit started while it computes one.
+            EXPECT_TRUE(b.run([](const core::LoadedSets&) { return core::Result<core::Change>(core::Change{}); }))
+                << "asked while the finish is computed";
             seen.push_back(offer);
             if (next >= c.answers.size()) return std::nullopt;
             return c.answers[next++];

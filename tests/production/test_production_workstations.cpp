@@ -72,7 +72,7 @@ Act starting(std::string number) {
 }
 
 Act finishing(std::string number) {
-    return running(finish_operation(std::move(number), "2024-06-01T09:00:00", nullptr));
+    return running(finish_operation({std::move(number), "2024-06-01T09:00:00", std::nullopt}));
 }
 
 Act adding_order() {

@@ -2,6 +2,9 @@
 // and BOM choice, add, edit, update and delete, the menu by status, start and
 // cancel, a smaller run answered through the dialogs, a draw that fails, a
 // failed save, the reports holding the status line, and the PDF export.
+#include <functional>
+#include <optional>
+
 #include <gtest/gtest.h>
 
 #include <QAbstractItemModelTester>
@@ -43,6 +46,19 @@ Json order(std::string number, std::string status, int qty = 10, std::string bom
                 {"priority", "High"},      {"status", std::move(status)}, {"notes", ""},
                 {"created", "2024-05-01T08:00:00"}, {"started_date", ""}, {"completed_date", ""}};
 }
+
+// Scripted dialogs that also run `on_question` whenever they ask something.
+struct AskingDialogs : test::FakeDialogs {
+    std::function<void()> on_question;
+    bool ask_yes_no(const QString& t, const QString& x) override {
+        if (on_question) on_question();
+        return FakeDialogs::ask_yes_no(t, x);
+    }
+    std::optional<QString> ask_text(const QString& t, const QString& p, bool masked) override {
+        if (on_question) on_question();
+        return FakeDialogs::ask_text(t, p, masked);
+    }
+};
 
 class WorkOrdersTabTest : public vlx::test::WorkdirTest {
 protected:
@@ -118,7 +134,7 @@ protected:
 
     core::LoadedSets sets_;
     ui::Notebook notebook_;
-    test::FakeDialogs dialogs_;
+    AskingDialogs dialogs_;
     std::unique_ptr<WorkOrdersTab> tab_;
     int refreshes_ = 0;
 };
@@ -330,6 +346,12 @@ TEST_F(WorkOrdersTabTest, ASmallerRunMakesWhatWasEnteredAndProductivityCountsIt)
     select_row(0);
     dialogs_.yes_no_answers.push_back(true);
     dialogs_.text_answers = {QString("7"), QString("3")};  // 7 lies beyond the offer and is asked again
+    // The owner refuses a commit started while it computes one: the
+    // questions come before the finish is computed.
+    dialogs_.on_question = [this] {
+        EXPECT_TRUE(sets_.run([](const core::LoadedSets&) { return core::Result<core::Change>(core::Change{}); }))
+                << "asked while the finish is computed";
+    };
     tab_->zavrsi_proizvodnju();
     ASSERT_EQ(status(), "Production for work order WO-000001 is finished!") << status().toStdString();
     const auto& question = dialogs_.shown[0];
