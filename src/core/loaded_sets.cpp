@@ -454,15 +454,19 @@ std::string store_reason(const CommitResult& done) {
 
 // The refusal a commit that stored nothing ends in, or nothing when the
 // sets that moved are to be read again and the operation computed anew.
+// Nothing broke when the outcome is unknown or others kept writing: the
+// user looks, or tries again, so those two are warnings.
 std::optional<Failure> refusal_after(const CommitResult& done, int attempt, int tries) {
     if (done.unconfirmed)
         return Failure{std::string(OUTCOME_UNKNOWN_KEY), Json{{"e", store_reason(done)}},
                        "Whether this was saved could not be confirmed ({e}). Look at the stored data before "
-                       "entering it again."};
+                       "entering it again.",
+                       MessageKind::warning};
     if (done.moved.empty()) return not_saved(store_reason(done));
     if (attempt >= tries)
         return Failure{std::string(KEPT_MOVING_KEY), Json::object(),
-                       "Another workstation kept changing the same data; nothing was saved. Please try again."};
+                       "Another workstation kept changing the same data; nothing was saved. Please try again.",
+                       MessageKind::warning};
     return std::nullopt;
 }
 

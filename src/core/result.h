@@ -12,12 +12,17 @@
 
 namespace vlx::core {
 
+// What a message on a page's status line is, each kind in its own colour.
+enum class MessageKind { info, warning, error, success };
+
 // Why an operation stopped: a translation key with its parameters, and the
-// English text behind it for when no translation is installed.
+// English text behind it for when no translation is installed. Shown as an
+// error unless the operation says it asks less of the user.
 struct Failure {
     std::string key;
     Json params = Json::object();
     std::string fallback;
+    MessageKind kind = MessageKind::error;
 
     // The text in the current language, with "{name}" fields filled in.
     std::string text() const;
@@ -26,6 +31,12 @@ struct Failure {
 // A refusal by its key, the English text behind it and its parameters.
 inline Failure fail(std::string_view key, std::string_view fallback, Json params = Json::object()) {
     return Failure{std::string(key), std::move(params), std::string(fallback)};
+}
+
+// The same refusal, shown as `kind`.
+inline Failure shown_as(MessageKind kind, Failure failure) {
+    failure.kind = kind;
+    return failure;
 }
 
 // A failure that carries only a message of the system (a file error, say).

@@ -35,6 +35,7 @@
 namespace vlx::finance {
 
 using core::DataSetId;
+using core::MessageKind;
 using core::to_qstring;
 using i18n::prevod;
 
@@ -109,6 +110,7 @@ void BankovniRacunTab::create_tab(vlx::ui::Notebook* notebook) {
     status_label_ = new QLabel(frame);
     status_label_->setObjectName("status_label");
     grid->addWidget(status_label_, 5, 0, 1, 6);
+    status_line_.attach(status_label_);
     layout->addWidget(frame);
 
     model_ = new RowsModel({prevod("broj_racuna"), prevod("banka"), prevod("naziv"), prevod("stanje"), prevod("valuta")},
@@ -167,13 +169,14 @@ void BankovniRacunTab::refresh_bankovni_racun() {
 std::optional<std::pair<std::string, std::size_t>> BankovniRacunTab::izabrani_racun(const char* warning_key) {
     const std::string value = racun_combo_ ? racun_combo_->currentText().toStdString() : std::string();
     if (value.empty()) {
-        show_message(prevod(warning_key), "warning");
+        status_line_.show_message(prevod(warning_key), MessageKind::warning);
         return std::nullopt;
     }
     const std::string broj = value.substr(0, value.find(" - "));
     const auto i = find_account_exact(bankovni_racuni(), broj);
     if (!i) {
-        show_message(prevod("racun_sa_brojem") + " '" + to_qstring(broj) + "' " + prevod("nije_pronadjen"), "error");
+        status_line_.show_message(prevod("racun_sa_brojem") + " '" + to_qstring(broj) + "' " + prevod("nije_pronadjen"),
+                                  MessageKind::error);
         return std::nullopt;
     }
     return std::make_pair(broj, *i);
@@ -183,7 +186,7 @@ template <class Op>
 bool BankovniRacunTab::sacuvaj(Op&& operation) {
     const auto committed = core::commit(*context_.sets, std::forward<Op>(operation));
     if (committed) return true;
-    show_message(to_qstring(poruka(committed.error())), "error");
+    status_line_.show_message(to_qstring(poruka(committed.error())), MessageKind::error);
     return false;
 }
 
@@ -198,7 +201,7 @@ void BankovniRacunTab::dodaj_bankovni_racun() {
     banka_->clear();
     naziv_->clear();
     stanje_->clear();
-    show_message(prevod("bankovni_racun_uspesno_dodat"), "success");
+    status_line_.show_message(prevod("bankovni_racun_uspesno_dodat"), MessageKind::success);
 }
 
 void BankovniRacunTab::obrisi_bankovni_racun() {
@@ -228,7 +231,8 @@ void BankovniRacunTab::obrisi_bankovni_racun() {
     if (!sacuvaj([&](const core::LoadedSets& held) { return delete_account(held, number_text); })) return;
     if (context_.refresh_all) context_.refresh_all();
     refresh_bankovni_racun();
-    show_message(prevod("racun") + " '" + number + "' " + prevod("je_uspesno_obrisan"), "success");
+    status_line_.show_message(prevod("racun") + " '" + number + "' " + prevod("je_uspesno_obrisan"),
+                              MessageKind::success);
 }
 
 void BankovniRacunTab::dodaj_novac_racunu() {
@@ -248,19 +252,21 @@ void BankovniRacunTab::dodaj_novac_racunu() {
     if (!sacuvaj([&](const core::LoadedSets& held) { return deposit(held, number_text, *iznos, datum); })) return;
     if (context_.refresh_all) context_.refresh_all();
     refresh_bankovni_racun();
-    show_message(prevod("dodato") + " " + money(*iznos) + " " + prevod("na_racun") + " " + to_qstring(broj), "success");
+    status_line_.show_message(
+            prevod("dodato") + " " + money(*iznos) + " " + prevod("na_racun") + " " + to_qstring(broj),
+            MessageKind::success);
 }
 
 QWidget* BankovniRacunTab::prikazi_transakcije_racuna() {
     const std::string value = racun_combo_ ? racun_combo_->currentText().toStdString() : std::string();
     if (value.empty()) {
-        show_message(prevod("izaberite_racun_za_prikaz_transakcija"), "warning");
+        status_line_.show_message(prevod("izaberite_racun_za_prikaz_transakcija"), MessageKind::warning);
         return nullptr;
     }
     const std::string broj = value.substr(0, value.find(" - "));
     const auto i = find_account_exact(bankovni_racuni(), broj);
     if (!i) {
-        show_message(prevod("racun_nije_pronadjen"), "error");
+        status_line_.show_message(prevod("racun_nije_pronadjen"), MessageKind::error);
         return nullptr;
     }
     const Json& account = bankovni_racuni()[*i];
@@ -305,10 +311,6 @@ QWidget* BankovniRacunTab::prikazi_transakcije_racuna() {
 std::pair<bool, double> BankovniRacunTab::proveri_dostupnost_sredstava(const std::string& broj_racuna,
                                                                        double potrebni_iznos) const {
     return finance::proveri_dostupnost_sredstava(bankovni_racuni(), broj_racuna, potrebni_iznos);
-}
-
-void BankovniRacunTab::show_message(const QString& message, const QString& message_type, int duration) {
-    show_status(status_label_, message, message_type, duration);
 }
 
 }  // namespace vlx::finance

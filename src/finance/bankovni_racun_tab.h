@@ -13,6 +13,7 @@
 #include "core/json.h"
 #include "core/loaded_sets.h"
 #include "ui/page.h"
+#include "ui/status_line.h"
 
 class QCheckBox;
 class QComboBox;
@@ -51,7 +52,7 @@ public:
     // (nothing when refused), so tests can read it.
     QWidget* prikazi_transakcije_racuna();
     std::pair<bool, double> proveri_dostupnost_sredstava(const std::string& broj_racuna, double potrebni_iznos) const;
-    void show_message(const QString& message, const QString& message_type = "info", int duration = 3000);
+    vlx::ui::StatusLine& status_line() { return status_line_; }
 
     // Tests put scripted dialogs here; the page does not own them.
     void set_dialogs(vlx::ui::Dialogs* dialogs) { dialogs_ = dialogs; }
@@ -90,6 +91,7 @@ private:
     QLineEdit* naziv_ = nullptr;
     QCheckBox* negativno_ = nullptr;
     QLabel* status_label_ = nullptr;
+    vlx::ui::StatusLine status_line_;
     QTableView* racuni_tree_ = nullptr;
     RowsModel* model_ = nullptr;
 };

@@ -233,7 +233,8 @@ std::optional<Failure> balance_too_large(const Json& account) {
 
 core::Result<Posting> post_on_addition(Json accounts, const Json& record, const std::string& datum) {
     if (!accounts.is_array() || accounts.empty())
-        return Failure{"nema_bankovnih_racuna", Json::object(), "Nema bankovnih računa u sistemu"};
+        return Failure{"nema_bankovnih_racuna", Json::object(), "Nema bankovnih računa u sistemu",
+                       core::MessageKind::warning};
     const std::string reference = core::text_of(record, polja::bankovni_racun);
     const auto i = find_account_by_reference(accounts, reference);
     if (!i) return account_missing(reference);
@@ -255,7 +256,8 @@ core::Result<Posting> post_status_change(Json accounts, const Json& record, std:
                                          std::string_view new_status, const std::string& datum) {
     const std::string reference = core::text_of(record, polja::bankovni_racun);
     const auto i = find_account_by_reference(accounts, reference);
-    if (!i) return account_missing(reference);
+    // The record is there to change; only its account went: a warning.
+    if (!i) return core::shown_as(core::MessageKind::warning, account_missing(reference));
     Json& account = accounts[*i];
     const std::string tip = core::text_of(record, polja::tip);
     const double total = core::number_field(record, polja::ukupan_iznos);

@@ -45,6 +45,7 @@
 namespace vlx::finance {
 
 using core::DataSetId;
+using core::MessageKind;
 using core::to_qstring;
 using i18n::prevod;
 
@@ -209,6 +210,7 @@ void FinansijeTab::create_tab(vlx::ui::Notebook* notebook) {
     status_label_ = new QLabel(content);
     status_label_->setObjectName("status_label");
     layout->addWidget(status_label_);
+    status_line_.attach(status_label_);
 
     auto* search_row = new QHBoxLayout;
     search_row->addWidget(new QLabel(prevod("pametna_pretraga") + ":", content));
@@ -276,18 +278,18 @@ std::optional<core::Failure> FinansijeTab::auto_vat(EntryForm& f) {
 
 void FinansijeTab::izracunaj_prihod_pdv() {
     if (const auto refused = auto_vat(prihod_)) {
-        show_message(to_qstring(poruka(*refused)), "error");
+        status_line_.show_message(to_qstring(poruka(*refused)), MessageKind::error);
         return;
     }
-    show_message(prevod("pdv_je_izracunat"), "success");
+    status_line_.show_message(prevod("pdv_je_izracunat"), MessageKind::success);
 }
 
 void FinansijeTab::izracunaj_rashod_pdv() {
     if (const auto refused = auto_vat(rashod_)) {
-        show_message(to_qstring(poruka(*refused)), "error");
+        status_line_.show_message(to_qstring(poruka(*refused)), MessageKind::error);
         return;
     }
-    show_message(prevod("pdv_je_izracunat"), "success");
+    status_line_.show_message(prevod("pdv_je_izracunat"), MessageKind::success);
 }
 
 void FinansijeTab::fill_rows(const std::vector<std::size_t>& places, bool whole) {
@@ -385,11 +387,10 @@ Choices FinansijeTab::choices() const {
 }
 
 template <class Shown>
-bool FinansijeTab::shown_failure(const core::Committed<Shown>& committed, std::string_view warning_key) {
+bool FinansijeTab::shown_failure(const core::Committed<Shown>& committed) {
     if (committed) return false;
     const core::Failure& f = committed.error();
-    const bool warning = committed.refused && !warning_key.empty() && f.key == warning_key;
-    show_message(to_qstring(poruka(f)), warning ? "warning" : "error");
+    status_line_.show_message(to_qstring(poruka(f)), committed.refused ? f.kind : MessageKind::error);
     return true;
 }
 
@@ -407,7 +408,7 @@ void FinansijeTab::dodaj(EntryForm& f) {
     auto record = build_record(f.vrsta, form, core::generate_transaction_id(prihod ? "PRI" : "RAS"),
                                code_generator(*context_.sets));
     if (!record) {
-        show_message(to_qstring(poruka(record.error())), "error");
+        status_line_.show_message(to_qstring(poruka(record.error())), MessageKind::error);
         return;
     }
     const Json& r = *record;
@@ -417,13 +418,13 @@ void FinansijeTab::dodaj(EntryForm& f) {
     const core::LogEntry log = addition_log(f.vrsta, r);
     const auto added =
             core::commit(*context_.sets, [&](const core::LoadedSets& held) { return add_record(held, r, log, datum); });
-    if (shown_failure(added, "nema_bankovnih_racuna")) return;
+    if (shown_failure(added)) return;
     if (context_.refresh_all) context_.refresh_all();
     ask_bank_page_refresh();
     ocisti(f);
-    show_message(prevod(prihod ? "prihod_je_uspesno_dodat" : "rashod_je_uspesno_dodat") + " - ID: " +
-                         to_qstring(core::text_of(r, polja::id)),
-                 "success");
+    status_line_.show_message(prevod(prihod ? "prihod_je_uspesno_dodat" : "rashod_je_uspesno_dodat") +
+                                      " - ID: " + to_qstring(core::text_of(r, polja::id)),
+                              MessageKind::success);
 }
 
 void FinansijeTab::ocisti(EntryForm& f) {
@@ -459,7 +460,7 @@ const Json* FinansijeTab::record_by_id(const std::string& id) const {
 void FinansijeTab::obrisi_finansiju() {
     const auto id = selected_id();
     if (!id) {
-        show_message(prevod("izaberite_finansiju_za_brisanje"), "warning");
+        status_line_.show_message(prevod("izaberite_finansiju_za_brisanje"), MessageKind::warning);
         return;
     }
     const auto* shown = model_->row_at(tree_->selectionModel()->selectedRows().first().row());
@@ -482,7 +483,8 @@ void FinansijeTab::obrisi_finansiju() {
     refresh_finansije();
     if (context_.refresh_all) context_.refresh_all();
     if (deleted.shown.accounts_moved) ask_bank_page_refresh();
-    show_message(prevod("finansija") + " '" + opis + "' " + prevod("je_uspesno_obrisana"), "success");
+    status_line_.show_message(prevod("finansija") + " '" + opis + "' " + prevod("je_uspesno_obrisana"),
+                              MessageKind::success);
 }
 
 void FinansijeTab::promeni_status(const std::string& transaction_id, const std::string& novi_status) {
@@ -490,26 +492,27 @@ void FinansijeTab::promeni_status(const std::string& transaction_id, const std::
     const auto status_change = [&](const core::LoadedSets& held) {
         return change_status(held, transaction_id, novi_status, datum);
     };
-    if (shown_failure(core::commit(*context_.sets, status_change), "bankovni_racun_nije_pronadjen")) return;
+    if (shown_failure(core::commit(*context_.sets, status_change))) return;
     if (context_.refresh_all)
         context_.refresh_all();
     else
         refresh_finansije();
     ask_bank_page_refresh();
-    show_message(prevod("status_promenjen_u") + ": " + to_qstring(novi_status), "success");
+    status_line_.show_message(prevod("status_promenjen_u") + ": " + to_qstring(novi_status), MessageKind::success);
 }
 
 void FinansijeTab::prikazi_finansijski_pregled() {
     for (const auto& line : pregled_lines(finansijski_pregled(prihodi_rashodi_data()))) std::cout << line << "\n";
     std::cout << std::flush;
-    show_message("Finansijski pregled prikazan u konzoli", "info");
+    status_line_.show_message("Finansijski pregled prikazan u konzoli", MessageKind::info);
 }
 
 void FinansijeTab::izmeni(Vrsta vrsta) {
     const auto id = selected_id();
     if (!id) {
-        show_message(prevod(vrsta == Vrsta::prihod ? "izaberite_prihod_za_izmenu" : "izaberite_rashod_za_izmenu"),
-                     "warning");
+        status_line_.show_message(
+                prevod(vrsta == Vrsta::prihod ? "izaberite_prihod_za_izmenu" : "izaberite_rashod_za_izmenu"),
+                MessageKind::warning);
         return;
     }
     const Json* shown = record_by_id(*id);
@@ -539,7 +542,8 @@ void FinansijeTab::izmeni(Vrsta vrsta) {
     else
         refresh_finansije();
     if (edited.shown.accounts_moved) ask_bank_page_refresh();
-    show_message(prevod(vrsta == Vrsta::prihod ? "prihod" : "rashod") + " " + prevod("uspesno_azuriran"), "success");
+    status_line_.show_message(prevod(vrsta == Vrsta::prihod ? "prihod" : "rashod") + " " + prevod("uspesno_azuriran"),
+                              MessageKind::success);
 }
 
 void FinansijeTab::on_double_click_finansije() {
@@ -584,13 +588,15 @@ void FinansijeTab::pretrazi_finansije() {
     for (std::size_t i = 0; i < records.size(); ++i)
         if (matches_search(records[i], needle)) places.push_back(i);
     fill_rows(places);
-    show_message("Pronađeno " + QString::number(places.size()) + " rezultata za '" + to_qstring(needle) + "'", "info");
+    status_line_.show_message(
+            "Pronađeno " + QString::number(places.size()) + " rezultata za '" + to_qstring(needle) + "'",
+            MessageKind::info);
 }
 
 void FinansijeTab::prikazi_sve_finansije() {
     if (search_) search_->clear();
     refresh_finansije();
-    show_message("Prikazani svi podaci", "info");
+    status_line_.show_message("Prikazani svi podaci", MessageKind::info);
 }
 
 void FinansijeTab::izvezi_finansije_excel() {
@@ -604,7 +610,7 @@ void FinansijeTab::izvezi_finansije_excel() {
         rows.push_back(std::move(row));
     }
     if (rows.empty()) {
-        show_message("Nema podataka za izvoz!", "warning");
+        status_line_.show_message("Nema podataka za izvoz!", MessageKind::warning);
         return;
     }
     const std::string file = export_file_path(path.toStdString());
@@ -614,10 +620,10 @@ void FinansijeTab::izvezi_finansije_excel() {
             [&](const core::Progress& progress) { return write_export(file, rows, progress); }, &canceled);
     if (canceled && !written) return;  // nothing was written
     if (!written) {
-        show_message("Greška pri izvozu: " + to_qstring(written.error().text()), "error");
+        status_line_.show_message("Greška pri izvozu: " + to_qstring(written.error().text()), MessageKind::error);
         return;
     }
-    show_message("Podaci uspešno izvezeni u " + to_qstring(file), "success");
+    status_line_.show_message("Podaci uspešno izvezeni u " + to_qstring(file), MessageKind::success);
 }
 
 QWidget* FinansijeTab::dodaj_legend_proizvoda() {
@@ -666,14 +672,10 @@ std::optional<QString> FinansijeTab::zavrsi_vise_stavki(Vrsta vrsta, const Json&
     if (!added) return to_qstring(poruka(added.error()));
     if (context_.refresh_all) context_.refresh_all();
     ask_bank_page_refresh();
-    show_message(prevod(prihod ? "uspesno_dodato_stavki_prihod" : "uspesno_dodato_stavki_rashod") + ": " +
-                         QString::number(items.size()),
-                 "success");
+    status_line_.show_message(prevod(prihod ? "uspesno_dodato_stavki_prihod" : "uspesno_dodato_stavki_rashod") + ": " +
+                                      QString::number(items.size()),
+                              MessageKind::success);
     return std::nullopt;
-}
-
-void FinansijeTab::show_message(const QString& message, const QString& message_type, int duration) {
-    show_status(status_label_, message, message_type, duration);
 }
 
 }  // namespace vlx::finance

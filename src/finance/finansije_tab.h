@@ -7,7 +7,6 @@
 #include <memory>
 #include <optional>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include <QObject>
@@ -19,6 +18,7 @@
 #include "finance/finance_records.h"
 #include "ui/page.h"
 #include "ui/first_show.h"
+#include "ui/status_line.h"
 
 class QComboBox;
 class QLabel;
@@ -92,7 +92,7 @@ public:
     void izracunaj_rashod_pdv();
     void ocisti_polja_prihoda() { ocisti(prihod_); }
     void ocisti_polja_rashoda() { ocisti(rashod_); }
-    void show_message(const QString& message, const QString& message_type = "info", int duration = 3000);
+    vlx::ui::StatusLine& status_line() { return status_line_; }
 
     // Tests put their doubles here; the page does not own them.
     void set_dialogs(vlx::ui::Dialogs* dialogs) { dialogs_ = dialogs; }
@@ -129,11 +129,10 @@ private:
     const Json* record_by_id(const std::string& id) const;
     // The held set when it is a list, else an empty list.
     const Json& list_of(core::DataSetId id) const;
-    // Shows why a commit stored nothing, as an error: the operation's own
-    // refusal (that of `warning_key` as a warning) or the store's failure;
-    // true when there was one.
+    // Shows why a commit stored nothing: the operation's own refusal in its
+    // kind, the store's failure as an error; true when there was one.
     template <class Shown>
-    bool shown_failure(const core::Committed<Shown>& committed, std::string_view warning_key = {});
+    bool shown_failure(const core::Committed<Shown>& committed);
     void ask_bank_page_refresh();
     Choices choices() const;
 
@@ -151,6 +150,7 @@ private:
     QWidget* page_ = nullptr;
     EntryForm prihod_, rashod_;
     QLabel* status_label_ = nullptr;
+    vlx::ui::StatusLine status_line_;
     QLineEdit* search_ = nullptr;
     QTableView* tree_ = nullptr;
     RowsModel* model_ = nullptr;

@@ -20,6 +20,7 @@ namespace vlx::masterdata {
 namespace {
 
 using core::all_ascii_digits;
+using core::MessageKind;
 using detail::has_field;
 using core::lower_unicode;
 

@@ -42,6 +42,7 @@ namespace vlx::masterdata {
 namespace {
 
 using core::DataSetId;
+using core::MessageKind;
 using core::to_qstring;
 using core::to_std_string;
 using i18n::prevod;
@@ -79,20 +80,6 @@ QString cena_valuta() {
     return prevod("price", "Price") + " (" + to_qstring(valuta) + ")";
 }
 
-QString colour_of(MessageKind kind) {
-    switch (kind) {
-        case MessageKind::warning:
-            return QStringLiteral("orange");
-        case MessageKind::error:
-            return QStringLiteral("red");
-        case MessageKind::success:
-            return QStringLiteral("blue");
-        case MessageKind::info:
-            break;
-    }
-    return QStringLiteral("green");
-}
-
 std::size_t item_count(const Json& list) { return list.is_array() ? list.size() : 0; }
 
 }  // namespace
@@ -127,6 +114,7 @@ void CenovnikTab::create_tab(vlx::ui::Notebook* notebook) {
     status_label_->setObjectName(QStringLiteral("status_label"));
     status_label_->setStyleSheet(QStringLiteral("color: green;"));
     rows->addWidget(status_label_);
+    status_line_.attach(status_label_);
 
     auto* row2 = new QHBoxLayout();
     row2->addWidget(new QLabel(prevod("name") + ":", form));
@@ -203,13 +191,6 @@ void CenovnikTab::create_tab(vlx::ui::Notebook* notebook) {
     first_show_.fill(context_, notebook, page_, [this] { refresh_cenovnik(); });
 }
 
-void CenovnikTab::show_message(const QString& message, MessageKind kind, int duration) {
-    if (!status_label_) return;
-    status_label_->setText(message);
-    status_label_->setStyleSheet("color: " + colour_of(kind) + ";");
-    vlx::ui::clear_status_after(status_label_.data(), duration);
-}
-
 void CenovnikTab::refresh_cenovnik() {
     if (!model_ || first_show_.pending()) return;  // drawn when first shown
     try {
@@ -217,11 +198,14 @@ void CenovnikTab::refresh_cenovnik() {
         filter_->show_all();
         vlx::ui::say_whether_read(status_label_.data(), *context_.sets, {DataSetId::cenovnik});
     } catch (const std::exception& e) {
-        show_message(prevod("error_refreshing_table") + ": " + QString::fromUtf8(e.what()), MessageKind::error);
+        status_line_.show_message(prevod("error_refreshing_table") + ": " + QString::fromUtf8(e.what()),
+                                  MessageKind::error);
     }
 }
 
-void CenovnikTab::show_refusal(const core::Failure& failure) { show_message(to_qstring(failure.text()), MessageKind::error); }
+void CenovnikTab::show_refusal(const core::Failure& failure) {
+    status_line_.show_message(to_qstring(failure.text()), MessageKind::error);
+}
 
 std::optional<MaterialRow> CenovnikTab::selected_row() const {
     const auto first = first_selected_row(table_);
@@ -253,15 +237,16 @@ void CenovnikTab::dodaj_materijal() {
     clear_form();
     // A name already in the list is said before the success, on the same line.
     if (added.shown.warning)
-        show_message(to_qstring(*added.shown.warning) + " | " + to_qstring(added.shown.message), MessageKind::warning);
+        status_line_.show_message(to_qstring(*added.shown.warning) + " | " + to_qstring(added.shown.message),
+                                  MessageKind::warning);
     else
-        show_message(to_qstring(added.shown.message));
+        status_line_.show_message(to_qstring(added.shown.message));
 }
 
 void CenovnikTab::izmeni_materijal() {
     const auto row = selected_row();
     if (!row) {
-        show_message(prevod("warning_select_material"), MessageKind::warning);
+        status_line_.show_message(prevod("warning_select_material"), MessageKind::warning);
         return;
     }
     const MaterialForm typed{row->naziv, row->sifra, row->cena, row->jedinica, row->tip};
@@ -276,13 +261,13 @@ void CenovnikTab::izmeni_materijal() {
     if (!editor_->edit_material(*row, typed, save)) return;
     refresh_cenovnik();
     if (context_.refresh_all) context_.refresh_all();
-    QTimer::singleShot(100, this, [this, done] { show_message(done); });
+    QTimer::singleShot(100, this, [this, done] { status_line_.show_message(done); });
 }
 
 void CenovnikTab::obrisi_materijal() {
     const auto row = selected_row();
     if (!row) {
-        show_message(prevod("warning_select_material"), MessageKind::warning);
+        status_line_.show_message(prevod("warning_select_material"), MessageKind::warning);
         return;
     }
     if (!dialogs_->ask_yes_no(prevod("confirmation"),
@@ -294,13 +279,13 @@ void CenovnikTab::obrisi_materijal() {
         return;
     }
     refresh_cenovnik();
-    show_message(to_qstring(deleted.shown.message));
+    status_line_.show_message(to_qstring(deleted.shown.message));
 }
 
 void CenovnikTab::run_tool(CodeTool tool) {
     const ToolShown outcome = run_code_tool(tool, *context_.sets);
     if (outcome.changed) refresh_cenovnik();
-    show_message(to_qstring(outcome.message.text), outcome.message.kind);
+    status_line_.show_message(to_qstring(outcome.message.text), outcome.message.kind);
 }
 
 void CenovnikTab::azuriraj_sifre_proizvoda() { run_tool(CodeTool::azuriraj_sifre_proizvoda); }
@@ -320,7 +305,7 @@ void CenovnikTab::generate_product_code_auto() {
         return;
     }
     sifra_entry_->setText(to_qstring(generated->code));
-    show_message(to_qstring(generated->message));
+    status_line_.show_message(to_qstring(generated->message));
 }
 
 void CenovnikTab::filter_table() {
@@ -349,7 +334,7 @@ void CenovnikTab::ucitaj_cenovnik_excel() {
             qobject_cast<QWidget*>(sender()), prevod("napredak_uvoz_cenovnika"), vlx::ui::WorkProgress::Cancel::never,
             [&](const core::Progress& progress) { return read_import_sheet(to_std_string(path), progress); });
     if (!sheet) {
-        show_message(to_qstring(import_failure_message(sheet.error())), MessageKind::error);
+        status_line_.show_message(to_qstring(import_failure_message(sheet.error())), MessageKind::error);
         return;
     }
     ImportContext import;
@@ -363,12 +348,12 @@ void CenovnikTab::ucitaj_cenovnik_excel() {
                 return store(import_operation(std::move(*sheet), std::move(import), progress));
             });
     if (!imported) {
-        show_message(to_qstring(import_failure_message(imported.error())), MessageKind::error);
+        status_line_.show_message(to_qstring(import_failure_message(imported.error())), MessageKind::error);
         return;
     }
     refresh_cenovnik();
     if (context_.refresh_all) context_.refresh_all();
-    show_message(to_qstring(imported.shown.summary));
+    status_line_.show_message(to_qstring(imported.shown.summary));
 }
 
 bool CenovnikTab::export_file(const QString& title, const QString& failed,
@@ -378,7 +363,7 @@ bool CenovnikTab::export_file(const QString& title, const QString& failed,
                                                 vlx::ui::WorkProgress::Cancel::allowed, write, &canceled);
     if (canceled && !written) return false;  // nothing was written
     if (!written) {
-        show_message(failed + ": " + to_qstring(written.error().text()), MessageKind::error);
+        status_line_.show_message(failed + ": " + to_qstring(written.error().text()), MessageKind::error);
         return false;
     }
     return true;
@@ -394,7 +379,7 @@ void CenovnikTab::sacuvaj_cenovnik_excel() {
                      [&](const core::Progress& progress) { return write_cenovnik_workbook(cenovnik, path, progress); }))
         return;
     system::add_log_to_system(excel_saved_log(path, item_count(cenovnik)));
-    show_message(prevod("price_list_successfully_saved"));
+    status_line_.show_message(prevod("price_list_successfully_saved"));
 }
 
 void CenovnikTab::kreiraj_cenovnik_pdf() {
@@ -410,7 +395,8 @@ void CenovnikTab::kreiraj_cenovnik_pdf() {
                      }))
         return;
     system::add_log_to_system(pdf_created_log(path, item_count(cenovnik)));
-    show_message(prevod("pdf_report_successfully_created") + "\n" + prevod("location") + ": " + to_qstring(path));
+    status_line_.show_message(prevod("pdf_report_successfully_created") + "\n" + prevod("location") + ": " +
+                              to_qstring(path));
 }
 
 }  // namespace vlx::masterdata

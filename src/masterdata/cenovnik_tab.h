@@ -23,6 +23,7 @@
 #include "masterdata/messages.h"
 #include "ui/page.h"
 #include "ui/first_show.h"
+#include "ui/status_line.h"
 
 class QComboBox;
 class QLineEdit;
@@ -70,9 +71,9 @@ public:
     void ucitaj_cenovnik_excel();
     void sacuvaj_cenovnik_excel();
     void kreiraj_cenovnik_pdf();
-    // The status line: the text in the colour of its kind, cleared after
-    // `duration` ms (whatever stands there then).
-    void show_message(const QString& message, MessageKind kind = MessageKind::info, int duration = 3000);
+    // The status line: notices in green, confirmations in blue, cleared
+    // after their delay (whatever stands there then).
+    vlx::ui::StatusLine& status_line() { return status_line_; }
 
     // Tests put scripted dialogs here; the page does not own them.
     void set_dialogs(vlx::ui::Dialogs* dialogs) { dialogs_ = dialogs; }
@@ -121,6 +122,7 @@ private:
 
     QWidget* page_ = nullptr;
     QPointer<QLabel> status_label_;
+    vlx::ui::StatusLine status_line_{{.info = "green", .warning = "orange", .success = "blue"}};
     QLineEdit* naziv_entry_ = nullptr;
     QLineEdit* sifra_entry_ = nullptr;
     QLineEdit* search_entry_ = nullptr;

@@ -6,15 +6,13 @@
 
 #include "core/json.h"
 #include "core/log_entry.h"
+#include "core/result.h"
 
 namespace vlx::masterdata {
 
-// The kinds of the price-list status line, each with its own colour.
-enum class MessageKind { info, warning, error, success };
-
 struct StatusMessage {
     std::string text;
-    MessageKind kind = MessageKind::info;
+    core::MessageKind kind = core::MessageKind::info;
 };
 
 // One entry for system::add_log_to_system; the user field keeps its default.

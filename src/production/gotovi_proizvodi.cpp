@@ -194,6 +194,8 @@ ShownOperation<ProductionShown> production_operation(ProductionForm form) {
     };
 }
 
-bool status_line_shows(MessageKind kind) { return kind == MessageKind::error || kind == MessageKind::warning; }
+bool status_line_shows(core::MessageKind kind) {
+    return kind == core::MessageKind::error || kind == core::MessageKind::warning;
+}
 
 }  // namespace vlx::production

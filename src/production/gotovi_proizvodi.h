@@ -153,7 +153,6 @@ core::Operation merge_operation();
 std::string normalize_product_name(std::string_view name);
 
 // The page's status line shows errors and warnings only.
-enum class MessageKind { info, warning, error };
-bool status_line_shows(MessageKind kind);
+bool status_line_shows(core::MessageKind kind);
 
 }  // namespace vlx::production

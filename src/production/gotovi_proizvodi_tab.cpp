@@ -46,6 +46,7 @@
 
 namespace vlx::production {
 
+using core::MessageKind;
 using vlx::i18n::get_prevod;
 using vlx::i18n::prevod;
 namespace f = fields;
@@ -140,6 +141,9 @@ void GotoviProizvodiTab::create_tab(vlx::ui::Notebook* notebook) {
     status_->hide();
     row2->addSpacing(10);
     row2->addWidget(status_);
+    status_line_.attach(status_);
+    status_line_.hide_when_empty();
+    status_line_.set_shown_kinds(status_line_shows);
 
     auto* search_row = new QHBoxLayout();
     main->addLayout(search_row);
@@ -207,33 +211,19 @@ void GotoviProizvodiTab::create_tab(vlx::ui::Notebook* notebook) {
     });
 }
 
-void GotoviProizvodiTab::show_message(const QString& message, Kind kind, int duration_ms) {
-    if (!status_) return;
-    const auto shown = kind == Kind::error ? MessageKind::error
-                                           : kind == Kind::warning ? MessageKind::warning : MessageKind::info;
-    if (!status_line_shows(shown)) return;
-    status_->setText(message);
-    status_->setStyleSheet(kind == Kind::error ? "color: red;" : "color: orange;");
-    status_->show();
-    vlx::ui::clear_status_after(status_, duration_ms, [label = status_] {
-        label->clear();
-        label->hide();
-    });
-}
-
 bool GotoviProizvodiTab::stock_readable() {
     core::LoadedSets& sets = *context_.sets;
     sets.load_changed({core::DataSetId::zalihe});
     if (sets.read_ok(core::DataSetId::zalihe)) return true;
-    show_message(prevod("greska_pri_osvezavanju_zaliha") + ": " +
-                         q(core::lookup_text("skup_nije_procitan", "the stored data could not be read")),
-                 Kind::error);
+    status_line_.show_message(prevod("greska_pri_osvezavanju_zaliha") + ": " +
+                                      q(core::lookup_text("skup_nije_procitan", "the stored data could not be read")),
+                              MessageKind::error);
     return false;
 }
 
 bool GotoviProizvodiTab::stored(const core::Status& status) {
     if (status) return true;
-    show_message(q(status.error().text()), Kind::error);
+    status_line_.show_message(q(status.error().text()), MessageKind::error);
     return false;
 }
 
@@ -464,7 +454,7 @@ std::optional<GotoviProizvodiTab::SelectedRow> GotoviProizvodiTab::selected_row(
 void GotoviProizvodiTab::obrisi_gotov_proizvod() {
     const auto row = selected_row();
     if (!row) {
-        show_message(prevod("izaberite_proizvod_za_brisanje"), Kind::warning);
+        status_line_.show_message(prevod("izaberite_proizvod_za_brisanje"), MessageKind::warning);
         return;
     }
     const DeletionRow del{row->sifra.toStdString(), row->naziv.toStdString(), row->key.toStdString()};
@@ -477,7 +467,7 @@ void GotoviProizvodiTab::obrisi_gotov_proizvod() {
         if (key.rfind("proizvod_se_koristi", 0) == 0)
             dialogs_->warning(prevod("upozorenje"), q(plan.error().text()));
         else
-            show_message(q(plan.error().text()), Kind::warning);
+            status_line_.show_message(q(plan.error().text()), MessageKind::warning);
         return;
     }
     QString question = prevod("potvrda_brisanja_products") + " '" + row->naziv + "'?\n" + prevod("kolicina_products") +
@@ -504,7 +494,7 @@ void GotoviProizvodiTab::dodaj_izlaz_products() {
 void GotoviProizvodiTab::izmeni_gotov_proizvod() {
     const auto row = selected_row();
     if (!row) {
-        show_message(prevod("izaberite_proizvod_za_izmenu"), Kind::warning);
+        status_line_.show_message(prevod("izaberite_proizvod_za_izmenu"), MessageKind::warning);
         return;
     }
     const Json& list = gotovi();
@@ -512,7 +502,7 @@ void GotoviProizvodiTab::izmeni_gotov_proizvod() {
     for (std::size_t i = 0; i < list.size() && !index; ++i)
         if (q(core::text_of(list[i], f::NAZIV)) == row->naziv) index = i;
     if (!index) {
-        show_message(prevod("proizvod_nije_pronadjen"), Kind::error);
+        status_line_.show_message(prevod("proizvod_nije_pronadjen"), MessageKind::error);
         return;
     }
     const Json record = list[*index];
@@ -530,7 +520,8 @@ void GotoviProizvodiTab::izmeni_gotov_proizvod() {
 QDialog* GotoviProizvodiTab::prikazi_fifo_analizu() {
     const auto row = selected_row();
     if (!row) {
-        show_message(QStringLiteral("Molimo izaberite gotov proizvod za FIFO analizu!"), Kind::warning);
+        status_line_.show_message(QStringLiteral("Molimo izaberite gotov proizvod za FIFO analizu!"),
+                                  MessageKind::warning);
         return nullptr;
     }
     const auto a = fifo_analiza(row->sifra.toStdString(), row->naziv.toStdString(), gotovi(),
@@ -587,7 +578,8 @@ QDialog* GotoviProizvodiTab::prikazi_fifo_analizu() {
 QDialog* GotoviProizvodiTab::kalkulisi_troskove() {
     const auto row = selected_row();
     if (!row) {
-        show_message(QStringLiteral("Molimo izaberite gotov proizvod za kalkulaciju troškova!"), Kind::warning);
+        status_line_.show_message(QStringLiteral("Molimo izaberite gotov proizvod za kalkulaciju troškova!"),
+                                  MessageKind::warning);
         return nullptr;
     }
     auto* w = new QDialog(page_);

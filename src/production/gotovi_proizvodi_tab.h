@@ -17,6 +17,7 @@
 #include "core/json.h"
 #include "production/gotovi_proizvodi.h"
 #include "ui/page.h"
+#include "ui/status_line.h"
 
 class QComboBox;
 class QDialog;
@@ -71,8 +72,7 @@ public:
     QDialog* prikazi_fifo_analizu();
     QDialog* kalkulisi_troskove();
 
-    enum class Kind { info, warning, error };
-    void show_message(const QString& message, Kind kind = Kind::info, int duration_ms = 3000);
+    vlx::ui::StatusLine& status_line() { return status_line_; }
 
 private:
     // The sets as the page shows them: after a failed read, what was read last.
@@ -109,6 +109,7 @@ private:
     QLineEdit* kolicina_ = nullptr;
     QLineEdit* opis_ = nullptr;
     QLabel* status_ = nullptr;
+    vlx::ui::StatusLine status_line_;
     QLineEdit* search_ = nullptr;
     QComboBox* izlaz_proizvod_ = nullptr;
     QLineEdit* izlaz_kolicina_ = nullptr;

@@ -40,6 +40,7 @@
 namespace vlx::production {
 
 using core::DataSetId;
+using core::MessageKind;
 using vlx::i18n::format_prevod;
 using vlx::i18n::prevod;
 
@@ -160,6 +161,8 @@ void WorkOrdersTab::create_tab(vlx::ui::Notebook* notebook) {
     status_->setObjectName("status");
     status_->setWordWrap(true);
     fl->addWidget(status_);
+    status_line_.attach(status_);
+    status_line_.set_clear([this] { clear_message_if_no_report(); });
 
     auto* buttons = new QHBoxLayout();
     fl->addLayout(buttons);
@@ -203,16 +206,6 @@ void WorkOrdersTab::create_tab(vlx::ui::Notebook* notebook) {
 
     broj_->setText(q(generate_next_wo_number()));
     first_show_.fill(context_, notebook, page_, [this] { refresh_work_orders(); });
-}
-
-void WorkOrdersTab::show_message(const QString& message, Kind kind) {
-    if (!status_) return;
-    const char* colour = kind == Kind::warning ? "orange" : kind == Kind::error ? "red"
-                                                        : kind == Kind::success ? "green"
-                                                                                : "blue";
-    status_->setText(message);
-    status_->setStyleSheet(QString("color: %1;").arg(colour));
-    vlx::ui::clear_status_after(status_, message_delay_ms_, [this] { clear_message_if_no_report(); });
 }
 
 void WorkOrdersTab::clear_message_if_no_report() {
@@ -283,7 +276,7 @@ void WorkOrdersTab::reset_edit_mode() {
 }
 
 bool WorkOrdersTab::stored(const core::Status& ran) {
-    if (!ran) show_message(q(ran.error().text()), Kind::error);
+    if (!ran) status_line_.show_message(q(ran.error().text()), MessageKind::error);
     return ran.ok();
 }
 
@@ -313,13 +306,14 @@ void WorkOrdersTab::dodaj_work_order() {
     else
         refresh_work_orders();
     ocisti_polja();
-    show_message(q(format_prevod("radni_nalog_dodat", {{"wo_number", added.shown.wo_number}})), Kind::success);
+    status_line_.show_message(q(format_prevod("radni_nalog_dodat", {{"wo_number", added.shown.wo_number}})),
+                              MessageKind::success);
 }
 
 void WorkOrdersTab::izmeni_work_order() {
     const auto row = selected_row();
     if (!row) {
-        show_message(prevod("izaberite_nalog_za_izmenu"), Kind::warning);
+        status_line_.show_message(prevod("izaberite_nalog_za_izmenu"), MessageKind::warning);
         return;
     }
     const Json* order = find_order(orders(), row->wo_number);
@@ -343,7 +337,7 @@ void WorkOrdersTab::izmeni_work_order() {
 
 void WorkOrdersTab::azuriraj_work_order() {
     if (!edit_mode_) {
-        show_message(prevod("nije_u_edit_modu"), Kind::error);
+        status_line_.show_message(prevod("nije_u_edit_modu"), MessageKind::error);
         return;
     }
     const WorkOrderForm form = read_form();
@@ -355,13 +349,13 @@ void WorkOrdersTab::azuriraj_work_order() {
         if (ran.error().key == "odaberite_bom_pre_cuvanja")
             dialogs_->error(prevod("greska"), q(ran.error().text()));
         else
-            show_message(q(ran.error().text()), Kind::error);
+            status_line_.show_message(q(ran.error().text()), MessageKind::error);
         return;
     }
     refresh_work_orders();
     ocisti_polja();
     reset_edit_mode();
-    show_message(prevod("radni_nalog_azuriran"), Kind::success);
+    status_line_.show_message(prevod("radni_nalog_azuriran"), MessageKind::success);
 }
 
 void WorkOrdersTab::odustani_od_izmene() {
@@ -372,7 +366,7 @@ void WorkOrdersTab::odustani_od_izmene() {
 void WorkOrdersTab::obrisi_work_order() {
     const auto row = selected_row();
     if (!row) {
-        show_message(prevod("izaberite_nalog_za_brisanje"), Kind::warning);
+        status_line_.show_message(prevod("izaberite_nalog_za_brisanje"), MessageKind::warning);
         return;
     }
     const QString question = prevod("da_li_ste_sigurni_da_zelite_da_obrisete") + " " + prevod("radni_nalog") + " '" +
@@ -385,14 +379,15 @@ void WorkOrdersTab::obrisi_work_order() {
     if (!deleted) return;
     refresh_work_orders();
     if (context_.refresh_all) context_.refresh_all();
-    show_message(q(format_prevod("radni_nalog_obrisan", {{"wo_number", row->wo_number}})), Kind::success);
+    status_line_.show_message(q(format_prevod("radni_nalog_obrisan", {{"wo_number", row->wo_number}})),
+                              MessageKind::success);
 }
 
 void WorkOrdersTab::move_status(const QString& none_selected, const StatusMove& move,
                                 const std::function<QString(const std::string& wo_number)>& done) {
     const auto row = selected_row();
     if (!row) {
-        show_message(none_selected, Kind::warning);
+        status_line_.show_message(none_selected, MessageKind::warning);
         return;
     }
     const std::string now = iso_now();
@@ -401,13 +396,13 @@ void WorkOrdersTab::move_status(const QString& none_selected, const StatusMove& 
                               }).status);
     if (!moved) return;
     refresh_work_orders();
-    show_message(done(row->wo_number), Kind::success);
+    status_line_.show_message(done(row->wo_number), MessageKind::success);
 }
 
 void WorkOrdersTab::zapocni_proizvodnju() {
     const auto row = selected_row();
     if (row && row->status != wo::PLANNED) {
-        show_message(prevod("mozete_zapoceti_samo_planirane"), Kind::warning);
+        status_line_.show_message(prevod("mozete_zapoceti_samo_planirane"), MessageKind::warning);
         return;
     }
     move_status(
@@ -441,7 +436,7 @@ void WorkOrdersTab::cancel_production() {
 void WorkOrdersTab::show_work_order_details() {
     const auto row = selected_row();
     if (!row) {
-        show_message(prevod("izaberite_nalog_za_detalje"), Kind::warning);
+        status_line_.show_message(prevod("izaberite_nalog_za_detalje"), MessageKind::warning);
         return;
     }
     const Json* order = find_order(orders(), row->wo_number);
@@ -487,10 +482,10 @@ void WorkOrdersTab::show_run_failure(const core::Failure& failure) {
         case RunMessage::none:
             return;
         case RunMessage::warning:
-            show_message(q(failure.text()), Kind::warning);
+            status_line_.show_message(q(failure.text()), MessageKind::warning);
             return;
         case RunMessage::status_error:
-            show_message(q(failure.text()), Kind::error);
+            status_line_.show_message(q(failure.text()), MessageKind::error);
             return;
         case RunMessage::error_box:
             dialogs_->error(prevod("error"), q(failure.text()));
@@ -501,11 +496,11 @@ void WorkOrdersTab::show_run_failure(const core::Failure& failure) {
 void WorkOrdersTab::zavrsi_proizvodnju() {
     const auto row = selected_row();
     if (!row) {
-        show_message(prevod("izaberite_nalog_za_zavrsavanje"), Kind::warning);
+        status_line_.show_message(prevod("izaberite_nalog_za_zavrsavanje"), MessageKind::warning);
         return;
     }
     if (row->status != wo::IN_PROGRESS) {
-        show_message(prevod("mozete_zavrsiti_samo_u_toku"), Kind::warning);
+        status_line_.show_message(prevod("mozete_zavrsiti_samo_u_toku"), MessageKind::warning);
         return;
     }
     // The run works on the stored state, and never over a set it could not read.
@@ -534,7 +529,8 @@ void WorkOrdersTab::zavrsi_proizvodnju() {
                                   "\n\n" + q(run.product + " (" + run.sifra_proizvoda + ")"));
     refresh_work_orders();
     if (context_.refresh_all) context_.refresh_all();
-    show_message(q(format_prevod("proizvodnja_zavrsena_za_nalog", {{"wo_number", row->wo_number}})), Kind::success);
+    status_line_.show_message(q(format_prevod("proizvodnja_zavrsena_za_nalog", {{"wo_number", row->wo_number}})),
+                              MessageKind::success);
 }
 
 QMenu* WorkOrdersTab::build_context_menu() {
@@ -580,7 +576,7 @@ void WorkOrdersTab::toggle_report(WorkOrderReport pressed) {
         const char* key = pressed == WorkOrderReport::summary      ? "nema_radnih_naloga_za_izvestaj"
                           : pressed == WorkOrderReport::efficiency ? "nema_podataka_za_efikasnost"
                                                                    : "nema_podataka_za_produktivnost";
-        show_message(prevod(key), Kind::warning);
+        status_line_.show_message(prevod(key), MessageKind::warning);
         return;
     }
     report_ = production::toggle_report(report_, pressed);
@@ -612,7 +608,7 @@ void WorkOrdersTab::prikazi_produktivnost() { toggle_report(WorkOrderReport::pro
 
 void WorkOrdersTab::export_work_orders_pdf() {
     if (!orders().is_array() || orders().empty()) {
-        show_message(prevod("nema_radnih_naloga_za_izvoz"), Kind::warning);
+        status_line_.show_message(prevod("nema_radnih_naloga_za_izvoz"), MessageKind::warning);
         return;
     }
     const QString path =
@@ -629,10 +625,11 @@ void WorkOrdersTab::export_work_orders_pdf() {
             &canceled);
     if (canceled && !written) return;  // nothing was written
     if (!written) {
-        show_message(q(format_prevod("greska_pri_izvozu_pdf", {{"e", written.error().text()}})), Kind::error);
+        status_line_.show_message(q(format_prevod("greska_pri_izvozu_pdf", {{"e", written.error().text()}})),
+                                  MessageKind::error);
         return;
     }
-    show_message(q(format_prevod("pdf_sacuvan_putanja", {{"filename", *written}})), Kind::success);
+    status_line_.show_message(q(format_prevod("pdf_sacuvan_putanja", {{"filename", *written}})), MessageKind::success);
 }
 
 }  // namespace vlx::production

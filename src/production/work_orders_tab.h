@@ -24,6 +24,7 @@
 #include "production/work_orders.h"
 #include "ui/first_show.h"
 #include "ui/page.h"
+#include "ui/status_line.h"
 
 class QComboBox;
 class QLineEdit;
@@ -55,7 +56,7 @@ public:
 
     void set_dialogs(vlx::ui::Dialogs* dialogs) { dialogs_ = dialogs; }
     // How long a message stays in the status line (3000 ms).
-    void set_message_delay_ms(int ms) { message_delay_ms_ = ms; }
+    void set_message_delay_ms(int ms) { status_line_.set_delay_ms(ms); }
 
     void refresh_work_orders();
     void refresh_dropdowns();
@@ -92,8 +93,7 @@ public:
     QMenu* build_context_menu();
     void on_right_click_work_order(const QPoint& global_pos);
 
-    enum class Kind { info, warning, error, success };
-    void show_message(const QString& message, Kind kind = Kind::info);
+    vlx::ui::StatusLine& status_line() { return status_line_; }
     // Empties the status line unless a report is shown.
     void clear_message_if_no_report();
 
@@ -134,7 +134,6 @@ private:
     QWidget* page_ = nullptr;
     std::unique_ptr<vlx::ui::Dialogs> own_dialogs_;
     vlx::ui::Dialogs* dialogs_ = nullptr;
-    int message_delay_ms_ = 3000;
 
     bool edit_mode_ = false;
     std::string current_edit_id_;
@@ -151,6 +150,7 @@ private:
     QComboBox* status_combo_ = nullptr;
     QLineEdit* napomene_ = nullptr;
     QPointer<QLabel> status_;  // a pending clear may outlive the page
+    vlx::ui::StatusLine status_line_;
     QPushButton* add_button_ = nullptr;
     QPushButton* edit_button_ = nullptr;
     QPushButton* summary_button_ = nullptr;

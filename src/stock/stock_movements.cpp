@@ -23,12 +23,18 @@ namespace {
 
 using core::fail;
 using core::key_of;
+using core::MessageKind;
+using core::shown_as;
 
-Failure sve_potrebne() {
-    return fail("unesite_sve_potrebne_podatke", "Please enter all required data");
-}
+// What the user mends in the form (a field missing, typed wrongly or not
+// allowed) is a warning; a quantity that is no number above 0, an entry
+// that cannot be read or too little stock for an issue stays an error, and
+// a material that is not there is a notice.
+Failure warning(Failure failure) { return shown_as(MessageKind::warning, std::move(failure)); }
+
+Failure sve_potrebne() { return warning(fail("unesite_sve_potrebne_podatke", "Please enter all required data")); }
 Failure pogresan_format() { return fail("pogresan_format_kolicine", "Wrong quantity format"); }
-Failure ne_pronadjen() { return fail("materijal_ne_pronadjen", "Material not found"); }
+Failure ne_pronadjen() { return shown_as(MessageKind::info, fail("materijal_ne_pronadjen", "Material not found")); }
 Failure neispravan_zapis(std::string_view code) {
     return fail("neispravan_zapis_zaliha", "The stock entry {sifra} cannot be read",
                 {{"sifra", std::string(code)}});
@@ -41,7 +47,7 @@ Failure prevelika(std::string_view key, std::string_view fallback) {
 // A typed quantity that must be a number above 0, small enough to store.
 core::Result<double> positive_quantity(std::string_view text) {
     const auto in = core::read_typed_number(text, core::lookup_text("kolicina", "Quantity"));
-    if (!in) return in.error();
+    if (!in) return warning(in.error());
     if (!in->is_number() || !core::vece_od(in->value, 0.0, QUANTITY_TOLERANCE)) return pogresan_format();
     return in->value;
 }
@@ -54,8 +60,8 @@ core::Result<MovementForm> typed_form(MovementForm form) {
                                           {&form.sifra_proizvoda, "sifra_proizvoda", "Product Code"},
                                           {&form.datum, "datum", "Date"},
                                           {&form.napomena, "napomena", "Notes"}}))
-        return *refused;
-    if (auto refused = core::impossible_date(form.datum, core::lookup_text("datum", "Date"))) return *refused;
+        return warning(*refused);
+    if (auto refused = core::impossible_date(form.datum, core::lookup_text("datum", "Date"))) return warning(*refused);
     return form;
 }
 
@@ -233,7 +239,7 @@ core::Result<MovementOutcome> dodaj_izlaz_zalihe(const MovementForm& typed, Json
     const std::string& code = *coded;
 
     const auto it = zalihe.find(code);
-    if (it == zalihe.end()) return fail("nema_dovoljno_zaliha_trenutno", "Insufficient stock: currently");
+    if (it == zalihe.end()) return warning(fail("nema_dovoljno_zaliha_trenutno", "Insufficient stock: currently"));
     if (!it->is_object()) return neispravan_zapis(code);
     const double booked = core::number_field(*it, f::KOLICINA);
     if (core::vece_od(*kolicina, booked, QUANTITY_TOLERANCE))
@@ -322,20 +328,20 @@ core::Result<CorrectionForm> izmena_pocetne_vrednosti(const Json& zalihe, std::s
 core::Result<MovementOutcome> izmeni_transakciju(const CorrectionForm& form, Json zalihe, std::string_view danas) {
     zalihe = as_map(std::move(zalihe));
     const auto kolicina_in = core::read_typed_number(form.kolicina, core::lookup_text("kolicina", "Quantity"));
-    if (!kolicina_in) return kolicina_in.error();
+    if (!kolicina_in) return warning(kolicina_in.error());
     const auto cena_in = core::read_typed_number(form.cena, core::lookup_text("cena", "Price"));
-    if (!cena_in) return cena_in.error();
+    if (!cena_in) return warning(cena_in.error());
     const core::DecimalInput& kolicina = *kolicina_in;
     const core::DecimalInput& cena = *cena_in;
     if (!kolicina.is_number() || !cena.is_number()) return pogresan_format();
     if (core::vece_od(0.0, kolicina.value, QUANTITY_TOLERANCE))
-        return fail("kolicina_ne_moze_biti_negativna", "Quantity cannot be negative!");
+        return warning(fail("kolicina_ne_moze_biti_negativna", "Quantity cannot be negative!"));
     if (core::vece_od(0.0, cena.value, QUANTITY_TOLERANCE))
-        return fail("cena_ne_moze_biti_negativna", "Price cannot be negative!");
+        return warning(fail("cena_ne_moze_biti_negativna", "Price cannot be negative!"));
     CorrectionForm typed = form;
     if (auto refused = core::clean_lines({{&typed.sifra_proizvoda, "sifra_proizvoda", "Product Code"},
                                           {&typed.jedinica, "jedinica", "Unit"}}))
-        return *refused;
+        return warning(*refused);
     const auto it = zalihe.find(form.kljuc);
     if (form.kljuc.empty() || it == zalihe.end()) return ne_pronadjen();
     if (!it->is_object()) return neispravan_zapis(form.kljuc);
@@ -403,11 +409,12 @@ core::Result<MovementOutcome> obrisi_materijal_iz_zaliha(const DeletionRow& row,
     auto key = entry_key_of_row(zalihe, row_key, row.sifra_proizvoda);
     if (!key) return key.error();
     if (!otpremnice.ok || used_in_delivery_note(otpremnice.data, *key))
-        return fail("materijal_se_koristi_u_otpremnici_ne_moze_brisanje",
-                    "Material used in delivery notes - deletion disabled");
+        return warning(fail("materijal_se_koristi_u_otpremnici_ne_moze_brisanje",
+                            "Material used in delivery notes - deletion disabled"));
     const Json& entry = zalihe[*key];
     if (!entry.is_object() || consumed(entry))
-        return fail("materijal_se_koristi_u_wo_ne_moze_brisanje", "Material consumed in WO - deletion disabled");
+        return warning(
+                fail("materijal_se_koristi_u_wo_ne_moze_brisanje", "Material consumed in WO - deletion disabled"));
     zalihe.erase(*key);
 
     LogEntry log;
@@ -571,17 +578,6 @@ bool sync_booked_quantities(Json& zalihe, std::size_t page, std::size_t page_siz
         changed = true;
     }
     return changed;
-}
-
-MessageKind kind_of(const Failure& failure) {
-    const std::string& k = failure.key;
-    if (k == "materijal_ne_pronadjen") return MessageKind::info;
-    if (k == "pogresan_format_kolicine" || k == "nedovoljno_zaliha_nedostaje" ||
-        k == "nema_fifo_serija_za_ovaj_proizvod" || k == "neispravan_zapis_zaliha" || k == core::NOT_SAVED_KEY ||
-        k == "all_product_codes_used")
-        return MessageKind::error;
-    if (k == "nema_dovoljno_zaliha_trenutno" && failure.params.contains("potrebno")) return MessageKind::error;
-    return MessageKind::warning;
 }
 
 std::string refusal_text(const Failure& failure) {

@@ -162,11 +162,6 @@ Migration migrate_to_code_based_storage(const Json& zalihe, const Json& cenovnik
 // map is saved once, and only then.
 bool sync_booked_quantities(Json& zalihe, std::size_t page, std::size_t page_size = fields::PAGE_SIZE);
 
-// How the page shows a refusal of this area, or the store's refusal to
-// write (core::NOT_SAVED_KEY, an error).
-enum class MessageKind { info, warning, error };
-MessageKind kind_of(const core::Failure& failure);
-
 // A refusal as the page shows it; the quantity refusal of the issue reads
 // "{nema_dovoljno_zaliha_trenutno} {trenutno}, {potrebno} {QTY}".
 std::string refusal_text(const core::Failure& failure);

@@ -48,6 +48,7 @@
 namespace vlx::stock {
 
 using core::DataSetId;
+using core::MessageKind;
 using i18n::prevod;
 
 namespace {
@@ -195,6 +196,7 @@ void ZaliheTab::create_tab(vlx::ui::Notebook* notebook) {
     status_ = new QLabel(form);
     status_->setObjectName(QStringLiteral("zalihe_status"));
     form_layout->addWidget(status_);
+    status_line_.attach(status_);
 
     table_ = new QTableView(page_);
     model_ = new ZaliheModel(table_);
@@ -254,7 +256,7 @@ void ZaliheTab::refresh_zalihe() {
         if (!saved) {
             qCCritical(lcStock).noquote().nospace()
                     << "zalihe_tab.refresh_zalihe: " << core::to_qstring(saved.error().text());
-            if (status_) show_message(core::to_qstring(refusal_text(saved.error())), Kind::error);
+            if (status_) status_line_.show_message(core::to_qstring(refusal_text(saved.error())), MessageKind::error);
         }
         // What was written is what is held now.
         view = page_view(sets.get(DataSetId::zalihe), sets.get(DataSetId::cenovnik), current_page_);
@@ -302,18 +304,18 @@ void ZaliheTab::on_material_selected(int index) {
 void ZaliheTab::auto_fill_product_info() {
     const std::string code = field_text(sifra_);
     if (code.empty()) {
-        show_message(prevod("unesite_sifru_proizvoda"), Kind::warning);
+        status_line_.show_message(prevod("unesite_sifru_proizvoda"), MessageKind::warning);
         return;
     }
     const auto item = masterdata::get_product_by_code(code, context_.sets->get(DataSetId::cenovnik));
     if (!item) {
-        show_message(prevod("proizvod_nije_pronadjen"), Kind::warning);
+        status_line_.show_message(prevod("proizvod_nije_pronadjen"), MessageKind::warning);
         return;
     }
     // By the item's code, so a name that is part of another name never picks the other material.
     if (const auto at = choice_for_code(choices_, masterdata::code_field(*item, fields::SIFRA_PROIZVODA)))
         materijal_->setCurrentIndex(static_cast<int>(*at));
-    show_message(prevod("proizvod_pronadjen"), Kind::success);
+    status_line_.show_message(prevod("proizvod_pronadjen"), MessageKind::success);
 }
 
 void ZaliheTab::filter_materials_table() {
@@ -342,30 +344,13 @@ MovementForm ZaliheTab::read_form() const {
     return form;
 }
 
-void ZaliheTab::show_message(const QString& message, Kind kind, int duration_ms) {
-    if (!status_) return;
-    const char* colour = "blue";
-    if (kind == Kind::warning) colour = "orange";
-    if (kind == Kind::error) colour = "red";
-    if (kind == Kind::success) colour = "green";
-    status_->setStyleSheet(QStringLiteral("color: %1;").arg(QLatin1String(colour)));
-    status_->setText(message);
-    vlx::ui::clear_status_after(status_, duration_ms);
-}
-
 void ZaliheTab::show_failure(const core::Failure& failure) {
-    Kind kind = Kind::warning;
-    switch (kind_of(failure)) {
-        case MessageKind::info: kind = Kind::info; break;
-        case MessageKind::warning: kind = Kind::warning; break;
-        case MessageKind::error: kind = Kind::error; break;
-    }
-    show_message(core::to_qstring(refusal_text(failure)), kind);
+    status_line_.show_message(core::to_qstring(refusal_text(failure)), failure.kind);
 }
 
 bool ZaliheTab::stock_readable() {
     if (context_.sets && context_.sets->read_ok(DataSetId::zalihe)) return true;
-    show_message(prevod("zalihe_nisu_procitane"), Kind::error);
+    status_line_.show_message(prevod("zalihe_nisu_procitane"), MessageKind::error);
     return false;
 }
 
@@ -405,7 +390,7 @@ void ZaliheTab::post_movement(MovementOperation operation, const std::function<v
     refresh_zalihe();
     if (context_.refresh_all) context_.refresh_all();
     clear_form();
-    show_message(prevod(stored.shown.uspeh), Kind::success);
+    status_line_.show_message(prevod(stored.shown.uspeh), MessageKind::success);
 }
 
 std::optional<int> ZaliheTab::selected_row() const {
@@ -422,14 +407,14 @@ std::string ZaliheTab::selected_key(int row) const {
 void ZaliheTab::izmeni_transakciju() {
     const auto row = selected_row();
     if (!row) {
-        show_message(prevod("izaberite_red_za_izmenu"), Kind::warning);
+        status_line_.show_message(prevod("izaberite_red_za_izmenu"), MessageKind::warning);
         return;
     }
     // Read afresh: another workstation may have changed the entry.
     core::LoadedSets& sets = *context_.sets;
     sets.load_changed({DataSetId::zalihe});
     if (!sets.read_ok(DataSetId::zalihe)) {
-        show_message(prevod("zalihe_nisu_procitane"), Kind::error);
+        status_line_.show_message(prevod("zalihe_nisu_procitane"), MessageKind::error);
         return;
     }
     const std::string row_code = core::to_std_string(model_->text(*row, ZaliheModel::Sifra));
@@ -456,13 +441,13 @@ void ZaliheTab::izmeni_transakciju() {
     }
     refresh_zalihe();
     if (context_.refresh_all) context_.refresh_all();
-    show_message(prevod(stored.shown.uspeh), Kind::success);
+    status_line_.show_message(prevod(stored.shown.uspeh), MessageKind::success);
 }
 
 void ZaliheTab::obrisi_materijal_iz_zaliha() {
     const auto row = selected_row();
     if (!row) {
-        show_message(prevod("izaberite_red_za_brisanje"), Kind::warning);
+        status_line_.show_message(prevod("izaberite_red_za_brisanje"), MessageKind::warning);
         return;
     }
     DeletionRow shown;
@@ -476,7 +461,7 @@ void ZaliheTab::obrisi_materijal_iz_zaliha() {
     core::LoadedSets& sets = *context_.sets;
     sets.load_changed({DataSetId::zalihe, DataSetId::otpremnice});
     if (!sets.read_ok(DataSetId::zalihe)) {
-        show_message(prevod("zalihe_nisu_procitane"), Kind::error);
+        status_line_.show_message(prevod("zalihe_nisu_procitane"), MessageKind::error);
         return;
     }
     auto deletion = [&](const core::LoadedSets& held) {
@@ -484,7 +469,7 @@ void ZaliheTab::obrisi_materijal_iz_zaliha() {
         return stock::obrisi_materijal_iz_zaliha(shown, held.get(DataSetId::zalihe), otpremnice, key);
     };
     auto refused = [&](const core::Failure& failure) {
-        if (kind_of(failure) == MessageKind::warning)
+        if (failure.kind == MessageKind::warning)
             dialogs_->warning(prevod("upozorenje"), core::to_qstring(failure.text()));
         else
             show_failure(failure);
@@ -502,7 +487,7 @@ void ZaliheTab::obrisi_materijal_iz_zaliha() {
         return;
     }
     refresh_zalihe();
-    show_message(prevod(stored.shown.uspeh), Kind::success);
+    status_line_.show_message(prevod(stored.shown.uspeh), MessageKind::success);
 }
 
 void ZaliheTab::ocisti_polja() {
@@ -519,7 +504,7 @@ void ZaliheTab::ocisti_polja() {
 void ZaliheTab::show_advanced_fifo_report() {
     const auto row = selected_row();
     if (!row) {
-        show_message(prevod("izaberite_red_za_fifo_izvestaj"), Kind::warning);
+        status_line_.show_message(prevod("izaberite_red_za_fifo_izvestaj"), MessageKind::warning);
         return;
     }
     build_fifo_report(model_->text(*row, ZaliheModel::Sifra), model_->text(*row, ZaliheModel::Materijal));
@@ -548,9 +533,9 @@ void ZaliheTab::build_fifo_report(const QString& sifra, const QString& materijal
                                         << "): " << logovi.size() << " log entries read, " << entries.size()
                                         << " selected";
     if (entries.empty()) {
-        show_message(core::to_qstring(i18n::format_prevod("nema_transakcija_u_logovima_za_materijal",
-                                                          Json{{"materijal", name}})),
-                     Kind::info);
+        status_line_.show_message(core::to_qstring(i18n::format_prevod("nema_transakcija_u_logovima_za_materijal",
+                                                                       Json{{"materijal", name}})),
+                                  MessageKind::info);
         return;
     }
     QWidget* owner = context_.root ? context_.root : page_;
@@ -589,13 +574,14 @@ void ZaliheTab::export_fifo_to_excel(const QString& materijal, const std::vector
             &canceled);
     if (canceled && !written) return;  // nothing was written
     if (!written) {
-        show_message(prevod("export_error") + ": " +
-                             core::to_qstring(written.error().params.value("e", std::string())),
-                     Kind::error);
+        status_line_.show_message(
+                prevod("export_error") + ": " + core::to_qstring(written.error().params.value("e", std::string())),
+                MessageKind::error);
         return;
     }
-    show_message(prevod("fifo_report") + " " + prevod("successfully_exported") + " " + core::to_qstring(file),
-                 Kind::success);
+    status_line_.show_message(
+            prevod("fifo_report") + " " + prevod("successfully_exported") + " " + core::to_qstring(file),
+            MessageKind::success);
 }
 
 void ZaliheTab::copy_fifo_to_clipboard(const QString& materijal, const std::vector<Json>& materijal_logovi) {
@@ -603,11 +589,13 @@ void ZaliheTab::copy_fifo_to_clipboard(const QString& materijal, const std::vect
             core::to_std_string(materijal), materijal_logovi, fifo_izvestaj::Captions::current()));
     try {
         if (clipboard_ && clipboard_(text)) {
-            show_message(prevod("fifo_report") + " " + prevod("copied_to_clipboard"), Kind::success);
+            status_line_.show_message(prevod("fifo_report") + " " + prevod("copied_to_clipboard"),
+                                      MessageKind::success);
             return;
         }
     } catch (const std::exception& e) {
-        show_message(prevod("greska_pri_kopiranju", "Copy error") + ": " + QString::fromUtf8(e.what()), Kind::error);
+        status_line_.show_message(prevod("greska_pri_kopiranju", "Copy error") + ": " + QString::fromUtf8(e.what()),
+                                  MessageKind::error);
         return;
     }
     // No clipboard at all: the same text goes to a file beside the reports.
@@ -616,11 +604,11 @@ void ZaliheTab::copy_fifo_to_clipboard(const QString& materijal, const std::vect
     QFile out(file);
     const QByteArray bytes = text.toUtf8();
     if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate) || out.write(bytes) != bytes.size()) {
-        show_message(prevod("greska_pri_kopiranju_koristite_export_u_excel"), Kind::warning);
+        status_line_.show_message(prevod("greska_pri_kopiranju_koristite_export_u_excel"), MessageKind::warning);
         return;
     }
     out.close();
-    show_message(prevod("fifo_report") + " " + prevod("saved_to_file") + ": " + file, Kind::info);
+    status_line_.show_message(prevod("fifo_report") + " " + prevod("saved_to_file") + ": " + file, MessageKind::info);
 }
 
 }  // namespace vlx::stock

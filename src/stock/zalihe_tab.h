@@ -22,6 +22,7 @@
 #include "stock/ui/zalihe_edit_dialog.h"
 #include "ui/first_show.h"
 #include "ui/page.h"
+#include "ui/status_line.h"
 
 class QComboBox;
 class QLabel;
@@ -87,10 +88,7 @@ public:
     // Puts text on the system clipboard; false when no clipboard can be reached.
     using ClipboardSink = std::function<bool(const QString& text)>;
 
-    enum class Kind { info, warning, error, success };
-    // The status line in the colour of its kind, emptied `duration_ms` later
-    // unless a newer message came.
-    void show_message(const QString& message, Kind kind, int duration_ms = 3000);
+    vlx::ui::StatusLine& status_line() { return status_line_; }
 
     // Seams for tests; the page owns neither.
     void set_dialogs(vlx::ui::Dialogs* dialogs) { dialogs_ = dialogs; }
@@ -158,6 +156,7 @@ private:
     QLineEdit* datum_ = nullptr;
     QLineEdit* napomena_ = nullptr;
     QLabel* status_ = nullptr;
+    vlx::ui::StatusLine status_line_;
     QTableView* table_ = nullptr;
     ZaliheModel* model_ = nullptr;
     QLabel* page_label_ = nullptr;

@@ -29,6 +29,28 @@ void clear_status_after(QLabel* label, int delay_ms, std::function<void()> clear
     timer->start(delay_ms);
 }
 
+void StatusLine::show_message(const QString& text, core::MessageKind kind, std::optional<int> delay_ms) {
+    if (!label_ || (shows_ && !shows_(kind))) return;
+    const char* colour = ERROR_COLOUR;
+    switch (kind) {
+        case core::MessageKind::info: colour = colours_.info; break;
+        case core::MessageKind::warning: colour = colours_.warning; break;
+        case core::MessageKind::success: colour = colours_.success; break;
+        case core::MessageKind::error: break;
+    }
+    QLabel* line = label_.data();
+    line->setStyleSheet(QStringLiteral("color: %1;").arg(QLatin1String(colour)));
+    line->setText(text);
+    if (hide_when_empty_) line->show();
+    std::function<void()> clear = clear_;
+    if (!clear)
+        clear = [line, hide = hide_when_empty_] {
+            line->clear();
+            if (hide) line->hide();
+        };
+    clear_status_after(line, delay_ms.value_or(delay_ms_), std::move(clear));
+}
+
 void say_whether_read(QLabel* label, const core::LoadedSets& sets, const std::vector<core::DataSetId>& shown) {
     if (!label) return;
     const QString notice = i18n::prevod("prikazano_poslednje_procitano");

@@ -66,30 +66,37 @@ TEST_F(StatusLinesTest, ASecondMessageStaysItsWholeDelay) {
     const StatusLine lines[] = {
             {"cenovnik_tab",
              [](MainWindow& w, const QString& m) {
-                 page_of<masterdata::CenovnikTab>(w, "cenovnik_tab")->show_message(m, masterdata::MessageKind::info,
-                                                                                  kDelay);
+                 page_of<masterdata::CenovnikTab>(w, "cenovnik_tab")
+                         ->status_line()
+                         .show_message(m, core::MessageKind::info, kDelay);
              },
              [](MainWindow& w) { return page_of<masterdata::CenovnikTab>(w, "cenovnik_tab")->status_label(); }},
             {"zalihe_tab",
              [](MainWindow& w, const QString& m) {
-                 page_of<stock::ZaliheTab>(w, "zalihe_tab")->show_message(m, stock::ZaliheTab::Kind::info, kDelay);
+                 page_of<stock::ZaliheTab>(w, "zalihe_tab")
+                         ->status_line()
+                         .show_message(m, core::MessageKind::info, kDelay);
              },
              [](MainWindow& w) { return page_of<stock::ZaliheTab>(w, "zalihe_tab")->status_label(); }},
             {"gotovi_proizvodi_tab",
              [](MainWindow& w, const QString& m) {
                  page_of<production::GotoviProizvodiTab>(w, "gotovi_proizvodi_tab")
-                         ->show_message(m, production::GotoviProizvodiTab::Kind::error, kDelay);
+                         ->status_line()
+                         .show_message(m, core::MessageKind::error, kDelay);
              },
              [](MainWindow& w) { return named(w, "gotovi_proizvodi_tab", "status"); }},
             {"finansije_tab",
              [](MainWindow& w, const QString& m) {
-                 page_of<finance::FinansijeTab>(w, "finansije_tab")->show_message(m, QStringLiteral("info"), kDelay);
+                 page_of<finance::FinansijeTab>(w, "finansije_tab")
+                         ->status_line()
+                         .show_message(m, core::MessageKind::info, kDelay);
              },
              [](MainWindow& w) { return page_of<finance::FinansijeTab>(w, "finansije_tab")->status_label(); }},
             {"bankovni_racun_tab",
              [](MainWindow& w, const QString& m) {
                  page_of<finance::BankovniRacunTab>(w, "bankovni_racun_tab")
-                         ->show_message(m, QStringLiteral("info"), kDelay);
+                         ->status_line()
+                         .show_message(m, core::MessageKind::info, kDelay);
              },
              [](MainWindow& w) {
                  return page_of<finance::BankovniRacunTab>(w, "bankovni_racun_tab")->status_label();
@@ -98,7 +105,7 @@ TEST_F(StatusLinesTest, ASecondMessageStaysItsWholeDelay) {
              [](MainWindow& w, const QString& m) {
                  auto* page = page_of<production::WorkOrdersTab>(w, "work_orders_tab");
                  page->set_message_delay_ms(kDelay);
-                 page->show_message(m);
+                 page->status_line().show_message(m);
              },
              [](MainWindow& w) { return named(w, "work_orders_tab", "status"); }},
     };

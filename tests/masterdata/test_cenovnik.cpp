@@ -20,6 +20,7 @@ namespace vlx::masterdata {
 namespace {
 
 using core::DataSetId;
+using core::MessageKind;
 using test::make_item;
 using ::testing::internal::CaptureStdout;
 using ::testing::internal::GetCapturedStdout;

@@ -31,6 +31,7 @@ namespace vlx::masterdata {
 namespace {
 
 using core::DataSetId;
+using core::MessageKind;
 using ::testing::HasSubstr;
 using test::make_item;
 using test::stored;
@@ -479,12 +480,12 @@ TEST_F(CenovnikTabTest, StatusLineColoursAndClearing) {
     };
     for (const Case& c : {Case{MessageKind::info, "green"}, Case{MessageKind::warning, "orange"},
                           Case{MessageKind::error, "red"}, Case{MessageKind::success, "blue"}}) {
-        tab_->show_message("x", c.kind, 60000);
+        tab_->status_line().show_message("x", c.kind, 60000);
         EXPECT_THAT(status_colour(), HasSubstr(c.colour));
     }
     // A newer message waits its own delay: the earlier message's is dropped.
-    tab_->show_message("first", MessageKind::info, 50);
-    tab_->show_message("second", MessageKind::info, 300);
+    tab_->status_line().show_message("first", MessageKind::info, 50);
+    tab_->status_line().show_message("second", MessageKind::info, 300);
     QTest::qWait(120);
     EXPECT_EQ(status(), "second");
     QTest::qWait(400);

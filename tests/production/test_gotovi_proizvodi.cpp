@@ -36,6 +36,7 @@ ProductionForm production(std::string kolicina = "3") {
 }
 
 using core::DataSetId;
+using core::MessageKind;
 
 void expect_one_truth(const Json& entry) {
     const auto lots = stock::lots_of_entry(entry);

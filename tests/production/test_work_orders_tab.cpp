@@ -492,13 +492,13 @@ TEST_F(WorkOrdersTabTest, AReportHoldsTheStatusLineUntilItsButtonIsPressedAgain)
     EXPECT_EQ(summary->text(), "[DATA] Reports 🔴");
     EXPECT_EQ(tab_->active_report(), WorkOrderReport::summary);
 
-    tab_->show_message("note");
+    tab_->status_line().show_message("note");
     QTest::qWait(60);
     EXPECT_EQ(status(), "note") << "a message shown while a report is on stays";
     summary->click();
     EXPECT_TRUE(status().isEmpty());
     EXPECT_EQ(tab_->active_report(), WorkOrderReport::none);
-    tab_->show_message("gone");
+    tab_->status_line().show_message("gone");
     QTest::qWait(60);
     EXPECT_TRUE(status().isEmpty()) << "without a report the line is emptied";
 }

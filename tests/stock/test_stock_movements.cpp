@@ -29,6 +29,7 @@
 namespace vlx::stock {
 namespace {
 
+using core::MessageKind;
 using test::EntrySpec;
 using test::LotSpec;
 using test::make_stock;
@@ -169,7 +170,7 @@ TEST_F(StockMovementsTest, RefusalsComeBackAsKeysAndWriteNothing) {
         const auto result = row.act();
         ASSERT_FALSE(result);
         EXPECT_EQ(result.error().key, row.key);
-        EXPECT_EQ(kind_of(result.error()), row.kind);
+        EXPECT_EQ(result.error().kind, row.kind);
     }
     EXPECT_TRUE(codes_.calls.empty()) << "every refused receipt and issue named its code";
     EXPECT_EQ(stored_stock(), Json::object());
@@ -459,7 +460,7 @@ TEST_F(StockMovementsTest, AFailedSaveReportsAndLogsNothing) {
     EXPECT_EQ(stored.error().key, core::NOT_SAVED_KEY);
     EXPECT_FALSE(stored.refused) << "the store's refusal, not the receipt's";
     EXPECT_THAT(stored.error().text(), ::testing::HasSubstr("refused"));
-    EXPECT_EQ(kind_of(stored.error()), MessageKind::error);
+    EXPECT_EQ(stored.error().kind, MessageKind::error);
     EXPECT_EQ(stored_log(), Json::array());
     EXPECT_EQ(stored_stock(), old);
 }

@@ -1,6 +1,6 @@
 // What the finance pages and the edit window build alike: a button reading
-// the text of its key that runs an action, the labelled fields of a form laid
-// out on a grid, and the status line coloured by the kind of its message.
+// the text of its key that runs an action, and the labelled fields of a form
+// laid out on a grid.
 #pragma once
 
 #include <utility>
@@ -50,10 +50,5 @@ private:
     int row_ = 0;
     int column_ = 0;
 };
-
-// Writes `message` into the status line in the colour of its kind ("info"
-// blue, "warning" orange, "error" red, "success" green, any other black) and
-// empties the line `duration` milliseconds later. Nothing without a line.
-void show_status(QLabel* line, const QString& message, const QString& kind, int duration);
 
 }  // namespace vlx::finance
