@@ -192,7 +192,7 @@ core::Result<core::Outcome<WorkOrderShown>> dodaj_work_order(const WorkOrderForm
     if (const Json* b = find_bom_by_id(bom_records, bom_id)) {
         const auto materials = b->find("materials");
         if (materials != b->end() && materials->is_array() && !materials->empty() && check) {
-            const auto result = check(*b, static_cast<int>(*qty));
+            const auto result = check(*b, *qty);
             if (!result.valid)
                 return fail("nedovoljno_zaliha_poruka", "Insufficient stock: {poruka}", {{"poruka", result.message}});
             std::cout << "[OK] " << result.message << "\n";

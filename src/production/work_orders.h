@@ -77,7 +77,7 @@ struct WorkOrderShown {
 };
 
 // Whether the stock covers a BOM for a quantity (the shared stock check).
-using StockCheck = std::function<stock::BomCheck(const Json& bom, int production_qty)>;
+using StockCheck = std::function<stock::BomCheck(const Json& bom, long long production_qty)>;
 
 // The first order carrying the number, or nothing.
 const Json* find_order(const Json& orders, std::string_view wo_number);

@@ -294,7 +294,7 @@ void WorkOrdersTab::dodaj_work_order() {
     const WorkOrderForm form = read_form();
     const std::string now = iso_now();
     const auto added = core::commit(*context_.sets, [&](const core::LoadedSets& held) {
-        const StockCheck check = [&held](const Json& bom, int qty) {
+        const StockCheck check = [&held](const Json& bom, long long qty) {
             return stock::InventoryStandardLogic::validate_bom_materials_inventory(held, bom, qty);
         };
         return production::dodaj_work_order(form, held.get(DataSetId::work_orders), held.get(DataSetId::bom),

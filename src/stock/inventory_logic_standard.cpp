@@ -155,7 +155,7 @@ Json BomCheck::to_json() const {
 }
 
 BomCheck InventoryStandardLogic::validate_bom_materials_inventory(const core::LoadedSets& held, const Json& bom,
-                                                                  int production_qty) {
+                                                                  long long production_qty) {
     BomCheck check;
     const Json* materials = bom.is_object() ? core::first_present(bom, {f::BOM_MATERIALS}) : nullptr;
     if (!materials || !materials->is_array() || materials->empty()) {

@@ -70,7 +70,8 @@ public:
     // Whether the booked stock covers the BOM's materials for the quantity.
     // Lines of one material are added up before they are compared, since
     // they draw on the same stock.
-    static BomCheck validate_bom_materials_inventory(const core::LoadedSets& held, const Json& bom, int production_qty);
+    static BomCheck validate_bom_materials_inventory(const core::LoadedSets& held, const Json& bom,
+                                                     long long production_qty);
 };
 
 }  // namespace vlx::stock

@@ -169,6 +169,10 @@ TEST_F(InventoryLogicTest, BomCheckAgainstBookedStock) {
         EXPECT_EQ(codes, row.codes);
     }
     EXPECT_TRUE(InventoryStandardLogic::validate_bom_materials_inventory(held(), Json(), 1).valid) << "no BOM";
+    EXPECT_FALSE(InventoryStandardLogic::validate_bom_materials_inventory(
+                         held(), Json::parse(R"({"materials": [{"material": "Karton", "qty": 2}]})"), 3'000'000'000LL)
+                         .valid)
+        << "a run of more units than an int holds still needs its materials";
 
     const auto check = InventoryStandardLogic::validate_bom_materials_inventory(held(), Json::parse(R"({"materials": [{"material": "Karton", "qty": 2}, {"material": "Glue", "qty": 1}]})"), 4);
     const Json record = check.to_json();
