@@ -182,7 +182,8 @@ TEST_F(FinansijeTabTest, AnExpenseInAnotherCurrencyThanItsAccountIsRefusedAddedO
     tab_->izmeni_rashod();
     EXPECT_EQ(stored(DataSetId::finansije)[0]["valuta"], "eur");
     EXPECT_DOUBLE_EQ(balance(), 1250000.5 - 60000);
-    EXPECT_TRUE(tab_->status_label()->text().contains("EUR")) << tab_->status_label()->text().toStdString();
+    // The edit window says why, inside itself.
+    EXPECT_EQ(editor_.refusals, std::vector<std::string>{"valuta_razlicita_od_racuna"});
 }
 
 TEST_F(FinansijeTabTest, CollectedIncomeEditedThenDeletedLeavesTheAccountWhereItWas) {
