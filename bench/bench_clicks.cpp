@@ -23,11 +23,6 @@ using vlx::Json;
 using vlx::core::DataSetId;
 using namespace vlx::bench;
 
-// A floor writing `writes`, taken from the rows as they are stored when it runs.
-Floor rows_floor_of(const char* click, std::function<std::vector<RowWrite>()> writes) {
-    return {std::string(click) + "_floor", [writes](benchmark::State& state) { rows_floor(state, writes()); }};
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -62,22 +57,8 @@ int main(int argc, char** argv) {
                                       [](Json& r, int n) { r["potrazuje"] = 100.5 + n % 50; }},
                                      log_insert("Izmenjeno knjiženje"), log_trim()};
     }));
-    floors.push_back(rows_floor_of("delivery_note", [] {
-        return std::vector<RowWrite>{
-                {RowWrite::insert, DataSetId::otpremnice, stored(DataSetId::otpremnice)[7],
-                 [](Json& r, int n) { r["broj"] = "OTP-F" + std::to_string(n); }},
-                {RowWrite::update, DataSetId::gotovi_proizvodi, stored(DataSetId::gotovi_proizvodi)[7],
-                 [](Json& r, int n) { r["kolicina"] = 1000.0 - n; }},
-                log_insert("Nova otpremnica"), log_trim()};
-    }));
-    floors.push_back(rows_floor_of("income_record", [] {
-        return std::vector<RowWrite>{
-                {RowWrite::insert, DataSetId::finansije, stored(DataSetId::finansije)[0],
-                 [](Json& r, int n) { r["id"] = "PRI_F" + std::to_string(n); }},
-                {RowWrite::update, DataSetId::bankovni_racuni, stored(DataSetId::bankovni_racuni)[7],
-                 [](Json& r, int n) { r["stanje"] = 1.0e6 + n; }},
-                log_insert("Dodat prihod"), log_trim()};
-    }));
+    floors.push_back(rows_floor_of("delivery_note", delivery_note_writes));
+    floors.push_back(rows_floor_of("income_record", income_record_writes));
 
     return run_clicks(app, argc, argv,
                       {{"price_edit", price_edit},

@@ -55,10 +55,6 @@ bool write_large_folder() {
     return true;
 }
 
-Floor rows_floor_of(const char* click, std::function<std::vector<RowWrite>()> writes) {
-    return {std::string(click) + "_floor", [writes](benchmark::State& state) { rows_floor(state, writes()); }};
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -70,14 +66,7 @@ int main(int argc, char** argv) {
     if (!write_large_folder()) return 1;
 
     std::vector<Floor> floors;
-    floors.push_back(rows_floor_of("delivery_note", [] {
-        return std::vector<RowWrite>{
-                {RowWrite::insert, DataSetId::otpremnice, stored(DataSetId::otpremnice)[7],
-                 [](Json& r, int n) { r["broj"] = "OTP-F" + std::to_string(n); }},
-                {RowWrite::update, DataSetId::gotovi_proizvodi, stored(DataSetId::gotovi_proizvodi)[7],
-                 [](Json& r, int n) { r["kolicina"] = 1000.0 - n; }},
-                log_insert("Nova otpremnica"), log_trim()};
-    }));
+    floors.push_back(rows_floor_of("delivery_note", delivery_note_writes));
     // The record's row and its account's row (record 7 is on account 7).
     floors.push_back(rows_floor_of("finance_status", [] {
         return std::vector<RowWrite>{
@@ -86,14 +75,7 @@ int main(int argc, char** argv) {
                 {RowWrite::update, DataSetId::bankovni_racuni, stored(DataSetId::bankovni_racuni)[7],
                  [](Json& r, int n) { r["stanje"] = 1.0e6 + n; }}};
     }));
-    floors.push_back(rows_floor_of("income_record", [] {
-        return std::vector<RowWrite>{
-                {RowWrite::insert, DataSetId::finansije, stored(DataSetId::finansije)[0],
-                 [](Json& r, int n) { r["id"] = "PRI_F" + std::to_string(n); }},
-                {RowWrite::update, DataSetId::bankovni_racuni, stored(DataSetId::bankovni_racuni)[7],
-                 [](Json& r, int n) { r["stanje"] = 1.0e6 + n; }},
-                log_insert("Dodat prihod"), log_trim()};
-    }));
+    floors.push_back(rows_floor_of("income_record", income_record_writes));
     floors.push_back({"stock_receipt_floor", [](benchmark::State& state) { ready_row_floor(state, DataSetId::zalihe, price_code(28)); }});
 
     return run_clicks(app, argc, argv,

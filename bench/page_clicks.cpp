@@ -28,9 +28,11 @@ namespace {
 class PriceEditor : public masterdata::MaterialEditor {
 public:
     std::optional<masterdata::MaterialForm> edit_material(const masterdata::MaterialRow&,
-                                                          const masterdata::MaterialForm& typed) override {
+                                                          const masterdata::MaterialForm& typed,
+                                                          const masterdata::MaterialSave& save) override {
         auto form = typed;
         form.cena = std::to_string(13 + ++edits % 50) + ".25";
+        if (save(form)) return std::nullopt;  // refused: the window would stay open
         return form;
     }
     int edits = 0;

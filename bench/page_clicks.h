@@ -38,4 +38,27 @@ using Floor = std::pair<std::string, std::function<void(benchmark::State&)>>;
 int run_clicks(ui::Application& app, int argc, char** argv, std::vector<std::pair<const char*, Click>> clicks,
                std::vector<Floor> floors, const char* heading);
 
+// A floor writing `writes`, taken from the rows as they are stored when it runs.
+inline Floor rows_floor_of(const char* click, std::function<std::vector<RowWrite>()> writes) {
+    return {std::string(click) + "_floor", [writes](benchmark::State& state) { rows_floor(state, writes()); }};
+}
+
+// The rows a delivery note writes: the note, its finished goods and the log.
+inline std::vector<RowWrite> delivery_note_writes() {
+    return {{RowWrite::insert, core::DataSetId::otpremnice, stored(core::DataSetId::otpremnice)[7],
+             [](Json& r, int n) { r["broj"] = "OTP-F" + std::to_string(n); }},
+            {RowWrite::update, core::DataSetId::gotovi_proizvodi, stored(core::DataSetId::gotovi_proizvodi)[7],
+             [](Json& r, int n) { r["kolicina"] = 1000.0 - n; }},
+            log_insert("Nova otpremnica"), log_trim()};
+}
+
+// The rows an income writes: the record, its account (account 7) and the log.
+inline std::vector<RowWrite> income_record_writes() {
+    return {{RowWrite::insert, core::DataSetId::finansije, stored(core::DataSetId::finansije)[0],
+             [](Json& r, int n) { r["id"] = "PRI_F" + std::to_string(n); }},
+            {RowWrite::update, core::DataSetId::bankovni_racuni, stored(core::DataSetId::bankovni_racuni)[7],
+             [](Json& r, int n) { r["stanje"] = 1.0e6 + n; }},
+            log_insert("Dodat prihod"), log_trim()};
+}
+
 }  // namespace vlx::bench

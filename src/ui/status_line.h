@@ -8,12 +8,12 @@
 #include <optional>
 #include <vector>
 
+#include <QLabel>
 #include <QPointer>
 
 #include "core/data_sets.h"
 #include "core/result.h"
 
-class QLabel;
 class QString;
 class QWidget;
 
