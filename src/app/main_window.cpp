@@ -138,18 +138,13 @@ const PageRow PAGE_TABLE[] = {
      {}},
 };
 
-// Reads the sets the way start-up left the older layer: in database mode
-// through the store's marked reads (the layer's own connection set-up run
-// once first, which puts a local file in write-ahead logging); in file mode
-// from the layer's JSON files.
-std::unique_ptr<core::LoadedSets> make_sets(const MainWindowHooks& hooks) {
-    if (hooks.load) return std::make_unique<core::LoadedSets>(hooks.load);
-    if (core::utils_database::USE_DATABASE() && core::utils_database::is_database_migrated()) {
+// The window's owner of the sets reads through the store's marked reads;
+// in database mode the older layer's own connection set-up runs once first
+// (it puts a local file in write-ahead logging).
+std::unique_ptr<core::LoadedSets> make_sets() {
+    if (core::utils_database::USE_DATABASE() && core::utils_database::is_database_migrated())
         core::utils_database::get_database_connection();
-        return std::make_unique<core::LoadedSets>();
-    }
-    return std::make_unique<core::LoadedSets>(
-        [](DataSetId id) { return core::utils_database::load_data(core::json_file_name(id)); });
+    return std::make_unique<core::LoadedSets>();
 }
 
 }  // namespace
@@ -189,7 +184,7 @@ MainWindow::MainWindow(ui::RootWindow* root_window_in, MainWindowHooks hooks)
         qCCritical(vlx_log).noquote() << "Old inventory migration failed: " + QString::fromUtf8(e.what());
     }
     user_manager = std::make_unique<core::UserManager>();
-    sets_ = make_sets(hooks_);
+    sets_ = make_sets();
     load_all_data();
     // From here the texts and the currency follow the company record the
     // window holds, not a read of the store of their own; after a read of it

@@ -30,10 +30,9 @@ class RootWindow;
 
 namespace vlx::app {
 
-// Seams for tests: how data sets are read, and a hook run before each page
-// is constructed (a test makes one throw).
+// A seam for tests: a hook run before each page is constructed (a test
+// makes one throw).
 struct MainWindowHooks {
-    std::function<Json(core::DataSetId id)> load;  // default: the store, after the older layer's connection set-up
     std::function<void(std::string_view page_field)> before_page;
 };
 

@@ -184,34 +184,82 @@ RowPlan plan_one_row(const Json& value, const Json* held, const SqlStorage::RowM
     return plan;
 }
 
-// A one-row map changed in place: the entries given new values and those
-// appended are written again, the others keep the texts they had, copied
-// run by run from the row written before.
-RowPlan plan_one_row_in_place(const Json& value, const std::vector<std::size_t>& replaced, std::size_t appended,
-                              const SqlStorage::RowMemory::Rows* known, std::shared_ptr<OneRowText> row) {
-    const auto& now = value.get_ref<const Json::object_t&>();
-    const std::size_t n = now.size() - std::min(appended, now.size());
-    if (!known || !known->one_row || known->one_row->entries() != n || (!replaced.empty() && replaced.back() >= n))
-        return plan_one_row(value, nullptr, nullptr, std::move(row));
+// The key and value of the entry at `place` of a set changed entry by
+// entry: a held entry (its new value when it has one) or, past the held
+// ones, an appended one.
+struct EntryAt {
+    const std::string& key;
+    const Json& entry;
+};
+
+// The new value of the held entry at `place`, when the changes give one.
+Json* new_value_at(EntryChanges& changes, std::size_t place) {
+    const auto at = std::lower_bound(changes.replaced.begin(), changes.replaced.end(), place,
+                                     [](const auto& change, std::size_t p) { return change.first < p; });
+    return at != changes.replaced.end() && at->first == place ? &at->second : nullptr;
+}
+
+// The changed entry at `place` of the set after the change: a held entry
+// given a new value, or one appended after the `held_size` held entries.
+Json& changed_entry(EntryChanges& changes, std::size_t held_size, std::size_t place) {
+    if (place >= held_size) {
+        Json& added = changes.appended;
+        return added.is_object() ? member_at(added, place - held_size).second : added[place - held_size];
+    }
+    Json* value = new_value_at(changes, place);
+    if (!value) throw StorageError("no change at " + std::to_string(place));
+    return *value;
+}
+
+// The held set with the changes made, for a write of the whole set.
+Json with_changes(const Json& held, EntryChanges& changes) {
+    Json value = held;
+    for (auto& [place, entry] : changes.replaced) {
+        if (place >= value.size()) throw StorageError("no entry " + std::to_string(place) + " in the set");
+        (value.is_object() ? member_at(value, place).second : value[place]) = std::move(entry);
+    }
+    changes.replaced.clear();
+    if (!changes.appended.is_null()) {
+        if (value.is_object() && changes.appended.is_object()) {
+            for (auto& [key, entry] : changes.appended.get_ref<Json::object_t&>()) value[key] = std::move(entry);
+        } else if (value.is_array() && changes.appended.is_array()) {
+            for (auto& entry : changes.appended) value.push_back(std::move(entry));
+        } else {
+            throw StorageError("entries of another shape than the set");
+        }
+        changes.appended = Json();
+    }
+    return value;
+}
+
+// A one-row map changed entry by entry: the entries given new values and
+// those appended are written again, the others keep the texts they had,
+// copied run by run from the row written before. Nothing when the row
+// written before is not known.
+std::optional<RowPlan> plan_one_row_in_place(const Json& held, const EntryChanges& changes,
+                                             const SqlStorage::RowMemory::Rows* known,
+                                             std::shared_ptr<OneRowText>& row) {
+    const std::size_t n = held.size();
+    if (!held.is_object() || !known || !known->one_row || known->one_row->entries() != n ||
+        (!changes.replaced.empty() && changes.replaced.back().first >= n) ||
+        (!changes.appended.is_null() && !changes.appended.is_object()))
+        return std::nullopt;
     const OneRowText& before = *known->one_row;
-    const auto text_at = [&](std::size_t j) {
-        const auto& [key, entry] = *(now.begin() + static_cast<std::ptrdiff_t>(j));
-        return entry_text(key, entry);
-    };
     std::vector<std::string> made;
-    made.reserve(replaced.size() + (now.size() - n));
+    made.reserve(changes.replaced.size() + changes.appended_count());
     std::size_t length = before.row().size() + 2;
-    for (const std::size_t j : replaced) {
-        made.push_back(text_at(j));
+    for (const auto& [j, entry] : changes.replaced) {
+        made.push_back(entry_text(member_at(held, j).first, entry));
         length = length + made.back().size() - before.entry(j).size();
     }
-    for (std::size_t j = n; j < now.size(); ++j) {
-        made.push_back(text_at(j));
-        length += made.back().size() + 2;
-    }
+    if (!changes.appended.is_null())
+        for (const auto& [key, entry] : changes.appended.get_ref<const Json::object_t&>()) {
+            made.push_back(entry_text(key, entry));
+            length += made.back().size() + 2;
+        }
     row->start(length);
     std::size_t from = 0, m = 0;
-    for (const std::size_t j : replaced) {
+    for (const auto& [j, entry] : changes.replaced) {
         row->add_run(before, from, j);
         row->add(made[m++]);
         from = j + 1;
@@ -229,19 +277,19 @@ RowPlan plan_one_row_in_place(const Json& value, const std::vector<std::size_t>&
 // gives back exactly what a whole save of them would store (every row keyed
 // by itself, every amount in its stored form), so they need no rewrite.
 // Nothing when a whole write is needed.
-std::optional<RowPlan> plan_in_place(const DataSetInfo& set, Json& value,
-                                     const std::vector<std::size_t>& replaced, std::size_t appended,
+std::optional<RowPlan> plan_in_place(const DataSetInfo& set, const Json& held, EntryChanges& changes,
                                      const SqlStorage::RowMemory::Rows& known) {
     const RowIds& ids = known.ids;
-    if (appended > value.size() || value.size() - appended != ids.size()) return std::nullopt;
     const std::size_t n = ids.size();
-    if (!replaced.empty() && replaced.back() >= n) return std::nullopt;
+    if (held.size() != n) return std::nullopt;
+    if (!changes.replaced.empty() && changes.replaced.back().first >= n) return std::nullopt;
+    const std::size_t added = changes.appended_count();
     // Whether every held row that stays passes `check`, unless an earlier
     // commit looked at them already.
     const auto kept_rows_pass = [&](auto check) {
         if (known.stored_form) return true;
         for (std::size_t i = 0, r = 0; i < n; ++i) {
-            if (r < replaced.size() && replaced[r] == i) {
+            if (r < changes.replaced.size() && changes.replaced[r].first == i) {
                 ++r;
                 continue;
             }
@@ -253,59 +301,61 @@ std::optional<RowPlan> plan_in_place(const DataSetInfo& set, Json& value,
     plan.whole = false;
     plan.stored_form = true;
     plan.kept_known = ids;
-    plan.inserts.reserve(appended);
-    if (set.layout == RowLayout::keyed_map && value.is_object()) {
-        auto& map = value.get_ref<Json::object_t&>();
+    plan.inserts.reserve(added);
+    if (set.layout == RowLayout::keyed_map && held.is_object() &&
+        (changes.appended.is_null() || changes.appended.is_object())) {
         // One row may hold the whole map (an older save's form).
         if (n < 2) return std::nullopt;
         if (!kept_rows_pass([&](std::size_t i) {
-                const auto& [key, record] = *(map.begin() + static_cast<std::ptrdiff_t>(i));
+                const auto& [key, record] = member_at(held, i);
                 return held_row_keyed_by_itself(set, key, record);
             }))
             return std::nullopt;
-        const auto row_at = [&](std::size_t j) -> std::optional<Json> {
-            const auto& [key, entry] = *(map.begin() + static_cast<std::ptrdiff_t>(j));
+        const auto row_of = [&](const std::string& key, const Json& entry) -> std::optional<Json> {
             Json record = keyed_document(set, key, entry);
             if (!keyed_by_itself(set, record, key)) return std::nullopt;
             return record;
         };
-        for (const std::size_t j : replaced) {
-            auto record = row_at(j);
+        for (const auto& [j, entry] : changes.replaced) {
+            auto record = row_of(member_at(held, j).first, entry);
             if (!record) return std::nullopt;
             plan.updates.emplace_back(ids[j], checked_text(*record));
             plan.shaped.emplace_back(j, std::move(*record));
         }
-        for (std::size_t j = n; j < map.size(); ++j) {
-            auto record = row_at(j);
+        for (std::size_t k = 0; k < added; ++k) {
+            const auto& [key, entry] = member_at(changes.appended, k);
+            auto record = row_of(key, entry);
             if (!record) return std::nullopt;
             plan.inserts.add(*record);
-            plan.shaped.emplace_back(j, std::move(*record));
+            plan.shaped.emplace_back(n + k, std::move(*record));
         }
         return plan;
     }
-    if (set.layout != RowLayout::keyed_map && value.is_array()) {
-        auto& list = value.get_ref<Json::array_t&>();
+    if (set.layout != RowLayout::keyed_map && held.is_array() &&
+        (changes.appended.is_null() || changes.appended.is_array())) {
+        const auto& list = held.get_ref<const Json::array_t&>();
         if (!kept_rows_pass([&](std::size_t i) { return !needs_numeric_conversion(set, list[i]); })) return std::nullopt;
         const bool documents = set.layout == RowLayout::documents;
-        for (const std::size_t j : replaced) {
-            convert_numeric_fields_of(set, list[j]);
-            plan.updates.emplace_back(ids[j], checked_text(list[j]));
+        for (auto& [j, entry] : changes.replaced) {
+            convert_numeric_fields_of(set, entry);
+            plan.updates.emplace_back(ids[j], checked_text(entry));
             if (documents) plan.repaired.push_back(j);
         }
-        for (std::size_t j = n; j < list.size(); ++j) {
-            convert_numeric_fields_of(set, list[j]);
-            plan.inserts.add(list[j]);
-            if (documents) plan.repaired.push_back(j);
+        for (std::size_t k = 0; k < added; ++k) {
+            Json& entry = changes.appended[k];
+            convert_numeric_fields_of(set, entry);
+            plan.inserts.add(entry);
+            if (documents) plan.repaired.push_back(n + k);
         }
         return plan;
     }
     return std::nullopt;
 }
 
-// Every row of the set, the held value left as it is until the write holds
-// (its appended entries come off again when it does not).
-RowTexts rows_of_unchanged(const DataSetInfo& set, Json& value) {
-    if (!value.is_array()) return build_rows(set.table, value);  // changes only lists
+// Every row of a list set, its numeric fields in their stored form, the
+// value itself left as it is.
+RowTexts rows_converted(const DataSetInfo& set, Json& value) {
+    if (!value.is_array()) return build_rows(set.table, value);
     RowTexts rows;
     rows.reserve(value.size());
     for (const auto& element : value) {
@@ -320,6 +370,30 @@ RowTexts rows_of_unchanged(const DataSetInfo& set, Json& value) {
     return rows;
 }
 
+// A set changed entry by entry: only the changed and new rows where the
+// store knows the held rows, else the held set with the changes written
+// whole (kept in `changes.whole`).
+RowPlan plan_entries(const DataSetInfo& set, const SetWrite& write, const SqlStorage::RowMemory::Rows* known,
+                     SqlStorage::RowMemory& memory) {
+    EntryChanges& changes = *write.entries;
+    const Json& held = *write.held;
+    if (set.layout == RowLayout::one_row) {
+        auto row = memory.take_spare_row(write.id);
+        if (auto plan = plan_one_row_in_place(held, changes, known, row)) return std::move(*plan);
+        changes.whole = with_changes(held, changes);
+        if (changes.whole->is_object()) return plan_one_row(*changes.whole, nullptr, nullptr, std::move(row));
+        RowPlan plan;
+        plan.texts = build_rows(set.table, *changes.whole);
+        return plan;
+    }
+    if (known)
+        if (auto plan = plan_in_place(set, held, changes, *known)) return std::move(*plan);
+    changes.whole = with_changes(held, changes);
+    RowPlan plan;
+    plan.texts = rows_converted(set, *changes.whole);
+    return plan;
+}
+
 }  // namespace
 
 namespace store_internal {
@@ -327,20 +401,10 @@ namespace store_internal {
 // What the commit writes of one set, decided before the write lock.
 RowPlan plan_rows(const SetWrite& write, const SqlStorage::RowMemory::Rows* known, SqlStorage::RowMemory& memory) {
     const DataSetInfo& set = info(write.id);
+    const bool row_level = known && write.held && known->ids.size() == static_cast<std::size_t>(known->mark.rows);
+    if (write.entries) return plan_entries(set, write, row_level ? known : nullptr, memory);
     Json& value = *write.value;
     const bool keyed = set.layout == RowLayout::keyed_map, one_row = set.layout == RowLayout::one_row;
-    const bool row_level = known && write.held && known->ids.size() == static_cast<std::size_t>(known->mark.rows);
-    if (write.appended > 0 || !write.replaced.empty()) {
-        if (one_row && value.is_object())
-            return plan_one_row_in_place(value, write.replaced, write.appended, row_level ? known : nullptr,
-                                         memory.take_spare_row(write.id));
-        if (row_level && !one_row)
-            if (auto plan = plan_in_place(set, value, write.replaced, write.appended, *known))
-                return std::move(*plan);
-        RowPlan plan;
-        plan.texts = rows_of_unchanged(set, value);
-        return plan;
-    }
     if (one_row && value.is_object())
         return plan_one_row(value, write.held, row_level ? known : nullptr, memory.take_spare_row(write.id));
     if (row_level && keyed && value.is_object() && write.held->is_object() && write.held->size() == known->ids.size()) {
@@ -403,16 +467,28 @@ void write_planned_rows(SQLite::Database& db, std::string_view table, RowPlan& p
     if (auto& hook = commit_step_hook()) hook(table);
 }
 
-// The set's value left as a load returns it after the write: the whole
-// value shaped again, or only the places that were written.
-void leave_stored_form(DataSetId id, Json& value, RowPlan& plan) {
-    if (plan.whole) {
-        value = stored_form(id, std::move(value));
+// What the write left as a load returns it: the whole value shaped again,
+// or only the places that were written.
+void leave_stored_form(const SetWrite& write, RowPlan& plan) {
+    const std::string_view table = table_name(write.id);
+    if (!write.entries) {
+        Json& value = *write.value;
+        if (plan.whole) {
+            value = stored_form(write.id, std::move(value));
+            return;
+        }
+        for (auto& [place, record] : plan.shaped) member_at(value, place).second = std::move(record);
+        for (const std::size_t place : plan.repaired) repair_stavke_of(table, value[place]);
         return;
     }
-    for (auto& [place, record] : plan.shaped)
-        (value.get_ref<Json::object_t&>().begin() + static_cast<std::ptrdiff_t>(place))->second = std::move(record);
-    for (const std::size_t place : plan.repaired) repair_stavke_of(table_name(id), value[place]);
+    EntryChanges& changes = *write.entries;
+    if (changes.whole) {
+        *changes.whole = stored_form(write.id, std::move(*changes.whole));
+        return;
+    }
+    const std::size_t held_size = write.held->size();
+    for (auto& [place, record] : plan.shaped) changed_entry(changes, held_size, place) = std::move(record);
+    for (const std::size_t place : plan.repaired) repair_stavke_of(table, changed_entry(changes, held_size, place));
 }
 
 // The mark of a table right after the commit wrote it, with its row count

@@ -9,6 +9,7 @@
 #include <iostream>
 #include <mutex>
 #include <thread>
+#include <utility>
 
 #include <sqlite3.h>
 
@@ -90,8 +91,6 @@ LoadedSets::LoadedSets() {
     for (const auto& set : DATA_SETS) slot(set.id).value = empty_value(set.id);
 }
 
-LoadedSets::LoadedSets(Loader loader) : LoadedSets() { loader_ = std::move(loader); }
-
 LoadedSets::~LoadedSets() {
     for (auto& reader : readers_) reader.join();
 }
@@ -169,13 +168,6 @@ std::optional<std::size_t> LoadedSets::appended_since(DataSetId id, std::uint64_
 }
 
 void LoadedSets::load_in_background(const std::vector<DataSetId>& ids, Reshape reshape) {
-    if (loader_) {
-        read(ids, false);
-        for (const DataSetId id : ids)
-            if (reshape && read_ok(id))
-                if (auto shaped = reshape(id, get(id))) replace(id, std::move(*shaped));
-        return;
-    }
     struct Job {
         DataSetId id;
         std::promise<BackgroundRead> done;
@@ -306,12 +298,12 @@ std::size_t append_in_place(Json& held, Json& entries) {
 }
 
 // The entry at `place` of a list or a map (its value); null outside them.
-Json* entry_at(Json& value, std::size_t place) {
+const Json* entry_at(const Json& value, std::size_t place) {
     if (value.is_array() && place < value.size()) return &value[place];
-    if (value.is_object() && place < value.size())
-        return &member_at(value, place).second;
+    if (value.is_object() && place < value.size()) return &member_at(value, place).second;
     return nullptr;
 }
+Json* entry_at(Json& value, std::size_t place) { return const_cast<Json*>(entry_at(std::as_const(value), place)); }
 
 // New values put at their places of `value`.
 void replace_entries(Json& value, std::vector<std::pair<std::size_t, Json>>& entries) {
@@ -324,18 +316,25 @@ void replace_entries(Json& value, std::vector<std::pair<std::size_t, Json>>& ent
     }
 }
 
-// The last `count` entries of `held` taken off again.
-void take_back(Json& held, std::size_t count) {
-    if (held.is_object()) {
-        auto& map = held.get_ref<Json::object_t&>();
-        for (; count > 0 && !map.empty(); --count) map.Container::pop_back();
-    } else if (held.is_array()) {
-        auto& list = held.get_ref<Json::array_t&>();
-        list.resize(list.size() - std::min(count, list.size()));
-    }
-}
-
 }  // namespace
+
+void LoadedSets::take_entries(DataSetId id, EntryChanges changes, const SetMark& mark) {
+    Slot& s = slot(id);
+    std::vector<std::size_t> places;
+    places.reserve(changes.replaced.size());
+    for (auto& [place, entry] : changes.replaced) {
+        *entry_at(s.value, place) = std::move(entry);
+        places.push_back(place);
+    }
+    const std::size_t size_before = s.value.size();
+    if (!changes.appended.is_null()) append_in_place(s.value, changes.appended);
+    // A view drawn at an earlier version redraws only these entries.
+    if (s.changed_from.size() >= 8) s.changed_from.erase(s.changed_from.begin());
+    s.changed_from.push_back({s.version, size_before, std::move(places)});
+    s.mark = mark;
+    s.epoch = set_marks_epoch();
+    ++s.version;
+}
 
 Change& Change::append(DataSetId id, Json entries) {
     for (auto& [held, v] : sets)
@@ -472,10 +471,11 @@ std::optional<Failure> refusal_after(const CommitResult& done, int attempt, int 
 
 }  // namespace
 
-// One pass of run() over a change the operation computed: its entries put
-// into the sets they belong to, the writes planned and, after the commit,
-// the held sets taken on or given back. Neither copied nor moved: the
-// writes point into it.
+// One pass of run() over a change the operation computed: its entries
+// gathered by the set they belong to, the writes planned and, after a
+// commit that holds, the held sets given what it stored. Nothing held is
+// changed before that, so a refused or failed commit leaves the held sets
+// as they were. Neither copied nor moved: the writes point into it.
 struct LoadedSets::Attempt {
     Attempt(LoadedSets& owner, Change computed) : sets(owner), change(std::move(computed)) {}
     Attempt(const Attempt&) = delete;
@@ -484,84 +484,71 @@ struct LoadedSets::Attempt {
     // Refused when a set the change appends to or gives new entries did not
     // read; the new entries of a set the change sets whole go into that value.
     std::optional<Failure> fold_entries();
-    // Every set appended to or given new entries joins change.sets: changed
-    // in the held value itself where the entries fit (undone unless the
-    // commit holds), else in a copy. Refused, with nothing left changed,
-    // when an entry does not fit its set.
-    std::optional<Failure> change_held_sets();
+    // The entries appended to each held set and its entries given new
+    // values, as one EntryChanges where they fit the held set; else the held
+    // set copied with them joins change.sets. Refused when an entry does not
+    // fit its set.
+    std::optional<Failure> gather_entries();
     // The writes of the commit, each set with the mark it was read at, and
     // the sets only read. Refused when a set to write did not read.
     std::optional<Failure> plan_writes();
     // After a commit that holds: the written sets held as a load returns
     // them, with their new marks.
     void take_outcome(const CommitResult& done);
-    // The held sets changed in place given back their values from before.
-    void undo_in_place();
 
     LoadedSets& sets;
     Change change;
-    // Entries appended to a held set, and new values of entries it has, go
-    // into it in place, and come out again unless the commit holds.
-    struct Undo {
-        DataSetId id;
-        std::vector<std::pair<std::size_t, Json>> before;  // in the order they were replaced
-        std::size_t appended = 0;
-    };
-    std::vector<Undo> in_place;
-    // In step with change.sets: the value each writes, and what of it was
-    // appended or replaced in place.
-    std::vector<Json*> values;
-    std::vector<std::size_t> appended;
-    std::vector<std::vector<std::size_t>> replaced;
+    // Per set changed entry by entry, its changes (reserved: writes point in).
+    std::vector<std::pair<DataSetId, EntryChanges>> entries;
     std::vector<SetWrite> writes;
 };
 
 std::optional<Failure> LoadedSets::Attempt::fold_entries() {
-    for (const auto& [id, entries] : change.appends)
+    for (const auto& [id, added] : change.appends)
         if (!sets.slot(id).ok) return set_not_read(id);
-    for (const auto& [id, entries] : change.replaces)
+    for (const auto& [id, changed] : change.replaces)
         if (!sets.slot(id).ok) return set_not_read(id);
     // New values of entries of a set the change sets whole go into that value.
-    for (auto& [id, entries] : change.replaces)
-        for (auto& [changed, value] : change.sets)
-            if (changed == id) {
+    for (auto& [id, changed] : change.replaces)
+        for (auto& [set_id, value] : change.sets)
+            if (set_id == id) {
                 try {
-                    replace_entries(value, entries);
+                    replace_entries(value, changed);
                 } catch (const std::invalid_argument& e) {
                     return not_saved(e.what());
                 }
-                entries.clear();
+                changed.clear();
             }
     std::erase_if(change.replaces, [](const auto& r) { return r.second.empty(); });
     return std::nullopt;
 }
 
-void LoadedSets::Attempt::undo_in_place() {
-    for (auto& undo : in_place) {
-        Slot& s = sets.slots_[static_cast<std::size_t>(undo.id)];
-        take_back(s.value, undo.appended);
-        for (auto it = undo.before.rbegin(); it != undo.before.rend(); ++it)
-            *entry_at(s.value, it->first) = std::move(it->second);
-        // The same entries, but where they lie may have moved: a
-        // view that points into them draws again.
-        s.changed_from.clear();
-        ++s.version;
+namespace {
+
+// New values by place, ascending, the last one given for a place kept.
+std::vector<std::pair<std::size_t, Json>> by_place(std::vector<std::pair<std::size_t, Json>> changed) {
+    std::stable_sort(changed.begin(), changed.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::vector<std::pair<std::size_t, Json>> kept;
+    kept.reserve(changed.size());
+    for (auto& entry : changed) {
+        if (!kept.empty() && kept.back().first == entry.first)
+            kept.back().second = std::move(entry.second);
+        else
+            kept.push_back(std::move(entry));
     }
-    in_place.clear();
+    return kept;
 }
 
-std::optional<Failure> LoadedSets::Attempt::change_held_sets() {
-    std::vector<DataSetId> changed_in_place;
-    for (const auto& [id, entries] : change.replaces) changed_in_place.push_back(id);
-    for (const auto& [id, entries] : change.appends)
-        if (std::find(changed_in_place.begin(), changed_in_place.end(), id) == changed_in_place.end())
-            changed_in_place.push_back(id);
-    change.sets.reserve(change.sets.size() + changed_in_place.size());  // the places below stay
-    appended.assign(change.sets.size(), 0);
-    replaced.assign(change.sets.size(), {});
-    for (auto& [id, value] : change.sets) values.push_back(&value);
-    for (const DataSetId id : changed_in_place) {
-        Json& held = sets.slots_[static_cast<std::size_t>(id)].value;
+}  // namespace
+
+std::optional<Failure> LoadedSets::Attempt::gather_entries() {
+    std::vector<DataSetId> changed_ids;
+    for (const auto& [id, changed] : change.replaces) changed_ids.push_back(id);
+    for (const auto& [id, added] : change.appends)
+        if (std::find(changed_ids.begin(), changed_ids.end(), id) == changed_ids.end()) changed_ids.push_back(id);
+    entries.reserve(changed_ids.size());
+    for (const DataSetId id : changed_ids) {
+        const Json& held = sets.slots_[static_cast<std::size_t>(id)].value;
         const auto of = [id](const auto& e) { return e.first == id; };
         const auto r = std::find_if(change.replaces.begin(), change.replaces.end(), of);
         const auto a = std::find_if(change.appends.begin(), change.appends.end(), of);
@@ -572,23 +559,10 @@ std::optional<Failure> LoadedSets::Attempt::change_held_sets() {
                                         [&](const auto& e) { return entry_at(held, e.first) != nullptr; })) &&
             (!added || appends_in_place(held, *added, [&](std::string_view key) { return sets.has_key(id, key); }));
         if (fits) {
-            Undo undo{id, {}, 0};
-            std::vector<std::size_t> places;
-            if (new_values)
-                for (auto& [place, entry] : *new_values) {
-                    Json* at = entry_at(held, place);
-                    undo.before.emplace_back(place, std::move(*at));
-                    *at = std::move(entry);
-                    places.push_back(place);
-                }
-            if (added) undo.appended = append_in_place(held, *added);
-            std::sort(places.begin(), places.end());
-            places.erase(std::unique(places.begin(), places.end()), places.end());
-            appended.push_back(undo.appended);
-            replaced.push_back(std::move(places));
-            in_place.push_back(std::move(undo));
-            change.sets.emplace_back(id, Json());  // a place, so the sets stay in step with the writes
-            values.push_back(&held);
+            EntryChanges changes;
+            if (new_values) changes.replaced = by_place(std::move(*new_values));
+            if (added && !added->empty()) changes.appended = std::move(*added);
+            entries.emplace_back(id, std::move(changes));
             continue;
         }
         Json copy = held;
@@ -596,13 +570,9 @@ std::optional<Failure> LoadedSets::Attempt::change_held_sets() {
             if (new_values) replace_entries(copy, *new_values);
             if (added) add_entries(copy, std::move(*added));
         } catch (const std::invalid_argument& e) {
-            undo_in_place();
             return not_saved(e.what());
         }
         change.sets.emplace_back(id, std::move(copy));
-        values.push_back(&change.sets.back().second);
-        appended.push_back(0);
-        replaced.emplace_back();
     }
     change.appends.clear();
     change.replaces.clear();
@@ -610,77 +580,66 @@ std::optional<Failure> LoadedSets::Attempt::change_held_sets() {
 }
 
 std::optional<Failure> LoadedSets::Attempt::plan_writes() {
-    writes.reserve(change.sets.size());
+    writes.reserve(change.sets.size() + entries.size() + change.removed_rows.size() + change.reads.size());
     const std::uint64_t epoch = set_marks_epoch();
-    for (std::size_t i = 0; i < change.sets.size(); ++i) {
-        const DataSetId id = change.sets[i].first;
+    // A set never read, or read before our own restore or reset, cannot be
+    // vouched for: it counts as moved.
+    const auto vouched = [epoch](const Slot& s) { return s.held && s.ok && s.mark && s.epoch == epoch; };
+    for (auto& [id, value] : change.sets) {
         const Slot& s = sets.slot(id);
-        if (!s.ok) {
-            undo_in_place();
-            return set_not_read(id);
+        if (!s.ok) return set_not_read(id);
+        // What is held lets the store write only the rows that differ from it.
+        SetWrite write{id, &value, SetMark{}, nullptr};
+        if (vouched(s)) {
+            write.expected = s.mark;
+            write.held = &s.value;
         }
-        SetWrite write{id, values[i], std::nullopt, nullptr, appended[i]};
-        write.replaced = std::move(replaced[i]);
-        if (!sets.loader_) {
-            // A set never read, or read before our own restore or reset,
-            // cannot be vouched for: it counts as moved. What is held
-            // lets the store write only the rows that differ from it.
-            if (s.held && s.mark && s.epoch == epoch) {
-                write.expected = s.mark;
-                write.held = &s.value;
-            } else {
-                write.expected = SetMark{};
-            }
-        }
-        writes.push_back(write);
+        writes.push_back(std::move(write));
+    }
+    for (auto& [id, changes] : entries) {
+        const Slot& s = sets.slot(id);
+        SetWrite write{id, nullptr, vouched(s) ? s.mark : SetMark{}, &s.value};
+        write.entries = &changes;
+        writes.push_back(std::move(write));
     }
     // Rows taken out by id are checked against the mark they were read at.
     for (auto& [id, row_ids] : change.removed_rows) {
         const RowSlot& r = sets.row_slot(id);
-        if (!r.read || !r.held.ok) {
-            undo_in_place();
-            return set_not_read(id);
-        }
-        const bool vouched = r.current && r.epoch == epoch;
-        SetWrite write{id, nullptr, vouched ? r.held.mark : SetMark{}, nullptr};
+        if (!r.read || !r.held.ok) return set_not_read(id);
+        SetWrite write{id, nullptr, r.current && r.epoch == epoch ? r.held.mark : SetMark{}, nullptr};
         write.removed_rows = std::move(row_ids);
         writes.push_back(std::move(write));
     }
     for (const DataSetId id : change.reads) {
-        if (sets.loader_ || change.changes(id)) continue;
+        if (change.changes(id)) continue;
         const Slot& s = sets.slot(id);
-        const bool vouched = s.held && s.ok && s.mark && s.epoch == epoch;
-        writes.push_back(SetWrite{id, nullptr, vouched ? s.mark : SetMark{}, nullptr});
+        writes.push_back(SetWrite{id, nullptr, vouched(s) ? s.mark : SetMark{}, nullptr});
     }
     return std::nullopt;
 }
 
 void LoadedSets::Attempt::take_outcome(const CommitResult& done) {
     for (std::size_t i = 0; i < writes.size(); ++i) {
-        if (!writes[i].removed_rows.empty()) {
+        SetWrite& write = writes[i];
+        if (!write.removed_rows.empty()) {
             // The rows taken out go; what the commit appended to the set
             // beside them is read at the next load_changed_rows.
-            RowSlot& r = sets.row_slot(writes[i].id);
-            const auto& gone = writes[i].removed_rows;
+            RowSlot& r = sets.row_slot(write.id);
+            const auto& gone = write.removed_rows;
             std::erase_if(r.held.rows, [&](const StoredRow& row) {
                 return std::find(gone.begin(), gone.end(), row.row_id) != gone.end();
             });
             r.current = false;
             continue;
         }
-        if (!writes[i].value) continue;  // only read
-        const DataSetId id = writes[i].id;
-        Slot& s = sets.slots_[static_cast<std::size_t>(id)];
-        std::vector<Slot::Step> steps;
-        if (writes[i].only_in_place) {
-            steps = std::move(s.changed_from);
-            if (steps.size() >= 8) steps.erase(steps.begin());
-            steps.push_back({s.version, writes[i].value->size() - writes[i].appended, writes[i].replaced});
+        if (write.value) {
+            sets.hold(write.id, std::move(*write.value), true, done.marks[i]);
+        } else if (write.entries) {
+            if (write.entries->whole)
+                sets.hold(write.id, std::move(*write.entries->whole), true, done.marks[i]);
+            else
+                sets.take_entries(write.id, std::move(*write.entries), done.marks[i]);
         }
-        // The commit left the value as a load returns it.
-        sets.hold(id, std::move(*writes[i].value), true,
-                  sets.loader_ ? std::nullopt : std::optional<SetMark>(done.marks[i]));
-        s.changed_from = std::move(steps);
     }
 }
 
@@ -714,14 +673,13 @@ Status LoadedSets::run(const Operation& operation, int tries) {
         if (computed.value().empty()) return {};
         Attempt pass(*this, std::move(computed.value()));
         if (auto refused = pass.fold_entries()) return *refused;
-        if (auto refused = pass.change_held_sets()) return *refused;
+        if (auto refused = pass.gather_entries()) return *refused;
         if (auto refused = pass.plan_writes()) return *refused;
         CommitResult done = commit_sets(pass.writes, pass.change.logs);
         if (done.ok) {
             pass.take_outcome(done);
             return {};
         }
-        pass.undo_in_place();
         if (auto refused = refusal_after(done, attempt, tries)) return *refused;
         // Of the sets that moved, those held row by row for this operation
         // are read row by row, the others whole.
@@ -767,21 +725,6 @@ std::size_t LoadedSets::reload_changed(const Progress& progress) {
 
 std::size_t LoadedSets::read(const std::vector<DataSetId>& ids, bool only_changed, const Progress& progress) {
     if (ids.empty()) return 0;
-    if (loader_) {
-        report_progress(progress, 0, ids.size());
-        for (std::size_t i = 0; i < ids.size(); ++i) {
-            const DataSetId id = ids[i];
-            try {
-                Json loaded = loader_(id);
-                hold(id, loaded.is_null() ? empty_value(id) : std::move(loaded), true, std::nullopt);
-            } catch (const std::exception& e) {
-                std::cout << "[ERROR] Error loading " << json_file_name(id) << ": " << e.what() << std::endl;
-                hold(id, empty_value(id), false, std::nullopt);
-            }
-            report_progress(progress, i + 1, ids.size());
-        }
-        return ids.size();
-    }
     const std::uint64_t epoch = set_marks_epoch();
     std::vector<std::optional<SetMark>> known;
     known.reserve(ids.size());

@@ -96,14 +96,8 @@ Failure set_not_read(DataSetId id);
 
 class LoadedSets {
 public:
-    // How a set is read when not through the store's marked reads (tests,
-    // the older layer's file mode); such reads carry no mark, so every
-    // refresh reads again.
-    using Loader = std::function<Json(DataSetId id)>;
-
     // Reads through the store.
     LoadedSets();
-    explicit LoadedSets(Loader loader);
     ~LoadedSets();  // waits for reads still running in the background
     LoadedSets(const LoadedSets&) = delete;
     LoadedSets& operator=(const LoadedSets&) = delete;
@@ -179,8 +173,7 @@ public:
 
     // Reads every set of `ids` (all business sets when empty).
     void load(const std::vector<DataSetId>& ids = {});
-    // Starts reading the sets of `ids` in the background (through the store
-    // only; a loader reads them now). Whoever first asks anything of one of
+    // Starts reading the sets of `ids` in the background. Whoever first asks anything of one of
     // them waits for its read, which is then held as load() holds it; its
     // version already counts the read meanwhile, so asking for the version
     // does not wait. A refresh waits for every read still running.
@@ -246,6 +239,9 @@ private:
     void settle(DataSetId id) const;
     void settle_all() const;
     void hold(DataSetId id, Json value, bool ok, std::optional<SetMark> mark) const;
+    // The stored changes of a set changed entry by entry made in the held
+    // value itself, held at `mark`.
+    void take_entries(DataSetId id, EntryChanges changes, const SetMark& mark);
     // While run() computes an operation: the sets it looked at, and those
     // whose read it asked about.
     struct SetsUsed {
@@ -274,7 +270,6 @@ private:
     struct Attempt;
     std::size_t read(const std::vector<DataSetId>& ids, bool only_changed, const Progress& progress = {});
 
-    Loader loader_;
     // A set read in the background is held when it is first asked for, also
     // through const access: the value was decided when the read began.
     mutable std::array<Slot, DATA_SETS.size()> slots_;

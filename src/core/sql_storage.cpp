@@ -284,7 +284,7 @@ CommitResult SqlStorage::commit(std::vector<SetWrite>& writes, const std::vector
         known_rows.resize(writes.size());
         for (std::size_t i = 0; i < writes.size(); ++i) {
             auto& write = writes[i];
-            if (!write.value) {  // read only: its mark is checked, nothing written
+            if (!write.writes_rows()) {  // read only: its mark is checked, nothing written
                 if (!write.expected) throw StorageError("no value for " + std::string(table_name(write.id)));
                 plans.emplace_back();
                 plans.back().whole = false;
@@ -324,7 +324,7 @@ CommitResult SqlStorage::commit(std::vector<SetWrite>& writes, const std::vector
                 }
                 continue;
             }
-            if (!writes[i].value) continue;
+            if (!writes[i].writes_rows()) continue;
             write_planned_rows(db, table, plans[i]);
             if (plans[i].wrote) written.push_back(table);
         }
@@ -380,7 +380,7 @@ CommitResult SqlStorage::commit(std::vector<SetWrite>& writes, const std::vector
             if (plans[i].wrote) memory_->keep(writes[i].id, nullptr);
             continue;
         }
-        if (!writes[i].value) continue;
+        if (!writes[i].writes_rows()) continue;
         RowPlan& plan = plans[i];
         auto rows = std::make_shared<RowMemory::Rows>();
         rows->mark = result.marks[i];
@@ -399,8 +399,7 @@ CommitResult SqlStorage::commit(std::vector<SetWrite>& writes, const std::vector
             before.reset();
             if (room.use_count() == 1) memory_->keep_spare_row(writes[i].id, std::move(room));
         }
-        leave_stored_form(writes[i].id, *writes[i].value, plan);
-        writes[i].only_in_place = (writes[i].appended > 0 || !writes[i].replaced.empty()) && !plan.whole;
+        leave_stored_form(writes[i], plan);
     }
     result.ok = true;
     return result;

@@ -442,9 +442,9 @@ RowPlan plan_rows(const SetWrite& write, const SqlStorage::RowMemory::Rows* know
 // The plan's rows written inside the caller's write transaction, the write
 // counter raised when anything was written.
 void write_planned_rows(SQLite::Database& db, std::string_view table, RowPlan& plan);
-// The set's value left as a load returns it after the write: the whole
-// value shaped again, or only the places that were written.
-void leave_stored_form(DataSetId id, Json& value, RowPlan& plan);
+// What the write left as a load returns it (the value, or the changed
+// entries): the whole value shaped again, or only the places written.
+void leave_stored_form(const SetWrite& write, RowPlan& plan);
 // The mark of a table right after the commit wrote it, with its row count
 // known: a count of a large table costs as much as a read of its ids.
 SetMark mark_after(SQLite::Database& db, std::string_view table, std::int64_t rows);

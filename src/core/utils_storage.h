@@ -120,33 +120,45 @@ struct RowsSince {
 };
 RowsSince load_rows_after(DataSetId id, std::int64_t after_id);
 
-// One set an operation changed: its whole new value and the mark of the read
-// the value was computed from. Without a mark the set is written unchecked.
-// With `held`, the value as it was read at that mark (what a load returned
-// then), only the rows that differ from it are written: changed rows in
-// place, removed rows deleted, new rows appended; a change that reorders the
-// rows or touches most of them replaces the set whole. Either way a load
-// afterwards returns the same set. After a commit that wrote, `value` holds
-// what a load would return.
+// A set changed entry by entry, the held value left as it is: new values of
+// entries it holds, by place, and entries appended after them.
+struct EntryChanges {
+    // Places of the held entries (ascending, each once) and their new values.
+    std::vector<std::pair<std::size_t, Json>> replaced;
+    // Elements after those of a held list, or members after those of a held
+    // map (keys it does not hold); null: none.
+    Json appended;
+    // Set by a commit that wrote the set whole rather than entry by entry:
+    // the held set with the changes, as a load returns it.
+    std::optional<Json> whole;
+
+    std::size_t appended_count() const { return appended.is_null() ? 0 : appended.size(); }
+};
+
+// One set an operation changed and the mark of the read the change was
+// computed from; without a mark the set is written unchecked. The change is
+// the set's whole new value, or its entries changed (the held set, as read
+// at that mark, stays as it is). With `held`, the value as read at that mark
+// (what a load returned then), only the rows that differ from it are
+// written: changed rows in place, removed rows deleted, new rows appended; a
+// change that reorders the rows or touches most of them replaces the set
+// whole. Either way a load afterwards returns the same set. After a commit
+// that wrote, `value`, or else the changed entries (or `entries->whole`),
+// hold what a load gives for them.
 struct SetWrite {
     DataSetId id;
-    Json* value = nullptr;  // none: a set only read, its mark checked and nothing written
+    Json* value = nullptr;  // none: a set only read or changed entry by entry
     std::optional<SetMark> expected;
     const Json* held = nullptr;
-    // The last `appended` entries of `value` are new; the ones before are
-    // `held` as read at `expected` (then `held` is `value` itself). When the
-    // store knows those rows, only the new ones are inserted.
-    std::size_t appended = 0;
-    // Places of entries of `held` that `value` (then `held` itself) gives
-    // new values, in order; when the store knows the rows, only theirs are
-    // updated.
-    std::vector<std::size_t> replaced{};
+    // The set's entries changed; `held` is then the set they change. When
+    // the store knows the held rows, only the changed and new ones are written.
+    EntryChanges* entries = nullptr;
     // With no value: stored rows taken out by their row ids (rows that do
     // not read among them), the set's other rows left as they are.
     std::vector<std::int64_t> removed_rows{};
-    // Set by the commit: only the replaced and appended rows were written,
-    // and of the value only those entries were shaped as a load shapes them.
-    bool only_in_place = false;
+
+    // Neither a value nor entries: its mark is checked, nothing written.
+    bool writes_rows() const { return value || entries; }
 };
 
 // What a commit did. When a set's stored mark was not the one expected,

@@ -122,7 +122,7 @@ std::vector<QStringList> shown(const vlx::ui::RowsModel& model) {
     return rows;
 }
 
-TEST_F(JournalViewTest, APostingAddsItsOwnRowsToTheGridAndAFailedOneDrawsItAgain) {
+TEST_F(JournalViewTest, APostingAddsItsOwnRowsToTheGridAndAFailedOneMovesNothing) {
     QAbstractItemModelTester tester(view_->grid_model(), QAbstractItemModelTester::FailureReportingMode::Fatal);
     add_balanced_draft();
     view_->knjizi_dokument();
@@ -151,7 +151,8 @@ TEST_F(JournalViewTest, APostingAddsItsOwnRowsToTheGridAndAFailedOneDrawsItAgain
     store_.refuse_saves.clear();
     fill("2025-03-16", "2410", "7", "");
     view_->knjizi_dokument();
-    EXPECT_EQ(resets.count(), 1) << "the lines may lie elsewhere after the failed commit";
+    EXPECT_EQ(resets.count(), 0) << "the failed commit left the held lines as they were";
+    EXPECT_EQ(inserted.count(), 2) << "the posting after it adds its own rows";
     EXPECT_EQ(shown(*view_->grid_model()), rows_of(journal()));
     EXPECT_EQ(journal().size(), 5u);
 }

@@ -23,6 +23,7 @@
 #include "core/utils_storage.h"
 #include "i18n/jezici.h"
 #include "core/loaded_sets.h"
+#include "support/masterdata_builders.h"
 #include "accounting/accounting_tab.h"
 #include "documents/fakture_tab.h"
 #include "documents/otpremnice_tab.h"
@@ -528,18 +529,14 @@ TEST_F(MainWindowTest, ARestoreReadsTheRestoredSetsAgainInsideItsDialog) {
 
 TEST_F(MainWindowTest, OneDataSetFailingLeavesTheOthersLoaded) {
     vlx::core::save_data(Json::array({Json{{"naziv", "Kutija"}, {"cena", 10.0}}}), "cenovnik");
-    MainWindowHooks hooks;
-    hooks.load = [](vlx::core::DataSetId id) -> Json {
-        if (id == vlx::core::DataSetId::kupci) throw std::runtime_error("unreadable");
-        return vlx::core::load_set(id).data;
-    };
+    vlx::test::corrupt_set(vlx::core::DataSetId::kupci);
     start([&](MainWindow& w) {
         using vlx::core::DataSetId;
         EXPECT_EQ(w.sets().get(DataSetId::cenovnik).size(), 1u);
         EXPECT_FALSE(w.sets().read_ok(DataSetId::kupci));
         EXPECT_TRUE(w.sets().get(DataSetId::podaci_firme).is_object());
         EXPECT_TRUE(w.sets().get(DataSetId::zalihe).is_object());
-    }, hooks);
+    });
 }
 
 TEST(OldStockForm, ListBecomesMapByName) {

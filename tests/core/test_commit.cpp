@@ -333,6 +333,77 @@ TEST_F(CommitTest, RefusalsAndFailuresWriteNothing) {
     }
 }
 
+// A commit that fails after its sets were written (here the log refuses its
+// entry, in the same transaction) leaves every held set as it was: the
+// same value in the same place, at the same version, so nothing needs
+// giving back and no view redraws. Once the store takes the same change,
+// the held sets are what a load returns.
+TEST_F(CommitTest, AFailedCommitLeavesTheHeldSetsAsTheyWere) {
+    constexpr DataSetId P = DataSetId::cenovnik, J = DataSetId::accounting_knjizenja, Z = DataSetId::zalihe;
+    Json prices = Json::array(), lines = Json::object(), stock = Json::object();
+    for (int i = 0; i < 3; ++i) {
+        const std::string n = std::to_string(i);
+        prices.push_back({{"sifra_proizvoda", "00000" + n}, {"naziv", "Kutija " + n}, {"cena", 10.0 + i}});
+        lines["TX-" + n] = {{"transaction_id", "TX-" + n}, {"duguje", 1.0 + i}};
+        stock["00000" + n] = {{"kolicina", 5.0 + i}, {"serije", Json::array()}};
+    }
+    ASSERT_TRUE(save_set(P, prices));
+    ASSERT_TRUE(save_set(J, lines));
+    ASSERT_TRUE(save_set(Z, stock));
+    {
+        // Before the sets are read: a new trigger moves every set's mark.
+        SQLite::Database db(storage().path(), SQLite::OPEN_READWRITE);
+        db.exec("CREATE TRIGGER refuse_log BEFORE INSERT ON logovi BEGIN SELECT RAISE(ABORT, 'log refused'); END");
+    }
+    LoadedSets sets;
+    sets.load({P, J, Z});
+    const std::vector<DataSetId> ids = {P, J, Z};
+    std::vector<Json> before;
+    std::vector<std::uint64_t> versions;
+    std::vector<const Json*> first_entries;
+    for (const DataSetId id : ids) {
+        before.push_back(sets.get(id));
+        versions.push_back(sets.version(id));
+        first_entries.push_back(sets.get(id).is_array() ? &sets.get(id)[0] : &sets.get(id).begin().value());
+    }
+    const Operation edit = [](const LoadedSets&) -> Result<Change> {
+        Change change;
+        change.replace(P, 1, {{"sifra_proizvoda", "000001"}, {"naziv", "Kutija 1"}, {"cena", 99.0}})
+            .append(P, Json::array({{{"sifra_proizvoda", "000009"}, {"naziv", "Nova"}, {"cena", 1.0}}}))
+            .replace(J, 0, {{"transaction_id", "TX-0"}, {"duguje", 7.0}})
+            .append(J, Json{{"TX-9", {{"transaction_id", "TX-9"}, {"duguje", 2.0}}}})
+            .replace(Z, 2, {{"kolicina", 0.0}, {"serije", Json::array()}})
+            .append(Z, Json{{"000009", {{"kolicina", 1.0}, {"serije", Json::array()}}}})
+            .log({"Izmena", "sve odjednom", Json::object()});
+        return change;
+    };
+    const Status failed = sets.run(edit);
+    ASSERT_FALSE(failed);
+    EXPECT_EQ(failed.error().key, NOT_SAVED_KEY);
+    for (std::size_t i = 0; i < ids.size(); ++i) {
+        SCOPED_TRACE(table_name(ids[i]));
+        EXPECT_EQ(stored(ids[i]), before[i]) << "nothing of the commit stands";
+        EXPECT_EQ(sets.get(ids[i]), before[i]);
+        EXPECT_EQ(sets.version(ids[i]), versions[i]);
+        const Json& held = sets.get(ids[i]);
+        EXPECT_EQ(held.is_array() ? &held[0] : &held.begin().value(), first_entries[i]) << "not copied or moved";
+    }
+
+    {
+        SQLite::Database db(storage().path(), SQLite::OPEN_READWRITE);
+        db.exec("DROP TRIGGER refuse_log");
+    }
+    ASSERT_TRUE(sets.run(edit)) << "read again after the trigger went, and computed again";
+    for (const DataSetId id : ids) {
+        SCOPED_TRACE(table_name(id));
+        EXPECT_EQ(sets.get(id), stored(id));
+        EXPECT_EQ(sets.get(id).size(), 4u);
+    }
+    EXPECT_DOUBLE_EQ(sets.get(P)[1]["cena"].get<double>(), 99.0);
+    EXPECT_DOUBLE_EQ(sets.get(J)["TX-0"]["duguje"].get<double>(), 7.0);
+    EXPECT_DOUBLE_EQ(sets.get(Z)["000002"]["kolicina"].get<double>(), 0.0);
+}
+
 TEST_F(CommitTest, ASetWhoseReadFailedIsNeverWrittenOver) {
     {
         SQLite::Database db("velmora.db", SQLite::OPEN_READWRITE);
@@ -718,7 +789,7 @@ TEST_F(CommitTest, ARowLevelCommitLeavesWhatAWholeSetSaveLeaves) {
 // Entries appended go onto the held set itself, and new values of its
 // entries into it; they must come out again whenever the commit does not
 // hold, or the next computation starts from lines that were never stored.
-TEST_F(CommitTest, EntriesChangedInPlaceComeBackOutUnlessTheCommitHolds) {
+TEST_F(CommitTest, EntriesChangedInPlaceReachTheHeldSetOnlyOnceStored) {
     constexpr DataSetId J = DataSetId::accounting_knjizenja, C = DataSetId::accounting_kontni_okvir;
     Json lines = journal(), accounts = chart();
     ASSERT_TRUE(save_set(J, lines));
@@ -753,7 +824,7 @@ TEST_F(CommitTest, EntriesChangedInPlaceComeBackOutUnlessTheCommitHolds) {
     ASSERT_FALSE(nowhere);
     EXPECT_EQ(nowhere.error().key, NOT_SAVED_KEY);
     EXPECT_EQ(sets.get(J), before);
-    EXPECT_FALSE(sets.appended_since(J, version)) << "a view pointing into the lines draws them again";
+    EXPECT_EQ(sets.version(J), version) << "nothing held moved: a view drawn before stays as drawn";
 
     // The chart moves on the other workstation; the journal does not, so it
     // is not read again before the second computation.
