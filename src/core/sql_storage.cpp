@@ -263,23 +263,33 @@ std::int64_t remove_rows_by_id(SQLite::Database& db, std::string_view table, con
 
 }  // namespace
 
-CommitResult SqlStorage::commit(std::vector<SetWrite>& writes, const std::vector<LogEntry>& logs, bool synced) {
-    CommitResult result;
+namespace {
+
+// One commit's work, step by step: plan each set's rows before the write
+// lock, check the marks under it, write, then record the marks and what the
+// store now knows of each set's rows.
+struct CommitSteps {
+    std::vector<SetWrite>& writes;
+    SqlStorage::RowMemory& memory;
+    std::vector<const LogEntry*> entries;
     std::vector<RowPlan> plans;
     // What the store knew of each set's rows when the plans were made.
-    std::vector<std::shared_ptr<const RowMemory::Rows>> known_rows;
-    std::vector<const LogEntry*> entries;
-    for (const auto& entry : logs)
-        if (!entry.tip_operacije.empty()) entries.push_back(&entry);
+    std::vector<std::shared_ptr<const SqlStorage::RowMemory::Rows>> known_rows;
+    // Rows left in each set whose rows were taken out by id.
+    std::vector<std::int64_t> rows_left;
+    std::vector<std::string_view> written;
     std::optional<SetMark> log_mark;
-    // Set once the first write begins: from then on a failure may come
-    // after the commit stood, and the file is asked.
-    std::optional<CommitWitness> witness;
-    const std::uint64_t epoch = set_marks_epoch();
-    try {
-        // What to write is decided, and the texts made, before the write
-        // lock is taken: rows the store knows at the expected mark are
-        // written one by one, the rest whole.
+
+    CommitSteps(std::vector<SetWrite>& w, const std::vector<LogEntry>& logs, SqlStorage::RowMemory& m)
+        : writes(w), memory(m) {
+        for (const auto& entry : logs)
+            if (!entry.tip_operacije.empty()) entries.push_back(&entry);
+    }
+
+    // What to write is decided, and the texts made, before the write lock
+    // is taken: rows the store knows at the expected mark are written one by
+    // one, the rest whole.
+    void plan() {
         plans.reserve(writes.size());
         known_rows.resize(writes.size());
         for (std::size_t i = 0; i < writes.size(); ++i) {
@@ -290,29 +300,30 @@ CommitResult SqlStorage::commit(std::vector<SetWrite>& writes, const std::vector
                 plans.back().whole = false;
                 continue;
             }
-            if (write.expected && write.held) known_rows[i] = memory_->at(write.id, *write.expected);
-            plans.push_back(plan_rows(write, known_rows[i].get(), *memory_));
+            if (write.expected && write.held) known_rows[i] = memory.at(write.id, *write.expected);
+            plans.push_back(plan_rows(write, known_rows[i].get(), memory));
         }
-        auto lease = connection();
-        if (set_marks_epoch() != epoch) {
-            // The file under the path was found to be another one: no mark
-            // read before vouches for what it holds.
-            for (const auto& write : writes)
-                if (write.expected) result.moved.push_back(write.id);
-            if (!result.moved.empty()) return result;
-        }
-        SQLite::Database& db = *lease;
-        const UnsyncedWrite unsynced(db, !synced && writes.empty());
-        SQLite::Transaction tx(db, SQLite::TransactionBehavior::IMMEDIATE);
-        for (const auto& write : writes) {
-            if (!write.expected) continue;
-            if (rows::read_mark(db, table_name(write.id)) != *write.expected) result.moved.push_back(write.id);
-        }
-        if (!result.moved.empty()) return result;  // rolled back: nothing written
-        witness = CommitWitness{new_write_stamp(), rows::read_counter(db, COMMITS_ROW).writes};
-        std::vector<std::string_view> written;
-        // Rows left in each set whose rows were taken out by id.
-        std::vector<std::int64_t> rows_left(writes.size(), 0);
+    }
+
+    // The sets whose stored mark is not the one the change was computed from.
+    std::vector<DataSetId> moved(SQLite::Database& db) const {
+        std::vector<DataSetId> ids;
+        for (const auto& write : writes)
+            if (write.expected && rows::read_mark(db, table_name(write.id)) != *write.expected) ids.push_back(write.id);
+        return ids;
+    }
+    // Every set with a mark to check, once the file under the path was found
+    // to be another one: no mark read before vouches for what it holds.
+    std::vector<DataSetId> all_checked() const {
+        std::vector<DataSetId> ids;
+        for (const auto& write : writes)
+            if (write.expected) ids.push_back(write.id);
+        return ids;
+    }
+
+    // Every planned row and log entry, inside the caller's write transaction.
+    void write(SQLite::Database& db) {
+        rows_left.assign(writes.size(), 0);
         for (std::size_t i = 0; i < writes.size(); ++i) {
             const std::string_view table = table_name(writes[i].id);
             if (!writes[i].removed_rows.empty()) {
@@ -337,27 +348,93 @@ CommitResult SqlStorage::commit(std::vector<SetWrite>& writes, const std::vector
             written.push_back(log_table);
             log_mark = mark_after(db, log_table, static_cast<std::int64_t>(log_rows));
         }
-        ConnectionMemory* connection_memory = memory_of(db.getHandle());
-        if (connection_memory) connection_memory->wrote(written);
+    }
+
+    // Each set's mark right after the write, in the order of the writes.
+    std::vector<SetMark> marks(SQLite::Database& db) const {
+        std::vector<SetMark> after;
+        after.reserve(writes.size());
         for (std::size_t i = 0; i < writes.size(); ++i) {
             const std::string_view table = table_name(writes[i].id);
             const RowPlan& plan = plans[i];
             if (writes[i].id == DataSetId::logovi && log_mark)
-                result.marks.push_back(*log_mark);
+                after.push_back(*log_mark);
             else if (!plan.wrote)
-                result.marks.push_back(*writes[i].expected);
+                after.push_back(*writes[i].expected);
             else if (!writes[i].removed_rows.empty())
-                result.marks.push_back(mark_after(db, table, rows_left[i]));
+                after.push_back(mark_after(db, table, rows_left[i]));
             else
-                result.marks.push_back(mark_after(db, table, static_cast<std::int64_t>(plan.rows_after())));
+                after.push_back(mark_after(db, table, static_cast<std::int64_t>(plan.rows_after())));
         }
-        if (!written.empty()) keep_commit_number(db, *witness);
+        return after;
+    }
+
+    // Once the commit stands: what the store knows of each set's rows at its
+    // new mark, and what was written left as a load returns it.
+    void remember(const std::vector<SetMark>& marks) {
+        for (std::size_t i = 0; i < writes.size(); ++i) {
+            if (!writes[i].removed_rows.empty()) {
+                // The rows the store knew of the set are not its rows any more.
+                if (plans[i].wrote) memory.keep(writes[i].id, nullptr);
+                continue;
+            }
+            if (!writes[i].writes_rows()) continue;
+            RowPlan& plan = plans[i];
+            auto rows = std::make_shared<SqlStorage::RowMemory::Rows>();
+            rows->mark = marks[i];
+            rows->epoch = set_marks_epoch();
+            rows->ids = plan.ids_after();
+            rows->one_row = std::move(plan.one_row);
+            rows->stored_form = plan.stored_form;
+            if (writes[i].id == DataSetId::logovi && !entries.empty())
+                memory.keep(writes[i].id, nullptr);
+            else
+                memory.keep(writes[i].id, std::move(rows));
+            // The row written before lends its room to the next, once nothing
+            // else holds it.
+            if (auto& before = known_rows[i]; before && before->one_row) {
+                std::shared_ptr<OneRowText> room = before->one_row;
+                before.reset();
+                if (room.use_count() == 1) memory.keep_spare_row(writes[i].id, std::move(room));
+            }
+            leave_stored_form(writes[i], plan);
+        }
+    }
+};
+
+}  // namespace
+
+CommitResult SqlStorage::commit(std::vector<SetWrite>& writes, const std::vector<LogEntry>& logs, bool synced) {
+    CommitResult result;
+    CommitSteps steps(writes, logs, *memory_);
+    // Set once the first write begins: from then on a failure may come
+    // after the commit stood, and the file is asked.
+    std::optional<CommitWitness> witness;
+    const std::uint64_t epoch = set_marks_epoch();
+    try {
+        steps.plan();
+        auto lease = connection();
+        if (set_marks_epoch() != epoch) {
+            result.moved = steps.all_checked();
+            if (!result.moved.empty()) return result;
+        }
+        SQLite::Database& db = *lease;
+        const UnsyncedWrite unsynced(db, !synced && writes.empty());
+        SQLite::Transaction tx(db, SQLite::TransactionBehavior::IMMEDIATE);
+        result.moved = steps.moved(db);
+        if (!result.moved.empty()) return result;  // rolled back: nothing written
+        witness = CommitWitness{new_write_stamp(), rows::read_counter(db, COMMITS_ROW).writes};
+        steps.write(db);
+        ConnectionMemory* connection_memory = memory_of(db.getHandle());
+        if (connection_memory) connection_memory->wrote(steps.written);
+        result.marks = steps.marks(db);
+        if (!steps.written.empty()) keep_commit_number(db, *witness);
         tx.commit();
         // Only a commit that held leaves its marks for the next reads.
         if (connection_memory) {
             for (std::size_t i = 0; i < writes.size(); ++i)
-                if (plans[i].wrote) connection_memory->keep_mark(table_name(writes[i].id), result.marks[i]);
-            if (log_mark) connection_memory->keep_mark(table_name(DataSetId::logovi), *log_mark);
+                if (steps.plans[i].wrote) connection_memory->keep_mark(table_name(writes[i].id), result.marks[i]);
+            if (steps.log_mark) connection_memory->keep_mark(table_name(DataSetId::logovi), *steps.log_mark);
         }
     } catch (const std::exception& e) {
         qCCritical(lcCore).noquote().nospace() << "SqlStorage.commit: " << e.what();
@@ -374,33 +451,7 @@ CommitResult SqlStorage::commit(std::vector<SetWrite>& writes, const std::vector
         }
         qCInfo(lcCore) << "SqlStorage.commit: the file holds the commit all the same";
     }
-    for (std::size_t i = 0; i < writes.size(); ++i) {
-        if (!writes[i].removed_rows.empty()) {
-            // The rows the store knew of the set are not its rows any more.
-            if (plans[i].wrote) memory_->keep(writes[i].id, nullptr);
-            continue;
-        }
-        if (!writes[i].writes_rows()) continue;
-        RowPlan& plan = plans[i];
-        auto rows = std::make_shared<RowMemory::Rows>();
-        rows->mark = result.marks[i];
-        rows->epoch = set_marks_epoch();
-        rows->ids = plan.ids_after();
-        rows->one_row = std::move(plan.one_row);
-        rows->stored_form = plan.stored_form;
-        if (writes[i].id == DataSetId::logovi && !entries.empty())
-            memory_->keep(writes[i].id, nullptr);
-        else
-            memory_->keep(writes[i].id, std::move(rows));
-        // The row written before lends its room to the next, once nothing
-        // else holds it.
-        if (auto& before = known_rows[i]; before && before->one_row) {
-            std::shared_ptr<OneRowText> room = before->one_row;
-            before.reset();
-            if (room.use_count() == 1) memory_->keep_spare_row(writes[i].id, std::move(room));
-        }
-        leave_stored_form(writes[i], plan);
-    }
+    steps.remember(result.marks);
     result.ok = true;
     return result;
 }
