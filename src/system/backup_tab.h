@@ -118,6 +118,13 @@ private:
     void end_operation();
     backup::Context context();
     void ensure_auto_backup();
+    // The steps of create_tab, top of the page to bottom.
+    void build_title(QWidget* body, QVBoxLayout* layout);
+    void build_backup_panel(QVBoxLayout* layout);
+    void build_restore_panel(QVBoxLayout* layout);
+    void build_danger_panel(QVBoxLayout* layout);
+    void build_auto_backup_panel(QVBoxLayout* layout);
+    void build_status_panel(QVBoxLayout* layout);
     void add_button(QWidget* row, const char* key, std::function<void()> action, bool danger = false);
     enum class DeleteOutcome { declined, failed, done };
     // The deletion with its two questions, without the operation guard, so
