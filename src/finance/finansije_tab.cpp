@@ -197,7 +197,14 @@ void FinansijeTab::create_tab(vlx::ui::Notebook* notebook) {
     auto* layout = new QVBoxLayout(content);
     build_form(prihod_, content);
     build_form(rashod_, content);
+    build_buttons(content, layout);
+    build_status(content, layout);
+    build_search_row(content, layout);
+    build_table(content, layout);
+    first_fill(notebook);
+}
 
+void FinansijeTab::build_buttons(QWidget* content, QVBoxLayout* layout) {
     auto* row = new QHBoxLayout;
     const auto button = [&](const char* key, auto slot) { key_button(content, row, key, this, slot); };
     button("obrisi_finansiju", [this] { obrisi_finansiju(); });
@@ -207,11 +214,16 @@ void FinansijeTab::create_tab(vlx::ui::Notebook* notebook) {
     button("legenda", [this] { dodaj_legend_proizvoda(); });
     row->addStretch(1);
     layout->addLayout(row);
+}
+
+void FinansijeTab::build_status(QWidget* content, QVBoxLayout* layout) {
     status_label_ = new QLabel(content);
     status_label_->setObjectName("status_label");
     layout->addWidget(status_label_);
     status_line_.attach(status_label_);
+}
 
+void FinansijeTab::build_search_row(QWidget* content, QVBoxLayout* layout) {
     auto* search_row = new QHBoxLayout;
     search_row->addWidget(new QLabel(prevod("pametna_pretraga") + ":", content));
     search_ = new QLineEdit(content);
@@ -229,7 +241,9 @@ void FinansijeTab::create_tab(vlx::ui::Notebook* notebook) {
     connect(export_button, &QPushButton::clicked, this, [this] { izvezi_finansije_excel(); });
     search_row->addWidget(export_button);
     layout->addLayout(search_row);
+}
 
+void FinansijeTab::build_table(QWidget* content, QVBoxLayout* layout) {
     auto* list = new QGroupBox(prevod("trenutne_finansije"), content);
     auto* list_layout = new QVBoxLayout(list);
     model_ = new RowsModel({prevod("id"), prevod("product_code"), prevod("tip"), prevod("opis"),
@@ -258,7 +272,9 @@ void FinansijeTab::create_tab(vlx::ui::Notebook* notebook) {
     });
     list_layout->addWidget(tree_);
     layout->addWidget(list, 1);
+}
 
+void FinansijeTab::first_fill(vlx::ui::Notebook* notebook) {
     first_show_.fill(context_, notebook, page_, [this] {
         refresh_finansije();
         refresh_dropdowns();

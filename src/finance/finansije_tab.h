@@ -25,6 +25,7 @@ class QLabel;
 class QLineEdit;
 class QMenu;
 class QTableView;
+class QVBoxLayout;
 class QWidget;
 
 namespace vlx::ui {
@@ -110,6 +111,12 @@ public:
 
 private:
     void build_form(EntryForm& f, QWidget* parent);
+    // The steps of create_tab under the two entry forms, top to bottom.
+    void build_buttons(QWidget* content, QVBoxLayout* layout);
+    void build_status(QWidget* content, QVBoxLayout* layout);
+    void build_search_row(QWidget* content, QVBoxLayout* layout);
+    void build_table(QWidget* content, QVBoxLayout* layout);
+    void first_fill(vlx::ui::Notebook* notebook);
     // Fills VAT and total from base and rate; why not when it does not.
     std::optional<core::Failure> auto_vat(EntryForm& f);
     void dodaj(EntryForm& f);
