@@ -21,6 +21,8 @@
 #include "ui/status_line.h"
 
 class QComboBox;
+class QGridLayout;
+class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QMenu;
@@ -111,6 +113,8 @@ public:
 
 private:
     void build_form(EntryForm& f, QWidget* parent);
+    // The entry form's buttons, on grid row `row`.
+    void build_form_buttons(bool prihod, QGroupBox* frame, QGridLayout* grid, int row);
     // The steps of create_tab under the two entry forms, top to bottom.
     void build_buttons(QWidget* content, QVBoxLayout* layout);
     void build_status(QWidget* content, QVBoxLayout* layout);
