@@ -571,54 +571,67 @@ void BackupTab::create_multiuser_section(QWidget* parent) {
 
         QFont bold(QStringLiteral("Arial"), 10);
         bold.setBold(true);
-        QWidget* row = add_row(panel);
-        auto* mode_label = new QLabel(QStringLiteral("Current Mode:"), row);
-        mode_label->setFont(bold);
-        row->layout()->addWidget(mode_label);
-        static_cast<QHBoxLayout*>(row->layout())->addSpacing(10);
-        const bool database = get_config().is_database_mode();
-        auto* mode = new QLabel(database ? QStringLiteral("🗄️ SQLite Database") : QStringLiteral("[FILE] JSON Files"), row);
-        mode->setObjectName(QStringLiteral("current_mode"));
-        mode->setStyleSheet(database ? QStringLiteral("color: green;") : QStringLiteral("color: blue;"));
-        row->layout()->addWidget(mode);
-        if (get_config().is_share_folder_mode()) {
-            auto* shared = new QLabel(QStringLiteral("🌐 Network Shared"), row);
-            shared->setStyleSheet(QStringLiteral("color: green;"));
-            row->layout()->addWidget(shared);
-        }
-        finish_row(row);
-
-        row = add_row(panel);
-        auto* path_label = new QLabel(QStringLiteral("Database Path:"), row);
-        path_label->setFont(bold);
-        row->layout()->addWidget(path_label);
-        db_path_var_ = new QLineEdit(to_qstring(get_config().get_database_path()), row);
-        db_path_var_->setObjectName(QStringLiteral("db_path"));
-        db_path_var_->setMinimumWidth(db_path_var_->fontMetrics().horizontalAdvance('0') * 50);
-        row->layout()->addWidget(db_path_var_);
-
-        row = add_row(panel);
-        auto add = [&](const char* name, const QString& text, std::function<void()> action) {
-            auto* button = new QPushButton(text, row);
-            button->setObjectName(QString::fromLatin1(name));
-            connect(button, &QPushButton::clicked, this, [action = std::move(action)] { action(); });
-            row->layout()->addWidget(button);
-        };
-        add("setup_share_folder", QStringLiteral("[REFRESH] Setup Share Folder"), [this] { setup_share_folder(); });
-        add("show_config", QStringLiteral("[DATA] Show Config"), [this] { show_config_summary(); });
-        add("test_connection", QStringLiteral("🧪 Test Connection"), [this] { test_database_connection(); });
-        finish_row(row);
-
-        auto* hint = new QLabel(QStringLiteral("[IDEA] For multi-user setup: 1) Migrate to database 2) Setup shared "
-                                               "folder 3) Update path above"),
-                                panel);
-        hint->setFont(QFont(QStringLiteral("Arial"), 9));
-        hint->setStyleSheet(QStringLiteral("color: gray;"));
-        hint->setWordWrap(true);
-        inner->addWidget(hint);
+        build_mode_row(panel, bold);
+        build_database_path_row(panel, bold);
+        build_connection_buttons(panel);
+        build_multiuser_hint(panel, inner);
     } catch (const std::exception& e) {
         qCWarning(vlx_log) << "Error creating multi-user section:" << e.what();
     }
+}
+
+void BackupTab::build_mode_row(QGroupBox* panel, const QFont& bold) {
+    QWidget* row = add_row(panel);
+    auto* mode_label = new QLabel(QStringLiteral("Current Mode:"), row);
+    mode_label->setFont(bold);
+    row->layout()->addWidget(mode_label);
+    static_cast<QHBoxLayout*>(row->layout())->addSpacing(10);
+    const bool database = get_config().is_database_mode();
+    auto* mode = new QLabel(database ? QStringLiteral("🗄️ SQLite Database") : QStringLiteral("[FILE] JSON Files"), row);
+    mode->setObjectName(QStringLiteral("current_mode"));
+    mode->setStyleSheet(database ? QStringLiteral("color: green;") : QStringLiteral("color: blue;"));
+    row->layout()->addWidget(mode);
+    if (get_config().is_share_folder_mode()) {
+        auto* shared = new QLabel(QStringLiteral("🌐 Network Shared"), row);
+        shared->setStyleSheet(QStringLiteral("color: green;"));
+        row->layout()->addWidget(shared);
+    }
+    finish_row(row);
+}
+
+void BackupTab::build_database_path_row(QGroupBox* panel, const QFont& bold) {
+    QWidget* row = add_row(panel);
+    auto* path_label = new QLabel(QStringLiteral("Database Path:"), row);
+    path_label->setFont(bold);
+    row->layout()->addWidget(path_label);
+    db_path_var_ = new QLineEdit(to_qstring(get_config().get_database_path()), row);
+    db_path_var_->setObjectName(QStringLiteral("db_path"));
+    db_path_var_->setMinimumWidth(db_path_var_->fontMetrics().horizontalAdvance('0') * 50);
+    row->layout()->addWidget(db_path_var_);
+}
+
+void BackupTab::build_connection_buttons(QGroupBox* panel) {
+    QWidget* row = add_row(panel);
+    auto add = [&](const char* name, const QString& text, std::function<void()> action) {
+        auto* button = new QPushButton(text, row);
+        button->setObjectName(QString::fromLatin1(name));
+        connect(button, &QPushButton::clicked, this, [action = std::move(action)] { action(); });
+        row->layout()->addWidget(button);
+    };
+    add("setup_share_folder", QStringLiteral("[REFRESH] Setup Share Folder"), [this] { setup_share_folder(); });
+    add("show_config", QStringLiteral("[DATA] Show Config"), [this] { show_config_summary(); });
+    add("test_connection", QStringLiteral("🧪 Test Connection"), [this] { test_database_connection(); });
+    finish_row(row);
+}
+
+void BackupTab::build_multiuser_hint(QGroupBox* panel, QVBoxLayout* inner) {
+    auto* hint = new QLabel(QStringLiteral("[IDEA] For multi-user setup: 1) Migrate to database 2) Setup shared "
+                                           "folder 3) Update path above"),
+                            panel);
+    hint->setFont(QFont(QStringLiteral("Arial"), 9));
+    hint->setStyleSheet(QStringLiteral("color: gray;"));
+    hint->setWordWrap(true);
+    inner->addWidget(hint);
 }
 
 void BackupTab::setup_share_folder() {
