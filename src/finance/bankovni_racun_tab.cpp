@@ -63,9 +63,22 @@ void BankovniRacunTab::create_tab(vlx::ui::Notebook* notebook) {
     page_ = new QWidget;
     notebook->addTab(page_, title());
     auto* layout = new QVBoxLayout(page_);
+    build_form(layout);
+    build_table(layout);
+    refresh_bankovni_racun();
+}
 
+void BankovniRacunTab::build_form(QVBoxLayout* layout) {
     auto* frame = new QGroupBox(prevod("upravljanje_bankovnim_racunom"), page_);
     auto* grid = new QGridLayout(frame);
+    build_account_choice(frame, grid);
+    build_fields(frame, grid);
+    build_buttons(frame, grid);
+    build_status(frame, grid);
+    layout->addWidget(frame);
+}
+
+void BankovniRacunTab::build_account_choice(QGroupBox* frame, QGridLayout* grid) {
     grid->addWidget(new QLabel(label_text("broj_racuna"), frame), 0, 0);
     racun_combo_ = new QComboBox(frame);
     racun_combo_->setObjectName("racun_combo");
@@ -74,7 +87,9 @@ void BankovniRacunTab::create_tab(vlx::ui::Notebook* notebook) {
     auto* hint = new QLabel("(" + prevod("izaberite_postojeci_racun_za_operacije") + ")", frame);
     hint->setStyleSheet("color: grey; font-size: 8pt;");
     grid->addWidget(hint, 1, 1, 1, 3);
+}
 
+void BankovniRacunTab::build_fields(QGroupBox* frame, QGridLayout* grid) {
     const auto entry = [&](const char* name, int width) {
         auto* e = new QLineEdit(frame);
         e->setObjectName(name);
@@ -97,7 +112,9 @@ void BankovniRacunTab::create_tab(vlx::ui::Notebook* notebook) {
     negativno_ = new QCheckBox(prevod("dozvoli_negativno_stanje", "Dozvoli negativno stanje:"), frame);
     negativno_->setChecked(core::ALLOW_NEGATIVE_BALANCE);
     grid->addWidget(negativno_, 3, 2, 1, 2);
+}
 
+void BankovniRacunTab::build_buttons(QGroupBox* frame, QGridLayout* grid) {
     auto* buttons = new QHBoxLayout;
     const auto button = [&](const char* key, auto slot) { key_button(frame, buttons, key, this, slot); };
     button("dodaj_racun", [this] { dodaj_bankovni_racun(); });
@@ -107,12 +124,16 @@ void BankovniRacunTab::create_tab(vlx::ui::Notebook* notebook) {
     button("prikazi_transakcije", [this] { prikazi_transakcije_racuna(); });
     buttons->addStretch(1);
     grid->addLayout(buttons, 4, 0, 1, 6);
+}
+
+void BankovniRacunTab::build_status(QGroupBox* frame, QGridLayout* grid) {
     status_label_ = new QLabel(frame);
     status_label_->setObjectName("status_label");
     grid->addWidget(status_label_, 5, 0, 1, 6);
     status_line_.attach(status_label_);
-    layout->addWidget(frame);
+}
 
+void BankovniRacunTab::build_table(QVBoxLayout* layout) {
     model_ = new RowsModel({prevod("broj_racuna"), prevod("banka"), prevod("naziv"), prevod("stanje"), prevod("valuta")},
                            this);
     racuni_tree_ = new QTableView(page_);
@@ -125,8 +146,6 @@ void BankovniRacunTab::create_tab(vlx::ui::Notebook* notebook) {
     const int widths[] = {150, 120, 200, 100, 80};
     for (int c = 0; c < 5; ++c) racuni_tree_->setColumnWidth(c, widths[c]);
     layout->addWidget(racuni_tree_, 1);
-
-    refresh_bankovni_racun();
 }
 
 const Json& BankovniRacunTab::bankovni_racuni() const {

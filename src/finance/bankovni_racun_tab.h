@@ -17,10 +17,13 @@
 
 class QCheckBox;
 class QComboBox;
+class QGridLayout;
+class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QTableView;
 class QTimer;
+class QVBoxLayout;
 class QWidget;
 
 namespace vlx::ui {
@@ -70,6 +73,13 @@ public:
     RowsModel* model() const { return model_; }
 
 private:
+    // The steps of create_tab, top of the page to bottom.
+    void build_form(QVBoxLayout* layout);
+    void build_account_choice(QGroupBox* frame, QGridLayout* grid);
+    void build_fields(QGroupBox* frame, QGridLayout* grid);
+    void build_buttons(QGroupBox* frame, QGridLayout* grid);
+    void build_status(QGroupBox* frame, QGridLayout* grid);
+    void build_table(QVBoxLayout* layout);
     // The selected number and its place in the held accounts; warns or
     // refuses itself when there is none.
     std::optional<std::pair<std::string, std::size_t>> izabrani_racun(const char* warning_key);

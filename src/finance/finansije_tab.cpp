@@ -101,39 +101,44 @@ std::vector<vlx::ui::RefreshStep> FinansijeTab::refresh_steps() {
             {"refresh_dropdowns", [this] { refresh_dropdowns(); }}};
 }
 
-void FinansijeTab::build_form(EntryForm& f, QWidget* parent) {
+namespace {
+
+QLineEdit* form_entry(QGroupBox* frame, int width, const QString& text = {}) {
+    auto* e = new QLineEdit(text, frame);
+    e->setMinimumWidth(width * 6);
+    return e;
+}
+
+QComboBox* form_choice(QGroupBox* frame, bool editable, const QStringList& items = {}) {
+    auto* c = new QComboBox(frame);
+    c->setEditable(editable);
+    c->addItems(items);
+    return c;
+}
+
+// The rows of an entry form, top to bottom; each ends its row.
+void place_product_row(EntryForm& f, FieldGrid& fields, QGroupBox* frame) {
     const bool prihod = f.vrsta == Vrsta::prihod;
-    auto* frame = new QGroupBox(prevod(prihod ? "dodavanje_prihoda" : "dodavanje_rashoda"), parent);
-    frame->setObjectName(prihod ? "prihod_form" : "rashod_form");
-    auto* grid = new QGridLayout(frame);
-    FieldGrid fields(grid, frame);
-    const auto entry = [&](int width, const QString& text = {}) {
-        auto* e = new QLineEdit(text, frame);
-        e->setMinimumWidth(width * 6);
-        return e;
-    };
-    const auto choice = [&](bool editable, const QStringList& items = {}) {
-        auto* c = new QComboBox(frame);
-        c->setEditable(editable);
-        c->addItems(items);
-        return c;
-    };
-    const QString cur = " (" + currency_label() + ")";
-    f.opis = entry(30);
-    f.sifra = entry(15);
-    f.tip_proizvoda = choice(false, {"Material", "Finished goods"});
+    f.opis = form_entry(frame, 30);
+    f.sifra = form_entry(frame, 15);
+    f.tip_proizvoda = form_choice(frame, false, {"Material", "Finished goods"});
     // The two long choices are 25 characters at least: wider, the form
     // needs a sideways scroll on a common screen.
-    f.subjekt = choice(true);
+    f.subjekt = form_choice(frame, true);
     f.subjekt->setMinimumContentsLength(25);
     fields.place(prevod("opis"), f.opis);
     fields.place(prevod("sifra_proizvoda"), f.sifra);
     fields.place(prevod("tip_proizvoda"), f.tip_proizvoda);
     fields.place(prevod(prihod ? "kupac" : "dobavljac"), f.subjekt);
     fields.next_row();
-    f.datum = entry(15, today());
-    f.osnovica = entry(15);
-    f.pdv_procenat = entry(10, "20");
+}
+
+void place_amount_row(EntryForm& f, FieldGrid& fields, QGroupBox* frame) {
+    const bool prihod = f.vrsta == Vrsta::prihod;
+    const QString cur = " (" + currency_label() + ")";
+    f.datum = form_entry(frame, 15, today());
+    f.osnovica = form_entry(frame, 15);
+    f.pdv_procenat = form_entry(frame, 10, "20");
     fields.place(prevod("datum"), f.datum);
     if (prihod) {
         fields.place(prevod("osnovica") + cur, f.osnovica);
@@ -145,22 +150,31 @@ void FinansijeTab::build_form(EntryForm& f, QWidget* parent) {
     }
     fields.place(prevod("pdv_procenat"), f.pdv_procenat);
     fields.next_row();
-    f.pdv = entry(15);
-    f.ukupno = entry(15);
-    f.racun = choice(true);
+}
+
+void place_vat_row(EntryForm& f, FieldGrid& fields, QGroupBox* frame) {
+    const bool prihod = f.vrsta == Vrsta::prihod;
+    const QString cur = " (" + currency_label() + ")";
+    f.pdv = form_entry(frame, 15);
+    f.ukupno = form_entry(frame, 15);
+    f.racun = form_choice(frame, true);
     f.racun->setMinimumContentsLength(25);
     fields.place(prihod ? prevod("pdv") + cur : prevod("pdv_rsd"), f.pdv);
     fields.place(prihod ? prevod("ukupan_iznos") + cur : prevod("ukupan_iznos_rsd"), f.ukupno);
     fields.place(prevod("bankovni_racun"), f.racun);
     fields.next_row();
+}
+
+void place_payment_row(EntryForm& f, FieldGrid& fields, QGroupBox* frame) {
+    const bool prihod = f.vrsta == Vrsta::prihod;
     if (!prihod) {
-        f.kategorija = choice(true, {"Materijal", "Usluge", "Oprema", "Marketing", "Ostalo"});
+        f.kategorija = form_choice(frame, true, {"Materijal", "Usluge", "Oprema", "Marketing", "Ostalo"});
         f.kategorija->setCurrentText({});
         fields.place(prevod("kategorija"), f.kategorija);
     }
-    f.valuta = entry(15, to_qstring(company_currency()));
+    f.valuta = form_entry(frame, 15, to_qstring(company_currency()));
     fields.place(prevod("valuta_placanja"), f.valuta);
-    f.status = choice(false);
+    f.status = form_choice(frame, false);
     if (prihod) {
         f.status->addItem(prevod("collected"), to_qstring(COLLECTED));
         f.status->addItem(prevod("not_collected"), to_qstring(NOT_COLLECTED));
@@ -171,7 +185,29 @@ void FinansijeTab::build_form(EntryForm& f, QWidget* parent) {
     f.status->setCurrentIndex(1);
     fields.place(prevod("status"), f.status);
     fields.next_row();
+}
 
+}  // namespace
+
+void FinansijeTab::build_form(EntryForm& f, QWidget* parent) {
+    const bool prihod = f.vrsta == Vrsta::prihod;
+    auto* frame = new QGroupBox(prevod(prihod ? "dodavanje_prihoda" : "dodavanje_rashoda"), parent);
+    frame->setObjectName(prihod ? "prihod_form" : "rashod_form");
+    auto* grid = new QGridLayout(frame);
+    FieldGrid fields(grid, frame);
+    place_product_row(f, fields, frame);
+    place_amount_row(f, fields, frame);
+    place_vat_row(f, fields, frame);
+    place_payment_row(f, fields, frame);
+    build_form_buttons(prihod, frame, grid, fields.row());
+    parent->layout()->addWidget(frame);
+
+    EntryForm* form = &f;
+    connect(f.osnovica, &QLineEdit::textChanged, this, [this, form] { auto_vat(*form); });
+    connect(f.pdv_procenat, &QLineEdit::textChanged, this, [this, form] { auto_vat(*form); });
+}
+
+void FinansijeTab::build_form_buttons(bool prihod, QGroupBox* frame, QGridLayout* grid, int row) {
     auto* buttons = new QHBoxLayout;
     const auto button = [&](const char* key, auto slot) {
         key_button(frame, buttons, key, this, slot, QString(prihod ? "prihod_" : "rashod_") + key);
@@ -183,12 +219,7 @@ void FinansijeTab::build_form(EntryForm& f, QWidget* parent) {
     button("izmeni_dugme", [this, prihod] { prihod ? izmeni_prihod() : izmeni_rashod(); });
     if (prihod) button("obrisi_prihod", [this] { obrisi_prihod(); });
     buttons->addStretch(1);
-    grid->addLayout(buttons, fields.row(), 0, 1, 8);
-    parent->layout()->addWidget(frame);
-
-    EntryForm* form = &f;
-    connect(f.osnovica, &QLineEdit::textChanged, this, [this, form] { auto_vat(*form); });
-    connect(f.pdv_procenat, &QLineEdit::textChanged, this, [this, form] { auto_vat(*form); });
+    grid->addLayout(buttons, row, 0, 1, 8);
 }
 
 void FinansijeTab::create_tab(vlx::ui::Notebook* notebook) {
@@ -197,7 +228,14 @@ void FinansijeTab::create_tab(vlx::ui::Notebook* notebook) {
     auto* layout = new QVBoxLayout(content);
     build_form(prihod_, content);
     build_form(rashod_, content);
+    build_buttons(content, layout);
+    build_status(content, layout);
+    build_search_row(content, layout);
+    build_table(content, layout);
+    first_fill(notebook);
+}
 
+void FinansijeTab::build_buttons(QWidget* content, QVBoxLayout* layout) {
     auto* row = new QHBoxLayout;
     const auto button = [&](const char* key, auto slot) { key_button(content, row, key, this, slot); };
     button("obrisi_finansiju", [this] { obrisi_finansiju(); });
@@ -207,11 +245,16 @@ void FinansijeTab::create_tab(vlx::ui::Notebook* notebook) {
     button("legenda", [this] { dodaj_legend_proizvoda(); });
     row->addStretch(1);
     layout->addLayout(row);
+}
+
+void FinansijeTab::build_status(QWidget* content, QVBoxLayout* layout) {
     status_label_ = new QLabel(content);
     status_label_->setObjectName("status_label");
     layout->addWidget(status_label_);
     status_line_.attach(status_label_);
+}
 
+void FinansijeTab::build_search_row(QWidget* content, QVBoxLayout* layout) {
     auto* search_row = new QHBoxLayout;
     search_row->addWidget(new QLabel(prevod("pametna_pretraga") + ":", content));
     search_ = new QLineEdit(content);
@@ -229,7 +272,9 @@ void FinansijeTab::create_tab(vlx::ui::Notebook* notebook) {
     connect(export_button, &QPushButton::clicked, this, [this] { izvezi_finansije_excel(); });
     search_row->addWidget(export_button);
     layout->addLayout(search_row);
+}
 
+void FinansijeTab::build_table(QWidget* content, QVBoxLayout* layout) {
     auto* list = new QGroupBox(prevod("trenutne_finansije"), content);
     auto* list_layout = new QVBoxLayout(list);
     model_ = new RowsModel({prevod("id"), prevod("product_code"), prevod("tip"), prevod("opis"),
@@ -258,7 +303,9 @@ void FinansijeTab::create_tab(vlx::ui::Notebook* notebook) {
     });
     list_layout->addWidget(tree_);
     layout->addWidget(list, 1);
+}
 
+void FinansijeTab::first_fill(vlx::ui::Notebook* notebook) {
     first_show_.fill(context_, notebook, page_, [this] {
         refresh_finansije();
         refresh_dropdowns();

@@ -21,10 +21,13 @@
 #include "ui/status_line.h"
 
 class QComboBox;
+class QGridLayout;
+class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QMenu;
 class QTableView;
+class QVBoxLayout;
 class QWidget;
 
 namespace vlx::ui {
@@ -110,6 +113,14 @@ public:
 
 private:
     void build_form(EntryForm& f, QWidget* parent);
+    // The entry form's buttons, on grid row `row`.
+    void build_form_buttons(bool prihod, QGroupBox* frame, QGridLayout* grid, int row);
+    // The steps of create_tab under the two entry forms, top to bottom.
+    void build_buttons(QWidget* content, QVBoxLayout* layout);
+    void build_status(QWidget* content, QVBoxLayout* layout);
+    void build_search_row(QWidget* content, QVBoxLayout* layout);
+    void build_table(QWidget* content, QVBoxLayout* layout);
+    void first_fill(vlx::ui::Notebook* notebook);
     // Fills VAT and total from base and rate; why not when it does not.
     std::optional<core::Failure> auto_vat(EntryForm& f);
     void dodaj(EntryForm& f);

@@ -103,19 +103,35 @@ void CenovnikTab::create_tab(vlx::ui::Notebook* notebook) {
     auto* column = new QVBoxLayout(content);
     column->setContentsMargins(25, 15, 25, 15);
     column->setSpacing(30);
+    build_form(content, column);
+    build_table(content, column);
+    build_file_buttons(content, column);
+    first_fill(notebook);
+}
 
+void CenovnikTab::build_form(QWidget* content, QVBoxLayout* column) {
     auto* form = new QGroupBox(prevod("add_edit_materials"), content);
     auto* rows = new QVBoxLayout(form);
     rows->setContentsMargins(25, 25, 25, 25);
     rows->setSpacing(8);
     column->addWidget(form);
+    build_status(form, rows);
+    build_name_row(form, rows);
+    build_search_row(form, rows);
+    build_price_row(form, rows);
+    build_type_row(form, rows);
+    build_buttons(form, rows);
+}
 
+void CenovnikTab::build_status(QGroupBox* form, QVBoxLayout* rows) {
     status_label_ = new QLabel(form);
     status_label_->setObjectName(QStringLiteral("status_label"));
     status_label_->setStyleSheet(QStringLiteral("color: green;"));
     rows->addWidget(status_label_);
     status_line_.attach(status_label_);
+}
 
+void CenovnikTab::build_name_row(QGroupBox* form, QVBoxLayout* rows) {
     auto* row2 = new QHBoxLayout();
     row2->addWidget(new QLabel(prevod("name") + ":", form));
     naziv_entry_ = entry(form, 40);
@@ -126,7 +142,9 @@ void CenovnikTab::create_tab(vlx::ui::Notebook* notebook) {
     action_button(form, row2, prevod("generate_code"), this, [this] { generate_product_code_auto(); });
     row2->addStretch(1);
     rows->addLayout(row2);
+}
 
+void CenovnikTab::build_search_row(QGroupBox* form, QVBoxLayout* rows) {
     auto* row3 = new QHBoxLayout();
     row3->addWidget(new QLabel(prevod("search") + ":", form));
     search_entry_ = entry(form, 50);
@@ -135,7 +153,9 @@ void CenovnikTab::create_tab(vlx::ui::Notebook* notebook) {
     action_button(form, row3, prevod("clear"), this, [this] { clear_search(); });
     row3->addStretch(1);
     rows->addLayout(row3);
+}
 
+void CenovnikTab::build_price_row(QGroupBox* form, QVBoxLayout* rows) {
     auto* row4 = new QHBoxLayout();
     row4->addWidget(new QLabel(cena_valuta() + ":", form));
     cena_entry_ = entry(form, 30);
@@ -149,14 +169,18 @@ void CenovnikTab::create_tab(vlx::ui::Notebook* notebook) {
     row4->addWidget(jedinica_combo_);
     row4->addStretch(1);
     rows->addLayout(row4);
+}
 
+void CenovnikTab::build_type_row(QGroupBox* form, QVBoxLayout* rows) {
     auto* row5 = new QHBoxLayout();
     row5->addWidget(new QLabel(prevod("tip_proizvoda") + ":", form));
     tip_combo_ = choice(form, type_choices(), prevod("material"), 20);
     row5->addWidget(tip_combo_);
     row5->addStretch(1);
     rows->addLayout(row5);
+}
 
+void CenovnikTab::build_buttons(QGroupBox* form, QVBoxLayout* rows) {
     rows->addSpacing(7);
     auto* buttons = new QHBoxLayout();
     action_button(form, buttons, prevod("add_material"), this, [this] { dodaj_materijal(); })->setDefault(true);
@@ -171,7 +195,9 @@ void CenovnikTab::create_tab(vlx::ui::Notebook* notebook) {
     action_button(form, buttons, prevod("format_codes", "Format Codes"), this, [this] { formatiraj_sifre(); });
     buttons->addStretch(1);
     rows->addLayout(buttons);
+}
 
+void CenovnikTab::build_table(QWidget* content, QVBoxLayout* column) {
     model_ = new CenovnikModel(this);
     filter_ = new CenovnikFilter(this);
     filter_->setSourceModel(model_);
@@ -180,14 +206,18 @@ void CenovnikTab::create_tab(vlx::ui::Notebook* notebook) {
                              table_->horizontalHeader()->sizeHint().height());
     connect(table_, &QTableView::doubleClicked, this, [this] { izmeni_materijal(); });
     column->addWidget(table_, 1);
+}
 
+void CenovnikTab::build_file_buttons(QWidget* content, QVBoxLayout* column) {
     auto* files = new QHBoxLayout();
     action_button(content, files, prevod("load_from_excel"), this, [this] { ucitaj_cenovnik_excel(); });
     action_button(content, files, prevod("save_to_excel"), this, [this] { sacuvaj_cenovnik_excel(); });
     action_button(content, files, prevod("create_pdf"), this, [this] { kreiraj_cenovnik_pdf(); });
     files->addStretch(1);
     column->addLayout(files);
+}
 
+void CenovnikTab::first_fill(vlx::ui::Notebook* notebook) {
     first_show_.fill(context_, notebook, page_, [this] { refresh_cenovnik(); });
 }
 

@@ -26,8 +26,10 @@
 #include "ui/status_line.h"
 
 class QComboBox;
+class QGroupBox;
 class QLineEdit;
 class QTableView;
+class QVBoxLayout;
 class QWidget;
 
 namespace vlx::ui {
@@ -91,6 +93,17 @@ public:
     QComboBox* tip_combo() const { return tip_combo_; }
 
 private:
+    // The steps of create_tab, top of the page to bottom.
+    void build_form(QWidget* content, QVBoxLayout* column);
+    void build_status(QGroupBox* form, QVBoxLayout* rows);
+    void build_name_row(QGroupBox* form, QVBoxLayout* rows);
+    void build_search_row(QGroupBox* form, QVBoxLayout* rows);
+    void build_price_row(QGroupBox* form, QVBoxLayout* rows);
+    void build_type_row(QGroupBox* form, QVBoxLayout* rows);
+    void build_buttons(QGroupBox* form, QVBoxLayout* rows);
+    void build_table(QWidget* content, QVBoxLayout* column);
+    void build_file_buttons(QWidget* content, QVBoxLayout* column);
+    void first_fill(vlx::ui::Notebook* notebook);
     void run_tool(CodeTool tool);
     // The first selected row as shown; nothing without a selection.
     std::optional<MaterialRow> selected_row() const;

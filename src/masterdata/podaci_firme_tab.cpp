@@ -119,14 +119,25 @@ void PodaciFirmeTab::create_tab(vlx::ui::Notebook* notebook) {
     auto* grid = new QGridLayout(frame);
     grid->setContentsMargins(10, 10, 10, 10);
     grid->setColumnStretch(1, 1);
+    build_heading(frame, grid);
+    int row = 1;
+    build_entries(frame, grid, row);
+    build_separator(frame, grid, row);
+    build_choices(frame, grid, row);
+    build_buttons(frame, grid, row);
+    build_info(frame, grid, row);
+    fill_form(get_podaci_firme());
+}
 
+void PodaciFirmeTab::build_heading(QWidget* frame, QGridLayout* grid) {
     auto* heading = new QLabel(prevod("podaci_firme_naslov", "Podaci Firme"), frame);
     heading->setFont(QFont("Arial", 16, QFont::Bold));
     grid->addWidget(heading, 0, 0, 1, 2);
     grid->setRowMinimumHeight(0, heading->sizeHint().height() + 20);
+}
 
+void PodaciFirmeTab::build_entries(QWidget* frame, QGridLayout* grid, int& row) {
     const int entry_width = frame->fontMetrics().horizontalAdvance(QLatin1Char('0')) * kEntryChars + 12;
-    int row = 1;
     for (const auto& e : kEntries) {
         grid->addWidget(new QLabel(label_text(e.label_key, e.label_fallback), frame), row, 0);
         auto* edit = new QLineEdit(frame);
@@ -135,14 +146,18 @@ void PodaciFirmeTab::create_tab(vlx::ui::Notebook* notebook) {
         entries_.emplace_back(e.field, edit);
         ++row;
     }
+}
 
+void PodaciFirmeTab::build_separator(QWidget* frame, QGridLayout* grid, int& row) {
     auto* separator = new QFrame(frame);
     separator->setFrameShape(QFrame::HLine);
     separator->setFrameShadow(QFrame::Sunken);
     grid->addItem(new QSpacerItem(0, 20), row++, 0);
     grid->addWidget(separator, row++, 0, 1, 2);
     grid->addItem(new QSpacerItem(0, 20), row++, 0);
+}
 
+void PodaciFirmeTab::build_choices(QWidget* frame, QGridLayout* grid, int& row) {
     const int choice_width = frame->fontMetrics().horizontalAdvance(QLatin1Char('0')) * kChoiceChars + 32;
     const auto choice = [&](const char* key, const char* fallback, const QStringList& items) {
         grid->addWidget(new QLabel(label_text(key, fallback), frame), row, 0);
@@ -158,7 +173,9 @@ void PodaciFirmeTab::create_tab(vlx::ui::Notebook* notebook) {
     jezik_combo_ = choice("jezik_aplikacije", "Jezik aplikacije:", kLanguages);
     tema_combo_ = choice("tema_aplikacije", "Tema aplikacije:", vlx::ui::theme_names());
     choose(tema_combo_, configured_theme());
+}
 
+void PodaciFirmeTab::build_buttons(QWidget* frame, QGridLayout* grid, int& row) {
     auto* buttons = new QHBoxLayout();
     action_button(frame, buttons, prevod("sacuvaj_podatke", "💾 Save data"), this, [this] { sacuvaj_podatke(); });
     action_button(frame, buttons, prevod("resetuj_podrazumevano", "🔄 Reset to default"), this,
@@ -166,7 +183,9 @@ void PodaciFirmeTab::create_tab(vlx::ui::Notebook* notebook) {
     action_button(frame, buttons, prevod("primeni_temu", "Primeni temu"), this, [this] { primeni_temu(); });
     buttons->addStretch(1);
     grid->addLayout(buttons, row++, 0, 1, 2);
+}
 
+void PodaciFirmeTab::build_info(QWidget* frame, QGridLayout* grid, int& row) {
     auto* info = new QGroupBox(prevod("informacije", "Information"), frame);
     auto* info_layout = new QVBoxLayout(info);
     for (const char* key : kInfoKeys) {
@@ -175,8 +194,6 @@ void PodaciFirmeTab::create_tab(vlx::ui::Notebook* notebook) {
         info_layout->addWidget(line);
     }
     grid->addWidget(info, row++, 0, 1, 2);
-
-    fill_form(get_podaci_firme());
 }
 
 Json PodaciFirmeTab::get_podaci_firme() const { return shown_podaci_firme(*context_.sets); }

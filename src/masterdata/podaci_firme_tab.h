@@ -17,6 +17,7 @@
 #include "ui/page.h"
 
 class QComboBox;
+class QGridLayout;
 class QLineEdit;
 class QWidget;
 
@@ -63,6 +64,14 @@ public:
     QComboBox* tema_combo() const { return tema_combo_; }
 
 private:
+    // The steps of create_tab, top of the grid to bottom; `row` is the next
+    // free grid row.
+    void build_heading(QWidget* frame, QGridLayout* grid);
+    void build_entries(QWidget* frame, QGridLayout* grid, int& row);
+    void build_separator(QWidget* frame, QGridLayout* grid, int& row);
+    void build_choices(QWidget* frame, QGridLayout* grid, int& row);
+    void build_buttons(QWidget* frame, QGridLayout* grid, int& row);
+    void build_info(QWidget* frame, QGridLayout* grid, int& row);
     CompanyForm read_form() const;
     void fill_form(const Json& record);
 

@@ -69,11 +69,23 @@ void BOMTab::create_tab(vlx::ui::Notebook* notebook) {
     page_ = new QWidget();
     notebook->addTab(page_, title());
     auto* main = new QVBoxLayout(page_);
+    build_form(main);
+    build_lines_table(main);
+    build_list_table(main);
+    first_fill(notebook);
+}
 
+void BOMTab::build_form(QVBoxLayout* main) {
     auto* form = new QGroupBox(prevod("bill_of_materials"), page_);
     auto* form_layout = new QVBoxLayout(form);
     main->addWidget(form);
+    build_product_row(form, form_layout);
+    build_material_row(form, form_layout);
+    build_product_refresh_row(form, form_layout);
+    build_buttons(form, form_layout);
+}
 
+void BOMTab::build_product_row(QGroupBox* form, QVBoxLayout* form_layout) {
     auto* row1 = new QHBoxLayout();
     form_layout->addLayout(row1);
     row1->addWidget(new QLabel(prevod("product") + ":", form));
@@ -94,7 +106,9 @@ void BOMTab::create_tab(vlx::ui::Notebook* notebook) {
     qty_ = new QLineEdit(QStringLiteral("1"), form);
     qty_->setObjectName("qty");
     row1->addWidget(qty_);
+}
 
+void BOMTab::build_material_row(QGroupBox* form, QVBoxLayout* form_layout) {
     auto* row2 = new QHBoxLayout();
     form_layout->addLayout(row2);
     row2->addWidget(new QLabel(prevod("material") + ":", form));
@@ -108,12 +122,16 @@ void BOMTab::create_tab(vlx::ui::Notebook* notebook) {
     row2->addWidget(qty_per_unit_);
     row2->addWidget(keyed_button("add_material", form, this, [this] { add_material(); }));
     row2->addWidget(keyed_button("osvezi_materijale", form, this, [this] { refresh_material_list(); }));
+}
 
+void BOMTab::build_product_refresh_row(QGroupBox* form, QVBoxLayout* form_layout) {
     auto* row3 = new QHBoxLayout();
     form_layout->addLayout(row3);
     row3->addWidget(keyed_button("osvezi_proizvode", form, this, [this] { refresh_product_list(); }));
     row3->addStretch(1);
+}
 
+void BOMTab::build_buttons(QGroupBox* form, QVBoxLayout* form_layout) {
     auto* row4 = new QHBoxLayout();
     form_layout->addLayout(row4);
     row4->addWidget(keyed_button("save_bom", form, this, [this] { save_bom(); }));
@@ -126,7 +144,9 @@ void BOMTab::create_tab(vlx::ui::Notebook* notebook) {
     row4->addWidget(search_);
     connect(search_, &QLineEdit::textEdited, this, [this] { on_search_change(); });
     row4->addStretch(1);
+}
 
+void BOMTab::build_lines_table(QVBoxLayout* main) {
     auto* lines_box = new QGroupBox(prevod("materials_in_bom"), page_);
     auto* lines_layout = new QVBoxLayout(lines_box);
     lines_model_ = new BomLinesModel(prevod("qty_per_unit"), this);
@@ -139,7 +159,9 @@ void BOMTab::create_tab(vlx::ui::Notebook* notebook) {
     lines_layout->addWidget(lines_view_);
     lines_layout->addWidget(keyed_button("remove_material", lines_box, this, [this] { remove_material(); }));
     main->addWidget(lines_box);
+}
 
+void BOMTab::build_list_table(QVBoxLayout* main) {
     list_model_ = new BomListModel(this);
     list_view_ = new QTableView(page_);
     list_view_->setObjectName("list");
@@ -153,7 +175,9 @@ void BOMTab::create_tab(vlx::ui::Notebook* notebook) {
     connect(list_view_, &QTableView::doubleClicked, this, [this] { izmeni_bom(); });
 
     main->addWidget(keyed_button("delete_bom", page_, this, [this] { delete_bom(); }), 0, Qt::AlignLeft);
+}
 
+void BOMTab::first_fill(vlx::ui::Notebook* notebook) {
     // Built out of view, the page draws when it is shown, as every time.
     if (!ui::FirstShow::waits(context_, notebook, page_)) {
         refresh_material_list();

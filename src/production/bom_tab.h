@@ -17,8 +17,10 @@
 #include "ui/page.h"
 
 class QComboBox;
+class QGroupBox;
 class QLineEdit;
 class QTableView;
+class QVBoxLayout;
 class QWidget;
 
 namespace vlx::ui {
@@ -71,6 +73,15 @@ private:
     // Whether a save committed through the loaded sets was stored; a
     // refusal is shown in an error box.
     bool stored(const core::Status& status);
+    // The steps of create_tab, top of the page to bottom.
+    void build_form(QVBoxLayout* main);
+    void build_product_row(QGroupBox* form, QVBoxLayout* form_layout);
+    void build_material_row(QGroupBox* form, QVBoxLayout* form_layout);
+    void build_product_refresh_row(QGroupBox* form, QVBoxLayout* form_layout);
+    void build_buttons(QGroupBox* form, QVBoxLayout* form_layout);
+    void build_lines_table(QVBoxLayout* main);
+    void build_list_table(QVBoxLayout* main);
+    void first_fill(vlx::ui::Notebook* notebook);
     void refresh_materials_tree();
     std::optional<std::size_t> selected_index() const;
 

@@ -98,10 +98,24 @@ void GotoviProizvodiTab::create_tab(vlx::ui::Notebook* notebook) {
     page_ = new QWidget();
     notebook->addTab(page_, title());
     auto* main = new QVBoxLayout(page_);
+    build_form(main);
+    build_search(main);
+    build_buttons(main);
+    build_materials(main);
+    build_output(main);
+    build_table(main);
+    first_fill(notebook);
+}
 
+void GotoviProizvodiTab::build_form(QVBoxLayout* main) {
     auto* form = new QGroupBox(prevod("add_edit_products"), page_);
     auto* fl = new QVBoxLayout(form);
     main->addWidget(form);
+    build_product_row(form, fl);
+    build_bom_row(form, fl);
+}
+
+void GotoviProizvodiTab::build_product_row(QGroupBox* form, QVBoxLayout* fl) {
     auto* row1 = new QHBoxLayout();
     fl->addLayout(row1);
     row1->addWidget(new QLabel(prevod("product") + ":", form));
@@ -119,7 +133,9 @@ void GotoviProizvodiTab::create_tab(vlx::ui::Notebook* notebook) {
     jedinica_->setObjectName("jedinica");
     for (const char* k : kUnitKeys) jedinica_->addItem(prevod(k));
     row1->addWidget(jedinica_);
+}
 
+void GotoviProizvodiTab::build_bom_row(QGroupBox* form, QVBoxLayout* fl) {
     auto* row2 = new QHBoxLayout();
     fl->addLayout(row2);
     row2->addWidget(new QLabel(prevod("bom") + ":", form));
@@ -144,7 +160,9 @@ void GotoviProizvodiTab::create_tab(vlx::ui::Notebook* notebook) {
     status_line_.attach(status_);
     status_line_.hide_when_empty();
     status_line_.set_shown_kinds(status_line_shows);
+}
 
+void GotoviProizvodiTab::build_search(QVBoxLayout* main) {
     auto* search_row = new QHBoxLayout();
     main->addLayout(search_row);
     search_row->addWidget(new QLabel(prevod("search") + ":", page_));
@@ -152,7 +170,9 @@ void GotoviProizvodiTab::create_tab(vlx::ui::Notebook* notebook) {
     connect(search_, &QLineEdit::textChanged, this, [this] { filter_products_table(); });
     search_row->addWidget(keyed_button("clear", page_, this, [this] { clear_products_search(); }));
     search_row->addStretch(1);
+}
 
+void GotoviProizvodiTab::build_buttons(QVBoxLayout* main) {
     auto* buttons = new QHBoxLayout();
     main->addLayout(buttons);
     buttons->addWidget(keyed_button("add_product", page_, this, [this] { dodaj_gotov_proizvod(); }));
@@ -163,7 +183,9 @@ void GotoviProizvodiTab::create_tab(vlx::ui::Notebook* notebook) {
     buttons->addWidget(keyed_button("fifo_analiza", page_, this, [this] { prikazi_fifo_analizu(); }));
     buttons->addWidget(keyed_button("kalkulacija_troskova", page_, this, [this] { kalkulisi_troskove(); }));
     buttons->addStretch(1);
+}
 
+void GotoviProizvodiTab::build_materials(QVBoxLayout* main) {
     auto* mats = new QGroupBox(prevod("materials_in_items"), page_);
     auto* ml = new QVBoxLayout(mats);
     materials_model_ = new BomLinesModel(QStringLiteral("Qty"), this);
@@ -174,7 +196,9 @@ void GotoviProizvodiTab::create_tab(vlx::ui::Notebook* notebook) {
     ml->addWidget(materials_view_);
     ml->addWidget(keyed_button("osvezi_stavke", mats, this, [this] { refresh_materijali_stavke(); }), 0, Qt::AlignLeft);
     main->addWidget(mats);
+}
 
+void GotoviProizvodiTab::build_output(QVBoxLayout* main) {
     auto* out = new QGroupBox(prevod("product_output"), page_);
     auto* ol = new QHBoxLayout(out);
     ol->addWidget(new QLabel(prevod("product") + ":", out));
@@ -190,7 +214,9 @@ void GotoviProizvodiTab::create_tab(vlx::ui::Notebook* notebook) {
     ol->addWidget(izlaz_napomena_ = entry(out, "izlaz_napomena"));
     ol->addWidget(keyed_button("add_output", out, this, [this] { dodaj_izlaz_products(); }));
     main->addWidget(out);
+}
 
+void GotoviProizvodiTab::build_table(QVBoxLayout* main) {
     table_model_ = new GotoviProizvodiModel(this);
     table_ = new QTableView(page_);
     table_->setObjectName("products");
@@ -202,7 +228,9 @@ void GotoviProizvodiTab::create_tab(vlx::ui::Notebook* notebook) {
     for (int c = 0; c < GotoviProizvodiModel::broj_kolona; ++c) table_->setColumnWidth(c, widths[c]);
     connect(table_, &QTableView::doubleClicked, this, [this] { izmeni_gotov_proizvod(); });
     main->addWidget(table_, 1);
+}
 
+void GotoviProizvodiTab::first_fill(vlx::ui::Notebook* notebook) {
     // Built out of view, the page draws when it is shown, as every time.
     if (!ui::FirstShow::waits(context_, notebook, page_)) refresh_gotovi_proizvodi();
     notebook->add_page_shown_reaction(page_, [this] {

@@ -21,9 +21,11 @@
 
 class QComboBox;
 class QDialog;
+class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QTableView;
+class QVBoxLayout;
 class QWidget;
 
 namespace vlx::ui {
@@ -75,6 +77,17 @@ public:
     vlx::ui::StatusLine& status_line() { return status_line_; }
 
 private:
+    // The steps of create_tab, top of the page to bottom.
+    void build_form(QVBoxLayout* main);
+    void build_product_row(QGroupBox* form, QVBoxLayout* fl);
+    void build_bom_row(QGroupBox* form, QVBoxLayout* fl);
+    void build_search(QVBoxLayout* main);
+    void build_buttons(QVBoxLayout* main);
+    void build_materials(QVBoxLayout* main);
+    void build_output(QVBoxLayout* main);
+    void build_table(QVBoxLayout* main);
+    void first_fill(vlx::ui::Notebook* notebook);
+
     // The sets as the page shows them: after a failed read, what was read last.
     const Json& gotovi() const;
     const Json& cenovnik() const;

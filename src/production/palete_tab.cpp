@@ -104,9 +104,21 @@ void PaleteTab::create_tab(vlx::ui::Notebook* notebook) {
     notebook->addTab(page_, title());
     auto* main = new QVBoxLayout(page_);
     main->setContentsMargins(10, 10, 10, 10);
+    build_form(main);
+    build_table(main);
+    first_show_.fill(context_, notebook, page_, [this] { refresh_palete(); });
+}
 
+void PaleteTab::build_form(QVBoxLayout* main) {
     auto* group = new QGroupBox(i18n::prevod("kreiranje_i_stampanje_paletnih_etiketa"), page_);
     auto* grid = new QGridLayout(group);
+    build_fields(group);
+    place_fields(group, grid);
+    build_buttons(group, grid);
+    main->addWidget(group);
+}
+
+void PaleteTab::build_fields(QGroupBox* group) {
     broj_ = new QLineEdit(group);
     broj_->setReadOnly(true);
     subjekt_ = new QComboBox(group);
@@ -121,6 +133,10 @@ void PaleteTab::create_tab(vlx::ui::Notebook* notebook) {
     dostupnost_->setStyleSheet(QStringLiteral("color: blue;"));
     datum_ = new QLineEdit(q(today()), group);
     napomena_ = new QLineEdit(group);
+    connect(proizvod_, &QComboBox::activated, this, [this] { prikazi_zalihe_products(); });
+}
+
+void PaleteTab::place_fields(QGroupBox* group, QGridLayout* grid) {
     const auto caption = [&](const char* key) { return new QLabel(i18n::prevod(key) + ":", group); };
     grid->addWidget(caption("broj_palete"), 0, 0);
     grid->addWidget(broj_, 0, 1);
@@ -137,7 +153,9 @@ void PaleteTab::create_tab(vlx::ui::Notebook* notebook) {
     grid->addWidget(datum_, 2, 1);
     grid->addWidget(caption("napomena"), 2, 2);
     grid->addWidget(napomena_, 2, 3, 1, 3);
+}
 
+void PaleteTab::build_buttons(QGroupBox* group, QGridLayout* grid) {
     auto* dugmad = new QHBoxLayout();
     auto* dodaj = new QPushButton(i18n::prevod("dodaj_paletu"), group);
     auto* izmeni = new QPushButton(i18n::prevod("izmeni_dugme"), group);
@@ -149,19 +167,6 @@ void PaleteTab::create_tab(vlx::ui::Notebook* notebook) {
     for (auto* b : {dodaj, izmeni, stampaj, obrisi, osvezi, podaci, folder}) dugmad->addWidget(b);
     dugmad->addStretch();
     grid->addLayout(dugmad, 3, 0, 1, 7);
-    main->addWidget(group);
-
-    model_ = new PaleteModel(this);
-    lista_ = new QTableView(page_);
-    lista_->setModel(model_);
-    lista_->setSelectionBehavior(QAbstractItemView::SelectRows);
-    lista_->setSelectionMode(QAbstractItemView::SingleSelection);
-    lista_->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    lista_->verticalHeader()->hide();
-    lista_->horizontalHeader()->setDefaultSectionSize(120);
-    main->addWidget(lista_, 1);
-
-    connect(proizvod_, &QComboBox::activated, this, [this] { prikazi_zalihe_products(); });
     connect(dodaj, &QPushButton::clicked, this, [this] { dodaj_paletu(); });
     connect(izmeni, &QPushButton::clicked, this, [this] { izmeni_paletu(); });
     connect(stampaj, &QPushButton::clicked, this, [this] { stampaj_paletu_pdf(); });
@@ -176,9 +181,19 @@ void PaleteTab::create_tab(vlx::ui::Notebook* notebook) {
         refresh_dropdowns();
     });
     connect(folder, &QPushButton::clicked, this, [this] { otvori_pdf_folder(); });
-    connect(lista_, &QTableView::doubleClicked, this, [this] { izmeni_paletu(); });
+}
 
-    first_show_.fill(context_, notebook, page_, [this] { refresh_palete(); });
+void PaleteTab::build_table(QVBoxLayout* main) {
+    model_ = new PaleteModel(this);
+    lista_ = new QTableView(page_);
+    lista_->setModel(model_);
+    lista_->setSelectionBehavior(QAbstractItemView::SelectRows);
+    lista_->setSelectionMode(QAbstractItemView::SingleSelection);
+    lista_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    lista_->verticalHeader()->hide();
+    lista_->horizontalHeader()->setDefaultSectionSize(120);
+    main->addWidget(lista_, 1);
+    connect(lista_, &QTableView::doubleClicked, this, [this] { izmeni_paletu(); });
 }
 
 void PaleteTab::refresh_palete() {

@@ -27,9 +27,12 @@
 #include "ui/page.h"
 
 class QComboBox;
+class QGridLayout;
+class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QTableView;
+class QVBoxLayout;
 class QWidget;
 
 namespace vlx::ui {
@@ -96,6 +99,12 @@ public:
     PaleteModel* palete_model() const { return model_; }
 
 private:
+    // The steps of create_tab, top of the page to bottom.
+    void build_form(QVBoxLayout* main);
+    void build_fields(QGroupBox* group);
+    void place_fields(QGroupBox* group, QGridLayout* grid);
+    void build_buttons(QGroupBox* group, QGridLayout* grid);
+    void build_table(QVBoxLayout* main);
     const Json& palete() const;
     std::string selected_broj() const;
     const Json* find_pallet(const std::string& broj) const;

@@ -110,13 +110,26 @@ void WorkOrdersTab::create_tab(vlx::ui::Notebook* notebook) {
     page_ = new QWidget();
     notebook->addTab(page_, title());
     auto* main = new QVBoxLayout(page_);
+    build_form(main);
+    build_table(main);
+    first_fill(notebook);
+}
 
+void WorkOrdersTab::build_form(QVBoxLayout* main) {
     auto* form = new QGroupBox(prevod("upravljanje_radnim_nalozima"), page_);
     auto* fl = new QVBoxLayout(form);
     fl->setContentsMargins(10, 10, 10, 10);
     main->addWidget(form);
     main->setContentsMargins(10, 5, 10, 5);
+    build_order_row(form, fl);
+    build_dates_row(form, fl);
+    build_priority_row(form, fl);
+    build_notes_row(form, fl);
+    build_status(form, fl);
+    build_buttons(form, fl);
+}
 
+void WorkOrdersTab::build_order_row(QGroupBox* form, QVBoxLayout* fl) {
     auto* row1 = new QHBoxLayout();
     fl->addLayout(row1);
     row1->addWidget(label(form, "broj_naloga"));
@@ -129,7 +142,9 @@ void WorkOrdersTab::create_tab(vlx::ui::Notebook* notebook) {
     row1->addWidget(label(form, "bom", "BOM"));
     row1->addWidget(bom_ = combo(form, "bom", 25, false));
     row1->addStretch(1);
+}
 
+void WorkOrdersTab::build_dates_row(QGroupBox* form, QVBoxLayout* fl) {
     auto* row2 = new QHBoxLayout();
     fl->addLayout(row2);
     row2->addWidget(label(form, "kolicina"));
@@ -139,7 +154,9 @@ void WorkOrdersTab::create_tab(vlx::ui::Notebook* notebook) {
     row2->addWidget(label(form, "rok_zavrsetka"));
     row2->addWidget(rok_ = entry(form, "rok_zavrsetka", 15, today(7)));
     row2->addStretch(1);
+}
 
+void WorkOrdersTab::build_priority_row(QGroupBox* form, QVBoxLayout* fl) {
     auto* row3 = new QHBoxLayout();
     fl->addLayout(row3);
     row3->addWidget(label(form, "prioritet"));
@@ -150,20 +167,26 @@ void WorkOrdersTab::create_tab(vlx::ui::Notebook* notebook) {
     row3->addWidget(status_combo_ = combo(form, "status_combo", 15, false));
     for (auto st : kStatuses) status_combo_->addItem(q(std::string(st)));
     row3->addStretch(1);
+}
 
+void WorkOrdersTab::build_notes_row(QGroupBox* form, QVBoxLayout* fl) {
     auto* row4 = new QHBoxLayout();
     fl->addLayout(row4);
     row4->addWidget(label(form, "napomene"));
     row4->addWidget(napomene_ = entry(form, "napomene", 60));
     row4->addStretch(1);
+}
 
+void WorkOrdersTab::build_status(QGroupBox* form, QVBoxLayout* fl) {
     status_ = new QLabel(form);
     status_->setObjectName("status");
     status_->setWordWrap(true);
     fl->addWidget(status_);
     status_line_.attach(status_);
     status_line_.set_clear([this] { clear_message_if_no_report(); });
+}
 
+void WorkOrdersTab::build_buttons(QGroupBox* form, QVBoxLayout* fl) {
     auto* buttons = new QHBoxLayout();
     fl->addLayout(buttons);
     const auto button = [&](const char* key, std::function<void()> action) {
@@ -185,7 +208,9 @@ void WorkOrdersTab::create_tab(vlx::ui::Notebook* notebook) {
     button("osvezi", [this] { refresh_work_orders(); });
     button("izvezi_pdf", [this] { export_work_orders_pdf(); });
     buttons->addStretch(1);
+}
 
+void WorkOrdersTab::build_table(QVBoxLayout* main) {
     model_ = new WorkOrdersModel(this);
     table_ = new QTableView(page_);
     table_->setObjectName("work_orders");
@@ -203,7 +228,9 @@ void WorkOrdersTab::create_tab(vlx::ui::Notebook* notebook) {
     connect(table_, &QTableView::customContextMenuRequested, this,
             [this](const QPoint& pos) { on_right_click_work_order(table_->viewport()->mapToGlobal(pos)); });
     main->addWidget(table_, 1);
+}
 
+void WorkOrdersTab::first_fill(vlx::ui::Notebook* notebook) {
     broj_->setText(q(generate_next_wo_number()));
     first_show_.fill(context_, notebook, page_, [this] { refresh_work_orders(); });
 }

@@ -27,11 +27,13 @@
 #include "ui/status_line.h"
 
 class QComboBox;
+class QGroupBox;
 class QLineEdit;
 class QMenu;
 class QPoint;
 class QPushButton;
 class QTableView;
+class QVBoxLayout;
 class QWidget;
 
 namespace vlx::ui {
@@ -103,6 +105,16 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // The steps of create_tab, top of the page to bottom.
+    void build_form(QVBoxLayout* main);
+    void build_order_row(QGroupBox* form, QVBoxLayout* fl);
+    void build_dates_row(QGroupBox* form, QVBoxLayout* fl);
+    void build_priority_row(QGroupBox* form, QVBoxLayout* fl);
+    void build_notes_row(QGroupBox* form, QVBoxLayout* fl);
+    void build_status(QGroupBox* form, QVBoxLayout* fl);
+    void build_buttons(QGroupBox* form, QVBoxLayout* fl);
+    void build_table(QVBoxLayout* main);
+    void first_fill(vlx::ui::Notebook* notebook);
     struct SelectedRow {
         std::string wo_number, product, status;
     };

@@ -81,7 +81,13 @@ void PregledZalihaTab::create_tab(vlx::ui::Notebook* notebook) {
     auto* main = new QVBoxLayout(page_);
     main->setContentsMargins(10, 5, 10, 5);
     main->setSpacing(5);
+    build_controls(main);
+    build_tables(main, captions);
+    build_summary(main);
+    first_show_.fill(context_, notebook, page_, [this] { refresh_pregled_zaliha(); });
+}
 
+void PregledZalihaTab::build_controls(QVBoxLayout* main) {
     auto* kontrole = new QGroupBox(prevod("kontrole"), page_);
     auto* buttons = new QHBoxLayout(kontrole);
     buttons->setContentsMargins(10, 10, 10, 10);
@@ -100,7 +106,9 @@ void PregledZalihaTab::create_tab(vlx::ui::Notebook* notebook) {
     button("otvori_folder", [this] { otvori_folder(); });
     buttons->addStretch(1);
     main->addWidget(kontrole);
+}
 
+void PregledZalihaTab::build_tables(QVBoxLayout* main, const pregled::Captions& captions) {
     materials_model_ = materials_model(captions, page_);
     price_list_model_ = price_list_model(captions, page_);
     products_model_ = products_model(captions, page_);
@@ -111,7 +119,9 @@ void PregledZalihaTab::create_tab(vlx::ui::Notebook* notebook) {
     main->addWidget(materials_table_, 1);
     main->addWidget(price_list_table_, 1);
     main->addWidget(products_table_, 1);
+}
 
+void PregledZalihaTab::build_summary(QVBoxLayout* main) {
     auto* sumarni = new QGroupBox(prevod("sumarni_pregled"), page_);
     auto* sumarni_layout = new QVBoxLayout(sumarni);
     sumarni_layout->setContentsMargins(10, 10, 10, 10);
@@ -121,8 +131,6 @@ void PregledZalihaTab::create_tab(vlx::ui::Notebook* notebook) {
     summary_->setFont(font);
     sumarni_layout->addWidget(summary_);
     main->addWidget(sumarni);
-
-    first_show_.fill(context_, notebook, page_, [this] { refresh_pregled_zaliha(); });
 }
 
 void PregledZalihaTab::refresh_pregled_zaliha() {

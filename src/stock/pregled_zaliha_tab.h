@@ -17,6 +17,7 @@
 
 class QLabel;
 class QTableView;
+class QVBoxLayout;
 class QWidget;
 
 namespace vlx::ui {
@@ -61,6 +62,11 @@ public:
     const QString& last_report() const { return last_report_; }
 
 private:
+    // The steps of create_tab, top of the page to bottom.
+    void build_controls(QVBoxLayout* main);
+    void build_tables(QVBoxLayout* main, const pregled::Captions& captions);
+    void build_summary(QVBoxLayout* main);
+
     struct Report;
     // Writes the report into its folder under the time's name, showing its
     // progress, then the success or the error.

@@ -121,11 +121,24 @@ void ZaliheTab::create_tab(vlx::ui::Notebook* notebook) {
     notebook->addTab(page_, title());
     auto* main = new QVBoxLayout(page_);
     main->setContentsMargins(10, 10, 10, 10);
+    build_form(main);
+    build_table(main);
+    build_paging(main);
+    first_fill(notebook);
+}
 
+void ZaliheTab::build_form(QVBoxLayout* main) {
     auto* form = new QGroupBox(prevod("dodavanje_editovanje_zaliha"), page_);
     auto* form_layout = new QVBoxLayout(form);
     main->addWidget(form);
+    build_material_row(form, form_layout);
+    build_search_row(form, form_layout);
+    build_amount_row(form, form_layout);
+    build_buttons(form, form_layout);
+    build_status(form, form_layout);
+}
 
+void ZaliheTab::build_material_row(QGroupBox* form, QVBoxLayout* form_layout) {
     auto* row1 = new QHBoxLayout();
     form_layout->addLayout(row1);
     row1->addWidget(new QLabel(prevod("material") + ":", form));
@@ -143,7 +156,9 @@ void ZaliheTab::create_tab(vlx::ui::Notebook* notebook) {
     connect(find, &QPushButton::clicked, this, [this] { auto_fill_product_info(); });
     row1->addWidget(find);
     row1->addStretch(1);
+}
 
+void ZaliheTab::build_search_row(QGroupBox* form, QVBoxLayout* form_layout) {
     auto* search_row = new QHBoxLayout();
     form_layout->addLayout(search_row);
     search_row->addWidget(new QLabel(prevod("search") + ":", form));
@@ -155,7 +170,9 @@ void ZaliheTab::create_tab(vlx::ui::Notebook* notebook) {
     connect(clear, &QPushButton::clicked, this, [this] { clear_materials_search(); });
     search_row->addWidget(clear);
     search_row->addStretch(1);
+}
 
+void ZaliheTab::build_amount_row(QGroupBox* form, QVBoxLayout* form_layout) {
     auto* row2 = new QHBoxLayout();
     form_layout->addLayout(row2);
     row2->addWidget(new QLabel(prevod("kolicina") + ":", form));
@@ -171,7 +188,9 @@ void ZaliheTab::create_tab(vlx::ui::Notebook* notebook) {
     napomena_->setFixedWidth(chars_wide(form, 20));
     row2->addWidget(napomena_);
     row2->addStretch(1);
+}
 
+void ZaliheTab::build_buttons(QGroupBox* form, QVBoxLayout* form_layout) {
     auto* buttons = new QHBoxLayout();
     form_layout->addLayout(buttons);
     const auto button = [&](const QString& text, auto slot) {
@@ -192,12 +211,16 @@ void ZaliheTab::create_tab(vlx::ui::Notebook* notebook) {
     });
     button(prevod("fifo_izveštaj"), [this] { show_advanced_fifo_report(); });
     buttons->addStretch(1);
+}
 
+void ZaliheTab::build_status(QGroupBox* form, QVBoxLayout* form_layout) {
     status_ = new QLabel(form);
     status_->setObjectName(QStringLiteral("zalihe_status"));
     form_layout->addWidget(status_);
     status_line_.attach(status_);
+}
 
+void ZaliheTab::build_table(QVBoxLayout* main) {
     table_ = new QTableView(page_);
     model_ = new ZaliheModel(table_);
     table_->setModel(model_);
@@ -209,7 +232,9 @@ void ZaliheTab::create_tab(vlx::ui::Notebook* notebook) {
     for (int c = 0; c < ZaliheModel::ColumnCount; ++c) table_->setColumnWidth(c, kColumnWidths[static_cast<std::size_t>(c)]);
     connect(table_, &QTableView::doubleClicked, this, [this] { izmeni_transakciju(); });
     main->addWidget(table_, 1);
+}
 
+void ZaliheTab::build_paging(QVBoxLayout* main) {
     auto* paging = new QHBoxLayout();
     main->addLayout(paging);
     auto* prev = new QPushButton(QStringLiteral("<< ") + prevod("previous", "Previous"), page_);
@@ -224,7 +249,9 @@ void ZaliheTab::create_tab(vlx::ui::Notebook* notebook) {
     items_label_ = new QLabel(page_);
     paging->addWidget(items_label_);
     update_paging_labels();
+}
 
+void ZaliheTab::first_fill(vlx::ui::Notebook* notebook) {
     // Stock keyed by names is keyed by product codes before it is first drawn.
     first_show_.fill(context_, notebook, page_, [this] {
         migrate_keys();

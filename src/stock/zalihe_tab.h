@@ -25,11 +25,13 @@
 #include "ui/status_line.h"
 
 class QComboBox;
+class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
 class QTableView;
 class QTimer;
+class QVBoxLayout;
 
 namespace vlx::ui {
 class Dialogs;
@@ -123,6 +125,16 @@ private:
     // The entry key of a table row: the model's Qt::UserRole.
     std::string selected_key(int row) const;
     bool stock_readable();
+    // The steps of create_tab, top of the page to bottom.
+    void build_form(QVBoxLayout* main);
+    void build_material_row(QGroupBox* form, QVBoxLayout* form_layout);
+    void build_search_row(QGroupBox* form, QVBoxLayout* form_layout);
+    void build_amount_row(QGroupBox* form, QVBoxLayout* form_layout);
+    void build_buttons(QGroupBox* form, QVBoxLayout* form_layout);
+    void build_status(QGroupBox* form, QVBoxLayout* form_layout);
+    void build_table(QVBoxLayout* main);
+    void build_paging(QVBoxLayout* main);
+    void first_fill(vlx::ui::Notebook* notebook);
     void update_paging_labels();
     void build_fifo_report(const QString& sifra_proizvoda, const QString& materijal);
 

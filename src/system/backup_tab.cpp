@@ -156,14 +156,28 @@ void BackupTab::create_tab(vlx::ui::Notebook* notebook) {
     page->header->hide();
     auto* layout = new QVBoxLayout(page->body);
     layout->setContentsMargins(10, 0, 10, 10);
+    build_title(page->body, layout);
+    build_backup_panel(layout);
+    build_restore_panel(layout);
+    build_danger_panel(layout);
+    build_auto_backup_panel(layout);
+    build_status_panel(layout);
+    create_multiuser_section(page->body);
 
-    auto* title = new QLabel(prevod("backup_restore_sistema"), page->body);
+    refresh_backup();
+    inicijalizuj_auto_backup();
+}
+
+void BackupTab::build_title(QWidget* body, QVBoxLayout* layout) {
+    auto* title = new QLabel(prevod("backup_restore_sistema"), body);
     QFont title_font(QStringLiteral("Arial"), 16);
     title_font.setBold(true);
     title->setFont(title_font);
     title->setContentsMargins(0, 20, 0, 20);
     layout->addWidget(title);
+}
 
+void BackupTab::build_backup_panel(QVBoxLayout* layout) {
     auto* backups = add_panel(layout, prevod("backup_podataka"));
     add_label(backups, prevod("kreirajte_backup_svih_podataka"), 10);
     QWidget* row = add_row(backups);
@@ -171,24 +185,30 @@ void BackupTab::create_tab(vlx::ui::Notebook* notebook) {
     add_button(row, "backup_u_folder", [this] { backup_u_folder(); });
     add_button(row, "prikazi_backup_info", [this] { prikazi_backup_info(); });
     finish_row(row);
+}
 
+void BackupTab::build_restore_panel(QVBoxLayout* layout) {
     auto* restore = add_panel(layout, prevod("restore_podataka"));
     add_label(restore, prevod("upozorenje_restore_prepisace_podatke"), 10, true, "red");
-    row = add_row(restore);
+    QWidget* row = add_row(restore);
     add_button(row, "restore_iz_backup", [this] { restore_iz_backup(); });
     add_button(row, "restore_iz_fajla", [this] { restore_iz_fajla(); });
     finish_row(row);
+}
 
+void BackupTab::build_danger_panel(QVBoxLayout* layout) {
     auto* danger = add_panel(layout, prevod("opasne_operacije"));
     add_label(danger, prevod("ove_operacije_su_nepovratne"), 12, true, "red");
-    row = add_row(danger);
+    QWidget* row = add_row(danger);
     add_button(row, "obrisi_sve_podatke", [this] { obrisi_sve_podatke(); }, true);
     add_button(row, "resetuj_aplikaciju", [this] { resetuj_aplikaciju(); }, true);
     finish_row(row);
+}
 
+void BackupTab::build_auto_backup_panel(QVBoxLayout* layout) {
     auto* automatic = add_panel(layout, prevod("automatski_backup"));
     add_label(automatic, prevod("podesavanja_automatskog_backup"), 10);
-    row = add_row(automatic);
+    QWidget* row = add_row(automatic);
     auto_backup_var_ = new QCheckBox(prevod("omoguci_automatski_backup"), row);
     auto_backup_var_->setObjectName(QStringLiteral("omoguci_automatski_backup"));
     connect(auto_backup_var_, &QCheckBox::clicked, this, [this] { toggle_auto_backup(); });
@@ -205,7 +225,9 @@ void BackupTab::create_tab(vlx::ui::Notebook* notebook) {
     add_button(row, "pauziraj_auto_backup", [this] { pauziraj_auto_backup(); });
     add_button(row, "nastavi_auto_backup", [this] { nastavi_auto_backup(); });
     finish_row(row);
+}
 
+void BackupTab::build_status_panel(QVBoxLayout* layout) {
     auto* status = add_panel(layout, prevod("status_backup"));
     status_text_ = new QPlainTextEdit(status);
     status_text_->setObjectName(QStringLiteral("status_text"));
@@ -213,16 +235,11 @@ void BackupTab::create_tab(vlx::ui::Notebook* notebook) {
     status_text_->setWordWrapMode(QTextOption::WordWrap);
     status_text_->setMinimumHeight(status_text_->fontMetrics().lineSpacing() * 15 + 10);
     status->layout()->addWidget(status_text_);
-    row = add_row(status);
+    QWidget* row = add_row(status);
     add_button(row, "osvezi_status", [this] { refresh_backup(); });
     add_button(row, "ocisti_status", [this] { ocisti_status(); });
     finish_row(row);
     layout->setStretchFactor(status, 1);
-
-    create_multiuser_section(page->body);
-
-    refresh_backup();
-    inicijalizuj_auto_backup();
 }
 
 void BackupTab::dodaj_status(const QString& poruka) {
@@ -554,54 +571,67 @@ void BackupTab::create_multiuser_section(QWidget* parent) {
 
         QFont bold(QStringLiteral("Arial"), 10);
         bold.setBold(true);
-        QWidget* row = add_row(panel);
-        auto* mode_label = new QLabel(QStringLiteral("Current Mode:"), row);
-        mode_label->setFont(bold);
-        row->layout()->addWidget(mode_label);
-        static_cast<QHBoxLayout*>(row->layout())->addSpacing(10);
-        const bool database = get_config().is_database_mode();
-        auto* mode = new QLabel(database ? QStringLiteral("🗄️ SQLite Database") : QStringLiteral("[FILE] JSON Files"), row);
-        mode->setObjectName(QStringLiteral("current_mode"));
-        mode->setStyleSheet(database ? QStringLiteral("color: green;") : QStringLiteral("color: blue;"));
-        row->layout()->addWidget(mode);
-        if (get_config().is_share_folder_mode()) {
-            auto* shared = new QLabel(QStringLiteral("🌐 Network Shared"), row);
-            shared->setStyleSheet(QStringLiteral("color: green;"));
-            row->layout()->addWidget(shared);
-        }
-        finish_row(row);
-
-        row = add_row(panel);
-        auto* path_label = new QLabel(QStringLiteral("Database Path:"), row);
-        path_label->setFont(bold);
-        row->layout()->addWidget(path_label);
-        db_path_var_ = new QLineEdit(to_qstring(get_config().get_database_path()), row);
-        db_path_var_->setObjectName(QStringLiteral("db_path"));
-        db_path_var_->setMinimumWidth(db_path_var_->fontMetrics().horizontalAdvance('0') * 50);
-        row->layout()->addWidget(db_path_var_);
-
-        row = add_row(panel);
-        auto add = [&](const char* name, const QString& text, std::function<void()> action) {
-            auto* button = new QPushButton(text, row);
-            button->setObjectName(QString::fromLatin1(name));
-            connect(button, &QPushButton::clicked, this, [action = std::move(action)] { action(); });
-            row->layout()->addWidget(button);
-        };
-        add("setup_share_folder", QStringLiteral("[REFRESH] Setup Share Folder"), [this] { setup_share_folder(); });
-        add("show_config", QStringLiteral("[DATA] Show Config"), [this] { show_config_summary(); });
-        add("test_connection", QStringLiteral("🧪 Test Connection"), [this] { test_database_connection(); });
-        finish_row(row);
-
-        auto* hint = new QLabel(QStringLiteral("[IDEA] For multi-user setup: 1) Migrate to database 2) Setup shared "
-                                               "folder 3) Update path above"),
-                                panel);
-        hint->setFont(QFont(QStringLiteral("Arial"), 9));
-        hint->setStyleSheet(QStringLiteral("color: gray;"));
-        hint->setWordWrap(true);
-        inner->addWidget(hint);
+        build_mode_row(panel, bold);
+        build_database_path_row(panel, bold);
+        build_connection_buttons(panel);
+        build_multiuser_hint(panel, inner);
     } catch (const std::exception& e) {
         qCWarning(vlx_log) << "Error creating multi-user section:" << e.what();
     }
+}
+
+void BackupTab::build_mode_row(QGroupBox* panel, const QFont& bold) {
+    QWidget* row = add_row(panel);
+    auto* mode_label = new QLabel(QStringLiteral("Current Mode:"), row);
+    mode_label->setFont(bold);
+    row->layout()->addWidget(mode_label);
+    static_cast<QHBoxLayout*>(row->layout())->addSpacing(10);
+    const bool database = get_config().is_database_mode();
+    auto* mode = new QLabel(database ? QStringLiteral("🗄️ SQLite Database") : QStringLiteral("[FILE] JSON Files"), row);
+    mode->setObjectName(QStringLiteral("current_mode"));
+    mode->setStyleSheet(database ? QStringLiteral("color: green;") : QStringLiteral("color: blue;"));
+    row->layout()->addWidget(mode);
+    if (get_config().is_share_folder_mode()) {
+        auto* shared = new QLabel(QStringLiteral("🌐 Network Shared"), row);
+        shared->setStyleSheet(QStringLiteral("color: green;"));
+        row->layout()->addWidget(shared);
+    }
+    finish_row(row);
+}
+
+void BackupTab::build_database_path_row(QGroupBox* panel, const QFont& bold) {
+    QWidget* row = add_row(panel);
+    auto* path_label = new QLabel(QStringLiteral("Database Path:"), row);
+    path_label->setFont(bold);
+    row->layout()->addWidget(path_label);
+    db_path_var_ = new QLineEdit(to_qstring(get_config().get_database_path()), row);
+    db_path_var_->setObjectName(QStringLiteral("db_path"));
+    db_path_var_->setMinimumWidth(db_path_var_->fontMetrics().horizontalAdvance('0') * 50);
+    row->layout()->addWidget(db_path_var_);
+}
+
+void BackupTab::build_connection_buttons(QGroupBox* panel) {
+    QWidget* row = add_row(panel);
+    auto add = [&](const char* name, const QString& text, std::function<void()> action) {
+        auto* button = new QPushButton(text, row);
+        button->setObjectName(QString::fromLatin1(name));
+        connect(button, &QPushButton::clicked, this, [action = std::move(action)] { action(); });
+        row->layout()->addWidget(button);
+    };
+    add("setup_share_folder", QStringLiteral("[REFRESH] Setup Share Folder"), [this] { setup_share_folder(); });
+    add("show_config", QStringLiteral("[DATA] Show Config"), [this] { show_config_summary(); });
+    add("test_connection", QStringLiteral("🧪 Test Connection"), [this] { test_database_connection(); });
+    finish_row(row);
+}
+
+void BackupTab::build_multiuser_hint(QGroupBox* panel, QVBoxLayout* inner) {
+    auto* hint = new QLabel(QStringLiteral("[IDEA] For multi-user setup: 1) Migrate to database 2) Setup shared "
+                                           "folder 3) Update path above"),
+                            panel);
+    hint->setFont(QFont(QStringLiteral("Arial"), 9));
+    hint->setStyleSheet(QStringLiteral("color: gray;"));
+    hint->setWordWrap(true);
+    inner->addWidget(hint);
 }
 
 void BackupTab::setup_share_folder() {

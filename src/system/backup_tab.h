@@ -18,6 +18,8 @@
 
 class QCheckBox;
 class QDialog;
+class QFont;
+class QGroupBox;
 class QLineEdit;
 class QPlainTextEdit;
 class QVBoxLayout;
@@ -118,6 +120,18 @@ private:
     void end_operation();
     backup::Context context();
     void ensure_auto_backup();
+    // The steps of create_tab, top of the page to bottom.
+    void build_title(QWidget* body, QVBoxLayout* layout);
+    void build_backup_panel(QVBoxLayout* layout);
+    void build_restore_panel(QVBoxLayout* layout);
+    void build_danger_panel(QVBoxLayout* layout);
+    void build_auto_backup_panel(QVBoxLayout* layout);
+    void build_status_panel(QVBoxLayout* layout);
+    // The steps of the multi-user section.
+    void build_mode_row(QGroupBox* panel, const QFont& bold);
+    void build_database_path_row(QGroupBox* panel, const QFont& bold);
+    void build_connection_buttons(QGroupBox* panel);
+    void build_multiuser_hint(QGroupBox* panel, QVBoxLayout* inner);
     void add_button(QWidget* row, const char* key, std::function<void()> action, bool danger = false);
     enum class DeleteOutcome { declined, failed, done };
     // The deletion with its two questions, without the operation guard, so

@@ -203,20 +203,33 @@ void LogoviTab::create_tab(vlx::ui::Notebook* notebook) {
     notebook->addTab(page_, title());
     auto* main = new QVBoxLayout(page_);
     main->setContentsMargins(10, 10, 10, 10);
+    build_controls(main);
+    build_table(main);
+    first_fill(notebook);
+}
 
+void LogoviTab::build_controls(QVBoxLayout* main) {
     auto* kontrole = new QGroupBox(prevod("kontrole"), page_);
     auto* kontrole_layout = new QVBoxLayout(kontrole);
     kontrole_layout->setContentsMargins(10, 10, 10, 10);
     main->addWidget(kontrole);
     main->addSpacing(10);
+    build_unread_note(main);
+    build_filter_row(kontrole, kontrole_layout);
+    build_action_row(kontrole, kontrole_layout);
+    build_statistics_line(kontrole, kontrole_layout);
+}
 
+void LogoviTab::build_unread_note(QVBoxLayout* main) {
     neprocitano_label_ = new QLabel(page_);
     neprocitano_label_->setObjectName(QStringLiteral("neprocitano"));
     neprocitano_label_->setStyleSheet(QStringLiteral("color: red;"));
     neprocitano_label_->setWordWrap(true);
     neprocitano_label_->hide();
     main->addWidget(neprocitano_label_);
+}
 
+void LogoviTab::build_filter_row(QGroupBox* kontrole, QVBoxLayout* kontrole_layout) {
     auto* row1 = new QHBoxLayout();
     kontrole_layout->addLayout(row1);
     row1->addWidget(new QLabel(prevod("tip_operacije") + ":", kontrole));
@@ -245,7 +258,9 @@ void LogoviTab::create_tab(vlx::ui::Notebook* notebook) {
     connect(osvezi, &QPushButton::clicked, this, [this] { refresh_logovi(); });
     row1->addWidget(osvezi);
     row1->addStretch(1);
+}
 
+void LogoviTab::build_action_row(QGroupBox* kontrole, QVBoxLayout* kontrole_layout) {
     auto* row2 = new QHBoxLayout();
     kontrole_layout->addLayout(row2);
     auto* export_btn = new QPushButton(prevod("export_excel"), kontrole);
@@ -262,7 +277,9 @@ void LogoviTab::create_tab(vlx::ui::Notebook* notebook) {
     napomena->setStyleSheet(QStringLiteral("color: blue;"));
     row2->addWidget(napomena);
     row2->addStretch(1);
+}
 
+void LogoviTab::build_statistics_line(QGroupBox* kontrole, QVBoxLayout* kontrole_layout) {
     // The statistics on a line of their own, the whole width of the page: a
     // long list of types neither squeezes the buttons nor runs under the
     // note, and goes on to a next line rather than being cut.
@@ -272,7 +289,9 @@ void LogoviTab::create_tab(vlx::ui::Notebook* notebook) {
     statistika_label_->setWordWrap(true);
     statistika_label_->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     kontrole_layout->addWidget(statistika_label_);
+}
 
+void LogoviTab::build_table(QVBoxLayout* main) {
     logovi_tree_ = new QTableView(page_);
     model_ = new LogoviModel(logovi_tree_);
     logovi_tree_->setModel(model_);
@@ -285,7 +304,9 @@ void LogoviTab::create_tab(vlx::ui::Notebook* notebook) {
         logovi_tree_->setColumnWidth(static_cast<int>(c), kColumnWidths[c]);
     logovi_tree_->setMinimumHeight(logovi_tree_->verticalHeader()->defaultSectionSize() * kTableRows);
     main->addWidget(logovi_tree_, 1);
+}
 
+void LogoviTab::first_fill(vlx::ui::Notebook* notebook) {
     // Built out of view, the log is read and drawn when the page is first
     // shown; the opening is recorded now all the same.
     first_show_.fill(context_, notebook, page_, [this] {

@@ -24,10 +24,12 @@
 #include "ui/page.h"
 
 class QComboBox;
+class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
 class QTableView;
+class QVBoxLayout;
 class QWidget;
 
 namespace vlx::ui {
@@ -142,6 +144,14 @@ private:
     QString datum_od_text() const;
     QString datum_do_text() const;
 
+    // The steps of create_tab, top of the page to bottom.
+    void build_controls(QVBoxLayout* main);
+    void build_unread_note(QVBoxLayout* main);
+    void build_filter_row(QGroupBox* kontrole, QVBoxLayout* kontrole_layout);
+    void build_action_row(QGroupBox* kontrole, QVBoxLayout* kontrole_layout);
+    void build_statistics_line(QGroupBox* kontrole, QVBoxLayout* kontrole_layout);
+    void build_table(QVBoxLayout* main);
+    void first_fill(vlx::ui::Notebook* notebook);
     // Older entry shapes stored in the current one, in one operation.
     bool normalizuj_sacuvano();
 

@@ -96,6 +96,16 @@ QWidget* ChartView::build_form_tab() {
     auto* page = new QWidget(inner_);
     auto* layout = new QVBoxLayout(page);
     layout->addWidget(new QLabel(prevod("dodavanje") + QStringLiteral(" ") + prevod("konto"), page));
+    build_account_fields(page, layout);
+    build_account_buttons(page, layout);
+    layout->addStretch();
+
+    refresh_class_dropdown();
+    if (klasa_->count() == 0) fill_combo(podklasa_, all_subclass_names(tab_.data().subclasses_data));
+    return page;
+}
+
+void ChartView::build_account_fields(QWidget* page, QVBoxLayout* layout) {
     auto* form = new QFormLayout();
     broj_ = new QLineEdit(page);
     naziv_ = new QLineEdit(page);
@@ -120,7 +130,9 @@ QWidget* ChartView::build_form_tab() {
     layout->addLayout(form);
     connect(klasa_, &QComboBox::activated, this, [this] { on_klasa_change(); });
     connect(tip_, &QComboBox::activated, this, [this] { on_tip_izvestaja_change(); });
+}
 
+void ChartView::build_account_buttons(QWidget* page, QVBoxLayout* layout) {
     auto* buttons = new QHBoxLayout();
     auto add_button = [&](const QString& text, auto action) {
         auto* b = new QPushButton(text, page);
@@ -132,17 +144,19 @@ QWidget* ChartView::build_form_tab() {
     add_button(prevod("osvezi"), [this] { refresh_kontni_okvir(); });
     add_button(QStringLiteral("🗑️ ") + prevod("obrisi"), [this] { clear_kontni_form(); });
     layout->addLayout(buttons);
-    layout->addStretch();
-
-    refresh_class_dropdown();
-    if (klasa_->count() == 0) fill_combo(podklasa_, all_subclass_names(tab_.data().subclasses_data));
-    return page;
 }
 
 QWidget* ChartView::build_overview_tab() {
     auto* page = new QWidget(inner_);
     auto* layout = new QVBoxLayout(page);
     layout->addWidget(new QLabel(prevod("pregled_kontnog_okvira"), page));
+    build_overview_table(page, layout);
+    build_overview_search(page, layout);
+    build_overview_buttons(page, layout);
+    return page;
+}
+
+void ChartView::build_overview_table(QWidget* page, QVBoxLayout* layout) {
     model_ = new ChartModel(this);
     overview_ = new QTableView(page);
     overview_->setModel(model_);
@@ -153,7 +167,9 @@ QWidget* ChartView::build_overview_tab() {
     for (int c = 0; c < ChartModel::column_count; ++c) overview_->setColumnWidth(c, widths[c]);
     connect(overview_, &QTableView::doubleClicked, this, [this](const QModelIndex& i) { edit_konto(i); });
     layout->addWidget(overview_, 1);
+}
 
+void ChartView::build_overview_search(QWidget* page, QVBoxLayout* layout) {
     auto* search_box = new QGroupBox(prevod("pametna_pretraga"), page);
     auto* search_row = new QHBoxLayout(search_box);
     search_row->addWidget(new QLabel(prevod("pretraga") + QStringLiteral(":"), search_box));
@@ -167,7 +183,9 @@ QWidget* ChartView::build_overview_tab() {
     connect(reset, &QPushButton::clicked, this, [this] { reset_kontni_search(); });
     search_row->addWidget(reset);
     layout->addWidget(search_box);
+}
 
+void ChartView::build_overview_buttons(QWidget* page, QVBoxLayout* layout) {
     auto* buttons = new QHBoxLayout();
     auto* refresh = new QPushButton(prevod("osvezi"), page);
     connect(refresh, &QPushButton::clicked, this, [this] { refresh_kontni_okvir(); });
@@ -185,7 +203,6 @@ QWidget* ChartView::build_overview_tab() {
     buttons->addWidget(to_pdf);
     buttons->addStretch();
     layout->addLayout(buttons);
-    return page;
 }
 
 QWidget* ChartView::build_exchange_tab() {

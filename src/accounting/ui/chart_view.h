@@ -18,6 +18,7 @@ class QLineEdit;
 class QModelIndex;
 class QTabWidget;
 class QTableView;
+class QVBoxLayout;
 
 namespace vlx::accounting {
 
@@ -78,7 +79,12 @@ private:
     void show_error(const core::Failure& failure);
     void show_keys(const std::vector<std::string>& keys);
     QWidget* build_form_tab();
+    void build_account_fields(QWidget* page, QVBoxLayout* layout);
+    void build_account_buttons(QWidget* page, QVBoxLayout* layout);
     QWidget* build_overview_tab();
+    void build_overview_table(QWidget* page, QVBoxLayout* layout);
+    void build_overview_search(QWidget* page, QVBoxLayout* layout);
+    void build_overview_buttons(QWidget* page, QVBoxLayout* layout);
     QWidget* build_exchange_tab();
     void exchange(void (ImportExportView::*operation)());
 

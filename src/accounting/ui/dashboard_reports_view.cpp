@@ -126,55 +126,18 @@ DashboardReportsView::DashboardReportsView(AccountingTab& tab, QWidget* parent)
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(15, 15, 15, 15);
     const QDate today = QDate::currentDate();
-    const QString iso = QStringLiteral("yyyy-MM-dd");
-    auto entry = [this](const QString& text, const char* name) {
-        auto* e = new QLineEdit(text, this);
-        e->setObjectName(QString::fromLatin1(name));
-        e->setMaximumWidth(e->fontMetrics().horizontalAdvance(QLatin1Char('0')) * 15 + 12);
-        return e;
-    };
 
     auto* row1 = new QHBoxLayout();
-    row1->addWidget(new QLabel(prevod("bilans_stanja_datum_do") + QStringLiteral(":"), this));
-    bilans_datum_ = entry(today.toString(iso), "quick_bilans_datum");
-    row1->addWidget(bilans_datum_);
-    const std::vector<std::pair<QPushButton*, void (DashboardReportsView::*)()>> row1_buttons = {
-            {button(this, prevod("izračunaj_bilans_stanja"), "quick_bilans_compute"),
-             &DashboardReportsView::quick_izracunaj_bilans_stanja},
-            {button(this, prevod("export_excel"), "quick_bilans_excel"),
-             &DashboardReportsView::quick_export_bilans_stanja_excel},
-            {button(this, prevod("export_pdf"), "quick_bilans_pdf"),
-             &DashboardReportsView::quick_export_bilans_stanja_pdf}};
-
+    const RowButtons row1_buttons = build_balance_sheet_row(row1, today);
     auto* row2 = new QHBoxLayout();
-    row2->addWidget(new QLabel(prevod("bilans_uspeha") + QStringLiteral(" - ") + prevod("period") + QStringLiteral(":"),
-                               this));
-    uspeh_od_ = entry(QDate(today.year(), today.month(), 1).toString(iso), "quick_uspeh_datum_od");
-    uspeh_do_ = entry(today.toString(iso), "quick_uspeh_datum_do");
-    row2->addWidget(uspeh_od_);
-    row2->addWidget(new QLabel(prevod("do"), this));
-    row2->addWidget(uspeh_do_);
-    const std::vector<std::pair<QPushButton*, void (DashboardReportsView::*)()>> row2_buttons = {
-            {button(this, prevod("izracunaj_bilans_uspeha"), "quick_uspeh_compute"),
-             &DashboardReportsView::quick_izracunaj_bilans_uspeha},
-            {button(this, QStringLiteral("📤 ") + prevod("export_excel"), "quick_uspeh_excel"),
-             &DashboardReportsView::quick_export_bilans_uspeha_excel},
-            {button(this, prevod("export_pdf"), "quick_uspeh_pdf"),
-             &DashboardReportsView::quick_export_bilans_uspeha_pdf}};
-
+    const RowButtons row2_buttons = build_income_statement_row(row2, today);
     auto* row3 = new QHBoxLayout();
-    const std::vector<std::pair<QPushButton*, void (DashboardReportsView::*)()>> row3_buttons = {
-            {large_button(this, "izvestaj_knjizenja_button"), &DashboardReportsView::quick_izvestaj_knjizenja},
-            {large_button(this, "analiza_prihoda_button"), &DashboardReportsView::quick_analiza_prihoda},
-            {large_button(this, "analiza_rashoda_button"), &DashboardReportsView::quick_analiza_rashoda},
-            {large_button(this, "profitabilnost_button"), &DashboardReportsView::quick_profitabilnost}};
+    const RowButtons row3_buttons = analysis_buttons();
     auto* row4 = new QHBoxLayout();
-    const std::vector<std::pair<QPushButton*, void (DashboardReportsView::*)()>> row4_buttons = {
-            {large_button(this, "bilans_stanja"), &DashboardReportsView::generate_balance_sheet_report},
-            {large_button(this, "bilans_uspeha"), &DashboardReportsView::generate_income_statement_report}};
+    const RowButtons row4_buttons = statement_report_buttons();
 
-    const std::pair<QHBoxLayout*, const std::vector<std::pair<QPushButton*, void (DashboardReportsView::*)()>>*>
-            rows[] = {{row1, &row1_buttons}, {row2, &row2_buttons}, {row3, &row3_buttons}, {row4, &row4_buttons}};
+    const std::pair<QHBoxLayout*, const RowButtons*> rows[] = {
+            {row1, &row1_buttons}, {row2, &row2_buttons}, {row3, &row3_buttons}, {row4, &row4_buttons}};
     for (const auto& [row, buttons] : rows) {
         for (const auto& [b, action] : *buttons) {
             connect(b, &QPushButton::clicked, this, [this, action = action] { (this->*action)(); });
@@ -183,6 +146,60 @@ DashboardReportsView::DashboardReportsView(AccountingTab& tab, QWidget* parent)
         row->addStretch();
         layout->addLayout(row);
     }
+}
+
+QLineEdit* DashboardReportsView::date_entry(const QString& text, const char* name) {
+    auto* e = new QLineEdit(text, this);
+    e->setObjectName(QString::fromLatin1(name));
+    e->setMaximumWidth(e->fontMetrics().horizontalAdvance(QLatin1Char('0')) * 15 + 12);
+    return e;
+}
+
+DashboardReportsView::RowButtons DashboardReportsView::build_balance_sheet_row(QHBoxLayout* row1, const QDate& today) {
+    const QString iso = QStringLiteral("yyyy-MM-dd");
+    row1->addWidget(new QLabel(prevod("bilans_stanja_datum_do") + QStringLiteral(":"), this));
+    bilans_datum_ = date_entry(today.toString(iso), "quick_bilans_datum");
+    row1->addWidget(bilans_datum_);
+    return {
+            {button(this, prevod("izračunaj_bilans_stanja"), "quick_bilans_compute"),
+             &DashboardReportsView::quick_izracunaj_bilans_stanja},
+            {button(this, prevod("export_excel"), "quick_bilans_excel"),
+             &DashboardReportsView::quick_export_bilans_stanja_excel},
+            {button(this, prevod("export_pdf"), "quick_bilans_pdf"),
+             &DashboardReportsView::quick_export_bilans_stanja_pdf}};
+}
+
+DashboardReportsView::RowButtons DashboardReportsView::build_income_statement_row(QHBoxLayout* row2,
+                                                                                const QDate& today) {
+    const QString iso = QStringLiteral("yyyy-MM-dd");
+    row2->addWidget(new QLabel(prevod("bilans_uspeha") + QStringLiteral(" - ") + prevod("period") + QStringLiteral(":"),
+                               this));
+    uspeh_od_ = date_entry(QDate(today.year(), today.month(), 1).toString(iso), "quick_uspeh_datum_od");
+    uspeh_do_ = date_entry(today.toString(iso), "quick_uspeh_datum_do");
+    row2->addWidget(uspeh_od_);
+    row2->addWidget(new QLabel(prevod("do"), this));
+    row2->addWidget(uspeh_do_);
+    return {
+            {button(this, prevod("izracunaj_bilans_uspeha"), "quick_uspeh_compute"),
+             &DashboardReportsView::quick_izracunaj_bilans_uspeha},
+            {button(this, QStringLiteral("📤 ") + prevod("export_excel"), "quick_uspeh_excel"),
+             &DashboardReportsView::quick_export_bilans_uspeha_excel},
+            {button(this, prevod("export_pdf"), "quick_uspeh_pdf"),
+             &DashboardReportsView::quick_export_bilans_uspeha_pdf}};
+}
+
+DashboardReportsView::RowButtons DashboardReportsView::analysis_buttons() {
+    return {
+            {large_button(this, "izvestaj_knjizenja_button"), &DashboardReportsView::quick_izvestaj_knjizenja},
+            {large_button(this, "analiza_prihoda_button"), &DashboardReportsView::quick_analiza_prihoda},
+            {large_button(this, "analiza_rashoda_button"), &DashboardReportsView::quick_analiza_rashoda},
+            {large_button(this, "profitabilnost_button"), &DashboardReportsView::quick_profitabilnost}};
+}
+
+DashboardReportsView::RowButtons DashboardReportsView::statement_report_buttons() {
+    return {
+            {large_button(this, "bilans_stanja"), &DashboardReportsView::generate_balance_sheet_report},
+            {large_button(this, "bilans_uspeha"), &DashboardReportsView::generate_income_statement_report}};
 }
 
 void DashboardReportsView::quick_izracunaj_bilans_stanja() {

@@ -3,6 +3,7 @@
 // statements; and the report window each of these opens.
 #pragma once
 
+#include <utility>
 #include <vector>
 
 #include <QGroupBox>
@@ -10,8 +11,11 @@
 
 #include "accounting/dashboard_reports.h"
 
+class QDate;
+class QHBoxLayout;
 class QLineEdit;
 class QPlainTextEdit;
+class QPushButton;
 
 namespace vlx::accounting {
 
@@ -60,6 +64,15 @@ public:
     const std::vector<ReportWindow*>& windows() const { return windows_; }
 
 private:
+    // The steps of the constructor: each row's fields, and the buttons the
+    // row shows after them with what each one does.
+    using RowButtons = std::vector<std::pair<QPushButton*, void (DashboardReportsView::*)()>>;
+    QLineEdit* date_entry(const QString& text, const char* name);
+    RowButtons build_balance_sheet_row(QHBoxLayout* row1, const QDate& today);
+    RowButtons build_income_statement_row(QHBoxLayout* row2, const QDate& today);
+    RowButtons analysis_buttons();
+    RowButtons statement_report_buttons();
+
     AccountingTab& tab_;
     QLineEdit* bilans_datum_ = nullptr;
     QLineEdit* uspeh_od_ = nullptr;

@@ -46,15 +46,26 @@ int find_exact(const QTabWidget* nb, const char* word) {
 DashboardView::DashboardView(AccountingTab& tab, QWidget* parent) : QWidget(parent), tab_(tab) {
     QWidget* inner = ui::add_scrolled_body(new QVBoxLayout(this), this);
     auto* layout = new QVBoxLayout(inner);
-
-    auto* heading = new QLabel(prevod("enterprise_dashboard"), inner);
-    heading->setStyleSheet(QStringLiteral("font-weight: bold; font-size: 16pt; margin: 20px 0px;"));
-    layout->addWidget(heading);
+    build_heading(inner, layout);
 
     reports_ = new DashboardReportsView(tab_, inner);
     layout->addWidget(reports_);
     layout->addSpacing(15);
 
+    build_metrics(inner, layout);
+    build_bottom_row(inner, layout);
+    layout->addStretch();
+
+    refresh_activity();
+}
+
+void DashboardView::build_heading(QWidget* inner, QVBoxLayout* layout) {
+    auto* heading = new QLabel(prevod("enterprise_dashboard"), inner);
+    heading->setStyleSheet(QStringLiteral("font-weight: bold; font-size: 16pt; margin: 20px 0px;"));
+    layout->addWidget(heading);
+}
+
+void DashboardView::build_metrics(QWidget* inner, QVBoxLayout* layout) {
     auto* metrics = new QGroupBox(prevod("key_financial_metrics"), inner);
     auto* grid = new QGridLayout(metrics);
     const char* titles[8] = {"total_assets",  "total_liabilities", "net_worth",       "total_revenue",
@@ -77,8 +88,18 @@ DashboardView::DashboardView(AccountingTab& tab, QWidget* parent) : QWidget(pare
     }
     for (int c = 0; c < 4; ++c) grid->setColumnStretch(c, 1);
     layout->addWidget(metrics);
+}
 
+void DashboardView::build_bottom_row(QWidget* inner, QVBoxLayout* layout) {
     auto* row = new QHBoxLayout();
+    QGroupBox* actions = build_quick_actions(inner);
+    QGroupBox* recent = build_recent_activity(inner);
+    row->addWidget(actions, 1);
+    row->addWidget(recent, 1);
+    layout->addLayout(row);
+}
+
+QGroupBox* DashboardView::build_quick_actions(QWidget* inner) {
     auto* actions = new QGroupBox(prevod("quick_actions"), inner);
     auto* actions_layout = new QVBoxLayout(actions);
     const std::vector<std::pair<const char*, void (DashboardView::*)()>> buttons = {
@@ -96,6 +117,10 @@ DashboardView::DashboardView(AccountingTab& tab, QWidget* parent) : QWidget(pare
         actions_layout->addWidget(button);
     }
     actions_layout->addStretch();
+    return actions;
+}
+
+QGroupBox* DashboardView::build_recent_activity(QWidget* inner) {
     auto* recent = new QGroupBox(prevod("recent_activity"), inner);
     auto* recent_layout = new QVBoxLayout(recent);
     activity_ = new QPlainTextEdit(recent);
@@ -105,12 +130,7 @@ DashboardView::DashboardView(AccountingTab& tab, QWidget* parent) : QWidget(pare
     auto* refresh = new QPushButton(prevod("refresh_activity"), recent);
     connect(refresh, &QPushButton::clicked, this, [this] { refresh_activity(); });
     recent_layout->addWidget(refresh);
-    row->addWidget(actions, 1);
-    row->addWidget(recent, 1);
-    layout->addLayout(row);
-    layout->addStretch();
-
-    refresh_activity();
+    return recent;
 }
 
 void DashboardView::set_figures(const DashboardFigures& figures) {

@@ -11,8 +11,10 @@
 
 #include "accounting/dashboard.h"
 
+class QGroupBox;
 class QLabel;
 class QPlainTextEdit;
+class QVBoxLayout;
 
 namespace vlx::accounting {
 
@@ -41,6 +43,13 @@ public:
     DashboardReportsView* reports() const { return reports_; }
 
 private:
+    // The steps of the constructor, top of the view to bottom.
+    void build_heading(QWidget* inner, QVBoxLayout* layout);
+    void build_metrics(QWidget* inner, QVBoxLayout* layout);
+    void build_bottom_row(QWidget* inner, QVBoxLayout* layout);
+    QGroupBox* build_quick_actions(QWidget* inner);
+    QGroupBox* build_recent_activity(QWidget* inner);
+
     AccountingTab& tab_;
     std::array<QLabel*, 8> values_{};
     QPlainTextEdit* activity_ = nullptr;

@@ -75,7 +75,16 @@ JournalView::JournalView(AccountingTab& tab, QWidget* parent) : QWidget(parent),
     outer->addWidget(header);
     QWidget* body = ui::add_scrolled_body(outer, this);
     auto* layout = new QVBoxLayout(body);
+    build_draft_table(body, layout);
+    build_entry_form(body, layout);
+    build_journal_table(body, layout);
+    build_search(body, layout);
+    refresh_knjizenje();
+    // A draft kept from before the page was locked shows again.
+    refresh_draft_tree();
+}
 
+void JournalView::build_draft_table(QWidget* body, QVBoxLayout* layout) {
     auto* draft_box = new QGroupBox(prevod("current_entry", "Trenutni Nalog"), body);
     auto* draft_layout = new QVBoxLayout(draft_box);
     draft_model_ = new RowsModel({QStringLiteral("#"), prevod("konto"), prevod("subjekt"), prevod("opis"),
@@ -89,9 +98,17 @@ JournalView::JournalView(AccountingTab& tab, QWidget* parent) : QWidget(parent),
     connect(del, &QShortcut::activated, this, [this] { delete_draft_entry(); });
     draft_layout->addWidget(draft_grid_);
     layout->addWidget(draft_box);
+}
 
+void JournalView::build_entry_form(QWidget* body, QVBoxLayout* layout) {
     auto* form_box = new QGroupBox(prevod("entry_form"), body);
     auto* form = new QGridLayout(form_box);
+    build_form_fields(form_box, form);
+    build_form_buttons(form_box, form);
+    layout->addWidget(form_box);
+}
+
+void JournalView::build_form_fields(QGroupBox* form_box, QGridLayout* form) {
     auto line = [&](QLineEdit*& field) { field = new QLineEdit(form_box); return field; };
     auto combo = [&](QComboBox*& field) {
         field = new QComboBox(form_box);
@@ -119,7 +136,9 @@ JournalView::JournalView(AccountingTab& tab, QWidget* parent) : QWidget(parent),
         if (auto d = posting::on_account_changed(tab_.data().kontni_okvir_data, to_std_string(text), text_of(opis_)))
             opis_->setText(to_qstring(*d));
     });
+}
 
+void JournalView::build_form_buttons(QGroupBox* form_box, QGridLayout* form) {
     auto* buttons = new QHBoxLayout();
     buttons->addStretch();
     auto button = [&](const QString& text, const char* name, auto handler) {
@@ -141,8 +160,9 @@ JournalView::JournalView(AccountingTab& tab, QWidget* parent) : QWidget(parent),
     button(prevod("clear_draft", "Obriši Draft"), "clear_draft", [this] { clear_draft_entries(); });
     buttons->addStretch();
     form->addLayout(buttons, 3, 0, 1, 8);
-    layout->addWidget(form_box);
+}
 
+void JournalView::build_journal_table(QWidget* body, QVBoxLayout* layout) {
     auto* grid_box = new QGroupBox(prevod("journal_details"), body);
     auto* grid_layout = new QVBoxLayout(grid_box);
     static const char* headings[column_count] = {
@@ -157,7 +177,9 @@ JournalView::JournalView(AccountingTab& tab, QWidget* parent) : QWidget(parent),
     connect(grid_, &QTableView::doubleClicked, this, [this] { izmeni_knjizenje(); });
     grid_layout->addWidget(grid_);
     layout->addWidget(grid_box, 1);
+}
 
+void JournalView::build_search(QWidget* body, QVBoxLayout* layout) {
     auto* search_box = new QGroupBox(prevod("pametna_pretraga"), body);
     auto* search_row = new QHBoxLayout(search_box);
     search_row->addWidget(new QLabel(prevod("pretraga") + QStringLiteral(":"), search_box));
@@ -175,10 +197,6 @@ JournalView::JournalView(AccountingTab& tab, QWidget* parent) : QWidget(parent),
     search_row->addWidget(reset);
     search_row->addStretch();
     layout->addWidget(search_box);
-
-    refresh_knjizenje();
-    // A draft kept from before the page was locked shows again.
-    refresh_draft_tree();
 }
 
 journal::EntryForm JournalView::read_form() const {

@@ -19,9 +19,12 @@
 #include "ui/rows_model.h"
 
 class QComboBox;
+class QGridLayout;
+class QGroupBox;
 class QLineEdit;
 class QPushButton;
 class QTableView;
+class QVBoxLayout;
 
 namespace vlx::accounting {
 
@@ -71,6 +74,13 @@ public:
     QLineEdit* description() const { return opis_; }
 
 private:
+    // The steps of the constructor, top of the view to bottom.
+    void build_draft_table(QWidget* body, QVBoxLayout* layout);
+    void build_entry_form(QWidget* body, QVBoxLayout* layout);
+    void build_form_fields(QGroupBox* form_box, QGridLayout* form);
+    void build_form_buttons(QGroupBox* form_box, QGridLayout* form);
+    void build_journal_table(QWidget* body, QVBoxLayout* layout);
+    void build_search(QWidget* body, QVBoxLayout* layout);
     void knjizi_single_entry();
     void knjizi_draft_entries();
     void refresh_draft_tree();

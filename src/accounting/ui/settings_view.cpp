@@ -90,6 +90,13 @@ FallbackClasses SettingsView::fallback_classes() const {
 QWidget* SettingsView::build_basic(QWidget* parent) {
     auto* box = new QGroupBox(prevod("basic_company_settings"), parent);
     auto* grid = new QGridLayout(box);
+    build_basic_fields(box);
+    place_basic_fields(box, grid);
+    build_basic_buttons(box, grid);
+    return box;
+}
+
+void SettingsView::build_basic_fields(QGroupBox* box) {
     const SettingsForm stored = settings_form_of(tab_.data().settings_data);
     naziv_firme_ = new QLineEdit(to_qstring(stored.naziv_firme), box);
     period_poslovanja_ = new QLineEdit(to_qstring(stored.period_poslovanja), box);
@@ -109,6 +116,9 @@ QWidget* SettingsView::build_basic(QWidget* parent) {
     on_settings_klasa_change();
     choose_text(default_podklasa_, to_qstring(stored.default_podklasa));
 
+}
+
+void SettingsView::place_basic_fields(QGroupBox* box, QGridLayout* grid) {
     const std::pair<const char*, QWidget*> left[] = {
             {"company_name", naziv_firme_}, {"business_period", period_poslovanja_}, {"default_currency", valuta_}};
     const std::pair<const char*, QWidget*> right[] = {{"default_exchange_rate", kurs_},
@@ -125,6 +135,9 @@ QWidget* SettingsView::build_basic(QWidget* parent) {
         grid->addWidget(caption(key, box), row++, 1);
         grid->addWidget(widget, row++, 1);
     }
+}
+
+void SettingsView::build_basic_buttons(QGroupBox* box, QGridLayout* grid) {
     auto* buttons = new QHBoxLayout();
     buttons->addWidget(button(prevod("save_settings"), box, this, [this] { sacuvaj_podesavanja(); }));
     auto* lock = button(prevod("lock_module"), box, this, [this] { tab_.lock_module(); });
@@ -135,7 +148,6 @@ QWidget* SettingsView::build_basic(QWidget* parent) {
     buttons->addWidget(password);
     buttons->addStretch();
     grid->addLayout(buttons, 8, 0, 1, 2);
-    return box;
 }
 
 void SettingsView::sacuvaj_podesavanja() {

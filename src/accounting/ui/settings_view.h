@@ -8,6 +8,8 @@
 
 class QCheckBox;
 class QComboBox;
+class QGridLayout;
+class QGroupBox;
 class QLineEdit;
 class QListWidget;
 class QTableWidget;
@@ -63,6 +65,9 @@ private:
     // An operation's refusal, in an error box.
     void show_error(const core::Failure& failure);
     QWidget* build_basic(QWidget* parent);
+    void build_basic_fields(QGroupBox* box);
+    void place_basic_fields(QGroupBox* box, QGridLayout* grid);
+    void build_basic_buttons(QGroupBox* box, QGridLayout* grid);
     QWidget* build_cost_centers(QWidget* parent);
     QWidget* build_subjects(QWidget* parent);
     QWidget* build_classes(QWidget* parent);

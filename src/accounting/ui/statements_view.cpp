@@ -55,8 +55,19 @@ StatementsView::StatementsView(AccountingTab& tab, Statement statement, QWidget*
     auto* title = new QLabel(prevod(balance ? "balance_sheet_title" : "income_statement_title"), this);
     title->setStyleSheet(QStringLiteral("font-family: Arial; font-size: 14pt; font-weight: bold;"));
     layout->addWidget(title);
+    build_controls(layout, balance);
+    build_views(layout, balance);
+}
 
+void StatementsView::build_controls(QVBoxLayout* layout, bool balance) {
     auto* controls = new QHBoxLayout();
+    build_date_fields(controls, balance);
+    build_buttons(controls);
+    controls->addStretch();
+    layout->addLayout(controls);
+}
+
+void StatementsView::build_date_fields(QHBoxLayout* controls, bool balance) {
     const QDate today = QDate::currentDate();
     auto entry = [&](const QDate& date) {
         auto* e = new QLineEdit(date.toString(QStringLiteral("yyyy-MM-dd")), this);
@@ -75,6 +86,9 @@ StatementsView::StatementsView(AccountingTab& tab, Statement statement, QWidget*
         do_ = entry(today);
         controls->addWidget(do_);
     }
+}
+
+void StatementsView::build_buttons(QHBoxLayout* controls) {
     auto button = [&](const QString& text, const char* name, auto handler) {
         auto* b = new QPushButton(text, this);
         b->setObjectName(QString::fromUtf8(name));
@@ -84,16 +98,24 @@ StatementsView::StatementsView(AccountingTab& tab, Statement statement, QWidget*
     button(prevod("izračunaj"), "izracunaj", [this] { izracunaj(); });
     button(QStringLiteral("📤 ") + prevod("export_excel"), "export_excel", [this] { export_excel(); });
     button(prevod("export_pdf"), "export_pdf", [this] { export_pdf(); });
-    controls->addStretch();
-    layout->addLayout(controls);
+}
 
+void StatementsView::build_views(QVBoxLayout* layout, bool balance) {
     auto* inner = new QTabWidget(this);
     layout->addWidget(inner, 1);
     const QStringList detail_heads = headings({"konto", "naziv", "duguje", "potrazuje", "saldo"});
     const QStringList summary_heads = headings({"klasa", "podklasa", "duguje", "potrazuje", "saldo"});
     detailed_ = new RowsModel(detail_heads, this);
     summary_ = new RowsModel(summary_heads, this);
+    build_detailed_page(inner, balance);
+    inner->addTab(make_table(inner, summary_, {150, 200, 100, 100, 100}), prevod("sumarni_prikaz"));
+    if (!balance) {
+        analysis_ = new RowsModel(headings({"kategorija", "iznos", "procenat"}), this);
+        inner->addTab(make_table(inner, analysis_, {200, 150, 100}), prevod("analiza"));
+    }
+}
 
+void StatementsView::build_detailed_page(QTabWidget* inner, bool balance) {
     auto* detailed_page = new QWidget(inner);
     auto* detailed_layout = new QVBoxLayout(detailed_page);
     auto* refresh_row = new QHBoxLayout();
@@ -109,11 +131,6 @@ StatementsView::StatementsView(AccountingTab& tab, Statement statement, QWidget*
     detailed_layout->addLayout(refresh_row);
     detailed_layout->addWidget(make_table(detailed_page, detailed_, {100, 200, 100, 100, 100}), 1);
     inner->addTab(detailed_page, prevod("detaljni_prikaz"));
-    inner->addTab(make_table(inner, summary_, {150, 200, 100, 100, 100}), prevod("sumarni_prikaz"));
-    if (!balance) {
-        analysis_ = new RowsModel(headings({"kategorija", "iznos", "procenat"}), this);
-        inner->addTab(make_table(inner, analysis_, {200, 150, 100}), prevod("analiza"));
-    }
 }
 
 void StatementsView::refresh_when_seen() {

@@ -11,9 +11,11 @@
 #include "accounting/statement_exports.h"
 #include "accounting/statements.h"
 
+class QHBoxLayout;
 class QLineEdit;
 class QTabWidget;
 class QTableView;
+class QVBoxLayout;
 
 namespace vlx::ui {
 class RowsModel;
@@ -66,6 +68,12 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    // The steps of the constructor, top of the view to bottom.
+    void build_controls(QVBoxLayout* layout, bool balance);
+    void build_date_fields(QHBoxLayout* controls, bool balance);
+    void build_buttons(QHBoxLayout* controls);
+    void build_views(QVBoxLayout* layout, bool balance);
+    void build_detailed_page(QTabWidget* inner, bool balance);
     void draw_if_stale();
 
     AccountingTab& tab_;
