@@ -75,9 +75,9 @@ private:
 class LogoviTab : public QObject, public vlx::ui::Page {
     Q_OBJECT
 public:
-    // Keeps both; builds no widgets and reads nothing yet.
-    LogoviTab(QWidget* parent, std::function<void()> refresh_callback);
-    // In the window: built out of view, the page reads and draws the log
+    // Reads and writes through the context's owner of the sets (the
+    // window's), which it needs and does not own; builds no widgets and
+    // reads nothing yet. Built out of view, the page reads and draws the log
     // when it is first shown (PageContext::build_when_shown).
     explicit LogoviTab(const vlx::ui::PageContext& context);
     ~LogoviTab() override;
@@ -144,15 +144,15 @@ private:
 
     // Older entry shapes stored in the current one, in one operation.
     bool normalizuj_sacuvano();
+    // The window's owner. The page reads the log from it row by row, never
+    // whole through get(): the window reads again at every refresh the sets
+    // held whole that moved, and nearly every operation appends to the log.
+    core::LoadedSets& sets() const { return *context_.sets; }
 
     QWidget* parent_;
     vlx::ui::PageContext context_;
     vlx::ui::FirstShow first_show_;
     std::function<void()> refresh_callback_;  // kept, never called: nothing here changes other pages
-    // The owner its reads and writes go through, holding the log row by row.
-    // The page has loaded sets of its own: the window's would read the log
-    // again at every refresh, since nearly every operation appends to it.
-    core::LoadedSets sets_;
     std::unique_ptr<vlx::ui::Dialogs> own_dialogs_;
     vlx::ui::Dialogs* dialogs_ = nullptr;
 

@@ -61,7 +61,11 @@ protected:
 
     // Builds the page as the main window does, with scripted dialogs.
     void open() {
-        tab_ = std::make_unique<LogoviTab>(&window_, [this] { ++refreshes_; });
+        vlx::ui::PageContext context;
+        context.root = &window_;
+        context.sets = &sets_;
+        context.refresh_all = [this] { ++refreshes_; };
+        tab_ = std::make_unique<LogoviTab>(context);
         tab_->set_dialogs(&dialogs_);
         tab_->create_tab(&notebook_);
     }
@@ -93,6 +97,8 @@ protected:
     QWidget window_;
     vlx::ui::Notebook notebook_{&window_};
     FakeDialogs dialogs_;
+    // The window's owner of the sets, which the page reads through.
+    LoadedSets sets_;
     std::unique_ptr<LogoviTab> tab_;
     int refreshes_ = 0;
 };
@@ -162,6 +168,7 @@ TEST_F(LogoviTabTest, BuiltOutOfViewItReadsTheLogWhenFirstShown) {
     notebook_.addTab(new QWidget(&notebook_), "first");  // the page in view
     vlx::ui::PageContext context;
     context.root = &window_;
+    context.sets = &sets_;
     context.build_when_shown = true;
     tab_ = std::make_unique<LogoviTab>(context);
     tab_->set_dialogs(&dialogs_);
