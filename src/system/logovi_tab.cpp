@@ -119,6 +119,21 @@ Json LogoviTab::load_logovi() {
     return logovi_data_;
 }
 
+LoadedSets::RowsRead LogoviTab::read_rows() {
+    // The window's owner holds the rows for every page that reads the log:
+    // when another page's read moved them on from what this page took, what
+    // that read brought is not known here, and the page takes them whole.
+    const bool moved_elsewhere = ucitano_ok_ && !rows_as_taken();
+    LoadedSets::RowsRead read = sets().load_changed_rows(DataSetId::logovi);
+    if (moved_elsewhere) read.kind = LoadedSets::RowsRead::Kind::whole;
+    return read;
+}
+
+bool LogoviTab::rows_as_taken() const {
+    const RowsResult& r = sets().rows(DataSetId::logovi);
+    return r.ok && r.mark == taken_mark_ && (r.rows.empty() ? 0 : r.rows.back().row_id) == taken_last_;
+}
+
 void LogoviTab::take_rows(const LoadedSets::RowsRead& read, bool whole) {
     const RowsResult& r = sets().rows(DataSetId::logovi);
     if (!r.ok) {
@@ -130,6 +145,8 @@ void LogoviTab::take_rows(const LoadedSets::RowsRead& read, bool whole) {
         return;
     }
     neprocitano_ = r.unreadable;
+    taken_mark_ = r.mark;
+    taken_last_ = r.rows.empty() ? 0 : r.rows.back().row_id;
     if (!whole && ucitano_ok_ && read.kind == LoadedSets::RowsRead::Kind::none) return;
     if (!whole && ucitano_ok_ && read.kind == LoadedSets::RowsRead::Kind::appended) {
         // Entries whose rows went (trimmed, or deleted here) go, the ones
@@ -312,7 +329,7 @@ QString LogoviTab::datum_do_text() const { return datum_do_ ? datum_do_->text().
 std::vector<std::size_t> LogoviTab::filter_logovi() const { return logovi::filtriraj(logovi_data_, filteri()); }
 
 void LogoviTab::refresh_logovi() {
-    const auto read = sets().load_changed_rows(DataSetId::logovi);
+    const auto read = read_rows();
     const bool isto = ucitano_ok_ && read.kind == LoadedSets::RowsRead::Kind::none;
     take_rows(read);
     // Nothing stored since, the same filters and language: what is drawn stands.
@@ -356,7 +373,7 @@ void LogoviTab::add_log(std::string_view tip_operacije, std::string_view opis, c
     // Older shapes are stored in the current one before the entry joins;
     // never while a row does not read, since the rewrite would drop it.
     // A log read just now and found in the current shape needs nothing.
-    take_rows(sets().load_changed_rows(DataSetId::logovi));
+    take_rows(read_rows());
     if (ucitano_ok_ && neprocitano_ == 0 && stari_oblik_) normalizuj_sacuvano();
     add_log_to_system(tip_operacije, opis, detalji, korisnik);
     if (logovi_tree_) refresh_logovi();

@@ -169,6 +169,12 @@ private:
     // the entries appended (and the oldest trimmed) when that is what the
     // read brought, unless `whole`.
     void take_rows(const core::LoadedSets::RowsRead& read, bool whole = false);
+    // The owner's rows read again when they moved, as take_rows takes them.
+    core::LoadedSets::RowsRead read_rows();
+    // Whether the owner holds the rows as the page last took them.
+    bool rows_as_taken() const;
+    core::SetMark taken_mark_;
+    std::int64_t taken_last_ = 0;  // the row id of the last row taken (0: none)
 
     QWidget* page_ = nullptr;
     QComboBox* tip_filter_ = nullptr;
