@@ -144,9 +144,11 @@ private:
 
     // Older entry shapes stored in the current one, in one operation.
     bool normalizuj_sacuvano();
-    // The window's owner. The page reads the log from it row by row, never
-    // whole through get(): the window reads again at every refresh the sets
-    // held whole that moved, and nearly every operation appends to the log.
+    // The window's owner. The page reads the log from it row by row
+    // (LoadedSets::rows), not whole through get(): the window reads again at
+    // every refresh the sets held whole that moved, and nearly every
+    // operation appends to the log. Only storing older entries in the
+    // current shape rewrites, and so holds, the log whole.
     core::LoadedSets& sets() const { return *context_.sets; }
 
     QWidget* parent_;

@@ -548,3 +548,32 @@ TEST_F(LogoviTabTest, ARefreshRebuildsTheTableOnlyWhenTheLogOrTheFilterChanged) 
     EXPECT_GE(resets.count(), 2);
     EXPECT_EQ(tab_->model()->rowCount(), 1);
 }
+
+// Another page reads the log through the same owner (the stock page's
+// report): the rows its read brought are the page's at its next refresh,
+// although the page's own read then finds nothing new.
+TEST_F(LogoviTabTest, RowsAnotherPageReadThroughTheSameOwnerShowAtTheNextRefresh) {
+    seed(four_entries());
+    open();
+    const auto other = [&](const std::string& sql) {
+        SQLite::Database db(workdir_->file("velmora.db"), SQLite::OPEN_READWRITE);
+        db.exec(sql);
+    };
+    const auto stored_descriptions = [&] {
+        std::vector<std::string> out;
+        for (const auto& row : stored_readable()) out.push_back(row["opis"].get<std::string>());
+        return out;
+    };
+    other(R"(INSERT INTO logovi (json) VALUES ('{"id": 6, "datum_vreme": "2025-03-15 10:00:00", "tip_operacije": "Backup", "opis": "sa druge stanice", "detalji": {}, "korisnik": "Sistem"}'))");
+    ASSERT_EQ(sets_.load_changed_rows(DataSetId::logovi).kind, LoadedSets::RowsRead::Kind::appended);
+    tab_->refresh_logovi();
+    EXPECT_EQ(shown_descriptions(), stored_descriptions());
+
+    // The oldest rows trimmed and one row deleted elsewhere, read by the other page.
+    other("DELETE FROM logovi WHERE id <= 2");
+    other("DELETE FROM logovi WHERE json_extract(json, '$.opis') = 'cetvrti'");
+    sets_.load_changed_rows(DataSetId::logovi);
+    tab_->refresh_logovi();
+    EXPECT_EQ(shown_descriptions(), stored_descriptions());
+    EXPECT_EQ(tab_->statistika_label()->text().left(25), "TOTAL: 3 | Displayed: 3 |");
+}
