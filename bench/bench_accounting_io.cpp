@@ -110,7 +110,7 @@ void BM_floor_load_and_save(benchmark::State& state) {
 
 void BM_export_excel(benchmark::State& state, const acc::AccountingData& data) {
     for (auto _ : state)
-        if (!acc::export_knjizenja_excel(data.knjizenja_data, "export.xlsx")) state.SkipWithError("export failed");
+        if (!acc::export_knjizenja_excel(data.knjizenja_data(), "export.xlsx")) state.SkipWithError("export failed");
 }
 
 void BM_backup(benchmark::State& state, const acc::AccountingData& data) {

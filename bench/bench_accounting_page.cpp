@@ -70,7 +70,7 @@ int main(int argc, char** argv) {
     })->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("chart_search_rule", [&](benchmark::State& state) {
         for (auto _ : state)
-            benchmark::DoNotOptimize(vlx::accounting::search_chart(tab.data().kontni_okvir_data, "class:assets 10"));
+            benchmark::DoNotOptimize(vlx::accounting::search_chart(tab.data().kontni_okvir_data(), "class:assets 10"));
     })->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("chart_search_on_the_page", [&](benchmark::State& state) {
         int n = 0;

@@ -168,8 +168,8 @@ core::Status create_accounting_backup(const AccountingData& data, const std::str
         std::string_view key;
         const Json& set;
     } sets[] = {
-        {BACKUP_KNJIZENJA, data.knjizenja_data},
-        {BACKUP_KONTNI_OKVIR, data.kontni_okvir_data},
+        {BACKUP_KNJIZENJA, data.knjizenja_data()},
+        {BACKUP_KONTNI_OKVIR, data.kontni_okvir_data()},
         {BACKUP_MAPPING, data.mapping_data.is_object() ? data.mapping_data : no_mapping},
     };
     std::size_t total = 0;
@@ -307,8 +307,8 @@ core::Status export_all_accounting_data(const AccountingData& data, const std::s
                        t("cost_center", "Cost Center"), t("konto", "Account"), t("subjekt", "Subject"),
                        t("duguje", "Debit"), t("potrazuje", "Credit")},
                       {}};
-    if (data.knjizenja_data.is_object())
-        for (const auto& [id, r] : data.knjizenja_data.items())
+    if (data.knjizenja_data().is_object())
+        for (const auto& [id, r] : data.knjizenja_data().items())
             journal.rows.push_back({core::text_of(r, line::datum), core::text_of(r, line::broj_dokumenta),
                                     core::text_of(r, line::opis), core::text_of(r, line::cost_center),
                                     core::text_of(r, line::konto), core::text_of(r, line::subjekt),
@@ -320,8 +320,8 @@ core::Status export_all_accounting_data(const AccountingData& data, const std::s
                      t("podklasa", "Subclass"), t("status", "Status")},
                     {}};
     const std::string active = t("aktivan", "Active");
-    if (data.kontni_okvir_data.is_object())
-        for (const auto& [broj, r] : data.kontni_okvir_data.items())
+    if (data.kontni_okvir_data().is_object())
+        for (const auto& [broj, r] : data.kontni_okvir_data().items())
             chart.rows.push_back({broj, core::text_of(r, account::naziv), core::text_of(r, account::klasa),
                                   core::text_of(r, account::podklasa), core::text_of(r, account::status, active)});
     sheets.push_back(std::move(chart));

@@ -315,15 +315,7 @@ core::Change change_of(DataSetId id, std::optional<Json> value) {
 // ---- the data object --------------------------------------------------------
 
 AccountingData::AccountingData(core::LoadedSets& sets, ActivityLog log, const system::Clock& clock)
-    : knjizenja_data(sets.get(DataSetId::accounting_knjizenja)),
-      kontni_okvir_data(sets.get(DataSetId::accounting_kontni_okvir)),
-      settings_data(sets.get(DataSetId::accounting_settings)),
-      subclasses_data(sets.get(DataSetId::accounting_subclasses)),
-      subjects_data(sets.get(DataSetId::accounting_subjects)),
-      cost_centers_data(sets.get(DataSetId::accounting_cost_centers)),
-      bilans_data(sets.get(DataSetId::accounting_bilans)),
-      uspeh_data(sets.get(DataSetId::accounting_uspeh)),
-      sets_(sets),
+    : sets_(sets),
       log_(std::move(log)),
       clock_(clock) {}
 
@@ -349,7 +341,7 @@ std::string AccountingData::now_text() const { return system::readable_time(cloc
 
 void AccountingData::load_all_accounting_data(const core::Progress& progress) {
     if (!load_accounting_data(progress)) return;
-    std::cout << "[DATA] Accounting: " << knjizenja_data.size() << " journal lines, " << kontni_okvir_data.size()
+    std::cout << "[DATA] Accounting: " << knjizenja_data().size() << " journal lines, " << kontni_okvir_data().size()
               << " accounts" << std::endl;
     ensure_canonical_accounting_defaults();
     fix_kapital_in_settings();

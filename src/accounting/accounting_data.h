@@ -110,16 +110,17 @@ public:
     AccountingData& operator=(const AccountingData&) = delete;
 
     // The owner's sets as last read or committed (not copies): what the page
-    // draws. An operation computes from `held` inside core::commit, never
-    // from these.
-    const Json& knjizenja_data;
-    const Json& kontni_okvir_data;
-    const Json& settings_data;
-    const Json& subclasses_data;
-    const Json& subjects_data;
-    const Json& cost_centers_data;
-    const Json& bilans_data;
-    const Json& uspeh_data;
+    // draws, read through the owner each time, so a read inside an
+    // operation is recorded as any other. An operation computes from `held`
+    // inside core::commit, never from these.
+    const Json& knjizenja_data() const { return sets_.get(core::DataSetId::accounting_knjizenja); }
+    const Json& kontni_okvir_data() const { return sets_.get(core::DataSetId::accounting_kontni_okvir); }
+    const Json& settings_data() const { return sets_.get(core::DataSetId::accounting_settings); }
+    const Json& subclasses_data() const { return sets_.get(core::DataSetId::accounting_subclasses); }
+    const Json& subjects_data() const { return sets_.get(core::DataSetId::accounting_subjects); }
+    const Json& cost_centers_data() const { return sets_.get(core::DataSetId::accounting_cost_centers); }
+    const Json& bilans_data() const { return sets_.get(core::DataSetId::accounting_bilans); }
+    const Json& uspeh_data() const { return sets_.get(core::DataSetId::accounting_uspeh); }
     // The account mapping is switched off: emptied at every reload, given
     // entries only by a restore, never saved.
     Json mapping_data = Json::object();

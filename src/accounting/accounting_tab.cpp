@@ -78,10 +78,6 @@ private:
 }  // namespace
 
 AccountingTab::AccountingTab(const ui::PageContext& context) : context_(context) {
-    if (!context_.sets) {
-        own_sets_ = std::make_unique<core::LoadedSets>();
-        context_.sets = own_sets_.get();
-    }
     store_ = std::make_unique<LoadedSetsAccountingStore>(*context_.sets);
     own_dialogs_ = std::make_unique<ui::WidgetDialogs>(context_.root);
     dialogs_ = own_dialogs_.get();
@@ -112,7 +108,7 @@ std::string AccountingTab::now_text() const {
 }
 
 std::string AccountingTab::currency_label() const {
-    const std::string code = settings_currency(data_->settings_data);
+    const std::string code = settings_currency(data_->settings_data());
     const std::string key = std::string(CURRENCY_KEY_PREFIX) + to_std_string(to_qstring(code).toLower());
     return i18n::get_prevod(key, code);
 }
@@ -336,9 +332,9 @@ void AccountingTab::update_dashboard_metrics() {
                          i18n::get_jezik_sistem().trenutni_jezik(), currency_label()};
         if (figures_from_ == from) return;
         figures_from_.reset();
-        const Statements s = statements_->statements(data_->knjizenja_data, data_->kontni_okvir_data);
-        dashboard_->set_figures(dashboard_figures(s.balance, s.income, data_->knjizenja_data,
-                                                  data_->kontni_okvir_data, from.currency));
+        const Statements s = statements_->statements(data_->knjizenja_data(), data_->kontni_okvir_data());
+        dashboard_->set_figures(dashboard_figures(s.balance, s.income, data_->knjizenja_data(),
+                                                  data_->kontni_okvir_data(), from.currency));
         figures_from_ = std::move(from);
     } catch (const std::exception& e) {
         std::cout << "Error updating dashboard metrics: " << e.what() << std::endl;

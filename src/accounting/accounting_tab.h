@@ -49,8 +49,8 @@ public:
     static constexpr std::string_view INCOME = "Income Statement";
     static constexpr std::string_view IMPORT_EXPORT = "Import/Export";
 
-    // Over the context's owner of the sets; without one the page makes its
-    // own over the process's store.
+    // Over the context's owner of the sets (the window's), which the page
+    // needs and does not own.
     explicit AccountingTab(const vlx::ui::PageContext& context);
     ~AccountingTab() override;
 
@@ -135,7 +135,6 @@ private:
     void clear_page();
 
     vlx::ui::PageContext context_;
-    std::unique_ptr<core::LoadedSets> own_sets_;
     std::unique_ptr<AccountingStore> store_;
     std::unique_ptr<AccountingData> data_;
     std::unique_ptr<vlx::ui::Dialogs> own_dialogs_;

@@ -83,13 +83,7 @@ std::vector<core::DataSetId> refreshed_sets() {
 }  // namespace
 
 StatistikaTab::StatistikaTab(const vlx::ui::PageContext& context)
-    : context_(context), comprehensive_reports_(stats::get_comprehensive_reports()) {
-    // A page made alone reads through loaded sets of its own.
-    if (!context_.sets) {
-        own_sets_ = std::make_unique<core::LoadedSets>();
-        context_.sets = own_sets_.get();
-    }
-}
+    : context_(context), comprehensive_reports_(stats::get_comprehensive_reports()) {}
 
 StatistikaTab::~StatistikaTab() = default;
 

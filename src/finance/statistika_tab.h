@@ -29,7 +29,8 @@ class Notebook;
 namespace vlx::finance {
 
 // Reads its sets fresh at every refresh and changes no data: the refresh of
-// all pages is kept and never called.
+// all pages is kept and never called. It reads through the context's owner
+// of the sets (the window's), which it needs and does not own.
 class StatistikaTab : public vlx::ui::Page {
 public:
     explicit StatistikaTab(const vlx::ui::PageContext& context);
@@ -70,9 +71,7 @@ private:
     // empty when cancelled.
     QString ask_save_path(const QString& title, const char* extension, const QString& filter);
 
-    // Its sets: the window's, or (a page made alone) own_sets_.
     vlx::ui::PageContext context_;
-    std::unique_ptr<core::LoadedSets> own_sets_;
     stats::ComprehensiveReports comprehensive_reports_;
     std::unique_ptr<vlx::ui::Dialogs> own_dialogs_;
     vlx::ui::Dialogs* dialogs_ = nullptr;

@@ -540,15 +540,21 @@ void ZaliheTab::show_advanced_fifo_report() {
 FifoReportDialog* ZaliheTab::fifo_window() const { return fifo_window_.data(); }
 
 Json ZaliheTab::load_logovi() {
-    // Read again only when someone wrote it since.
-    if (!log_sets_) log_sets_ = std::make_unique<core::LoadedSets>();
-    log_sets_->load_changed({DataSetId::logovi});
-    if (!log_sets_->read_ok(DataSetId::logovi)) {
+    // Row by row through the window's owner: only the rows stored since the
+    // last report are read, and the window's refresh, which reads again the
+    // sets held whole, does not take the log on.
+    if (!context_.sets) return Json::array();
+    context_.sets->load_changed_rows(DataSetId::logovi);
+    const core::RowsResult& held = context_.sets->rows(DataSetId::logovi);
+    if (!held.ok || held.unreadable > 0) {
         std::cout << "Greška pri učitavanju logova: the stored log could not be read" << std::endl;
         return Json::array();
     }
-    const Json& held = log_sets_->get(DataSetId::logovi);
-    return held.is_array() ? held : Json::array();
+    Json logovi = Json::array();
+    auto& list = logovi.get_ref<Json::array_t&>();
+    list.reserve(held.rows.size());
+    for (const core::StoredRow& row : held.rows) list.push_back(row.document);
+    return logovi;
 }
 
 void ZaliheTab::build_fifo_report(const QString& sifra, const QString& materijal) {

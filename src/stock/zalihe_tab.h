@@ -77,7 +77,8 @@ public:
     // window each time); a warning when no row is selected, a note when the
     // log holds nothing about the material.
     void show_advanced_fifo_report();
-    // The stored log, oldest first; empty when it cannot be read.
+    // The stored log, oldest first, read through the window's owner row by
+    // row; empty when it cannot be read.
     Json load_logovi();
     void export_fifo_to_excel(const QString& materijal, const std::vector<Json>& materijal_logovi);
     void copy_fifo_to_clipboard(const QString& materijal, const std::vector<Json>& materijal_logovi);
@@ -146,10 +147,6 @@ private:
     ProductCodeFor product_code_for_;
     ClipboardSink clipboard_;
     QPointer<FifoReportDialog> fifo_window_;
-    // The log the FIFO report reads, held apart from the window's sets: they
-    // would read it again at every refresh, since nearly every operation
-    // appends to it.
-    std::unique_ptr<core::LoadedSets> log_sets_;
     std::size_t unmapped_ = 0;  // entries left under "UNMAPPED" by the key conversion
     // Keys stock stored by material name by product code instead, and warns
     // of entries that found none.

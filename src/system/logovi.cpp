@@ -154,10 +154,16 @@ core::Operation normalizuj_operacija(std::string nepoznato, std::string sada) {
 }
 
 core::Operation obrisi_sve_operacija(core::LogEntry zapis) {
-    return [zapis = std::move(zapis)](const core::LoadedSets&) -> core::Result<core::Change> {
+    return [zapis = std::move(zapis)](const core::LoadedSets& held) -> core::Result<core::Change> {
+        // A row that does not read is part of the log too, and cannot be
+        // taken out by the rows held: nothing is deleted while one is stored.
+        const core::RowsResult& redovi = held.rows(core::DataSetId::logovi);
+        if (!redovi.ok || redovi.unreadable > 0) return core::set_not_read(core::DataSetId::logovi);
+        std::vector<std::int64_t> ids;
+        ids.reserve(redovi.rows.size());
+        for (const auto& red : redovi.rows) ids.push_back(red.row_id);
         core::Change change;
-        change.set(core::DataSetId::logovi,
-                   Json::array({core::log_record(zapis.tip_operacije, zapis.opis, zapis.detalji, 0, SISTEM)}));
+        change.remove_rows(core::DataSetId::logovi, std::move(ids)).log(zapis);
         return change;
     };
 }

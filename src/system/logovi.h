@@ -63,6 +63,8 @@ std::optional<Json> normalizuj_zapis(const Json& zapis, std::size_t pozicija, st
 core::Operation normalizuj_operacija(std::string nepoznato, std::string sada);
 // Every entry of the log deleted and `zapis` stored as its only entry (the
 // record of the deletion, numbered 1), as one operation: both or neither.
+// It works on the log the owner holds row by row (LoadedSets::rows), and is
+// refused while a stored row does not read.
 core::Operation obrisi_sve_operacija(core::LogEntry zapis);
 
 // A chosen entry: the stored row it came from and the id the table showed.

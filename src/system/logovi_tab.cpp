@@ -105,27 +105,37 @@ QVariant LogoviModel::headerData(int section, Qt::Orientation orientation, int r
     return naslovi_[static_cast<std::size_t>(section)];
 }
 
-LogoviTab::LogoviTab(QWidget* parent, std::function<void()> refresh_callback)
-    : parent_(parent),
-      refresh_callback_(std::move(refresh_callback)),
-      own_dialogs_(std::make_unique<vlx::ui::WidgetDialogs>(parent)),
-      dialogs_(own_dialogs_.get()) {
-    context_.root = parent;
-}
-
-LogoviTab::LogoviTab(const vlx::ui::PageContext& context) : LogoviTab(context.root, context.refresh_all) {
-    context_ = context;
-}
+LogoviTab::LogoviTab(const vlx::ui::PageContext& context)
+    : parent_(context.root),
+      context_(context),
+      refresh_callback_(context.refresh_all),
+      own_dialogs_(std::make_unique<vlx::ui::WidgetDialogs>(context.root)),
+      dialogs_(own_dialogs_.get()) {}
 
 LogoviTab::~LogoviTab() = default;
 
 Json LogoviTab::load_logovi() {
-    take_rows(sets_.load_changed_rows(DataSetId::logovi), true);
+    take_rows(sets().load_changed_rows(DataSetId::logovi), true);
     return logovi_data_;
 }
 
+LoadedSets::RowsRead LogoviTab::read_rows() {
+    // The window's owner holds the rows for every page that reads the log:
+    // when another page's read moved them on from what this page took, what
+    // that read brought is not known here, and the page takes them whole.
+    const bool moved_elsewhere = ucitano_ok_ && !rows_as_taken();
+    LoadedSets::RowsRead read = sets().load_changed_rows(DataSetId::logovi);
+    if (moved_elsewhere) read.kind = LoadedSets::RowsRead::Kind::whole;
+    return read;
+}
+
+bool LogoviTab::rows_as_taken() const {
+    const RowsResult& r = sets().rows(DataSetId::logovi);
+    return r.ok && r.mark == taken_mark_ && (r.rows.empty() ? 0 : r.rows.back().row_id) == taken_last_;
+}
+
 void LogoviTab::take_rows(const LoadedSets::RowsRead& read, bool whole) {
-    const RowsResult& r = sets_.rows(DataSetId::logovi);
+    const RowsResult& r = sets().rows(DataSetId::logovi);
     if (!r.ok) {
         std::cout << get_prevod("greska_pri_ucitavanju_logova") << ": " << r.error << std::endl;
         logovi_data_ = Json::array();
@@ -135,6 +145,8 @@ void LogoviTab::take_rows(const LoadedSets::RowsRead& read, bool whole) {
         return;
     }
     neprocitano_ = r.unreadable;
+    taken_mark_ = r.mark;
+    taken_last_ = r.rows.empty() ? 0 : r.rows.back().row_id;
     if (!whole && ucitano_ok_ && read.kind == LoadedSets::RowsRead::Kind::none) return;
     if (!whole && ucitano_ok_ && read.kind == LoadedSets::RowsRead::Kind::appended) {
         // Entries whose rows went (trimmed, or deleted here) go, the ones
@@ -185,9 +197,10 @@ bool LogoviTab::save_logovi() {
 bool LogoviTab::normalizuj_sacuvano() {
     try {
         // What another workstation stored since is read first; a change
-        // meanwhile makes the owner read and normalise again.
-        sets_.load_changed({DataSetId::logovi});
-        const Status stored = core::commit(sets_, logovi::normalizuj_operacija(get_prevod("nepoznato"), now_text())).status;
+        // meanwhile makes the owner read and normalise again. The rewrite
+        // is of the whole log, so the owner holds it whole from then on.
+        sets().load_changed({DataSetId::logovi});
+        const Status stored = core::commit(sets(), logovi::normalizuj_operacija(get_prevod("nepoznato"), now_text())).status;
         if (stored) return true;
         std::cout << get_prevod("greska_pri_cuvanju_logova") << ": " << stored.error().text() << std::endl;
     } catch (const std::exception& e) {
@@ -337,7 +350,7 @@ QString LogoviTab::datum_do_text() const { return datum_do_ ? datum_do_->text().
 std::vector<std::size_t> LogoviTab::filter_logovi() const { return logovi::filtriraj(logovi_data_, filteri()); }
 
 void LogoviTab::refresh_logovi() {
-    const auto read = sets_.load_changed_rows(DataSetId::logovi);
+    const auto read = read_rows();
     const bool isto = ucitano_ok_ && read.kind == LoadedSets::RowsRead::Kind::none;
     take_rows(read);
     // Nothing stored since, the same filters and language: what is drawn stands.
@@ -381,7 +394,7 @@ void LogoviTab::add_log(std::string_view tip_operacije, std::string_view opis, c
     // Older shapes are stored in the current one before the entry joins;
     // never while a row does not read, since the rewrite would drop it.
     // A log read just now and found in the current shape needs nothing.
-    take_rows(sets_.load_changed_rows(DataSetId::logovi));
+    take_rows(read_rows());
     if (ucitano_ok_ && neprocitano_ == 0 && stari_oblik_) normalizuj_sacuvano();
     add_log_to_system(tip_operacije, opis, detalji, korisnik);
     if (logovi_tree_) refresh_logovi();
@@ -500,8 +513,8 @@ void LogoviTab::obrisi_sve_logove() {
     if (!dialogs_->ask_yes_no(prevod("potvrda_brisanja"), pitanje)) return;
 
     // The deletion and its own entry, together or not at all.
-    sets_.load_changed({DataSetId::logovi});
-    const Status obrisano = core::commit(sets_, logovi::obrisi_sve_operacija(
+    sets().load_changed_rows(DataSetId::logovi);
+    const Status obrisano = core::commit(sets(), logovi::obrisi_sve_operacija(
             {get_prevod("brisanje"),
              get_prevod("obrisani_svi_logovi") + " (" + std::to_string(n) + " " + get_prevod("zapisa") + ")",
              Json{{"korisnik", logovi::SISTEM},
@@ -533,9 +546,9 @@ void LogoviTab::obrisi_izabrane_logove() {
     // By row id: every other row, one that does not read included, stays as
     // it is; a row another workstation removed meanwhile is simply not
     // counted. The rows and the record of their deletion go together.
-    sets_.load_changed_rows(DataSetId::logovi);
+    sets().load_changed_rows(DataSetId::logovi);
     const auto obrisano = core::commit(
-            sets_, logovi::obrisi_izabrane_operacija(
+            sets(), logovi::obrisi_izabrane_operacija(
                            izabrani_redovi,
                            {get_prevod("brisanje"), get_prevod("obrisano"), get_prevod("izabranih_logova"),
                             Json{{"korisnik", logovi::SISTEM}, {"razlog", get_prevod("rucno_brisanje_sa_sifrom")}}}));

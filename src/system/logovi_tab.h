@@ -77,9 +77,9 @@ private:
 class LogoviTab : public QObject, public vlx::ui::Page {
     Q_OBJECT
 public:
-    // Keeps both; builds no widgets and reads nothing yet.
-    LogoviTab(QWidget* parent, std::function<void()> refresh_callback);
-    // In the window: built out of view, the page reads and draws the log
+    // Reads and writes through the context's owner of the sets (the
+    // window's), which it needs and does not own; builds no widgets and
+    // reads nothing yet. Built out of view, the page reads and draws the log
     // when it is first shown (PageContext::build_when_shown).
     explicit LogoviTab(const vlx::ui::PageContext& context);
     ~LogoviTab() override;
@@ -154,15 +154,17 @@ private:
     void first_fill(vlx::ui::Notebook* notebook);
     // Older entry shapes stored in the current one, in one operation.
     bool normalizuj_sacuvano();
+    // The window's owner. The page reads the log from it row by row
+    // (LoadedSets::rows), not whole through get(): the window reads again at
+    // every refresh the sets held whole that moved, and nearly every
+    // operation appends to the log. Only storing older entries in the
+    // current shape rewrites, and so holds, the log whole.
+    core::LoadedSets& sets() const { return *context_.sets; }
 
     QWidget* parent_;
     vlx::ui::PageContext context_;
     vlx::ui::FirstShow first_show_;
     std::function<void()> refresh_callback_;  // kept, never called: nothing here changes other pages
-    // The owner its reads and writes go through, holding the log row by row.
-    // The page has loaded sets of its own: the window's would read the log
-    // again at every refresh, since nearly every operation appends to it.
-    core::LoadedSets sets_;
     std::unique_ptr<vlx::ui::Dialogs> own_dialogs_;
     vlx::ui::Dialogs* dialogs_ = nullptr;
 
@@ -179,6 +181,12 @@ private:
     // the entries appended (and the oldest trimmed) when that is what the
     // read brought, unless `whole`.
     void take_rows(const core::LoadedSets::RowsRead& read, bool whole = false);
+    // The owner's rows read again when they moved, as take_rows takes them.
+    core::LoadedSets::RowsRead read_rows();
+    // Whether the owner holds the rows as the page last took them.
+    bool rows_as_taken() const;
+    core::SetMark taken_mark_;
+    std::int64_t taken_last_ = 0;  // the row id of the last row taken (0: none)
 
     QWidget* page_ = nullptr;
     QComboBox* tip_filter_ = nullptr;

@@ -72,8 +72,8 @@ protected:
 };
 
 TEST_F(AccountingBackupTest, BackupClearRestoreGivesTheSameBooks) {
-    const Json journal = data_.knjizenja_data;
-    const Json chart = data_.kontni_okvir_data;
+    const Json journal = data_.knjizenja_data();
+    const Json chart = data_.kontni_okvir_data();
     const std::string file = workdir_->file("books.db");
     ASSERT_TRUE(create_accounting_backup(data_, file, database(), clock_).ok());
     // Written entry by entry, in the form of the whole document.
@@ -98,14 +98,14 @@ TEST_F(AccountingBackupTest, BackupClearRestoreGivesTheSameBooks) {
     EXPECT_EQ(*restored, RestoreOutcome::restored);
     EXPECT_EQ(store_.stored(DataSetId::accounting_knjizenja), journal);
     EXPECT_EQ(store_.stored(DataSetId::accounting_kontni_okvir), chart);
-    EXPECT_EQ(data_.knjizenja_data, journal);
-    EXPECT_EQ(data_.kontni_okvir_data, chart);
+    EXPECT_EQ(data_.knjizenja_data(), journal);
+    EXPECT_EQ(data_.kontni_okvir_data(), chart);
     EXPECT_EQ(test::stored_log().back(), (LogEntry{"Sistem", "Data saved successfully to accounting_knjizenja"}));
 }
 
 TEST_F(AccountingBackupTest, RestoreRefusesWhatIsNoBackupAndChangesNothing) {
-    const Json journal = data_.knjizenja_data;
-    const Json chart = data_.kontni_okvir_data;
+    const Json journal = data_.knjizenja_data();
+    const Json chart = data_.kontni_okvir_data();
     const auto journal_writes = store_.writes(DataSetId::accounting_knjizenja);
     const auto chart_writes = store_.writes(DataSetId::accounting_kontni_okvir);
     const struct {
@@ -138,8 +138,8 @@ TEST_F(AccountingBackupTest, RestoreRefusesWhatIsNoBackupAndChangesNothing) {
     auto empty = restore_accounting_backup(data_, workdir_->file("empty.db"));
     ASSERT_TRUE(empty.ok());
     EXPECT_EQ(*empty, RestoreOutcome::empty_file);
-    EXPECT_EQ(data_.knjizenja_data, journal);
-    EXPECT_EQ(data_.kontni_okvir_data, chart);
+    EXPECT_EQ(data_.knjizenja_data(), journal);
+    EXPECT_EQ(data_.kontni_okvir_data(), chart);
     EXPECT_EQ(store_.writes(DataSetId::accounting_knjizenja), journal_writes);
     EXPECT_EQ(store_.writes(DataSetId::accounting_kontni_okvir), chart_writes);
     EXPECT_FALSE(restore_accounting_backup(data_, workdir_->file("missing.db")).ok());
@@ -148,8 +148,8 @@ TEST_F(AccountingBackupTest, RestoreRefusesWhatIsNoBackupAndChangesNothing) {
 // Each backup breaks the types a journal line or an account must have; the
 // first bad entry is named and nothing changes, copies or store.
 TEST_F(AccountingBackupTest, RestoreRefusesEntriesOfTheWrongTypesNamingTheFirst) {
-    const Json journal = data_.knjizenja_data;
-    const Json chart = data_.kontni_okvir_data;
+    const Json journal = data_.knjizenja_data();
+    const Json chart = data_.kontni_okvir_data();
     const auto journal_writes = store_.writes(DataSetId::accounting_knjizenja);
     const auto chart_writes = store_.writes(DataSetId::accounting_kontni_okvir);
     const Json good_line = {{"konto", "1000"}, {"datum", "2024-01-01"}, {"duguje", 10}, {"potrazuje", 0}};
@@ -212,8 +212,8 @@ TEST_F(AccountingBackupTest, RestoreRefusesEntriesOfTheWrongTypesNamingTheFirst)
         EXPECT_THAT(restored.error().text(), HasSubstr("Error during restore: "));
         EXPECT_THAT(restored.error().text(), HasSubstr(c.named));
         EXPECT_THAT(restored.error().text(), HasSubstr("nothing was restored"));
-        EXPECT_EQ(data_.knjizenja_data, journal);
-        EXPECT_EQ(data_.kontni_okvir_data, chart);
+        EXPECT_EQ(data_.knjizenja_data(), journal);
+        EXPECT_EQ(data_.kontni_okvir_data(), chart);
         EXPECT_EQ(store_.writes(DataSetId::accounting_knjizenja), journal_writes);
         EXPECT_EQ(store_.writes(DataSetId::accounting_kontni_okvir), chart_writes);
     }
@@ -223,13 +223,13 @@ TEST_F(AccountingBackupTest, RestoreRefusesEntriesOfTheWrongTypesNamingTheFirst)
     workdir_->write("texts.db", Json{{"knjizenja", texts}, {"kontni_okvir", {{"1000", good_account}}}}.dump());
     auto restored = restore_accounting_backup(data_, workdir_->file("texts.db"));
     ASSERT_TRUE(restored.ok()) << restored.error().text();
-    EXPECT_EQ(data_.knjizenja_data.at("T1").at("duguje"), "1.234,50");
+    EXPECT_EQ(data_.knjizenja_data().at("T1").at("duguje"), "1.234,50");
 }
 
 // A document nested far beyond any record is refused before it is parsed;
 // stored, it would end the program in the writer that recurses.
 TEST_F(AccountingBackupTest, RestoreRefusesAFileNestedTooDeep) {
-    const Json journal = data_.knjizenja_data;
+    const Json journal = data_.knjizenja_data();
     const auto journal_writes = store_.writes(DataSetId::accounting_knjizenja);
     constexpr std::size_t deep = 100000;
     const std::string text = R"({"knjizenja": {"T1": {"konto": "1000", "opis": )" + std::string(deep, '[') +
@@ -239,13 +239,13 @@ TEST_F(AccountingBackupTest, RestoreRefusesAFileNestedTooDeep) {
     ASSERT_FALSE(restored.ok());
     EXPECT_THAT(restored.error().text(),
                 HasSubstr("the file nests its values deeper than 1024 levels; nothing was restored"));
-    EXPECT_EQ(data_.knjizenja_data, journal);
+    EXPECT_EQ(data_.knjizenja_data(), journal);
     EXPECT_EQ(store_.writes(DataSetId::accounting_knjizenja), journal_writes);
 }
 
 TEST_F(AccountingBackupTest, AFailedWriteIsReportedAndNeitherSetChanges) {
     const std::string file = workdir_->file("empty_books.db");
-    const Json journal = data_.knjizenja_data;
+    const Json journal = data_.knjizenja_data();
     hold(DataSetId::accounting_knjizenja, Json::object());
     hold(DataSetId::accounting_kontni_okvir, Json::object());
     ASSERT_TRUE(create_accounting_backup(data_, file, database(), clock_).ok());
@@ -259,13 +259,13 @@ TEST_F(AccountingBackupTest, AFailedWriteIsReportedAndNeitherSetChanges) {
     ASSERT_FALSE(refused.ok());
     EXPECT_THAT(refused.error().text(), HasSubstr("database is locked"));
     EXPECT_EQ(store_.stored(DataSetId::accounting_knjizenja), journal);
-    EXPECT_EQ(data_.knjizenja_data, journal);
-    EXPECT_EQ(data_.kontni_okvir_data, sample_chart()) << "the chart the store still holds";
+    EXPECT_EQ(data_.knjizenja_data(), journal);
+    EXPECT_EQ(data_.kontni_okvir_data(), sample_chart()) << "the chart the store still holds";
 
     auto cleared = clear_accounting_data(data_, workdir_->path().toStdString(), log_.sink());
     ASSERT_FALSE(cleared.ok());
     EXPECT_EQ(store_.stored(DataSetId::accounting_knjizenja), journal);
-    EXPECT_EQ(data_.kontni_okvir_data, sample_chart());
+    EXPECT_EQ(data_.kontni_okvir_data(), sample_chart());
 
     store_.refuse_saves.clear();
     ASSERT_TRUE(restore_accounting_backup(data_, file).ok());
@@ -299,7 +299,7 @@ TEST_F(AccountingBackupTest, ClearAllLogsDeletionsAndFailuresAndGoesOn) {
     EXPECT_EQ(log_.entries,
               (std::vector<LogEntry>{{"Sistem", "Deleted file: accounting_kontni_okvir.json"},
                                      {"Upozorenje", "Could not delete accounting_mapping.json: Permission denied"}}));
-    EXPECT_EQ(data_.knjizenja_data, Json::object());
+    EXPECT_EQ(data_.knjizenja_data(), Json::object());
 
     log_.entries.clear();
     ASSERT_TRUE(clear_accounting_data(data_, workdir_->path().toStdString(), log_.sink()).ok());
@@ -387,7 +387,7 @@ TEST_F(AccountingBackupTest, BackupAndExportRiseToTheirTotalAndAStopLeavesNoFile
 // it is not stopped halfway by a false answer.
 TEST_F(AccountingBackupTest, RestoreRisesToItsTotalOnceStoredAndIsNotStopped) {
     hold(DataSetId::accounting_knjizenja, long_journal(1200));
-    const Json journal = data_.knjizenja_data;
+    const Json journal = data_.knjizenja_data();
     const std::string file = workdir_->file("books.db");
     ASSERT_TRUE(create_accounting_backup(data_, file, database(), clock_).ok());
     hold(DataSetId::accounting_knjizenja, Json::object());

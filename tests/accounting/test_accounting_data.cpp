@@ -59,7 +59,7 @@ TEST_F(AccountingDataTest, FirstStartSeedsClassesAndBaseSubclassesOnly) {
     // No default chart and no journal are written.
     EXPECT_EQ(store_.writes(DataSetId::accounting_knjizenja), 0);
     EXPECT_EQ(store_.writes(DataSetId::accounting_kontni_okvir), 0);
-    EXPECT_TRUE(data.knjizenja_data.is_object() && data.knjizenja_data.empty());
+    EXPECT_TRUE(data.knjizenja_data().is_object() && data.knjizenja_data().empty());
     EXPECT_EQ(log_.entries, (std::vector<LogEntry>{{"Sistem", "Accounting data loaded successfully"}}));
 }
 
@@ -91,9 +91,9 @@ TEST_F(AccountingDataTest, ClassListSeedingAndKapitalFix) {
         auto& data = make();
         ASSERT_TRUE(data.load_accounting_data());
         data.ensure_canonical_accounting_defaults();
-        EXPECT_EQ(data.settings_data["lista_klasa"], c.after_seeding);
+        EXPECT_EQ(data.settings_data()["lista_klasa"], c.after_seeding);
         data.fix_kapital_in_settings();
-        EXPECT_EQ(data.settings_data["lista_klasa"], c.after_fix);
+        EXPECT_EQ(data.settings_data()["lista_klasa"], c.after_fix);
         EXPECT_EQ(store_.stored(DataSetId::accounting_settings)["lista_klasa"], c.after_fix);
         EXPECT_EQ(store_.stored(DataSetId::accounting_settings)["default_valuta"], "EUR");
         EXPECT_EQ(store_.writes(DataSetId::accounting_settings) - writes, c.settings_saves);
@@ -136,7 +136,7 @@ TEST_F(AccountingDataTest, ChartNormalisation) {
     EXPECT_EQ(chart["6000"]["tip_izvestaja"], "Income Statement");
     EXPECT_EQ(chart["0100"]["tip_izvestaja"], "x");
     EXPECT_FALSE(chart["0100"].contains("klasa"));
-    EXPECT_EQ(data.kontni_okvir_data, chart);
+    EXPECT_EQ(data.kontni_okvir_data(), chart);
     EXPECT_EQ(store_.writes(DataSetId::accounting_kontni_okvir), writes + 1);
 
     // A second start finds nothing to change and writes nothing.
@@ -153,7 +153,7 @@ TEST_F(AccountingDataTest, ChartNormalisationGivesMissingNumberFromKey) {
     ASSERT_TRUE(core::save_data(whole, "accounting_kontni_okvir"));
     auto& data = make();
     ASSERT_TRUE(data.load_accounting_data());
-    ASSERT_FALSE(data.kontni_okvir_data["1000"].contains("broj"));
+    ASSERT_FALSE(data.kontni_okvir_data()["1000"].contains("broj"));
     EXPECT_TRUE(data.normalize_chart_of_accounts());
     EXPECT_EQ(store_.stored(DataSetId::accounting_kontni_okvir)["1000"]["broj"], "1000");
 }
@@ -164,9 +164,9 @@ TEST_F(AccountingDataTest, ChartWithAClassThatIsNotTextIsLeftAlone) {
     const auto writes = store_.writes(DataSetId::accounting_kontni_okvir);
     auto& data = make();
     ASSERT_TRUE(data.load_accounting_data());
-    const Json before = data.kontni_okvir_data;
+    const Json before = data.kontni_okvir_data();
     EXPECT_FALSE(data.normalize_chart_of_accounts());
-    EXPECT_EQ(data.kontni_okvir_data, before);
+    EXPECT_EQ(data.kontni_okvir_data(), before);
     EXPECT_EQ(store_.writes(DataSetId::accounting_kontni_okvir), writes);
 }
 
@@ -178,7 +178,7 @@ TEST_F(AccountingDataTest, ReloadThatCannotReadWritesNothing) {
     auto& data = make();
     data.load_all_accounting_data();
     EXPECT_FALSE(data.loaded_ok());
-    EXPECT_EQ(data.settings_data, Json::object()) << "an unread set is held empty";
+    EXPECT_EQ(data.settings_data(), Json::object()) << "an unread set is held empty";
     ASSERT_EQ(log_.entries.size(), 1u);
     EXPECT_EQ(log_.entries[0].tip, "Greška");
     EXPECT_EQ(log_.entries[0].opis.rfind("Error loading accounting data: ", 0), 0u);
@@ -197,9 +197,9 @@ TEST_F(AccountingDataTest, ReloadShapesAndEmptiesTheMapping) {
     auto& data = make();
     ASSERT_TRUE(data.load_accounting_data());
     EXPECT_EQ(data.mapping_data, Json::object());
-    EXPECT_EQ(data.bilans_data, Json::array({{{"x", 1}}}));
-    EXPECT_TRUE(data.uspeh_data.empty());
-    EXPECT_EQ(data.knjizenja_data["T1"]["transaction_id"], "T1");
+    EXPECT_EQ(data.bilans_data(), Json::array({{{"x", 1}}}));
+    EXPECT_TRUE(data.uspeh_data().empty());
+    EXPECT_EQ(data.knjizenja_data()["T1"]["transaction_id"], "T1");
 }
 
 TEST_F(AccountingDataTest, KeyedSave) {
@@ -270,8 +270,8 @@ TEST_F(AccountingDataTest, StartUpThroughTheOwnerOfTheSets) {
     // A second start reads what the first one wrote and changes nothing.
     auto& again = make();
     again.load_all_accounting_data();
-    EXPECT_EQ(again.kontni_okvir_data, stored.data);
-    EXPECT_EQ(again.subclasses_data, core::load_set(DataSetId::accounting_subclasses).data);
+    EXPECT_EQ(again.kontni_okvir_data(), stored.data);
+    EXPECT_EQ(again.subclasses_data(), core::load_set(DataSetId::accounting_subclasses).data);
 }
 
 TEST(StandardizeClassName, AliasesAndUserClasses) {

@@ -60,7 +60,7 @@ Json line(const std::string& konto, double duguje, double potrazuje, const std::
 class AccountingTabTest : public vlx::test::WorkdirTest {
 protected:
     void build() {
-        tab_ = std::make_unique<AccountingTab>(vlx::ui::PageContext{&window_, nullptr, {}, {}});
+        tab_ = std::make_unique<AccountingTab>(vlx::ui::PageContext{&window_, &sets_, {}, {}});
         tab_->set_dialogs(&dialogs_);
         tab_->create_tab(&notebook_);
     }
@@ -91,6 +91,8 @@ protected:
     FakeDialogs dialogs_;
     QWidget window_;
     vlx::ui::Notebook notebook_{&window_};
+    // The window's owner of the sets, which the page reads through.
+    vlx::core::LoadedSets sets_;
     std::unique_ptr<AccountingTab> tab_;
 };
 
@@ -119,7 +121,7 @@ TEST_F(AccountingTabTest, TheFirstOpeningTellsItsReadingAndDrawingToItsEnd) {
     for (int i = 0; i < 600; ++i) lines["T" + std::to_string(i)] = line("1000", 1.0 + i, 0.0);
     store_.put(DataSetId::accounting_knjizenja, lines);
     notebook_.addTab(new QWidget, QStringLiteral("Other"));  // the page the user is on
-    vlx::ui::PageContext context{&window_, nullptr, {}, {}};
+    vlx::ui::PageContext context{&window_, &sets_, {}, {}};
     context.build_when_shown = true;
     tab_ = std::make_unique<AccountingTab>(context);
     tab_->set_dialogs(&dialogs_);
@@ -141,7 +143,7 @@ TEST_F(AccountingTabTest, TheFirstOpeningTellsItsReadingAndDrawingToItsEnd) {
     vlx::ui::WorkProgress::set_observer({});
 
     ASSERT_NE(tab_->journal(), nullptr);
-    EXPECT_EQ(tab_->data().knjizenja_data.size(), 600u);
+    EXPECT_EQ(tab_->data().knjizenja_data().size(), 600u);
     ASSERT_GE(steps.size(), 3u);
     std::vector<int> values;
     for (const Step& step : steps) {
@@ -268,7 +270,7 @@ TEST_F(AccountingTabTest, RefreshWhileLockedReloadsAndRedrawsNothing) {
     tab_->lock_module();
     store_.put(DataSetId::accounting_kontni_okvir, Json{{"1000", account("1000", "Kasa", "ASSETS")}});
     tab_->refresh_accounting();
-    EXPECT_TRUE(tab_->data().kontni_okvir_data.contains("1000"));
+    EXPECT_TRUE(tab_->data().kontni_okvir_data().contains("1000"));
     EXPECT_EQ(tab_->notebook(), nullptr);
     ASSERT_NE(tab_->page()->findChild<QWidget*>("accounting_locked"), nullptr);
     EXPECT_TRUE(log_of("Greška").empty());
@@ -308,7 +310,7 @@ TEST_F(AccountingTabTest, DashboardFiguresCarryTheBooksCurrency) {
     for (std::size_t i = 0; i < 8; ++i) EXPECT_EQ(d->value_label(i)->text(), expected[i]) << i;
 
     // Made again after the journal moved, not when asked twice for the same books.
-    Json journal = tab_->data().knjizenja_data;
+    Json journal = tab_->data().knjizenja_data();
     journal["T6"] = line("1000", 250, 0);
     journal["T7"] = line("6000", 0, 250);
     ASSERT_TRUE(vlx::test::commit_set(tab_->data().sets(), DataSetId::accounting_knjizenja, std::move(journal)));
@@ -446,7 +448,7 @@ TEST_F(AccountingTabTest, FailedChartSaveShowsAnErrorAndKeepsTheStoredChart) {
     c->dodaj_konto();
     EXPECT_EQ(dialogs_.count("info"), 0u);
     EXPECT_TRUE(last_text("error").startsWith("Error adding account: ")) << last_text("error").toStdString();
-    EXPECT_TRUE(tab_->data().kontni_okvir_data.empty());
+    EXPECT_TRUE(tab_->data().kontni_okvir_data().empty());
     EXPECT_TRUE(log_of("Dodavanje").empty());
 }
 
@@ -506,7 +508,7 @@ TEST_F(AccountingTabTest, FailedCostCentreSaveShowsAnErrorAndTheListStaysAsStore
     QListWidget* list = tab_->settings()->cost_centers();
     ASSERT_EQ(list->count(), 1);
     EXPECT_EQ(list->item(0)->text(), "ADMIN");
-    EXPECT_FALSE(tab_->data().cost_centers_data.contains("SALES"));
+    EXPECT_FALSE(tab_->data().cost_centers_data().contains("SALES"));
 }
 
 TEST_F(AccountingTabTest, SubjectsTakeTheNextCode) {

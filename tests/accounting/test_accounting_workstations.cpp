@@ -105,7 +105,7 @@ Act post_draft() {
 
 Act update(const char* id, const char* duguje) {
     return [=](AccountingData& d) {
-        journal::EntryForm form = journal::form_of_line(d.knjizenja_data.at(id));
+        journal::EntryForm form = journal::form_of_line(d.knjizenja_data().at(id));
         form.duguje = duguje;
         return core::commit(d.sets(),
                             [&](const core::LoadedSets& held) { return ops::update_line(held, id, form, d.clock()); });

@@ -72,7 +72,7 @@ TEST_F(ChartWorkbookTest, ExportThenImportGivesBalanceSheetTypeAndDropsInternati
     auto& data = make(Json{{"6000", account("Prihodi", "REVENUE", "Prodaja")},
                            {"1000", account("Kasa", "ASSETS", "Gotovina")}});
     const std::string file = workdir_->file("chart.xlsx");
-    ASSERT_TRUE(export_kontni_excel(data.kontni_okvir_data, file).ok());
+    ASSERT_TRUE(export_kontni_excel(data.kontni_okvir_data(), file).ok());
 
     test::xlsx::WorkbookReader book(file);
     EXPECT_EQ(book.sheet_names(), std::vector<std::string>{"Chart of Accounts"});
@@ -95,7 +95,7 @@ TEST_F(ChartWorkbookTest, ExportThenImportGivesBalanceSheetTypeAndDropsInternati
     }
     EXPECT_EQ(stored.at("1000").at("klasa"), "ASSETS");
     EXPECT_EQ(stored.at("1000").at("datum_kreiranja"), "2024-01-02");
-    EXPECT_EQ(data.kontni_okvir_data, stored);
+    EXPECT_EQ(data.kontni_okvir_data(), stored);
     EXPECT_TRUE(log_.entries.empty()) << "the exchange writes no log entry";
     EXPECT_TRUE(test::stored_log().empty());
 }
@@ -111,7 +111,7 @@ TEST_F(ChartWorkbookTest, ASheetLackingOneColumnIsRefusedNamingAllSix) {
     ASSERT_FALSE(imported.ok());
     EXPECT_THAT(imported.error().text(),
                 EndsWith("columns: Broj konta, Naziv konta, Klasa, Podklasa, Status, Datum kreiranja"));
-    EXPECT_EQ(data.kontni_okvir_data.size(), 1u);
+    EXPECT_EQ(data.kontni_okvir_data().size(), 1u);
     EXPECT_EQ(store_.writes(DataSetId::accounting_kontni_okvir), writes);
 }
 
@@ -130,7 +130,7 @@ TEST_F(ChartWorkbookTest, RowsAreReadAsTrimmedTextAndReplaceWholeAccounts) {
 
     auto imported = import_kontni_excel(data, file);
     ASSERT_TRUE(imported.ok()) << imported.error().text();
-    const Json& chart = data.kontni_okvir_data;
+    const Json& chart = data.kontni_okvir_data();
     ASSERT_EQ(chart.size(), 4u);
     EXPECT_EQ(chart.at("1000"), (Json{{"broj", "1000"},
                                       {"naziv", "Blagajna"},
@@ -174,8 +174,8 @@ TEST_F(ChartWorkbookTest, ABlankSharedTextOfAnotherWriterImportsAsABlankSubClass
     auto& data = make();
     auto imported = import_kontni_excel(data, file);
     ASSERT_TRUE(imported.ok()) << imported.error().text();
-    EXPECT_EQ(data.kontni_okvir_data.at("2000").at("podklasa"), "");
-    EXPECT_EQ(data.kontni_okvir_data.at("2000").at("status"), "Aktivan");
+    EXPECT_EQ(data.kontni_okvir_data().at("2000").at("podklasa"), "");
+    EXPECT_EQ(data.kontni_okvir_data().at("2000").at("status"), "Aktivan");
 }
 
 TEST_F(ChartWorkbookTest, TemplateImportsAsSevenAccountsWithClassesAsWritten) {
@@ -189,7 +189,7 @@ TEST_F(ChartWorkbookTest, TemplateImportsAsSevenAccountsWithClassesAsWritten) {
 
     auto& data = make();
     ASSERT_TRUE(import_kontni_excel(data, file).ok());
-    const Json& chart = data.kontni_okvir_data;
+    const Json& chart = data.kontni_okvir_data();
     ASSERT_EQ(chart.size(), 7u);
     EXPECT_EQ(chart.at("4000").at("klasa"), "CAPITAL");
     EXPECT_EQ(chart.at("6000").at("tip_izvestaja"), "Bilans Uspeha");
@@ -201,7 +201,7 @@ TEST_F(ChartWorkbookTest, TemplateImportsAsSevenAccountsWithClassesAsWritten) {
 // nothing stored; the chart stays as it was.
 TEST_F(ChartWorkbookTest, AWorkbookThatGivesNoAccountIsRefused) {
     auto& data = make(Json{{"1000", account("Kasa", "ASSETS", "Gotovina")}});
-    const Json before = data.kontni_okvir_data;
+    const Json before = data.kontni_okvir_data();
     const auto writes = store_.writes(DataSetId::accounting_kontni_okvir);
     const std::vector<In> header = {"Broj konta", "Naziv konta", "Klasa", "Podklasa", "Status", "Datum kreiranja"};
     // What a program that writes formulas without computing them leaves:
@@ -236,7 +236,7 @@ TEST_F(ChartWorkbookTest, AWorkbookThatGivesNoAccountIsRefused) {
         std::string told = c.told;
         told.replace(told.find("{file}"), 6, file);
         EXPECT_THAT(imported.error().text(), ::testing::StartsWith(told));
-        EXPECT_EQ(data.kontni_okvir_data, before);
+        EXPECT_EQ(data.kontni_okvir_data(), before);
         EXPECT_EQ(store_.stored(DataSetId::accounting_kontni_okvir), before);
         EXPECT_EQ(store_.writes(DataSetId::accounting_kontni_okvir), writes);
     }
@@ -244,7 +244,7 @@ TEST_F(ChartWorkbookTest, AWorkbookThatGivesNoAccountIsRefused) {
 
 TEST_F(ChartWorkbookTest, FailuresLeaveTheChartAsItWas) {
     auto& data = make(Json{{"1000", account("Kasa", "ASSETS", "Gotovina")}});
-    const Json before = data.kontni_okvir_data;
+    const Json before = data.kontni_okvir_data();
 
     auto unreadable = import_kontni_excel(data, workdir_->file("missing.xlsx"));
     ASSERT_FALSE(unreadable.ok());
@@ -256,7 +256,7 @@ TEST_F(ChartWorkbookTest, FailuresLeaveTheChartAsItWas) {
     auto refused = import_kontni_excel(data, file);
     ASSERT_FALSE(refused.ok());
     EXPECT_THAT(refused.error().text(), HasSubstr("database is locked"));
-    EXPECT_EQ(data.kontni_okvir_data, before);
+    EXPECT_EQ(data.kontni_okvir_data(), before);
     EXPECT_EQ(store_.stored(DataSetId::accounting_kontni_okvir), before);
 
     // The wording depends on whether the translations are loaded; the refusal names the file either way.

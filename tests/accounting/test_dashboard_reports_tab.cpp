@@ -34,7 +34,7 @@ Json line(const std::string& konto, double duguje, double potrazuje, const std::
 class DashboardReportsTab : public vlx::test::WorkdirTest {
 protected:
     void build() {
-        tab_ = std::make_unique<AccountingTab>(vlx::ui::PageContext{&window_, nullptr, {}, {}});
+        tab_ = std::make_unique<AccountingTab>(vlx::ui::PageContext{&window_, &sets_, {}, {}});
         tab_->set_dialogs(&dialogs_);
         tab_->create_tab(&notebook_);
         view_ = tab_->dashboard()->reports();
@@ -50,6 +50,8 @@ protected:
     FakeDialogs dialogs_;
     QWidget window_;
     vlx::ui::Notebook notebook_{&window_};
+    // The window's owner of the sets, which the page reads through.
+    vlx::core::LoadedSets sets_;
     std::unique_ptr<AccountingTab> tab_;
     DashboardReportsView* view_ = nullptr;
 };

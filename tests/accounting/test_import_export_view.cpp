@@ -53,7 +53,7 @@ protected:
         vlx::test::WorkdirTest::SetUp();
         store_.put(DataSetId::accounting_kontni_okvir, chart());
         store_.put(DataSetId::accounting_knjizenja, journal());
-        tab_ = std::make_unique<AccountingTab>(vlx::ui::PageContext{&window_, nullptr, {}, {}});
+        tab_ = std::make_unique<AccountingTab>(vlx::ui::PageContext{&window_, &sets_, {}, {}});
         tab_->set_dialogs(&dialogs_);
         tab_->create_tab(&notebook_);
         const int index = 5;
@@ -73,6 +73,8 @@ protected:
     FakeDialogs dialogs_;
     QWidget window_;
     vlx::ui::Notebook notebook_{&window_};
+    // The window's owner of the sets, which the page reads through.
+    vlx::core::LoadedSets sets_;
     std::unique_ptr<AccountingTab> tab_;
     ImportExportView* view_ = nullptr;
 };
@@ -105,7 +107,7 @@ TEST_F(ImportExportViewTest, BackupClearAndRestoreGiveBackTheBooks) {
     ASSERT_EQ(dialogs_.count("error"), 0u) << dialogs_.shown.back().text.toStdString();
     EXPECT_EQ(store_.stored(DataSetId::accounting_knjizenja), before_journal);
     EXPECT_EQ(store_.stored(DataSetId::accounting_kontni_okvir), before_chart);
-    EXPECT_EQ(tab_->data().knjizenja_data, before_journal);
+    EXPECT_EQ(tab_->data().knjizenja_data(), before_journal);
     EXPECT_EQ(dialogs_.shown.back().kind, "info");
 }
 
@@ -194,7 +196,7 @@ TEST_F(ImportExportViewTest, RefusedRestoreChangesNothingAndShowsTheError) {
     ASSERT_EQ(dialogs_.count("error"), 1u);
     EXPECT_TRUE(dialogs_.shown.back().text.startsWith(vlx::i18n::prevod("greska_pri_restore_u") + QStringLiteral(": ")));
     EXPECT_EQ(store_.stored(DataSetId::accounting_knjizenja), before);
-    EXPECT_EQ(tab_->data().knjizenja_data, before);
+    EXPECT_EQ(tab_->data().knjizenja_data(), before);
 
     // A cancelled dialog ends silently; clearing answered "no" keeps the books.
     dialogs_.shown.clear();
@@ -231,7 +233,7 @@ TEST_F(ImportExportViewTest, AChartWorkbookOfFormulasWithoutResultsIsRefused) {
                                                              "formula whose result the file does not keep; open the "
                                                              "file in a spreadsheet program, save it and import it again"));
     EXPECT_EQ(store_.stored(DataSetId::accounting_kontni_okvir), before);
-    EXPECT_EQ(tab_->data().kontni_okvir_data, before);
+    EXPECT_EQ(tab_->data().kontni_okvir_data(), before);
 }
 
 TEST_F(ImportExportViewTest, AnalysisWindowShowsTheReportText) {
@@ -298,7 +300,7 @@ TEST_F(ImportExportViewTest, ChartAndSettingsButtonsReachTheSameOperations) {
     dialogs_.open_file_answers.push_back(path("chart.xlsx"));
     from_workbook->click();
     ASSERT_EQ(dialogs_.count("error"), 0u) << dialogs_.shown.back().text.toStdString();
-    EXPECT_TRUE(tab_->data().kontni_okvir_data.contains("6000"));
+    EXPECT_TRUE(tab_->data().kontni_okvir_data().contains("6000"));
     EXPECT_EQ(dialogs_.shown.back().text, QStringLiteral("Chart of accounts imported successfully: ") + path("chart.xlsx") +
                                               QStringLiteral("\nAccounts imported: 2"))
         << "the import names the file and tells how many accounts it stored";
@@ -357,12 +359,12 @@ TEST_F(ImportExportViewTest, EachFileWrittenOrReadIsConfirmedWithItsOwnMessage) 
 
     // The journal just written comes back in, chosen in a dialog that names it.
     dialogs_.shown.clear();
-    const std::size_t held = tab_->data().knjizenja_data.size();
+    const std::size_t held = tab_->data().knjizenja_data().size();
     dialogs_.open_file_answers.push_back(path("journal.xlsx"));
     view_->import_knjizenja_excel();
     EXPECT_EQ(dialogs_.open_file_titles.back(), QStringLiteral("Select an Excel file to import journal entries"));
     ASSERT_EQ(dialogs_.shown.size(), 1u);
     EXPECT_EQ(dialogs_.shown.back().kind, "info");
     EXPECT_EQ(dialogs_.shown.back().text, QStringLiteral("Journal entries imported from ") + path("journal.xlsx"));
-    EXPECT_EQ(tab_->data().knjizenja_data.size(), 2 * held);
+    EXPECT_EQ(tab_->data().knjizenja_data().size(), 2 * held);
 }

@@ -45,7 +45,7 @@ protected:
     void SetUp() override {
         vlx::test::WorkdirTest::SetUp();
         store_.put(DataSetId::accounting_kontni_okvir, chart());
-        tab_ = std::make_unique<AccountingTab>(vlx::ui::PageContext{&window_, nullptr, {}, {}});
+        tab_ = std::make_unique<AccountingTab>(vlx::ui::PageContext{&window_, &sets_, {}, {}});
         tab_->set_dialogs(&dialogs_);
         tab_->create_tab(&notebook_);
         view_ = tab_->journal();
@@ -77,6 +77,8 @@ protected:
     FakeDialogs dialogs_;
     QWidget window_;
     vlx::ui::Notebook notebook_{&window_};
+    // The window's owner of the sets, which the page reads through.
+    vlx::core::LoadedSets sets_;
     std::unique_ptr<AccountingTab> tab_;
     JournalView* view_ = nullptr;
 };
@@ -164,7 +166,7 @@ TEST_F(JournalViewTest, RefusedSaveShowsAnErrorAndKeepsTheDraft) {
     EXPECT_EQ(dialogs_.count("info"), 0u);
     EXPECT_EQ(dialogs_.count("error"), 1u);
     EXPECT_EQ(view_->draft().size(), 2u);
-    EXPECT_TRUE(tab_->data().knjizenja_data.empty()) << "the copy is what the store holds";
+    EXPECT_TRUE(tab_->data().knjizenja_data().empty()) << "the copy is what the store holds";
 
     fill("2025-03-15", "2410", "12,50", "");
     view_->add_draft_entry();

@@ -94,7 +94,7 @@ TEST_F(JournalWorkbookTest, RowsReadByTheDecimalRuleAndDatesAsTyped) {
     auto added = import_knjizenja_excel(data, file, clock_);
     ASSERT_TRUE(added.ok()) << added.error().text();
     EXPECT_EQ(*added, 4u) << "the row without an account is skipped";
-    const Json& journal = data.knjizenja_data;
+    const Json& journal = data.knjizenja_data();
     ASSERT_EQ(journal.size(), 4u);
     const Json& first = journal.at("TXN_20240615_103000_0");
     EXPECT_EQ(first, (Json{{"transaction_id", "TXN_20240615_103000_0"},
@@ -123,7 +123,7 @@ TEST_F(JournalWorkbookTest, RowsReadByTheDecimalRuleAndDatesAsTyped) {
 
 TEST_F(JournalWorkbookTest, UnreadableCellsAreListedAndNothingChanges) {
     auto& data = make(Json{{"TXN_A", line("2024-01-01", "1000", 10, 0)}});
-    const Json before = data.knjizenja_data;
+    const Json before = data.knjizenja_data();
     const auto writes = store_.writes(DataSetId::accounting_knjizenja);
     const std::string file = workdir_->file("bad.xlsx");
     write_sheet(file, {{"Datum", "Konto", "Duguje", "Potražuje"},
@@ -139,7 +139,7 @@ TEST_F(JournalWorkbookTest, UnreadableCellsAreListedAndNothingChanges) {
     EXPECT_THAT(text, HasSubstr("Row 5, column Datum: \"2024-13-40\""));
     EXPECT_THAT(text, HasSubstr("Row 5, column Potražuje: \"1.234.567\""));
     EXPECT_THAT(text, Not(HasSubstr("xyz"))) << "rows without an account are not read";
-    EXPECT_EQ(data.knjizenja_data, before);
+    EXPECT_EQ(data.knjizenja_data(), before);
     EXPECT_EQ(store_.writes(DataSetId::accounting_knjizenja), writes);
 
     write_sheet(file, {{"Datum", "Konto", "Duguje", "Potrazuje"}, {"2024-01-01", "1000", "1", "0"}});
@@ -157,7 +157,7 @@ TEST_F(JournalWorkbookTest, UnreadableCellsAreListedAndNothingChanges) {
     ASSERT_FALSE(formula.ok());
     EXPECT_THAT(formula.error().text(),
                 HasSubstr("the cell at row 2, column C holds a formula whose result the file does not keep"));
-    EXPECT_EQ(data.knjizenja_data, before);
+    EXPECT_EQ(data.knjizenja_data(), before);
     EXPECT_EQ(store_.writes(DataSetId::accounting_knjizenja), writes);
 
     store_.refuse_saves.insert(DataSetId::accounting_knjizenja);
@@ -165,7 +165,7 @@ TEST_F(JournalWorkbookTest, UnreadableCellsAreListedAndNothingChanges) {
     auto refused = import_knjizenja_excel(data, file, clock_);
     ASSERT_FALSE(refused.ok());
     EXPECT_THAT(refused.error().text(), HasSubstr("database is locked"));
-    EXPECT_EQ(data.knjizenja_data, before);
+    EXPECT_EQ(data.knjizenja_data(), before);
     EXPECT_EQ(store_.stored(DataSetId::accounting_knjizenja), before);
 }
 
@@ -175,7 +175,7 @@ TEST_F(JournalWorkbookTest, ExportThenReimportAddsACopyOfEveryLine) {
     lines["TXN_20240615_103000_0"]["valuta"] = "EUR";
     auto& data = make(lines);
     const std::string file = workdir_->file("journal.xlsx");
-    ASSERT_TRUE(export_knjizenja_excel(data.knjizenja_data, file).ok());
+    ASSERT_TRUE(export_knjizenja_excel(data.knjizenja_data(), file).ok());
 
     test::xlsx::WorkbookReader book(file);
     EXPECT_EQ(book.sheet_names(), std::vector<std::string>{"Journal Entries"});
@@ -196,12 +196,12 @@ TEST_F(JournalWorkbookTest, ExportThenReimportAddsACopyOfEveryLine) {
     auto added = import_knjizenja_excel(data, file, clock_);
     ASSERT_TRUE(added.ok()) << added.error().text();
     EXPECT_EQ(*added, 2u);
-    ASSERT_EQ(data.knjizenja_data.size(), 4u);
-    const Json& copy = data.knjizenja_data.at("TXN_20240701_090000_2");
+    ASSERT_EQ(data.knjizenja_data().size(), 4u);
+    const Json& copy = data.knjizenja_data().at("TXN_20240701_090000_2");
     EXPECT_EQ(copy.at("konto"), "1000");
     EXPECT_EQ(copy.at("datum"), "2024-01-05");
     EXPECT_FALSE(copy.contains("period"));
-    EXPECT_EQ(data.knjizenja_data.at("TXN_20240701_090000_3").at("valuta"), "EUR");
+    EXPECT_EQ(data.knjizenja_data().at("TXN_20240701_090000_3").at("valuta"), "EUR");
 
     const std::string empty = workdir_->file("empty.xlsx");
     ASSERT_TRUE(export_knjizenja_excel(Json::object(), empty).ok());
@@ -250,8 +250,8 @@ TEST_F(JournalWorkbookTest, TemplateImportsAsOneLineOnTheFirstAccount) {
     EXPECT_EQ(test::xlsx::WorkbookReader(file).sheet_names(), std::vector<std::string>{"Template"});
     auto& data = make();
     ASSERT_TRUE(import_knjizenja_excel(data, file, clock_).ok());
-    ASSERT_EQ(data.knjizenja_data.size(), 1u);
-    const Json& only = data.knjizenja_data.begin().value();
+    ASSERT_EQ(data.knjizenja_data().size(), 1u);
+    const Json& only = data.knjizenja_data().begin().value();
     EXPECT_EQ(only.at("konto"), "1000");
     EXPECT_DOUBLE_EQ(only.at("duguje").get<double>(), 10000.0);
     EXPECT_DOUBLE_EQ(only.at("potrazuje").get<double>(), 0.0);

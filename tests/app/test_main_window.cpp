@@ -42,6 +42,8 @@
 #include <SQLiteCpp/SQLiteCpp.h>
 #include "system/activity_log.h"
 #include "system/backup_tab.h"
+#include "system/logovi.h"
+#include "system/logovi_tab.h"
 #include "support/fake_dialogs.h"
 #include "support/workdir.h"
 #include "support/window_test.h"
@@ -234,6 +236,91 @@ TEST_F(MainWindowTest, ARefreshRunsOnlyThePagesThatShowASetThatMoved) {
         for (const auto& field : redraw_themselves) every.erase(field);
         every.insert(no_sets.begin(), no_sets.end());
         EXPECT_EQ(fields_refreshed(), every);
+    });
+}
+
+// The log page and the stock page's report read the log through the
+// window's owner, row by row: what either reads the other finds held, and
+// the window, which reads again at each refresh the sets held whole that
+// moved, never holds the log whole, although nearly every operation appends
+// to it.
+TEST_F(MainWindowTest, TheLogIsReadThroughTheWindowsOwnerRowByRowAndNeverHeldWhole) {
+    using vlx::core::DataSetId;
+    start([&](MainWindow& w) {
+        vlx::test::FakeDialogs dialogs;
+        answer_on_every_page(w, &dialogs);
+        auto* log_page = dynamic_cast<vlx::system::LogoviTab*>(w.page("logovi_tab"));
+        auto* stock_page = dynamic_cast<vlx::stock::ZaliheTab*>(w.page("zalihe_tab"));
+        ASSERT_NE(log_page, nullptr);
+        ASSERT_NE(stock_page, nullptr);
+        log_page->set_dialogs(&dialogs);
+        ui_select(w, "logovi_tab");
+        vlx::core::LoadedSets& sets = w.sets();
+        const auto shown = [&] {
+            std::vector<std::string> out;
+            for (int r = 0; r < log_page->model()->rowCount(); ++r)
+                out.push_back(log_page->model()
+                                      ->index(r, vlx::system::LogoviModel::opis)
+                                      .data()
+                                      .toString()
+                                      .toStdString());
+            return out;
+        };
+        const auto holds = [](const std::vector<std::string>& list, const std::string& text) {
+            return std::find(list.begin(), list.end(), text) != list.end();
+        };
+        const auto last_held_row = [&] {
+            const vlx::core::RowsResult& rows = sets.rows(DataSetId::logovi);
+            return rows.rows.empty() ? std::string() : rows.rows.back().document.value("opis", "");
+        };
+
+        // An operation of another page, through the window's owner.
+        ASSERT_TRUE(vlx::core::commit(sets, [](const vlx::core::LoadedSets&) -> vlx::core::Result<vlx::core::Change> {
+            vlx::core::Change change;
+            change.set(DataSetId::kupci, Json::array({Json{{"naziv", "Kupac A"}}}))
+                    .log({"Dodavanje", "Kupac dodat: Kupac A", Json::object()});
+            return change;
+        }));
+        w.refresh_all();
+        EXPECT_TRUE(holds(shown(), "Kupac dodat: Kupac A"));
+        EXPECT_EQ(last_held_row(), "Kupac dodat: Kupac A") << "the page read the rows the window's owner holds";
+
+        // Another workstation stores a receipt: the stock page's report reads
+        // it into the window's owner, and the log page finds it there.
+        {
+            SQLite::Database other("velmora.db", SQLite::OPEN_READWRITE);
+            other.exec(R"(INSERT INTO logovi (json) VALUES ('{"id": 90, "datum_vreme": "2025-03-15 10:00:00", "tip_operacije": "Ulaz zalihe", "opis": "Dodat ulaz materijala: Karton - 5.0 kom", "detalji": {"materijal": "Karton", "kolicina": 5.0, "sifra_proizvoda": "100001"}, "korisnik": "Sistem"}'))");
+        }
+        const Json report_log = stock_page->load_logovi();
+        ASSERT_FALSE(report_log.empty());
+        EXPECT_EQ(report_log.back()["opis"], "Dodat ulaz materijala: Karton - 5.0 kom");
+        EXPECT_EQ(last_held_row(), "Dodat ulaz materijala: Karton - 5.0 kom");
+        log_page->refresh_logovi();
+        EXPECT_TRUE(holds(shown(), "Dodat ulaz materijala: Karton - 5.0 kom"));
+
+        // The whole log deleted from its page: the rows held go, its record
+        // is the one entry, and still nothing holds the log whole.
+        vlx::core::get_config().set("LOGGING", "log_delete_password", vlx::system::logovi::lozinka::napravi_hes("4821"));
+        ASSERT_TRUE(vlx::core::get_config().save_config());
+        dialogs.text_answers = {QStringLiteral("4821")};
+        dialogs.yes_no_answers = {true};
+        log_page->obrisi_sve_logove();
+        ASSERT_EQ(log_page->model()->rowCount(), 1);
+        const Json stored = vlx::core::load_data("logovi");
+        ASSERT_EQ(stored.size(), 1u);
+        EXPECT_EQ(stored[0]["id"], 1);
+        EXPECT_EQ(sets.rows(DataSetId::logovi).rows.size(), 1u);
+
+        EXPECT_EQ(sets.version(DataSetId::logovi), 0u) << "the log is never held whole";
+        ASSERT_TRUE(vlx::core::commit(sets, [](const vlx::core::LoadedSets&) -> vlx::core::Result<vlx::core::Change> {
+            vlx::core::Change change;
+            change.log({"Pregled", "Izvestaj otvoren", Json::object()});
+            return change;
+        }));
+        EXPECT_EQ(sets.reload_changed(), 0u) << "an entry appended to the log is no set to read again";
+        w.refresh_all();
+        EXPECT_TRUE(holds(shown(), "Izvestaj otvoren"));
+        EXPECT_EQ(sets.version(DataSetId::logovi), 0u);
     });
 }
 

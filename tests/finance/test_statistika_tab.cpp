@@ -34,10 +34,11 @@ using core::DataSetId;
 class StatistikaTabTest : public test::WorkdirTest {
 protected:
     void seed(DataSetId id, Json value) { ASSERT_TRUE(core::save_set(id, value).ok()); }
+    // Through the fixture's owner of the sets unless the test gives one.
     void open(core::LoadedSets* sets = nullptr) {
         ui::PageContext context;
         context.root = &window_;
-        context.sets = sets;
+        context.sets = sets ? sets : &sets_;
         context.refresh_all = [this] { ++refreshes_; };
         tab_ = std::make_unique<StatistikaTab>(context);
         tab_->set_dialogs(&dialogs_);
@@ -58,6 +59,8 @@ protected:
     QWidget window_;
     ui::Notebook notebook_;
     test::FakeDialogs dialogs_;
+    // The window's owner of the sets, which the page reads through.
+    core::LoadedSets sets_;
     std::unique_ptr<StatistikaTab> tab_;
     int refreshes_ = 0;
 };

@@ -61,7 +61,11 @@ protected:
 
     // Builds the page as the main window does, with scripted dialogs.
     void open() {
-        tab_ = std::make_unique<LogoviTab>(&window_, [this] { ++refreshes_; });
+        vlx::ui::PageContext context;
+        context.root = &window_;
+        context.sets = &sets_;
+        context.refresh_all = [this] { ++refreshes_; };
+        tab_ = std::make_unique<LogoviTab>(context);
         tab_->set_dialogs(&dialogs_);
         tab_->create_tab(&notebook_);
     }
@@ -93,6 +97,8 @@ protected:
     QWidget window_;
     vlx::ui::Notebook notebook_{&window_};
     FakeDialogs dialogs_;
+    // The window's owner of the sets, which the page reads through.
+    LoadedSets sets_;
     std::unique_ptr<LogoviTab> tab_;
     int refreshes_ = 0;
 };
@@ -162,6 +168,7 @@ TEST_F(LogoviTabTest, BuiltOutOfViewItReadsTheLogWhenFirstShown) {
     notebook_.addTab(new QWidget(&notebook_), "first");  // the page in view
     vlx::ui::PageContext context;
     context.root = &window_;
+    context.sets = &sets_;
     context.build_when_shown = true;
     tab_ = std::make_unique<LogoviTab>(context);
     tab_->set_dialogs(&dialogs_);
@@ -540,4 +547,33 @@ TEST_F(LogoviTabTest, ARefreshRebuildsTheTableOnlyWhenTheLogOrTheFilterChanged) 
     tab_->apply_filters();
     EXPECT_GE(resets.count(), 2);
     EXPECT_EQ(tab_->model()->rowCount(), 1);
+}
+
+// Another page reads the log through the same owner (the stock page's
+// report): the rows its read brought are the page's at its next refresh,
+// although the page's own read then finds nothing new.
+TEST_F(LogoviTabTest, RowsAnotherPageReadThroughTheSameOwnerShowAtTheNextRefresh) {
+    seed(four_entries());
+    open();
+    const auto other = [&](const std::string& sql) {
+        SQLite::Database db(workdir_->file("velmora.db"), SQLite::OPEN_READWRITE);
+        db.exec(sql);
+    };
+    const auto stored_descriptions = [&] {
+        std::vector<std::string> out;
+        for (const auto& row : stored_readable()) out.push_back(row["opis"].get<std::string>());
+        return out;
+    };
+    other(R"(INSERT INTO logovi (json) VALUES ('{"id": 6, "datum_vreme": "2025-03-15 10:00:00", "tip_operacije": "Backup", "opis": "sa druge stanice", "detalji": {}, "korisnik": "Sistem"}'))");
+    ASSERT_EQ(sets_.load_changed_rows(DataSetId::logovi).kind, LoadedSets::RowsRead::Kind::appended);
+    tab_->refresh_logovi();
+    EXPECT_EQ(shown_descriptions(), stored_descriptions());
+
+    // The oldest rows trimmed and one row deleted elsewhere, read by the other page.
+    other("DELETE FROM logovi WHERE id <= 2");
+    other("DELETE FROM logovi WHERE json_extract(json, '$.opis') = 'cetvrti'");
+    sets_.load_changed_rows(DataSetId::logovi);
+    tab_->refresh_logovi();
+    EXPECT_EQ(shown_descriptions(), stored_descriptions());
+    EXPECT_EQ(tab_->statistika_label()->text().left(25), "TOTAL: 3 | Displayed: 3 |");
 }

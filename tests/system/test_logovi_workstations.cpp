@@ -106,7 +106,8 @@ std::vector<PageWrite> page_writes() {
                  EXPECT_EQ(stored[0]["id"], 1);
                  EXPECT_EQ(stored[0]["tip_operacije"], "Delete");
                  EXPECT_EQ(stored[0]["opis"], "All logs deleted (2 records)");
-             }},
+             },
+             true},
             {"deleting a chosen entry keeps the entry appended meanwhile",
              [] { return without_count(logovi::obrisi_izabrane_operacija({first_stored_row()}, chosen_deletion_entry())); },
              [](const Json& stored) {

@@ -101,7 +101,7 @@ QWidget* ChartView::build_form_tab() {
     layout->addStretch();
 
     refresh_class_dropdown();
-    if (klasa_->count() == 0) fill_combo(podklasa_, all_subclass_names(tab_.data().subclasses_data));
+    if (klasa_->count() == 0) fill_combo(podklasa_, all_subclass_names(tab_.data().subclasses_data()));
     return page;
 }
 
@@ -250,17 +250,17 @@ void ChartView::on_tip_izvestaja_change() {
 
 void ChartView::on_klasa_change() {
     const AccountingData& books = tab_.data();
-    fill_combo(podklasa_, subclass_choices(chosen_text(klasa_), books.subclasses_data, books.kontni_okvir_data));
+    fill_combo(podklasa_, subclass_choices(chosen_text(klasa_), books.subclasses_data(), books.kontni_okvir_data()));
     on_tip_izvestaja_change();
 }
 
-void ChartView::refresh_class_dropdown() { fill_combo(klasa_, form_class_choices(tab_.data().settings_data)); }
+void ChartView::refresh_class_dropdown() { fill_combo(klasa_, form_class_choices(tab_.data().settings_data())); }
 
 void ChartView::refresh_subclass_dropdown() {
     if (klasa_->currentIndex() >= 0)
         on_klasa_change();
     else
-        fill_combo(podklasa_, all_subclass_names(tab_.data().subclasses_data));
+        fill_combo(podklasa_, all_subclass_names(tab_.data().subclasses_data()));
 }
 
 void ChartView::show_error(const core::Failure& failure) {
@@ -294,7 +294,7 @@ void ChartView::izmeni_konto() {
 void ChartView::edit_konto(const QModelIndex& index) {
     if (!index.isValid()) return;
     const std::string key = to_std_string(model_->data(index, Qt::UserRole).toString());
-    const Json& chart = tab_.data().kontni_okvir_data;
+    const Json& chart = tab_.data().kontni_okvir_data();
     if (!chart.is_object() || !chart.contains(key)) return;
     const AccountForm form = form_from_account(chart.at(key));
     broj_->setText(to_qstring(form.broj));
@@ -323,7 +323,7 @@ void ChartView::obrisi_konto() {
     // The question about journal lines asks about the lines stored now.
     AccountingData& books = tab_.data();
     books.sets().load_changed({DataSetId::accounting_knjizenja});
-    const bool with_lines = journal_lines_on(books.knjizenja_data, broj) > 0;
+    const bool with_lines = journal_lines_on(books.knjizenja_data(), broj) > 0;
     if (with_lines && !tab_.dialogs().ask_yes_no(prevod("upozorenje"), prevod("konto_se_koristi_u_knjizenju") +
                                                                              quoted(broj) + QStringLiteral(". ") +
                                                                              prevod("da_li_zelite_da_forsira_brisanje") +
@@ -347,7 +347,7 @@ void ChartView::clear_kontni_form() {
 
 void ChartView::show_keys(const std::vector<std::string>& keys) {
     whole_in_.reset();  // the caller says when these are the whole chart
-    const Json& chart = tab_.data().kontni_okvir_data;
+    const Json& chart = tab_.data().kontni_okvir_data();
     std::vector<std::pair<std::string, OverviewRow>> rows;
     rows.reserve(keys.size());
     const auto accounts = core::index_members(chart);
@@ -357,7 +357,7 @@ void ChartView::show_keys(const std::vector<std::string>& keys) {
 }
 
 void ChartView::refresh_kontni_okvir() {
-    const Json& chart = tab_.data().kontni_okvir_data;
+    const Json& chart = tab_.data().kontni_okvir_data();
     // A posting moves the journal only: the whole chart drawn stays.
     const bool moved = whole_from_.moved(tab_.data().sets());
     const std::string language = i18n::get_jezik_sistem().trenutni_jezik();
@@ -379,7 +379,7 @@ void ChartView::search_kontni() {
         refresh_kontni_okvir();
         return;
     }
-    const auto keys = search_chart(tab_.data().kontni_okvir_data, query);
+    const auto keys = search_chart(tab_.data().kontni_okvir_data(), query);
     show_keys(keys);
     system::add_log_to_system("Sistem", "Chart of accounts search: " + std::to_string(keys.size()) + " results found");
 }

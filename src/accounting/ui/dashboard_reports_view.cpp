@@ -264,18 +264,18 @@ void DashboardReportsView::quick_export_bilans_uspeha_pdf() {
 }
 
 void DashboardReportsView::quick_izvestaj_knjizenja() {
-    show(accounting::quick_izvestaj_knjizenja(tab_.data().knjizenja_data));
+    show(accounting::quick_izvestaj_knjizenja(tab_.data().knjizenja_data()));
 }
 void DashboardReportsView::quick_analiza_prihoda() {
-    show(accounting::quick_analiza_prihoda(tab_.data().knjizenja_data, chart_class_lookup(tab_.store()),
+    show(accounting::quick_analiza_prihoda(tab_.data().knjizenja_data(), chart_class_lookup(tab_.store()),
                                            tab_.currency_label()));
 }
 void DashboardReportsView::quick_analiza_rashoda() {
-    show(accounting::quick_analiza_rashoda(tab_.data().knjizenja_data, chart_class_lookup(tab_.store()),
+    show(accounting::quick_analiza_rashoda(tab_.data().knjizenja_data(), chart_class_lookup(tab_.store()),
                                            tab_.currency_label()));
 }
 void DashboardReportsView::quick_profitabilnost() {
-    show(accounting::quick_profitabilnost(tab_.data().knjizenja_data, chart_class_lookup(tab_.store())));
+    show(accounting::quick_profitabilnost(tab_.data().knjizenja_data(), chart_class_lookup(tab_.store())));
 }
 void DashboardReportsView::generate_balance_sheet_report() {
     const AccountingCore calculator(tab_.store());

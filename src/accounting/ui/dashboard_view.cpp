@@ -144,7 +144,7 @@ void DashboardView::refresh_activity() {
                       i18n::get_jezik_sistem().trenutni_jezik(), tab_.currency_label()};
     if (activity_from_ == from) return;
     activity_->setPlainText(to_qstring(recent_activity_text(
-            tab_.data().knjizenja_data, i18n::get_prevod("recent_journal_entries"), from.currency)));
+            tab_.data().knjizenja_data(), i18n::get_prevod("recent_journal_entries"), from.currency)));
     activity_from_ = std::move(from);
 }
 

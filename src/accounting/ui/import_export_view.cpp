@@ -135,7 +135,7 @@ void ImportExportView::export_knjizenja_excel() {
     const auto written = vlx::ui::with_progress(
             this, prevod("napredak_izvoz_dnevnika"), vlx::ui::WorkProgress::Cancel::allowed,
             [&](const core::Progress& progress) {
-                return accounting::export_knjizenja_excel(tab_.data().knjizenja_data, to_std_string(path), progress);
+                return accounting::export_knjizenja_excel(tab_.data().knjizenja_data(), to_std_string(path), progress);
             },
             &canceled);
     if (canceled && !written) return canceled_export();
@@ -153,7 +153,7 @@ void ImportExportView::export_knjizenja_pdf() {
             this, prevod("napredak_izvoz_dnevnika"), vlx::ui::WorkProgress::Cancel::allowed,
             vlx::ui::WorkProgress::Show::at_once,
             [&](const core::Progress& progress) {
-                return accounting::export_knjizenja_pdf(tab_.data().knjizenja_data, to_std_string(path), progress);
+                return accounting::export_knjizenja_pdf(tab_.data().knjizenja_data(), to_std_string(path), progress);
             },
             &canceled);
     if (canceled && !written) return canceled_export();
@@ -192,7 +192,7 @@ void ImportExportView::export_kontni_excel() {
     const auto written = vlx::ui::with_progress(
             this, prevod("napredak_izvoz_kontnog_okvira"), vlx::ui::WorkProgress::Cancel::allowed,
             [&](const core::Progress& progress) {
-                return accounting::export_kontni_excel(tab_.data().kontni_okvir_data, to_std_string(path), progress);
+                return accounting::export_kontni_excel(tab_.data().kontni_okvir_data(), to_std_string(path), progress);
             },
             &canceled);
     if (canceled && !written) return canceled_export();
@@ -208,7 +208,7 @@ void ImportExportView::export_kontni_pdf() {
     const auto written = vlx::ui::with_progress(
             this, prevod("napredak_pdf_kontnog_okvira"), vlx::ui::WorkProgress::Cancel::allowed,
             [&](const core::Progress& progress) {
-                return accounting::export_kontni_pdf(tab_.data().kontni_okvir_data, to_std_string(path),
+                return accounting::export_kontni_pdf(tab_.data().kontni_okvir_data(), to_std_string(path),
                                                      QDateTime::currentDateTime(), progress);
             },
             &canceled);
@@ -309,7 +309,7 @@ void ImportExportView::clear_accounting_data() {
 }
 
 QWidget* ImportExportView::analyze_imported_data() {
-    const auto report = accounting::analyze_imported_data(tab_.data().knjizenja_data, tab_.data().kontni_okvir_data,
+    const auto report = accounting::analyze_imported_data(tab_.data().knjizenja_data(), tab_.data().kontni_okvir_data(),
                                                           [](double amount) { return i18n::format_valuta(amount); });
     if (!report) {
         tab_.dialogs().info(prevod("info"), prevod("no_data_analyze"));

@@ -133,7 +133,7 @@ void JournalView::build_form_fields(QGroupBox* form_box, QGridLayout* form) {
         if (auto d = posting::on_account_selected(to_std_string(text), text_of(opis_))) opis_->setText(to_qstring(*d));
     });
     connect(konto_, &QComboBox::editTextChanged, this, [this](const QString& text) {
-        if (auto d = posting::on_account_changed(tab_.data().kontni_okvir_data, to_std_string(text), text_of(opis_)))
+        if (auto d = posting::on_account_changed(tab_.data().kontni_okvir_data(), to_std_string(text), text_of(opis_)))
             opis_->setText(to_qstring(*d));
     });
 }
@@ -225,7 +225,7 @@ void JournalView::clear_form() {
 }
 
 std::optional<QString> JournalView::readable_line(std::size_t place, bool log_failures) const {
-    const Json& journal = tab_.data().knjizenja_data;
+    const Json& journal = tab_.data().knjizenja_data();
     if (!journal.is_object() || place >= journal.size()) return std::nullopt;
     const auto& [id, entry] = core::member_at(journal, place);
     const auto debit = amount_as_number(entry, line::duguje);
@@ -270,7 +270,7 @@ void JournalView::draw(const std::vector<std::size_t>& places, bool log_failures
 }
 
 void JournalView::draw(const std::vector<std::string>& ids, bool log_failures) {
-    const Json& journal = tab_.data().knjizenja_data;
+    const Json& journal = tab_.data().knjizenja_data();
     std::unordered_map<std::string_view, std::size_t> place_of;
     if (journal.is_object()) {
         const auto& members = journal.get_ref<const Json::object_t&>();
@@ -285,7 +285,7 @@ void JournalView::draw(const std::vector<std::string>& ids, bool log_failures) {
 }
 
 void JournalView::draw_whole() {
-    const Json& journal = tab_.data().knjizenja_data;
+    const Json& journal = tab_.data().knjizenja_data();
     std::vector<std::size_t> places(journal.is_object() ? journal.size() : 0);
     for (std::size_t place = 0; place < places.size(); ++place) places[place] = place;
     draw(places, true, true);
@@ -307,7 +307,7 @@ bool JournalView::follow_changes() {
     if (!shown_) return false;
     const core::LoadedSets& sets = tab_.data().sets();
     const auto changes = sets.changed_since(DataSetId::accounting_knjizenja, shown_->version);
-    const Json& journal = tab_.data().knjizenja_data;
+    const Json& journal = tab_.data().knjizenja_data();
     if (!changes || !journal.is_object() || changes->size_before > journal.size()) return false;
     // The rows keep their places from here on: the maker reads the journal as it is now.
     shown_->version = sets.version(DataSetId::accounting_knjizenja);
@@ -341,7 +341,7 @@ bool JournalView::follow_changes() {
 bool JournalView::take_out_row(std::size_t row, std::size_t place, const std::string& id, std::uint64_t drawn,
                                std::size_t size_before) {
     const core::LoadedSets& sets = tab_.data().sets();
-    const Json& journal = tab_.data().knjizenja_data;
+    const Json& journal = tab_.data().knjizenja_data();
     // Only when the deletion is the one change since the grid was drawn:
     // the held journal replaced once, one line shorter, that line gone.
     if (!shown_ || shown_->version != drawn || sets.version(DataSetId::accounting_knjizenja) != drawn + 1 ||
@@ -377,13 +377,13 @@ void JournalView::_refresh_knjizenje_comboboxes() {
         box->setEditText(typed);
     };
     const auto& sets = tab_.data();
-    refill(cost_center_, cost_center_names(sets.cost_centers_data));
+    refill(cost_center_, cost_center_names(sets.cost_centers_data()));
     std::vector<std::string> accounts;
-    if (sets.kontni_okvir_data.is_object())
-        for (const auto& [number, account] : sets.kontni_okvir_data.items()) accounts.push_back(number);
+    if (sets.kontni_okvir_data().is_object())
+        for (const auto& [number, account] : sets.kontni_okvir_data().items()) accounts.push_back(number);
     const QSignalBlocker quiet(konto_);
     refill(konto_, accounts);
-    refill(subjekt_, journal::journal_subject_names(sets.subjects_data));
+    refill(subjekt_, journal::journal_subject_names(sets.subjects_data()));
 }
 
 const std::vector<journal::DraftLine>& JournalView::draft() const { return tab_.draft_entries(); }
@@ -477,7 +477,7 @@ void JournalView::izmeni_knjizenje() {
     // Found by the held journal's index of its keys, not by a walk.
     const auto place = tab_.data().sets().place_of_key(DataSetId::accounting_knjizenja, *id);
     if (!place) return;
-    set_form(journal::form_of_line(core::member_at(tab_.data().knjizenja_data, *place).second));
+    set_form(journal::form_of_line(core::member_at(tab_.data().knjizenja_data(), *place).second));
     update_id_ = *id;
     post_->setText(prevod("azuriraj", "Ažuriraj"));
 }
@@ -515,7 +515,7 @@ void JournalView::obrisi_knjizenje() {
     const auto row = static_cast<std::size_t>(rows.front().row());
     const std::uint64_t drawn = shown_ ? shown_->version : 0;
     const std::size_t place = shown_ && row < shown_->places.size() ? shown_->places[row] : 0;
-    const std::size_t size_before = tab_.data().knjizenja_data.size();
+    const std::size_t size_before = tab_.data().knjizenja_data().size();
     const auto deleted = core::commit(tab_.data().sets(), [&](const core::LoadedSets& held) {
         return ops::delete_line(held, *id, to_std_string(shown));
     });
@@ -534,7 +534,7 @@ void JournalView::obrisi_knjizenje() {
 void JournalView::refresh_and_validate_knjizenje() {
     const auto& sets = tab_.data();
     const auto box = posting::validiraj_podatke_knjizenje(
-        posting::validate_accounting_data(sets.knjizenja_data, sets.kontni_okvir_data));
+        posting::validate_accounting_data(sets.knjizenja_data(), sets.kontni_okvir_data()));
     if (box.error) tab_.dialogs().error(prevod(box.title_key), to_qstring(box.text));
     else tab_.dialogs().info(prevod(box.title_key), to_qstring(box.text));
     refresh_knjizenje();
@@ -548,7 +548,7 @@ void JournalView::search_knjizenje() {
         refresh_knjizenje();
         return;
     }
-    draw(search::search_knjizenje(tab_.data().knjizenja_data, query), false);
+    draw(search::search_knjizenje(tab_.data().knjizenja_data(), query), false);
     log_entry("Sistem", "Journal search: " + std::to_string(grid_model_->rowCount()) + " results found");
 }
 

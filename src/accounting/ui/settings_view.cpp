@@ -97,7 +97,7 @@ QWidget* SettingsView::build_basic(QWidget* parent) {
 }
 
 void SettingsView::build_basic_fields(QGroupBox* box) {
-    const SettingsForm stored = settings_form_of(tab_.data().settings_data);
+    const SettingsForm stored = settings_form_of(tab_.data().settings_data());
     naziv_firme_ = new QLineEdit(to_qstring(stored.naziv_firme), box);
     period_poslovanja_ = new QLineEdit(to_qstring(stored.period_poslovanja), box);
     valuta_ = new QComboBox(box);
@@ -174,12 +174,12 @@ void SettingsView::show_error(const core::Failure& failure) {
 }
 
 void SettingsView::refresh_settings_class_dropdown() {
-    fill_combo(default_klasa_, settings_class_choices(tab_.data().settings_data));
+    fill_combo(default_klasa_, settings_class_choices(tab_.data().settings_data()));
 }
 
 void SettingsView::on_settings_klasa_change() {
     const QString kept = default_podklasa_->currentIndex() < 0 ? QString() : default_podklasa_->currentText();
-    fill_combo(default_podklasa_, settings_subclass_choices(chosen_text(default_klasa_), tab_.data().subclasses_data));
+    fill_combo(default_podklasa_, settings_subclass_choices(chosen_text(default_klasa_), tab_.data().subclasses_data()));
     choose_text(default_podklasa_, kept);
 }
 
@@ -208,7 +208,7 @@ void SettingsView::refill_journal_lists() {
 }
 
 void SettingsView::refresh_cost_centers_list() {
-    fill_list(cost_centers_, cost_center_names(tab_.data().cost_centers_data));
+    fill_list(cost_centers_, cost_center_names(tab_.data().cost_centers_data()));
 }
 
 void SettingsView::add_cost_center() {
@@ -272,7 +272,7 @@ QWidget* SettingsView::build_subjects(QWidget* parent) {
     return box;
 }
 
-void SettingsView::refresh_subjects_list() { fill_list(subjects_, subject_lines(tab_.data().subjects_data)); }
+void SettingsView::refresh_subjects_list() { fill_list(subjects_, subject_lines(tab_.data().subjects_data())); }
 
 void SettingsView::add_subject() {
     const std::string typed = to_std_string(subject_entry_->text());
@@ -298,7 +298,7 @@ void SettingsView::remove_subject() {
         return;
     }
     const std::string code = subject_code_of_line(line);
-    const Json& subjects = tab_.data().subjects_data;
+    const Json& subjects = tab_.data().subjects_data();
     if (!subjects.is_object() || !subjects.contains(code)) {
         tab_.dialogs().error(prevod("error"), prevod("subject_not_found"));
         return;
@@ -338,7 +338,7 @@ QWidget* SettingsView::build_classes(QWidget* parent) {
     return box;
 }
 
-void SettingsView::refresh_class_list() { fill_list(classes_, form_class_choices(tab_.data().settings_data)); }
+void SettingsView::refresh_class_list() { fill_list(classes_, form_class_choices(tab_.data().settings_data())); }
 
 void SettingsView::after_class_change() {
     refresh_class_list();
@@ -386,7 +386,7 @@ QWidget* SettingsView::build_subclasses(QWidget* parent) {
     row->addWidget(subclass_entry_);
     row->addWidget(caption("klasa", box));
     subclass_class_ = new QComboBox(box);
-    for (const auto& c : class_list_of(tab_.data().settings_data)) subclass_class_->addItem(to_qstring(c));
+    for (const auto& c : class_list_of(tab_.data().settings_data())) subclass_class_->addItem(to_qstring(c));
     row->addWidget(subclass_class_);
     row->addWidget(button(QStringLiteral("➕ ") + prevod("dodaj"), box, this, [this] { add_subclass(); }));
     row->addWidget(button(QStringLiteral("🗑️ ") + prevod("ukloni"), box, this, [this] { remove_subclass(); }));
@@ -407,7 +407,7 @@ QWidget* SettingsView::build_subclasses(QWidget* parent) {
 }
 
 void SettingsView::refresh_subclass_list() {
-    const auto rows = subclass_rows(tab_.data().subclasses_data);
+    const auto rows = subclass_rows(tab_.data().subclasses_data());
     subclasses_->setRowCount(static_cast<int>(rows.size()));
     for (std::size_t r = 0; r < rows.size(); ++r)
         for (std::size_t c = 0; c < rows[r].size(); ++c)
@@ -452,7 +452,7 @@ void SettingsView::remove_subclass() {
         else
             show_error(f);
     };
-    if (const auto key = subclass_to_remove(tab_.data().subclasses_data, name); !key) {
+    if (const auto key = subclass_to_remove(tab_.data().subclasses_data(), name); !key) {
         refused(key.error());
         return;
     }
@@ -474,7 +474,7 @@ QWidget* SettingsView::build_periods(QWidget* parent) {
     auto* layout = new QVBoxLayout(box);
     auto* row = new QHBoxLayout();
     row->addWidget(caption("current_period", box));
-    const Json& settings = tab_.data().settings_data;
+    const Json& settings = tab_.data().settings_data();
     const std::string stored = core::text_of(settings, p::CURRENT_PERIOD);
     period_entry_ = new QLineEdit(
             stored.empty() ? QString::number(QDate::currentDate().year()) : to_qstring(stored), box);

@@ -151,8 +151,8 @@ void StatementsView::refresh() {
     stale_ = false;
     const auto& sets = tab_.data();
     const auto rows = statement_ == Statement::balance_sheet
-                              ? statements::refresh_bilans_stanja(sets.knjizenja_data, sets.kontni_okvir_data)
-                              : statements::refresh_bilans_uspeha(sets.knjizenja_data, sets.kontni_okvir_data);
+                              ? statements::refresh_bilans_stanja(sets.knjizenja_data(), sets.kontni_okvir_data())
+                              : statements::refresh_bilans_uspeha(sets.knjizenja_data(), sets.kontni_okvir_data());
     if (!rows) {
         detailed_->set_rows({});
         std::cout << "[ERROR] Error refreshing "
