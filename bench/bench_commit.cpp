@@ -164,7 +164,7 @@ void BM_commit_one_set(benchmark::State& state) {
     double quantity = 0;
     for (auto _ : state) {
         quantity += 1;
-        const auto done = sets.run([&](const vlx::core::LoadedSets&) -> vlx::core::Result<vlx::core::Change> {
+        const auto done = commit(sets, [&](const vlx::core::LoadedSets&) -> vlx::core::Result<vlx::core::Change> {
             Json zalihe = f.zalihe;
             zalihe["500001"]["kolicina"] = quantity;
             vlx::core::Change change;
@@ -182,7 +182,7 @@ void BM_commit_delivery_note(benchmark::State& state) {
     double quantity = 0;
     for (auto _ : state) {
         quantity += 1;
-        const auto done = sets.run([&](const vlx::core::LoadedSets&) -> vlx::core::Result<vlx::core::Change> {
+        const auto done = commit(sets, [&](const vlx::core::LoadedSets&) -> vlx::core::Result<vlx::core::Change> {
             Json gotovi = f.gotovi, zalihe = f.zalihe, otpremnice = f.otpremnice;
             gotovi[7]["kolicina"] = quantity;
             zalihe["500001"]["kolicina"] = quantity;
@@ -235,7 +235,7 @@ void commit_change(benchmark::State& state, DataSetId id,
         value += 1;
         vlx::core::Change change = make(sets, value);
         state.ResumeTiming();
-        const auto done = sets.run([&](const vlx::core::LoadedSets&) -> vlx::core::Result<vlx::core::Change> {
+        const auto done = commit(sets, [&](const vlx::core::LoadedSets&) -> vlx::core::Result<vlx::core::Change> {
             return std::move(change);
         });
         if (!done) state.SkipWithError(done.error().text().c_str());

@@ -327,8 +327,8 @@ void AccountingTab::update_dashboard_metrics() {
         return;
     }
     try {
-        FiguresFrom from{data_->sets().version(core::DataSetId::accounting_knjizenja),
-                         data_->sets().version(core::DataSetId::accounting_kontni_okvir), QDate::currentDate(),
+        FiguresFrom from{core::version_of(data_->sets(), core::DataSetId::accounting_knjizenja),
+                         core::version_of(data_->sets(), core::DataSetId::accounting_kontni_okvir), QDate::currentDate(),
                          i18n::get_jezik_sistem().trenutni_jezik(), currency_label()};
         if (figures_from_ == from) return;
         figures_from_.reset();

@@ -198,7 +198,7 @@ MainWindow::MainWindow(ui::RootWindow* root_window_in, MainWindowHooks hooks)
 MainWindow::~MainWindow() { i18n::set_company_record_source({}); }
 
 void MainWindow::load_all_data(const core::Progress& progress) {
-    if (sets_->version(DataSetId::cenovnik) == 0) {
+    if (core::version_of(*sets_, DataSetId::cenovnik) == 0) {
         // What the page shown first draws is read now; the other business
         // sets come in while the pages are built, in the order the pages
         // need them. The books are read when their page is first shown.

@@ -114,7 +114,7 @@ std::uint64_t LoadedSets::version(DataSetId id) const {
     return slots_[at].version + (pending_[at] ? 1 : 0);
 }
 
-std::optional<LoadedSets::InPlace> LoadedSets::changed_since(DataSetId id, std::uint64_t version) const {
+std::optional<InPlace> LoadedSets::changed_since(DataSetId id, std::uint64_t version) const {
     const Slot& s = slot(id);
     if (version == s.version) return InPlace{{}, s.value.size()};
     const auto from = std::find_if(s.changed_from.begin(), s.changed_from.end(),
@@ -161,10 +161,16 @@ std::optional<std::size_t> LoadedSets::place_of_key(DataSetId id, std::string_vi
     return std::nullopt;
 }
 
-std::optional<std::size_t> LoadedSets::appended_since(DataSetId id, std::uint64_t version) const {
-    const auto changes = changed_since(id, version);
+std::uint64_t version_of(const LoadedSets& sets, DataSetId id) { return sets.version(id); }
+
+std::optional<InPlace> changed_since(const LoadedSets& sets, DataSetId id, std::uint64_t version) {
+    return sets.changed_since(id, version);
+}
+
+std::optional<std::size_t> appended_since(const LoadedSets& sets, DataSetId id, std::uint64_t version) {
+    const auto changes = changed_since(sets, id, version);
     if (!changes || !changes->replaced.empty()) return std::nullopt;
-    return slot(id).value.size() - changes->size_before;
+    return sets.get(id).size() - changes->size_before;
 }
 
 void LoadedSets::load_in_background(const std::vector<DataSetId>& ids, Reshape reshape) {
@@ -761,7 +767,7 @@ std::size_t LoadedSets::read(const std::vector<DataSetId>& ids, bool only_change
 bool SetVersions::moved(const LoadedSets& sets) {
     std::vector<std::uint64_t> now;
     now.reserve(ids_.size());
-    for (const DataSetId id : ids_) now.push_back(sets.version(id));
+    for (const DataSetId id : ids_) now.push_back(version_of(sets, id));
     if (now == seen_) return false;
     seen_ = std::move(now);
     return true;
@@ -770,10 +776,10 @@ bool SetVersions::moved(const LoadedSets& sets) {
 HeldCopy::HeldCopy(DataSetId id) : id_(id), own_(empty_value(id)) {}
 
 bool HeldCopy::take(const LoadedSets& sets) {
-    if (sets.version(id_) == seen_ || !sets.read_ok(id_)) return false;
+    if (version_of(sets, id_) == seen_ || !sets.read_ok(id_)) return false;
     sets_ = &sets;
     own_.reset();
-    seen_ = sets.version(id_);
+    seen_ = version_of(sets, id_);
     return true;
 }
 

@@ -18,6 +18,8 @@
 
 #include "core/data_sets.h"
 #include "core/json.h"
+#include "core/change.h"
+#include "core/change_feed.h"
 #include "core/log_entry.h"
 #include "core/progress.h"
 #include "core/result.h"
@@ -25,55 +27,6 @@
 #include "core/utils_storage.h"
 
 namespace vlx::core {
-
-// What one operation changes: the new value of every set it changed and the
-// log entries to store with them, written together or not at all.
-struct Change {
-    std::vector<std::pair<DataSetId, Json>> sets;
-    // New entries of held sets: members of a map (key to value) or elements
-    // of a list, added after what the set holds.
-    std::vector<std::pair<DataSetId, Json>> appends;
-    // New values of entries held sets have, by place: elements of a list, or
-    // the values of a keyed map's members (their keys stay).
-    std::vector<std::pair<DataSetId, std::vector<std::pair<std::size_t, Json>>>> replaces;
-    // Sets the result was computed from without changing them: the commit
-    // checks they are still as read, as it checks the changed ones.
-    std::vector<DataSetId> reads;
-    // Stored rows of list sets taken out by their row ids (LoadedSets::rows
-    // gives them), rows that do not read among them; the other rows stay as
-    // stored.
-    std::vector<std::pair<DataSetId, std::vector<std::int64_t>>> removed_rows;
-    std::vector<LogEntry> logs;
-
-    // The set's new value; a later value of the same set replaces it, and
-    // the entries appended to it before.
-    Change& set(DataSetId id, Json value);
-    // `entries` added to the set: to its new value when the change sets one,
-    // else to the held value, without copying it. A member whose key the map
-    // already holds replaces its value there, as `map[key] = value` does.
-    Change& append(DataSetId id, Json entries);
-    // The set's entry at `place` (of those it holds before any append)
-    // becomes `entry`: in its new value when the change sets one, else in
-    // the held value, without copying it.
-    Change& replace(DataSetId id, std::size_t place, Json entry);
-    Change& read(DataSetId id);
-    // The stored rows of those ids out of the set, as the rows were held
-    // when the operation read them (LoadedSets::rows): the commit checks the
-    // set is still stored as they were read.
-    Change& remove_rows(DataSetId id, std::vector<std::int64_t> row_ids);
-    // An entry with an empty type is nothing to log and is left out.
-    Change& log(LogEntry entry);
-    bool changes(DataSetId id) const;
-    // The set as it stands after the change over `held`, its value before
-    // (what a commit would leave): for tests and checks over literal sets.
-    Json applied_to(DataSetId id, const Json& held) const;
-    bool empty() const {
-        return sets.empty() && appends.empty() && replaces.empty() && removed_rows.empty() && logs.empty();
-    }
-};
-
-// `entries` added to `value` as Change::append adds them.
-void add_entries(Json& value, Json entries);
 
 class LoadedSets;
 // An operation as a pure function of its form (captured) and the held sets.
@@ -94,32 +47,73 @@ inline constexpr std::string_view BUSY_KEY = "druga_radnja_u_toku";
 // naming the set: "Not saved: the stored data could not be read (zalihe.json)".
 Failure set_not_read(DataSetId id);
 
+// How one operation through the owner ended: stored, or why not, and what
+// the stored computation reported.
+template <class Shown>
+struct Committed {
+    Status status;
+    // The failure is the operation's own refusal, computed on the sets as
+    // they are stored now; else the store's (nothing written, or unknown).
+    bool refused = false;
+    Shown shown{};  // meaningful once stored
+
+    bool ok() const { return status.ok(); }
+    explicit operator bool() const { return status.ok(); }
+    const Failure& error() const { return status.error(); }
+    // For a caller that needs only whether it was stored.
+    operator const Status&() const { return status; }
+};
+
+namespace commit_detail {
+template <class R>
+struct ShownOf {
+    using type = std::monostate;
+};
+template <class Shown>
+struct ShownOf<Result<Outcome<Shown>>> {
+    using type = Shown;
+};
+}  // namespace commit_detail
+
+// The one way a page stores an operation: `operation` is a pure function of
+// the held sets (its form captured) returning Result<Change>, or
+// Result<Outcome<Shown>> when the page shows something of what it did. It
+// runs through LoadedSets::run, so it is computed again on the current sets
+// when another workstation wrote one meanwhile, and `shown` is what the
+// computation that was stored reported.
+template <class Op>
+auto commit(LoadedSets& sets, Op&& operation, int tries = 3)
+        -> Committed<typename commit_detail::ShownOf<std::invoke_result_t<Op&, const LoadedSets&>>::type>;
+
+// What pages and operations see of the owner: what a set holds (get, rows,
+// read_ok, last_good and the lookups that find an entry without a walk),
+// and core::commit (below) to store an operation. Reading the sets from the
+// store is the window's; what moved since a view drew it is read through
+// core/change_feed.h. Marks, versions and the record of what an operation
+// read stay inside.
 class LoadedSets {
 public:
-    // Reads through the store.
-    LoadedSets();
+    LoadedSets();   // reads through the store
     ~LoadedSets();  // waits for reads still running in the background
     LoadedSets(const LoadedSets&) = delete;
     LoadedSets& operator=(const LoadedSets&) = delete;
 
-    // The set as last read or saved; its empty shape before any read.
-    const Json& get(DataSetId id) const;
-    // Grows by one each time the held value is replaced, so a page can tell
-    // whether what it shows is still current.
-    std::uint64_t version(DataSetId id) const;
+    // ---- What a set holds
 
-    // How many entries the set gained at its end since `version`, when
-    // appending them is all that changed (0 at the same version); nothing
-    // when it was replaced otherwise, or too long ago to tell.
-    std::optional<std::size_t> appended_since(DataSetId id, std::uint64_t version) const;
-    // What changed in place since `version`, when entries given new values
-    // and entries appended are all that changed: the places of the changed
-    // entries among those the set had then (in order), and its size then.
-    struct InPlace {
-        std::vector<std::size_t> replaced;
-        std::size_t size_before = 0;
-    };
-    std::optional<InPlace> changed_since(DataSetId id, std::uint64_t version) const;
+    // The set as last read or stored; its empty shape before any read.
+    const Json& get(DataSetId id) const;
+    // A list set held row by row with each stored row's id, for a page that
+    // works on single rows and keeps the rows that do not read (the log
+    // page): read through the store when first asked for, and changed
+    // through Change::remove_rows. Held apart from get(): the two are read
+    // and kept up to date each on its own.
+    const RowsResult& rows(DataSetId id) const;
+    // Whether the last read of the set succeeded.
+    bool read_ok(DataSetId id) const;
+    // The value held before the reads that failed since the last good one
+    // (the set's empty shape when none was ever held); the held value when
+    // the last read succeeded.
+    const Json& last_good(DataSetId id) const;
 
     // The index `name` of the held set, made with `text_of` when first asked
     // for, up to date with the held value: an operation finds entries
@@ -131,54 +125,17 @@ public:
     // found the same way.
     std::optional<std::size_t> place_of_key(DataSetId id, std::string_view key) const;
 
-    // Holds `value` as the set (a page that re-read or built it itself).
-    void replace(DataSetId id, Json value);
-
-    // Runs one operation: computes it over the held sets and commits every
-    // set it changed, with its log entries, in one transaction that first
-    // checks each set is still stored as it was read. When another
-    // workstation wrote one of them meanwhile, the sets that moved are read
-    // again and the operation computed again on them, up to `tries` times
-    // in all; its own refusal on current data is the answer then, with
-    // nothing written. Refused, with nothing written, when a changed set's
-    // last read failed (its held value is then empty, and writing it would
-    // replace rows nobody has seen), and also when a set the operation
-    // looked at (get, index, has_key) could not be read, whatever it
-    // computed, unless it asked read_ok of it: the refusal names the set.
-    // When the commit failed and the file could not tell whether it
-    // stands, refused with OUTCOME_UNKNOWN_KEY; a commit that stands
-    // although its COMMIT failed is a success. On success the held sets
-    // are what a load would return. A run started while an operation of
-    // this owner is being computed is refused with BUSY_KEY, computing and
-    // writing nothing.
-    Status run(const Operation& operation, int tries = 3);
-
-    // A list set held row by row with each stored row's id, for a page that
-    // works on single rows and keeps the rows that do not read (the log
-    // page): read through the store when first asked for, and changed
-    // through Change::remove_rows. Held apart from get(): the two are read
-    // and kept up to date each on its own.
-    const RowsResult& rows(DataSetId id) const;
-    // What load_changed_rows did to the held rows.
-    struct RowsRead {
-        enum class Kind { none, appended, whole };
-        Kind kind = Kind::none;
-        std::size_t dropped = 0;  // appended: the oldest rows gone from the front (trimmed)
-        std::size_t added = 0;    // appended: the rows added at the end
-    };
-    // Reads the rows again when the set's stored mark moved since they were
-    // read: only the rows stored after the last one held, when appends and
-    // trims of the oldest rows are all that changed, else every row.
-    RowsRead load_changed_rows(DataSetId id);
+    // ---- Reading from the store (the window, and a page reading rows)
 
     // Reads every set of `ids` (all business sets when empty).
     void load(const std::vector<DataSetId>& ids = {});
-    // Starts reading the sets of `ids` in the background. Whoever first asks anything of one of
-    // them waits for its read, which is then held as load() holds it; its
-    // version already counts the read meanwhile, so asking for the version
-    // does not wait. A refresh waits for every read still running.
-    // `reshape`, run on the reading thread over each set read, returns the
-    // value to hold instead, as replace() holds it, or nothing.
+    // Starts reading the sets of `ids` in the background. Whoever first asks
+    // anything of one of them waits for its read, which is then held as
+    // load() holds it; its version already counts the read meanwhile, so
+    // asking for the version does not wait. A refresh waits for every read
+    // still running. `reshape`, run on the reading thread over each set
+    // read, returns the value to hold instead, as replace() holds it, or
+    // nothing.
     using Reshape = std::function<std::optional<Json>(DataSetId id, const Json& read)>;
     void load_in_background(const std::vector<DataSetId>& ids, Reshape reshape = {});
     // Reads the sets of `ids` that are not held yet or whose stored mark
@@ -195,14 +152,49 @@ public:
     // (the answer is not heard: a read is not stopped halfway).
     std::size_t load_changed(const std::vector<DataSetId>& ids, const Progress& progress);
     std::size_t reload_changed(const Progress& progress);
-    // Whether the last read of the set succeeded.
-    bool read_ok(DataSetId id) const;
-    // The value held before the reads that failed since the last good one
-    // (the set's empty shape when none was ever held); the held value when
-    // the last read succeeded.
-    const Json& last_good(DataSetId id) const;
+    // What load_changed_rows did to the held rows.
+    struct RowsRead {
+        enum class Kind { none, appended, whole };
+        Kind kind = Kind::none;
+        std::size_t dropped = 0;  // appended: the oldest rows gone from the front (trimmed)
+        std::size_t added = 0;    // appended: the rows added at the end
+    };
+    // Reads the rows again when the set's stored mark moved since they were
+    // read: only the rows stored after the last one held, when appends and
+    // trims of the oldest rows are all that changed, else every row.
+    RowsRead load_changed_rows(DataSetId id);
+    // Holds `value` as the set, not stored: the window's older stock form
+    // turned into the current one after a read.
+    void replace(DataSetId id, Json value);
 
 private:
+    template <class Op>
+    friend auto commit(LoadedSets& sets, Op&& operation, int tries)
+            -> Committed<typename commit_detail::ShownOf<std::invoke_result_t<Op&, const LoadedSets&>>::type>;
+    friend std::uint64_t version_of(const LoadedSets& sets, DataSetId id);
+    friend std::optional<InPlace> changed_since(const LoadedSets& sets, DataSetId id, std::uint64_t version);
+
+    // Runs one operation for core::commit: computes it over the held sets
+    // and commits every set it changed, with its log entries, in one
+    // transaction that first checks each set is still stored as it was
+    // read. When another workstation wrote one of them meanwhile, the sets
+    // that moved are read again and the operation computed again on them,
+    // up to `tries` times in all; its own refusal on current data is the
+    // answer then, with nothing written. Refused, with nothing written, when
+    // a changed set's last read failed (its held value is then empty, and
+    // writing it would replace rows nobody has seen), and also when a set
+    // the operation looked at (get, index, has_key) could not be read,
+    // whatever it computed, unless it asked read_ok of it: the refusal names
+    // the set. When the commit failed and the file could not tell whether
+    // it stands, refused with OUTCOME_UNKNOWN_KEY; a commit that stands
+    // although its COMMIT failed is a success. Nothing held changes before
+    // the store took the change; on success the held sets are what a load
+    // would return. A run started while an operation of this owner is being
+    // computed is refused with BUSY_KEY, computing and writing nothing.
+    Status run(const Operation& operation, int tries);
+    std::uint64_t version(DataSetId id) const;
+    std::optional<InPlace> changed_since(DataSetId id, std::uint64_t version) const;
+
     struct Slot {
         Json value;
         Json before_failure;  // what `value` was before the failing reads
@@ -277,100 +269,6 @@ private:
     std::vector<std::thread> readers_;
     mutable SetsUsed* read_by_operation_ = nullptr;
     mutable std::array<std::optional<RowSlot>, DATA_SETS.size()> row_slots_;
-};
-
-// What an operation computed: the change to store, and what its page shows
-// of it once stored (the code it used, the number it gave, its message key).
-template <class Shown>
-struct Outcome {
-    Change change;
-    Shown shown{};
-};
-
-// How one operation through the owner ended: stored, or why not, and what
-// the stored computation reported.
-template <class Shown>
-struct Committed {
-    Status status;
-    // The failure is the operation's own refusal, computed on the sets as
-    // they are stored now; else the store's (nothing written, or unknown).
-    bool refused = false;
-    Shown shown{};  // meaningful once stored
-
-    bool ok() const { return status.ok(); }
-    explicit operator bool() const { return status.ok(); }
-    const Failure& error() const { return status.error(); }
-};
-
-namespace commit_detail {
-template <class R>
-struct ShownOf {
-    using type = std::monostate;
-};
-template <class Shown>
-struct ShownOf<Result<Outcome<Shown>>> {
-    using type = Shown;
-};
-}  // namespace commit_detail
-
-// The one way a page stores an operation: `operation` is a pure function of
-// the held sets (its form captured) returning Result<Change>, or
-// Result<Outcome<Shown>> when the page shows something of what it did. It
-// runs through LoadedSets::run, so it is computed again on the current sets
-// when another workstation wrote one meanwhile, and `shown` is what the
-// computation that was stored reported.
-template <class Op>
-auto commit(LoadedSets& sets, Op&& operation, int tries = 3)
-        -> Committed<typename commit_detail::ShownOf<std::invoke_result_t<Op&, const LoadedSets&>>::type>;
-
-// What a view built from some sets remembers of them, to build again only
-// when one of them was replaced since.
-class SetVersions {
-public:
-    explicit SetVersions(std::vector<DataSetId> ids) : ids_(std::move(ids)) {}
-
-    // True on the first call and whenever one of the sets was replaced since
-    // the last call that answered true; remembers the versions it saw.
-    bool moved(const LoadedSets& sets);
-    // The next `moved` answers true (the view was emptied or rebuilt apart).
-    void forget() { seen_.clear(); }
-
-private:
-    std::vector<DataSetId> ids_;
-    std::vector<std::uint64_t> seen_;
-};
-
-// What a list shows of one held set: the places of its entries, read at one
-// version of it. Places stay valid while the set changes only in place
-// (LoadedSets::changed_since tells how).
-struct ShownPlaces {
-    DataSetId id;
-    std::vector<std::size_t> places;
-    std::uint64_t version = 0;
-    bool whole = false;  // the places are the whole set, in order
-};
-
-// A page's view of one held set, taken again only after the set was
-// replaced. A set whose read failed shows what was held before, so a page
-// never draws or writes over what it could not read. Nothing is copied: the
-// view reads the owner's value.
-class HeldCopy {
-public:
-    explicit HeldCopy(DataSetId id);  // the set's empty shape until taken
-
-    // Takes the held set when it was replaced since the last take; true
-    // when it did.
-    bool take(const LoadedSets& sets);
-    const Json& get() const;
-    // The page's own result of a change it saved through the owner, shown
-    // until the next take of a replacement.
-    void set(Json value) { own_ = std::move(value); }
-
-private:
-    DataSetId id_;
-    const LoadedSets* sets_ = nullptr;
-    std::optional<Json> own_;
-    std::uint64_t seen_ = 0;  // the version taken (0: none yet)
 };
 
 template <class Op>

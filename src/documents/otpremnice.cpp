@@ -181,7 +181,7 @@ std::string NoteNumbers::next_of_held(const core::LoadedSets& sets) {
     constexpr auto ID = core::DataSetId::otpremnice;
     const Json& notes = sets.get(ID);
     const std::size_t size = notes.is_array() ? notes.size() : 0;
-    const auto added = version_ ? sets.appended_since(ID, *version_) : std::nullopt;
+    const auto added = version_ ? core::appended_since(sets, ID, *version_) : std::nullopt;
     if (!added || read_ + *added != size) {
         // Replaced, or changed otherwise: read whole again.
         low_.clear();
@@ -189,7 +189,7 @@ std::string NoteNumbers::next_of_held(const core::LoadedSets& sets) {
         read_ = 0;
     }
     for (; read_ < size; ++read_) add(notes[read_]);
-    version_ = sets.version(ID);
+    version_ = core::version_of(sets, ID);
     return next();
 }
 

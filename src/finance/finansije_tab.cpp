@@ -349,10 +349,10 @@ void FinansijeTab::fill_rows(const std::vector<std::size_t>& places, bool whole)
     for (const std::size_t i : places) keys.push_back(to_qstring(core::text_of(records[i], polja::id)));
     const core::LoadedSets& sets = *context_.sets;
     shown_ = std::make_shared<core::ShownPlaces>(
-        core::ShownPlaces{DataSetId::finansije, places, sets.version(DataSetId::finansije), whole});
+        core::ShownPlaces{DataSetId::finansije, places, core::version_of(sets, DataSetId::finansije), whole});
     model_->set_rows_made(std::move(keys), [this, &sets, shown = shown_](std::size_t r) {
         QStringList list;
-        if (sets.version(DataSetId::finansije) != shown->version) return list;  // replaced: drawn again soon
+        if (core::version_of(sets, DataSetId::finansije) != shown->version) return list;  // replaced: drawn again soon
         for (const auto& c : finance_row(prihodi_rashodi_data()[shown->places[r]])) list << to_qstring(c);
         return list;
     });
@@ -365,9 +365,9 @@ void FinansijeTab::fill_all_rows() {
     // Records given new values or added since the last whole draw change
     // only their rows: there a row's place is its record's.
     if (model_ && held_list && shown_ && shown_->whole)
-        if (const auto changes = sets.changed_since(DataSetId::finansije, shown_->version);
+        if (const auto changes = core::changed_since(sets, DataSetId::finansije, shown_->version);
             changes && changes->size_before <= records.size() && shown_->places.size() == changes->size_before) {
-            shown_->version = sets.version(DataSetId::finansije);
+            shown_->version = core::version_of(sets, DataSetId::finansije);
             for (const std::size_t i : changes->replaced)
                 model_->remake_row(static_cast<int>(i), to_qstring(core::text_of(records[i], polja::id)));
             std::vector<QString> keys;

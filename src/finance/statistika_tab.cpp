@@ -151,9 +151,9 @@ void StatistikaTab::refresh_statistike() {
     // A set is copied again only when its version moved.
     for (std::size_t i = 0; i < std::size(stats::STATISTICS_SETS); ++i) {
         const core::DataSetId id = stats::STATISTICS_SETS[i];
-        if (copied_versions_[i] && *copied_versions_[i] == sets.version(id)) continue;
+        if (copied_versions_[i] && *copied_versions_[i] == core::version_of(sets, id)) continue;
         *stats::input_of(inputs_, id) = read_set(sets, id);
-        copied_versions_[i] = sets.version(id);
+        copied_versions_[i] = core::version_of(sets, id);
     }
     const auto& inputs = inputs_;
     statistika_text_->setPlainText(to_qstring(stats::statistics_panel_text(

@@ -32,7 +32,7 @@ Json default_podaci_firme() { return core::default_company_record(); }
 
 Json load_podaci_firme(core::LoadedSets& sets) {
     constexpr auto id = core::DataSetId::podaci_firme;
-    if (sets.version(id) == 0) sets.load({id});
+    if (core::version_of(sets, id) == 0) sets.load({id});
     if (!sets.read_ok(id)) {
         std::cout << "Error učitavanju podataka firme: the stored record could not be read" << std::endl;
         return default_podaci_firme();

@@ -145,10 +145,10 @@ TEST_F(MainWindowTest, RefreshShowsWritesOfThisAndOtherWorkstations) {
             other.exec("DELETE FROM zalihe");
             other.exec(R"(INSERT INTO zalihe (json) VALUES ('{"000001": {"naziv": "Karton", "kolicina": 4.0}}'))");
         }
-        const auto cenovnik_version = w.sets().version(DataSetId::cenovnik);
+        const auto cenovnik_version = vlx::core::version_of(w.sets(), DataSetId::cenovnik);
         w.refresh_all();
         EXPECT_EQ(w.sets().get(DataSetId::zalihe)["000001"]["naziv"], "Karton");
-        EXPECT_EQ(w.sets().version(DataSetId::cenovnik), cenovnik_version);  // nobody wrote it
+        EXPECT_EQ(vlx::core::version_of(w.sets(), DataSetId::cenovnik), cenovnik_version);  // nobody wrote it
     });
 }
 
@@ -311,7 +311,7 @@ TEST_F(MainWindowTest, TheLogIsReadThroughTheWindowsOwnerRowByRowAndNeverHeldWho
         EXPECT_EQ(stored[0]["id"], 1);
         EXPECT_EQ(sets.rows(DataSetId::logovi).rows.size(), 1u);
 
-        EXPECT_EQ(sets.version(DataSetId::logovi), 0u) << "the log is never held whole";
+        EXPECT_EQ(vlx::core::version_of(sets, DataSetId::logovi), 0u) << "the log is never held whole";
         ASSERT_TRUE(vlx::core::commit(sets, [](const vlx::core::LoadedSets&) -> vlx::core::Result<vlx::core::Change> {
             vlx::core::Change change;
             change.log({"Pregled", "Izvestaj otvoren", Json::object()});
@@ -320,7 +320,7 @@ TEST_F(MainWindowTest, TheLogIsReadThroughTheWindowsOwnerRowByRowAndNeverHeldWho
         EXPECT_EQ(sets.reload_changed(), 0u) << "an entry appended to the log is no set to read again";
         w.refresh_all();
         EXPECT_TRUE(holds(shown(), "Izvestaj otvoren"));
-        EXPECT_EQ(sets.version(DataSetId::logovi), 0u);
+        EXPECT_EQ(vlx::core::version_of(sets, DataSetId::logovi), 0u);
     });
 }
 
@@ -351,7 +351,7 @@ TEST_F(MainWindowTest, PagesOutOfViewAreReadAndDrawnWhenFirstShown) {
             if (field == "statistika_tab") return !panel->toPlainText().isEmpty();
             if (field == "cenovnik_tab") return prices->table()->model()->rowCount() > 0;
             if (field == "otpremnice_tab") return notes->otpremnice_tree()->model()->rowCount() > 0;
-            return w.sets().version(DataSetId::accounting_knjizenja) != 0;  // the books read
+            return vlx::core::version_of(w.sets(), DataSetId::accounting_knjizenja) != 0;  // the books read
         };
         for (const std::string_view field :
              {"cenovnik_tab", "otpremnice_tab", "finansije_tab", "statistika_tab", "accounting_tab"}) {

@@ -67,8 +67,8 @@ TEST_F(CommitTest, TwoWorkstationsActingFromWhatTheyHeldKeepBothChanges) {
     LoadedSets a, b;
     a.load();
     b.load();  // both read before either saves
-    ASSERT_TRUE(a.run(receipt("000001", 5)));
-    ASSERT_TRUE(b.run(receipt("000002", 3)));
+    ASSERT_TRUE(commit(a, receipt("000001", 5)));
+    ASSERT_TRUE(commit(b, receipt("000002", 3)));
     // B's change was computed again on A's stored map.
     const Json zalihe = stored(DataSetId::zalihe);
     EXPECT_EQ(zalihe["000001"]["kolicina"], 5.0);
@@ -77,7 +77,7 @@ TEST_F(CommitTest, TwoWorkstationsActingFromWhatTheyHeldKeepBothChanges) {
     EXPECT_EQ(log_size(), 2u);
 
     // A still holds its own map; its next operation is computed on both.
-    ASSERT_TRUE(a.run(receipt("000001", 1)));
+    ASSERT_TRUE(commit(a, receipt("000001", 1)));
     EXPECT_EQ(stored(DataSetId::zalihe)["000002"]["kolicina"], 3.0);
     EXPECT_EQ(stored(DataSetId::zalihe)["000001"]["kolicina"], 6.0);
 }
@@ -87,12 +87,12 @@ TEST_F(CommitTest, AChangeThatNoLongerHoldsIsRefusedWithNothingWritten) {
     ASSERT_TRUE(save_data(Json{{"000001", {{"kolicina", 4.0}}}}, "zalihe"));
     a.load();
     b.load();
-    ASSERT_TRUE(a.run(issue_with_note("000001", 3, "OTP-0001")));
+    ASSERT_TRUE(commit(a, issue_with_note("000001", 3, "OTP-0001")));
     const Json zalihe_before = stored(DataSetId::zalihe);
     const std::size_t logs_before = log_size();
 
     // B held 4 on hand; on the current 1 its note of 2 does not hold.
-    const Status refused = b.run(issue_with_note("000001", 2, "OTP-0002"));
+    const Status refused = commit(b, issue_with_note("000001", 2, "OTP-0002"));
     ASSERT_FALSE(refused);
     EXPECT_EQ(refused.error().key, "nedovoljno");
     EXPECT_EQ(stored(DataSetId::zalihe), zalihe_before);
@@ -194,7 +194,7 @@ TEST_F(CommitTest, AChangeAppliedToTheHeldSetsIsWhatItsCommitLeaves) {
         const Json kupci = change.applied_to(DataSetId::kupci, sets.get(DataSetId::kupci));
         const Json zalihe = change.applied_to(DataSetId::zalihe, sets.get(DataSetId::zalihe));
         const Json kupci_before = sets.get(DataSetId::kupci), zalihe_before = sets.get(DataSetId::zalihe);
-        ASSERT_TRUE(sets.run([&](const LoadedSets&) -> Result<Change> { return change; }));
+        ASSERT_TRUE(commit(sets, [&](const LoadedSets&) -> Result<Change> { return change; }));
         EXPECT_EQ(stored(DataSetId::kupci), kupci);
         EXPECT_EQ(stored(DataSetId::zalihe), zalihe);
         ASSERT_TRUE(save_data(kupci_before, "kupci"));
@@ -235,13 +235,13 @@ TEST_F(CommitTest, RowsTakenOutByIdLeaveTheRestAndAreComputedAgainWhenTheRowsMov
     ASSERT_EQ(here.rows(DataSetId::logovi).rows.size(), 4u);
     ASSERT_EQ(there.rows(DataSetId::logovi).unreadable, 1u);
 
-    ASSERT_TRUE(there.run(take_out({2, 42})));
+    ASSERT_TRUE(commit(there, take_out({2, 42})));
     EXPECT_EQ(taken, 1u);
     EXPECT_EQ(opisi(), (std::vector<std::string>{"a", "c", "d", "izabrani"}));
 
     // Here still holds row 2: the store moved, so the rows are read again.
     runs = 0;
-    ASSERT_TRUE(here.run(take_out({1, 2})));
+    ASSERT_TRUE(commit(here, take_out({1, 2})));
     EXPECT_EQ(runs, 2);
     EXPECT_EQ(taken, 1u);
     EXPECT_EQ(opisi(), (std::vector<std::string>{"c", "d", "izabrani", "izabrani"}));
@@ -253,7 +253,7 @@ TEST_F(CommitTest, RowsTakenOutByIdLeaveTheRestAndAreComputedAgainWhenTheRowsMov
 
     // A set that is not held row by row refuses, and nothing is written.
     const std::size_t logs_before = log_size();
-    const Status refused = here.run([](const LoadedSets& held) -> Result<Change> {
+    const Status refused = commit(here, [](const LoadedSets& held) -> Result<Change> {
         (void)held.rows(DataSetId::zalihe);
         Change change;
         change.remove_rows(DataSetId::zalihe, {1}).log({"Brisanje", "x", Json::object()});
@@ -325,7 +325,7 @@ TEST_F(CommitTest, RefusalsAndFailuresWriteNothing) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const Status st = sets.run(c.op);
+        const Status st = commit(sets, c.op);
         ASSERT_FALSE(st);
         EXPECT_EQ(st.error().key, c.key);
         EXPECT_EQ(stored(DataSetId::kupci), Json::array());
@@ -363,7 +363,7 @@ TEST_F(CommitTest, AFailedCommitLeavesTheHeldSetsAsTheyWere) {
     std::vector<const Json*> first_entries;
     for (const DataSetId id : ids) {
         before.push_back(sets.get(id));
-        versions.push_back(sets.version(id));
+        versions.push_back(version_of(sets, id));
         first_entries.push_back(sets.get(id).is_array() ? &sets.get(id)[0] : &sets.get(id).begin().value());
     }
     const Operation edit = [](const LoadedSets&) -> Result<Change> {
@@ -377,14 +377,14 @@ TEST_F(CommitTest, AFailedCommitLeavesTheHeldSetsAsTheyWere) {
             .log({"Izmena", "sve odjednom", Json::object()});
         return change;
     };
-    const Status failed = sets.run(edit);
+    const Status failed = commit(sets, edit);
     ASSERT_FALSE(failed);
     EXPECT_EQ(failed.error().key, NOT_SAVED_KEY);
     for (std::size_t i = 0; i < ids.size(); ++i) {
         SCOPED_TRACE(table_name(ids[i]));
         EXPECT_EQ(stored(ids[i]), before[i]) << "nothing of the commit stands";
         EXPECT_EQ(sets.get(ids[i]), before[i]);
-        EXPECT_EQ(sets.version(ids[i]), versions[i]);
+        EXPECT_EQ(version_of(sets, ids[i]), versions[i]);
         const Json& held = sets.get(ids[i]);
         EXPECT_EQ(held.is_array() ? &held[0] : &held.begin().value(), first_entries[i]) << "not copied or moved";
     }
@@ -393,7 +393,7 @@ TEST_F(CommitTest, AFailedCommitLeavesTheHeldSetsAsTheyWere) {
         SQLite::Database db(storage().path(), SQLite::OPEN_READWRITE);
         db.exec("DROP TRIGGER refuse_log");
     }
-    ASSERT_TRUE(sets.run(edit)) << "read again after the trigger went, and computed again";
+    ASSERT_TRUE(commit(sets, edit)) << "read again after the trigger went, and computed again";
     for (const DataSetId id : ids) {
         SCOPED_TRACE(table_name(id));
         EXPECT_EQ(sets.get(id), stored(id));
@@ -412,7 +412,7 @@ TEST_F(CommitTest, ASetWhoseReadFailedIsNeverWrittenOver) {
     LoadedSets sets;
     sets.load();
     ASSERT_FALSE(sets.read_ok(DataSetId::kupci));
-    const Status st = sets.run([](const LoadedSets&) -> Result<Change> {
+    const Status st = commit(sets, [](const LoadedSets&) -> Result<Change> {
         Change change;
         change.set(DataSetId::kupci, Json::array({Json{{"naziv", "K"}}}));
         return change;
@@ -427,7 +427,7 @@ TEST_F(CommitTest, AWorkstationThatKeepsLosingTheRaceIsToldSo) {
     LoadedSets sets;
     sets.load();
     int runs = 0;
-    const Status st = sets.run([&](const LoadedSets& held) -> Result<Change> {
+    const Status st = commit(sets, [&](const LoadedSets& held) -> Result<Change> {
         ++runs;
         // Another workstation writes between every computation and commit.
         Json other = Json::array({Json{{"naziv", "drugi " + std::to_string(runs)}}});
@@ -452,7 +452,7 @@ TEST_F(CommitTest, ACommitStartedWhileAnotherComputesIsRefused) {
     sets.load();
     const std::size_t logs_before = log_size();
     Committed<std::monostate> nested;
-    const Status outer = sets.run([&](const LoadedSets& held) -> Result<Change> {
+    const Status outer = commit(sets, [&](const LoadedSets& held) -> Result<Change> {
         nested = commit(sets, receipt("000002", 5.0, "nested"));
         return receipt("000001", 2.0)(held);
     });
@@ -470,8 +470,8 @@ TEST_F(CommitTest, ACommitStartedWhileAnotherComputesIsRefused) {
     }
     sets.load({DataSetId::kupci});
     ASSERT_FALSE(sets.read_ok(DataSetId::kupci));
-    const Status looked_after = sets.run([&](const LoadedSets& held) -> Result<Change> {
-        (void)sets.run(receipt("000002", 5.0, "nested"));
+    const Status looked_after = commit(sets, [&](const LoadedSets& held) -> Result<Change> {
+        (void)commit(sets, receipt("000002", 5.0, "nested"));
         const bool has_customers = !held.get(DataSetId::kupci).empty();
         return receipt("000001", has_customers ? 1.0 : 3.0)(held);
     });
@@ -749,7 +749,7 @@ TEST_F(CommitTest, ARowLevelCommitLeavesWhatAWholeSetSaveLeaves) {
         const Json before = sets.get(c.id);
         const StoredRows rows_before = stored_rows(c.id);
 
-        ASSERT_TRUE(sets.run([&](const LoadedSets& held) -> Result<Change> {
+        ASSERT_TRUE(commit(sets, [&](const LoadedSets& held) -> Result<Change> {
             Change change;
             for (const auto& [place, entry] : c.replaced) change.replace(c.id, place, entry);
             if (!c.appended.is_null()) change.append(c.id, c.appended);
@@ -798,25 +798,25 @@ TEST_F(CommitTest, EntriesChangedInPlaceReachTheHeldSetOnlyOnceStored) {
     sets.load({J, C});
     other.load({J, C});
     const Json before = sets.get(J);
-    const std::uint64_t version = sets.version(J);
+    const std::uint64_t version = version_of(sets, J);
 
-    const Status unwritable = sets.run([](const LoadedSets&) -> Result<Change> {
+    const Status unwritable = commit(sets, [](const LoadedSets&) -> Result<Change> {
         Change change;
         return change.append(J, Json{{"TX-20", {{"transaction_id", "TX-20"}, {"duguje", std::nan("")}}}});
     });
     EXPECT_FALSE(unwritable);
-    const Status misshapen = sets.run([](const LoadedSets&) -> Result<Change> {
+    const Status misshapen = commit(sets, [](const LoadedSets&) -> Result<Change> {
         Change change;
         return change.append(J, Json::array({{{"transaction_id", "TX-21"}}}));
     });
     EXPECT_FALSE(misshapen);
-    const Status unwritable_line = sets.run([](const LoadedSets&) -> Result<Change> {
+    const Status unwritable_line = commit(sets, [](const LoadedSets&) -> Result<Change> {
         Change change;
         change.replace(J, 1, {{"transaction_id", "TX-1"}, {"opis", "nova"}});
         return change.replace(J, 1, {{"transaction_id", "TX-1"}, {"duguje", std::nan("")}});
     });
     EXPECT_FALSE(unwritable_line);
-    const Status nowhere = sets.run([](const LoadedSets&) -> Result<Change> {
+    const Status nowhere = commit(sets, [](const LoadedSets&) -> Result<Change> {
         Change change;
         change.replace(J, 2, {{"transaction_id", "TX-2"}});
         return change.replace(J, 10, {{"transaction_id", "TX-10"}});
@@ -824,18 +824,18 @@ TEST_F(CommitTest, EntriesChangedInPlaceReachTheHeldSetOnlyOnceStored) {
     ASSERT_FALSE(nowhere);
     EXPECT_EQ(nowhere.error().key, NOT_SAVED_KEY);
     EXPECT_EQ(sets.get(J), before);
-    EXPECT_EQ(sets.version(J), version) << "nothing held moved: a view drawn before stays as drawn";
+    EXPECT_EQ(version_of(sets, J), version) << "nothing held moved: a view drawn before stays as drawn";
 
     // The chart moves on the other workstation; the journal does not, so it
     // is not read again before the second computation.
-    ASSERT_TRUE(other.run([](const LoadedSets& held) -> Result<Change> {
+    ASSERT_TRUE(commit(other, [](const LoadedSets& held) -> Result<Change> {
         Json chart = held.get(C);
         chart["300"] = {{"broj", "300"}, {"naziv", "Druga stanica"}};
         Change change;
         return change.set(C, std::move(chart));
     }));
     int runs = 0;
-    ASSERT_TRUE(sets.run([&](const LoadedSets& held) -> Result<Change> {
+    ASSERT_TRUE(commit(sets, [&](const LoadedSets& held) -> Result<Change> {
         ++runs;
         Json chart = held.get(C);
         chart["301"] = {{"broj", "301"}};
@@ -852,30 +852,30 @@ TEST_F(CommitTest, EntriesChangedInPlaceReachTheHeldSetOnlyOnceStored) {
     EXPECT_TRUE(load_set(C).data.contains("300")) << "the other workstation's account stays";
 
     // A view drawn before two postings adds their lines alone.
-    const std::uint64_t drawn = sets.version(J);
+    const std::uint64_t drawn = version_of(sets, J);
     for (const char* id : {"TX-300", "TX-301"})
-        ASSERT_TRUE(sets.run([id](const LoadedSets&) -> Result<Change> {
+        ASSERT_TRUE(commit(sets, [id](const LoadedSets&) -> Result<Change> {
             Change change;
             return change.append(J, Json{{id, {{"transaction_id", id}}}});
         }));
-    EXPECT_EQ(sets.appended_since(J, drawn), 2u);
-    EXPECT_EQ(sets.appended_since(J, sets.version(J)), 0u);
+    EXPECT_EQ(appended_since(sets, J, drawn), 2u);
+    EXPECT_EQ(appended_since(sets, J, version_of(sets, J)), 0u);
     EXPECT_EQ(sets.get(J), load_set(J).data);
 
     // A line edited after them: a view redraws its row, and adds the two.
-    ASSERT_TRUE(sets.run([](const LoadedSets&) -> Result<Change> {
+    ASSERT_TRUE(commit(sets, [](const LoadedSets&) -> Result<Change> {
         Change change;
         return change.replace(J, 4, {{"transaction_id", "TX-4"}, {"opis", "ispravka"}});
     }));
-    EXPECT_FALSE(sets.appended_since(J, drawn));
-    const auto changed = sets.changed_since(J, drawn);
+    EXPECT_FALSE(appended_since(sets, J, drawn));
+    const auto changed = changed_since(sets, J, drawn);
     ASSERT_TRUE(changed);
     EXPECT_EQ(changed->replaced, std::vector<std::size_t>{4});
     EXPECT_EQ(changed->size_before, sets.get(J).size() - 2);
     EXPECT_EQ(sets.get(J), load_set(J).data);
     EXPECT_EQ(load_set(J).data["TX-4"]["opis"], "ispravka");
     sets.replace(J, load_set(J).data);
-    EXPECT_FALSE(sets.changed_since(J, drawn));
+    EXPECT_FALSE(changed_since(sets, J, drawn));
 }
 
 // Two desks edit two prices of one list at once, each changing its item
@@ -896,9 +896,9 @@ TEST_F(CommitTest, TwoWorkstationsEditingItemsInPlaceKeepBothEdits) {
             return change.replace(P, place, std::move(item));
         };
     };
-    ASSERT_TRUE(first.run(edit(2, 12.5)));
+    ASSERT_TRUE(commit(first, edit(2, 12.5)));
     int runs = 0;
-    ASSERT_TRUE(second.run([&](const LoadedSets& held) {
+    ASSERT_TRUE(commit(second, [&](const LoadedSets& held) {
         ++runs;
         return edit(7, 17.5)(held);
     }));
@@ -926,7 +926,7 @@ TEST_F(CommitTest, ASetOnlyReadIsCheckedAtTheCommitLikeTheChangedOnes) {
     const auto writes_before = read_set_mark(DataSetId::cenovnik)->writes;
 
     std::vector<double> prices;
-    ASSERT_TRUE(sets.run([&](const LoadedSets& held) -> Result<Change> {
+    ASSERT_TRUE(commit(sets, [&](const LoadedSets& held) -> Result<Change> {
         const double price = held.get(DataSetId::cenovnik)[0]["cena"].get<double>();
         prices.push_back(price);
         Change change;
@@ -946,8 +946,8 @@ TEST_F(CommitTest, SuccessiveCommitsOnOneHolderStayAsAWholeSaveLeavesThem) {
     other.load();
     for (int i = 0; i < 4; ++i) {
         SCOPED_TRACE(i);
-        ASSERT_TRUE(sets.run(receipt("00000" + std::to_string(i % 3), 1.5)));
-        ASSERT_TRUE(sets.run([&](const LoadedSets& held) -> Result<Change> {
+        ASSERT_TRUE(commit(sets, receipt("00000" + std::to_string(i % 3), 1.5)));
+        ASSERT_TRUE(commit(sets, [&](const LoadedSets& held) -> Result<Change> {
             Json list = held.get(DataSetId::cenovnik);
             if (i % 2 == 0)
                 list.push_back({{"sifra", std::to_string(i)}, {"cena", i}});
@@ -959,7 +959,7 @@ TEST_F(CommitTest, SuccessiveCommitsOnOneHolderStayAsAWholeSaveLeavesThem) {
         }));
     }
     // The other workstation's change goes onto what the first one wrote.
-    ASSERT_TRUE(other.run(receipt("000001", 10)));
+    ASSERT_TRUE(commit(other, receipt("000001", 10)));
     const Json zalihe = load_set(DataSetId::zalihe).data;
     EXPECT_EQ(zalihe["000001"]["kolicina"], 11.5);
     const Json cenovnik = load_set(DataSetId::cenovnik).data;
@@ -984,7 +984,7 @@ TEST_F(CommitTest, AnotherConnectionsWriteBetweenTheReadAndTheCommitIsSeen) {
         db.exec(R"(INSERT INTO kupci (json) VALUES ('{"naziv": "Drugi"}'))");
     }
     int runs = 0;
-    ASSERT_TRUE(a.run([&](const LoadedSets&) -> Result<Change> {
+    ASSERT_TRUE(commit(a, [&](const LoadedSets&) -> Result<Change> {
         ++runs;
         Change change;
         change.append(DataSetId::kupci, Json::array({Json{{"naziv", "Prvi"}}}));
@@ -1003,7 +1003,7 @@ TEST_F(CommitTest, EditsAfterManyAppendsLandOnTheirOwnRows) {
     LoadedSets sets;
     sets.load();
     const auto append = [&](int from, int count) {
-        return sets.run([from, count](const LoadedSets&) -> Result<Change> {
+        return commit(sets, [from, count](const LoadedSets&) -> Result<Change> {
             Json more = Json::array();
             for (int i = from; i < from + count; ++i) more.push_back({{"sifra", std::to_string(i)}, {"cena", i}});
             Change change;
@@ -1012,7 +1012,7 @@ TEST_F(CommitTest, EditsAfterManyAppendsLandOnTheirOwnRows) {
         });
     };
     for (int round = 0; round < 6; ++round) ASSERT_TRUE(append(round * 1500, 1500)) << round;
-    ASSERT_TRUE(sets.run([](const LoadedSets&) -> Result<Change> {
+    ASSERT_TRUE(commit(sets, [](const LoadedSets&) -> Result<Change> {
         Change change;
         for (const std::size_t place : {std::size_t{3}, std::size_t{4500}, std::size_t{8999}})
             change.replace(DataSetId::cenovnik, place, Json{{"sifra", "izmenjen"}, {"cena", static_cast<int>(place)}});
@@ -1056,7 +1056,7 @@ TEST_F(CommitTest, AOneRowMapChangedEntryByEntryStaysAsItsWholeText) {
     for (const Step& step : steps) {
         SCOPED_TRACE(step.behaviour);
         const std::int64_t row_before = stored_rows(Z).ids.front();
-        ASSERT_TRUE(sets.run([&](const LoadedSets&) -> Result<Change> {
+        ASSERT_TRUE(commit(sets, [&](const LoadedSets&) -> Result<Change> {
             Change change;
             for (const auto& [place, entry] : step.replaced) change.replace(Z, place, entry);
             if (!step.appended.is_null()) change.append(Z, step.appended);
@@ -1095,7 +1095,7 @@ TEST_F(CommitTest, AppendsOneAtATimeMoveTheHeldEntriesOnlyNowAndThen) {
         LoadedSets sets;
         sets.load({c.id});
         const auto append = [&](int i) {
-            return sets.run([&](const LoadedSets&) -> Result<Change> {
+            return commit(sets, [&](const LoadedSets&) -> Result<Change> {
                 Change change;
                 return change.append(c.id, c.entry(i));
             });
@@ -1138,7 +1138,7 @@ TEST_F(KilledCommitTest, EndedInTheMiddleEverySetAndTheLogHoldAllOrNothing) {
             });
             LoadedSets sets;
             sets.load({DataSetId::zalihe, DataSetId::otpremnice});
-            const bool ok = static_cast<bool>(sets.run(issue_with_note("000001", 4, "OTP-0001")));
+            const bool ok = static_cast<bool>(commit(sets, issue_with_note("000001", 4, "OTP-0001")));
             _exit(ok ? 0 : 1);
         }
         int status = 0;

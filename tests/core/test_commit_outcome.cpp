@@ -66,7 +66,7 @@ protected:
 
 // A receipt of `units`, logged with the commit as "ulaz <units>".
 Status receive(LoadedSets& sets, int units) {
-    return sets.run([units](const LoadedSets& held) -> Result<Change> {
+    return commit(sets, [units](const LoadedSets& held) -> Result<Change> {
         Json zalihe = held.get(DataSetId::zalihe);
         Json& entry = zalihe[CODE];
         entry["kolicina"] = (entry.is_object() ? entry.value("kolicina", 0.0) : 0.0) + units;

@@ -50,15 +50,15 @@ TEST_F(LoadedSetsTest, SaveHoldsWhatALoadReturns) {
 TEST_F(LoadedSetsTest, RefreshReadsOnlyWhatAnotherConnectionWrote) {
     LoadedSets sets;
     sets.load();
-    const auto kupci_version = sets.version(DataSetId::kupci);
-    const auto cenovnik_version = sets.version(DataSetId::cenovnik);
+    const auto kupci_version = version_of(sets, DataSetId::kupci);
+    const auto cenovnik_version = version_of(sets, DataSetId::cenovnik);
     EXPECT_EQ(sets.reload_changed(), 0u);
 
     exec_elsewhere(R"(INSERT INTO kupci (json) VALUES ('{"naziv": "Kupac A"}'))");
     EXPECT_EQ(sets.reload_changed(), 1u);
     EXPECT_EQ(sets.get(DataSetId::kupci), Json::array({Json{{"naziv", "Kupac A"}}}));
-    EXPECT_GT(sets.version(DataSetId::kupci), kupci_version);
-    EXPECT_EQ(sets.version(DataSetId::cenovnik), cenovnik_version);
+    EXPECT_GT(version_of(sets, DataSetId::kupci), kupci_version);
+    EXPECT_EQ(version_of(sets, DataSetId::cenovnik), cenovnik_version);
 
     // A deletion adds no id; the row count tells.
     exec_elsewhere("DELETE FROM kupci");
@@ -179,9 +179,9 @@ TEST_F(LoadedSetsTest, SetVersionsTellWhetherAWatchedSetWasReplaced) {
 TEST_F(LoadedSetsTest, LoadChangedReadsOnlyWhatIsNotHeldOrWasWrittenSince) {
     LoadedSets sets;
     EXPECT_EQ(sets.load_changed({DataSetId::kupci, DataSetId::cenovnik}), 2u);
-    const auto version = sets.version(DataSetId::kupci);
+    const auto version = version_of(sets, DataSetId::kupci);
     EXPECT_EQ(sets.load_changed({DataSetId::kupci}), 0u);
-    EXPECT_EQ(sets.version(DataSetId::kupci), version);
+    EXPECT_EQ(version_of(sets, DataSetId::kupci), version);
 
     exec_elsewhere(R"(INSERT INTO kupci (json) VALUES ('{"naziv": "Kupac B"}'))");
     EXPECT_EQ(sets.load_changed({DataSetId::kupci, DataSetId::cenovnik}), 1u);
@@ -242,7 +242,7 @@ TEST_F(LoadedSetsTest, AnIndexFindsWhatAWalkFindsWhateverChangedTheHeldSet) {
     agree("the first read");
 
     // In place: one code changed, one customer added.
-    ASSERT_TRUE(sets.run([](const LoadedSets&) -> Result<Change> {
+    ASSERT_TRUE(commit(sets, [](const LoadedSets&) -> Result<Change> {
         Change change;
         change.replace(DataSetId::kupci, 0, Json{{"sifra", "K3"}});
         change.append(DataSetId::kupci, Json::array({Json{{"sifra", "K2"}}}));
@@ -252,7 +252,7 @@ TEST_F(LoadedSetsTest, AnIndexFindsWhatAWalkFindsWhateverChangedTheHeldSet) {
 
     // A change in place that the store refuses comes out again.
     exec_elsewhere("CREATE TRIGGER refuse BEFORE UPDATE ON kupci BEGIN SELECT RAISE(ABORT, 'refused'); END");
-    EXPECT_FALSE(sets.run([](const LoadedSets&) -> Result<Change> {
+    EXPECT_FALSE(commit(sets, [](const LoadedSets&) -> Result<Change> {
         Change change;
         change.replace(DataSetId::kupci, 3, Json{{"sifra", "K9"}});
         change.append(DataSetId::kupci, Json::array({Json{{"sifra", "K9"}}}));
@@ -267,7 +267,7 @@ TEST_F(LoadedSetsTest, AnIndexFindsWhatAWalkFindsWhateverChangedTheHeldSet) {
     sets.reload_changed();  // every set: the triggers changed the schema
     EXPECT_EQ(sets.get(DataSetId::kupci).size(), 7u);
     agree("a read of another workstation's write");
-    ASSERT_TRUE(sets.run([](const LoadedSets&) -> Result<Change> {
+    ASSERT_TRUE(commit(sets, [](const LoadedSets&) -> Result<Change> {
         Change change;
         change.set(DataSetId::kupci, Json::array({Json{{"sifra", "K2"}}, Json{{"sifra", "K1"}}}));
         return change;
@@ -279,7 +279,7 @@ TEST_F(LoadedSetsTest, AnIndexFindsWhatAWalkFindsWhateverChangedTheHeldSet) {
     ASSERT_TRUE(save_set(DataSetId::zalihe, zalihe));
     sets.load({DataSetId::zalihe});
     EXPECT_TRUE(sets.has_key(DataSetId::zalihe, "000001"));
-    ASSERT_TRUE(sets.run([](const LoadedSets&) -> Result<Change> {
+    ASSERT_TRUE(commit(sets, [](const LoadedSets&) -> Result<Change> {
         Change change;
         change.append(DataSetId::zalihe, Json{{"000002", {{"kolicina", 2.0}}}});
         return change;
@@ -305,9 +305,9 @@ TEST_F(LoadedSetsTest, SetsReadInTheBackgroundAreHeldWhenFirstAskedFor) {
                                 });
         // The version counts the read before it is held, so a view that
         // remembered it while the read ran does not draw again.
-        EXPECT_EQ(sets.version(DataSetId::kupci), 1u);
+        EXPECT_EQ(version_of(sets, DataSetId::kupci), 1u);
         EXPECT_EQ(sets.get(DataSetId::kupci), load_data("kupci"));
-        EXPECT_EQ(sets.version(DataSetId::kupci), 1u);
+        EXPECT_EQ(version_of(sets, DataSetId::kupci), 1u);
         EXPECT_EQ(sets.get(DataSetId::cenovnik), reshaped);
         EXPECT_FALSE(sets.read_ok(DataSetId::otpremnice));
         EXPECT_EQ(sets.get(DataSetId::otpremnice), Json::array());
@@ -325,7 +325,7 @@ TEST_F(LoadedSetsTest, SetsReadInTheBackgroundAreHeldWhenFirstAskedFor) {
         // over what was read; a refresh waits for every read.
         LoadedSets sets;
         sets.load_in_background({DataSetId::kupci, DataSetId::cenovnik});
-        ASSERT_TRUE(sets.run([](const LoadedSets& held) -> Result<Change> {
+        ASSERT_TRUE(commit(sets, [](const LoadedSets& held) -> Result<Change> {
             Json kupci = held.get(DataSetId::kupci);
             kupci.push_back(Json{{"naziv", "Kupac B"}});
             return Change{}.set(DataSetId::kupci, std::move(kupci));

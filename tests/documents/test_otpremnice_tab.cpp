@@ -413,7 +413,7 @@ TEST_F(OtpremniceTabTest, TheNextNumberFollowsTheHeldNotes) {
     };
     EXPECT_EQ(next(), "OTP-0002");
     for (const char* broj : {"OTP-0002", "OTP-0004"}) {
-        ASSERT_TRUE(sets.run([broj](const core::LoadedSets&) -> core::Result<core::Change> {
+        ASSERT_TRUE(commit(sets, [broj](const core::LoadedSets&) -> core::Result<core::Change> {
             core::Change change;
             return change.append(core::DataSetId::otpremnice, Json::array({{{"broj", broj}, {"stavke", Json::array()}}}));
         }));

@@ -187,7 +187,7 @@ TEST_F(BankovniRacunTabTest, RefreshShowsWhatAnotherWorkstationStored) {
     ASSERT_TRUE(vlx::core::commit(other,
                                   [](const vlx::core::LoadedSets& held) { return deposit(held, "160-1", 50, now_text()); }));
     const NewAccountForm form{"160-2", "Banka", "Devizni", "0", "EUR", true};
-    ASSERT_TRUE(other.run([&](const vlx::core::LoadedSets& held) { return open_account(held, form); }));
+    ASSERT_TRUE(commit(other, [&](const vlx::core::LoadedSets& held) { return open_account(held, form); }));
     EXPECT_EQ(tab_->model()->rowCount(), 1);
 
     tab_->page()->findChild<QPushButton*>("osvezi")->click();

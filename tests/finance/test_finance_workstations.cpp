@@ -46,7 +46,7 @@ Vrsta vrsta_of(const Json& r) { return core::text_of(r, "tip") == "PRIHOD" ? Vrs
 Act add(Json r) {
     return [=](core::LoadedSets& sets) {
         const core::LogEntry log = addition_log(vrsta_of(r), r);
-        return sets.run([&](const core::LoadedSets& held) { return add_record(held, r, log, kNow); });
+        return commit(sets, [&](const core::LoadedSets& held) { return add_record(held, r, log, kNow); });
     };
 }
 
@@ -66,13 +66,13 @@ Act add_multi() {
     return [](core::LoadedSets& sets) {
         const Json r = multi_record();
         const core::LogEntry log = multi_item_log(Vrsta::prihod, r, 2);
-        return sets.run([&](const core::LoadedSets& held) { return add_record(held, r, log, kNow); });
+        return commit(sets, [&](const core::LoadedSets& held) { return add_record(held, r, log, kNow); });
     };
 }
 
 Act set_status(const std::string& id, const std::string& status) {
     return [=](core::LoadedSets& sets) {
-        return sets.run([&](const core::LoadedSets& held) { return change_status(held, id, status, kNow); });
+        return commit(sets, [&](const core::LoadedSets& held) { return change_status(held, id, status, kNow); });
     };
 }
 
@@ -110,13 +110,13 @@ Act edit(const std::string& id, std::function<void(FinanceForm&)> change) {
 Act new_account(const std::string& broj) {
     return [=](core::LoadedSets& sets) {
         const NewAccountForm form{broj, "B", "Devizni", "0", "EUR", false};
-        return sets.run([&](const core::LoadedSets& held) { return open_account(held, form); });
+        return commit(sets, [&](const core::LoadedSets& held) { return open_account(held, form); });
     };
 }
 
 Act drop_account(const std::string& broj) {
     return [=](core::LoadedSets& sets) {
-        return sets.run([&](const core::LoadedSets& held) { return delete_account(held, broj); });
+        return commit(sets, [&](const core::LoadedSets& held) { return delete_account(held, broj); });
     };
 }
 

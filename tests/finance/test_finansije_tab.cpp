@@ -488,7 +488,7 @@ TEST_F(FinansijeTabTest, RefreshAndShowAllShowWhatAnotherWorkstationStored) {
                      {"bankovni_racun", "Banka - 160-1"}, {"status", "Collected"}};
         vlx::core::LoadedSets other;
         other.load();
-        ASSERT_TRUE(other.run([&](const vlx::core::LoadedSets& held) { return add_record(held, r, {}, now_text()); }));
+        ASSERT_TRUE(commit(other, [&](const vlx::core::LoadedSets& held) { return add_record(held, r, {}, now_text()); }));
         EXPECT_EQ(row_of(id), -1);
         c.press();
         EXPECT_GE(row_of(id), 0) << "the list shows the other workstation's record";

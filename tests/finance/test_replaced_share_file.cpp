@@ -62,7 +62,7 @@ core::Status income(core::LoadedSets& sets, const std::string& id, double amount
                  {"bankovni_racun", "B - 160-1"},
                  {"status", "Collected"}};
     const core::LogEntry log = addition_log(Vrsta::prihod, r);
-    return sets.run([&](const core::LoadedSets& held) { return add_record(held, r, log, kNow); });
+    return commit(sets, [&](const core::LoadedSets& held) { return add_record(held, r, log, kNow); });
 }
 
 double quantity(const Json& zalihe, const char* code) {

@@ -177,7 +177,7 @@ TEST_F(StatistikaTabTest, DetailedStatisticsShowWhatAnotherWorkstationStored) {
     // Another workstation, open since before, books an income and a work order.
     core::LoadedSets other;
     other.load();
-    ASSERT_TRUE(other.run([](const core::LoadedSets&) -> core::Result<core::Change> {
+    ASSERT_TRUE(commit(other, [](const core::LoadedSets&) -> core::Result<core::Change> {
         core::Change change;
         change.set(DataSetId::finansije,
                    Json::array({Json{{"tip", "PRIHOD"}, {"ukupan_iznos", 1000}, {"status", "Collected"}}}))

@@ -376,7 +376,7 @@ TEST_F(ProductionRunStore, ARunComputedAgainKeepsTheAnswerWhileTheStockAllowsIt)
         core::LoadedSets a, b;
         a.load();
         b.load();
-        ASSERT_TRUE(a.run([&](const core::LoadedSets&) -> core::Result<core::Change> {
+        ASSERT_TRUE(commit(a, [&](const core::LoadedSets&) -> core::Result<core::Change> {
             core::Change change;
             change.set(core::DataSetId::zalihe, karton(c.karton_meanwhile));
             return change;
@@ -385,7 +385,7 @@ TEST_F(ProductionRunStore, ARunComputedAgainKeepsTheAnswerWhileTheStockAllowsIt)
         std::size_t next = 0;
         const AskSmallerRun ask = [&](const SmallerRunOffer& offer) -> std::optional<long long> {
             // The owner refuses a commit started while it computes one.
-            EXPECT_TRUE(b.run([](const core::LoadedSets&) { return core::Result<core::Change>(core::Change{}); }))
+            EXPECT_TRUE(commit(b, [](const core::LoadedSets&) { return core::Result<core::Change>(core::Change{}); }))
                 << "asked while the finish is computed";
             seen.push_back(offer);
             if (next >= c.answers.size()) return std::nullopt;

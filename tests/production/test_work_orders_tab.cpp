@@ -349,7 +349,7 @@ TEST_F(WorkOrdersTabTest, ASmallerRunMakesWhatWasEnteredAndProductivityCountsIt)
     // The owner refuses a commit started while it computes one: the
     // questions come before the finish is computed.
     dialogs_.on_question = [this] {
-        EXPECT_TRUE(sets_.run([](const core::LoadedSets&) { return core::Result<core::Change>(core::Change{}); }))
+        EXPECT_TRUE(commit(sets_, [](const core::LoadedSets&) { return core::Result<core::Change>(core::Change{}); }))
                 << "asked while the finish is computed";
     };
     tab_->zavrsi_proizvodnju();

@@ -196,18 +196,18 @@ TEST_F(ZaliheTabTest, TheRefreshBooksTheShownPageOnlyAndSavesOnceOrNotAtAll) {
     EXPECT_EQ(stored[code_of(1000)]["kolicina"], 12.0) << "an entry of a page not shown keeps its quantity";
 
     // Nothing stale on the page: the owner's set is not replaced, nothing is written.
-    const auto version = sets_->version(DataSetId::zalihe);
+    const auto version = core::version_of(*sets_, DataSetId::zalihe);
     tab_->refresh_zalihe();
-    EXPECT_EQ(sets_->version(DataSetId::zalihe), version);
+    EXPECT_EQ(core::version_of(*sets_, DataSetId::zalihe), version);
 
     // Two stale entries on one page: one save.
     Json stale = sets_->get(DataSetId::zalihe);
     stale[code_of(1)]["kolicina"] = 7.0;
     stale[code_of(2)]["kolicina"] = 8.0;
     ASSERT_TRUE(vlx::test::commit_set(*sets_, DataSetId::zalihe, stale));
-    const auto before = sets_->version(DataSetId::zalihe);
+    const auto before = core::version_of(*sets_, DataSetId::zalihe);
     tab_->refresh_zalihe();
-    EXPECT_EQ(sets_->version(DataSetId::zalihe), before + 1);
+    EXPECT_EQ(core::version_of(*sets_, DataSetId::zalihe), before + 1);
     EXPECT_EQ(stored_stock()[code_of(1)]["kolicina"], 10.0);
     EXPECT_EQ(stored_stock()[code_of(2)]["kolicina"], 10.0);
 

@@ -75,7 +75,7 @@ Json stored_set(core::DataSetId id);
 // The set replaced whole by one operation through the owner, as a page
 // stores what it changed.
 inline core::Status commit_set(core::LoadedSets& sets, core::DataSetId id, Json value) {
-    return sets.run([&](const core::LoadedSets&) -> core::Result<core::Change> {
+    return commit(sets, [&](const core::LoadedSets&) -> core::Result<core::Change> {
         core::Change change;
         change.set(id, value);
         return change;

@@ -32,7 +32,7 @@ core::LogEntry deletion_entry() {
 // What the other workstation does meanwhile: an operation of another page
 // that appends its entry to the log.
 core::Status append_elsewhere(core::LoadedSets& sets) {
-    return sets.run([](const core::LoadedSets&) -> core::Result<core::Change> {
+    return commit(sets, [](const core::LoadedSets&) -> core::Result<core::Change> {
         core::Change change;
         change.log({"Dodavanje", "Kupac dodat", Json::object()});
         return change;
@@ -132,7 +132,7 @@ TEST_F(LogoviWorkstationsTest, AnEntryAppendedElsewhereAfterTheReadIsNotWrittenO
         (void)here.rows(DataSetId::logovi);
         there.load({DataSetId::logovi});
         ASSERT_TRUE(append_elsewhere(there));
-        const core::Status done = here.run(write.operation());
+        const core::Status done = commit(here, write.operation());
         ASSERT_TRUE(done) << done.error().text();
         const Json stored = test::stored_set(DataSetId::logovi);
         write.check(stored);
@@ -155,7 +155,7 @@ TEST_F(LogoviWorkstationsTest, AWriteEndedMidwayLeavesTheLogBeforeOrAfter) {
                 [&](core::LoadedSets& sets) {
                     sets.load_changed({DataSetId::logovi});
                     sets.load_changed_rows(DataSetId::logovi);
-                    return sets.run(write.operation());
+                    return commit(sets, write.operation());
                 },
                 {DataSetId::logovi});
     }
@@ -172,10 +172,10 @@ TEST_F(LogoviWorkstationsTest, ALogWithARowThatDoesNotReadIsNeitherNormalisedNor
     sets.load({DataSetId::logovi});
     ASSERT_FALSE(sets.read_ok(DataSetId::logovi));
     const std::size_t rows = core::load_rows("logovi").rows.size();
-    const core::Status normalised = sets.run(logovi::normalizuj_operacija(kNepoznato, kSada));
+    const core::Status normalised = commit(sets, logovi::normalizuj_operacija(kNepoznato, kSada));
     ASSERT_FALSE(normalised) << "a log that did not read is refused, never taken for an empty one";
     EXPECT_EQ(normalised.error().key, core::NOT_SAVED_KEY);
-    const core::Status deleted = sets.run(logovi::obrisi_sve_operacija(deletion_entry()));
+    const core::Status deleted = commit(sets, logovi::obrisi_sve_operacija(deletion_entry()));
     ASSERT_FALSE(deleted);
     EXPECT_EQ(deleted.error().key, core::NOT_SAVED_KEY);
     const core::RowsResult now = core::load_rows("logovi");

@@ -373,7 +373,7 @@ TEST_F(RestoreTest, AnotherWorkstationReadsTheRestoredSetsAndComputesOnThem) {
 
     EXPECT_GE(other.reload_changed(), 1u);
     EXPECT_EQ(other.get(DataSetId::zalihe)["000001"]["kolicina"], 1.0);
-    const Status received = other.run([](const LoadedSets& held) -> core::Result<Change> {
+    const Status received = commit(other, [](const LoadedSets& held) -> core::Result<Change> {
         Json zalihe = held.get(DataSetId::zalihe);
         zalihe["000002"] = Json{{"kolicina", 2.0}};
         Change change;

@@ -140,7 +140,7 @@ void DashboardView::set_figures(const DashboardFigures& figures) {
 void DashboardView::refresh_activity() {
     const QTabWidget* nb = tab_.notebook();
     if (nb && nb->indexOf(this) >= 0 && nb->currentWidget() != this) return;  // drawn when shown
-    ActivityFrom from{tab_.data().sets().version(core::DataSetId::accounting_knjizenja),
+    ActivityFrom from{core::version_of(tab_.data().sets(), core::DataSetId::accounting_knjizenja),
                       i18n::get_jezik_sistem().trenutni_jezik(), tab_.currency_label()};
     if (activity_from_ == from) return;
     activity_->setPlainText(to_qstring(recent_activity_text(

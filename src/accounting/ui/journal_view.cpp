@@ -255,10 +255,10 @@ std::vector<QString> JournalView::take_readable(const std::vector<std::size_t>& 
 void JournalView::draw(const std::vector<std::size_t>& places, bool log_failures, bool whole) {
     const core::LoadedSets& sets = tab_.data().sets();
     shown_ = std::make_shared<core::ShownPlaces>(
-        core::ShownPlaces{DataSetId::accounting_knjizenja, {}, sets.version(DataSetId::accounting_knjizenja), whole});
+        core::ShownPlaces{DataSetId::accounting_knjizenja, {}, core::version_of(sets, DataSetId::accounting_knjizenja), whole});
     auto keys = take_readable(places, log_failures);
     grid_model_->set_rows_made(std::move(keys), [shown = shown_, &sets](std::size_t r) -> QStringList {
-        if (sets.version(DataSetId::accounting_knjizenja) != shown->version) return {};  // replaced: drawn again soon
+        if (core::version_of(sets, DataSetId::accounting_knjizenja) != shown->version) return {};  // replaced: drawn again soon
         const Json& journal = sets.get(DataSetId::accounting_knjizenja);
         const auto& members = journal.get_ref<const Json::object_t&>();
         const std::size_t place = shown->places[r];
@@ -306,11 +306,11 @@ std::optional<std::size_t> JournalView::row_of_place(std::size_t place) const {
 bool JournalView::follow_changes() {
     if (!shown_) return false;
     const core::LoadedSets& sets = tab_.data().sets();
-    const auto changes = sets.changed_since(DataSetId::accounting_knjizenja, shown_->version);
+    const auto changes = core::changed_since(sets, DataSetId::accounting_knjizenja, shown_->version);
     const Json& journal = tab_.data().knjizenja_data();
     if (!changes || !journal.is_object() || changes->size_before > journal.size()) return false;
     // The rows keep their places from here on: the maker reads the journal as it is now.
-    shown_->version = sets.version(DataSetId::accounting_knjizenja);
+    shown_->version = core::version_of(sets, DataSetId::accounting_knjizenja);
     auto& places = shown_->places;
     for (const std::size_t place : changes->replaced) {
         auto key = readable_line(place, true);
@@ -344,13 +344,13 @@ bool JournalView::take_out_row(std::size_t row, std::size_t place, const std::st
     const Json& journal = tab_.data().knjizenja_data();
     // Only when the deletion is the one change since the grid was drawn:
     // the held journal replaced once, one line shorter, that line gone.
-    if (!shown_ || shown_->version != drawn || sets.version(DataSetId::accounting_knjizenja) != drawn + 1 ||
+    if (!shown_ || shown_->version != drawn || core::version_of(sets, DataSetId::accounting_knjizenja) != drawn + 1 ||
         !journal.is_object() || journal.size() + 1 != size_before || row >= shown_->places.size() ||
         shown_->places[row] != place || (place < journal.size() && core::member_at(journal, place).first == id))
         return false;
     // Until the row goes the grid is still the one drawn before the deletion.
     grid_model_->remove_rows(static_cast<int>(row), 1, [&] {
-        shown_->version = sets.version(DataSetId::accounting_knjizenja);
+        shown_->version = core::version_of(sets, DataSetId::accounting_knjizenja);
         auto& places = shown_->places;
         places.erase(places.begin() + static_cast<std::ptrdiff_t>(row));
         for (std::size_t& p : places)

@@ -7,10 +7,10 @@ JsonRowsModel::JsonRowsModel(QStringList headings, Cells cells, QString key_fiel
       key_field_(std::move(key_field)) {}
 
 void JsonRowsModel::postavi_held(const core::LoadedSets& sets, core::DataSetId id) {
-    const std::uint64_t version = sets.version(id);
+    const std::uint64_t version = core::version_of(sets, id);
     const Json& rows = sets.get(id);
     if (shown_ && shown_->id == id) {
-        if (const auto added = sets.appended_since(id, shown_->version); added && rows.is_array()) {
+        if (const auto added = core::appended_since(sets, id, shown_->version); added && rows.is_array()) {
             const std::size_t first = rows.size() - *added;
             if (first == rows_.size()) {
                 shown_->version = version;

@@ -106,7 +106,7 @@ void LineEntry::set_product_choices(const Json& cenovnik, const Json& gotovi_pro
     const bool held = sets && &sets->get(GOTOVI) == &gotovi_proizvodi;
     if (!cenovnik_moved && held && goods_keys_ && goods_version_) {
         // Records drawn from or returned to: only they can have moved.
-        const auto changes = sets->changed_since(GOTOVI, *goods_version_);
+        const auto changes = core::changed_since(*sets, GOTOVI, *goods_version_);
         const bool only_replaced = changes && changes->size_before == goods_keys_->size() &&
                                    gotovi_proizvodi.size() == changes->size_before;
         if (only_replaced) {
@@ -114,12 +114,12 @@ void LineEntry::set_product_choices(const Json& cenovnik, const Json& gotovi_pro
                 return masterdata::finished_goods_choice_key(gotovi_proizvodi[at]) == (*goods_keys_)[at];
             });
             if (listed_same) {
-                goods_version_ = sets->version(GOTOVI);
+                goods_version_ = core::version_of(*sets, GOTOVI);
                 return;
             }
         }
     }
-    goods_version_ = held ? std::optional<std::uint64_t>(sets->version(GOTOVI)) : std::nullopt;
+    goods_version_ = held ? std::optional<std::uint64_t>(core::version_of(*sets, GOTOVI)) : std::nullopt;
     auto keys = masterdata::finished_goods_choice_keys(gotovi_proizvodi);
     if (!cenovnik_moved && goods_keys_ == keys) return;  // quantities moved, not what is listed
     goods_keys_ = std::move(keys);

@@ -55,15 +55,15 @@ void CenovnikModel::set_items(const Json& cenovnik, bool pad_codes) {
 void CenovnikModel::show_held(const core::LoadedSets& sets, core::DataSetId id) {
     if (!sets.read_ok(id)) {
         set_items(sets.last_good(id), true);
-        shown_ = Shown{id, sets.version(id)};
+        shown_ = Shown{id, core::version_of(sets, id)};
         return;
     }
     const Json& list = sets.get(id);
-    const auto changes = shown_ && shown_->id == id && list.is_array() ? sets.changed_since(id, shown_->version)
+    const auto changes = shown_ && shown_->id == id && list.is_array() ? core::changed_since(sets, id, shown_->version)
                                                                        : std::nullopt;
     if (!changes) {
         set_items(list, true);
-        shown_ = Shown{id, sets.version(id)};
+        shown_ = Shown{id, core::version_of(sets, id)};
         return;
     }
     // Rows are in list order: an item's row is found by its place. An item
@@ -77,7 +77,7 @@ void CenovnikModel::show_held(const core::LoadedSets& sets, core::DataSetId id) 
         const bool had_row = at != rows_.end() && at->position == place;
         if (had_row != list[place].is_object()) {
             set_items(list, true);
-            shown_ = Shown{id, sets.version(id)};
+            shown_ = Shown{id, core::version_of(sets, id)};
             return;
         }
     }
@@ -97,7 +97,7 @@ void CenovnikModel::show_held(const core::LoadedSets& sets, core::DataSetId id) 
         rows_.insert(rows_.end(), std::make_move_iterator(added.begin()), std::make_move_iterator(added.end()));
         endInsertRows();
     }
-    shown_ = Shown{id, sets.version(id)};
+    shown_ = Shown{id, core::version_of(sets, id)};
 }
 
 const MaterialRow& CenovnikModel::material(int row) const { return rows_.at(static_cast<std::size_t>(row)).shown; }

@@ -1,0 +1,75 @@
+// What one operation changes, as data: the sets it replaced, the entries it
+// appended or gave new values, the rows it took out, the sets it only read
+// and its log entries; the owner of the sets stores all of it in one
+// transaction or none of it.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <utility>
+#include <vector>
+
+#include "core/data_sets.h"
+#include "core/json.h"
+#include "core/log_entry.h"
+
+namespace vlx::core {
+
+// What one operation changes: the new value of every set it changed and the
+// log entries to store with them, written together or not at all.
+struct Change {
+    std::vector<std::pair<DataSetId, Json>> sets;
+    // New entries of held sets: members of a map (key to value) or elements
+    // of a list, added after what the set holds.
+    std::vector<std::pair<DataSetId, Json>> appends;
+    // New values of entries held sets have, by place: elements of a list, or
+    // the values of a keyed map's members (their keys stay).
+    std::vector<std::pair<DataSetId, std::vector<std::pair<std::size_t, Json>>>> replaces;
+    // Sets the result was computed from without changing them: the commit
+    // checks they are still as read, as it checks the changed ones.
+    std::vector<DataSetId> reads;
+    // Stored rows of list sets taken out by their row ids (LoadedSets::rows
+    // gives them), rows that do not read among them; the other rows stay as
+    // stored.
+    std::vector<std::pair<DataSetId, std::vector<std::int64_t>>> removed_rows;
+    std::vector<LogEntry> logs;
+
+    // The set's new value; a later value of the same set replaces it, and
+    // the entries appended to it before.
+    Change& set(DataSetId id, Json value);
+    // `entries` added to the set: to its new value when the change sets one,
+    // else to the held value, without copying it. A member whose key the map
+    // already holds replaces its value there, as `map[key] = value` does.
+    Change& append(DataSetId id, Json entries);
+    // The set's entry at `place` (of those it holds before any append)
+    // becomes `entry`: in its new value when the change sets one, else in
+    // the held value, without copying it.
+    Change& replace(DataSetId id, std::size_t place, Json entry);
+    Change& read(DataSetId id);
+    // The stored rows of those ids out of the set, as the rows were held
+    // when the operation read them (LoadedSets::rows): the commit checks the
+    // set is still stored as they were read.
+    Change& remove_rows(DataSetId id, std::vector<std::int64_t> row_ids);
+    // An entry with an empty type is nothing to log and is left out.
+    Change& log(LogEntry entry);
+    bool changes(DataSetId id) const;
+    // The set as it stands after the change over `held`, its value before
+    // (what a commit would leave): for tests and checks over literal sets.
+    Json applied_to(DataSetId id, const Json& held) const;
+    bool empty() const {
+        return sets.empty() && appends.empty() && replaces.empty() && removed_rows.empty() && logs.empty();
+    }
+};
+
+// `entries` added to `value` as Change::append adds them.
+void add_entries(Json& value, Json entries);
+
+// What an operation computed: the change to store, and what its page shows
+// of it once stored (the code it used, the number it gave, its message key).
+template <class Shown>
+struct Outcome {
+    Change change;
+    Shown shown{};
+};
+
+}  // namespace vlx::core
