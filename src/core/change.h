@@ -32,6 +32,9 @@ struct Change {
     // gives them), rows that do not read among them; the other rows stay as
     // stored.
     std::vector<std::pair<DataSetId, std::vector<std::int64_t>>> removed_rows;
+    // Stored rows of list sets given new documents by their row ids; the
+    // other rows stay as stored.
+    std::vector<std::pair<DataSetId, std::vector<std::pair<std::int64_t, Json>>>> rewritten_rows;
     std::vector<LogEntry> logs;
 
     // The set's new value; a later value of the same set replaces it, and
@@ -50,6 +53,9 @@ struct Change {
     // when the operation read them (LoadedSets::rows): the commit checks the
     // set is still stored as they were read.
     Change& remove_rows(DataSetId id, std::vector<std::int64_t> row_ids);
+    // The stored rows of those ids given the documents, checked as
+    // remove_rows checks them.
+    Change& rewrite_rows(DataSetId id, std::vector<std::pair<std::int64_t, Json>> rows);
     // An entry with an empty type is nothing to log and is left out.
     Change& log(LogEntry entry);
     bool changes(DataSetId id) const;
@@ -57,7 +63,8 @@ struct Change {
     // (what a commit would leave): for tests and checks over literal sets.
     Json applied_to(DataSetId id, const Json& held) const;
     bool empty() const {
-        return sets.empty() && appends.empty() && replaces.empty() && removed_rows.empty() && logs.empty();
+        return sets.empty() && appends.empty() && replaces.empty() && removed_rows.empty() &&
+               rewritten_rows.empty() && logs.empty();
     }
 };
 

@@ -73,14 +73,11 @@ public:
     // when it did.
     bool take(const LoadedSets& sets);
     const Json& get() const;
-    // The page's own result of a change it saved through the owner, shown
-    // until the next take of a replacement.
-    void set(Json value) { own_ = std::move(value); }
 
 private:
     DataSetId id_;
     const LoadedSets* sets_ = nullptr;
-    std::optional<Json> own_;
+    std::optional<Json> own_;  // the empty shape, until the first take
     std::uint64_t seen_ = 0;  // the version taken (0: none yet)
 };
 

@@ -10,6 +10,7 @@
 #include <mutex>
 #include <thread>
 #include <utility>
+#include <variant>
 
 #include <sqlite3.h>
 
@@ -406,11 +407,22 @@ Change& Change::remove_rows(DataSetId id, std::vector<std::int64_t> row_ids) {
     return *this;
 }
 
+Change& Change::rewrite_rows(DataSetId id, std::vector<std::pair<std::int64_t, Json>> rows) {
+    for (auto& [held, documents] : rewritten_rows)
+        if (held == id) {
+            for (auto& row : rows) documents.push_back(std::move(row));
+            return *this;
+        }
+    rewritten_rows.emplace_back(id, std::move(rows));
+    return *this;
+}
+
 bool Change::changes(DataSetId id) const {
     auto of = [id](const auto& s) { return s.first == id; };
     return std::any_of(sets.begin(), sets.end(), of) || std::any_of(appends.begin(), appends.end(), of) ||
            std::any_of(replaces.begin(), replaces.end(), of) ||
-           std::any_of(removed_rows.begin(), removed_rows.end(), of);
+           std::any_of(removed_rows.begin(), removed_rows.end(), of) ||
+           std::any_of(rewritten_rows.begin(), rewritten_rows.end(), of);
 }
 
 Json Change::applied_to(DataSetId id, const Json& held) const {
@@ -586,7 +598,9 @@ std::optional<Failure> LoadedSets::Attempt::gather_entries() {
 }
 
 std::optional<Failure> LoadedSets::Attempt::plan_writes() {
-    writes.reserve(change.sets.size() + entries.size() + change.removed_rows.size() + change.reads.size());
+    // Reserved whole: the writes by row id are found again by pointer.
+    writes.reserve(change.sets.size() + entries.size() + change.removed_rows.size() + change.rewritten_rows.size() +
+                   change.reads.size());
     const std::uint64_t epoch = set_marks_epoch();
     // A set never read, or read before our own restore or reset, cannot be
     // vouched for: it counts as moved.
@@ -608,13 +622,27 @@ std::optional<Failure> LoadedSets::Attempt::plan_writes() {
         write.entries = &changes;
         writes.push_back(std::move(write));
     }
-    // Rows taken out by id are checked against the mark they were read at.
-    for (auto& [id, row_ids] : change.removed_rows) {
+    // Rows taken out or rewritten by id are checked against the mark they
+    // were read at; one write per set.
+    const auto by_row_id = [&](DataSetId id) -> std::variant<SetWrite*, Failure> {
+        for (auto& write : writes)
+            if (write.id == id && write.by_row_id()) return &write;
         const RowSlot& r = sets.row_slot(id);
         if (!r.read || !r.held.ok) return set_not_read(id);
-        SetWrite write{id, nullptr, r.current && r.epoch == epoch ? r.held.mark : SetMark{}, nullptr};
-        write.removed_rows = std::move(row_ids);
-        writes.push_back(std::move(write));
+        writes.push_back(SetWrite{id, nullptr, r.current && r.epoch == epoch ? r.held.mark : SetMark{}, nullptr});
+        return &writes.back();
+    };
+    for (auto& [id, row_ids] : change.removed_rows) {
+        auto write = by_row_id(id);
+        if (auto* refused = std::get_if<Failure>(&write)) return *refused;
+        auto& removed = std::get<SetWrite*>(write)->removed_rows;
+        removed.insert(removed.end(), row_ids.begin(), row_ids.end());
+    }
+    for (auto& [id, rows] : change.rewritten_rows) {
+        auto write = by_row_id(id);
+        if (auto* refused = std::get_if<Failure>(&write)) return *refused;
+        auto& rewritten = std::get<SetWrite*>(write)->rewritten_rows;
+        for (auto& row : rows) rewritten.push_back(std::move(row));
     }
     for (const DataSetId id : change.reads) {
         if (change.changes(id)) continue;
@@ -627,14 +655,20 @@ std::optional<Failure> LoadedSets::Attempt::plan_writes() {
 void LoadedSets::Attempt::take_outcome(const CommitResult& done) {
     for (std::size_t i = 0; i < writes.size(); ++i) {
         SetWrite& write = writes[i];
-        if (!write.removed_rows.empty()) {
-            // The rows taken out go; what the commit appended to the set
-            // beside them is read at the next load_changed_rows.
+        if (write.by_row_id()) {
+            // The rows taken out go and the rewritten ones take their new
+            // documents; what the commit appended to the set beside them is
+            // read at the next load_changed_rows.
             RowSlot& r = sets.row_slot(write.id);
             const auto& gone = write.removed_rows;
             std::erase_if(r.held.rows, [&](const StoredRow& row) {
                 return std::find(gone.begin(), gone.end(), row.row_id) != gone.end();
             });
+            for (auto& [row_id, document] : write.rewritten_rows) {
+                const auto at = std::lower_bound(r.held.rows.begin(), r.held.rows.end(), row_id,
+                                                 [](const StoredRow& row, std::int64_t id) { return row.row_id < id; });
+                if (at != r.held.rows.end() && at->row_id == row_id) at->document = std::move(document);
+            }
             r.current = false;
             continue;
         }
@@ -692,7 +726,7 @@ Status LoadedSets::run(const Operation& operation, int tries) {
         std::vector<DataSetId> stale;
         for (const DataSetId id : done.moved) {
             const bool by_rows = std::any_of(pass.writes.begin(), pass.writes.end(), [id](const SetWrite& w) {
-                return w.id == id && !w.removed_rows.empty();
+                return w.id == id && w.by_row_id();
             });
             if (by_rows)
                 load_changed_rows(id);

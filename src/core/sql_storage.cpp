@@ -246,9 +246,10 @@ CommitOutcome stored_outcome(const std::string& path, int busy_timeout_ms, bool 
 
 namespace {
 
-// Takes the rows of those ids out of the table (ids it does not hold pass),
-// raising its write counter when any went; how many went.
+// Takes the rows of those ids out of the table (ids it does not hold pass)
+// inside the caller's write transaction; how many went.
 std::int64_t remove_rows_by_id(SQLite::Database& db, std::string_view table, const std::vector<std::int64_t>& ids) {
+    if (ids.empty()) return 0;
     RawStatement remove(db, "DELETE FROM " + ident(table) + " WHERE id = ?");
     std::int64_t removed = 0;
     for (const std::int64_t id : ids) {
@@ -256,9 +257,30 @@ std::int64_t remove_rows_by_id(SQLite::Database& db, std::string_view table, con
         remove.run();
         removed += sqlite3_changes(db.getHandle());
     }
-    if (removed > 0) rows::raise_writes(db, table);
     if (auto& hook = commit_step_hook()) hook(table);
     return removed;
+}
+
+// Stored rows given new documents by their row ids, inside the caller's
+// write transaction; how many were still there. A row gone meanwhile is
+// not written again.
+// The documents are left in their stored form (numbers as a save of the
+// set stores them), as a read of the rows gives them.
+std::int64_t rewrite_rows_by_id(SQLite::Database& db, DataSetId set, std::vector<std::pair<std::int64_t, Json>>& rows) {
+    if (rows.empty()) return 0;
+    const std::string_view table = table_name(set);
+    RawStatement update(db, "UPDATE " + ident(table) + " SET json = ?, updated_at = CURRENT_TIMESTAMP WHERE id = ?");
+    std::int64_t rewritten = 0;
+    for (auto& [id, document] : rows) {
+        convert_numeric_fields_of(info(set), document);
+        const std::string text = checked_text(document);  // bound without a copy
+        update.bind_text(1, text);
+        update.bind_int64(2, id);
+        update.run();
+        rewritten += sqlite3_changes(db.getHandle());
+    }
+    if (auto& hook = commit_step_hook()) hook(table);
+    return rewritten;
 }
 
 }  // namespace
@@ -326,10 +348,12 @@ struct CommitSteps {
         rows_left.assign(writes.size(), 0);
         for (std::size_t i = 0; i < writes.size(); ++i) {
             const std::string_view table = table_name(writes[i].id);
-            if (!writes[i].removed_rows.empty()) {
+            if (writes[i].by_row_id()) {
                 const std::int64_t removed = remove_rows_by_id(db, table, writes[i].removed_rows);
+                const std::int64_t rewritten = rewrite_rows_by_id(db, writes[i].id, writes[i].rewritten_rows);
                 rows_left[i] = writes[i].expected->rows - removed;
-                if (removed > 0) {
+                if (removed > 0 || rewritten > 0) {
+                    rows::raise_writes(db, table);
                     plans[i].wrote = true;
                     written.push_back(table);
                 }
@@ -361,7 +385,7 @@ struct CommitSteps {
                 after.push_back(*log_mark);
             else if (!plan.wrote)
                 after.push_back(*writes[i].expected);
-            else if (!writes[i].removed_rows.empty())
+            else if (writes[i].by_row_id())
                 after.push_back(mark_after(db, table, rows_left[i]));
             else
                 after.push_back(mark_after(db, table, static_cast<std::int64_t>(plan.rows_after())));
@@ -373,7 +397,7 @@ struct CommitSteps {
     // new mark, and what was written left as a load returns it.
     void remember(const std::vector<SetMark>& marks) {
         for (std::size_t i = 0; i < writes.size(); ++i) {
-            if (!writes[i].removed_rows.empty()) {
+            if (writes[i].by_row_id()) {
                 // The rows the store knew of the set are not its rows any more.
                 if (plans[i].wrote) memory.keep(writes[i].id, nullptr);
                 continue;

@@ -154,11 +154,15 @@ struct SetWrite {
     // the store knows the held rows, only the changed and new ones are written.
     EntryChanges* entries = nullptr;
     // With no value: stored rows taken out by their row ids (rows that do
-    // not read among them), the set's other rows left as they are.
+    // not read among them), and stored rows given new documents by their
+    // row ids; the set's other rows left as they are.
     std::vector<std::int64_t> removed_rows{};
+    std::vector<std::pair<std::int64_t, Json>> rewritten_rows{};
 
-    // Neither a value nor entries: its mark is checked, nothing written.
+    // Neither a value nor entries: its mark is checked, nothing written
+    // (unless rows are written by their ids).
     bool writes_rows() const { return value || entries; }
+    bool by_row_id() const { return !removed_rows.empty() || !rewritten_rows.empty(); }
 };
 
 // What a commit did. When a set's stored mark was not the one expected,

@@ -145,10 +145,23 @@ Json normalizuj(const Json& stored, std::string_view nepoznato, std::string_view
 core::Operation normalizuj_operacija(std::string nepoznato, std::string sada) {
     return [nepoznato = std::move(nepoznato), sada = std::move(sada)](const core::LoadedSets& held)
                    -> core::Result<core::Change> {
-        const Json& stored = held.get(core::DataSetId::logovi);
+        // A row that does not read is part of the log too: a rewrite around
+        // it could not keep its place, so nothing is written while one is stored.
+        const core::RowsResult& redovi = held.rows(core::DataSetId::logovi);
+        if (!redovi.ok || redovi.unreadable > 0) return core::set_not_read(core::DataSetId::logovi);
+        std::vector<std::int64_t> izostavljeni;
+        std::vector<std::pair<std::int64_t, Json>> prepisani;
+        for (std::size_t pos = 0; pos < redovi.rows.size(); ++pos) {
+            const core::StoredRow& red = redovi.rows[pos];
+            auto zapis = normalizuj_zapis(red.document, pos, nepoznato, sada);
+            if (!zapis)
+                izostavljeni.push_back(red.row_id);
+            else if (*zapis != red.document)
+                prepisani.emplace_back(red.row_id, std::move(*zapis));
+        }
         core::Change change;
-        Json lista = normalizuj(stored, nepoznato, sada);
-        if (lista != stored) change.set(core::DataSetId::logovi, std::move(lista));
+        if (!izostavljeni.empty()) change.remove_rows(core::DataSetId::logovi, std::move(izostavljeni));
+        if (!prepisani.empty()) change.rewrite_rows(core::DataSetId::logovi, std::move(prepisani));
         return change;
     };
 }

@@ -55,11 +55,12 @@ Json normalizuj(const Json& stored, std::string_view nepoznato, std::string_view
 std::optional<Json> normalizuj_zapis(const Json& zapis, std::size_t pozicija, std::string_view nepoznato,
                                      std::string_view sada);
 
-// The held log brought into the current shape, as one operation through
-// the owner: nothing to store when it is in that shape already. While a
-// stored row does not read, the owner holds no log and refuses to write
-// one, so no row is lost; when another workstation appends meanwhile, the
-// owner reads the log again and the operation runs again on it.
+// The log the owner holds row by row (LoadedSets::rows) brought into the
+// current shape, as one operation: only the rows in an older shape are
+// written again (or taken out, for a shape that is left out); nothing to
+// store when every row is current. Refused while a stored row does not read,
+// so no row is lost; when another workstation appends meanwhile, the owner
+// reads the rows again and the operation runs again on them.
 core::Operation normalizuj_operacija(std::string nepoznato, std::string sada);
 // Every entry of the log deleted and `zapis` stored as its only entry (the
 // record of the deletion, numbered 1), as one operation: both or neither.

@@ -197,9 +197,10 @@ bool LogoviTab::save_logovi() {
 bool LogoviTab::normalizuj_sacuvano() {
     try {
         // What another workstation stored since is read first; a change
-        // meanwhile makes the owner read and normalise again. The rewrite
-        // is of the whole log, so the owner holds it whole from then on.
-        sets().load_changed({DataSetId::logovi});
+        // meanwhile makes the owner read the rows and normalise again. Only
+        // the rows in an older shape are written, by their ids, so the log
+        // is still held row by row, never whole.
+        sets().load_changed_rows(DataSetId::logovi);
         const Status stored = core::commit(sets(), logovi::normalizuj_operacija(get_prevod("nepoznato"), now_text())).status;
         if (stored) return true;
         std::cout << get_prevod("greska_pri_cuvanju_logova") << ": " << stored.error().text() << std::endl;

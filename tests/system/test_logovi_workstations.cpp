@@ -98,7 +98,8 @@ std::vector<PageWrite> page_writes() {
                      ASSERT_TRUE(current.has_value());
                      EXPECT_EQ(*current, entry) << "in the current shape";
                  }
-             }},
+             },
+             true},
             {"deleting all takes the entry appended meanwhile too",
              [] { return logovi::obrisi_sve_operacija(deletion_entry()); },
              [](const Json& stored) {
@@ -159,6 +160,37 @@ TEST_F(LogoviWorkstationsTest, AWriteEndedMidwayLeavesTheLogBeforeOrAfter) {
                 },
                 {DataSetId::logovi});
     }
+}
+
+// Older entries brought into the current shape are written again by their
+// row ids: every row keeps its id, a current row is left as it is, and an
+// owner that holds the log row by row never holds it whole for it.
+TEST_F(LogoviWorkstationsTest, NormalisingRewritesOnlyTheOlderRowsByTheirIds) {
+    seed_older();
+    core::LoadedSets sets;
+    ASSERT_TRUE(commit(sets, [](const core::LoadedSets&) -> core::Result<core::Change> {
+        core::Change change;
+        return change.log({"Dodavanje", "Kupac dodat", Json::object()});
+    }));
+    const core::RowsResult before = core::load_rows("logovi");
+    ASSERT_EQ(before.rows.size(), 3u);
+    sets.load_changed_rows(DataSetId::logovi);
+    ASSERT_TRUE(commit(sets, logovi::normalizuj_operacija(kNepoznato, kSada)));
+
+    const core::RowsResult after = core::load_rows("logovi");
+    ASSERT_EQ(after.rows.size(), before.rows.size());
+    for (std::size_t i = 0; i < after.rows.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(after.rows[i].row_id, before.rows[i].row_id) << "rewritten in place, not the log replaced";
+        const auto current = logovi::normalizuj_zapis(after.rows[i].document, i, kNepoznato, kSada);
+        ASSERT_TRUE(current.has_value());
+        EXPECT_EQ(*current, after.rows[i].document) << "in the current shape";
+        EXPECT_EQ(sets.rows(DataSetId::logovi).rows.at(i).document, after.rows[i].document) << "held as stored";
+    }
+    EXPECT_EQ(after.rows[2].document, before.rows[2].document) << "the current entry left as it was";
+    EXPECT_EQ(core::version_of(sets, DataSetId::logovi), 0u) << "the log is never held whole";
+    EXPECT_TRUE(commit(sets, logovi::normalizuj_operacija(kNepoznato, kSada)));
+    EXPECT_EQ(core::load_rows("logovi").rows.size(), 3u) << "nothing more to write";
 }
 
 TEST_F(LogoviWorkstationsTest, ALogWithARowThatDoesNotReadIsNeitherNormalisedNorDeleted) {
