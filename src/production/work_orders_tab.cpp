@@ -482,10 +482,8 @@ void WorkOrdersTab::show_run_failure(const core::Failure& failure) {
         case RunMessage::none:
             return;
         case RunMessage::warning:
-            status_line_.show_message(q(failure.text()), MessageKind::warning);
-            return;
         case RunMessage::status_error:
-            status_line_.show_message(q(failure.text()), MessageKind::error);
+            status_line_.show_message(q(failure.text()), failure.kind);
             return;
         case RunMessage::error_box:
             dialogs_->error(prevod("error"), q(failure.text()));
