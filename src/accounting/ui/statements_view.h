@@ -10,6 +10,7 @@
 
 #include "accounting/statement_exports.h"
 #include "accounting/statements.h"
+#include "ui/export_with_progress.h"
 
 class QLineEdit;
 class QTabWidget;
@@ -67,6 +68,9 @@ protected:
 
 private:
     void draw_if_stale();
+    // An export of the detailed view, told in boxes: a failure under
+    // `error_key` with its reason, the success as `done_key` and the file.
+    ui::Export exporting(const char* progress_key, const char* error_key, const char* done_key);
 
     AccountingTab& tab_;
     bool stale_ = false;  // the books moved since the detailed view was drawn
