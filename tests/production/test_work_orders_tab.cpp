@@ -28,6 +28,7 @@
 #include "stock/advanced_fifo.h"
 #include "support/fake_dialogs.h"
 #include "support/stock_builders.h"
+#include "support/page_test.h"
 #include "support/workdir.h"
 #include "ui/notebook.h"
 #include "support/masterdata_builders.h"
@@ -60,10 +61,10 @@ struct AskingDialogs : test::FakeDialogs {
     }
 };
 
-class WorkOrdersTabTest : public vlx::test::WorkdirTest {
+class WorkOrdersTabTest : public vlx::test::PageTest<WorkOrdersTab, AskingDialogs> {
 protected:
     void SetUp() override {
-        WorkdirTest::SetUp();
+        PageTest::SetUp();
         put(DataSetId::cenovnik, Json::array({Json{{"sifra_proizvoda", "200001"},
                                                                {"naziv", "Box A"},
                                                                {"cena", 25.0},
@@ -93,16 +94,8 @@ protected:
     static void put(DataSetId id, Json value) { ASSERT_TRUE(core::save_set(id, value)); }
     void open(Json orders = Json::array()) {
         put(DataSetId::work_orders, std::move(orders));
-        sets_.load();
-        ui::PageContext context;
-        context.sets = &sets_;
-        context.refresh_all = [this] {
-            ++refreshes_;
-            tab_->refresh_work_orders();
-        };
-        tab_ = std::make_unique<WorkOrdersTab>(context);
-        tab_->set_dialogs(&dialogs_);
-        tab_->create_tab(&notebook_);
+        after_refresh_ = [this] { tab_->refresh_work_orders(); };
+        open_page({.with_root = false});
         new QAbstractItemModelTester(table()->model(), QAbstractItemModelTester::FailureReportingMode::Fatal,
                                      tab_.get());
     }
@@ -125,18 +118,11 @@ protected:
     // Every write of the set's rows is refused: additions, updates, deletions.
     void refuse_saves_of(DataSetId id) { test::refuse_saves(id); }
     QString status() { return child<QLabel>("status")->text(); }
-    Json stored(DataSetId id) { return core::load_set(id).data; }
     std::vector<std::string> log_types() {
         std::vector<std::string> out;
         for (const auto& e : stored(DataSetId::logovi)) out.push_back(e["tip_operacije"].get<std::string>());
         return out;
     }
-
-    core::LoadedSets sets_;
-    ui::Notebook notebook_;
-    AskingDialogs dialogs_;
-    std::unique_ptr<WorkOrdersTab> tab_;
-    int refreshes_ = 0;
 };
 
 TEST_F(WorkOrdersTabTest, AddEditUpdateAndDeleteThroughTheForm) {
@@ -349,7 +335,7 @@ TEST_F(WorkOrdersTabTest, ASmallerRunMakesWhatWasEnteredAndProductivityCountsIt)
     // The owner refuses a commit started while it computes one: the
     // questions come before the finish is computed.
     dialogs_.on_question = [this] {
-        EXPECT_TRUE(sets_.run([](const core::LoadedSets&) { return core::Result<core::Change>(core::Change{}); }))
+        EXPECT_TRUE(sets_->run([](const core::LoadedSets&) { return core::Result<core::Change>(core::Change{}); }))
                 << "asked while the finish is computed";
     };
     tab_->zavrsi_proizvodnju();
