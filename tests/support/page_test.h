@@ -6,6 +6,8 @@
 
 #include <functional>
 #include <memory>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include <QWidget>
@@ -30,8 +32,15 @@ protected:
         std::function<void(Tab&)> before_create = {};
         // The sets the owner loads first; every set when empty.
         std::vector<core::DataSetId> load = {};
-        // Whether the page is given the window as its root.
+        // Whether the page is given a root, and which (the fixture's window
+        // when not named).
         bool with_root = true;
+        QWidget* root = nullptr;
+        // Whether a refresh first rereads what moved, as the main window's does.
+        bool reread_on_refresh = false;
+        // Whether the page may ask for another page's refresh alone; each
+        // such ask is kept in pages_refreshed_.
+        bool page_refreshes = false;
     };
 
     void TearDown() override {
@@ -53,14 +62,17 @@ protected:
         notebook_ = std::make_unique<ui::Notebook>(&window_);
         sets_ = std::make_unique<core::LoadedSets>();
         sets_->load(how.load);
-        ui::PageContext context;
-        context.root = how.with_root ? &window_ : nullptr;
-        context.sets = sets_.get();
-        context.refresh_all = [this] {
+        context_ = ui::PageContext{};
+        context_.root = !how.with_root ? nullptr : how.root ? how.root : &window_;
+        context_.sets = sets_.get();
+        context_.refresh_all = [this, reread = how.reread_on_refresh] {
             ++refreshes_;
+            if (reread) sets_->reload_changed();
             if (after_refresh_) after_refresh_();
         };
-        tab_ = std::make_unique<Tab>(context);
+        if (how.page_refreshes)
+            context_.refresh_page = [this](std::string_view page) { pages_refreshed_.emplace_back(page); };
+        tab_ = std::make_unique<Tab>(context_);
         tab_->set_dialogs(&dialogs_);
         if (how.before_create) how.before_create(*tab_);
         tab_->create_tab(notebook_.get());
@@ -73,8 +85,10 @@ protected:
     std::unique_ptr<ui::Notebook> notebook_;
     std::unique_ptr<core::LoadedSets> sets_;
     std::unique_ptr<Tab> tab_;
+    ui::PageContext context_;  // as the page was given it
     int refreshes_ = 0;
     std::function<void()> after_refresh_;
+    std::vector<std::string> pages_refreshed_;
 };
 
 }  // namespace vlx::test
