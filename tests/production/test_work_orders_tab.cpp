@@ -29,6 +29,7 @@
 #include "support/fake_dialogs.h"
 #include "support/stock_builders.h"
 #include "support/page_test.h"
+#include "ui/status_line.h"
 #include "support/workdir.h"
 #include "ui/notebook.h"
 #include "support/masterdata_builders.h"
@@ -414,6 +415,38 @@ TEST_F(WorkOrdersTabTest, ARunThatCannotDrawItsMaterialsChangesNothing) {
     tab_->zavrsi_proizvodnju();
     EXPECT_EQ(status(), "You can only finish work orders in progress!");
     EXPECT_TRUE(dialogs_.shown.empty());
+}
+
+// A refusal of the run about the order itself is said on the status line in
+// the colour it carries, never in a box: the order as now stored no longer in
+// progress (another workstation finished it) in orange, a quantity that does
+// not read in red.
+TEST_F(WorkOrdersTabTest, ARunRefusalAboutTheOrderIsSaidOnTheStatusLineInItsOwnColour) {
+    struct Case {
+        const char* name;
+        Json stored_meanwhile;
+        QString said;
+        const char* colour;
+    };
+    Json unreadable = order("WO-000001", "In Progress");
+    unreadable["production_qty"] = "abc";
+    const Case cases[] = {
+        {"finished meanwhile", order("WO-000001", "Completed"), "You can only finish work orders in progress!",
+         "orange"},
+        {"quantity unreadable", unreadable, "Invalid quantity in the work order!", ui::ERROR_COLOUR},
+    };
+    for (const Case& c : cases) {
+        open(Json::array({order("WO-000001", "In Progress", 2)}));
+        dialogs_.shown.clear();
+        put(DataSetId::work_orders, Json::array({c.stored_meanwhile}));
+        select_row(0);
+        tab_->zavrsi_proizvodnju();
+        EXPECT_TRUE(dialogs_.shown.empty()) << c.name;
+        EXPECT_EQ(status(), c.said) << c.name;
+        EXPECT_TRUE(child<QLabel>("status")->styleSheet().contains(c.colour))
+                << c.name << ": " << child<QLabel>("status")->styleSheet().toStdString();
+        EXPECT_TRUE(stored(DataSetId::gotovi_proizvodi).empty()) << c.name;
+    }
 }
 
 TEST_F(WorkOrdersTabTest, AFailedSaveIsShownInsteadOfTheSuccess) {
