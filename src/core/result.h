@@ -23,6 +23,9 @@ struct Failure {
     Json params = Json::object();
     std::string fallback;
     MessageKind kind = MessageKind::error;
+    // For a page that shows its refusals in a box the user closes: this one
+    // goes on its status line instead, in the colour of `kind`.
+    bool on_status_line = false;
 
     // The text in the current language, with "{name}" fields filled in.
     std::string text() const;
@@ -36,6 +39,14 @@ inline Failure fail(std::string_view key, std::string_view fallback, Json params
 // The same refusal, shown as `kind`.
 inline Failure shown_as(MessageKind kind, Failure failure) {
     failure.kind = kind;
+    return failure;
+}
+
+// The same refusal, said on the status line as `kind` where a page would
+// otherwise show it in a box.
+inline Failure on_status_line(MessageKind kind, Failure failure) {
+    failure.kind = kind;
+    failure.on_status_line = true;
     return failure;
 }
 

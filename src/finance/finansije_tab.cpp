@@ -38,6 +38,7 @@
 #include "ui/notebook.h"
 #include "ui/responsive_utils.h"
 #include "ui/busy_cursor.h"
+#include "ui/export_with_progress.h"
 #include "ui/progress_dialog.h"
 #include "ui/first_show.h"
 #include "ui/status_line.h"
@@ -660,17 +661,16 @@ void FinansijeTab::izvezi_finansije_excel() {
         status_line_.show_message("Nema podataka za izvoz!", MessageKind::warning);
         return;
     }
-    const std::string file = export_file_path(path.toStdString());
-    bool canceled = false;
-    const auto written = vlx::ui::with_progress(
-            qobject_cast<QWidget*>(sender()), prevod("napredak_izvoz_finansija"), vlx::ui::WorkProgress::Cancel::allowed,
-            [&](const core::Progress& progress) { return write_export(file, rows, progress); }, &canceled);
-    if (canceled && !written) return;  // nothing was written
-    if (!written) {
-        status_line_.show_message("Greška pri izvozu: " + to_qstring(written.error().text()), MessageKind::error);
-        return;
-    }
-    status_line_.show_message("Podaci uspešno izvezeni u " + to_qstring(file), MessageKind::success);
+    vlx::ui::Export how;
+    how.widget = qobject_cast<QWidget*>(sender());
+    how.progress_title = prevod("napredak_izvoz_finansija");
+    how.told = vlx::ui::ExportTold::on_status_line(status_line_);
+    how.failed = [](const core::Failure& failure) { return "Greška pri izvozu: " + to_qstring(failure.text()); };
+    how.done = [](const QString& file) { return "Podaci uspešno izvezeni u " + file; };
+    vlx::ui::export_to(how, to_qstring(export_file_path(path.toStdString())),
+                       [&](const QString& file, const core::Progress& progress) {
+                           return write_export(file.toStdString(), rows, progress);
+                       });
 }
 
 QWidget* FinansijeTab::dodaj_legend_proizvoda() {

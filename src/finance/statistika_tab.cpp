@@ -28,6 +28,7 @@
 #include "ui/dialogs.h"
 #include "ui/notebook.h"
 #include "ui/busy_cursor.h"
+#include "ui/export_with_progress.h"
 #include "ui/progress_dialog.h"
 #include "ui/first_show.h"
 
@@ -177,52 +178,50 @@ void StatistikaTab::refresh_detaljna_finansijska_statistika() {
                                                                          stats::timestamp_now())));
 }
 
-QString StatistikaTab::ask_save_path(const QString& title_text, const char* extension, const QString& filter) {
-    QString path = dialogs().choose_save_file(title_text, to_qstring(stats::proposed_file_name(extension)), filter);
-    if (path.isEmpty()) return {};
-    if (QFileInfo(path).suffix().isEmpty()) path += extension;
-    return path;
+void StatistikaTab::export_statistics(const QString& title, const char* extension, const QString& filter,
+                                      const QString& progress_title,
+                                      std::function<QString(const core::Failure&)> failed, const QString& done,
+                                      std::function<core::Status(const std::string& path, const core::Progress&)> write) {
+    vlx::ui::Export how;
+    how.widget = page_;
+    how.progress_title = progress_title;
+    how.told = vlx::ui::ExportTold::in_boxes(dialogs());
+    how.failed = std::move(failed);
+    how.done = [done](const QString&) { return done; };
+    const vlx::ui::SaveChoice choice{title, filter, to_qstring(stats::proposed_file_name(extension)),
+                                     vlx::ui::suffix_when_none(QString::fromLatin1(extension))};
+    vlx::ui::export_with_progress(how, dialogs(), choice, [&](const QString& path, const core::Progress& progress) {
+        return write(path.toStdString(), progress);
+    });
 }
 
 void StatistikaTab::export_statistika_pdf() {
-    const QString path = ask_save_path(prevod("save_statistics_pdf"), ".pdf", "PDF files (*.pdf);;All files (*.*)");
-    if (path.isEmpty()) return;
-    bool canceled = false;
-    const auto done = vlx::ui::with_progress(
-            page_, prevod("napredak_pdf_statistike"), vlx::ui::WorkProgress::Cancel::allowed,
-            [&](const core::Progress& progress) {
-                return stats::export_statistika_pdf(path.toStdString(), panel_text().toStdString(),
+    export_statistics(
+            prevod("save_statistics_pdf"), ".pdf", "PDF files (*.pdf);;All files (*.*)",
+            prevod("napredak_pdf_statistike"),
+            [](const core::Failure& failure) {
+                return to_qstring(i18n::format_prevod("greska_pri_kreiranju_pdf", Json{{"e", failure.text()}}));
+            },
+            prevod("save_statistics_pdf_success", "Statistics successfully saved as PDF!"),
+            [&](const std::string& path, const core::Progress& progress) {
+                return stats::export_statistika_pdf(path, panel_text().toStdString(),
                                                     context_.sets->get(core::DataSetId::podaci_firme),
                                                     core::resource_path("memorandum.png"), progress);
-            },
-            &canceled);
-    if (canceled && !done) return;  // nothing was written
-    if (!done) {
-        dialogs().error(prevod("greska"),
-                        to_qstring(i18n::format_prevod("greska_pri_kreiranju_pdf", Json{{"e", done.error().text()}})));
-        return;
-    }
-    dialogs().info(prevod("uspeh"), prevod("save_statistics_pdf_success", "Statistics successfully saved as PDF!"));
+            });
 }
 
 void StatistikaTab::export_statistika_excel() {
-    const QString path =
-            ask_save_path(prevod("save_statistics_excel"), ".xlsx", "Excel files (*.xlsx);;All files (*.*)");
-    if (path.isEmpty()) return;
-    bool canceled = false;
-    const auto done = vlx::ui::with_progress(
-            page_, prevod("napredak_izvoz_statistike"), vlx::ui::WorkProgress::Cancel::allowed,
-            [&](const core::Progress& progress) {
-                return stats::export_statistika_excel(path.toStdString(), panel_text().toStdString(), progress);
+    export_statistics(
+            prevod("save_statistics_excel"), ".xlsx", "Excel files (*.xlsx);;All files (*.*)",
+            prevod("napredak_izvoz_statistike"),
+            [](const core::Failure& failure) {
+                return prevod("greska_pri_kreiranju_excel", "Error creating Excel file") + ": " +
+                       to_qstring(failure.text());
             },
-            &canceled);
-    if (canceled && !done) return;  // nothing was written
-    if (!done) {
-        dialogs().error(prevod("greska"), prevod("greska_pri_kreiranju_excel", "Error creating Excel file") + ": " +
-                                                  to_qstring(done.error().text()));
-        return;
-    }
-    dialogs().info(prevod("uspeh"), prevod("save_statistics_excel_success", "Statistics successfully saved as Excel!"));
+            prevod("save_statistics_excel_success", "Statistics successfully saved as Excel!"),
+            [&](const std::string& path, const core::Progress& progress) {
+                return stats::export_statistika_excel(path, panel_text().toStdString(), progress);
+            });
 }
 
 QWidget* StatistikaTab::show_system_overview_report() {

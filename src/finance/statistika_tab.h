@@ -4,10 +4,12 @@
 #pragma once
 
 #include <array>
+#include <functional>
 #include <cstdint>
 #include <iterator>
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include <QString>
@@ -67,9 +69,12 @@ public:
 
 private:
     vlx::ui::Dialogs& dialogs();
-    // The save path with the extension added when the user typed none;
-    // empty when cancelled.
-    QString ask_save_path(const QString& title, const char* extension, const QString& filter);
+    // An export of the page's statistics to the path asked for, its name
+    // proposed with `extension`, which is added when the user typed none.
+    void export_statistics(const QString& title, const char* extension, const QString& filter,
+                           const QString& progress_title, std::function<QString(const core::Failure&)> failed,
+                           const QString& done,
+                           std::function<core::Status(const std::string& path, const core::Progress&)> write);
 
     vlx::ui::PageContext context_;
     stats::ComprehensiveReports comprehensive_reports_;

@@ -34,6 +34,7 @@
 #include "ui/notebook.h"
 #include "ui/responsive_utils.h"
 #include "ui/busy_cursor.h"
+#include "ui/export_with_progress.h"
 #include "ui/progress_dialog.h"
 #include "ui/first_show.h"
 #include "ui/status_line.h"
@@ -386,47 +387,51 @@ void CenovnikTab::ucitaj_cenovnik_excel() {
     status_line_.show_message(to_qstring(imported.shown.summary));
 }
 
-bool CenovnikTab::export_file(const QString& title, const QString& failed,
-                              const std::function<core::Status(const core::Progress&)>& write) {
-    bool canceled = false;
-    const auto written = vlx::ui::with_progress(qobject_cast<QWidget*>(sender()), title,
-                                                vlx::ui::WorkProgress::Cancel::allowed, write, &canceled);
-    if (canceled && !written) return false;  // nothing was written
-    if (!written) {
-        status_line_.show_message(failed + ": " + to_qstring(written.error().text()), MessageKind::error);
-        return false;
-    }
-    return true;
+vlx::ui::Export CenovnikTab::exporting(const QString& title, const QString& failed,
+                                       std::function<QString(const QString& path)> done) {
+    vlx::ui::Export how;
+    how.widget = qobject_cast<QWidget*>(sender());
+    how.progress_title = title;
+    how.told = vlx::ui::ExportTold::on_status_line(status_line_, MessageKind::info);
+    how.failed = [failed](const core::Failure& failure) { return failed + ": " + to_qstring(failure.text()); };
+    how.done = std::move(done);
+    return how;
+}
+
+vlx::ui::SaveChoice CenovnikTab::save_choice(const QString& title, const QString& filter, const char* extension) {
+    return {title, filter, {}, [extension](const QString& chosen) {
+                return to_qstring(with_extension(to_std_string(chosen), extension));
+            }};
 }
 
 void CenovnikTab::sacuvaj_cenovnik_excel() {
-    const QString chosen =
-        dialogs_->choose_save_file(prevod("select_excel_file"), {}, prevod("excel_files") + " (*.xlsx)");
-    if (chosen.isEmpty()) return;
-    const std::string path = with_extension(to_std_string(chosen), ".xlsx");
     const Json& cenovnik = cenovnik_data();
-    if (!export_file(prevod("napredak_izvoz_cenovnika"), prevod("error_saving_excel"),
-                     [&](const core::Progress& progress) { return write_cenovnik_workbook(cenovnik, path, progress); }))
-        return;
-    system::add_log_to_system(excel_saved_log(path, item_count(cenovnik)));
-    status_line_.show_message(prevod("price_list_successfully_saved"));
+    const QString written = vlx::ui::export_with_progress(
+            exporting(prevod("napredak_izvoz_cenovnika"), prevod("error_saving_excel"),
+                      [](const QString&) { return prevod("price_list_successfully_saved"); }),
+            *dialogs_, save_choice(prevod("select_excel_file"), prevod("excel_files") + " (*.xlsx)", ".xlsx"),
+            [&](const QString& path, const core::Progress& progress) {
+                return write_cenovnik_workbook(cenovnik, to_std_string(path), progress);
+            });
+    if (written.isEmpty()) return;
+    system::add_log_to_system(excel_saved_log(to_std_string(written), item_count(cenovnik)));
 }
 
 void CenovnikTab::kreiraj_cenovnik_pdf() {
-    const QString chosen = dialogs_->choose_save_file(prevod("save_pdf_report"), {}, prevod("pdf_files") + " (*.pdf)");
-    if (chosen.isEmpty()) return;
-    const std::string path = with_extension(to_std_string(chosen), ".pdf");
     const Json& cenovnik = cenovnik_data();
-    const std::string today = to_std_string(QDate::currentDate().toString(QStringLiteral("dd.MM.yyyy")));
-    const i18n::CurrencyScope currency;  // one read of the record for every price
-    if (!export_file(prevod("napredak_pdf_cenovnika"), prevod("error_creating_pdf"),
-                     [&](const core::Progress& progress) {
-                         return write_cenovnik_pdf(cenovnik, path, i18n::format_valuta, today, progress);
-                     }))
-        return;
-    system::add_log_to_system(pdf_created_log(path, item_count(cenovnik)));
-    status_line_.show_message(prevod("pdf_report_successfully_created") + "\n" + prevod("location") + ": " +
-                              to_qstring(path));
+    const QString written = vlx::ui::export_with_progress(
+            exporting(prevod("napredak_pdf_cenovnika"), prevod("error_creating_pdf"),
+                      [](const QString& path) {
+                          return prevod("pdf_report_successfully_created") + "\n" + prevod("location") + ": " + path;
+                      }),
+            *dialogs_, save_choice(prevod("save_pdf_report"), prevod("pdf_files") + " (*.pdf)", ".pdf"),
+            [&](const QString& path, const core::Progress& progress) {
+                const std::string today = to_std_string(QDate::currentDate().toString(QStringLiteral("dd.MM.yyyy")));
+                const i18n::CurrencyScope currency;  // one read of the record for every price
+                return write_cenovnik_pdf(cenovnik, to_std_string(path), i18n::format_valuta, today, progress);
+            });
+    if (written.isEmpty()) return;
+    system::add_log_to_system(pdf_created_log(to_std_string(written), item_count(cenovnik)));
 }
 
 }  // namespace vlx::masterdata

@@ -21,6 +21,7 @@
 #include "core/progress.h"
 #include "masterdata/cenovnik.h"
 #include "masterdata/messages.h"
+#include "ui/export_with_progress.h"
 #include "ui/page.h"
 #include "ui/first_show.h"
 #include "ui/status_line.h"
@@ -117,11 +118,13 @@ private:
     }
     // An operation's or the store's refusal, in the colour of an error.
     void show_refusal(const core::Failure& failure);
-    // Writes a file through `write` under a progress dialog titled `title`
-    // that offers to cancel: whether it was written. A cancel leaves no file
-    // and says nothing; a failure shows `failed` with the reason.
-    bool export_file(const QString& title, const QString& failed,
-                     const std::function<core::Status(const core::Progress&)>& write);
+    // An export of the list under a progress dialog titled `title`, told on
+    // the status line: a cancel leaves no file and says nothing; a failure
+    // shows `failed` with the reason.
+    vlx::ui::Export exporting(const QString& title, const QString& failed,
+                              std::function<QString(const QString& path)> done);
+    // The save dialog; `extension` is added to a path not ending with it.
+    static vlx::ui::SaveChoice save_choice(const QString& title, const QString& filter, const char* extension);
     void clear_form();
     // The list as the page shows it: after a failed read, what was read last.
     const Json& cenovnik_data() const;

@@ -19,6 +19,7 @@
 namespace vlx::production {
 
 using core::Failure;
+using core::MessageKind;
 using core::QUANTITY_TOLERANCE;
 namespace sf = stock::fields;
 
@@ -176,10 +177,12 @@ struct RunPlan {
 core::Result<RunPlan> plan_run(const RunInput& in) {
     RunPlan plan;
     plan.order = find_order(in.orders, in.wo_number);
-    if (!plan.order) return fail("radni_nalog_nije_pronadjen", "Work order not found!");
+    if (!plan.order)
+        return core::on_status_line(MessageKind::error, fail("radni_nalog_nije_pronadjen", "Work order not found!"));
     const Json& order = *plan.order;
     if (core::text_of(order, wo::STATUS) != wo::IN_PROGRESS)
-        return fail("mozete_zavrsiti_samo_u_toku", "You can only finish work orders in progress!");
+        return core::on_status_line(MessageKind::warning, fail("mozete_zavrsiti_samo_u_toku",
+                                                               "You can only finish work orders in progress!"));
     plan.product = core::text_of(order, wo::PRODUCT);
 
     // The BOM: the order's, else the only one of its product.
@@ -198,7 +201,9 @@ core::Result<RunPlan> plan_run(const RunInput& in) {
     if (!bom) return fail("bom_nije_pronadjen", "Selected BOM not found!");
 
     plan.order_qty = core::number_field(order, wo::PRODUCTION_QTY);
-    if (!(plan.order_qty > 0.0)) return fail("neispravna_kolicina_u_nalogu", "Invalid quantity in the work order!");
+    if (!(plan.order_qty > 0.0))
+        return core::on_status_line(MessageKind::error,
+                                    fail("neispravna_kolicina_u_nalogu", "Invalid quantity in the work order!"));
     plan.lines = lines_of(*bom);
     if (plan.lines.empty()) return fail("bom_nema_materijala", "BOM has no materials");
 
@@ -435,11 +440,9 @@ core::Committed<RunShown> finish_asking_first(core::LoadedSets& sets, FinishForm
 }
 
 RunMessage run_message_kind(const core::Failure& failure) {
-    const std::string& key = failure.key;
-    if (key == RUN_DECLINED) return RunMessage::none;
-    if (key == "mozete_zavrsiti_samo_u_toku" || key == "mozete_zapoceti_samo_planirane") return RunMessage::warning;
-    if (key == "radni_nalog_nije_pronadjen" || key == "neispravna_kolicina_u_nalogu") return RunMessage::status_error;
-    return RunMessage::error_box;
+    if (failure.key == RUN_DECLINED) return RunMessage::none;  // the user's own answer: nothing to tell
+    if (!failure.on_status_line) return RunMessage::error_box;
+    return failure.kind == MessageKind::warning ? RunMessage::warning : RunMessage::status_error;
 }
 
 }  // namespace vlx::production

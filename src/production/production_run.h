@@ -130,7 +130,10 @@ ShownOperation<RunShown> finish_operation(FinishForm form);
 // RUN_DECLINED and nothing is computed for storing.
 core::Committed<RunShown> finish_asking_first(core::LoadedSets& sets, FinishForm form, const AskSmallerRun& ask);
 
-// Where the page shows a refusal of the run.
+// Where the page shows a refusal of the run, as the refusal says: nothing
+// for the user's own declining, the status line in the refusal's kind for
+// the ones made on_status_line, an error box for every other (a store's
+// failure too).
 enum class RunMessage { none, warning, status_error, error_box };
 RunMessage run_message_kind(const core::Failure& failure);
 

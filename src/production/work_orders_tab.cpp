@@ -33,6 +33,7 @@
 #include "ui/dialogs.h"
 #include "ui/notebook.h"
 #include "ui/busy_cursor.h"
+#include "ui/export_with_progress.h"
 #include "ui/progress_dialog.h"
 #include "ui/status_indicators.h"
 #include "ui/status_line.h"
@@ -509,10 +510,8 @@ void WorkOrdersTab::show_run_failure(const core::Failure& failure) {
         case RunMessage::none:
             return;
         case RunMessage::warning:
-            status_line_.show_message(q(failure.text()), MessageKind::warning);
-            return;
         case RunMessage::status_error:
-            status_line_.show_message(q(failure.text()), MessageKind::error);
+            status_line_.show_message(q(failure.text()), failure.kind);
             return;
         case RunMessage::error_box:
             dialogs_->error(prevod("error"), q(failure.text()));
@@ -638,25 +637,21 @@ void WorkOrdersTab::export_work_orders_pdf() {
         status_line_.show_message(prevod("nema_radnih_naloga_za_izvoz"), MessageKind::warning);
         return;
     }
-    const QString path =
-            dialogs_->choose_save_file(prevod("save_work_orders_pdf"), {}, prevod("pdf_files") + " (*.pdf)");
-    if (path.isEmpty()) return;
-    bool canceled = false;
-    const auto written = vlx::ui::with_progress(
-            qobject_cast<QWidget*>(sender()), prevod("napredak_pdf_radnih_naloga"),
-            vlx::ui::WorkProgress::Cancel::allowed,
-            [&](const core::Progress& progress) {
-                return production::export_work_orders_pdf(orders(), context_.sets->get(DataSetId::podaci_firme),
-                                                          s(path), report_time_now(), progress);
-            },
-            &canceled);
-    if (canceled && !written) return;  // nothing was written
-    if (!written) {
-        status_line_.show_message(q(format_prevod("greska_pri_izvozu_pdf", {{"e", written.error().text()}})),
-                                  MessageKind::error);
-        return;
-    }
-    status_line_.show_message(q(format_prevod("pdf_sacuvan_putanja", {{"filename", *written}})), MessageKind::success);
+    vlx::ui::Export how;
+    how.widget = qobject_cast<QWidget*>(sender());
+    how.progress_title = prevod("napredak_pdf_radnih_naloga");
+    how.told = vlx::ui::ExportTold::on_status_line(status_line_);
+    how.failed = [](const core::Failure& failure) {
+        return q(format_prevod("greska_pri_izvozu_pdf", {{"e", failure.text()}}));
+    };
+    how.done = [](const QString& written) { return q(format_prevod("pdf_sacuvan_putanja", {{"filename", s(written)}})); };
+    vlx::ui::export_with_progress(how, *dialogs_,
+                                  {.title = prevod("save_work_orders_pdf"), .filter = prevod("pdf_files") + " (*.pdf)"},
+                                  [&](const QString& path, const core::Progress& progress) {
+                                      return production::export_work_orders_pdf(
+                                              orders(), context_.sets->get(DataSetId::podaci_firme), s(path),
+                                              report_time_now(), progress);
+                                  });
 }
 
 }  // namespace vlx::production

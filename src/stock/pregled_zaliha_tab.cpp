@@ -29,6 +29,7 @@
 #include "ui/dialogs.h"
 #include "ui/notebook.h"
 #include "ui/busy_cursor.h"
+#include "ui/export_with_progress.h"
 #include "ui/progress_dialog.h"
 
 namespace vlx::stock {
@@ -225,21 +226,20 @@ void PregledZalihaTab::write_report(const Report& report) {
         return;
     }
     const QString relative = core::to_qstring(report.file_name(core::to_std_string(stamp_now())));
-    bool canceled = false;
-    const core::Status written = vlx::ui::with_progress(
-            qobject_cast<QWidget*>(sender()), report.progress_title,
-            vlx::ui::WorkProgress::Cancel::allowed,
-            [&](const core::Progress& progress) {
-                return report.write(report_input(), core::to_std_string(relative), progress);
-            },
-            &canceled);
-    if (canceled && !written) return;  // nothing was written
-    if (!written) {
-        fail(report.reason(written.error()));
-        return;
-    }
-    last_report_ = relative;
-    dialogs_->info(prevod("uspeh"), success_text(report.created, relative));
+    vlx::ui::Export how;
+    how.widget = qobject_cast<QWidget*>(sender());
+    how.progress_title = report.progress_title;
+    how.told = vlx::ui::ExportTold::in_boxes(*dialogs_);
+    how.failed = [&](const core::Failure& failure) {
+        const std::string text = report.error_text(report.reason(failure));
+        std::cout << text << std::endl;
+        return core::to_qstring(text);
+    };
+    how.done = [&](const QString& file) { return success_text(report.created, file); };
+    const QString written = vlx::ui::export_to(how, relative, [&](const QString& path, const core::Progress& progress) {
+        return report.write(report_input(), core::to_std_string(path), progress);
+    });
+    if (!written.isEmpty()) last_report_ = written;
 }
 
 void PregledZalihaTab::otvori_folder() {

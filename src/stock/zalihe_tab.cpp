@@ -42,6 +42,7 @@
 #include "ui/dialogs.h"
 #include "ui/notebook.h"
 #include "ui/busy_cursor.h"
+#include "ui/export_with_progress.h"
 #include "ui/progress_dialog.h"
 #include "ui/status_line.h"
 
@@ -596,25 +597,21 @@ void ZaliheTab::export_fifo_to_excel(const QString& materijal, const std::vector
     const auto captions = fifo_izvestaj::Captions::current();
     const std::string file =
             fifo_izvestaj::excel_file_name(core::to_std_string(materijal), core::to_std_string(stamp_now()));
-    bool canceled = false;
-    const core::Status written = vlx::ui::with_progress(
-            page_, prevod("napredak_izvoz_fifo_izvestaja"),
-            vlx::ui::WorkProgress::Cancel::allowed,
-            [&](const core::Progress& progress) {
-                return fifo_izvestaj::write_workbook(fifo_izvestaj::table_rows(materijal_logovi, captions), captions,
-                                                     file, progress);
-            },
-            &canceled);
-    if (canceled && !written) return;  // nothing was written
-    if (!written) {
-        status_line_.show_message(
-                prevod("export_error") + ": " + core::to_qstring(written.error().params.value("e", std::string())),
-                MessageKind::error);
-        return;
-    }
-    status_line_.show_message(
-            prevod("fifo_report") + " " + prevod("successfully_exported") + " " + core::to_qstring(file),
-            MessageKind::success);
+    vlx::ui::Export how;
+    how.widget = page_;
+    how.progress_title = prevod("napredak_izvoz_fifo_izvestaja");
+    how.told = vlx::ui::ExportTold::on_status_line(status_line_);
+    // The workbook's refusal is the error message itself; its {e} is the reason.
+    how.failed = [](const core::Failure& failure) {
+        return prevod("export_error") + ": " + core::to_qstring(failure.params.value("e", std::string()));
+    };
+    how.done = [](const QString& path) {
+        return prevod("fifo_report") + " " + prevod("successfully_exported") + " " + path;
+    };
+    vlx::ui::export_to(how, core::to_qstring(file), [&](const QString& path, const core::Progress& progress) {
+        return fifo_izvestaj::write_workbook(fifo_izvestaj::table_rows(materijal_logovi, captions), captions,
+                                             core::to_std_string(path), progress);
+    });
 }
 
 void ZaliheTab::copy_fifo_to_clipboard(const QString& materijal, const std::vector<Json>& materijal_logovi) {

@@ -29,6 +29,7 @@
 #include "ui/notebook.h"
 #include "ui/responsive_utils.h"
 #include "ui/busy_cursor.h"
+#include "ui/export_with_progress.h"
 #include "ui/progress_dialog.h"
 
 using namespace vlx::core;
@@ -290,22 +291,26 @@ void BackupTab::backup_u_folder() {
     const QString folder = dialogs_->choose_folder(prevod("izaberite_folder_za_backup"));
     if (folder.isEmpty()) return;
     if (!begin_operation("backup")) return;
-    const backup::FolderBackup result = [&] {
-        const vlx::ui::DisabledWhile off(button_named(frame_, "backup_u_folder"));
-        vlx::ui::WorkProgress progress(frame_, prevod("napredak_backup_zip"), vlx::ui::WorkProgress::Cancel::allowed);
+    vlx::ui::Export how;
+    how.widget = button_named(frame_, "backup_u_folder");
+    how.progress_title = prevod("napredak_backup_zip");
+    how.told = vlx::ui::ExportTold::in_boxes(*dialogs_);
+    // A cancel left no file: said on the page's own log, as a cancel.
+    how.told.canceled = [this](const QString& text) { dodaj_status(text); };
+    how.canceled = QStringLiteral("[WARNING] ") + prevod("backup_zip_otkazan");
+    how.failed = [](const core::Failure& failure) {
+        return prevod("greska_pri_backup_u") + QStringLiteral(":\n") + to_qstring(failure.text());
+    };
+    how.done = [](const QString& zip) {
+        return prevod("backup_zip_kreiran") + QStringLiteral("!\n") + prevod("lokacija") + QStringLiteral(": ") + zip;
+    };
+    vlx::ui::export_to(how, folder, [&](const QString& chosen, const core::Progress& progress) -> core::Result<std::string> {
         backup::Context ctx = context();
-        ctx.progress = progress.callback();
-        return vlx::ui::while_busy([&] { return backup::backup_u_folder(folder, ctx); });
-    }();
-    if (result.canceled) {
-        dodaj_status(QStringLiteral("[WARNING] ") + prevod("backup_zip_otkazan"));
-    } else if (result.ok) {
-        dialogs_->info(prevod("uspeh"), prevod("backup_zip_kreiran") + QStringLiteral("!\n") + prevod("lokacija") +
-                                            QStringLiteral(": ") + result.zip_path);
-    } else {
-        dialogs_->error(prevod("greska"),
-                        prevod("greska_pri_backup_u") + QStringLiteral(":\n") + to_qstring(result.failure.text()));
-    }
+        ctx.progress = progress;
+        const backup::FolderBackup result = backup::backup_u_folder(chosen, ctx);
+        if (!result.ok) return result.failure;
+        return to_std_string(result.zip_path);
+    });
     end_operation();
 }
 

@@ -23,6 +23,7 @@
 #include "documents/fakture_tab.h"
 #include "support/fake_dialogs.h"
 #include "support/masterdata_builders.h"
+#include "support/page_test.h"
 #include "support/workdir.h"
 #include "ui/notebook.h"
 
@@ -133,48 +134,28 @@ TEST(FaktureDialog, DeletingOneOfTwoLinesOfAProductKeepsTheOtherAndUnreadLinesSt
     EXPECT_FALSE(edit_invoice_dialog(nullptr, faktura, kGotovi, kCenovnik, dialogs).has_value());
 }
 
-Json stored(core::DataSetId id) { return core::load_set(id).data; }
-
 // The invoices page with the dialog replaced by the form a user would save.
-class FaktureEditTest : public test::WorkdirTest {
+class FaktureEditTest : public test::PageTest<FaktureTab> {
 protected:
     void SetUp() override {
-        WorkdirTest::SetUp();
+        PageTest::SetUp();
         Json fakture = Json::parse(R"([{"transaction_id": "_t1", "broj": "FAK-001", "kupac": "Alfa",
             "datum": "2024-01-01", "status": "Neplaćeno", "napomena": "n", "ukupna_vrednost": 7,
             "stavke": [{"proizvod": "Kutija", "kolicina": 2, "cena": 3.5}]}])");
         ASSERT_TRUE(core::save_set(core::DataSetId::fakture, fakture).ok());
-        sets_ = std::make_unique<core::LoadedSets>();
-        sets_->load();
-        root_ = std::make_unique<QWidget>();
-        notebook_ = new ui::Notebook(root_.get());
-        tab_ = std::make_unique<FaktureTab>(ui::PageContext{root_.get(), sets_.get(), [this] { ++refreshed_; }, {}});
-        tab_->set_dialogs(&dialogs_);
-        tab_->set_edit_dialog([this](QWidget*, const Json& faktura) -> std::optional<InvoiceForm> {
-            opened_ = faktura;
-            return answer_;
-        });
-        tab_->create_tab(notebook_);
-    }
-    void TearDown() override {
-        tab_.reset();
-        root_.reset();
-        sets_.reset();
-        WorkdirTest::TearDown();
+        open_page({.before_create = [this](FaktureTab& tab) {
+            tab.set_edit_dialog([this](QWidget*, const Json& faktura) -> std::optional<InvoiceForm> {
+                opened_ = faktura;
+                return answer_;
+            });
+        }});
     }
     void select_first() {
         tab_->fakture_tree()->selectionModel()->select(tab_->fakture_model()->index(0, 0),
                                                        QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
     }
-
-    std::unique_ptr<core::LoadedSets> sets_;
-    std::unique_ptr<QWidget> root_;
-    ui::Notebook* notebook_ = nullptr;
-    std::unique_ptr<FaktureTab> tab_;
-    test::FakeDialogs dialogs_;
     std::optional<InvoiceForm> answer_;
     Json opened_;
-    int refreshed_ = 0;
 };
 
 TEST_F(FaktureEditTest, ASavedEditLandsInTheStoreWithTheTotalTheListShows) {
@@ -196,7 +177,7 @@ TEST_F(FaktureEditTest, ASavedEditLandsInTheStoreWithTheTotalTheListShows) {
     EXPECT_EQ(f["napomena"], "n");
     EXPECT_DOUBLE_EQ(f["ukupna_vrednost"].get<double>(), 17.0);
     EXPECT_EQ(tab_->fakture_model()->index(0, 4).data().toString(), "17.00");
-    EXPECT_EQ(refreshed_, 1) << "an edit calls the refresh callback";
+    EXPECT_EQ(refreshes_, 1) << "an edit calls the refresh callback";
     EXPECT_THAT(tab_->status_label()->text().toStdString(), HasSubstr("FAK-009"));
     const Json log = stored(core::DataSetId::logovi);
     ASSERT_EQ(log.size(), 1u);
@@ -211,7 +192,7 @@ TEST_F(FaktureEditTest, AFailedSaveIsShownAndTheListShowsWhatIsStored) {
     tab_->izmeni_fakturu();
     EXPECT_EQ(dialogs_.count("error"), 1u);
     EXPECT_TRUE(tab_->status_label()->text().isEmpty()) << "no success label";
-    EXPECT_EQ(refreshed_, 0);
+    EXPECT_EQ(refreshes_, 0);
     EXPECT_EQ(tab_->fakture_model()->index(0, 0).data().toString(), "FAK-001");
     EXPECT_EQ(stored(core::DataSetId::fakture)[0]["broj"], "FAK-001");
     EXPECT_TRUE(stored(core::DataSetId::logovi).empty());
@@ -222,7 +203,7 @@ TEST_F(FaktureEditTest, CancellingChangesNothing) {
     select_first();
     tab_->izmeni_fakturu();
     EXPECT_EQ(stored(core::DataSetId::fakture), before);
-    EXPECT_EQ(refreshed_, 0);
+    EXPECT_EQ(refreshes_, 0);
     EXPECT_TRUE(dialogs_.shown.empty());
 }
 

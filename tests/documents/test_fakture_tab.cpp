@@ -19,15 +19,13 @@
 #include "core/utils_storage.h"
 #include "support/fake_dialogs.h"
 #include "support/masterdata_builders.h"
-#include "support/workdir.h"
+#include "support/page_test.h"
 #include "ui/notebook.h"
 
 namespace vlx::documents {
 namespace {
 
 using ::testing::HasSubstr;
-
-Json stored(core::DataSetId id) { return core::load_set(id).data; }
 
 // Every later write of the set's rows is refused by the database.
 void refuse_writes(core::DataSetId id) {
@@ -37,10 +35,10 @@ void refuse_writes(core::DataSetId id) {
                 " BEGIN SELECT RAISE(ABORT, 'disk full'); END");
 }
 
-class FaktureTabTest : public test::WorkdirTest {
+class FaktureTabTest : public test::PageTest<FaktureTab> {
 protected:
     void SetUp() override {
-        WorkdirTest::SetUp();
+        PageTest::SetUp();
         Json kupci = Json::parse(R"([{"naziv": "Alfa"}])");
         Json cenovnik = Json::parse(R"([{"sifra_proizvoda": "200001", "naziv": "Kutija", "cena": 100,
             "jedinica": "kom", "tip_proizvoda": "Gotov proizvod"}])");
@@ -49,19 +47,7 @@ protected:
         ASSERT_TRUE(core::save_set(core::DataSetId::kupci, kupci).ok());
         ASSERT_TRUE(core::save_set(core::DataSetId::cenovnik, cenovnik).ok());
         ASSERT_TRUE(core::save_set(core::DataSetId::fakture, fakture).ok());
-        sets_ = std::make_unique<core::LoadedSets>();
-        sets_->load();
-        root_ = std::make_unique<QWidget>();
-        notebook_ = new ui::Notebook(root_.get());
-        tab_ = std::make_unique<FaktureTab>(ui::PageContext{root_.get(), sets_.get(), [this] { ++refreshed_; }, {}});
-        tab_->set_dialogs(&dialogs_);
-        tab_->create_tab(notebook_);
-    }
-    void TearDown() override {
-        tab_.reset();
-        root_.reset();
-        sets_.reset();
-        WorkdirTest::TearDown();
+        open_page();
     }
     void compose(const QString& kupac) {
         tab_->proizvod_combo()->setCurrentText("Kutija (200001)");
@@ -73,13 +59,6 @@ protected:
     QString cell(int row, int column) const {
         return tab_->fakture_model()->index(row, column).data().toString();
     }
-
-    std::unique_ptr<core::LoadedSets> sets_;
-    std::unique_ptr<QWidget> root_;
-    ui::Notebook* notebook_ = nullptr;
-    std::unique_ptr<FaktureTab> tab_;
-    test::FakeDialogs dialogs_;
-    int refreshed_ = 0;
 };
 
 TEST_F(FaktureTabTest, ComposesCreatesAndPrints) {
@@ -100,7 +79,7 @@ TEST_F(FaktureTabTest, ComposesCreatesAndPrints) {
     EXPECT_DOUBLE_EQ(fakture[1]["ukupna_vrednost"].get<double>(), 300.0);
     EXPECT_EQ(tab_->broj_entry()->text(), "FAK-003");
     EXPECT_TRUE(tab_->stavke().empty());
-    EXPECT_EQ(refreshed_, 0) << "creation does not call the refresh callback";
+    EXPECT_EQ(refreshes_, 0) << "creation does not call the refresh callback";
 
     tab_->search_entry()->setText("ALF");
     ASSERT_EQ(tab_->fakture_model()->rowCount(), 1);

@@ -25,6 +25,7 @@
 #include "support/fake_dialogs.h"
 #include "support/masterdata_builders.h"
 #include "support/stock_builders.h"
+#include "support/page_test.h"
 #include "support/workdir.h"
 #include "support/workstations.h"
 #include "ui/notebook.h"
@@ -36,13 +37,12 @@ using ::testing::HasSubstr;
 
 constexpr const char* kSada = "2024-06-01 10:00:00";
 
-Json stored(core::DataSetId id) { return core::load_set(id).data; }
 double qty(const Json& r) { return core::number_field(r, "kolicina"); }
 
-class OtpremniceTabTest : public test::WorkdirTest {
+class OtpremniceTabTest : public test::PageTest<OtpremniceTab> {
 protected:
     void SetUp() override {
-        WorkdirTest::SetUp();
+        PageTest::SetUp();
         Json gotovi = Json::parse(R"([{"sifra_proizvoda": "200001", "naziv": "Kutija", "kolicina": 4, "cena": 50,
             "jedinica": "kom", "serije": [{"id": "PROD_1", "datum": "2024-01-01", "kolicina": 4,
             "cena_po_jedinici": 50, "preostala_kolicina": 4}]}])");
@@ -54,19 +54,7 @@ protected:
         ASSERT_TRUE(core::save_set(core::DataSetId::kupci, kupci).ok());
         ASSERT_TRUE(core::save_set(core::DataSetId::cenovnik, cenovnik).ok());
         ASSERT_TRUE(core::save_set(core::DataSetId::zalihe, zalihe).ok());
-        sets_ = std::make_unique<core::LoadedSets>();
-        sets_->load();
-        root_ = std::make_unique<QWidget>();
-        notebook_ = new ui::Notebook(root_.get());
-        tab_ = std::make_unique<OtpremniceTab>(ui::PageContext{root_.get(), sets_.get(), [this] { ++refreshed_; }, {}});
-        tab_->set_dialogs(&dialogs_);
-        tab_->create_tab(notebook_);
-    }
-    void TearDown() override {
-        tab_.reset();
-        root_.reset();
-        sets_.reset();
-        WorkdirTest::TearDown();
+        open_page();
     }
     void add_line(const QString& product, const QString& kolicina, const QString& cena = "100") {
         tab_->proizvod_combo()->setCurrentText(product);
@@ -80,13 +68,6 @@ protected:
                                        QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
     }
     QString last_shown() const { return dialogs_.shown.empty() ? QString() : dialogs_.shown.back().text; }
-
-    std::unique_ptr<core::LoadedSets> sets_;
-    std::unique_ptr<QWidget> root_;
-    ui::Notebook* notebook_ = nullptr;
-    std::unique_ptr<OtpremniceTab> tab_;
-    test::FakeDialogs dialogs_;
-    int refreshed_ = 0;
 };
 
 TEST_F(OtpremniceTabTest, CreationIsWholeOrNothingAndPrints) {
@@ -301,7 +282,7 @@ TEST_F(OtpremniceTabTest, EditMovesTheDifferenceAndDeletionReturnsTheStock) {
     const Json fg = stored(core::DataSetId::gotovi_proizvodi);
     EXPECT_DOUBLE_EQ(qty(fg[0]), 4.0);
     EXPECT_EQ(fg[0]["serije"].size(), 2u);
-    EXPECT_GE(refreshed_, 2);
+    EXPECT_GE(refreshes_, 2);
 }
 
 TEST_F(OtpremniceTabTest, RefreshShowsTheNotesAndStockAnotherWorkstationStored) {

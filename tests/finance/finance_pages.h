@@ -1,5 +1,5 @@
-// What the finance page tests share: a page context over a fresh owner of
-// the loaded sets, and seeding and reading of stored sets.
+// What the finance page tests share besides the page fixture: seeding and
+// reading of stored sets, and the records they are made of.
 #pragma once
 
 #include <functional>
@@ -15,29 +15,6 @@
 #include "ui/page.h"
 
 namespace vlx::test {
-
-struct FinancePageFixture {
-    QWidget window;
-    ui::Notebook notebook;
-    core::LoadedSets sets;
-    int refreshes = 0;
-    std::vector<std::string> pages_refreshed;
-    std::function<void()> after_refresh;  // the page's own refresh steps, as the main window runs them
-
-    ui::PageContext context() {
-        sets.load();
-        ui::PageContext c;
-        c.root = &window;
-        c.sets = &sets;
-        c.refresh_all = [this] {
-            ++refreshes;
-            sets.reload_changed();
-            if (after_refresh) after_refresh();
-        };
-        c.refresh_page = [this](std::string_view field) { pages_refreshed.emplace_back(field); };
-        return c;
-    }
-};
 
 inline void seed(core::DataSetId id, Json value) { ASSERT_TRUE(core::save_set(id, value).ok()); }
 inline Json stored(core::DataSetId id) { return core::load_set(id).data; }

@@ -18,6 +18,7 @@
 #include "finance/finance_changes.h"
 #include "ui/rows_model.h"
 #include "finance_pages.h"
+#include "support/page_test.h"
 #include "support/fake_dialogs.h"
 #include "support/workdir.h"
 
@@ -29,21 +30,15 @@ using vlx::test::stored;
 
 namespace {
 
-class BankovniRacunTabTest : public vlx::test::WorkdirTest {
+class BankovniRacunTabTest : public vlx::test::PageTest<BankovniRacunTab> {
 protected:
     void open() {
-        tab_ = std::make_unique<BankovniRacunTab>(fixture_.context());
-        tab_->set_dialogs(&dialogs_);
-        tab_->create_tab(&fixture_.notebook);
-        fixture_.after_refresh = [this] {
+        after_refresh_ = [this] {
             for (auto& step : tab_->refresh_steps()) step.run();
         };
+        open_page({.reread_on_refresh = true, .page_refreshes = true});
     }
     double balance(std::size_t i = 0) { return stored(DataSetId::bankovni_racuni)[i]["stanje"].get<double>(); }
-
-    vlx::test::FinancePageFixture fixture_;
-    vlx::test::FakeDialogs dialogs_;
-    std::unique_ptr<BankovniRacunTab> tab_;
 };
 
 TEST_F(BankovniRacunTabTest, OpensAnAccountFromTheFormAndTheAskedNumber) {
@@ -145,7 +140,7 @@ TEST_F(BankovniRacunTabTest, TransactionsWindowListsTheSelectedAccount) {
 
     open();
     vlx::test::seed(DataSetId::bankovni_racuni, Json::array());
-    fixture_.sets.reload_changed();
+    sets_->reload_changed();
     tab_->refresh_bankovni_racun();
     EXPECT_EQ(tab_->prikazi_transakcije_racuna(), nullptr);
     tab_->dodaj_novac_racunu();

@@ -22,6 +22,7 @@
 #include "ui/rows_model.h"
 #include "ui/status_line.h"
 #include "finance_pages.h"
+#include "support/page_test.h"
 #include "support/dialog_seen.h"
 #include "support/fake_dialogs.h"
 #include "support/workdir.h"
@@ -71,17 +72,19 @@ struct ScriptedOpener : MultiItemOpener {
     }
 };
 
-class FinansijeTabTest : public vlx::test::WorkdirTest {
+class FinansijeTabTest : public vlx::test::PageTest<FinansijeTab> {
 protected:
     void open() {
-        tab_ = std::make_unique<FinansijeTab>(fixture_.context());
-        tab_->set_dialogs(&dialogs_);
-        tab_->set_editor(&editor_);
-        tab_->set_multi_item_opener(&opener_);
-        tab_->create_tab(&fixture_.notebook);
-        fixture_.after_refresh = [this] {
+        after_refresh_ = [this] {
             for (auto& step : tab_->refresh_steps()) step.run();
         };
+        open_page({.before_create =
+                           [this](FinansijeTab& tab) {
+                               tab.set_editor(&editor_);
+                               tab.set_multi_item_opener(&opener_);
+                           },
+                   .reread_on_refresh = true,
+                   .page_refreshes = true});
     }
     void fill(const EntryForm& f, const char* opis, const char* osnovica, const char* racun, int status_index) {
         f.opis->setText(opis);
@@ -98,11 +101,8 @@ protected:
         return -1;
     }
 
-    vlx::test::FinancePageFixture fixture_;
-    vlx::test::FakeDialogs dialogs_;
     ScriptedEditor editor_;
     ScriptedOpener opener_;
-    std::unique_ptr<FinansijeTab> tab_;
 };
 
 TEST_F(FinansijeTabTest, AutomaticVatFollowsBaseAndRate) {
@@ -201,7 +201,7 @@ TEST_F(FinansijeTabTest, CollectedIncomeEditedThenDeletedLeavesTheAccountWhereIt
     EXPECT_EQ(vlx::test::log_entries_of("Dodavanje"), 1u);
     EXPECT_TRUE(f.opis->text().isEmpty());
     EXPECT_EQ(f.status->currentIndex(), 1);
-    EXPECT_EQ(fixture_.pages_refreshed, std::vector<std::string>{"bankovni_racun_tab"});
+    EXPECT_EQ(pages_refreshed_, std::vector<std::string>{"bankovni_racun_tab"});
 
     const std::string id = records[0]["id"];
     vlx::test::select_row(tab_->finansije_tree(), row_of(id));
@@ -247,7 +247,7 @@ TEST_F(FinansijeTabTest, RefreshOfTheChoicesReadsWhatAnotherWriterStored) {
     EXPECT_EQ(tab_->rashod_form().racun->count(), 1);  // no bank name, or the same text again: not offered
     EXPECT_EQ(tab_->rashod_form().racun->itemText(0), "Banka - 1");
     EXPECT_EQ(tab_->prihod_form().subjekt->count(), 1);
-    EXPECT_EQ(fixture_.sets.get(DataSetId::bankovni_racuni).size(), 3u);  // handed to the owner of the sets
+    EXPECT_EQ(sets_->get(DataSetId::bankovni_racuni).size(), 3u);  // handed to the owner of the sets
 }
 
 TEST_F(FinansijeTabTest, EditOfARecordDeletedMeanwhileSaysItIsGone) {
@@ -258,7 +258,7 @@ TEST_F(FinansijeTabTest, EditOfARecordDeletedMeanwhileSaysItIsGone) {
     editor_.answers.push_back([](FinanceForm& form) { form.opis = "B"; });
     editor_.while_open = [this] {
         vlx::test::seed(DataSetId::finansije, Json::array());
-        fixture_.sets.reload_changed();
+        sets_->reload_changed();
         tab_->refresh_finansije();
     };
     tab_->izmeni_prihod();
@@ -348,7 +348,7 @@ TEST_F(FinansijeTabTest, AnEditRefusalShowsInTheWindowInTheErrorColour) {
                            {"ukupan_iznos", 50.0},   {"bankovni_racun", "Banka - 1"}, {"status", "Paid"}};
     vlx::test::seed(DataSetId::finansije, Json::array({paid}));
     open();
-    WidgetFinanceEditor real(&fixture_.window);
+    WidgetFinanceEditor real(&window_);
     tab_->set_editor(&real);
     struct Case {
         const char* behaviour;

@@ -76,8 +76,8 @@ TEST_F(CenovnikExcelTabTest, ImportSavesLogsRefreshesAndSumsUp) {
     EXPECT_EQ(list[2]["sifra_proizvoda"], "100003");
     EXPECT_DOUBLE_EQ(list[2]["cena"].get<double>(), 0.0);
     EXPECT_THAT(list[1]["transaction_id"].get<std::string>(), ::testing::StartsWith("CEN_"));
-    EXPECT_EQ(fixture_->sets.get(DataSetId::cenovnik), list);
-    EXPECT_EQ(fixture_->refreshes, 1);
+    EXPECT_EQ(sets_->get(DataSetId::cenovnik), list);
+    EXPECT_EQ(refreshes_, 1);
     EXPECT_EQ(tab_->table()->model()->rowCount(), 3);
     EXPECT_EQ(status(),
               "Price list successfully loaded\n\n[DATA] Ukupno učitano: 2 materijala\n"
@@ -209,8 +209,8 @@ TEST_F(CenovnikExcelTabTest, RefusedOrUnsavedImportsChangeNothing) {
     EXPECT_THAT(status(), ::testing::Not(HasSubstr("successfully loaded")));
     EXPECT_THAT(status_colour(), HasSubstr("red"));
     EXPECT_EQ(stored(DataSetId::cenovnik), before);
-    EXPECT_EQ(fixture_->sets.get(DataSetId::cenovnik), before) << "the page's copy stays as loaded";
-    EXPECT_EQ(fixture_->refreshes, 0);
+    EXPECT_EQ(sets_->get(DataSetId::cenovnik), before) << "the page's copy stays as loaded";
+    EXPECT_EQ(refreshes_, 0);
     EXPECT_TRUE(stored_log().empty());
 }
 

@@ -71,8 +71,8 @@ TEST_F(CenovnikTabTest, AddStoresTheItemLogsItAndClearsTheForm) {
     EXPECT_EQ(list[0]["sifra_proizvoda"], "000123");
     EXPECT_DOUBLE_EQ(list[0]["cena"].get<double>(), 12.5);
     EXPECT_EQ(list[0]["tip_proizvoda"], "Finished goods");
-    EXPECT_EQ(fixture_->sets.get(DataSetId::cenovnik), list) << "the owner holds what was stored";
-    EXPECT_EQ(fixture_->refreshes, 1);
+    EXPECT_EQ(sets_->get(DataSetId::cenovnik), list) << "the owner holds what was stored";
+    EXPECT_EQ(refreshes_, 1);
     EXPECT_EQ(status(), "Material 'Karton' successfully added");
     EXPECT_THAT(status_colour(), HasSubstr("green"));
     EXPECT_TRUE(tab_->naziv_entry()->text().isEmpty());
@@ -224,7 +224,7 @@ TEST_F(CenovnikTabTest, EditKeepsATypeTheListDoesNotOffer) {
     EXPECT_EQ(editor_.shown[0].first.sifra, "100001");
     EXPECT_EQ(editor_.shown[0].second.cena, "10.00");
     EXPECT_EQ(editor_.shown[0].second.tip, "Gotov proizvod");
-    EXPECT_EQ(fixture_->refreshes, 3);
+    EXPECT_EQ(refreshes_, 3);
     EXPECT_EQ(stored_log().back()["tip_operacije"], "Edit");
     EXPECT_EQ(stored_log().back()["opis"], "Material updated: Karton");
 
@@ -255,7 +255,7 @@ TEST_F(CenovnikTabTest, AnEditRedrawsItsOwnRowAndAListChangedElsewhereIsDrawnWho
     QSignalSpy changed(tab_->model(), &QAbstractItemModel::dataChanged);
     const auto whole_draw = [this] {
         CenovnikModel fresh;
-        fresh.set_items(fixture_->sets.get(DataSetId::cenovnik), true);
+        fresh.set_items(sets_->get(DataSetId::cenovnik), true);
         return cells_of(fresh);
     };
     select(1);
@@ -271,11 +271,11 @@ TEST_F(CenovnikTabTest, AnEditRedrawsItsOwnRowAndAListChangedElsewhereIsDrawnWho
     EXPECT_EQ(changed.front().at(1).toModelIndex().row(), 1);
     EXPECT_EQ(cells_of(*tab_->model()), whole_draw());
     EXPECT_EQ(tab_->model()->index(1, CenovnikModel::naziv).data().toString(), "Karton B");
-    EXPECT_EQ(stored(DataSetId::cenovnik), fixture_->sets.get(DataSetId::cenovnik));
+    EXPECT_EQ(stored(DataSetId::cenovnik), sets_->get(DataSetId::cenovnik));
 
     // Another workstation stores its list: the next refresh draws it whole.
     test::store_set(DataSetId::cenovnik, Json::array({make_item("100009", "Folija", 3.0)}));
-    fixture_->context().refresh_all();
+    context_.refresh_all();
     EXPECT_EQ(resets.count(), 1);
     EXPECT_EQ(cells_of(*tab_->model()), whole_draw());
     EXPECT_EQ(tab_->model()->rowCount(), 1);
@@ -312,7 +312,7 @@ TEST_F(CenovnikTabTest, EditRefusalKeepsTheDialogOpen) {
 TEST_F(CenovnikTabTest, AnEditRefusalShowsInTheDialogInTheErrorColour) {
     test::store_set(DataSetId::cenovnik, Json::array({make_item("100001", "Kutija", 10.0)}));
     open();
-    MaterialEditDialog real(&fixture_->window);
+    MaterialEditDialog real(&window_);
     tab_->set_editor(&real);
     select(0);
     const QString forty = QString(40, QLatin1Char('9'));
@@ -354,7 +354,7 @@ TEST_F(CenovnikTabTest, DeleteRemovesEveryItemOfTheCodeAfterTheQuestion) {
     EXPECT_EQ(column(CenovnikModel::naziv), std::vector<std::string>{"Traka"});
     EXPECT_EQ(status(), "Material 'Kutija' successfully deleted");
     EXPECT_EQ(stored_log().back()["tip_operacije"], "Delete");
-    EXPECT_EQ(fixture_->refreshes, 0) << "a delete does not refresh the other pages";
+    EXPECT_EQ(refreshes_, 0) << "a delete does not refresh the other pages";
 }
 
 TEST_F(CenovnikTabTest, ToolsWorkOnTheStoredList) {
@@ -371,12 +371,12 @@ TEST_F(CenovnikTabTest, ToolsWorkOnTheStoredList) {
     tab_->azuriraj_sifre_proizvoda();
     EXPECT_EQ(status(), "Product codes updated");
     EXPECT_EQ(column(CenovnikModel::sifra), (std::vector<std::string>{"100001", "000042", "100000"}));
-    EXPECT_EQ(stored(DataSetId::cenovnik), fixture_->sets.get(DataSetId::cenovnik));
+    EXPECT_EQ(stored(DataSetId::cenovnik), sets_->get(DataSetId::cenovnik));
     tab_->ocisti_duplikate();
     EXPECT_EQ(status(), "No duplicates found.");
     EXPECT_THAT(status_colour(), HasSubstr("green"));
     EXPECT_TRUE(stored_log().empty()) << "the tools log nothing";
-    EXPECT_EQ(fixture_->refreshes, 0);
+    EXPECT_EQ(refreshes_, 0);
 }
 
 TEST_F(CenovnikTabTest, GenerateCodeNeedsAName) {
@@ -404,7 +404,7 @@ TEST_F(CenovnikTabTest, FailedSaveShowsTheFailureAndNoSuccess) {
     EXPECT_THAT(status(), HasSubstr("saving refused"));
     EXPECT_THAT(status_colour(), HasSubstr("red"));
     EXPECT_EQ(tab_->naziv_entry()->text(), "Folija") << "the form is kept";
-    EXPECT_EQ(fixture_->refreshes, 0);
+    EXPECT_EQ(refreshes_, 0);
 
     select(0);
     editor_.answers.push_back([](MaterialForm typed) {
@@ -421,7 +421,7 @@ TEST_F(CenovnikTabTest, FailedSaveShowsTheFailureAndNoSuccess) {
     EXPECT_THAT(status(), ::testing::StartsWith("Not saved: "));
 
     EXPECT_EQ(stored(DataSetId::cenovnik), list);
-    EXPECT_EQ(fixture_->sets.get(DataSetId::cenovnik), list);
+    EXPECT_EQ(sets_->get(DataSetId::cenovnik), list);
     EXPECT_TRUE(stored_log().empty()) << "no log entry for what was not stored";
     EXPECT_EQ(column(CenovnikModel::naziv), (std::vector<std::string>{"Kutija", "Traka"}));
 }
@@ -444,8 +444,8 @@ TEST_F(CenovnikTabTest, AListThatStopsReadingKeepsWhatWasReadLastAndSaysSo) {
 
     // Another workstation leaves a row that does not read; the refresh fails to read the list.
     test::corrupt_set(DataSetId::cenovnik);
-    fixture_->sets.reload_changed();
-    ASSERT_FALSE(fixture_->sets.read_ok(DataSetId::cenovnik));
+    sets_->reload_changed();
+    ASSERT_FALSE(sets_->read_ok(DataSetId::cenovnik));
     tab_->refresh_cenovnik();
     EXPECT_EQ(column(CenovnikModel::naziv), (std::vector<std::string>{"Kutija", "Traka"}));
     EXPECT_EQ(status(), "The stored data could not be read; the list shows what was read last.");
@@ -460,13 +460,13 @@ TEST_F(CenovnikTabTest, AListThatStopsReadingKeepsWhatWasReadLastAndSaysSo) {
     tab_->dodaj_materijal();
     EXPECT_EQ(status(), "Not saved: the stored data could not be read (cenovnik.json)");
     EXPECT_EQ(test::row_count(DataSetId::cenovnik), 3);
-    fixture_->sets.reload_changed();
+    sets_->reload_changed();
     tab_->refresh_cenovnik();
     EXPECT_EQ(status(), "The stored data could not be read; the list shows what was read last.");
 
     // Readable again: the stored list, and the notice gone.
     SQLite::Database("velmora.db", SQLite::OPEN_READWRITE).exec("DELETE FROM cenovnik WHERE json = '{not json'");
-    fixture_->sets.reload_changed();
+    sets_->reload_changed();
     tab_->refresh_cenovnik();
     EXPECT_EQ(column(CenovnikModel::naziv), (std::vector<std::string>{"Kutija", "Traka"}));
     EXPECT_EQ(status(), "");

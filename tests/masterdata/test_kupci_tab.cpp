@@ -66,7 +66,7 @@ TEST_F(KupciTabTest, AddStoresTheCustomerWithTheNextCode) {
     EXPECT_EQ(names(), (std::vector<std::string>{"Beta", "Alfa"}));
     EXPECT_EQ(tab_->model()->index(1, KupciModel::email).data(Qt::UserRole).toString(), "Alfa");
     EXPECT_TRUE(tab_->field(KupciModel::naziv)->text().isEmpty()) << "the form is emptied";
-    EXPECT_EQ(fixture_->refreshes, 0) << "an add does not refresh the other pages";
+    EXPECT_EQ(refreshes_, 0) << "an add does not refresh the other pages";
     EXPECT_EQ(stored_log().back()["tip_operacije"], "Dodavanje");
     EXPECT_EQ(stored_log().back()["opis"], "Dodat kupac: Alfa");
 
@@ -111,7 +111,7 @@ TEST_F(KupciTabTest, EditReplacesTheRecordAndKeepsCodeAndDate) {
     EXPECT_EQ(record["sifra_kupca"], "000001");
     EXPECT_EQ(record["datum_dodavanja"], "2024-12-01");
     EXPECT_EQ(names(), (std::vector<std::string>{"Alfa d.o.o.", "Beta"}));
-    EXPECT_EQ(fixture_->refreshes, 1);
+    EXPECT_EQ(refreshes_, 1);
     EXPECT_EQ(last_box().text, "Customer 'Alfa d.o.o. ' has been successfully modified!");
     EXPECT_EQ(stored_log().back()["opis"], "Izmenjen kupac: Alfa d.o.o. ");
 }
@@ -124,7 +124,7 @@ TEST_F(KupciTabTest, EditOfACustomerNoLongerThereStoresAndLogsNothing) {
     editor_.answers.push_back([&](CustomerForm typed) {
         // Renamed at another workstation while the dialog was open.
         test::store_set(DataSetId::kupci, elsewhere);
-        fixture_->sets.load({DataSetId::kupci});
+        sets_->load({DataSetId::kupci});
         typed.adresa = "Nova 2";
         return std::optional<CustomerForm>(typed);
     });
@@ -134,7 +134,7 @@ TEST_F(KupciTabTest, EditOfACustomerNoLongerThereStoresAndLogsNothing) {
     EXPECT_EQ(dialogs_.count("info"), 0U) << "no success";
     EXPECT_EQ(stored(DataSetId::kupci), elsewhere);
     EXPECT_TRUE(stored_log().empty());
-    EXPECT_EQ(fixture_->refreshes, 0);
+    EXPECT_EQ(refreshes_, 0);
 }
 
 TEST_F(KupciTabTest, DeleteRemovesEveryCustomerOfTheNameAfterTheQuestion) {
@@ -158,7 +158,7 @@ TEST_F(KupciTabTest, DeleteRemovesEveryCustomerOfTheNameAfterTheQuestion) {
     EXPECT_EQ(names(), std::vector<std::string>{"Beta"});
     EXPECT_EQ(last_box().text, "Customer '007' has been successfully deleted!");
     EXPECT_EQ(stored_log().back()["detalji"], (Json{{"naziv_kupca", "007"}, {"tab", "Kupci"}}));
-    EXPECT_EQ(fixture_->refreshes, 1);
+    EXPECT_EQ(refreshes_, 1);
 }
 
 TEST_F(KupciTabTest, FailedSaveShowsTheFailureAndNoSuccess) {
@@ -189,7 +189,7 @@ TEST_F(KupciTabTest, FailedSaveShowsTheFailureAndNoSuccess) {
     EXPECT_EQ(dialogs_.count("error"), 3U);
     EXPECT_EQ(stored(DataSetId::kupci), kupci);
     EXPECT_TRUE(stored_log().empty());
-    EXPECT_EQ(fixture_->refreshes, 0);
+    EXPECT_EQ(refreshes_, 0);
 }
 
 class KupciInMainWindowTest : public test::WorkdirTest {};

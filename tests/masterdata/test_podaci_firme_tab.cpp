@@ -60,7 +60,7 @@ TEST_F(PodaciFirmeTabTest, FirstStartStoresTheDefaultRecordOnce) {
     EXPECT_EQ(tab_->jezik_combo()->itemText(4), "es_es");
 
     test::store_set(DataSetId::podaci_firme, kOwnRecord);
-    fixture_->sets.load({DataSetId::podaci_firme});
+    sets_->load({DataSetId::podaci_firme});
     tab_->refresh_tab();
     EXPECT_EQ(stored(DataSetId::podaci_firme), kOwnRecord) << "a stored record is never replaced by the default";
     EXPECT_EQ(text(fields::NAZIV), "Kartonaža Sever");
@@ -109,7 +109,7 @@ TEST_F(PodaciFirmeTabTest, SaveKeepsTheFieldsTheFormDoesNotShowAndWarnsAsChosen)
         EXPECT_EQ(record["jezik"], c.jezik);
         EXPECT_EQ(record["jezik_aplikacije"], c.jezik);
         EXPECT_EQ(tab_->get_podaci_firme(), record);
-        EXPECT_EQ(fixture_->refreshes, ++refreshes);
+        EXPECT_EQ(refreshes_, ++refreshes);
         std::vector<std::string> expected = {box("info", "podaci_sacuvani")};
         expected.insert(expected.end(), c.warnings.begin(), c.warnings.end());
         EXPECT_EQ(boxes(), expected);
@@ -143,7 +143,7 @@ TEST_F(PodaciFirmeTabTest, RequiredFieldsAndFailedSaves) {
     EXPECT_EQ(dialogs_.shown[1].kind, "error");
     EXPECT_EQ(stored(DataSetId::podaci_firme), kOwnRecord);
     EXPECT_EQ(tab_->get_podaci_firme(), kOwnRecord);
-    EXPECT_EQ(fixture_->refreshes, 0);
+    EXPECT_EQ(refreshes_, 0);
 }
 
 TEST_F(PodaciFirmeTabTest, ResetStoresTheDefaultRecordAfterTheQuestion) {
@@ -162,7 +162,7 @@ TEST_F(PodaciFirmeTabTest, ResetStoresTheDefaultRecordAfterTheQuestion) {
     EXPECT_EQ(tab_->jezik_combo()->currentText(), "srpski");
     EXPECT_EQ(tab_->tema_combo()->currentText(), "minty") << "the theme choice stays";
     EXPECT_EQ(boxes().back(), box("info", "podaci_resetovani")) << "and no warning";
-    EXPECT_EQ(fixture_->refreshes, 1);
+    EXPECT_EQ(refreshes_, 1);
 }
 
 TEST_F(PodaciFirmeTabTest, AppliedThemeRestylesTheWindowAndIsInTheConfiguration) {

@@ -16,6 +16,7 @@
 #include "production/bom_tab.h"
 #include "production/ui/rows_model.h"
 #include "support/fake_dialogs.h"
+#include "support/page_test.h"
 #include "support/workdir.h"
 #include "ui/notebook.h"
 #include "support/masterdata_builders.h"
@@ -25,21 +26,15 @@ namespace {
 
 using core::DataSetId;
 
-class BomTabTest : public vlx::test::WorkdirTest {
+class BomTabTest : public vlx::test::PageTest<BOMTab> {
 protected:
     void SetUp() override {
-        WorkdirTest::SetUp();
+        PageTest::SetUp();
         Json cenovnik = Json::array(
                 {Json{{"sifra_proizvoda", "100001"}, {"naziv", "Karton"}, {"tip_proizvoda", "materijal"}},
                  Json{{"sifra_proizvoda", "200001"}, {"naziv", "Box A"}, {"tip_proizvoda", "Finished goods"}}});
         ASSERT_TRUE(core::save_set(DataSetId::cenovnik, cenovnik));
-        sets_.load();
-        ui::PageContext context;
-        context.sets = &sets_;
-        context.refresh_all = [this] { ++refreshes_; };
-        tab_ = std::make_unique<BOMTab>(context);
-        tab_->create_tab(&notebook_);
-        tab_->set_dialogs(&dialogs_);
+        open_page({.with_root = false});
     }
     template <class W>
     W* child(const char* name) {
@@ -59,13 +54,7 @@ protected:
         list->selectionModel()->select(list->model()->index(row, 0),
                                        QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
     }
-    Json stored() { return core::load_set(DataSetId::bom).data; }
-
-    core::LoadedSets sets_;
-    ui::Notebook notebook_;
-    test::FakeDialogs dialogs_;
-    std::unique_ptr<BOMTab> tab_;
-    int refreshes_ = 0;
+    static Json stored() { return PageTest::stored(DataSetId::bom); }
 };
 
 TEST_F(BomTabTest, KeepEditAndDeleteABom) {

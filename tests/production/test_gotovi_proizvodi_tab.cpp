@@ -21,6 +21,7 @@
 #include "production/ui/rows_model.h"
 #include "support/fake_dialogs.h"
 #include "support/stock_builders.h"
+#include "support/page_test.h"
 #include "support/workdir.h"
 #include "ui/notebook.h"
 #include "support/masterdata_builders.h"
@@ -32,10 +33,10 @@ using core::DataSetId;
 using test::EntrySpec;
 using test::LotSpec;
 
-class GotoviProizvodiTabTest : public vlx::test::WorkdirTest {
+class GotoviProizvodiTabTest : public vlx::test::PageTest<GotoviProizvodiTab> {
 protected:
     void SetUp() override {
-        WorkdirTest::SetUp();
+        PageTest::SetUp();
         Json cenovnik = Json::array({Json{
                 {"sifra_proizvoda", "200001"}, {"naziv", "Box A"}, {"cena", 12.5}, {"tip_proizvoda", "Finished goods"}}});
         ASSERT_TRUE(core::save_set(DataSetId::cenovnik, cenovnik));
@@ -49,13 +50,7 @@ protected:
                                      {"materials", Json::array({Json{{"material", "Karton"}, {"qty", 2}},
                                                                 Json{{"material", "Lepak"}, {"qty", 0.5}}})}}});
         ASSERT_TRUE(core::save_set(DataSetId::bom, bom));
-        sets_.load();
-        ui::PageContext context;
-        context.sets = &sets_;
-        context.refresh_all = [this] { ++refreshes_; };
-        tab_ = std::make_unique<GotoviProizvodiTab>(context);
-        tab_->create_tab(&notebook_);
-        tab_->set_dialogs(&dialogs_);
+        open_page({.with_root = false});
     }
     template <class W>
     W* child(const char* name) {
@@ -78,13 +73,6 @@ protected:
                                     QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
     }
     QString status() { return child<QLabel>("status")->text(); }
-    Json stored(DataSetId id) { return core::load_set(id).data; }
-
-    core::LoadedSets sets_;
-    ui::Notebook notebook_;
-    test::FakeDialogs dialogs_;
-    std::unique_ptr<GotoviProizvodiTab> tab_;
-    int refreshes_ = 0;
 };
 
 TEST_F(GotoviProizvodiTabTest, ProduceIssueEditAndDelete) {

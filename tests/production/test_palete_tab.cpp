@@ -28,6 +28,7 @@
 #include "support/fake_dialogs.h"
 #include "support/masterdata_builders.h"
 #include "support/pdf_text.h"
+#include "support/page_test.h"
 #include "support/workdir.h"
 #include "ui/notebook.h"
 
@@ -37,12 +38,10 @@ namespace {
 using ::testing::HasSubstr;
 using ::testing::Not;
 
-Json stored(core::DataSetId id) { return core::load_set(id).data; }
-
-class PaleteTabTest : public test::WorkdirTest {
+class PaleteTabTest : public test::PageTest<PaleteTab> {
 protected:
     void SetUp() override {
-        WorkdirTest::SetUp();
+        PageTest::SetUp();
         Json gotovi = Json::parse(R"([
             {"transaction_id": "t1", "naziv": "Kutija", "sifra_proizvoda": "300001", "kolicina": 6, "cena": 10,
              "jedinica": "kom", "datum_kreiranja": "2024-01-01 08:00:00"},
@@ -64,25 +63,14 @@ protected:
         ASSERT_TRUE(core::save_set(core::DataSetId::cenovnik, cenovnik).ok());
         ASSERT_TRUE(core::save_set(core::DataSetId::zalihe, zalihe).ok());
         ASSERT_TRUE(core::save_set(core::DataSetId::palete, palete).ok());
-        sets_ = std::make_unique<core::LoadedSets>();
-        sets_->load();
-        root_ = std::make_unique<QWidget>();
-        notebook_ = new ui::Notebook(root_.get());
-        tab_ = std::make_unique<PaleteTab>(ui::PageContext{root_.get(), sets_.get(), [this] { ++refreshed_; }, {}});
-        tab_->set_dialogs(&dialogs_);
-        tab_->set_label_printer(&documents::print_pallet_label);
-        tab_->set_pick_lot([this](QWidget*, const PalletAvailability& a, const std::string& unit) {
-            picked_ = a;
-            picked_unit_ = unit;
-            return pick_answer_;
-        });
-        tab_->create_tab(notebook_);
-    }
-    void TearDown() override {
-        tab_.reset();
-        root_.reset();
-        sets_.reset();
-        WorkdirTest::TearDown();
+        open_page({.before_create = [this](PaleteTab& tab) {
+            tab.set_label_printer(&documents::print_pallet_label);
+            tab.set_pick_lot([this](QWidget*, const PalletAvailability& a, const std::string& unit) {
+                picked_ = a;
+                picked_unit_ = unit;
+                return pick_answer_;
+            });
+        }});
     }
     void select(int row) {
         tab_->palete_tree()->selectionModel()->select(tab_->palete_model()->index(row, 0),
@@ -100,12 +88,6 @@ protected:
         return out;
     }
 
-    std::unique_ptr<core::LoadedSets> sets_;
-    std::unique_ptr<QWidget> root_;
-    ui::Notebook* notebook_ = nullptr;
-    std::unique_ptr<PaleteTab> tab_;
-    test::FakeDialogs dialogs_;
-    int refreshed_ = 0;
     std::optional<Json> pick_answer_;
     PalletAvailability picked_;
     std::string picked_unit_;
@@ -130,7 +112,7 @@ TEST_F(PaleteTabTest, RecordsOfSixAndFiveTakeTenAndRefuseTwelve) {
     EXPECT_THAT(last_text(), HasSubstr("Required: 12.0, Available: 11.0"));
     EXPECT_EQ(stored(core::DataSetId::palete), before);
     EXPECT_TRUE(stored(core::DataSetId::logovi).empty());
-    EXPECT_EQ(refreshed_, 0);
+    EXPECT_EQ(refreshes_, 0);
 
     tab_->kolicina_entry()->setText("10");
     tab_->napomena_entry()->setText("Gore");
@@ -150,7 +132,7 @@ TEST_F(PaleteTabTest, RecordsOfSixAndFiveTakeTenAndRefuseTwelve) {
     const Json log = stored(core::DataSetId::logovi);
     ASSERT_EQ(log.size(), 1u);
     EXPECT_EQ(log[0]["detalji"]["broj_palete"], "PAL-0003");
-    EXPECT_EQ(refreshed_, 1) << "an addition calls the refresh callback";
+    EXPECT_EQ(refreshes_, 1) << "an addition calls the refresh callback";
     EXPECT_EQ(tab_->palete_model()->rowCount(), 4);
     EXPECT_EQ(tab_->broj_entry()->text(), "PAL-0005");
     EXPECT_TRUE(tab_->kolicina_entry()->text().isEmpty());
@@ -219,7 +201,7 @@ TEST_F(PaleteTabTest, EditPrintOpenTheFolderAndDelete) {
     ASSERT_EQ(log.size(), 1u);
     EXPECT_EQ(log[0]["detalji"]["stara_kolicina"], 5.0);
     EXPECT_EQ(log[0]["detalji"]["nova_kolicina"], 8.0);
-    EXPECT_EQ(refreshed_, 1) << "an edit calls the refresh callback";
+    EXPECT_EQ(refreshes_, 1) << "an edit calls the refresh callback";
     EXPECT_EQ(tab_->palete_model()->index(0, PaleteModel::subjekt).data().toString(), "Kupac 2");
 
     std::vector<QString> opened;
@@ -265,7 +247,7 @@ TEST_F(PaleteTabTest, EditPrintOpenTheFolderAndDelete) {
     ASSERT_EQ(left.size(), 2u);
     EXPECT_EQ(left[1]["broj_palete"], "PAL-0004");
     EXPECT_EQ(tab_->palete_model()->rowCount(), 2);
-    EXPECT_EQ(refreshed_, 1) << "a deletion does not call the refresh callback";
+    EXPECT_EQ(refreshes_, 1) << "a deletion does not call the refresh callback";
     EXPECT_EQ(stored(core::DataSetId::logovi).size(), 1u) << "a deletion writes no log entry";
 }
 
@@ -284,7 +266,7 @@ TEST_F(PaleteTabTest, AFailedSaveIsShownAndTheListGoesBackToWhatIsStored) {
     tab_->izmeni_paletu();
     EXPECT_EQ(dialogs_.count("error"), 3u);
     EXPECT_EQ(dialogs_.count("info"), 0u) << "no success box after a failed save";
-    EXPECT_EQ(refreshed_, 0);
+    EXPECT_EQ(refreshes_, 0);
     EXPECT_EQ(stored(core::DataSetId::palete), before);
     EXPECT_TRUE(stored(core::DataSetId::logovi).empty());
     ASSERT_EQ(tab_->palete_model()->rowCount(), 3);

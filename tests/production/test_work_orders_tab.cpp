@@ -28,6 +28,8 @@
 #include "stock/advanced_fifo.h"
 #include "support/fake_dialogs.h"
 #include "support/stock_builders.h"
+#include "support/page_test.h"
+#include "ui/status_line.h"
 #include "support/workdir.h"
 #include "ui/notebook.h"
 #include "support/masterdata_builders.h"
@@ -60,10 +62,10 @@ struct AskingDialogs : test::FakeDialogs {
     }
 };
 
-class WorkOrdersTabTest : public vlx::test::WorkdirTest {
+class WorkOrdersTabTest : public vlx::test::PageTest<WorkOrdersTab, AskingDialogs> {
 protected:
     void SetUp() override {
-        WorkdirTest::SetUp();
+        PageTest::SetUp();
         put(DataSetId::cenovnik, Json::array({Json{{"sifra_proizvoda", "200001"},
                                                                {"naziv", "Box A"},
                                                                {"cena", 25.0},
@@ -93,16 +95,8 @@ protected:
     static void put(DataSetId id, Json value) { ASSERT_TRUE(core::save_set(id, value)); }
     void open(Json orders = Json::array()) {
         put(DataSetId::work_orders, std::move(orders));
-        sets_.load();
-        ui::PageContext context;
-        context.sets = &sets_;
-        context.refresh_all = [this] {
-            ++refreshes_;
-            tab_->refresh_work_orders();
-        };
-        tab_ = std::make_unique<WorkOrdersTab>(context);
-        tab_->set_dialogs(&dialogs_);
-        tab_->create_tab(&notebook_);
+        after_refresh_ = [this] { tab_->refresh_work_orders(); };
+        open_page({.with_root = false});
         new QAbstractItemModelTester(table()->model(), QAbstractItemModelTester::FailureReportingMode::Fatal,
                                      tab_.get());
     }
@@ -125,18 +119,11 @@ protected:
     // Every write of the set's rows is refused: additions, updates, deletions.
     void refuse_saves_of(DataSetId id) { test::refuse_saves(id); }
     QString status() { return child<QLabel>("status")->text(); }
-    Json stored(DataSetId id) { return core::load_set(id).data; }
     std::vector<std::string> log_types() {
         std::vector<std::string> out;
         for (const auto& e : stored(DataSetId::logovi)) out.push_back(e["tip_operacije"].get<std::string>());
         return out;
     }
-
-    core::LoadedSets sets_;
-    ui::Notebook notebook_;
-    AskingDialogs dialogs_;
-    std::unique_ptr<WorkOrdersTab> tab_;
-    int refreshes_ = 0;
 };
 
 TEST_F(WorkOrdersTabTest, AddEditUpdateAndDeleteThroughTheForm) {
@@ -349,7 +336,7 @@ TEST_F(WorkOrdersTabTest, ASmallerRunMakesWhatWasEnteredAndProductivityCountsIt)
     // The owner refuses a commit started while it computes one: the
     // questions come before the finish is computed.
     dialogs_.on_question = [this] {
-        EXPECT_TRUE(commit(sets_, [](const core::LoadedSets&) { return core::Result<core::Change>(core::Change{}); }))
+        EXPECT_TRUE(commit(*sets_, [](const core::LoadedSets&) { return core::Result<core::Change>(core::Change{}); }))
                 << "asked while the finish is computed";
     };
     tab_->zavrsi_proizvodnju();
@@ -428,6 +415,38 @@ TEST_F(WorkOrdersTabTest, ARunThatCannotDrawItsMaterialsChangesNothing) {
     tab_->zavrsi_proizvodnju();
     EXPECT_EQ(status(), "You can only finish work orders in progress!");
     EXPECT_TRUE(dialogs_.shown.empty());
+}
+
+// A refusal of the run about the order itself is said on the status line in
+// the colour it carries, never in a box: the order as now stored no longer in
+// progress (another workstation finished it) in orange, a quantity that does
+// not read in red.
+TEST_F(WorkOrdersTabTest, ARunRefusalAboutTheOrderIsSaidOnTheStatusLineInItsOwnColour) {
+    struct Case {
+        const char* name;
+        Json stored_meanwhile;
+        QString said;
+        const char* colour;
+    };
+    Json unreadable = order("WO-000001", "In Progress");
+    unreadable["production_qty"] = "abc";
+    const Case cases[] = {
+        {"finished meanwhile", order("WO-000001", "Completed"), "You can only finish work orders in progress!",
+         "orange"},
+        {"quantity unreadable", unreadable, "Invalid quantity in the work order!", ui::ERROR_COLOUR},
+    };
+    for (const Case& c : cases) {
+        open(Json::array({order("WO-000001", "In Progress", 2)}));
+        dialogs_.shown.clear();
+        put(DataSetId::work_orders, Json::array({c.stored_meanwhile}));
+        select_row(0);
+        tab_->zavrsi_proizvodnju();
+        EXPECT_TRUE(dialogs_.shown.empty()) << c.name;
+        EXPECT_EQ(status(), c.said) << c.name;
+        EXPECT_TRUE(child<QLabel>("status")->styleSheet().contains(c.colour))
+                << c.name << ": " << child<QLabel>("status")->styleSheet().toStdString();
+        EXPECT_TRUE(stored(DataSetId::gotovi_proizvodi).empty()) << c.name;
+    }
 }
 
 TEST_F(WorkOrdersTabTest, AFailedSaveIsShownInsteadOfTheSuccess) {

@@ -21,6 +21,7 @@
 #include "support/masterdata_builders.h"
 #include "support/pdf_text.h"
 #include "support/stock_builders.h"
+#include "support/page_test.h"
 #include "support/workdir.h"
 #include "support/workstations.h"
 #include "support/xlsx_reader.h"
@@ -41,10 +42,10 @@ namespace rx = test::xlsx;
 
 QStringList files_in(const QString& folder) { return QDir(folder).entryList(QDir::Files); }
 
-class PregledZalihaTabTest : public test::WorkdirTest {
+class PregledZalihaTabTest : public test::PageTest<PregledZalihaTab> {
 protected:
     void SetUp() override {
-        test::WorkdirTest::SetUp();
+        PageTest::SetUp();
         Json zalihe = test::make_stock({EntrySpec("100001", {LotSpec(10, 2.5, "2024-01-01")}, 10.0, 2.5),
                                         EntrySpec("100002", {}, 4.0, 1.25)});
         zalihe["istorija"] = Json::array();
@@ -58,37 +59,21 @@ protected:
                            {"maticni", "07654321"}, {"valuta", "EUR"}, {"jezik", "english"}};
         test::store_set(DataSetId::podaci_firme, company);
         i18n::set_company_record_source([company] { return company; });
-        sets_ = std::make_unique<core::LoadedSets>();
-        sets_->load();
-        ui::PageContext context;
-        context.root = &window_;
-        context.sets = sets_.get();
-        context.refresh_all = [this] { ++refreshes_; };
-        tab_ = std::make_unique<PregledZalihaTab>(context);
-        tab_->set_dialogs(&dialogs_);
-        tab_->set_folder_opener([this](const QString& folder) {
-            opened_.push_back(folder);
-            return opener_works_;
-        });
-        notebook_ = std::make_unique<ui::Notebook>();
-        tab_->create_tab(notebook_.get());
+        open_page({.before_create = [this](PregledZalihaTab& tab) {
+            tab.set_folder_opener([this](const QString& folder) {
+                opened_.push_back(folder);
+                return opener_works_;
+            });
+        }});
     }
     void TearDown() override {
-        tab_.reset();
-        notebook_.reset();
-        sets_.reset();
+        close_page();
         i18n::set_company_record_source({});
-        test::WorkdirTest::TearDown();
+        PageTest::TearDown();
     }
 
-    QWidget window_;
-    std::unique_ptr<core::LoadedSets> sets_;
-    std::unique_ptr<ui::Notebook> notebook_;
-    std::unique_ptr<PregledZalihaTab> tab_;
-    FakeDialogs dialogs_;
     std::vector<QString> opened_;
     bool opener_works_ = true;
-    int refreshes_ = 0;
 };
 
 TEST_F(PregledZalihaTabTest, ShowsTheThreeTablesAndTheSummary) {

@@ -27,6 +27,7 @@
 #include "support/fake_dialogs.h"
 #include "support/masterdata_builders.h"
 #include "support/stock_builders.h"
+#include "support/page_test.h"
 #include "support/workdir.h"
 #include "support/workstations.h"
 #include "ui/notebook.h"
@@ -58,17 +59,11 @@ std::string code_of(int i) {
     return code;
 }
 
-class ZaliheTabTest : public test::WorkdirTest {
+class ZaliheTabTest : public test::PageTest<ZaliheTab> {
 protected:
     void SetUp() override {
-        test::WorkdirTest::SetUp();
+        PageTest::SetUp();
         test::store_set(DataSetId::cenovnik, price_list());
-    }
-    void TearDown() override {
-        tab_.reset();
-        notebook_.reset();
-        sets_.reset();
-        test::WorkdirTest::TearDown();
     }
 
     static Json stored_stock() { return core::load_set(DataSetId::zalihe).data; }
@@ -76,19 +71,7 @@ protected:
 
     // Builds the page as the main window does: the owner loaded, then the
     // constructor, then create_tab.
-    void open() {
-        tab_.reset();
-        notebook_ = std::make_unique<ui::Notebook>();
-        sets_ = std::make_unique<core::LoadedSets>();
-        sets_->load({DataSetId::zalihe, DataSetId::cenovnik});
-        ui::PageContext context;
-        context.root = &window_;
-        context.sets = sets_.get();
-        context.refresh_all = [this] { ++refreshes_; };
-        tab_ = std::make_unique<ZaliheTab>(context);
-        tab_->set_dialogs(&dialogs_);
-        tab_->create_tab(notebook_.get());
-    }
+    void open() { open_page({.load = {DataSetId::zalihe, DataSetId::cenovnik}}); }
 
     void type(const QString& material, const QString& code, const QString& quantity, const QString& date = "2024-05-01") {
         tab_->material_combo()->setEditText(material);
@@ -114,13 +97,6 @@ protected:
                                                 QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
     }
     QString status() const { return tab_->status_label()->text(); }
-
-    QWidget window_;
-    FakeDialogs dialogs_;
-    std::unique_ptr<ui::Notebook> notebook_;
-    std::unique_ptr<core::LoadedSets> sets_;
-    std::unique_ptr<ZaliheTab> tab_;
-    int refreshes_ = 0;
 };
 
 TEST_F(ZaliheTabTest, AReceiptIsStoredAndShownAgainByAFreshPage) {

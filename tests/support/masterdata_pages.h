@@ -1,6 +1,6 @@
-// What the master-data page tests share: a page context over a fresh owner
-// of the loaded sets, scripted edit dialogs, the page built as the main
-// window builds it, and the stored activity log.
+// What the master-data page tests share besides the page fixture: scripted
+// edit dialogs, the page built over the fixture as the main window builds it,
+// and the stored activity log.
 #pragma once
 
 #include <deque>
@@ -22,6 +22,7 @@
 #include "masterdata/customer_edit_dialog.h"
 #include "masterdata/material_edit_dialog.h"
 #include "support/fake_dialogs.h"
+#include "support/page_test.h"
 #include "support/workdir.h"
 #include "ui/notebook.h"
 #include "ui/page.h"
@@ -78,64 +79,30 @@ struct FakeCustomerEditor : masterdata::CustomerEditor, ScriptedEditor<masterdat
     }
 };
 
-// A context as the main window gives it: the root window, the owner of the
-// sets (read at once) and a refresh of all pages that rereads what changed
-// and then runs `after_refresh`.
-struct PageFixture {
-    QWidget window;
-    core::LoadedSets sets;
-    int refreshes = 0;
-    std::function<void()> after_refresh;
-
-    ui::PageContext context(QWidget* root = nullptr) {
-        sets.load();
-        ui::PageContext c;
-        c.root = root ? root : &window;
-        c.sets = &sets;
-        c.refresh_all = [this] {
-            ++refreshes;
-            sets.reload_changed();
-            if (after_refresh) after_refresh();
-        };
-        return c;
-    }
-};
-
 // No edit dialog to answer.
 struct NoEditor {};
 
-// A master-data page over a PageFixture, as the main window builds it: its
-// context, scripted message boxes (and edit dialog, unless `Editor` is
-// NoEditor), then create_tab in a notebook. The refresh of all pages reruns
-// the page's own refresh; `root` stands for the main window (default: the
-// fixture's own window).
+// A master-data page over the shared page fixture, as the main window builds
+// it: scripted message boxes (and edit dialog, unless `Editor` is NoEditor),
+// then create_tab in a notebook. The refresh of all pages rereads what moved
+// and reruns the page's own refresh; `root` stands for the main window
+// (default: the fixture's own window).
 template <class Tab, class Editor = NoEditor>
-class MasterdataPageTest : public WorkdirTest {
+class MasterdataPageTest : public PageTest<Tab> {
 protected:
     void open_page(void (Tab::*own_refresh)(), QWidget* root = nullptr) {
-        fixture_ = std::make_unique<PageFixture>();
-        fixture_->after_refresh = [this, own_refresh] { (tab_.get()->*own_refresh)(); };
-        tab_ = std::make_unique<Tab>(fixture_->context(root));
-        tab_->set_dialogs(&dialogs_);
-        if constexpr (!std::is_same_v<Editor, NoEditor>) tab_->set_editor(&editor_);
-        notebook_ = std::make_unique<ui::Notebook>(&fixture_->window);
-        tab_->create_tab(notebook_.get());
-    }
-    void TearDown() override {
-        tab_.reset();
-        notebook_.reset();
-        fixture_.reset();
-        WorkdirTest::TearDown();
+        this->after_refresh_ = [this, own_refresh] { (this->tab_.get()->*own_refresh)(); };
+        typename PageTest<Tab>::Open how;
+        how.root = root;
+        how.reread_on_refresh = true;
+        if constexpr (!std::is_same_v<Editor, NoEditor>) how.before_create = [this](Tab& tab) { tab.set_editor(&editor_); };
+        PageTest<Tab>::open_page(how);
     }
 
-    std::string status() const { return tab_->status_label()->text().toStdString(); }
-    std::string status_colour() const { return tab_->status_label()->styleSheet().toStdString(); }
+    std::string status() const { return this->tab_->status_label()->text().toStdString(); }
+    std::string status_colour() const { return this->tab_->status_label()->styleSheet().toStdString(); }
 
-    std::unique_ptr<PageFixture> fixture_;
-    std::unique_ptr<ui::Notebook> notebook_;
-    FakeDialogs dialogs_;
     Editor editor_;
-    std::unique_ptr<Tab> tab_;
 };
 
 inline void select_row(QTableView* table, int row) {

@@ -2,6 +2,7 @@
 
 #include <exception>
 #include <iostream>
+#include <utility>
 
 #include <QDate>
 #include <QFileInfo>
@@ -21,6 +22,7 @@
 #include "i18n/jezici.h"
 #include "ui/dialogs.h"
 #include "ui/busy_cursor.h"
+#include "ui/export_with_progress.h"
 #include "ui/progress_dialog.h"
 
 namespace vlx::accounting {
@@ -32,20 +34,22 @@ using core::to_std_string;
 using i18n::get_prevod;
 using i18n::prevod;
 
-// The path of a save dialog, with the default extension when it has none;
-// empty when cancelled.
-QString save_path(AccountingTab& tab, const char* title_key, const QString& filter, const QString& extension) {
-    QString path = tab.dialogs().choose_save_file(prevod(title_key), {}, filter);
-    if (!path.isEmpty() && QFileInfo(path).suffix().isEmpty()) path += extension;
-    return path;
-}
-
-void report_export(AccountingTab& tab, const core::Status& status, const QString& path, const char* error_key) {
-    if (status.ok()) {
-        tab.dialogs().info(prevod("uspeh"), prevod("izvestaj_je_sacuvan_kao") + QStringLiteral(" ") + path);
-    } else {
-        tab.dialogs().error(prevod("greska"), to_qstring(get_prevod(error_key) + ": " + status.error().text()));
-    }
+// A report's export to the path asked for (the suffix added when the user
+// typed none), told in boxes: the failure under `error_key`.
+template <class Work>
+void export_report(QWidget* window, AccountingTab& tab, const char* title_key, const QString& filter,
+                   const QString& extension, const char* progress_key, const char* error_key, Work&& work) {
+    ui::Export how;
+    how.widget = window;
+    how.progress_title = prevod(progress_key);
+    how.told = ui::ExportTold::in_boxes(tab.dialogs());
+    how.failed = [error_key](const core::Failure& failure) {
+        return to_qstring(get_prevod(error_key) + ": " + failure.text());
+    };
+    how.done = [](const QString& path) { return prevod("izvestaj_je_sacuvan_kao") + QStringLiteral(" ") + path; };
+    ui::export_with_progress(how, tab.dialogs(),
+                             ui::SaveChoice{prevod(title_key), filter, {}, ui::suffix_when_none(extension)},
+                             std::forward<Work>(work));
 }
 
 QPushButton* button(QWidget* parent, const QString& text, const char* name) {
@@ -91,33 +95,19 @@ ReportWindow::ReportWindow(AccountingTab& tab, Report report)
 }
 
 void ReportWindow::export_report_to_excel() {
-    const QString path = save_path(tab_, "save_report_excel",
-                                   QStringLiteral("Excel files (*.xlsx);;All files (*.*)"), QStringLiteral(".xlsx"));
-    if (path.isEmpty()) return;
-    bool canceled = false;
-    const auto written = vlx::ui::with_progress(
-            this, prevod("napredak_izvoz_izvestaja"), vlx::ui::WorkProgress::Cancel::allowed,
-            [&](const core::Progress& progress) {
-                return accounting::export_report_to_excel(report_, to_std_string(path), progress);
-            },
-            &canceled);
-    if (canceled && !written) return;  // nothing was written
-    report_export(tab_, written, path, "greska_pri_export_u_u_excel");
+    export_report(this, tab_, "save_report_excel", QStringLiteral("Excel files (*.xlsx);;All files (*.*)"),
+                  QStringLiteral(".xlsx"), "napredak_izvoz_izvestaja", "greska_pri_export_u_u_excel",
+                  [&](const QString& path, const core::Progress& progress) {
+                      return accounting::export_report_to_excel(report_, to_std_string(path), progress);
+                  });
 }
 
 void ReportWindow::export_report_to_pdf() {
-    const QString path = save_path(tab_, "save_report_pdf", QStringLiteral("PDF files (*.pdf);;All files (*.*)"),
-                                   QStringLiteral(".pdf"));
-    if (path.isEmpty()) return;
-    bool canceled = false;
-    const auto written = vlx::ui::with_progress(
-            this, prevod("napredak_pdf_izvestaja"), vlx::ui::WorkProgress::Cancel::allowed,
-            [&](const core::Progress& progress) {
-                return accounting::export_report_to_pdf(report_, to_std_string(path), progress);
-            },
-            &canceled);
-    if (canceled && !written) return;  // nothing was written
-    report_export(tab_, written, path, "greska_pri_export_u_u_pdf");
+    export_report(this, tab_, "save_report_pdf", QStringLiteral("PDF files (*.pdf);;All files (*.*)"),
+                  QStringLiteral(".pdf"), "napredak_pdf_izvestaja", "greska_pri_export_u_u_pdf",
+                  [&](const QString& path, const core::Progress& progress) {
+                      return accounting::export_report_to_pdf(report_, to_std_string(path), progress);
+                  });
 }
 
 DashboardReportsView::DashboardReportsView(AccountingTab& tab, QWidget* parent)

@@ -23,6 +23,7 @@
 #include "i18n/jezici.h"
 #include "system/activity_log.h"
 #include "ui/dialogs.h"
+#include "ui/export_with_progress.h"
 #include "ui/progress_dialog.h"
 
 namespace vlx::accounting {
@@ -93,16 +94,30 @@ ImportExportView::ImportExportView(AccountingTab& tab, QWidget* parent) : QWidge
 }
 
 QString ImportExportView::ask_save(const QString& title, const QString& extension, const QString& filter) {
-    const QString path = tab_.dialogs().choose_save_file(title, QString(), filter);
-    if (path.isEmpty()) return path;
-    return path.endsWith(extension, Qt::CaseInsensitive) ? path : path + extension;
+    return ui::ask_save_path(tab_.dialogs(), save_choice(title, extension, filter));
+}
+
+ui::SaveChoice ImportExportView::save_choice(const QString& title, const QString& extension, const QString& filter) {
+    return ui::SaveChoice{title, filter, QString(), ui::ending_with(extension)};
+}
+
+ui::Export ImportExportView::exporting(const char* progress_key, const char* error_key,
+                                       std::function<QString(const QString& path)> done) {
+    ui::Export how;
+    how.widget = this;
+    how.progress_title = prevod(progress_key);
+    how.told = ui::ExportTold::in_boxes(tab_.dialogs());
+    how.canceled = prevod("izvoz_otkazan");
+    how.failed = [error_key](const core::Failure& failure) {
+        return prevod(error_key) + QStringLiteral(": ") + to_qstring(failure.text());
+    };
+    how.done = std::move(done);
+    return how;
 }
 
 void ImportExportView::failed(const char* key, const std::string& message) {
     tab_.dialogs().error(prevod("greska"), prevod(key) + QStringLiteral(": ") + to_qstring(message));
 }
-
-void ImportExportView::canceled_export() { tab_.dialogs().info(prevod("info"), prevod("izvoz_otkazan")); }
 
 void ImportExportView::redraw() {
     if (tab_.journal()) tab_.journal()->refresh_knjizenje();
@@ -129,36 +144,29 @@ void ImportExportView::import_knjizenja_excel() {
 }
 
 void ImportExportView::export_knjizenja_excel() {
-    const QString path = ask_save(prevod("save_journal_entries_excel"), QStringLiteral(".xlsx"), EXCEL_FILTER);
-    if (path.isEmpty()) return;
-    bool canceled = false;
-    const auto written = vlx::ui::with_progress(
-            this, prevod("napredak_izvoz_dnevnika"), vlx::ui::WorkProgress::Cancel::allowed,
-            [&](const core::Progress& progress) {
+    ui::export_with_progress(
+            exporting("napredak_izvoz_dnevnika", "greska_pri_export_u",
+                      [](const QString& path) {
+                          return prevod("enterprise_knjizenja_export_uspeh") + QStringLiteral(" ") + path;
+                      }),
+            tab_.dialogs(), save_choice(prevod("save_journal_entries_excel"), QStringLiteral(".xlsx"), EXCEL_FILTER),
+            [&](const QString& path, const core::Progress& progress) {
                 return accounting::export_knjizenja_excel(tab_.data().knjizenja_data(), to_std_string(path), progress);
-            },
-            &canceled);
-    if (canceled && !written) return canceled_export();
-    if (!written) return failed("greska_pri_export_u", written.error().text());
-    tab_.dialogs().info(prevod("uspeh"), prevod("enterprise_knjizenja_export_uspeh") + QStringLiteral(" ") + path);
+            });
 }
 
 void ImportExportView::export_knjizenja_pdf() {
-    const QString path = ask_save(prevod("save_journal_entries_pdf"), QStringLiteral(".pdf"), PDF_FILTER);
-    if (path.isEmpty()) return;
-    bool canceled = false;
+    auto how = exporting("napredak_izvoz_dnevnika", "greska_pri_export_u", [](const QString& path) {
+        return prevod("knjizenja_export_uspeh") + QStringLiteral(" ") + path;
+    });
     // The writer's fonts and the report's rows are set up before the first
     // page can tell anything: the dialog is up before them.
-    const auto written = vlx::ui::with_progress(
-            this, prevod("napredak_izvoz_dnevnika"), vlx::ui::WorkProgress::Cancel::allowed,
-            vlx::ui::WorkProgress::Show::at_once,
-            [&](const core::Progress& progress) {
+    how.show = ui::WorkProgress::Show::at_once;
+    ui::export_with_progress(
+            how, tab_.dialogs(), save_choice(prevod("save_journal_entries_pdf"), QStringLiteral(".pdf"), PDF_FILTER),
+            [&](const QString& path, const core::Progress& progress) {
                 return accounting::export_knjizenja_pdf(tab_.data().knjizenja_data(), to_std_string(path), progress);
-            },
-            &canceled);
-    if (canceled && !written) return canceled_export();
-    if (!written) return failed("greska_pri_export_u", written.error().text());
-    tab_.dialogs().info(prevod("uspeh"), prevod("knjizenja_export_uspeh") + QStringLiteral(" ") + path);
+            });
 }
 
 void ImportExportView::generate_knjizenja_template() {
@@ -186,44 +194,40 @@ void ImportExportView::import_kontni_excel() {
 }
 
 void ImportExportView::export_kontni_excel() {
-    const QString path = ask_save(prevod("export_excel"), QStringLiteral(".xlsx"), EXCEL_FILTER);
-    if (path.isEmpty()) return;
-    bool canceled = false;
-    const auto written = vlx::ui::with_progress(
-            this, prevod("napredak_izvoz_kontnog_okvira"), vlx::ui::WorkProgress::Cancel::allowed,
-            [&](const core::Progress& progress) {
+    ui::export_with_progress(
+            exporting("napredak_izvoz_kontnog_okvira", "greska_pri_export_u",
+                      [](const QString& path) {
+                          return prevod("kontni_okvir_uspesno_exportovan") + QStringLiteral(": ") + path;
+                      }),
+            tab_.dialogs(), save_choice(prevod("export_excel"), QStringLiteral(".xlsx"), EXCEL_FILTER),
+            [&](const QString& path, const core::Progress& progress) {
                 return accounting::export_kontni_excel(tab_.data().kontni_okvir_data(), to_std_string(path), progress);
-            },
-            &canceled);
-    if (canceled && !written) return canceled_export();
-    if (!written) return failed("greska_pri_export_u", written.error().text());
-    tab_.dialogs().info(prevod("uspeh"), prevod("kontni_okvir_uspesno_exportovan") + QStringLiteral(": ") + path);
+            });
 }
 
 void ImportExportView::export_kontni_pdf() {
-    const QString path = ask_save(prevod("export_kontni_okvir_pdf") + QStringLiteral(" - ") + prevod("velmora_kestrin"),
-                                  QStringLiteral(".pdf"), PDF_FILTER);
-    if (path.isEmpty()) return;
-    bool canceled = false;
-    const auto written = vlx::ui::with_progress(
-            this, prevod("napredak_pdf_kontnog_okvira"), vlx::ui::WorkProgress::Cancel::allowed,
-            [&](const core::Progress& progress) {
-                return accounting::export_kontni_pdf(tab_.data().kontni_okvir_data(), to_std_string(path),
-                                                     QDateTime::currentDateTime(), progress);
-            },
-            &canceled);
-    if (canceled && !written) return canceled_export();
-    if (!written) {
-        const std::string message = written.error().text();
-        tab_.dialogs().error(prevod("greska"), prevod("greska_pri_exportu") + QStringLiteral(": ") +
-                                                   to_qstring(message) + QStringLiteral(" - Velmora | Kestrin!"));
+    auto how = exporting("napredak_pdf_kontnog_okvira", "greska_pri_exportu", [](const QString& path) {
+        return prevod("kontni_okvir_exportovan") + QStringLiteral(" - Velmora | Kestrin:\n") + path;
+    });
+    // Its failure and its success also go to the activity log.
+    how.failed = [](const core::Failure& failure) {
+        const std::string message = failure.text();
         system::add_log_to_system(to_std_string(prevod("greska")),
                                   to_std_string(prevod("greska_pri_exportu")) + " kontnog okvira: " + message);
-        return;
-    }
-    tab_.dialogs().info(prevod("uspeh"), prevod("kontni_okvir_exportovan") + QStringLiteral(" - Velmora | Kestrin:\n") + path);
+        return prevod("greska_pri_exportu") + QStringLiteral(": ") + to_qstring(message) +
+               QStringLiteral(" - Velmora | Kestrin!");
+    };
+    const QString written = ui::export_with_progress(
+            how, tab_.dialogs(),
+            save_choice(prevod("export_kontni_okvir_pdf") + QStringLiteral(" - ") + prevod("velmora_kestrin"),
+                        QStringLiteral(".pdf"), PDF_FILTER),
+            [&](const QString& path, const core::Progress& progress) {
+                return accounting::export_kontni_pdf(tab_.data().kontni_okvir_data(), to_std_string(path),
+                                                     QDateTime::currentDateTime(), progress);
+            });
+    if (written.isEmpty()) return;
     system::add_log_to_system(to_std_string(prevod("sistem")),
-                              to_std_string(prevod("kontni_okvir_exportovan")) + " u PDF: " + to_std_string(path));
+                              to_std_string(prevod("kontni_okvir_exportovan")) + " u PDF: " + to_std_string(written));
 }
 
 void ImportExportView::generate_kontni_template() {
@@ -235,37 +239,31 @@ void ImportExportView::generate_kontni_template() {
 }
 
 void ImportExportView::export_bilansi_pdf() {
-    const QString path = ask_save(prevod("save_balance_sheets_as_pdf"), QStringLiteral(".pdf"), PDF_FILTER);
-    if (path.isEmpty()) return;
-    bool canceled = false;
-    const auto written = vlx::ui::with_progress(
-            this, prevod("napredak_pdf_bilansa"), vlx::ui::WorkProgress::Cancel::allowed,
-            [&](const core::Progress& progress) {
+    ui::export_with_progress(
+            exporting("napredak_pdf_bilansa", "greska_pri_export_u_pdf",
+                      [](const QString& path) {
+                          return prevod("bilansi_su_uspesno_exportovani") + QStringLiteral(": ") + file_name(path);
+                      }),
+            tab_.dialogs(), save_choice(prevod("save_balance_sheets_as_pdf"), QStringLiteral(".pdf"), PDF_FILTER),
+            [&](const QString& path, const core::Progress& progress) {
                 return exports::write_statements_pdf(tab_.balance_sheet()->detailed_rows(),
                                                      tab_.income_statement()->detailed_rows(), to_std_string(path),
                                                      progress);
-            },
-            &canceled);
-    if (canceled && !written) return canceled_export();
-    if (!written) return failed("greska_pri_export_u_pdf", written.error().text());
-    tab_.dialogs().info(prevod("uspeh"), prevod("bilansi_su_uspesno_exportovani") + QStringLiteral(": ") + file_name(path));
+            });
 }
 
 void ImportExportView::create_accounting_backup() {
-    const QString path = ask_save(prevod("save_accounting_backup"), QStringLiteral(".db"), DB_FILTER);
-    if (path.isEmpty()) return;
-    bool canceled = false;
-    const auto made = vlx::ui::with_progress(
-            this, prevod("napredak_backup_racunovodstva"), vlx::ui::WorkProgress::Cancel::allowed,
-            [&](const core::Progress& progress) {
+    auto how = exporting("napredak_backup_racunovodstva", "greska_pri_kreiranju_backup_a", [](const QString& path) {
+        return prevod("backup_uspesno_kreiran") + QStringLiteral(": ") + file_name(path);
+    });
+    how.canceled = prevod("backup_racunovodstva_otkazan");
+    ui::export_with_progress(
+            how, tab_.dialogs(), save_choice(prevod("save_accounting_backup"), QStringLiteral(".db"), DB_FILTER),
+            [&](const QString& path, const core::Progress& progress) {
                 return accounting::create_accounting_backup(tab_.data(), to_std_string(path),
                                                             core::utils_database::DATABASE_PATH(),
                                                             system::system_clock(), progress);
-            },
-            &canceled);
-    if (canceled && !made) return tab_.dialogs().info(prevod("info"), prevod("backup_racunovodstva_otkazan"));
-    if (!made) return failed("greska_pri_kreiranju_backup_a", made.error().text());
-    tab_.dialogs().info(prevod("uspeh"), prevod("backup_uspesno_kreiran") + QStringLiteral(": ") + file_name(path));
+            });
 }
 
 void ImportExportView::restore_accounting_backup() {
@@ -284,18 +282,15 @@ void ImportExportView::restore_accounting_backup() {
 }
 
 void ImportExportView::export_all_accounting_data() {
-    const QString path = ask_save(prevod("save_all_accounting_data"), QStringLiteral(".xlsx"), EXCEL_FILTER);
-    if (path.isEmpty()) return;
-    bool canceled = false;
-    const auto written = vlx::ui::with_progress(
-            this, prevod("napredak_izvoz_svih_podataka"), vlx::ui::WorkProgress::Cancel::allowed,
-            [&](const core::Progress& progress) {
+    ui::export_with_progress(
+            exporting("napredak_izvoz_svih_podataka", "greska_pri_export_u",
+                      [](const QString& path) {
+                          return prevod("svi_podaci_su_uspesno_exportovani") + QStringLiteral(": ") + file_name(path);
+                      }),
+            tab_.dialogs(), save_choice(prevod("save_all_accounting_data"), QStringLiteral(".xlsx"), EXCEL_FILTER),
+            [&](const QString& path, const core::Progress& progress) {
                 return accounting::export_all_accounting_data(tab_.data(), to_std_string(path), progress);
-            },
-            &canceled);
-    if (canceled && !written) return canceled_export();
-    if (!written) return failed("greska_pri_export_u", written.error().text());
-    tab_.dialogs().info(prevod("uspeh"), prevod("svi_podaci_su_uspesno_exportovani") + QStringLiteral(": ") + file_name(path));
+            });
 }
 
 void ImportExportView::clear_accounting_data() {

@@ -3,10 +3,13 @@
 // backup, restore, export of everything and clearing of the books.
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include <QString>
 #include <QWidget>
+
+#include "ui/export_with_progress.h"
 
 class QTabWidget;
 
@@ -44,10 +47,13 @@ private:
     // The chosen path with `extension` added when it lacks it; empty when
     // the dialog was cancelled.
     QString ask_save(const QString& title, const QString& extension, const QString& filter);
+    static ui::SaveChoice save_choice(const QString& title, const QString& extension, const QString& filter);
+    // An export of this view: told in boxes, a failure as `error_key` with
+    // the reason, and a cancel (it wrote nothing) said once, as a cancel.
+    ui::Export exporting(const char* progress_key, const char* error_key,
+                         std::function<QString(const QString& path)> done);
     void redraw();
     void failed(const char* key, const std::string& message);
-    // An export the user cancelled wrote nothing: said once, as a cancel.
-    void canceled_export();
 
     AccountingTab& tab_;
     QTabWidget* inner_ = nullptr;

@@ -23,6 +23,7 @@
 #include "system/activity_log.h"
 #include "ui/dialogs.h"
 #include "ui/busy_cursor.h"
+#include "ui/export_with_progress.h"
 #include "ui/progress_dialog.h"
 
 namespace vlx::accounting {
@@ -244,54 +245,42 @@ std::vector<statements::Row> StatementsView::detailed_rows() { return shown_rows
 
 void StatementsView::export_excel() {
     const bool balance = statement_ == Statement::balance_sheet;
-    const QString path = tab_.dialogs().choose_save_file(
-        prevod(balance ? "save_balance_sheet_excel" : "save_income_statement_excel"), QString(),
-        QStringLiteral("Excel files (*.xlsx);;All files (*.*)"));
-    if (path.isEmpty()) return;
-    const QString file = path.endsWith(QStringLiteral(".xlsx"), Qt::CaseInsensitive) ? path : path + QStringLiteral(".xlsx");
-    bool canceled = false;
-    const auto written = vlx::ui::with_progress(
-        this, prevod(balance ? "napredak_izvoz_bilansa_stanja" : "napredak_izvoz_bilansa_uspeha"),
-        vlx::ui::WorkProgress::Cancel::allowed,
-        [&](const core::Progress& progress) {
+    ui::export_with_progress(
+        exporting(balance ? "napredak_izvoz_bilansa_stanja" : "napredak_izvoz_bilansa_uspeha", "greska_pri_exportu",
+                  balance ? "bilans_stanja_export_uspeh" : "bilans_uspeha_export_uspeh"),
+        tab_.dialogs(),
+        ui::SaveChoice{prevod(balance ? "save_balance_sheet_excel" : "save_income_statement_excel"),
+                       QStringLiteral("Excel files (*.xlsx);;All files (*.*)"), {},
+                       ui::ending_with(QStringLiteral(".xlsx"))},
+        [&](const QString& file, const core::Progress& progress) {
             return exports::write_statement_workbook(statement_, detailed_rows(), to_std_string(file), progress);
-        },
-        &canceled);
-    if (canceled && !written) return;  // nothing was written
-    if (!written) {
-        tab_.dialogs().error(prevod("greska"), prevod("greska_pri_exportu") + QStringLiteral(": ") +
-                                                   to_qstring(written.error().text()));
-        return;
-    }
-    tab_.dialogs().info(prevod("uspeh"), prevod(balance ? "bilans_stanja_export_uspeh" : "bilans_uspeha_export_uspeh") +
-                                             QStringLiteral(" ") + file);
+        });
 }
 
 void StatementsView::export_pdf() {
     const bool balance = statement_ == Statement::balance_sheet;
-    const QString path = tab_.dialogs().choose_save_file(
-        prevod(balance ? "save_balance_sheet_pdf" : "save_income_statement_pdf"), QString(),
-        QStringLiteral("PDF files (*.pdf);;All files (*.*)"));
-    if (path.isEmpty()) return;
-    const QString file = path.endsWith(QStringLiteral(".pdf"), Qt::CaseInsensitive) ? path : path + QStringLiteral(".pdf");
-    bool canceled = false;
-    const auto written = vlx::ui::with_progress(
-        this, prevod(balance ? "napredak_pdf_bilansa_stanja" : "napredak_pdf_bilansa_uspeha"),
-        vlx::ui::WorkProgress::Cancel::allowed,
-        [&](const core::Progress& progress) {
+    ui::export_with_progress(
+        exporting(balance ? "napredak_pdf_bilansa_stanja" : "napredak_pdf_bilansa_uspeha", "greska_pri_exportu_pdf",
+                  balance ? "enterprise_bilans_stanja_export_uspeh" : "bilans_uspeha_export_uspeh"),
+        tab_.dialogs(),
+        ui::SaveChoice{prevod(balance ? "save_balance_sheet_pdf" : "save_income_statement_pdf"),
+                       QStringLiteral("PDF files (*.pdf);;All files (*.*)"), {}, ui::ending_with(QStringLiteral(".pdf"))},
+        [&](const QString& file, const core::Progress& progress) {
             return exports::write_statement_pdf(statement_, detailed_rows(), to_std_string(file), tab_.now_text(),
                                                 progress);
-        },
-        &canceled);
-    if (canceled && !written) return;  // nothing was written
-    if (!written) {
-        tab_.dialogs().error(prevod("greska"), prevod("greska_pri_exportu_pdf") + QStringLiteral(": ") +
-                                                   to_qstring(written.error().text()));
-        return;
-    }
-    tab_.dialogs().info(prevod("uspeh"),
-                        prevod(balance ? "enterprise_bilans_stanja_export_uspeh" : "bilans_uspeha_export_uspeh") +
-                                QStringLiteral(" ") + file);
+        });
+}
+
+ui::Export StatementsView::exporting(const char* progress_key, const char* error_key, const char* done_key) {
+    ui::Export how;
+    how.widget = this;
+    how.progress_title = prevod(progress_key);
+    how.told = ui::ExportTold::in_boxes(tab_.dialogs());
+    how.failed = [error_key](const core::Failure& failure) {
+        return prevod(error_key) + QStringLiteral(": ") + to_qstring(failure.text());
+    };
+    how.done = [done_key](const QString& file) { return prevod(done_key) + QStringLiteral(" ") + file; };
+    return how;
 }
 
 void StatementsView::quick_export_excel() {

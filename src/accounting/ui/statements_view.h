@@ -10,6 +10,7 @@
 
 #include "accounting/statement_exports.h"
 #include "accounting/statements.h"
+#include "ui/export_with_progress.h"
 
 class QHBoxLayout;
 class QLineEdit;
@@ -75,6 +76,9 @@ private:
     void build_views(QVBoxLayout* layout, bool balance);
     void build_detailed_page(QTabWidget* inner, bool balance);
     void draw_if_stale();
+    // An export of the detailed view, told in boxes: a failure under
+    // `error_key` with its reason, the success as `done_key` and the file.
+    ui::Export exporting(const char* progress_key, const char* error_key, const char* done_key);
 
     AccountingTab& tab_;
     bool stale_ = false;  // the books moved since the detailed view was drawn
