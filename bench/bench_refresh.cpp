@@ -89,7 +89,7 @@ int main(int argc, char** argv) {
                 Json item = window.sets().get(DataSetId::cenovnik)[0];
                 item["cena"] = 13.0 + (++price_change % 7);
                 const auto stored =
-                        window.sets().run([&](const vlx::core::LoadedSets&) -> vlx::core::Result<vlx::core::Change> {
+                        commit(window.sets(), [&](const vlx::core::LoadedSets&) -> vlx::core::Result<vlx::core::Change> {
                             vlx::core::Change change;
                             return change.replace(DataSetId::cenovnik, 0, item);
                         });
