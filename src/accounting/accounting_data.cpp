@@ -314,7 +314,7 @@ core::Change change_of(DataSetId id, std::optional<Json> value) {
 
 // ---- the data object --------------------------------------------------------
 
-AccountingData::AccountingData(core::LoadedSets& sets, ActivityLog log, const system::Clock& clock)
+AccountingData::AccountingData(core::LoadedSets& sets, ActivityLog log)
     : knjizenja_data(sets.get(DataSetId::accounting_knjizenja)),
       kontni_okvir_data(sets.get(DataSetId::accounting_kontni_okvir)),
       settings_data(sets.get(DataSetId::accounting_settings)),
@@ -324,8 +324,7 @@ AccountingData::AccountingData(core::LoadedSets& sets, ActivityLog log, const sy
       bilans_data(sets.get(DataSetId::accounting_bilans)),
       uspeh_data(sets.get(DataSetId::accounting_uspeh)),
       sets_(sets),
-      log_(std::move(log)),
-      clock_(clock) {}
+      log_(std::move(log)) {}
 
 const Json& AccountingData::data(DataSetId id) const {
     switch (id) {
@@ -345,7 +344,7 @@ void AccountingData::log(std::string_view tip, std::string_view opis) const {
     if (log_) log_(tip, opis);
 }
 
-std::string AccountingData::now_text() const { return system::readable_time(clock_.now()); }
+std::string AccountingData::now_text() const { return system::readable_time(sets_.context().now()); }
 
 void AccountingData::load_all_accounting_data(const core::Progress& progress) {
     if (!load_accounting_data(progress)) return;

@@ -52,8 +52,13 @@ long find_note(const Json& otpremnice, std::string_view broj, const core::SetInd
     return -1;
 }
 
-Json build_note(const NoteForm& form, std::string_view sada, const Json& stavke) {
-    return Json{{df::TRANSACTION_ID, core::generate_transaction_id()},
+std::string today_of(const core::Context& ctx) {
+    return ctx.now().date().toString(QStringLiteral("yyyy-MM-dd")).toStdString();
+}
+
+Json build_note(const NoteForm& form, const core::Context& ctx, const Json& stavke) {
+    const std::string sada = ctx.now().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")).toStdString();
+    return Json{{df::TRANSACTION_ID, ctx.new_id()},
                 {df::BROJ, form.broj},
                 {df::KUPAC, form.kupac},
                 {df::DATUM, form.datum},
@@ -232,7 +237,7 @@ HeldNoteSets held_note_sets(const core::LoadedSets& held) {
                         held.get(DataSetId::otpremnice), note_indexes(held)};
 }
 
-DocumentOutcome kreiraj_otpremnicu(const NoteForm& raw, const HeldNoteSets& sets, std::string_view sada) {
+DocumentOutcome kreiraj_otpremnicu(const NoteForm& raw, const HeldNoteSets& sets, const core::Context& ctx) {
     const auto trimmed = trimmed_form(raw);
     if (!trimmed) return trimmed.error();
     const NoteForm& form = *trimmed;
@@ -257,7 +262,7 @@ DocumentOutcome kreiraj_otpremnicu(const NoteForm& raw, const HeldNoteSets& sets
     else
         change.read(DataSetId::zalihe);
     if (!sets.otpremnice.is_array()) change.set(DataSetId::otpremnice, Json::array());  // a list again, with the note
-    change.append(DataSetId::otpremnice, Json::array({build_note(form, sada, form.stavke)}));
+    change.append(DataSetId::otpremnice, Json::array({build_note(form, ctx, form.stavke)}));
     change.log({std::string(df::LOG_DODAVANJE),
                 core::lookup_text("kreirana_otpremnica", "Delivery note created") + ": " + form.broj,
                 Json{{df::BROJ_OTPREMNICE, form.broj},
@@ -270,7 +275,8 @@ DocumentOutcome kreiraj_otpremnicu(const NoteForm& raw, const HeldNoteSets& sets
     return out;
 }
 
-DocumentOutcome obrisi_otpremnicu(std::string_view broj, const HeldNoteSets& sets, std::string_view danas) {
+DocumentOutcome obrisi_otpremnicu(std::string_view broj, const HeldNoteSets& sets, const core::Context& ctx) {
+    const std::string danas = today_of(ctx);
     const long index = find_note(sets.otpremnice, broj, sets.indexes.notes_by_number);
     if (index < 0) return not_found();
     Json gotovi = sets.gotovi_proizvodi;
@@ -287,7 +293,8 @@ DocumentOutcome obrisi_otpremnicu(std::string_view broj, const HeldNoteSets& set
 }
 
 DocumentOutcome izmeni_otpremnicu(std::string_view stari_broj, const NoteForm& raw, const HeldNoteSets& sets,
-                                  std::string_view danas) {
+                                  const core::Context& ctx) {
+    const std::string danas = today_of(ctx);
     const long index = find_note(sets.otpremnice, stari_broj, sets.indexes.notes_by_number);
     if (index < 0) return not_found();
     const auto trimmed = trimmed_form(raw);

@@ -34,8 +34,6 @@ namespace {
 
 using ::testing::HasSubstr;
 
-constexpr const char* kSada = "2024-06-01 10:00:00";
-
 Json stored(core::DataSetId id) { return core::load_set(id).data; }
 double qty(const Json& r) { return core::number_field(r, "kolicina"); }
 
@@ -311,8 +309,8 @@ TEST_F(OtpremniceTabTest, RefreshShowsTheNotesAndStockAnotherWorkstationStored) 
     const NoteForm form{"Drugi kupac", "2024-06-01", "OTP-0001",
                         Json::array({Json{{"proizvod", "Kutija"}, {"sifra_proizvoda", "200001"}, {"kolicina", 3},
                                           {"jedinica", "kom"}, {"cena", 100}}})};
-    ASSERT_TRUE(core::commit(other, [&](const core::LoadedSets& held) {
-        return documents::kreiraj_otpremnicu(form, held_note_sets(held), kSada);
+    ASSERT_TRUE(core::commit(other, [&](const core::LoadedSets& held, const core::Context& ctx) {
+        return documents::kreiraj_otpremnicu(form, held_note_sets(held), ctx);
     }));
     EXPECT_EQ(tab_->otpremnice_model()->rowCount(), 0);
 
@@ -374,8 +372,8 @@ TEST_F(OtpremniceTabTest, ANumberTakenOnAnotherWorkstationIsRefusedAndTheNextOne
     const NoteForm form{"Drugi kupac", "2024-06-01", "OTP-0001",
                         Json::array({Json{{"proizvod", "Kutija"}, {"sifra_proizvoda", "200001"}, {"kolicina", 1},
                                           {"jedinica", "kom"}, {"cena", 100}}})};
-    ASSERT_TRUE(core::commit(other, [&](const core::LoadedSets& held) {
-        return documents::kreiraj_otpremnicu(form, held_note_sets(held), kSada);
+    ASSERT_TRUE(core::commit(other, [&](const core::LoadedSets& held, const core::Context& ctx) {
+        return documents::kreiraj_otpremnicu(form, held_note_sets(held), ctx);
     }));
 
     tab_->kreiraj_otpremnicu();
