@@ -326,6 +326,22 @@ TEST_F(AccountingWorkstations, EachSideChangesFromWhatItHeldAndBothAreStored) {
     }
 }
 
+// A posting stored through the owner takes its document number, its line
+// id and its time stamps from the owner's context.
+TEST_F(AccountingWorkstations, APostingsNumberIdAndTimesAreTheOwnersContexts) {
+    Desk desk;
+    test::FixedContext fixed(QDateTime(QDate(2025, 3, 20), QTime(11, 12, 13)));
+    desk.sets.set_context(fixed);
+    ASSERT_TRUE(desk.data.load_accounting_data());
+    ASSERT_TRUE(post("2410", "50", "", "A")(desk.data).status.ok());
+    const Json journal = stored_set(DataSetId::accounting_knjizenja);
+    ASSERT_TRUE(journal.contains("TXN_20250320_111213_2")) << journal.dump();
+    const Json& posted = journal.at("TXN_20250320_111213_2");
+    EXPECT_EQ(posted.at("broj_dokumenta"), "DOC_20250320_111213_00000001");
+    EXPECT_EQ(posted.at("datum_knjizenja"), "2025-03-20 11:12:13");
+    EXPECT_EQ(posted.at("mapping_version"), "20250320");
+}
+
 TEST_F(AccountingWorkstations, AChangeThatNoLongerHoldsIsRefusedAndWritesNothing) {
     struct Case {
         const char* name;

@@ -228,6 +228,27 @@ TEST_F(OtpremniceDrawing, MaterialDrawsReachTheLedgerAndSurviveTheRefresh) {
     EXPECT_TRUE(deleted->change.logs.empty());
 }
 
+// A note's creation time and transaction id, and the day of the lot its
+// deletion returns, are those of the context it is computed with.
+TEST_F(OtpremniceDrawing, TimesAndIdsComeFromTheContext) {
+    test::FixedContext fixed(QDateTime(QDate(2025, 11, 3), QTime(14, 7, 30)));
+    NoteSets sets;
+    sets.gotovi_proizvodi = Json::array({fg_record("200001", 6, {6})});
+    const auto made = kreiraj_otpremnicu(form(Json::array({line("200001", 2)})), sets, fixed);
+    ASSERT_TRUE(made.ok()) << made.error().text();
+    const NoteSets with_note = after(*made, sets);
+    ASSERT_EQ(with_note.otpremnice.size(), 1u);
+    EXPECT_EQ(with_note.otpremnice[0]["datum_kreiranja"], "2025-11-03 14:07:30");
+    EXPECT_EQ(with_note.otpremnice[0]["transaction_id"], "_20251103_140730_00000001");
+
+    fixed.set_time(QDateTime(QDate(2025, 11, 4), QTime(9, 0, 0)));
+    const auto deleted = obrisi_otpremnicu(core::text_of(with_note.otpremnice[0], "broj"), with_note, fixed);
+    ASSERT_TRUE(deleted.ok()) << deleted.error().text();
+    const Json lots = after(*deleted, with_note).gotovi_proizvodi[0]["serije"];
+    ASSERT_EQ(lots.size(), 2u);
+    EXPECT_EQ(lots[1]["datum"], "2025-11-04");
+}
+
 TEST_F(OtpremniceDrawing, DeletionReturnsToTheFirstFinishedGoodsRecordAsALot) {
     NoteSets sets;
     sets.gotovi_proizvodi = Json::array({fg_record("200001", 0, {5}), fg_record("200001", 6, {6})});
