@@ -60,7 +60,9 @@ CustomerOutcome obrisi_kupca(const Json& kupci, std::string_view naziv);
 
 // The three over the held customers, their form bound, as core::commit
 // runs them.
-using CustomerOperation = std::function<core::Result<CustomerOutcome>(const core::LoadedSets& held)>;
+// The day of an addition comes from `ctx`.
+using CustomerOperation =
+        std::function<core::Result<CustomerOutcome>(const core::LoadedSets& held, const core::Context& ctx)>;
 CustomerOperation customer_add_operation(CustomerForm form);
 CustomerOperation customer_edit_operation(std::string stari_naziv, CustomerForm form);
 CustomerOperation customer_deletion_operation(std::string naziv);
