@@ -52,10 +52,6 @@ long find_note(const Json& otpremnice, std::string_view broj, const core::SetInd
     return -1;
 }
 
-std::string today_of(const core::Context& ctx) {
-    return ctx.now().date().toString(QStringLiteral("yyyy-MM-dd")).toStdString();
-}
-
 Json build_note(const NoteForm& form, const core::Context& ctx, const Json& stavke) {
     const std::string sada = ctx.now().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")).toStdString();
     return Json{{df::TRANSACTION_ID, ctx.new_id()},
@@ -250,7 +246,7 @@ DocumentOutcome kreiraj_otpremnicu(const NoteForm& raw, const HeldNoteSets& sets
         return available.error();
     // Only what the lines draw from is copied and changed; the note goes
     // after the held ones.
-    auto drawn = draw_lines(sets.gotovi_proizvodi, sets.zalihe, form.stavke, form.broj, sets.indexes);
+    auto drawn = draw_lines(sets.gotovi_proizvodi, sets.zalihe, form.stavke, form.broj, ctx, sets.indexes);
     if (!drawn) return drawn.error();
     core::Outcome<DocumentShown> out;
     core::Change& change = out.change;
@@ -276,12 +272,11 @@ DocumentOutcome kreiraj_otpremnicu(const NoteForm& raw, const HeldNoteSets& sets
 }
 
 DocumentOutcome obrisi_otpremnicu(std::string_view broj, const HeldNoteSets& sets, const core::Context& ctx) {
-    const std::string danas = today_of(ctx);
     const long index = find_note(sets.otpremnice, broj, sets.indexes.notes_by_number);
     if (index < 0) return not_found();
     Json gotovi = sets.gotovi_proizvodi;
     Json zalihe = sets.zalihe;
-    vrati_stavke(gotovi, zalihe, read_stavke(sets.otpremnice[static_cast<std::size_t>(index)]), broj, danas);
+    vrati_stavke(gotovi, zalihe, read_stavke(sets.otpremnice[static_cast<std::size_t>(index)]), broj, ctx);
     Json otpremnice = sets.otpremnice;
     otpremnice.erase(otpremnice.begin() + index);
     core::Outcome<DocumentShown> out;
@@ -294,7 +289,6 @@ DocumentOutcome obrisi_otpremnicu(std::string_view broj, const HeldNoteSets& set
 
 DocumentOutcome izmeni_otpremnicu(std::string_view stari_broj, const NoteForm& raw, const HeldNoteSets& sets,
                                   const core::Context& ctx) {
-    const std::string danas = today_of(ctx);
     const long index = find_note(sets.otpremnice, stari_broj, sets.indexes.notes_by_number);
     if (index < 0) return not_found();
     const auto trimmed = trimmed_form(raw);
@@ -309,8 +303,8 @@ DocumentOutcome izmeni_otpremnicu(std::string_view stari_broj, const NoteForm& r
     const LineMoves moves = line_moves(read_stavke(stored), _validate_stavke(form.stavke));
     Json gotovi = sets.gotovi_proizvodi;
     Json zalihe = sets.zalihe;
-    vrati_stavke(gotovi, zalihe, moves.returned, form.broj, danas);
-    if (auto drawn = izvuci_stavke(gotovi, zalihe, moves.added, form.broj); !drawn.ok()) return drawn.error();
+    vrati_stavke(gotovi, zalihe, moves.returned, form.broj, ctx);
+    if (auto drawn = izvuci_stavke(gotovi, zalihe, moves.added, form.broj, ctx); !drawn.ok()) return drawn.error();
     Json note = stored;
     note[std::string(df::BROJ)] = form.broj;
     note[std::string(df::KUPAC)] = form.kupac;

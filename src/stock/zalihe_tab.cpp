@@ -424,7 +424,8 @@ void ZaliheTab::izmeni_transakciju() {
         show_failure(start.error());
         return;
     }
-    const std::string danas = danasnji_datum();
+    // The day of the owner's context, for the check and the correction alike.
+    const std::string danas = core::to_std_string(sets.context().now().date().toString(QStringLiteral("yyyy-MM-dd")));
     const CorrectionCheck check = [&](const CorrectionForm& edited) -> std::optional<core::Failure> {
         auto change = stock::izmeni_transakciju(edited, sets.get(DataSetId::zalihe), danas);
         if (!change) return change.error();

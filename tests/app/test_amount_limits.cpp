@@ -127,7 +127,7 @@ Result<double> production(const std::string& kolicina, const std::string& cena, 
     const vlx::production::ProductionForm form{"Box A (200001)", "200001", cena, "pcs", "Box A (v1.0, kod: 200001)",
                                                kolicina};
     const auto made = vlx::production::dodaj_gotov_proizvod(form, Json::array(), Json::object(),
-                                                             bom_without_materials(), Json::array());
+                                                             bom_without_materials(), Json::array(), kContext);
     if (!made) return made.error();
     return number_at(made->change.applied_to(DataSetId::gotovi_proizvodi, Json::array())[0], read);
 }
@@ -136,7 +136,7 @@ Json finished_goods(double kolicina) { return Json::array({vlx::test::record_wit
 
 Result<double> finished_issue(const std::string& kolicina) {
     const Json before = finished_goods(kOnHand);
-    const auto issued = vlx::production::dodaj_izlaz_products({"Box A", kolicina, "2026-03-01", ""}, before);
+    const auto issued = vlx::production::dodaj_izlaz_products({"Box A", kolicina, "2026-03-01", ""}, before, kContext);
     if (!issued) return issued.error();
     return number_at(issued->applied_to(DataSetId::gotovi_proizvodi, before)[0]["istorija"].back(), "kolicina");
 }
@@ -146,7 +146,7 @@ Result<double> finished_edit(const std::string& kolicina, const std::string& cen
     const Json before = finished_goods(kOnHand);
     const vlx::production::EditForm form{"Box A", "200001", cena, kolicina, "kom", ""};
     const auto edited = vlx::production::izmeni_gotov_proizvod(0, form, before, Json::array(), Json::object(),
-                                                               Json::array());
+                                                               Json::array(), kContext);
     if (!edited) return edited.error();
     return number_at(edited->applied_to(DataSetId::gotovi_proizvodi, before)[0], read);
 }
@@ -156,7 +156,7 @@ vlx::production::BomForm bom_form(const std::string& qty) {
 }
 
 Result<double> bom_quantity(const std::string& qty) {
-    const auto saved = vlx::production::save_from_form(bom_form(qty), Json::array(), Json::array(), "t");
+    const auto saved = vlx::production::save_from_form(bom_form(qty), Json::array(), Json::array(), "t", kContext);
     if (!saved) return saved.error();
     return number_at(saved->change.applied_to(DataSetId::bom, Json::array())[0], "qty");
 }
@@ -196,7 +196,7 @@ Result<double> pallet_quantity(const std::string& kolicina) {
     vlx::production::PalletSets sets;
     sets.gotovi_proizvodi = Json::array({Json{{"naziv", "Kutija"}, {"sifra_proizvoda", "200001"},
                                               {"kolicina", kOnHand}, {"jedinica", "kom"}, {"cena", 50.0}}});
-    const auto added = vlx::production::dodaj_paletu(pallet(kolicina), sets, "2024-06-01 10:00:00");
+    const auto added = vlx::production::dodaj_paletu(pallet(kolicina), sets, "2024-06-01 10:00:00", kContext);
     if (!added) return added.error();
     return number_at(added->change.applied_to(DataSetId::palete, Json::array())[0], "kolicina");
 }
@@ -557,14 +557,14 @@ TEST(TypedTexts, ControlCharactersAreRefusedAndPastedBreaksBecomeSpaces) {
              [](const std::string& t) {
                  vlx::production::PalletSets sets;
                  sets.gotovi_proizvodi = finished_goods(10);
-                 return refusal_of(vlx::production::dodaj_paletu(pallet("1", "2024-06-01", t), sets, "s"));
+                 return refusal_of(vlx::production::dodaj_paletu(pallet("1", "2024-06-01", t), sets, "s", kContext));
              },
              "Notes"},
             {"BOM product",
              [](const std::string& t) {
                  auto form = bom_form("1");
                  form.product_choice = t;
-                 return refusal_of(vlx::production::save_from_form(form, Json::array(), Json::array(), "t"));
+                 return refusal_of(vlx::production::save_from_form(form, Json::array(), Json::array(), "t", kContext));
              },
              "Product"},
             {"invoice line unit",
@@ -643,14 +643,14 @@ TEST(TypedDates, ImpossibleDatesAreRefusedInEveryDateField) {
              "Date"},
             {"finished goods issue",
              [](const std::string& d) {
-                 return refusal_of(vlx::production::dodaj_izlaz_products({"Box A", "1", d, ""}, finished_goods(10)));
+                 return refusal_of(vlx::production::dodaj_izlaz_products({"Box A", "1", d, ""}, finished_goods(10), kContext));
              },
              "Date"},
             {"pallet",
              [](const std::string& d) {
                  vlx::production::PalletSets sets;
                  sets.gotovi_proizvodi = finished_goods(10);
-                 return refusal_of(vlx::production::dodaj_paletu(pallet("1", d), sets, "s"));
+                 return refusal_of(vlx::production::dodaj_paletu(pallet("1", d), sets, "s", kContext));
              },
              "Date"},
             {"work order start",

@@ -180,7 +180,7 @@ TEST_F(OtpremniceDrawing, RefusalsChangeNothing) {
         Json gotovi = c.gotovi;
         Json zalihe = c.zalihe;
         if (c.draw_refuses) {
-            EXPECT_FALSE(izvuci_stavke(gotovi, zalihe, c.stavke, "OTP-0001").ok()) << c.what;
+            EXPECT_FALSE(izvuci_stavke(gotovi, zalihe, c.stavke, "OTP-0001", kContext).ok()) << c.what;
         }
         EXPECT_EQ(gotovi, c.gotovi) << c.what;
         EXPECT_EQ(zalihe, c.zalihe) << c.what;
@@ -269,7 +269,7 @@ TEST_F(OtpremniceDrawing, DeletionReturnsToTheFirstFinishedGoodsRecordAsALot) {
 
     // The next draw sets kolicina from the lots: the return is still there.
     Json gotovi = left.gotovi_proizvodi;
-    const auto drawn = production::draw_finished_goods(gotovi, "200001", 1);
+    const auto drawn = production::draw_finished_goods(gotovi, "200001", 1, kContext);
     ASSERT_TRUE(drawn.ok());
     EXPECT_DOUBLE_EQ(drawn->kolicina, 1.0);
     EXPECT_DOUBLE_EQ(qty(gotovi[0]), 4.0);
@@ -344,7 +344,7 @@ TEST_F(OtpremniceDrawing, AQuantityNoLotCarriedIsDrawnAndReturnedNotLost) {
     const std::vector<Case> cases{
             {"5 with a lot and 4 without, merged, then a note of 1 leaves 8",
              production::clean_duplicate_products(
-                     Json::array({fg_record("200001", 5, {5}), fg_record("200001", 4)})),
+                     Json::array({fg_record("200001", 5, {5}), fg_record("200001", 4)}), kContext),
              "note", 1, 8},
             {"a record whose lots hold 5 of its 9 gives a note of 1 and keeps 8",
              Json::array({fg_record("200001", 9, {5})}), "note", 1, 8},
@@ -394,7 +394,7 @@ TEST(FinishedGoodsQuantity, AnySequenceOfMovementsKeepsEveryUnitInTheLots) {
                 case 0: {
                     trace += " issue " + std::to_string(q);
                     auto m = production::dodaj_izlaz_products({"Kutija", core::format_float(q), "2024-06-01", ""},
-                                                              sets.gotovi_proizvodi);
+                                                              sets.gotovi_proizvodi, kContext);
                     if (!m.ok()) break;
                     sets.gotovi_proizvodi = m->applied_to(core::DataSetId::gotovi_proizvodi, sets.gotovi_proizvodi);
                     expected -= q;
@@ -402,7 +402,7 @@ TEST(FinishedGoodsQuantity, AnySequenceOfMovementsKeepsEveryUnitInTheLots) {
                 }
                 case 1:
                     trace += " merge";
-                    sets.gotovi_proizvodi = production::clean_duplicate_products(sets.gotovi_proizvodi);
+                    sets.gotovi_proizvodi = production::clean_duplicate_products(sets.gotovi_proizvodi, kContext);
                     break;
                 case 2: {
                     trace += " note " + std::to_string(q);
