@@ -91,6 +91,27 @@ TEST(Production, ThreeFromKartonAndLepakDrawsThroughTheEngine) {
     EXPECT_DOUBLE_EQ(change.logs[2].detalji["kolicina"].get<double>(), 1.5);
 }
 
+// The day, the time and every id a production stores are its context's:
+// the material history first, then the record and its lot.
+TEST(Production, ItsDaysTimesAndIdsAreTheContexts) {
+    const test::FixedContext fixed(QDateTime(QDate(2025, 2, 3), QTime(4, 5, 6)));
+    auto m = dodaj_gotov_proizvod(production(), Json::array(), karton_lepak_stock(), karton_lepak_bom(), Json::array(),
+                                  fixed);
+    ASSERT_TRUE(m.ok()) << m.error().key;
+    const Json z = m->change.applied_to(DataSetId::zalihe, karton_lepak_stock());
+    EXPECT_EQ(z["100001"]["serije"].back()["datum"], "2025-02-03");
+    EXPECT_EQ(z["100001"]["istorija"][0]["id"], "BOM_20250203_040506_00000001");
+    EXPECT_EQ(z["100001"]["istorija"][0]["vreme"], "04:05:06");
+    EXPECT_EQ(z["100002"]["istorija"][0]["id"], "BOM_20250203_040506_00000002");
+    const Json g = m->change.applied_to(DataSetId::gotovi_proizvodi, Json::array());
+    ASSERT_EQ(g.size(), 1u);
+    EXPECT_EQ(g[0]["transaction_id"], "PROD_20250203_040506_00000003");
+    EXPECT_EQ(g[0]["datum_kreiranja"], "2025-02-03");
+    EXPECT_EQ(g[0]["vreme_kreiranja"], "04:05:06");
+    EXPECT_EQ(g[0]["serije"][0]["id"], "PROD_20250203_040506_00000003");
+    EXPECT_EQ(g[0]["serije"][0]["datum"], "2025-02-03");
+}
+
 TEST(Production, TwoLinesOfOneMaterialAreSummedBeforeTheCheck) {
     Json bom = karton_lepak_bom();
     bom[0]["materials"] = Json::array({Json{{"material", "Karton"}, {"qty", 2}}, Json{{"material", "Karton"}, {"qty", 2}}});
