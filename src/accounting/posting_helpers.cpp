@@ -7,7 +7,6 @@
 #include <unordered_set>
 
 #include <QString>
-#include <QUuid>
 
 #include "accounting/accounting_core.h"
 #include "accounting/accounting_fields.h"

@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <set>
 
-#include <QUuid>
 
 #include "core/form_text.h"
 #include "core/json.h"

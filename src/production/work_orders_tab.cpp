@@ -16,7 +16,6 @@
 #include <QPushButton>
 #include <QTableView>
 #include <QTimer>
-#include <QUuid>
 #include <QVBoxLayout>
 
 #include "core/loaded_sets.h"

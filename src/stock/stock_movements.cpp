@@ -3,7 +3,6 @@
 #include <iostream>
 #include <stdexcept>
 
-#include <QTime>
 
 #include "core/constants.h"
 #include "core/form_text.h"
