@@ -52,7 +52,6 @@ bool named(const Json& record, std::string_view naziv) {
 std::string day_of(const core::Context& ctx) {
     return core::to_std_string(ctx.now().date().toString(QStringLiteral("yyyy-MM-dd")));
 }
-std::string today() { return day_of(core::system_context()); }
 
 Json customer_record(std::string_view sifra, const CustomerForm& f, std::string_view datum) {
     return Json{{fields::SIFRA_KUPCA, sifra},
@@ -128,10 +127,6 @@ core::Result<CustomerOutcome> dodaj_kupca(const Json& kupci, const CustomerForm&
     added.shown.message = core::lookup_text("kupac", "Customer") + " '" + trimmed.naziv + "' " +
                           core::lookup_text("je_uspešno_dodat", "has been successfully added!") + "!";
     return added;
-}
-
-core::Result<CustomerOutcome> dodaj_kupca(const Json& kupci, const CustomerForm& form) {
-    return dodaj_kupca(kupci, form, today());
 }
 
 core::Result<Json> pronadji_kupca(const Json& kupci, std::string_view naziv) {

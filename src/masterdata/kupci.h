@@ -43,8 +43,6 @@ using CustomerOutcome = core::Outcome<CustomerShown>;
 // Refused: an empty name (`unesite_naziv_kupca`); a name a customer already
 // has (`kupac_vec_postoji`).
 core::Result<CustomerOutcome> dodaj_kupca(const Json& kupci, const CustomerForm& form, std::string_view datum);
-// Dated today.
-core::Result<CustomerOutcome> dodaj_kupca(const Json& kupci, const CustomerForm& form);
 
 // The first customer of that name, for the edit dialog; refused with
 // `kupac_nije_pronadjen`.
