@@ -3,7 +3,8 @@
 // merge of one code's records, each a pure function of the sets it reads
 // that returns the change to commit with its log entries (or the refusal),
 // and each as an operation over the held sets for core::commit. Nothing
-// here shows anything.
+// here shows anything. The day, the time and every id they store come from
+// the context they are given (the owner's, through core::commit).
 //
 // One stock truth: materials move only through the FIFO engine, so for a
 // stock entry with lots `kolicina`, the ledger and the remaining quantities
