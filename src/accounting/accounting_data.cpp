@@ -314,10 +314,7 @@ core::Change change_of(DataSetId id, std::optional<Json> value) {
 
 // ---- the data object --------------------------------------------------------
 
-AccountingData::AccountingData(core::LoadedSets& sets, ActivityLog log, const system::Clock& clock)
-    : sets_(sets),
-      log_(std::move(log)),
-      clock_(clock) {}
+AccountingData::AccountingData(core::LoadedSets& sets, ActivityLog log) : sets_(sets), log_(std::move(log)) {}
 
 const Json& AccountingData::data(DataSetId id) const {
     switch (id) {
@@ -337,7 +334,7 @@ void AccountingData::log(std::string_view tip, std::string_view opis) const {
     if (log_) log_(tip, opis);
 }
 
-std::string AccountingData::now_text() const { return system::readable_time(clock_.now()); }
+std::string AccountingData::now_text() const { return system::readable_time(sets_.context().now()); }
 
 void AccountingData::load_all_accounting_data(const core::Progress& progress) {
     if (!load_accounting_data(progress)) return;

@@ -104,8 +104,8 @@ std::string save_failure_text(const core::Failure& failure);
 
 class AccountingData {
 public:
-    explicit AccountingData(core::LoadedSets& sets, ActivityLog log = system_activity_log(),
-                            const system::Clock& clock = system::system_clock());
+    // The time stamps it writes come from the owner's context.
+    explicit AccountingData(core::LoadedSets& sets, ActivityLog log = system_activity_log());
     AccountingData(const AccountingData&) = delete;
     AccountingData& operator=(const AccountingData&) = delete;
 
@@ -128,7 +128,7 @@ public:
     // The set of that id (the mapping for any id not of the nine).
     const Json& data(core::DataSetId id) const;
     core::LoadedSets& sets() { return sets_; }
-    const system::Clock& clock() const { return clock_; }
+    const core::Context& context() const { return sets_.context(); }
 
     // The start-up: the reload, the canonical defaults, the KAPITAL fix and
     // the chart normalisation. When the reload failed, nothing is seeded or
@@ -172,7 +172,6 @@ private:
 
     core::LoadedSets& sets_;
     ActivityLog log_;
-    const system::Clock& clock_;
     bool loaded_ok_ = false;
 };
 

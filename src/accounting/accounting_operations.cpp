@@ -40,11 +40,11 @@ core::Failure line_gone() { return core::Failure{"knjizenje_vise_ne_postoji", Js
 
 // The posting context of the held chart and settings; a document number is
 // generated once and kept in `generated` for the runs after.
-journal::PostingContext context_of(const core::LoadedSets& held, std::string& generated, const system::Clock& clock) {
+journal::PostingContext context_of(const core::LoadedSets& held, std::string& generated, const core::Context& ctx) {
     journal::PostingContext context = journal::posting_context(held.get(DataSetId::accounting_kontni_okvir),
-                                                               held.get(DataSetId::accounting_settings), clock);
-    context.document_number = [&generated, &clock] {
-        if (generated.empty()) generated = posting::generate_document_number(clock);
+                                                               held.get(DataSetId::accounting_settings), ctx);
+    context.document_number = [&generated, &ctx] {
+        if (generated.empty()) generated = posting::generate_document_number(ctx);
         return generated;
     };
     context.holds_line = [&held](const std::string& id) { return held.has_key(DataSetId::accounting_knjizenja, id); };
@@ -56,9 +56,9 @@ journal::PostingContext context_of(const core::LoadedSets& held, std::string& ge
 // ---- journal ----------------------------------------------------------------
 
 core::Result<core::Outcome<Posted>> post_single_entry(const core::LoadedSets& held, journal::EntryForm& form,
-                                                      std::string& generated, const system::Clock& clock) {
+                                                      std::string& generated, const core::Context& ctx) {
     auto posted = journal::knjizi_single_entry(held.get(DataSetId::accounting_knjizenja), form,
-                                               context_of(held, generated, clock));
+                                               context_of(held, generated, ctx));
     if (!posted) return posted.error();
     return new_lines(std::move(posted->lines),
                      {"Knjiženje", "Knjižen dokument: " + qt_trimmed(form.opis), Json::object()},
@@ -67,9 +67,9 @@ core::Result<core::Outcome<Posted>> post_single_entry(const core::LoadedSets& he
 
 core::Result<core::Outcome<Posted>> post_draft(const core::LoadedSets& held,
                                                const std::vector<journal::DraftLine>& draft, std::string& generated,
-                                               const system::Clock& clock) {
+                                               const core::Context& ctx) {
     auto posted = journal::knjizi_draft_entries(held.get(DataSetId::accounting_knjizenja), draft,
-                                                context_of(held, generated, clock));
+                                                context_of(held, generated, ctx));
     if (!posted) return posted.error();
     const std::string log = "Knjiženo " + std::to_string(posted->ids.size()) + " redova u batch unosu: " +
                             posted->broj_dokumenta;
@@ -78,14 +78,14 @@ core::Result<core::Outcome<Posted>> post_draft(const core::LoadedSets& held,
 }
 
 core::Result<core::Change> update_line(const core::LoadedSets& held, const std::string& transaction_id,
-                                       const journal::EntryForm& form, const system::Clock& clock) {
+                                       const journal::EntryForm& form, const core::Context& ctx) {
     // The one line, found by the journal's index, replaced where it stands:
     // its row alone is written.
     const auto place = held.place_of_key(DataSetId::accounting_knjizenja, transaction_id);
     auto updated = journal::azuriraj_knjizenje(
             held.get(DataSetId::accounting_knjizenja), transaction_id, form,
             journal::posting_context(held.get(DataSetId::accounting_kontni_okvir),
-                                     held.get(DataSetId::accounting_settings), clock),
+                                     held.get(DataSetId::accounting_settings), ctx),
             place);
     if (!updated) return updated.error();
     if (!place) return line_gone();
@@ -114,7 +114,9 @@ core::Result<core::Change> delete_line(const core::LoadedSets& held, const std::
 
 // ---- chart of accounts ----------------------------------------------------------
 
-core::Result<core::Change> add_account(const core::LoadedSets& held, const AccountForm& form, const std::string& now) {
+core::Result<core::Change> add_account(const core::LoadedSets& held, const AccountForm& form,
+                                       const core::Context& ctx) {
+    const std::string now = system::readable_time(ctx.now());
     auto added = accounting::add_account(held.get(DataSetId::accounting_kontni_okvir), form, now);
     if (!added) return added.error();
     const std::string broj = core::trim_ascii(form.broj);
@@ -128,7 +130,9 @@ core::Result<core::Change> add_account(const core::LoadedSets& held, const Accou
                          {"tab", "Racunovodstvo"}}});
 }
 
-core::Result<core::Change> edit_account(const core::LoadedSets& held, const AccountForm& form, const std::string& now) {
+core::Result<core::Change> edit_account(const core::LoadedSets& held, const AccountForm& form,
+                                        const core::Context& ctx) {
+    const std::string now = system::readable_time(ctx.now());
     auto edited = accounting::edit_account(held.get(DataSetId::accounting_kontni_okvir), form, now);
     if (!edited) return edited.error();
     const std::string broj = core::trim_ascii(form.broj);
@@ -173,7 +177,8 @@ core::Result<core::Change> save_settings(const core::LoadedSets& held, const Set
 }
 
 core::Result<core::Change> add_cost_center(const core::LoadedSets& held, const std::string& typed,
-                                           const std::string& now) {
+                                           const core::Context& ctx) {
+    const std::string now = system::readable_time(ctx.now());
     auto added = accounting::add_cost_center(held.get(DataSetId::accounting_cost_centers), typed, now);
     if (!added) return added.error();
     return one_set(DataSetId::accounting_cost_centers, std::move(*added));
@@ -188,7 +193,8 @@ core::Result<core::Change> remove_cost_center(const core::LoadedSets& held, cons
 }
 
 core::Result<core::Change> add_subject(const core::LoadedSets& held, const std::string& typed,
-                                       const std::string& now) {
+                                       const core::Context& ctx) {
+    const std::string now = system::readable_time(ctx.now());
     auto added = accounting::add_subject(held.get(DataSetId::accounting_subjects), typed, now);
     if (!added) return added.error();
     return one_set(DataSetId::accounting_subjects, std::move(added->first));
@@ -218,7 +224,8 @@ core::Result<core::Change> remove_class(const core::LoadedSets& held, const std:
 }
 
 core::Result<core::Change> add_subclass(const core::LoadedSets& held, const std::string& name,
-                                        const std::string& klasa, const std::string& now) {
+                                        const std::string& klasa, const core::Context& ctx) {
+    const std::string now = system::readable_time(ctx.now());
     auto added = accounting::add_subclass(held.get(DataSetId::accounting_subclasses), name, klasa, now);
     if (!added) return added.error();
     return one_set(DataSetId::accounting_subclasses, std::move(*added));

@@ -28,6 +28,8 @@ struct Posted {
     std::string broj_dokumenta;
 };
 
+// Every time stamp an operation writes is the time of `ctx`.
+//
 // A posting and an update read the chart (the account data) and the
 // settings (the period rule) without writing them.
 //
@@ -37,19 +39,17 @@ struct Posted {
 // entry "Knjižen dokument: {opis}". An empty document number is generated
 // and written into `form`, where it stays when the posting is refused.
 core::Result<core::Outcome<Posted>> post_single_entry(const core::LoadedSets& held, journal::EntryForm& form,
-                                                      std::string& generated,
-                                                      const system::Clock& clock = system::system_clock());
+                                                      std::string& generated, const core::Context& ctx);
 // The draft posted as one document, with the "Knjiženje" entry "Knjiženo {n}
 // redova u batch unosu: {broj_dokumenta}".
 core::Result<core::Outcome<Posted>> post_draft(const core::LoadedSets& held,
                                                const std::vector<journal::DraftLine>& draft, std::string& generated,
-                                               const system::Clock& clock = system::system_clock());
+                                               const core::Context& ctx);
 // The form written into the posted line, with the "Izmena" entry and its
 // details; refused with `knjizenje_vise_ne_postoji` when the journal no
 // longer holds the line.
 core::Result<core::Change> update_line(const core::LoadedSets& held, const std::string& transaction_id,
-                                       const journal::EntryForm& form,
-                                       const system::Clock& clock = system::system_clock());
+                                       const journal::EntryForm& form, const core::Context& ctx);
 // The journal without that one line, with the "Brisanje" entry "Obrisano
 // knjiženje: {shown}" (the description as the grid shows it); refused with
 // `knjizenje_vise_ne_postoji` when the line is gone already.
@@ -59,9 +59,10 @@ core::Result<core::Change> delete_line(const core::LoadedSets& held, const std::
 // ---- chart of accounts ----------------------------------------------------------
 
 // The form's account added, with the "Dodavanje" entry.
-core::Result<core::Change> add_account(const core::LoadedSets& held, const AccountForm& form, const std::string& now);
+core::Result<core::Change> add_account(const core::LoadedSets& held, const AccountForm& form, const core::Context& ctx);
 // The form's account changed, with the "Izmena" entry.
-core::Result<core::Change> edit_account(const core::LoadedSets& held, const AccountForm& form, const std::string& now);
+core::Result<core::Change> edit_account(const core::LoadedSets& held, const AccountForm& form,
+                                        const core::Context& ctx);
 // The account removed with the "Brisanje" entry, and with it the journal
 // lines on it when `with_lines` (the user agreed to force the deletion).
 // Refused when the chart no longer holds the account, or when lines post to
@@ -74,11 +75,12 @@ core::Result<core::Change> delete_account(const core::LoadedSets& held, const st
 
 core::Result<core::Change> save_settings(const core::LoadedSets& held, const SettingsForm& form);
 core::Result<core::Change> add_cost_center(const core::LoadedSets& held, const std::string& typed,
-                                           const std::string& now);
+                                           const core::Context& ctx);
 // Nothing to write when the cost centre is gone already.
 core::Result<core::Change> remove_cost_center(const core::LoadedSets& held, const std::string& name);
 // The subject under the next free code.
-core::Result<core::Change> add_subject(const core::LoadedSets& held, const std::string& typed, const std::string& now);
+core::Result<core::Change> add_subject(const core::LoadedSets& held, const std::string& typed,
+                                       const core::Context& ctx);
 // Refused with `subject_not_found` when the subject is gone.
 core::Result<core::Change> remove_subject(const core::LoadedSets& held, const std::string& code);
 core::Result<core::Change> add_class(const core::LoadedSets& held, const std::string& name,
@@ -86,7 +88,7 @@ core::Result<core::Change> add_class(const core::LoadedSets& held, const std::st
 core::Result<core::Change> remove_class(const core::LoadedSets& held, const std::string& selected,
                                         const FallbackClasses& fallback);
 core::Result<core::Change> add_subclass(const core::LoadedSets& held, const std::string& name,
-                                        const std::string& klasa, const std::string& now);
+                                        const std::string& klasa, const core::Context& ctx);
 // The sub-class of that name marked inactive (protected ones refused).
 core::Result<core::Change> remove_subclass(const core::LoadedSets& held, const std::string& name);
 // A period as valid_period accepts it.

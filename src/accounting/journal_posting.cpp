@@ -65,7 +65,7 @@ std::optional<core::Failure> one_side(double duguje, double potrazuje) {
     return std::nullopt;
 }
 
-int current_year(const system::Clock& clock) { return clock.now().date().year(); }
+int current_year(const core::Context& ctx) { return ctx.now().date().year(); }
 
 void put_account_data(Json& out, const posting::AccountData& data) {
     out[std::string(line::klasa)] = data.klasa;
@@ -84,7 +84,7 @@ struct LineValues {
 
 Json build_line(const std::string& id, const LineValues& v, const posting::AccountData& data,
                 const PostingContext& context) {
-    const QDateTime now = context.clock.now();
+    const QDateTime now = context.ctx.now();
     Json out = Json::object();
     out[std::string(line::transaction_id)] = id;
     out[std::string(line::datum)] = v.datum;
@@ -97,7 +97,7 @@ Json build_line(const std::string& id, const LineValues& v, const posting::Accou
     out[std::string(line::potrazuje)] = v.potrazuje;
     out[std::string(line::valuta)] = v.valuta.empty() ? std::string(DEFAULT_CURRENCY) : v.valuta;
     if (v.kurs) out[std::string(line::kurs)] = *v.kurs;
-    out[std::string(line::period)] = period_from_date(context.settings, v.datum, current_year(context.clock));
+    out[std::string(line::period)] = period_from_date(context.settings, v.datum, current_year(context.ctx));
     out["datum_knjizenja"] = core::to_std_string(now.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
     put_account_data(out, data);
     out["auto_populated"] = true;
@@ -108,7 +108,7 @@ Json build_line(const std::string& id, const LineValues& v, const posting::Accou
 }
 
 std::string time_text(const PostingContext& context) {
-    return core::to_std_string(context.clock.now().toString(QStringLiteral("yyyyMMdd_HHmmss")));
+    return core::to_std_string(context.ctx.now().toString(QStringLiteral("yyyyMMdd_HHmmss")));
 }
 
 }  // namespace
@@ -200,8 +200,8 @@ core::Result<DraftLine> add_draft_entry(const EntryForm& typed) {
     return out;
 }
 
-PostingContext posting_context(const Json& chart, const Json& settings, const system::Clock& clock) {
-    return PostingContext{chart, settings, clock, [&clock] { return posting::generate_document_number(clock); }};
+PostingContext posting_context(const Json& chart, const Json& settings, const core::Context& ctx) {
+    return PostingContext{chart, settings, ctx, [&ctx] { return posting::generate_document_number(ctx); }};
 }
 
 std::string free_transaction_id(const Json& journal, const std::string& time, const Json& adding,
@@ -337,9 +337,9 @@ core::Result<Json> azuriraj_knjizenje(const Json& journal, std::string_view tran
     l[std::string(line::konto)] = konto;
     l[std::string(line::subjekt)] = core::trim_ascii(form.subjekt);
     l[std::string(line::cost_center)] = core::trim_ascii(form.cost_center);
-    l[std::string(line::period)] = period_from_date(context.settings, *datum, current_year(context.clock));
+    l[std::string(line::period)] = period_from_date(context.settings, *datum, current_year(context.ctx));
     put_account_data(l, data);
-    l["datum_izmene"] = core::to_std_string(context.clock.now().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
+    l["datum_izmene"] = core::to_std_string(context.ctx.now().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
     return l;
 }
 

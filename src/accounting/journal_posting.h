@@ -50,15 +50,15 @@ core::Result<DraftLine> add_draft_entry(const EntryForm& form);
 struct PostingContext {
     const Json& chart;
     const Json& settings;
-    const system::Clock& clock;
+    // The time of the posting and its document number.
+    const core::Context& ctx;
     // A new document number (posting::generate_document_number by default).
     std::function<std::string()> document_number;
     // Whether the journal has a line of the id, when its owner can tell
     // without a walk over the journal (else the journal is looked through).
     std::function<bool(const std::string& id)> holds_line = {};
 };
-PostingContext posting_context(const Json& chart, const Json& settings,
-                               const system::Clock& clock = system::system_clock());
+PostingContext posting_context(const Json& chart, const Json& settings, const core::Context& ctx);
 
 // The lines a posting adds to the journal, by their transaction ids, in
 // order: the journal itself is not copied.

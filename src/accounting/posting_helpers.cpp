@@ -7,7 +7,6 @@
 #include <unordered_set>
 
 #include <QString>
-#include <QUuid>
 
 #include "accounting/accounting_core.h"
 #include "accounting/accounting_fields.h"
@@ -38,16 +37,7 @@ const Json* account_of(const Json& chart, std::string_view konto) {
 
 }  // namespace
 
-std::string generate_document_number(const system::Clock& clock) {
-    const QDateTime now = clock.now();
-    try {
-        const std::string hex = QUuid::createUuid().toString(QUuid::WithoutBraces).left(8).toLower().toStdString();
-        return "DOC_" + now.toString("yyyyMMdd_HHmmss").toStdString() + "_" + hex;
-    } catch (const std::exception& e) {
-        std::cout << "[ERROR] Greška pri generisanju broja dokumenta: " << e.what() << std::endl;
-        return "DOC_" + now.toString("yyyyMMdd_HHmmss").toStdString();
-    }
-}
+std::string generate_document_number(const core::Context& ctx) { return ctx.new_id("DOC"); }
 
 std::string _infer_class_by_account_prefix(std::string_view konto) {
     const std::string trimmed = core::to_std_string(core::to_qstring(konto).trimmed());

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "accounting/accounting_data.h"
+#include "core/context.h"
 #include "core/json.h"
 #include "core/result.h"
 #include "system/backup_env.h"
@@ -20,8 +21,9 @@
 namespace vlx::accounting::posting {
 
 // "DOC_", the local date "%Y%m%d", "_", the time "%H%M%S", "_" and eight
-// lower-case hexadecimal digits of a random UUID: 28 characters.
-std::string generate_document_number(const system::Clock& clock = system::system_clock());
+// lower-case hexadecimal digits of a fresh UUID, all from `ctx`: 28
+// characters.
+std::string generate_document_number(const core::Context& ctx);
 
 // Copied into a posted line from its account; each empty or upper case.
 struct AccountData {

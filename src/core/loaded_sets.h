@@ -16,6 +16,7 @@
 #include <variant>
 #include <vector>
 
+#include "core/context.h"
 #include "core/data_sets.h"
 #include "core/json.h"
 #include "core/change.h"
@@ -73,17 +74,25 @@ template <class Shown>
 struct ShownOf<Result<Outcome<Shown>>> {
     using type = Shown;
 };
+// An operation takes the held sets, or the held sets and the owner's
+// context.
+template <class Op>
+constexpr bool takes_context = std::is_invocable_v<Op&, const LoadedSets&, const Context&>;
+template <class Op>
+using ComputedBy = typename std::conditional_t<takes_context<Op>,
+                                               std::invoke_result<Op&, const LoadedSets&, const Context&>,
+                                               std::invoke_result<Op&, const LoadedSets&>>::type;
 }  // namespace commit_detail
 
 // The one way a page stores an operation: `operation` is a pure function of
-// the held sets (its form captured) returning Result<Change>, or
+// the held sets (its form captured), and of the owner's context when it
+// takes one as a second argument, returning Result<Change>, or
 // Result<Outcome<Shown>> when the page shows something of what it did. It
-// runs through LoadedSets::run, so it is computed again on the current sets
-// when another workstation wrote one meanwhile, and `shown` is what the
-// computation that was stored reported.
+// is computed again on the current sets when another workstation wrote one
+// meanwhile, and `shown` is what the computation that was stored reported.
 template <class Op>
 auto commit(LoadedSets& sets, Op&& operation, int tries = 3)
-        -> Committed<typename commit_detail::ShownOf<std::invoke_result_t<Op&, const LoadedSets&>>::type>;
+        -> Committed<typename commit_detail::ShownOf<commit_detail::ComputedBy<Op>>::type>;
 
 // What pages and operations see of the owner: what a set holds (get, rows,
 // read_ok, last_good and the lookups that find an entry without a walk),
@@ -167,10 +176,15 @@ public:
     // turned into the current one after a read.
     void replace(DataSetId id, Json value);
 
+    // The clock and id maker every operation committed through this owner
+    // is handed (the system's unless set).
+    const Context& context() const { return context_; }
+    void set_context(Context context) { context_ = std::move(context); }
+
 private:
     template <class Op>
     friend auto commit(LoadedSets& sets, Op&& operation, int tries)
-            -> Committed<typename commit_detail::ShownOf<std::invoke_result_t<Op&, const LoadedSets&>>::type>;
+            -> Committed<typename commit_detail::ShownOf<commit_detail::ComputedBy<Op>>::type>;
     friend std::uint64_t version_of(const LoadedSets& sets, DataSetId id);
     friend std::optional<InPlace> changed_since(const LoadedSets& sets, DataSetId id, std::uint64_t version);
 
@@ -195,6 +209,7 @@ private:
     std::uint64_t version(DataSetId id) const;
     std::optional<InPlace> changed_since(DataSetId id, std::uint64_t version) const;
 
+    Context context_;
     struct Slot {
         Json value;
         Json before_failure;  // what `value` was before the failing reads
@@ -273,8 +288,8 @@ private:
 
 template <class Op>
 auto commit(LoadedSets& sets, Op&& operation, int tries)
-        -> Committed<typename commit_detail::ShownOf<std::invoke_result_t<Op&, const LoadedSets&>>::type> {
-    using Computed = std::invoke_result_t<Op&, const LoadedSets&>;
+        -> Committed<typename commit_detail::ShownOf<commit_detail::ComputedBy<Op>>::type> {
+    using Computed = commit_detail::ComputedBy<Op>;
     using Shown = typename commit_detail::ShownOf<Computed>::type;
     Committed<Shown> done;
     // The last computation's own refusal: run() may still answer with the
@@ -282,7 +297,12 @@ auto commit(LoadedSets& sets, Op&& operation, int tries)
     std::optional<Failure> own;
     done.status = sets.run(
             [&](const LoadedSets& held) -> Result<Change> {
-                Computed computed = operation(held);
+                Computed computed = [&] {
+                    if constexpr (commit_detail::takes_context<Op>)
+                        return operation(held, sets.context());
+                    else
+                        return operation(held);
+                }();
                 own.reset();
                 if (!computed) {
                     own = computed.error();

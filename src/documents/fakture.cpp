@@ -146,7 +146,7 @@ std::vector<InvoiceRow> invoice_rows(const Json& fakture, std::string_view searc
     return rows;
 }
 
-DocumentOutcome kreiraj_fakturu(const InvoiceForm& typed, const Json& fakture) {
+DocumentOutcome kreiraj_fakturu(const InvoiceForm& typed, const Json& fakture, const core::Context& ctx) {
     const auto cleaned = typed_form(typed);
     if (!cleaned) return cleaned.error();
     const InvoiceForm& form = *cleaned;
@@ -163,7 +163,7 @@ DocumentOutcome kreiraj_fakturu(const InvoiceForm& typed, const Json& fakture) {
     }
     core::Outcome<DocumentShown> out;
     if (!fakture.is_array()) out.change.set(DataSetId::fakture, Json::array());  // a list again, with the invoice
-    out.change.append(DataSetId::fakture, Json::array({Json{{df::TRANSACTION_ID, core::generate_transaction_id()},
+    out.change.append(DataSetId::fakture, Json::array({Json{{df::TRANSACTION_ID, ctx.new_id()},
                                                             {df::BROJ, broj},
                                                             {df::KUPAC, kupac},
                                                             {df::DATUM, datum},

@@ -14,6 +14,7 @@
 
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -72,8 +73,8 @@ struct InvoiceForm {
 
 // Creation: the invoice appended to the list. Refusals:
 // `popunite_sva_polja_i_dodajte_bar_jednu_stavku`, `profaktura_broj_postoji`
-// {broj}.
-DocumentOutcome kreiraj_fakturu(const InvoiceForm& form, const Json& fakture);
+// {broj}. Its transaction id comes from `ctx`.
+DocumentOutcome kreiraj_fakturu(const InvoiceForm& form, const Json& fakture, const core::Context& ctx);
 // The edit dialog's save on the first invoice of `stari_broj`, replaced
 // where the list has it: header as typed (no checks), the lines, and the
 // total of the lines (0 when any value does not read). Refusal:
@@ -86,14 +87,19 @@ DocumentOutcome obrisi_fakturu(std::string_view broj, const Json& fakture);
 // The refusal of an invoice operation over a list whose last read failed.
 core::Failure invoices_not_read();
 
-// An invoice operation (`operation(fakture)`, the form captured) as the page
-// commits it: over the owner's list, refused with `profakture_nisu_procitane`
-// when the list's last read failed.
+// An invoice operation (`operation(fakture)` or `operation(fakture, ctx)`,
+// the form captured) as the page commits it: over the owner's list and with
+// the owner's context, refused with `profakture_nisu_procitane` when the
+// list's last read failed.
 template <class Op>
 auto on_held_invoices(Op operation) {
-    return [operation = std::move(operation)](const core::LoadedSets& held) -> DocumentOutcome {
+    return [operation = std::move(operation)](const core::LoadedSets& held,
+                                              const core::Context& ctx) -> DocumentOutcome {
         if (!held.read_ok(core::DataSetId::fakture)) return invoices_not_read();
-        return operation(held.get(core::DataSetId::fakture));
+        if constexpr (std::is_invocable_v<const Op&, const Json&, const core::Context&>)
+            return operation(held.get(core::DataSetId::fakture), ctx);
+        else
+            return operation(held.get(core::DataSetId::fakture));
     };
 }
 

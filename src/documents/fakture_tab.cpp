@@ -159,7 +159,9 @@ std::optional<DocumentShown> FaktureTab::stored(Op operation) {
 void FaktureTab::kreiraj_fakturu() {
     const InvoiceForm form{kupac_->currentText().toStdString(), datum_->text().toStdString(),
                            broj_->text().toStdString(), lines_.lines()};
-    const auto done = stored([&](const Json& fakture) { return documents::kreiraj_fakturu(form, fakture); });
+    const auto done = stored([&](const Json& fakture, const core::Context& ctx) {
+        return documents::kreiraj_fakturu(form, fakture, ctx);
+    });
     if (!done) return;
     clear_form();
     refresh_fakture();

@@ -110,7 +110,7 @@ core::Failure insufficient(const Json& line, double trenutno, double potrebno) {
 // its lots through the engine, else a plain entry without lots. Returns
 // what could not be drawn (all of `kolicina`, or 0).
 double draw_material(Json& zalihe, std::string_view sifra, double kolicina, std::string_view broj,
-                     const core::SetIndex* by_code = nullptr) {
+                     std::string_view danas, const core::SetIndex* by_code = nullptr) {
     if (!zalihe.is_object() || kolicina <= core::QUANTITY_TOLERANCE) return 0.0;
     const auto places = core::places_to_look_at(zalihe, by_code, sifra);
     for (const std::size_t place : places) {
@@ -120,7 +120,8 @@ double draw_material(Json& zalihe, std::string_view sifra, double kolicina, std:
         if (!is_stock_entry(key, entry) || entry_code(key, entry) != sifra) continue;
         if (stock::lots_of_entry(entry, key).empty()) continue;
         auto engine = stock::get_advanced_fifo(zalihe);
-        const auto drawn = engine.consume_fifo_series_by_code(key, kolicina, std::string("Otpremnica ") + std::string(broj));
+        const auto drawn =
+                engine.consume_fifo_series_by_code(key, kolicina, std::string("Otpremnica ") + std::string(broj), danas);
         if (drawn.ok()) {
             zalihe[key][std::string(sf::KOLICINA)] = qty_of(zalihe[key]) - kolicina;
             return 0.0;
@@ -208,7 +209,8 @@ core::Status lines_available(const Json& gotovi_proizvodi, const Json& zalihe, c
 }
 
 core::Result<Drawn> draw_lines(const Json& gotovi_proizvodi, const Json& zalihe, const Json& stavke,
-                               std::string_view broj, const NoteIndexes& indexes) {
+                               std::string_view broj, const core::Context& ctx, const NoteIndexes& indexes) {
+    const std::string danas = ctx.now().date().toString(QStringLiteral("yyyy-MM-dd")).toStdString();
     Drawn out;
     // The records drawn from so far, copied when first drawn from; a later
     // line sees what the earlier ones left.
@@ -233,12 +235,12 @@ core::Result<Drawn> draw_lines(const Json& gotovi_proizvodi, const Json& zalihe,
             if (left <= core::QUANTITY_TOLERANCE) break;
             auto [at, first] = drawn_records.try_emplace(i);
             if (first) at->second = gotovi_proizvodi[i];
-            left = production::draw_from_record(at->second, i, left, out.goods_taken);
+            left = production::draw_from_record(at->second, i, left, out.goods_taken, ctx);
         }
         if (left <= core::QUANTITY_TOLERANCE) left = 0.0;
         if (left > core::QUANTITY_TOLERANCE && holds_material(mapa, l.sifra, indexes.stock_by_code)) {
             if (!out.zalihe) out.zalihe = zalihe;
-            left = draw_material(*out.zalihe, l.sifra, left, broj, indexes.stock_by_code);
+            left = draw_material(*out.zalihe, l.sifra, left, broj, danas, indexes.stock_by_code);
         }
         if (left > core::QUANTITY_TOLERANCE) return insufficient(*l.line, available, l.kolicina);
     }
@@ -246,8 +248,9 @@ core::Result<Drawn> draw_lines(const Json& gotovi_proizvodi, const Json& zalihe,
     return out;
 }
 
-core::Status izvuci_stavke(Json& gotovi_proizvodi, Json& zalihe, const Json& stavke, std::string_view broj) {
-    auto drawn = draw_lines(gotovi_proizvodi, zalihe, stavke, broj);
+core::Status izvuci_stavke(Json& gotovi_proizvodi, Json& zalihe, const Json& stavke, std::string_view broj,
+                           const core::Context& ctx) {
+    auto drawn = draw_lines(gotovi_proizvodi, zalihe, stavke, broj, ctx);
     if (!drawn) return drawn.error();
     for (auto& [place, rec] : drawn->gotovi_records) gotovi_proizvodi[place] = std::move(rec);
     if (drawn->zalihe) zalihe = std::move(*drawn->zalihe);
@@ -255,9 +258,10 @@ core::Status izvuci_stavke(Json& gotovi_proizvodi, Json& zalihe, const Json& sta
 }
 
 void vrati_stavke(Json& gotovi_proizvodi, Json& zalihe, const Json& stavke, std::string_view broj,
-                  std::string_view danas) {
+                  const core::Context& ctx) {
+    const std::string danas = ctx.now().date().toString(QStringLiteral("yyyy-MM-dd")).toStdString();
     for (const LineQty& l : moving_lines(stavke)) {
-        if (production::return_finished_goods(gotovi_proizvodi, l.sifra, l.kolicina, danas)) continue;
+        if (production::return_finished_goods(gotovi_proizvodi, l.sifra, l.kolicina, danas, ctx)) continue;
         if (!zalihe.is_object()) continue;
         for (auto& [key, entry] : zalihe.items()) {
             if (!is_stock_entry(key, entry) || entry_code(key, entry) != l.sifra) continue;

@@ -68,13 +68,16 @@ struct Drawn {
 // Draws every line whole, or refuses (`nema_dovoljno_zaliha_za_proizvod`
 // {proizvod, trenutno, potrebno}) with nothing taken. Lines without a code
 // or quantity move nothing.
+// Lot ids come from `ctx`.
 core::Result<Drawn> draw_lines(const Json& gotovi_proizvodi, const Json& zalihe, const Json& stavke,
-                               std::string_view broj, const NoteIndexes& indexes = {});
+                               std::string_view broj, const core::Context& ctx, const NoteIndexes& indexes = {});
 // The same on the sets themselves, left as they were on a refusal.
-core::Status izvuci_stavke(Json& gotovi_proizvodi, Json& zalihe, const Json& stavke, std::string_view broj);
-// Returns every line (lines without a code or quantity move nothing).
+core::Status izvuci_stavke(Json& gotovi_proizvodi, Json& zalihe, const Json& stavke, std::string_view broj,
+                           const core::Context& ctx);
+// Returns every line (lines without a code or quantity move nothing), as
+// lots dated today by `ctx`.
 void vrati_stavke(Json& gotovi_proizvodi, Json& zalihe, const Json& stavke, std::string_view broj,
-                  std::string_view danas);
+                  const core::Context& ctx);
 
 // What an edit of a note's lines moves, per product code: the lines of what
 // was removed (code and quantity) to return, and those of what was added (the

@@ -52,8 +52,9 @@ long find_note(const Json& otpremnice, std::string_view broj, const core::SetInd
     return -1;
 }
 
-Json build_note(const NoteForm& form, std::string_view sada, const Json& stavke) {
-    return Json{{df::TRANSACTION_ID, core::generate_transaction_id()},
+Json build_note(const NoteForm& form, const core::Context& ctx, const Json& stavke) {
+    const std::string sada = ctx.now().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")).toStdString();
+    return Json{{df::TRANSACTION_ID, ctx.new_id()},
                 {df::BROJ, form.broj},
                 {df::KUPAC, form.kupac},
                 {df::DATUM, form.datum},
@@ -232,7 +233,7 @@ HeldNoteSets held_note_sets(const core::LoadedSets& held) {
                         held.get(DataSetId::otpremnice), note_indexes(held)};
 }
 
-DocumentOutcome kreiraj_otpremnicu(const NoteForm& raw, const HeldNoteSets& sets, std::string_view sada) {
+DocumentOutcome kreiraj_otpremnicu(const NoteForm& raw, const HeldNoteSets& sets, const core::Context& ctx) {
     const auto trimmed = trimmed_form(raw);
     if (!trimmed) return trimmed.error();
     const NoteForm& form = *trimmed;
@@ -245,7 +246,7 @@ DocumentOutcome kreiraj_otpremnicu(const NoteForm& raw, const HeldNoteSets& sets
         return available.error();
     // Only what the lines draw from is copied and changed; the note goes
     // after the held ones.
-    auto drawn = draw_lines(sets.gotovi_proizvodi, sets.zalihe, form.stavke, form.broj, sets.indexes);
+    auto drawn = draw_lines(sets.gotovi_proizvodi, sets.zalihe, form.stavke, form.broj, ctx, sets.indexes);
     if (!drawn) return drawn.error();
     core::Outcome<DocumentShown> out;
     core::Change& change = out.change;
@@ -257,7 +258,7 @@ DocumentOutcome kreiraj_otpremnicu(const NoteForm& raw, const HeldNoteSets& sets
     else
         change.read(DataSetId::zalihe);
     if (!sets.otpremnice.is_array()) change.set(DataSetId::otpremnice, Json::array());  // a list again, with the note
-    change.append(DataSetId::otpremnice, Json::array({build_note(form, sada, form.stavke)}));
+    change.append(DataSetId::otpremnice, Json::array({build_note(form, ctx, form.stavke)}));
     change.log({std::string(df::LOG_DODAVANJE),
                 core::lookup_text("kreirana_otpremnica", "Delivery note created") + ": " + form.broj,
                 Json{{df::BROJ_OTPREMNICE, form.broj},
@@ -270,12 +271,12 @@ DocumentOutcome kreiraj_otpremnicu(const NoteForm& raw, const HeldNoteSets& sets
     return out;
 }
 
-DocumentOutcome obrisi_otpremnicu(std::string_view broj, const HeldNoteSets& sets, std::string_view danas) {
+DocumentOutcome obrisi_otpremnicu(std::string_view broj, const HeldNoteSets& sets, const core::Context& ctx) {
     const long index = find_note(sets.otpremnice, broj, sets.indexes.notes_by_number);
     if (index < 0) return not_found();
     Json gotovi = sets.gotovi_proizvodi;
     Json zalihe = sets.zalihe;
-    vrati_stavke(gotovi, zalihe, read_stavke(sets.otpremnice[static_cast<std::size_t>(index)]), broj, danas);
+    vrati_stavke(gotovi, zalihe, read_stavke(sets.otpremnice[static_cast<std::size_t>(index)]), broj, ctx);
     Json otpremnice = sets.otpremnice;
     otpremnice.erase(otpremnice.begin() + index);
     core::Outcome<DocumentShown> out;
@@ -287,7 +288,7 @@ DocumentOutcome obrisi_otpremnicu(std::string_view broj, const HeldNoteSets& set
 }
 
 DocumentOutcome izmeni_otpremnicu(std::string_view stari_broj, const NoteForm& raw, const HeldNoteSets& sets,
-                                  std::string_view danas) {
+                                  const core::Context& ctx) {
     const long index = find_note(sets.otpremnice, stari_broj, sets.indexes.notes_by_number);
     if (index < 0) return not_found();
     const auto trimmed = trimmed_form(raw);
@@ -302,8 +303,8 @@ DocumentOutcome izmeni_otpremnicu(std::string_view stari_broj, const NoteForm& r
     const LineMoves moves = line_moves(read_stavke(stored), _validate_stavke(form.stavke));
     Json gotovi = sets.gotovi_proizvodi;
     Json zalihe = sets.zalihe;
-    vrati_stavke(gotovi, zalihe, moves.returned, form.broj, danas);
-    if (auto drawn = izvuci_stavke(gotovi, zalihe, moves.added, form.broj); !drawn.ok()) return drawn.error();
+    vrati_stavke(gotovi, zalihe, moves.returned, form.broj, ctx);
+    if (auto drawn = izvuci_stavke(gotovi, zalihe, moves.added, form.broj, ctx); !drawn.ok()) return drawn.error();
     Json note = stored;
     note[std::string(df::BROJ)] = form.broj;
     note[std::string(df::KUPAC)] = form.kupac;

@@ -105,14 +105,15 @@ struct NoteForm {
 // has them; the stock map when a line drew from it; the note appended; the
 // sets left as they were marked read. Refusals:
 // `popunite_sva_polja_i_dodajte_bar_jednu_stavku`, `otpremnica_broj_postoji`
-// {broj}, `nema_dovoljno_zaliha_za_proizvod`. `sada` is the creation time
-// "%Y-%m-%d %H:%M:%S".
-DocumentOutcome kreiraj_otpremnicu(const NoteForm& form, const HeldNoteSets& sets, std::string_view sada);
+// {broj}, `nema_dovoljno_zaliha_za_proizvod`. The creation time
+// "%Y-%m-%d %H:%M:%S" and the transaction id come from `ctx`.
+DocumentOutcome kreiraj_otpremnicu(const NoteForm& form, const HeldNoteSets& sets, const core::Context& ctx);
 
 // Deletion of the first note of the number: its lines are returned, the
 // note list and the sets a return changed are replaced whole. Refusal:
-// `otpremnica_nije_pronadjena`. No log entry.
-DocumentOutcome obrisi_otpremnicu(std::string_view broj, const HeldNoteSets& sets, std::string_view danas);
+// `otpremnica_nije_pronadjena`. No log entry. Returned lines are dated
+// today by `ctx`.
+DocumentOutcome obrisi_otpremnicu(std::string_view broj, const HeldNoteSets& sets, const core::Context& ctx);
 
 // The edit dialog's save: the note of `stari_broj` takes the form's header
 // and lines, replaced where the list has it; per product code, what was
@@ -120,8 +121,9 @@ DocumentOutcome obrisi_otpremnicu(std::string_view broj, const HeldNoteSets& set
 // that moved are replaced whole. Refusals: `otpremnica_nije_pronadjena`,
 // `popunite_sva_polja_i_dodajte_bar_jednu_stavku` (empty number, customer or
 // date), `otpremnica_broj_postoji` {broj} (another note's number),
-// `nema_dovoljno_zaliha_za_proizvod`.
+// `nema_dovoljno_zaliha_za_proizvod`. Returned lines are dated today by
+// `ctx`.
 DocumentOutcome izmeni_otpremnicu(std::string_view stari_broj, const NoteForm& form, const HeldNoteSets& sets,
-                                  std::string_view danas);
+                                  const core::Context& ctx);
 
 }  // namespace vlx::documents

@@ -5,7 +5,6 @@
 #include <iostream>
 
 #include <QComboBox>
-#include <QDateTime>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -32,10 +31,6 @@ namespace df = documents::fields;
 
 constexpr int STATUS_MS = 3000;
 constexpr int CREATED_STATUS_MS = 5000;
-
-std::string now() {
-    return QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")).toStdString();
-}
 
 }  // namespace
 
@@ -232,9 +227,8 @@ void OtpremniceTab::obrisi_stavku() { lines_.remove_selected(*dialogs_); }
 void OtpremniceTab::kreiraj_otpremnicu() {
     const NoteForm form{kupac_->currentText().toStdString(), datum_->text().toStdString(),
                         broj_->text().toStdString(), lines_.lines()};
-    const std::string sada = now();
-    const auto done = core::commit(*context_.sets, [&](const core::LoadedSets& held) {
-        return documents::kreiraj_otpremnicu(form, held_note_sets(held), sada);
+    const auto done = core::commit(*context_.sets, [&](const core::LoadedSets& held, const core::Context& ctx) {
+        return documents::kreiraj_otpremnicu(form, held_note_sets(held), ctx);
     });
     if (!done.ok()) {
         dialogs_->error(tr_key("greska"), qs(done.error().text()));
@@ -257,11 +251,10 @@ void OtpremniceTab::obrisi_otpremnicu() {
         return;
     }
     const std::string broj = selected_broj();
-    const std::string danas = today();
-    const auto deletion = [&](const core::LoadedSets& held) {
-        return documents::obrisi_otpremnicu(broj, held_note_sets(held), danas);
+    const auto deletion = [&](const core::LoadedSets& held, const core::Context& ctx) {
+        return documents::obrisi_otpremnicu(broj, held_note_sets(held), ctx);
     };
-    if (auto checked = deletion(*context_.sets); !checked.ok()) {
+    if (auto checked = deletion(*context_.sets, context_.sets->context()); !checked.ok()) {
         dialogs_->error(tr_key("greska"), qs(checked.error().text()));
         return;
     }
@@ -293,9 +286,8 @@ void OtpremniceTab::izmeni_otpremnicu() {
     while (true) {
         const auto edited = edit_(page_, shown);
         if (!edited) return;
-        const std::string danas = today();
-        const auto done = core::commit(*context_.sets, [&](const core::LoadedSets& held) {
-            return documents::izmeni_otpremnicu(broj, *edited, held_note_sets(held), danas);
+        const auto done = core::commit(*context_.sets, [&](const core::LoadedSets& held, const core::Context& ctx) {
+            return documents::izmeni_otpremnicu(broj, *edited, held_note_sets(held), ctx);
         });
         if (!done.ok()) {
             dialogs_->error(tr_key("greska"), qs(done.error().text()));

@@ -14,9 +14,9 @@
 
 namespace vlx::finance {
 
-std::string now_text() {
-    return QDateTime::currentDateTime().toString("yyyy-MM-dd HH:mm:ss").toStdString();
-}
+std::string now_text() { return now_text(core::system_context()); }
+
+std::string now_text(const core::Context& ctx) { return ctx.now().toString("yyyy-MM-dd HH:mm:ss").toStdString(); }
 
 bool may_go_negative(const Json& account) {
     if (account.is_object() && account.contains(polja::allow_negative_balance)) {

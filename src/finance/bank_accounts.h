@@ -8,6 +8,7 @@
 #include <string_view>
 #include <utility>
 
+#include "core/context.h"
 #include "core/json.h"
 #include "core/result.h"
 
@@ -15,6 +16,8 @@ namespace vlx::finance {
 
 // Local time as "%Y-%m-%d %H:%M:%S".
 std::string now_text();
+// The same, of the context's clock.
+std::string now_text(const core::Context& ctx);
 
 // Whether the account may fall below zero: its own flag, else the program's
 // default.

@@ -267,7 +267,7 @@ void BankovniRacunTab::dodaj_novac_racunu() {
     const auto iznos = dialogs_->ask_number(prevod("dodaj_novac"), prompt, najmanji_iznos(account));
     if (!iznos) return;
     const std::string number_text = broj;
-    const std::string datum = now_text();
+    const std::string datum = now_text(context_.sets->context());
     if (!sacuvaj([&](const core::LoadedSets& held) { return deposit(held, number_text, *iznos, datum); })) return;
     if (context_.refresh_all) context_.refresh_all();
     refresh_bankovni_racun();

@@ -453,7 +453,7 @@ void FinansijeTab::dodaj(EntryForm& f) {
                            text_of(f.pdv),          text_of(f.ukupno),  text_of(f.racun),
                            text_of(f.valuta),       f.status->currentData().toString().toStdString(),
                            text_of(f.kategorija)};
-    auto record = build_record(f.vrsta, form, core::generate_transaction_id(prihod ? "PRI" : "RAS"),
+    auto record = build_record(f.vrsta, form, context_.sets->context().new_id(prihod ? "PRI" : "RAS"),
                                code_generator(*context_.sets));
     if (!record) {
         status_line_.show_message(to_qstring(poruka(record.error())), MessageKind::error);
@@ -462,7 +462,7 @@ void FinansijeTab::dodaj(EntryForm& f) {
     const Json& r = *record;
     if (core::trim_ascii(form.sifra_proizvoda).empty()) f.sifra->setText(to_qstring(core::text_of(r, polja::sifra_proizvoda)));
 
-    const std::string datum = now_text();
+    const std::string datum = now_text(context_.sets->context());
     const core::LogEntry log = addition_log(f.vrsta, r);
     const auto added =
             core::commit(*context_.sets, [&](const core::LoadedSets& held) { return add_record(held, r, log, datum); });
@@ -524,7 +524,7 @@ void FinansijeTab::obrisi_finansiju() {
                                   {"opis", opis.toStdString()},
                                   {"iznos", total.toStdString()},
                                   {"tab", TAB_FINANSIJE}}};
-    const std::string datum = now_text();
+    const std::string datum = now_text(context_.sets->context());
     const auto deleted = core::commit(
             *context_.sets, [&](const core::LoadedSets& held) { return delete_record(held, *id, log, datum); });
     if (shown_failure(deleted)) return;
@@ -536,7 +536,7 @@ void FinansijeTab::obrisi_finansiju() {
 }
 
 void FinansijeTab::promeni_status(const std::string& transaction_id, const std::string& novi_status) {
-    const std::string datum = now_text();
+    const std::string datum = now_text(context_.sets->context());
     const auto status_change = [&](const core::LoadedSets& held) {
         return change_status(held, transaction_id, novi_status, datum);
     };
@@ -566,7 +566,7 @@ void FinansijeTab::izmeni(Vrsta vrsta) {
     const Json* shown = record_by_id(*id);
     if (!shown) return;
     const Json opened = *shown;
-    const std::string datum = now_text();
+    const std::string datum = now_text(context_.sets->context());
     // What the edit would refuse over the sets held now is said in the window.
     const EditCheck check = [&](const FinanceForm& form) -> std::optional<core::Failure> {
         auto edited = edit_record(*context_.sets, *id, vrsta, form, datum);
@@ -711,8 +711,8 @@ std::optional<QString> FinansijeTab::zavrsi_vise_stavki(Vrsta vrsta, const Json&
     const EntryForm& f = prihod ? prihod_ : rashod_;
     const MultiRecordForm form{text_of(f.subjekt), text_of(f.datum), text_of(f.kategorija), text_of(f.racun),
                                text_of(f.valuta), f.status->currentData().toString().toStdString()};
-    const std::string datum = now_text();
-    const Json r = build_multi_record(vrsta, items, form, core::generate_transaction_id("FIN"), datum);
+    const std::string datum = now_text(context_.sets->context());
+    const Json r = build_multi_record(vrsta, items, form, context_.sets->context().new_id("FIN"), datum);
     const core::LogEntry log = multi_item_log(vrsta, r, items.size());
     const auto added =
             core::commit(*context_.sets, [&](const core::LoadedSets& held) { return add_record(held, r, log, datum); });

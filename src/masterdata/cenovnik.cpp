@@ -85,7 +85,9 @@ core::Result<CheckedFields> check_fields(MaterialForm form,
     return out;
 }
 
-std::string today() { return core::to_std_string(QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"))); }
+std::string day_of(const core::Context& ctx) {
+    return core::to_std_string(ctx.now().date().toString(QStringLiteral("yyyy-MM-dd")));
+}
 
 StatusMessage tool_error(CodeTool tool, const std::string& error) {
     const Json e{{"e", error}};
@@ -402,23 +404,23 @@ core::Result<GeneratedCode> generate_product_code_auto(std::string_view naziv, c
 
 
 MaterialOperation material_add_operation(MaterialForm form) {
-    return [form = std::move(form)](const core::LoadedSets& held) {
+    return [form = std::move(form)](const core::LoadedSets& held, const core::Context& ctx) {
         const Json& cenovnik = held.get(CENOVNIK);
         const Json& gotovi = held.get(core::DataSetId::gotovi_proizvodi);
         return dodaj_materijal(
-                form, cenovnik, [&] { return _generate_unique_code_local(cenovnik, gotovi); }, today(),
-                core::generate_transaction_id("CEN"));
+                form, cenovnik, [&] { return _generate_unique_code_local(cenovnik, gotovi); }, day_of(ctx),
+                ctx.new_id("CEN"));
     };
 }
 
 MaterialOperation material_edit_operation(MaterialRow row, MaterialForm form) {
-    return [row = std::move(row), form = std::move(form)](const core::LoadedSets& held) {
+    return [row = std::move(row), form = std::move(form)](const core::LoadedSets& held, const core::Context&) {
         return izmeni_materijal(held.get(CENOVNIK), row, form);
     };
 }
 
 MaterialOperation material_deletion_operation(MaterialRow row) {
-    return [row = std::move(row)](const core::LoadedSets& held) -> core::Result<MaterialOutcome> {
+    return [row = std::move(row)](const core::LoadedSets& held, const core::Context&) -> core::Result<MaterialOutcome> {
         return obrisi_materijal(held.get(CENOVNIK), row);
     };
 }

@@ -111,7 +111,9 @@ MaterialOutcome obrisi_materijal(const Json& cenovnik, const MaterialRow& row);
 // The three over the held list, their form bound, as core::commit runs
 // them. The add's next code keeps clear of the held price list and
 // finished goods.
-using MaterialOperation = std::function<core::Result<MaterialOutcome>(const core::LoadedSets& held)>;
+// The day and the transaction id of an addition come from `ctx`.
+using MaterialOperation =
+        std::function<core::Result<MaterialOutcome>(const core::LoadedSets& held, const core::Context& ctx)>;
 MaterialOperation material_add_operation(MaterialForm form);
 MaterialOperation material_edit_operation(MaterialRow row, MaterialForm form);
 MaterialOperation material_deletion_operation(MaterialRow row);

@@ -369,8 +369,9 @@ void CenovnikTab::ucitaj_cenovnik_excel() {
         return;
     }
     ImportContext import;
-    import.datum = to_std_string(QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")));
-    import.transaction_id = [] { return core::generate_transaction_id("CEN"); };
+    const core::Context& ctx = context_.sets->context();
+    import.datum = to_std_string(ctx.now().date().toString(QStringLiteral("yyyy-MM-dd")));
+    import.transaction_id = [&ctx] { return ctx.new_id("CEN"); };
     import.path = to_std_string(path);
     // A save that fails is an import that did not happen.
     const auto imported = vlx::ui::with_progress(

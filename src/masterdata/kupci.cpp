@@ -49,7 +49,9 @@ bool named(const Json& record, std::string_view naziv) {
     return record.is_object() && core::text_of(record, fields::NAZIV) == naziv;
 }
 
-std::string today() { return core::to_std_string(QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"))); }
+std::string day_of(const core::Context& ctx) {
+    return core::to_std_string(ctx.now().date().toString(QStringLiteral("yyyy-MM-dd")));
+}
 
 Json customer_record(std::string_view sifra, const CustomerForm& f, std::string_view datum) {
     return Json{{fields::SIFRA_KUPCA, sifra},
@@ -127,10 +129,6 @@ core::Result<CustomerOutcome> dodaj_kupca(const Json& kupci, const CustomerForm&
     return added;
 }
 
-core::Result<CustomerOutcome> dodaj_kupca(const Json& kupci, const CustomerForm& form) {
-    return dodaj_kupca(kupci, form, today());
-}
-
 core::Result<Json> pronadji_kupca(const Json& kupci, std::string_view naziv) {
     if (kupci.is_array())
         for (const auto& record : kupci)
@@ -174,17 +172,21 @@ CustomerOutcome obrisi_kupca(const Json& kupci, std::string_view naziv) {
 }
 
 CustomerOperation customer_add_operation(CustomerForm form) {
-    return [form = std::move(form)](const core::LoadedSets& held) { return dodaj_kupca(held.get(KUPCI), form); };
+    return [form = std::move(form)](const core::LoadedSets& held, const core::Context& ctx) {
+        return dodaj_kupca(held.get(KUPCI), form, day_of(ctx));
+    };
 }
 
 CustomerOperation customer_edit_operation(std::string stari_naziv, CustomerForm form) {
-    return [stari_naziv = std::move(stari_naziv), form = std::move(form)](const core::LoadedSets& held) {
+    return [stari_naziv = std::move(stari_naziv), form = std::move(form)](const core::LoadedSets& held,
+                                                                          const core::Context&) {
         return izmeni_kupca(held.get(KUPCI), stari_naziv, form);
     };
 }
 
 CustomerOperation customer_deletion_operation(std::string naziv) {
-    return [naziv = std::move(naziv)](const core::LoadedSets& held) -> core::Result<CustomerOutcome> {
+    return [naziv = std::move(naziv)](const core::LoadedSets& held,
+                                      const core::Context&) -> core::Result<CustomerOutcome> {
         return obrisi_kupca(held.get(KUPCI), naziv);
     };
 }

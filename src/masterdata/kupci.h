@@ -43,8 +43,6 @@ using CustomerOutcome = core::Outcome<CustomerShown>;
 // Refused: an empty name (`unesite_naziv_kupca`); a name a customer already
 // has (`kupac_vec_postoji`).
 core::Result<CustomerOutcome> dodaj_kupca(const Json& kupci, const CustomerForm& form, std::string_view datum);
-// Dated today.
-core::Result<CustomerOutcome> dodaj_kupca(const Json& kupci, const CustomerForm& form);
 
 // The first customer of that name, for the edit dialog; refused with
 // `kupac_nije_pronadjen`.
@@ -60,7 +58,9 @@ CustomerOutcome obrisi_kupca(const Json& kupci, std::string_view naziv);
 
 // The three over the held customers, their form bound, as core::commit
 // runs them.
-using CustomerOperation = std::function<core::Result<CustomerOutcome>(const core::LoadedSets& held)>;
+// The day of an addition comes from `ctx`.
+using CustomerOperation =
+        std::function<core::Result<CustomerOutcome>(const core::LoadedSets& held, const core::Context& ctx)>;
 CustomerOperation customer_add_operation(CustomerForm form);
 CustomerOperation customer_edit_operation(std::string stari_naziv, CustomerForm form);
 CustomerOperation customer_deletion_operation(std::string naziv);

@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <set>
 
-#include <QUuid>
 
 #include "core/form_text.h"
 #include "core/json.h"
@@ -120,7 +119,7 @@ core::Result<Json> add_line(const Json& lines, std::string_view material_choice,
 }
 
 core::Result<core::Outcome<BomShown>> save_from_form(const BomForm& typed, const Json& stored, const Json& cenovnik,
-                                                     std::string_view now) {
+                                                     std::string_view now, const core::Context& ctx) {
     BomForm form = typed;
     if (auto refused = core::clean_lines({{&form.product_choice, "product", "Product"},
                                           {&form.sifra, "sifra_proizvoda", "Product Code"},
@@ -150,7 +149,7 @@ core::Result<core::Outcome<BomShown>> save_from_form(const BomForm& typed, const
         return r.is_object() && core::text_of(r, f::PRODUCT) == product && core::text_of(r, f::VERSION) == version;
     });
     const std::string id = same != bom.end() && !core::text_of(*same, f::ID).empty() ? core::text_of(*same, f::ID)
-                                                                                      : new_bom_id();
+                                                                                      : ctx.new_uuid();
     Json record = Json::object();
     record[key_of(f::ID)] = id;
     record[key_of(f::PRODUCT)] = product;
@@ -233,9 +232,12 @@ core::Result<core::Change> delete_bom_record(const Json& stored, const Json& rec
     return bom_change(std::move(left));
 }
 
-ShownOperation<BomShown> bom_save_operation(BomForm form, std::string now) {
-    return [form = std::move(form), now = std::move(now)](const core::LoadedSets& held) {
-        return save_from_form(form, held.get(core::DataSetId::bom), held.get(core::DataSetId::cenovnik), now);
+ShownOperation<BomShown> bom_save_operation(BomForm form) {
+    return [form = std::move(form)](const core::LoadedSets& held, const core::Context& ctx) {
+        // The stored form of the time: milliseconds and three zeros.
+        const std::string now =
+                (ctx.now().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz")) + QStringLiteral("000")).toStdString();
+        return save_from_form(form, held.get(core::DataSetId::bom), held.get(core::DataSetId::cenovnik), now, ctx);
     };
 }
 
@@ -328,8 +330,6 @@ std::vector<std::string> edit_material_choices(const Json& cenovnik) {
     }
     return out;
 }
-
-std::string new_bom_id() { return QUuid::createUuid().toString(QUuid::WithoutBraces).toStdString(); }
 
 std::string bom_product(const Json& bom) {
     std::string p = core::text_of(bom, f::PRODUCT);

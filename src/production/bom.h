@@ -61,7 +61,7 @@ struct BomShown {
 // `sifra_vec_postoji_za_proizvod` {sifra, product} when another product's
 // record carries the typed code, `sve_sifre_zauzete` when no code is free.
 core::Result<core::Outcome<BomShown>> save_from_form(const BomForm& form, const Json& bom, const Json& cenovnik,
-                                                     std::string_view now);
+                                                     std::string_view now, const core::Context& ctx);
 
 // The edit dialog's line, as its table holds it.
 struct EditLine {
@@ -100,7 +100,8 @@ core::Result<core::Change> delete_bom_record(const Json& bom, const Json& record
 
 // The page's three saves over the held list (the save's generated code also
 // over the held price list), for core::commit.
-ShownOperation<BomShown> bom_save_operation(BomForm form, std::string now);
+// Saved at the time of the owner's context.
+ShownOperation<BomShown> bom_save_operation(BomForm form);
 core::Operation bom_edit_operation(BomEdit edit);
 core::Operation bom_deletion_operation(Json record);
 
@@ -127,9 +128,6 @@ BomForm form_of_record(const Json& record);
 std::vector<std::string> material_choices(const Json& cenovnik);
 // The edit dialog's choice: the naziv of every item, in list order.
 std::vector<std::string> edit_material_choices(const Json& cenovnik);
-
-// A fresh record id.
-std::string new_bom_id();
 
 // The product a record is for: `product`, else the older `naziv_proizvoda`.
 std::string bom_product(const Json& bom);

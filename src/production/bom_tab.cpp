@@ -40,10 +40,6 @@ namespace {
 
 QString q(const std::string& s) { return QString::fromStdString(s); }
 
-QString now_iso() {
-    return QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz")) + QStringLiteral("000");
-}
-
 }  // namespace
 
 BOMTab::BOMTab(const vlx::ui::PageContext& context)
@@ -278,7 +274,7 @@ void BOMTab::save_bom() {
     form.qty = qty_->text().toStdString();
     form.materials = lines_;
     form.loaded_id = editing_bom_id_;
-    const auto saved = core::commit(*context_.sets, bom_save_operation(std::move(form), now_iso().toStdString()));
+    const auto saved = core::commit(*context_.sets, bom_save_operation(std::move(form)));
     // A generated code goes into the field once a save was computed.
     if (!saved.shown.sifra.empty()) sifra_->setText(q(saved.shown.sifra));
     if (!stored(saved.status)) return;

@@ -81,11 +81,12 @@ core::Result<DeletionPlan> plan_deletion(const DeletionRow& row, const Json& got
 }
 
 core::Result<core::Change> obrisi_gotov_proizvod(const DeletionPlan& plan, const DeletionRow& row, const Json& gotovi,
-                                                 const Json& zalihe_in, const std::vector<std::string>& taken_codes) {
+                                                 const Json& zalihe_in, const std::vector<std::string>& taken_codes,
+                                                 const core::Context& ctx) {
     Json list = gotovi.is_array() ? gotovi : Json::array();
     if (plan.index >= list.size()) return record_not_found();
     Json zalihe = zalihe_in.is_object() ? zalihe_in : Json::object();
-    const std::string danas = stock::danasnji_datum();
+    const std::string danas = day_of(ctx);
     const std::string napomena_lota =
             "Vraćeno iz brisanog proizvoda: " + row.naziv + " (količina: " + quantity_text(plan.kolicina) + ")";
     const std::string napomena_istorije =
@@ -126,7 +127,7 @@ core::Result<core::Change> obrisi_gotov_proizvod(const DeletionPlan& plan, const
         }
         Json& entry = zalihe[key];
         entry[key_of(sf::KOLICINA)] = stara + r.vraceno;
-        append_material_history(entry, {r.materijal, f::TIP_ULAZ, r.vraceno, napomena_istorije, cena, key, danas});
+        append_material_history(entry, {r.materijal, f::TIP_ULAZ, r.vraceno, napomena_istorije, cena, key, danas}, ctx);
         vraceni.push_back({{"materijal", r.materijal},
                            {"sifra", key},
                            {"stara", stara},
@@ -160,14 +161,14 @@ core::Result<core::Change> obrisi_gotov_proizvod(const DeletionPlan& plan, const
     return change;
 }
 
-core::Operation deletion_operation(DeletionRow row) {
-    return [row = std::move(row)](const core::LoadedSets& held) -> core::Result<core::Change> {
+ContextOperation deletion_operation(DeletionRow row) {
+    return [row = std::move(row)](const core::LoadedSets& held, const core::Context& ctx) -> core::Result<core::Change> {
         const auto read = [&](DataSetId id) { return core::LoadResult{held.get(id), held.read_ok(id), {}}; };
         const Json& gotovi = held.get(DataSetId::gotovi_proizvodi);
         const auto plan = plan_deletion(row, gotovi, read(DataSetId::otpremnice), read(DataSetId::work_orders));
         if (!plan) return plan.error();
         return obrisi_gotov_proizvod(*plan, row, gotovi, held.get(DataSetId::zalihe),
-                                     masterdata::get_all_product_codes(held.get(DataSetId::cenovnik)));
+                                     masterdata::get_all_product_codes(held.get(DataSetId::cenovnik)), ctx);
     };
 }
 

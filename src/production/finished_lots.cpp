@@ -59,7 +59,7 @@ std::string record_code(const Json& r) {
     return code;
 }
 
-bool open_uncovered_quantity(Json& record) {
+bool open_uncovered_quantity(Json& record, const core::Context& ctx) {
     if (!record.is_object()) return false;
     Json* lots = lots_of(record);
     const double held = lots ? lots_remaining(*lots) : 0.0;
@@ -69,7 +69,7 @@ bool open_uncovered_quantity(Json& record) {
         record[key_of(f::SERIJE)] = Json::array();
         lots = lots_of(record);
     }
-    lots->push_back({{key_of(f::ID), core::generate_transaction_id(f::PREFIKS_PROIZVODNJA)},
+    lots->push_back({{key_of(f::ID), ctx.new_id(f::PREFIKS_PROIZVODNJA)},
                      {key_of(f::DATUM), core::text_of(record, f::DATUM_KREIRANJA)},
                      {key_of(f::KOLICINA), uncovered},
                      {key_of(f::CENA_PO_JEDINICI), core::number_field(record, f::CENA)},
@@ -90,10 +90,11 @@ double available_of_code(const Json& gotovi, std::string_view sifra) {
     return sum;
 }
 
-double draw_from_record(Json& record, std::size_t place, double needed, FinishedDraw& draw) {
+double draw_from_record(Json& record, std::size_t place, double needed, FinishedDraw& draw,
+                        const core::Context& ctx) {
     // The record's lots take over what they did not hold, so setting its
     // quantity to what they hold after the draw loses nothing.
-    open_uncovered_quantity(record);
+    open_uncovered_quantity(record, ctx);
     if (has_lots(record)) {
         double sum = 0.0;
         for (Json& lot : record[key_of(f::SERIJE)]) {
@@ -125,7 +126,8 @@ double draw_from_record(Json& record, std::size_t place, double needed, Finished
     return needed - take;
 }
 
-core::Result<FinishedDraw> draw_finished_goods(Json& gotovi, std::string_view sifra, double kolicina) {
+core::Result<FinishedDraw> draw_finished_goods(Json& gotovi, std::string_view sifra, double kolicina,
+                                               const core::Context& ctx) {
     const double available = available_of_code(gotovi, sifra);
     if (core::vece_od(kolicina, available, QUANTITY_TOLERANCE))
         return core::fail("nema_dovoljno_gotovih_proizvoda",
@@ -138,20 +140,21 @@ core::Result<FinishedDraw> draw_finished_goods(Json& gotovi, std::string_view si
     double left = kolicina;
     for (std::size_t i = 0; i < gotovi.size() && left > QUANTITY_TOLERANCE; ++i) {
         Json& r = gotovi[i];
-        if (r.is_object() && record_code(r) == sifra) left = draw_from_record(r, i, left, out);
+        if (r.is_object() && record_code(r) == sifra) left = draw_from_record(r, i, left, out, ctx);
     }
     return out;
 }
 
-bool return_finished_goods(Json& gotovi, std::string_view sifra, double kolicina, std::string_view danas) {
+bool return_finished_goods(Json& gotovi, std::string_view sifra, double kolicina, std::string_view danas,
+                           const core::Context& ctx) {
     if (!gotovi.is_array()) return false;
     for (Json& rec : gotovi) {
         if (!rec.is_object() || stored_code(rec) != sifra) continue;
         // The returned quantity comes back as a lot of its own, after the
         // record's uncovered quantity got its opening lot.
-        open_uncovered_quantity(rec);
+        open_uncovered_quantity(rec, ctx);
         if (!has_lots(rec)) rec[key_of(f::SERIJE)] = Json::array();
-        rec[key_of(f::SERIJE)].push_back(Json{{key_of(f::ID), core::generate_transaction_id(f::PREFIKS_PROIZVODNJA)},
+        rec[key_of(f::SERIJE)].push_back(Json{{key_of(f::ID), ctx.new_id(f::PREFIKS_PROIZVODNJA)},
                                               {key_of(f::DATUM), std::string(danas)},
                                               {key_of(f::KOLICINA), kolicina},
                                               {key_of(f::CENA_PO_JEDINICI), core::number_field(rec, f::CENA)},
@@ -163,7 +166,7 @@ bool return_finished_goods(Json& gotovi, std::string_view sifra, double kolicina
 }
 
 void receive_finished_goods(Json& gotovi, std::string_view sifra, std::string_view naziv, double kolicina,
-                            double cena, std::string_view datum, std::string_view lot_id) {
+                            double cena, std::string_view datum, std::string_view lot_id, const core::Context& ctx) {
     if (!gotovi.is_array()) gotovi = Json::array();
     Json lot = {{key_of(f::ID), std::string(lot_id)},
                 {key_of(f::DATUM), std::string(datum)},
@@ -187,7 +190,7 @@ void receive_finished_goods(Json& gotovi, std::string_view sifra, std::string_vi
     record[key_of(f::MATERIJALI)] = Json::array();
     record[key_of(f::BOM)] = std::string(naziv);
     record[key_of(f::DATUM_KREIRANJA)] = std::string(datum);
-    record[key_of(f::VREME_KREIRANJA)] = time_of_day();
+    record[key_of(f::VREME_KREIRANJA)] = time_of_day(ctx);
     record[key_of(f::SERIJE)] = Json::array({std::move(lot)});
     gotovi.push_back(std::move(record));
 }

@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/context.h"
 #include "core/json.h"
 #include "core/result.h"
 
@@ -29,8 +30,8 @@ std::string record_code(const Json& record);
 // dated as the record (undated when it has no date). Every movement that
 // reads a record calls this first, so what a record shows is what its lots
 // still hold and a draw never loses the part no lot carried. True when a
-// lot was added.
-bool open_uncovered_quantity(Json& record);
+// lot was added, its id made by `ctx`.
+bool open_uncovered_quantity(Json& record, const core::Context& ctx);
 
 // What a draw took from one lot (or from a record without lots).
 struct DrawnLot {
@@ -54,23 +55,26 @@ double available_of_code(const Json& gotovi, std::string_view sifra);
 // lots give in list order and the record gets the sum of their remaining
 // quantities as `kolicina`; a record without lots gives from its
 // `kolicina`. What it took is added to `draw`; returns what is still needed.
-double draw_from_record(Json& record, std::size_t place, double needed, FinishedDraw& draw);
+double draw_from_record(Json& record, std::size_t place, double needed, FinishedDraw& draw,
+                        const core::Context& ctx);
 
 // Draws a quantity from the records of a code in list order, all or
 // nothing: `nema_dovoljno_gotovih_proizvoda` {sifra, trenutno, potrebno}
 // changes nothing.
-core::Result<FinishedDraw> draw_finished_goods(Json& gotovi, std::string_view sifra, double kolicina);
+core::Result<FinishedDraw> draw_finished_goods(Json& gotovi, std::string_view sifra, double kolicina,
+                                               const core::Context& ctx);
 
 // Takes a quantity back onto the first record of the code as a lot of its
 // own, dated `danas`, at the record's price (after the record's uncovered
 // quantity got its opening lot), and raises its `kolicina`. False, with
-// nothing changed, when no record has the code.
-bool return_finished_goods(Json& gotovi, std::string_view sifra, double kolicina, std::string_view danas);
+// nothing changed, when no record has the code. Lot ids come from `ctx`.
+bool return_finished_goods(Json& gotovi, std::string_view sifra, double kolicina, std::string_view danas,
+                           const core::Context& ctx);
 
 // Receives a quantity as one lot on the first record of the code (its
 // `kolicina` raised), or as a new record with unit "kom" when the code has
-// none.
+// none, created at the time of `ctx`.
 void receive_finished_goods(Json& gotovi, std::string_view sifra, std::string_view naziv, double kolicina,
-                            double cena, std::string_view datum, std::string_view lot_id);
+                            double cena, std::string_view datum, std::string_view lot_id, const core::Context& ctx);
 
 }  // namespace vlx::production

@@ -23,7 +23,8 @@ using core::fail;
 using core::key_of;
 namespace f = fields;
 
-core::Result<core::Change> dodaj_izlaz_products(const IssueForm& typed, const Json& gotovi) {
+core::Result<core::Change> dodaj_izlaz_products(const IssueForm& typed, const Json& gotovi,
+                                                const core::Context& ctx) {
     IssueForm form = typed;
     if (auto refused = core::clean_lines({{&form.proizvod, "proizvod", "Product"},
                                           {&form.datum, "datum", "Date"},
@@ -61,7 +62,7 @@ core::Result<core::Change> dodaj_izlaz_products(const IssueForm& typed, const Js
     std::vector<Candidate> candidates;
     double available = 0.0;
     for (std::size_t r = 0; r < records.size(); ++r) {
-        open_uncovered_quantity(records[r]);
+        open_uncovered_quantity(records[r], ctx);
         const Json* lots = lots_of(records[r]);
         if (!lots) continue;
         for (std::size_t l = 0; l < lots->size(); ++l) {
@@ -95,8 +96,8 @@ core::Result<core::Change> dodaj_izlaz_products(const IssueForm& typed, const Js
         const Json* lots = lots_of(record);
         record[key_of(f::KOLICINA)] = lots ? lots_remaining(*lots) : 0.0;
     }
-    const std::string id = core::generate_transaction_id(f::PREFIKS_IZLAZ);
-    Json entry = {{key_of(f::ID), id},           {key_of(f::DATUM), datum},          {key_of(f::VREME), time_of_day()},
+    const std::string id = ctx.new_id(f::PREFIKS_IZLAZ);
+    Json entry = {{key_of(f::ID), id},           {key_of(f::DATUM), datum},          {key_of(f::VREME), time_of_day(ctx)},
                   {key_of(f::TIP), std::string(f::TIP_IZLAZ)}, {key_of(f::KOLICINA), *kolicina}, {key_of(f::NAPOMENA), napomena},
                   {key_of(f::KORISCENE_SERIJE), used}};
     Json& first = records.front();
@@ -116,14 +117,15 @@ core::Result<core::Change> dodaj_izlaz_products(const IssueForm& typed, const Js
     return change;
 }
 
-core::Operation issue_operation(IssueForm form) {
-    return [form = std::move(form)](const core::LoadedSets& held) {
-        return dodaj_izlaz_products(form, held.get(DataSetId::gotovi_proizvodi));
+ContextOperation issue_operation(IssueForm form) {
+    return [form = std::move(form)](const core::LoadedSets& held, const core::Context& ctx) {
+        return dodaj_izlaz_products(form, held.get(DataSetId::gotovi_proizvodi), ctx);
     };
 }
 
 core::Result<core::Change> izmeni_gotov_proizvod(std::size_t index, const EditForm& typed, const Json& gotovi,
-                                                 const Json& boms, const Json& zalihe, const Json& cenovnik) {
+                                                 const Json& boms, const Json& zalihe, const Json& cenovnik,
+                                                 const core::Context& ctx) {
     if (!gotovi.is_array() || index >= gotovi.size() || !gotovi[index].is_object())
         return fail("proizvod_nije_pronadjen", "Product not found");
     EditForm form = typed;
@@ -159,8 +161,8 @@ core::Result<core::Change> izmeni_gotov_proizvod(std::size_t index, const EditFo
     if (Json* lots = lots_of(record); lots && !lots->empty()) {
         const double razlika = nova - stara;
         if (core::vece_od(razlika, 0.0, QUANTITY_TOLERANCE)) {
-            lots->push_back({{key_of(f::ID), core::generate_transaction_id(f::PREFIKS_PROIZVODNJA)},
-                             {key_of(f::DATUM), stock::danasnji_datum()},
+            lots->push_back({{key_of(f::ID), ctx.new_id(f::PREFIKS_PROIZVODNJA)},
+                             {key_of(f::DATUM), day_of(ctx)},
                              {key_of(f::KOLICINA), razlika},
                              {key_of(f::CENA_PO_JEDINICI), cena},
                              {key_of(f::PREOSTALA_KOLICINA), razlika}});
@@ -192,16 +194,16 @@ core::Result<core::Change> izmeni_gotov_proizvod(std::size_t index, const EditFo
     return change;
 }
 
-core::Operation edit_operation(std::string naziv, EditForm form) {
-    return [naziv = std::move(naziv),
-            form = std::move(form)](const core::LoadedSets& held) -> core::Result<core::Change> {
+ContextOperation edit_operation(std::string naziv, EditForm form) {
+    return [naziv = std::move(naziv), form = std::move(form)](const core::LoadedSets& held,
+                                                              const core::Context& ctx) -> core::Result<core::Change> {
         const Json& gotovi = held.get(DataSetId::gotovi_proizvodi);
         const std::size_t size = gotovi.is_array() ? gotovi.size() : 0;
         std::size_t index = 0;
         while (index < size && core::text_of(gotovi[index], f::NAZIV) != naziv) ++index;
         if (index == size) return fail("proizvod_nije_pronadjen", "Product not found");
         return izmeni_gotov_proizvod(index, form, gotovi, held.get(DataSetId::bom), held.get(DataSetId::zalihe),
-                                     held.get(DataSetId::cenovnik));
+                                     held.get(DataSetId::cenovnik), ctx);
     };
 }
 
@@ -219,7 +221,7 @@ std::string normalize_product_name(std::string_view name) {
     return core::trim_ascii(s);
 }
 
-Json clean_duplicate_products(const Json& products) {
+Json clean_duplicate_products(const Json& products, const core::Context& ctx) {
     Json out = Json::array();
     if (!products.is_array()) return out;
     std::map<std::string, std::size_t> group_at;  // code -> position in out
@@ -239,9 +241,9 @@ Json clean_duplicate_products(const Json& products) {
         }
         // Each record's lots carry its whole quantity before they are joined.
         Json& into = out[at->second];
-        open_uncovered_quantity(into);
+        open_uncovered_quantity(into, ctx);
         Json other = r;
-        open_uncovered_quantity(other);
+        open_uncovered_quantity(other, ctx);
         double sum = core::number_field(into, f::KOLICINA);
         if (const auto q = other.find(f::KOLICINA); q != other.end()) {
             if (const auto n = core::number_of(*q)) sum += *n;
@@ -257,10 +259,10 @@ Json clean_duplicate_products(const Json& products) {
     return out;
 }
 
-core::Operation merge_operation() {
-    return [](const core::LoadedSets& held) -> core::Result<core::Change> {
+ContextOperation merge_operation() {
+    return [](const core::LoadedSets& held, const core::Context& ctx) -> core::Result<core::Change> {
         const Json& stored = held.get(DataSetId::gotovi_proizvodi);
-        Json merged = clean_duplicate_products(stored);
+        Json merged = clean_duplicate_products(stored, ctx);
         core::Change change;
         if (merged.size() != stored.size()) change.set(DataSetId::gotovi_proizvodi, std::move(merged));
         return change;

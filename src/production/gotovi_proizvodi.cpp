@@ -65,7 +65,7 @@ double get_price_from_catalog(const Json& cenovnik, std::string_view naziv, std:
 
 core::Result<core::Outcome<ProductionShown>> dodaj_gotov_proizvod(const ProductionForm& typed, const Json& gotovi,
                                                                   const Json& zalihe_in, const Json& boms_in,
-                                                                  const Json& cenovnik) {
+                                                                  const Json& cenovnik, const core::Context& ctx) {
     ProductionForm form = typed;
     if (auto refused = core::clean_lines({{&form.proizvod, "proizvod", "Product"},
                                           {&form.sifra, "sifra_proizvoda", "Product Code"},
@@ -118,7 +118,7 @@ core::Result<core::Outcome<ProductionShown>> dodaj_gotov_proizvod(const Producti
 
     const std::string napomena = "Potrošnja kroz BOM za proizvod: " + choice.product + " (količina: " +
                                  quantity_text(*kolicina) + ")";
-    const std::string danas = stock::danasnji_datum();
+    const std::string danas = day_of(ctx);
     for (const auto& r : reqs) {
         Json& entry = zalihe[*r.key];
         const double entry_cena = core::number_field(entry, sf::CENA);
@@ -134,10 +134,10 @@ core::Result<core::Outcome<ProductionShown>> dodaj_gotov_proizvod(const Producti
         const auto key = stock_key_for(zalihe, materijal);
         Json& entry = zalihe[*key];
         append_material_history(entry, {materijal, f::TIP_IZLAZ, potrebno, napomena,
-                                        core::number_field(entry, sf::CENA), *key, danas});
+                                        core::number_field(entry, sf::CENA), *key, danas}, ctx);
     }
 
-    const std::string id = core::generate_transaction_id(f::PREFIKS_PROIZVODNJA);
+    const std::string id = ctx.new_id(f::PREFIKS_PROIZVODNJA);
     Json materijali = Json::array();
     for (const auto& line : bom_lines)
         materijali.push_back({{key_of(f::MATERIJAL), core::text_of(line, f::MATERIAL)},
@@ -153,7 +153,7 @@ core::Result<core::Outcome<ProductionShown>> dodaj_gotov_proizvod(const Producti
     record[key_of(f::MATERIJALI)] = materijali;
     record[key_of(f::BOM)] = bom_naziv;
     record[key_of(f::DATUM_KREIRANJA)] = danas;
-    record[key_of(f::VREME_KREIRANJA)] = time_of_day();
+    record[key_of(f::VREME_KREIRANJA)] = time_of_day(ctx);
     record[key_of(f::SERIJE)] = Json::array({Json{{key_of(f::ID), id},
                                                   {key_of(f::DATUM), danas},
                                                   {key_of(f::KOLICINA), *kolicina},
@@ -188,9 +188,9 @@ core::Result<core::Outcome<ProductionShown>> dodaj_gotov_proizvod(const Producti
 }
 
 ShownOperation<ProductionShown> production_operation(ProductionForm form) {
-    return [form = std::move(form)](const core::LoadedSets& held) {
+    return [form = std::move(form)](const core::LoadedSets& held, const core::Context& ctx) {
         return dodaj_gotov_proizvod(form, held.get(DataSetId::gotovi_proizvodi), held.get(DataSetId::zalihe),
-                                    held.get(DataSetId::bom), held.get(DataSetId::cenovnik));
+                                    held.get(DataSetId::bom), held.get(DataSetId::cenovnik), ctx);
     };
 }
 

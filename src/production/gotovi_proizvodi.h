@@ -3,7 +3,8 @@
 // merge of one code's records, each a pure function of the sets it reads
 // that returns the change to commit with its log entries (or the refusal),
 // and each as an operation over the held sets for core::commit. Nothing
-// here shows anything.
+// here shows anything. The day, the time and every id they store come from
+// the context they are given (the owner's, through core::commit).
 //
 // One stock truth: materials move only through the FIFO engine, so for a
 // stock entry with lots `kolicina`, the ledger and the remaining quantities
@@ -58,7 +59,7 @@ struct ProductionShown {
 // per BOM line.
 core::Result<core::Outcome<ProductionShown>> dodaj_gotov_proizvod(const ProductionForm& form, const Json& gotovi,
                                                                   const Json& zalihe, const Json& boms,
-                                                                  const Json& cenovnik);
+                                                                  const Json& cenovnik, const core::Context& ctx);
 // Over the held finished goods, stock, BOMs and price list.
 ShownOperation<ProductionShown> production_operation(ProductionForm form);
 
@@ -93,12 +94,13 @@ core::Result<DeletionPlan> plan_deletion(const DeletionRow& row, const Json& got
 // gotovi_proizvodi; logs the deletion and one return per returned material.
 // `taken_codes` are the price-list codes a new stock entry must avoid.
 core::Result<core::Change> obrisi_gotov_proizvod(const DeletionPlan& plan, const DeletionRow& row, const Json& gotovi,
-                                                 const Json& zalihe, const std::vector<std::string>& taken_codes);
+                                                 const Json& zalihe, const std::vector<std::string>& taken_codes,
+                                                 const core::Context& ctx);
 // The plan made again over the held finished goods, delivery notes and work
 // orders (the record may have moved or gone since the user confirmed), then
 // the deletion over the held stock, new entries clear of the held price
 // list's codes.
-core::Operation deletion_operation(DeletionRow row);
+ContextOperation deletion_operation(DeletionRow row);
 
 struct IssueForm {
     std::string proizvod;
@@ -114,9 +116,9 @@ struct IssueForm {
 // `neispravna_kolicina_pozitivna`, `proizvod_ne_postoji` {proizvod},
 // `nema_dovoljno_zaliha_gp` {trenutno, potrebno}. Replaces the records of
 // the name in gotovi_proizvodi; one log entry.
-core::Result<core::Change> dodaj_izlaz_products(const IssueForm& form, const Json& gotovi);
+core::Result<core::Change> dodaj_izlaz_products(const IssueForm& form, const Json& gotovi, const core::Context& ctx);
 // Over the held finished goods.
-core::Operation issue_operation(IssueForm form);
+ContextOperation issue_operation(IssueForm form);
 
 struct EditForm {
     std::string naziv;
@@ -135,20 +137,21 @@ struct EditForm {
 // the shortage message, `proizvod_nije_pronadjen`. Replaces the record in
 // gotovi_proizvodi; one log entry.
 core::Result<core::Change> izmeni_gotov_proizvod(std::size_t index, const EditForm& form, const Json& gotovi,
-                                                 const Json& boms, const Json& zalihe, const Json& cenovnik);
+                                                 const Json& boms, const Json& zalihe, const Json& cenovnik,
+                                                 const core::Context& ctx);
 // The edit of the first held record named `naziv` (`proizvod_nije_pronadjen`
 // when none is), over the held finished goods, BOMs, stock and price list.
-core::Operation edit_operation(std::string naziv, EditForm form);
+ContextOperation edit_operation(std::string naziv, EditForm form);
 
 // One record per code: a group's first record with the quantities summed,
 // the lots and the issue histories of all its records concatenated, its
 // name without a trailing code; each record of a group of several first
 // gets the opening lot of its uncovered quantity, so the merged lots hold
 // the summed quantity. Records without a code are kept as they are.
-Json clean_duplicate_products(const Json& products);
+Json clean_duplicate_products(const Json& products, const core::Context& ctx);
 // The merge written back over the held records when it joined any; no
 // log entry.
-core::Operation merge_operation();
+ContextOperation merge_operation();
 // The name with a trailing "(digits)" group removed.
 std::string normalize_product_name(std::string_view name);
 

@@ -135,11 +135,11 @@ std::pair<bool, std::vector<Shortage>> proveri_zalihe_za_izmenu(std::string_view
     return {shortages.empty(), std::move(shortages)};
 }
 
-void append_material_history(Json& entry, const MaterialHistory& h) {
+void append_material_history(Json& entry, const MaterialHistory& h, const core::Context& ctx) {
     Json line = Json::object();
-    line[key_of(f::ID)] = core::generate_transaction_id(f::PREFIKS_BOM);
+    line[key_of(f::ID)] = ctx.new_id(f::PREFIKS_BOM);
     line[key_of(f::DATUM)] = std::string(h.datum);
-    line[key_of(f::VREME)] = time_of_day();
+    line[key_of(f::VREME)] = time_of_day(ctx);
     line[key_of(f::MATERIJAL)] = std::string(h.materijal);
     line[key_of(f::TIP)] = std::string(h.tip);
     line[key_of(f::KOLICINA)] = h.kolicina;

@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/context.h"
 #include "core/json.h"
 #include "core/result.h"
 
@@ -64,6 +65,6 @@ struct MaterialHistory {
     std::string_view sifra;  // the stock key
     std::string_view datum;
 };
-void append_material_history(Json& entry, const MaterialHistory& history);
+void append_material_history(Json& entry, const MaterialHistory& history, const core::Context& ctx);
 
 }  // namespace vlx::production

@@ -15,8 +15,12 @@
 namespace vlx::production {
 
 // An operation whose page shows something of what it computed (`Shown`).
+// It is handed the owner's context, its only clock and id maker.
 template <class Shown>
-using ShownOperation = std::function<core::Result<core::Outcome<Shown>>(const core::LoadedSets& held)>;
+using ShownOperation =
+        std::function<core::Result<core::Outcome<Shown>>(const core::LoadedSets& held, const core::Context& ctx)>;
+// An operation that reads the time or makes ids, handed the owner's context.
+using ContextOperation = std::function<core::Result<core::Change>(const core::LoadedSets& held, const core::Context& ctx)>;
 
 // `entry` added at the end of `held`, the list the set `id` holds: appended
 // to it, or the set becomes the list of `entry` alone when it holds no list.

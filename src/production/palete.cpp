@@ -239,7 +239,7 @@ PalletAvailability pallet_availability(std::string_view text, const Json& gotovi
 }
 
 core::Result<core::Outcome<PalletShown>> dodaj_paletu(const PalletForm& typed, const PalletSets& sets,
-                                                      std::string_view sada) {
+                                                      std::string_view sada, const core::Context& ctx) {
     PalletForm form = typed;
     if (auto refused = core::clean_lines({{&form.broj_palete, "broj_palete", "Pallet Number"},
                                           {&form.subjekt, "subjekt", "Subject"},
@@ -284,7 +284,7 @@ core::Result<core::Outcome<PalletShown>> dodaj_paletu(const PalletForm& typed, c
     core::Outcome<PalletShown> out;
     out.shown.broj = broj;
     append_to_list(out.change, core::DataSetId::palete, sets.palete,
-                   Json{{"transaction_id", core::generate_transaction_id()},
+                   Json{{"transaction_id", ctx.new_id()},
                         {"broj_palete", broj},
                         {"subjekt", subjekt},
                         {"proizvod", naziv},
@@ -389,17 +389,18 @@ const Json& held_pallets(const core::LoadedSets& held) {
 
 }  // namespace
 
-ShownOperation<PalletShown> pallet_add_operation(PalletForm form, std::string sada) {
-    return [form = std::move(form), sada = std::move(sada)](
-                   const core::LoadedSets& held) -> core::Result<core::Outcome<PalletShown>> {
+ShownOperation<PalletShown> pallet_add_operation(PalletForm form) {
+    return [form = std::move(form)](const core::LoadedSets& held,
+                                    const core::Context& ctx) -> core::Result<core::Outcome<PalletShown>> {
         if (auto unread = pallets_unread(held)) return *unread;
-        return dodaj_paletu(form, held_pallet_sets(held), sada);
+        const std::string sada = ctx.now().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")).toStdString();
+        return dodaj_paletu(form, held_pallet_sets(held), sada, ctx);
     };
 }
 
 ShownOperation<PalletShown> pallet_edit_operation(std::string stari_broj, PalletEdit edit) {
     return [stari_broj = std::move(stari_broj), edit = std::move(edit)](
-                   const core::LoadedSets& held) -> core::Result<core::Outcome<PalletShown>> {
+                   const core::LoadedSets& held, const core::Context&) -> core::Result<core::Outcome<PalletShown>> {
         if (auto unread = pallets_unread(held)) return *unread;
         return izmeni_paletu(stari_broj, edit, held_pallets(held));
     };

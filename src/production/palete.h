@@ -84,7 +84,7 @@ struct PalletShown {
 // dostupno} (quantities in plain decimal form). `sada` is
 // "%Y-%m-%d %H:%M:%S". Appends the pallet; one log entry.
 core::Result<core::Outcome<PalletShown>> dodaj_paletu(const PalletForm& form, const PalletSets& sets,
-                                                      std::string_view sada);
+                                                      std::string_view sada, const core::Context& ctx);
 
 // The edit dialog's save on the first pallet of `stari_broj`; one log
 // entry. Refusals: `paleta_nije_pronadjena`, `kolicina_mora_biti_broj`,
@@ -111,7 +111,8 @@ PalletSets held_pallet_sets(const core::LoadedSets& held);
 // The three over the held pallets (the addition over held_pallet_sets), for
 // core::commit. Refused with `palete_nisu_procitane` when the pallets could
 // not be read.
-ShownOperation<PalletShown> pallet_add_operation(PalletForm form, std::string sada);
+// Created at the time of the owner's context.
+ShownOperation<PalletShown> pallet_add_operation(PalletForm form);
 ShownOperation<PalletShown> pallet_edit_operation(std::string stari_broj, PalletEdit edit);
 core::Operation pallet_deletion_operation(std::string broj);
 

@@ -44,9 +44,6 @@ QString with_params(const char* key, const Json& params) {
     return q(i18n::get_prevod_sa_parametrima(key, params));
 }
 std::string today() { return QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")).toStdString(); }
-std::string now() {
-    return QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")).toStdString();
-}
 
 // "{QTY} {UNIT} ({cena}: {PRICE}) - 1 transakcija" for one lot or one record.
 QString one_lot_text(double kolicina, const std::string& jedinica, double cena) {
@@ -291,7 +288,7 @@ void PaleteTab::dodaj_paletu() {
                           proizvod_->currentText().toStdString(), kolicina_->text().toStdString(),
                           datum_->text().toStdString(),   napomena_->text().toStdString()};
     read_pallets();
-    const auto added = core::commit(*context_.sets, pallet_add_operation(form, now()));
+    const auto added = core::commit(*context_.sets, pallet_add_operation(form));
     if (!stored(added.status)) return;
     const std::string broj = added.shown.broj;
     if (context_.refresh_all) context_.refresh_all();

@@ -277,10 +277,12 @@ core::Result<std::string> finished_product_code(const RunPlan& plan, const RunIn
     return sifra_gp;
 }
 
-// What one draw records: the note of the run, and the day.
+// What one draw records: the note of the run, the day, and the context its
+// history ids come from.
 struct DrawNote {
     std::string napomena;
     std::string danas;
+    const core::Context& ctx;
 };
 
 // One requirement drawn from the run's stock map through the engine: from
@@ -303,7 +305,7 @@ core::Result<bool> draw_requirement(stock::AdvancedFIFO& engine, Json& zalihe, c
                                 {"potrebno", quantity_text(r.kolicina)},
                                 {"dostupno", quantity_text(booked)}}));
     // The stored quantity opens a lot, so the draw reaches the ledger.
-    auto drawn = had_lots ? engine.consume_fifo_series_by_code(r.sifra, r.kolicina, note.napomena)
+    auto drawn = had_lots ? engine.consume_fifo_series_by_code(r.sifra, r.kolicina, note.napomena, note.danas)
                           : engine.issue_fifo_series_by_code(r.sifra, r.kolicina, cena, note.danas, note.napomena);
     if (!drawn)
         return during_run(fail("fifo_potrosnja_neuspesna", "FIFO consumption failed for {name}: {poruka}",
@@ -312,7 +314,8 @@ core::Result<bool> draw_requirement(stock::AdvancedFIFO& engine, Json& zalihe, c
     const double left = booked - r.kolicina;
     entry[key_of(sf::KOLICINA)] = left;
     if (!had_lots) {
-        append_material_history(entry, {r.naziv, sf::TIP_IZLAZ, r.kolicina, note.napomena, cena, r.sifra, note.danas});
+        append_material_history(entry, {r.naziv, sf::TIP_IZLAZ, r.kolicina, note.napomena, cena, r.sifra, note.danas},
+                                note.ctx);
         if (!core::je_nula(cena, QUANTITY_TOLERANCE)) entry["ukupna_vrednost"] = left * cena;
     }
     return had_lots;
@@ -333,11 +336,11 @@ core::LogEntry consumption_entry(const RunRequirement& r, bool had_lots, const s
 // each logged into `change`: the map as drawn, or the first refusal (the
 // copy is then dropped).
 core::Result<Json> draw_materials(const RunPlan& plan, const RunInput& in, const std::string& sifra_gp,
-                                  const std::string& danas, core::Change& change) {
+                                  const core::Context& ctx, core::Change& change) {
     Json zalihe = in.zalihe.is_object() ? in.zalihe : Json::object();
     auto engine = stock::get_advanced_fifo(zalihe);
     const std::string wo_number(in.wo_number);
-    const DrawNote note{"Potrošnja BOM za proizvod: " + plan.product + " (RN: " + wo_number + ")", danas};
+    const DrawNote note{"Potrošnja BOM za proizvod: " + plan.product + " (RN: " + wo_number + ")", day_of(ctx), ctx};
     for (const auto& r : plan.reqs) {
         const auto had_lots = draw_requirement(engine, zalihe, r, note);
         if (!had_lots) return had_lots.error();
@@ -348,7 +351,8 @@ core::Result<Json> draw_materials(const RunPlan& plan, const RunInput& in, const
 
 // The finished goods with the run's receipt, priced from the price list
 // (at 0, noted in `run`, when it has no price).
-Json receive_run(const RunPlan& plan, const RunInput& in, double qty, const std::string& danas, RunShown& run) {
+Json receive_run(const RunPlan& plan, const RunInput& in, double qty, const core::Context& ctx, RunShown& run) {
+    const std::string danas = day_of(ctx);
     const double cena = get_price_from_catalog(in.cenovnik, plan.product, run.sifra_proizvoda);
     run.price_missing = !(cena > 0.0);
     if (run.price_missing)
@@ -356,7 +360,7 @@ Json receive_run(const RunPlan& plan, const RunInput& in, double qty, const std:
                   << ")\n";
     Json gotovi = in.gotovi.is_array() ? in.gotovi : Json::array();
     receive_finished_goods(gotovi, run.sifra_proizvoda, plan.product, qty, run.price_missing ? 0.0 : cena, danas,
-                           core::generate_transaction_id("PROD"));
+                           ctx.new_id("PROD"), ctx);
     return gotovi;
 }
 
@@ -383,7 +387,7 @@ void complete_order(const RunPlan& plan, const RunInput& in, double qty, core::C
 
 }  // namespace
 
-core::Result<core::Outcome<RunShown>> zavrsi_proizvodnju(const RunInput& in) {
+core::Result<core::Outcome<RunShown>> zavrsi_proizvodnju(const RunInput& in, const core::Context& ctx) {
     auto plan = plan_run(in);
     if (!plan) return plan.error();
     if (!plan->assigned_bom.empty())
@@ -397,10 +401,9 @@ core::Result<core::Outcome<RunShown>> zavrsi_proizvodnju(const RunInput& in) {
     core::Outcome<RunShown> out;
     out.shown.product = plan->product;
     out.shown.sifra_proizvoda = *sifra_gp;
-    const std::string danas = stock::danasnji_datum();
-    auto zalihe = draw_materials(*plan, in, *sifra_gp, danas, out.change);
+    auto zalihe = draw_materials(*plan, in, *sifra_gp, ctx, out.change);
     if (!zalihe) return zalihe.error();
-    Json gotovi = receive_run(*plan, in, *qty, danas, out.shown);
+    Json gotovi = receive_run(*plan, in, *qty, ctx, out.shown);
     out.change.set(core::DataSetId::zalihe, std::move(*zalihe));
     out.change.set(core::DataSetId::gotovi_proizvodi, std::move(gotovi));
     complete_order(*plan, in, *qty, out.change);
@@ -419,7 +422,9 @@ RunInput input_of(const core::LoadedSets& held, const FinishForm& form) {
 }  // namespace
 
 ShownOperation<RunShown> finish_operation(FinishForm form) {
-    return [form = std::move(form)](const core::LoadedSets& held) { return zavrsi_proizvodnju(input_of(held, form)); };
+    return [form = std::move(form)](const core::LoadedSets& held, const core::Context& ctx) {
+        return zavrsi_proizvodnju(input_of(held, form), ctx);
+    };
 }
 
 core::Committed<RunShown> finish_asking_first(core::LoadedSets& sets, FinishForm form, const AskSmallerRun& ask) {

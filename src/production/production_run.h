@@ -116,7 +116,7 @@ core::Result<std::optional<long long>> ask_smaller_run_first(const RunInput& inp
 // order in work_orders (an order without a BOM is given the only one of its
 // product); logs one consumption per requirement and the completion. The
 // order keeps its `production_qty`; `completed_qty` is what was made.
-core::Result<core::Outcome<RunShown>> zavrsi_proizvodnju(const RunInput& input);
+core::Result<core::Outcome<RunShown>> zavrsi_proizvodnju(const RunInput& input, const core::Context& ctx);
 
 // The finish of the form over the held orders, BOMs, stock map, price list
 // and finished goods, for core::commit.

@@ -7,8 +7,8 @@
 #include <string>
 #include <string_view>
 
-#include <QTime>
 
+#include "core/context.h"
 #include "core/json.h"
 #include "core/numbers.h"
 #include "core/result.h"
@@ -39,7 +39,12 @@ inline std::string replace_all(std::string s, std::string_view what, std::string
 // A quantity as notes and log texts write it: 5.0, 2.5.
 inline std::string quantity_text(double x) { return core::format_float(x); }
 
-// The time of day as records and history entries store it: "HH:mm:ss".
-inline std::string time_of_day() { return QTime::currentTime().toString("HH:mm:ss").toStdString(); }
+// The time of day of the context's clock as records and history entries
+// store it: "HH:mm:ss".
+inline std::string time_of_day(const core::Context& ctx) {
+    return ctx.now().time().toString("HH:mm:ss").toStdString();
+}
+// The day of the context's clock as records store it: "yyyy-MM-dd".
+inline std::string day_of(const core::Context& ctx) { return ctx.now().date().toString("yyyy-MM-dd").toStdString(); }
 
 }  // namespace vlx::production

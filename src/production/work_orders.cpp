@@ -118,11 +118,9 @@ Json log_details(const Json& order) {
 
 }  // namespace
 
-std::string iso_now() {
-    using namespace std::chrono;
-    const auto now = system_clock::now();
-    const auto micros = duration_cast<microseconds>(now.time_since_epoch()).count() % 1000000;
-    const QDateTime local = QDateTime::currentDateTime();
+std::string iso_now(const core::Context& ctx) {
+    const QDateTime local = ctx.now();
+    const long long micros = local.time().msec() * 1000LL;
     std::string out = local.toString("yyyy-MM-ddTHH:mm:ss").toStdString();
     if (micros != 0) {
         char frac[16];

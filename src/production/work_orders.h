@@ -48,8 +48,9 @@ inline constexpr std::string_view TAB = "Work Orders";
 inline constexpr std::string_view LOG_PROMENA_STATUSA = "Promena Statusa";
 }  // namespace wo
 
-// The local time in ISO form with six fraction digits (left off when zero).
-std::string iso_now();
+// The context's local time in ISO form with six fraction digits (its
+// milliseconds; left off when zero).
+std::string iso_now(const core::Context& ctx);
 
 // "WO-" and the highest stored number + 1, six digits at least; numbers of
 // another form are ignored and gaps are never reused. A stored number that

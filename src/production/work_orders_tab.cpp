@@ -16,7 +16,6 @@
 #include <QPushButton>
 #include <QTableView>
 #include <QTimer>
-#include <QUuid>
 #include <QVBoxLayout>
 
 #include "core/loaded_sets.h"
@@ -318,15 +317,13 @@ std::optional<WorkOrdersTab::SelectedRow> WorkOrdersTab::selected_row() const {
 }
 
 void WorkOrdersTab::dodaj_work_order() {
-    const std::string id = s(QUuid::createUuid().toString(QUuid::WithoutBraces));
     const WorkOrderForm form = read_form();
-    const std::string now = iso_now();
-    const auto added = core::commit(*context_.sets, [&](const core::LoadedSets& held) {
+    const auto added = core::commit(*context_.sets, [&](const core::LoadedSets& held, const core::Context& ctx) {
         const StockCheck check = [&held](const Json& bom, long long qty) {
             return stock::InventoryStandardLogic::validate_bom_materials_inventory(held, bom, qty);
         };
         return production::dodaj_work_order(form, held.get(DataSetId::work_orders), held.get(DataSetId::bom),
-                                            held.get(DataSetId::cenovnik), check, id, now);
+                                            held.get(DataSetId::cenovnik), check, ctx.new_uuid(), iso_now(ctx));
     });
     if (!stored(added.status)) return;
     if (context_.refresh_all)
@@ -418,9 +415,8 @@ void WorkOrdersTab::move_status(const QString& none_selected, const StatusMove& 
         status_line_.show_message(none_selected, MessageKind::warning);
         return;
     }
-    const std::string now = iso_now();
-    const bool moved = stored(core::commit(*context_.sets, [&](const core::LoadedSets& held) {
-                                  return move(held.get(DataSetId::work_orders), row->wo_number, now);
+    const bool moved = stored(core::commit(*context_.sets, [&](const core::LoadedSets& held, const core::Context& ctx) {
+                                  return move(held.get(DataSetId::work_orders), row->wo_number, iso_now(ctx));
                               }).status);
     if (!moved) return;
     refresh_work_orders();
@@ -543,7 +539,7 @@ void WorkOrdersTab::zavrsi_proizvodnju() {
     }
     // Asked before the finish is computed, so no dialog waits inside a commit.
     const AskSmallerRun ask = [this](const SmallerRunOffer& offer) { return ask_smaller_run(offer); };
-    const auto ran = finish_asking_first(sets, FinishForm{row->wo_number, iso_now(), std::nullopt}, ask);
+    const auto ran = finish_asking_first(sets, FinishForm{row->wo_number, iso_now(sets.context()), std::nullopt}, ask);
     if (!ran) {
         show_run_failure(ran.error());  // a store's refusal too, in an error box
         return;

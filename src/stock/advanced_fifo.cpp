@@ -375,7 +375,12 @@ core::Result<FifoDraw> AdvancedFIFO::draw(std::string_view code, double kolicina
 
 core::Result<FifoDraw> AdvancedFIFO::consume_fifo_series_by_code(std::string_view product_code, double kolicina,
                                                                  std::string_view napomena) {
-    return draw(product_code, kolicina, std::nullopt, danasnji_datum(), napomena, false);
+    return consume_fifo_series_by_code(product_code, kolicina, napomena, danasnji_datum());
+}
+
+core::Result<FifoDraw> AdvancedFIFO::consume_fifo_series_by_code(std::string_view product_code, double kolicina,
+                                                                 std::string_view napomena, std::string_view datum) {
+    return draw(product_code, kolicina, std::nullopt, datum, napomena, false);
 }
 
 core::Result<FifoDraw> AdvancedFIFO::issue_fifo_series_by_code(std::string_view product_code, double kolicina,

@@ -91,6 +91,10 @@ public:
     // quantity. A quantity of 0 or less draws nothing and succeeds.
     core::Result<FifoDraw> consume_fifo_series_by_code(std::string_view product_code, double kolicina,
                                                        std::string_view napomena = {});
+    // The same with the outflow lot dated `datum`, as an operation dates it
+    // by its context.
+    core::Result<FifoDraw> consume_fifo_series_by_code(std::string_view product_code, double kolicina,
+                                                       std::string_view napomena, std::string_view datum);
 
     // The material issue: draws like consume_fifo_series_by_code, but records
     // its outflow lot at the given price and date, and gives an entry without

@@ -3,7 +3,6 @@
 #include <iostream>
 #include <stdexcept>
 
-#include <QTime>
 
 #include "core/constants.h"
 #include "core/form_text.h"
@@ -119,7 +118,7 @@ auto with_entry_engine(Json& zalihe, const std::string& code, Work&& work) {
     return result;
 }
 
-std::string now_time() { return QTime::currentTime().toString("HH:mm:ss").toStdString(); }
+std::string time_of_day(const core::Context& ctx) { return ctx.now().time().toString("HH:mm:ss").toStdString(); }
 
 // The place of the map's member of `key`, found by `place_of_key` when
 // given, else by looking through the map.
@@ -135,7 +134,7 @@ std::optional<std::size_t> place_in(const Json& zalihe, std::string_view key, co
 
 core::Result<MovementOutcome> dodaj_ulaz_zalihe(const MovementForm& typed, const Json& zalihe, const Json& cenovnik,
                                                 const ProductCodeFor& get_or_create_product_code,
-                                                const PlaceOfKey& place_of_key) {
+                                                const core::Context& ctx, const PlaceOfKey& place_of_key) {
     if (typed.materijal.empty() || typed.kolicina.empty() || typed.datum.empty()) return sve_potrebne();
     const auto kolicina = positive_quantity(typed.kolicina);
     if (!kolicina) return kolicina.error();
@@ -176,7 +175,7 @@ core::Result<MovementOutcome> dodaj_ulaz_zalihe(const MovementForm& typed, const
     if (!history_of(entry)) return neispravan_zapis(code);
     entry[key_of(f::NAZIV_MATERIJALA)] = naziv;
 
-    const std::string id = core::generate_transaction_id(f::PREFIKS_ULAZ);
+    const std::string id = ctx.new_id(f::PREFIKS_ULAZ);
     {
         // The engine over this entry alone.
         Json one = Json::object();
@@ -190,7 +189,7 @@ core::Result<MovementOutcome> dodaj_ulaz_zalihe(const MovementForm& typed, const
     Json history = Json::object();
     history[key_of(f::ID)] = id;
     history[key_of(f::DATUM)] = form.datum;
-    history[key_of(f::VREME)] = now_time();
+    history[key_of(f::VREME)] = time_of_day(ctx);
     history[key_of(f::MATERIJAL)] = naziv;
     history[key_of(f::TIP)] = std::string(f::TIP_ULAZ);
     history[key_of(f::KOLICINA)] = *kolicina;
@@ -225,7 +224,8 @@ core::Result<MovementOutcome> dodaj_ulaz_zalihe(const MovementForm& typed, const
 }
 
 core::Result<MovementOutcome> dodaj_izlaz_zalihe(const MovementForm& typed, Json zalihe, const Json& cenovnik,
-                                                 const ProductCodeFor& get_or_create_product_code) {
+                                                 const ProductCodeFor& get_or_create_product_code,
+                                                 const core::Context& ctx) {
     zalihe = as_map(std::move(zalihe));
     if (typed.naziv.empty() || typed.kolicina.empty() || typed.datum.empty()) return sve_potrebne();
     const auto kolicina = positive_quantity(typed.kolicina);
@@ -256,7 +256,7 @@ core::Result<MovementOutcome> dodaj_izlaz_zalihe(const MovementForm& typed, Json
     });
     if (!drawn) return drawn.error();
 
-    const std::string id = core::generate_transaction_id(f::PREFIKS_IZLAZ);
+    const std::string id = ctx.new_id(f::PREFIKS_IZLAZ);
     Json& entry = zalihe[code];
     entry[key_of(f::KOLICINA)] = booked - *kolicina;
 

@@ -71,7 +71,7 @@ using PlaceOfKey = std::function<std::optional<std::size_t>(std::string_view key
 // the code, so the map itself is not copied.
 core::Result<MovementOutcome> dodaj_ulaz_zalihe(const MovementForm& form, const Json& zalihe, const Json& cenovnik,
                                                 const ProductCodeFor& get_or_create_product_code,
-                                                const PlaceOfKey& place_of_key = {});
+                                                const core::Context& ctx, const PlaceOfKey& place_of_key = {});
 
 // Issue of a material: drawn from the remaining quantities oldest first and
 // recorded as one outflow lot at the entry's `cena`. Refusals as for the
@@ -82,7 +82,8 @@ core::Result<MovementOutcome> dodaj_ulaz_zalihe(const MovementForm& form, const 
 // fall short. Adds a history entry "Izlaz" (id prefix "OUT") and the log
 // entry "Dodavanje".
 core::Result<MovementOutcome> dodaj_izlaz_zalihe(const MovementForm& form, Json zalihe, const Json& cenovnik,
-                                                 const ProductCodeFor& get_or_create_product_code);
+                                                 const ProductCodeFor& get_or_create_product_code,
+                                                 const core::Context& ctx);
 
 // The first key ("istorija" aside) equal to the row's code once leading
 // zeros are dropped from both; `materijal_ne_pronadjen` when none is.

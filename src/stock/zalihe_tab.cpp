@@ -384,9 +384,9 @@ bool ZaliheTab::stock_readable() {
 
 void ZaliheTab::dodaj_ulaz_zalihe() {
     // A receipt keeps the code, name and date for the next receipt.
-    const auto receipt = [this](const MovementForm& form, const core::LoadedSets& held) {
+    const auto receipt = [this](const MovementForm& form, const core::LoadedSets& held, const core::Context& ctx) {
         return stock::dodaj_ulaz_zalihe(form, held.get(DataSetId::zalihe), held.get(DataSetId::cenovnik),
-                                        product_code_for_, [&held](std::string_view key) {
+                                        product_code_for_, ctx, [&held](std::string_view key) {
                                             return held.place_of_key(DataSetId::zalihe, key);
                                         });
     };
@@ -397,9 +397,9 @@ void ZaliheTab::dodaj_ulaz_zalihe() {
 }
 
 void ZaliheTab::dodaj_izlaz_zalihe() {
-    const auto issue = [this](const MovementForm& form, const core::LoadedSets& held) {
+    const auto issue = [this](const MovementForm& form, const core::LoadedSets& held, const core::Context& ctx) {
         return stock::dodaj_izlaz_zalihe(form, held.get(DataSetId::zalihe), held.get(DataSetId::cenovnik),
-                                         product_code_for_);
+                                         product_code_for_, ctx);
     };
     post_movement(issue, [this] { ocisti_polja(); });
 }
@@ -407,8 +407,8 @@ void ZaliheTab::dodaj_izlaz_zalihe() {
 void ZaliheTab::post_movement(MovementOperation operation, const std::function<void()>& clear_form) {
     if (!stock_readable()) return;
     const MovementForm form = read_form();
-    const auto stored = core::commit(*context_.sets, [&](const core::LoadedSets& held) {
-        return operation(form, held);
+    const auto stored = core::commit(*context_.sets, [&](const core::LoadedSets& held, const core::Context& ctx) {
+        return operation(form, held, ctx);
     });
     if (!stored) {
         show_failure(stored.error());
@@ -452,7 +452,8 @@ void ZaliheTab::izmeni_transakciju() {
         show_failure(start.error());
         return;
     }
-    const std::string danas = danasnji_datum();
+    // The day of the owner's context, for the check and the correction alike.
+    const std::string danas = core::to_std_string(sets.context().now().date().toString(QStringLiteral("yyyy-MM-dd")));
     const CorrectionCheck check = [&](const CorrectionForm& edited) -> std::optional<core::Failure> {
         auto change = stock::izmeni_transakciju(edited, sets.get(DataSetId::zalihe), danas);
         if (!change) return change.error();

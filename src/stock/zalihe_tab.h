@@ -114,7 +114,8 @@ public:
     ZaliheModel* model() const { return model_; }
 
 private:
-    using MovementOperation = std::function<core::Result<MovementOutcome>(const MovementForm&, const core::LoadedSets&)>;
+    using MovementOperation = std::function<core::Result<MovementOutcome>(const MovementForm&, const core::LoadedSets&,
+                                                                          const core::Context&)>;
     // A receipt or an issue through the form: refusals and a failed save
     // shown, nothing cleared; on success the page refreshes and
     // `clear_form` runs before the success message.

@@ -1,4 +1,4 @@
-// The real clock and file operations behind the backup page's logic.
+// The real file operations behind the backup page's logic.
 #include "system/backup_env.h"
 
 #include <QDir>
@@ -11,11 +11,6 @@
 using namespace vlx::core;
 
 namespace vlx::system {
-
-const Clock& system_clock() {
-    static const Clock clock;
-    return clock;
-}
 
 bool FileOps::copy_file(const QString& from, const QString& to, QString& error) {
     // Through a temporary name, so a failed copy never leaves half a file

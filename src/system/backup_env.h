@@ -11,6 +11,7 @@
 #include <QDateTime>
 #include <QString>
 
+#include "core/context.h"
 #include "core/json.h"
 #include "core/result.h"
 
@@ -19,12 +20,8 @@ namespace vlx::system {
 // One line for the page's status log, without its time stamp.
 using StatusSink = std::function<void(const std::string& line)>;
 
-class Clock {
-public:
-    virtual ~Clock() = default;
-    virtual QDateTime now() const { return QDateTime::currentDateTime(); }
-};
-const Clock& system_clock();
+using core::Clock;
+using core::system_clock;
 
 // File operations whose failure the user must hear about. Each returns
 // whether it worked and puts the reason into `error` when it did not.

@@ -68,7 +68,7 @@ protected:
     test::RecordingLog log_;
     test::FixedClock clock_;
     core::LoadedSets sets_;
-    AccountingData data_{sets_, log_.sink(), clock_};
+    AccountingData data_{test::clocked(sets_, clock_), log_.sink()};
 };
 
 TEST_F(AccountingBackupTest, BackupClearRestoreGivesTheSameBooks) {

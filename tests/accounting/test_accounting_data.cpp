@@ -27,7 +27,8 @@ protected:
     // A page's data over an owner of its own, as a page started now holds it.
     AccountingData& make() {
         sets_.push_back(std::make_unique<core::LoadedSets>());
-        data_.push_back(std::make_unique<AccountingData>(*sets_.back(), log_.sink(), clock_));
+        sets_.back()->set_context(core::Context(clock_));
+        data_.push_back(std::make_unique<AccountingData>(*sets_.back(), log_.sink()));
         return *data_.back();
     }
     StoredBooks store_;
@@ -238,7 +239,8 @@ TEST_F(AccountingDataTest, KeyedSave) {
         const std::size_t logged = test::stored_log().size();
         RecordingLog log;
         core::LoadedSets sets;
-        AccountingData data(sets, log.sink(), clock_);
+        sets.set_context(core::Context(clock_));
+        AccountingData data(sets, log.sink());
         EXPECT_EQ(data._save_accounting_data(DataSetId::accounting_knjizenja, c.data), c.result);
         // What was stored is logged with it; what was not, directly.
         std::vector<LogEntry> entries = log.entries;
@@ -254,7 +256,8 @@ TEST_F(AccountingDataTest, StartUpThroughTheOwnerOfTheSets) {
     Json chart = {{"2410", {{"naziv", "Banka"}, {"klasa", "aktiva"}}}};
     ASSERT_TRUE(core::save_set(DataSetId::accounting_kontni_okvir, chart).ok());
     core::LoadedSets sets;
-    AccountingData data(sets, log_.sink(), clock_);
+    sets.set_context(core::Context(clock_));
+    AccountingData data(sets, log_.sink());
     data.load_all_accounting_data();
     ASSERT_TRUE(data.loaded_ok());
 

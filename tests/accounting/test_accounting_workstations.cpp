@@ -37,7 +37,7 @@ const test::FixedClock& clock() {
 
 // One workstation: its own owner of the sets and the page's data over it.
 struct Desk {
-    Desk() : data(sets, [](std::string_view, std::string_view) {}, clock()) {}
+    Desk() : data(sets, [](std::string_view, std::string_view) {}) { sets.set_context(core::Context(clock())); }
     core::LoadedSets sets;
     AccountingData data;
 };
@@ -85,8 +85,8 @@ Act post(const char* konto, const char* duguje, const char* potrazuje, const cha
     return [=](AccountingData& d) {
         journal::EntryForm form{"2025-03-15", "", opis, "", konto, "", duguje, potrazuje, "RSD", "1.0"};
         std::string generated;
-        return ended(core::commit(d.sets(), [&](const core::LoadedSets& held) {
-            return ops::post_single_entry(held, form, generated, d.clock());
+        return ended(core::commit(d.sets(), [&](const core::LoadedSets& held, const core::Context& ctx) {
+            return ops::post_single_entry(held, form, generated, ctx);
         }));
     };
 }
@@ -97,8 +97,8 @@ Act post_draft() {
             {"2025-03-20", "", "Nalog", "", "2410", "", 30.0, 0.0, "RSD", 1.0},
             {"2025-03-20", "", "Nalog", "", "6000", "", 0.0, 30.0, "RSD", 1.0}};
         std::string generated;
-        return ended(core::commit(d.sets(), [&](const core::LoadedSets& held) {
-            return ops::post_draft(held, draft, generated, d.clock());
+        return ended(core::commit(d.sets(), [&](const core::LoadedSets& held, const core::Context& ctx) {
+            return ops::post_draft(held, draft, generated, ctx);
         }));
     };
 }
@@ -107,8 +107,9 @@ Act update(const char* id, const char* duguje) {
     return [=](AccountingData& d) {
         journal::EntryForm form = journal::form_of_line(d.knjizenja_data().at(id));
         form.duguje = duguje;
-        return core::commit(d.sets(),
-                            [&](const core::LoadedSets& held) { return ops::update_line(held, id, form, d.clock()); });
+        return core::commit(d.sets(), [&](const core::LoadedSets& held, const core::Context& ctx) {
+            return ops::update_line(held, id, form, ctx);
+        });
     };
 }
 
@@ -121,6 +122,9 @@ Act delete_line(const char* id) {
 
 // An operation of the page that needs nothing but the held sets.
 Act op(std::function<core::Result<core::Change>(const core::LoadedSets&)> operation) {
+    return [operation](AccountingData& d) { return core::commit(d.sets(), operation); };
+}
+Act op(std::function<core::Result<core::Change>(const core::LoadedSets&, const core::Context&)> operation) {
     return [operation](AccountingData& d) { return core::commit(d.sets(), operation); };
 }
 
@@ -180,7 +184,6 @@ TEST_F(AccountingWorkstations, EachSideChangesFromWhatItHeldAndBothAreStored) {
     ASSERT_TRUE(generate_knjizenja_template(journal_template).ok());
     const std::string chart_template = file("chart_template.xlsx");
     ASSERT_TRUE(generate_kontni_template(chart_template).ok());
-    const std::string now = "2025-03-15 09:00:00";
     const FallbackClasses fallback;
 
     struct Case {
@@ -211,8 +214,8 @@ TEST_F(AccountingWorkstations, EachSideChangesFromWhatItHeldAndBothAreStored) {
              EXPECT_EQ(descriptions(), (std::vector<std::string>{"Uplata", "B"}));
          }},
         {"a chart edit and a settings edit",
-         op([&](const core::LoadedSets& held) {
-             return ops::edit_account(held, account_form("2410", "Banka Intesa", "ASSETS"), now);
+         op([&](const core::LoadedSets& held, const core::Context& ctx) {
+             return ops::edit_account(held, account_form("2410", "Banka Intesa", "ASSETS"), ctx);
          }),
          op([](const core::LoadedSets& held) {
              SettingsForm form = settings_form_of(held.get(DataSetId::accounting_settings));
@@ -224,11 +227,11 @@ TEST_F(AccountingWorkstations, EachSideChangesFromWhatItHeldAndBothAreStored) {
              EXPECT_EQ(stored_set(DataSetId::accounting_settings).at("naziv_firme"), "Velmora d.o.o.");
          }},
         {"two chart edits",
-         op([&](const core::LoadedSets& held) {
-             return ops::add_account(held, account_form("3000", "Kapital", "EQUITY"), now);
+         op([&](const core::LoadedSets& held, const core::Context& ctx) {
+             return ops::add_account(held, account_form("3000", "Kapital", "EQUITY"), ctx);
          }),
-         op([&](const core::LoadedSets& held) {
-             return ops::edit_account(held, account_form("2410", "Banka Intesa", "ASSETS"), now);
+         op([&](const core::LoadedSets& held, const core::Context& ctx) {
+             return ops::edit_account(held, account_form("2410", "Banka Intesa", "ASSETS"), ctx);
          }),
          [] {
              const Json c = stored_set(DataSetId::accounting_kontni_okvir);
@@ -255,24 +258,24 @@ TEST_F(AccountingWorkstations, EachSideChangesFromWhatItHeldAndBothAreStored) {
              EXPECT_EQ(s.at("current_period"), "2025");
          }},
         {"two cost centres",
-         op([&](const core::LoadedSets& held) { return ops::add_cost_center(held, "sales", now); }),
-         op([&](const core::LoadedSets& held) { return ops::add_cost_center(held, "hala", now); }),
+         op([&](const core::LoadedSets& held, const core::Context& ctx) { return ops::add_cost_center(held, "sales", ctx); }),
+         op([&](const core::LoadedSets& held, const core::Context& ctx) { return ops::add_cost_center(held, "hala", ctx); }),
          [] {
              const Json c = stored_set(DataSetId::accounting_cost_centers);
              EXPECT_TRUE(c.contains("SALES"));
              EXPECT_TRUE(c.contains("HALA"));
          }},
         {"two subjects take the next two codes",
-         op([&](const core::LoadedSets& held) { return ops::add_subject(held, "Kupac A", now); }),
-         op([&](const core::LoadedSets& held) { return ops::add_subject(held, "Kupac B", now); }),
+         op([&](const core::LoadedSets& held, const core::Context& ctx) { return ops::add_subject(held, "Kupac A", ctx); }),
+         op([&](const core::LoadedSets& held, const core::Context& ctx) { return ops::add_subject(held, "Kupac B", ctx); }),
          [] {
              const Json s = stored_set(DataSetId::accounting_subjects);
              EXPECT_EQ(s.at("CUST-0002").at("name"), "Kupac A");
              EXPECT_EQ(s.at("CUST-0003").at("name"), "Kupac B");
          }},
         {"two sub-classes",
-         op([&](const core::LoadedSets& held) { return ops::add_subclass(held, "Oprema", "ASSETS", now); }),
-         op([&](const core::LoadedSets& held) { return ops::add_subclass(held, "Zakup", "EXPENSES", now); }),
+         op([&](const core::LoadedSets& held, const core::Context& ctx) { return ops::add_subclass(held, "Oprema", "ASSETS", ctx); }),
+         op([&](const core::LoadedSets& held, const core::Context& ctx) { return ops::add_subclass(held, "Zakup", "EXPENSES", ctx); }),
          [] {
              const Json s = stored_set(DataSetId::accounting_subclasses);
              EXPECT_TRUE(s.contains("OPREMA"));
@@ -292,8 +295,8 @@ TEST_F(AccountingWorkstations, EachSideChangesFromWhatItHeldAndBothAreStored) {
              const auto stored = import_kontni_excel(d, chart_template);
              return stored_or_failed(stored ? core::Status() : core::Status(stored.error()));
          },
-         op([&](const core::LoadedSets& held) {
-             return ops::add_account(held, account_form("9100", "Vanbilans", "FREEGROUP"), now);
+         op([&](const core::LoadedSets& held, const core::Context& ctx) {
+             return ops::add_account(held, account_form("9100", "Vanbilans", "FREEGROUP"), ctx);
          }),
          [] {
              const Json c = stored_set(DataSetId::accounting_kontni_okvir);
@@ -323,8 +326,23 @@ TEST_F(AccountingWorkstations, EachSideChangesFromWhatItHeldAndBothAreStored) {
     }
 }
 
+// A posting stored through the owner takes its document number, its line
+// id and its time stamps from the owner's context.
+TEST_F(AccountingWorkstations, APostingsNumberIdAndTimesAreTheOwnersContexts) {
+    Desk desk;
+    test::FixedContext fixed(QDateTime(QDate(2025, 3, 20), QTime(11, 12, 13)));
+    desk.sets.set_context(fixed);
+    ASSERT_TRUE(desk.data.load_accounting_data());
+    ASSERT_TRUE(post("2410", "50", "", "A")(desk.data).status.ok());
+    const Json journal = stored_set(DataSetId::accounting_knjizenja);
+    ASSERT_TRUE(journal.contains("TXN_20250320_111213_2")) << journal.dump();
+    const Json& posted = journal.at("TXN_20250320_111213_2");
+    EXPECT_EQ(posted.at("broj_dokumenta"), "DOC_20250320_111213_00000001");
+    EXPECT_EQ(posted.at("datum_knjizenja"), "2025-03-20 11:12:13");
+    EXPECT_EQ(posted.at("mapping_version"), "20250320");
+}
+
 TEST_F(AccountingWorkstations, AChangeThatNoLongerHoldsIsRefusedAndWritesNothing) {
-    const std::string now = "2025-03-15 09:00:00";
     struct Case {
         const char* name;
         Act first;
@@ -335,11 +353,11 @@ TEST_F(AccountingWorkstations, AChangeThatNoLongerHoldsIsRefusedAndWritesNothing
         {"a deletion of a line deleted meanwhile", delete_line("T1"), delete_line("T1"), "knjizenje_vise_ne_postoji"},
         {"an update of a line deleted meanwhile", delete_line("T1"), update("T1", "80"), "knjizenje_vise_ne_postoji"},
         {"an account number taken meanwhile",
-         op([&](const core::LoadedSets& held) {
-             return ops::add_account(held, account_form("3000", "Kapital", "EQUITY"), now);
+         op([&](const core::LoadedSets& held, const core::Context& ctx) {
+             return ops::add_account(held, account_form("3000", "Kapital", "EQUITY"), ctx);
          }),
-         op([&](const core::LoadedSets& held) {
-             return ops::add_account(held, account_form("3000", "Osnivacki kapital", "EQUITY"), now);
+         op([&](const core::LoadedSets& held, const core::Context& ctx) {
+             return ops::add_account(held, account_form("3000", "Osnivacki kapital", "EQUITY"), ctx);
          }),
          "konto_vec_postoji"},
         {"a subject removed meanwhile",
@@ -383,7 +401,8 @@ TEST_F(AccountingWorkstations, TheRestoreIsStoredWholeOrNotAtAll) {
     const std::string backup = other_books();
     test::expect_all_or_nothing(
             [&](core::LoadedSets& sets) {
-                AccountingData data(sets, [](std::string_view, std::string_view) {}, clock());
+                sets.set_context(core::Context(clock()));
+                AccountingData data(sets, [](std::string_view, std::string_view) {});
                 data.load_accounting_data();
                 const auto restored = restore_accounting_backup(data, backup);
                 return restored ? core::Status() : core::Status(restored.error());
@@ -394,7 +413,8 @@ TEST_F(AccountingWorkstations, TheRestoreIsStoredWholeOrNotAtAll) {
 TEST_F(AccountingWorkstations, TheClearAllIsStoredWholeOrNotAtAll) {
     test::expect_all_or_nothing(
             [](core::LoadedSets& sets) {
-                AccountingData data(sets, [](std::string_view, std::string_view) {}, clock());
+                sets.set_context(core::Context(clock()));
+                AccountingData data(sets, [](std::string_view, std::string_view) {});
                 data.load_accounting_data();
                 return clear_accounting_data(data, ".", [](std::string_view, std::string_view) {});
             },
@@ -405,7 +425,8 @@ TEST_F(AccountingWorkstations, APostingIsStoredWithItsLogEntryOrNotAtAll) {
     const Act posting = post("2410", "50", "", "A");
     test::expect_all_or_nothing(
             [&](core::LoadedSets& sets) {
-                AccountingData data(sets, [](std::string_view, std::string_view) {}, clock());
+                sets.set_context(core::Context(clock()));
+                AccountingData data(sets, [](std::string_view, std::string_view) {});
                 data.load_accounting_data();
                 return posting(data).status;
             },
@@ -415,7 +436,8 @@ TEST_F(AccountingWorkstations, APostingIsStoredWithItsLogEntryOrNotAtAll) {
 TEST_F(AccountingWorkstations, AnAccountDeletedWithItsLinesIsStoredWholeOrNotAtAll) {
     test::expect_all_or_nothing(
             [](core::LoadedSets& sets) {
-                AccountingData data(sets, [](std::string_view, std::string_view) {}, clock());
+                sets.set_context(core::Context(clock()));
+                AccountingData data(sets, [](std::string_view, std::string_view) {});
                 data.load_accounting_data();
                 return core::commit(data.sets(), [](const core::LoadedSets& held) {
                     return ops::delete_account(held, "6000", "Prodaja", true);

@@ -26,7 +26,8 @@ protected:
     Json settings = Json::object();
     test::FixedClock clock{QDateTime(QDate(2025, 6, 1), QTime(10, 20, 30))};
     int numbers = 0;
-    PostingContext context{accounts, settings, clock, [this] { return "DOC_GEN_" + std::to_string(++numbers); }};
+    core::Context ctx{clock};
+    PostingContext context{accounts, settings, ctx, [this] { return "DOC_GEN_" + std::to_string(++numbers); }};
 
     static EntryForm form(std::string konto, std::string duguje, std::string potrazuje,
                           std::string datum = "2025-03-15") {

@@ -44,8 +44,10 @@ TEST_F(PostingFailedRead, AChartThatDidNotReadRefusesThePostingWithNothingWritte
         {"2025-03-20", "", "Nalog", "", "2410", "", 30.0, 0.0, "RSD", 1.0},
         {"2025-03-20", "", "Nalog", "", "6000", "", 0.0, 30.0, "RSD", 1.0}};
     std::string generated;
-    const auto ran = core::commit(
-            sets, [&](const core::LoadedSets& held) { return ops::post_draft(held, draft, generated, clock); });
+    sets.set_context(core::Context(clock));
+    const auto ran = core::commit(sets, [&](const core::LoadedSets& held, const core::Context& ctx) {
+        return ops::post_draft(held, draft, generated, ctx);
+    });
     ASSERT_FALSE(ran);
     const std::string text = ran.error().text();
     EXPECT_NE(text.find("could not be read"), std::string::npos) << text;

@@ -33,8 +33,9 @@ Json line(const std::string& id, const Json& konto, const Json& duguje, const Js
 
 TEST(DocumentNumber, DateTimeAndEightHexDigits) {
     test::FixedClock clock(QDateTime(QDate(2024, 3, 5), QTime(7, 8, 9)));
-    const std::string a = generate_document_number(clock);
-    const std::string b = generate_document_number(clock);
+    const core::Context ctx(clock);
+    const std::string a = generate_document_number(ctx);
+    const std::string b = generate_document_number(ctx);
     EXPECT_EQ(a.size(), 28u);
     EXPECT_TRUE(std::regex_match(a, std::regex("DOC_20240305_070809_[0-9a-f]{8}"))) << a;
     EXPECT_NE(a, b);

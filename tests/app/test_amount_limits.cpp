@@ -30,6 +30,7 @@
 #include "production/work_orders.h"
 #include "stock/stock_movements.h"
 #include "support/fake_dialogs.h"
+#include "support/fixed_context.h"
 #include "support/production_builders.h"
 #include "support/stock_builders.h"
 
@@ -39,6 +40,9 @@ using vlx::core::Failure;
 using vlx::core::Result;
 
 namespace {
+
+// Operations here are judged on their amounts, not on when they ran.
+const vlx::test::FixedContext kContext;
 
 // What a form stored of the typed text in the field under test, or why it
 // stored nothing.
@@ -86,7 +90,7 @@ vlx::stock::MovementForm movement(const std::string& kolicina, const std::string
 }
 
 Result<double> stock_receipt(const std::string& kolicina) {
-    const auto added = vlx::stock::dodaj_ulaz_zalihe(movement(kolicina), Json::object(), Json::array(), kCode);
+    const auto added = vlx::stock::dodaj_ulaz_zalihe(movement(kolicina), Json::object(), Json::array(), kCode, kContext);
     if (!added) return added.error();
     return number_at(added->change.applied_to(DataSetId::zalihe, Json::object())["000001"], "kolicina");
 }
@@ -96,7 +100,7 @@ constexpr double kOnHand = 9999999999999.999;
 
 Result<double> stock_issue(const std::string& kolicina) {
     const Json before = stock_of(kOnHand);
-    const auto issued = vlx::stock::dodaj_izlaz_zalihe(movement(kolicina), before, Json::array(), kCode);
+    const auto issued = vlx::stock::dodaj_izlaz_zalihe(movement(kolicina), before, Json::array(), kCode, kContext);
     if (!issued) return issued.error();
     return number_at(issued->change.applied_to(DataSetId::zalihe, before)["000001"]["istorija"].back(), "kolicina");
 }
@@ -123,7 +127,7 @@ Result<double> production(const std::string& kolicina, const std::string& cena, 
     const vlx::production::ProductionForm form{"Box A (200001)", "200001", cena, "pcs", "Box A (v1.0, kod: 200001)",
                                                kolicina};
     const auto made = vlx::production::dodaj_gotov_proizvod(form, Json::array(), Json::object(),
-                                                             bom_without_materials(), Json::array());
+                                                             bom_without_materials(), Json::array(), kContext);
     if (!made) return made.error();
     return number_at(made->change.applied_to(DataSetId::gotovi_proizvodi, Json::array())[0], read);
 }
@@ -132,7 +136,7 @@ Json finished_goods(double kolicina) { return Json::array({vlx::test::record_wit
 
 Result<double> finished_issue(const std::string& kolicina) {
     const Json before = finished_goods(kOnHand);
-    const auto issued = vlx::production::dodaj_izlaz_products({"Box A", kolicina, "2026-03-01", ""}, before);
+    const auto issued = vlx::production::dodaj_izlaz_products({"Box A", kolicina, "2026-03-01", ""}, before, kContext);
     if (!issued) return issued.error();
     return number_at(issued->applied_to(DataSetId::gotovi_proizvodi, before)[0]["istorija"].back(), "kolicina");
 }
@@ -142,7 +146,7 @@ Result<double> finished_edit(const std::string& kolicina, const std::string& cen
     const Json before = finished_goods(kOnHand);
     const vlx::production::EditForm form{"Box A", "200001", cena, kolicina, "kom", ""};
     const auto edited = vlx::production::izmeni_gotov_proizvod(0, form, before, Json::array(), Json::object(),
-                                                               Json::array());
+                                                               Json::array(), kContext);
     if (!edited) return edited.error();
     return number_at(edited->applied_to(DataSetId::gotovi_proizvodi, before)[0], read);
 }
@@ -152,7 +156,7 @@ vlx::production::BomForm bom_form(const std::string& qty) {
 }
 
 Result<double> bom_quantity(const std::string& qty) {
-    const auto saved = vlx::production::save_from_form(bom_form(qty), Json::array(), Json::array(), "t");
+    const auto saved = vlx::production::save_from_form(bom_form(qty), Json::array(), Json::array(), "t", kContext);
     if (!saved) return saved.error();
     return number_at(saved->change.applied_to(DataSetId::bom, Json::array())[0], "qty");
 }
@@ -192,7 +196,7 @@ Result<double> pallet_quantity(const std::string& kolicina) {
     vlx::production::PalletSets sets;
     sets.gotovi_proizvodi = Json::array({Json{{"naziv", "Kutija"}, {"sifra_proizvoda", "200001"},
                                               {"kolicina", kOnHand}, {"jedinica", "kom"}, {"cena", 50.0}}});
-    const auto added = vlx::production::dodaj_paletu(pallet(kolicina), sets, "2024-06-01 10:00:00");
+    const auto added = vlx::production::dodaj_paletu(pallet(kolicina), sets, "2024-06-01 10:00:00", kContext);
     if (!added) return added.error();
     return number_at(added->change.applied_to(DataSetId::palete, Json::array())[0], "kolicina");
 }
@@ -458,9 +462,9 @@ TEST(AmountLimits, ResultingQuantitiesBalancesAndComputedFieldsAreBounded) {
 
     // A receipt onto 100 000 in stock.
     const Json stock = stock_of(100000);
-    EXPECT_TRUE(too_large(refusal_of(vlx::stock::dodaj_ulaz_zalihe(movement(almost), stock, Json::array(), kCode)),
+    EXPECT_TRUE(too_large(refusal_of(vlx::stock::dodaj_ulaz_zalihe(movement(almost), stock, Json::array(), kCode, kContext)),
                           "Quantity"));
-    EXPECT_TRUE(vlx::stock::dodaj_ulaz_zalihe(movement("9999999899999.99"), stock, Json::array(), kCode));
+    EXPECT_TRUE(vlx::stock::dodaj_ulaz_zalihe(movement("9999999899999.99"), stock, Json::array(), kCode, kContext));
 
     // An income posted onto a balance of 1000, a deposit onto it, an expense
     // given back by cancelling its payment, and an edit that raises an income.
@@ -504,13 +508,13 @@ TEST(AmountLimits, ResultingQuantitiesBalancesAndComputedFieldsAreBounded) {
     const Json big_line{{"proizvod", "Kutija"}, {"sifra_proizvoda", "100001"}, {"kolicina", 2.0}, {"cena", 6e12}};
     EXPECT_TRUE(too_large(refusal_of(vlx::documents::kreiraj_fakturu({"Kupac", "2026-03-01", "FAK-001",
                                                                       Json::array({big_line})},
-                                                                     Json::array())),
+                                                                     Json::array(), kContext)),
                           "Total Value"));
     const Json nothing = Json::array();
     EXPECT_TRUE(too_large(refusal_of(vlx::documents::kreiraj_otpremnicu({"Kupac", "2026-03-01", "OTP-0001",
                                                                          Json::array({big_line})},
                                                                         vlx::documents::HeldNoteSets(nothing, Json::object(), nothing),
-                                                                        "2026-03-01 10:00:00")),
+                                                                        kContext)),
                           "Total Value"));
 }
 
@@ -546,21 +550,21 @@ TEST(TypedTexts, ControlCharactersAreRefusedAndPastedBreaksBecomeSpaces) {
             {"stock receipt note",
              [](const std::string& t) {
                  return refusal_of(vlx::stock::dodaj_ulaz_zalihe(movement("1", "2026-03-01", t), Json::object(),
-                                                                 Json::array(), kCode));
+                                                                 Json::array(), kCode, kContext));
              },
              "Notes"},
             {"pallet note",
              [](const std::string& t) {
                  vlx::production::PalletSets sets;
                  sets.gotovi_proizvodi = finished_goods(10);
-                 return refusal_of(vlx::production::dodaj_paletu(pallet("1", "2024-06-01", t), sets, "s"));
+                 return refusal_of(vlx::production::dodaj_paletu(pallet("1", "2024-06-01", t), sets, "s", kContext));
              },
              "Notes"},
             {"BOM product",
              [](const std::string& t) {
                  auto form = bom_form("1");
                  form.product_choice = t;
-                 return refusal_of(vlx::production::save_from_form(form, Json::array(), Json::array(), "t"));
+                 return refusal_of(vlx::production::save_from_form(form, Json::array(), Json::array(), "t", kContext));
              },
              "Product"},
             {"invoice line unit",
@@ -611,7 +615,7 @@ TEST(TypedTexts, ControlCharactersAreRefusedAndPastedBreaksBecomeSpaces) {
     ASSERT_TRUE(customer);
     EXPECT_EQ(customer->change.applied_to(DataSetId::kupci, Json::array())[0]["adresa"], "31000 Užice  Srbija");
     const auto receipt = vlx::stock::dodaj_ulaz_zalihe(movement("1", "2026-03-01", "prva\nisporuka"), Json::object(),
-                                                       Json::array(), kCode);
+                                                       Json::array(), kCode, kContext);
     ASSERT_TRUE(receipt);
     EXPECT_EQ(receipt->change.applied_to(DataSetId::zalihe, Json::object())["000001"]["istorija"][0]["napomena"],
               "prva isporuka");
@@ -629,24 +633,24 @@ TEST(TypedDates, ImpossibleDatesAreRefusedInEveryDateField) {
     const Case cases[] = {
             {"stock receipt",
              [](const std::string& d) {
-                 return refusal_of(vlx::stock::dodaj_ulaz_zalihe(movement("1", d), Json::object(), Json::array(), kCode));
+                 return refusal_of(vlx::stock::dodaj_ulaz_zalihe(movement("1", d), Json::object(), Json::array(), kCode, kContext));
              },
              "Date"},
             {"stock issue",
              [](const std::string& d) {
-                 return refusal_of(vlx::stock::dodaj_izlaz_zalihe(movement("1", d), stock_of(10), Json::array(), kCode));
+                 return refusal_of(vlx::stock::dodaj_izlaz_zalihe(movement("1", d), stock_of(10), Json::array(), kCode, kContext));
              },
              "Date"},
             {"finished goods issue",
              [](const std::string& d) {
-                 return refusal_of(vlx::production::dodaj_izlaz_products({"Box A", "1", d, ""}, finished_goods(10)));
+                 return refusal_of(vlx::production::dodaj_izlaz_products({"Box A", "1", d, ""}, finished_goods(10), kContext));
              },
              "Date"},
             {"pallet",
              [](const std::string& d) {
                  vlx::production::PalletSets sets;
                  sets.gotovi_proizvodi = finished_goods(10);
-                 return refusal_of(vlx::production::dodaj_paletu(pallet("1", d), sets, "s"));
+                 return refusal_of(vlx::production::dodaj_paletu(pallet("1", d), sets, "s", kContext));
              },
              "Date"},
             {"work order start",
@@ -666,14 +670,14 @@ TEST(TypedDates, ImpossibleDatesAreRefusedInEveryDateField) {
                  const Json gotovi = finished_goods(10), nothing = Json::array();
                  return refusal_of(vlx::documents::kreiraj_otpremnicu(
                          {"Kupac", d, "OTP-0001", Json::array({line})},
-                         vlx::documents::HeldNoteSets(gotovi, Json::object(), nothing), "s"));
+                         vlx::documents::HeldNoteSets(gotovi, Json::object(), nothing), kContext));
              },
              "Date"},
             {"invoice",
              [](const std::string& d) {
                  const Json line{{"proizvod", "Kutija"}, {"kolicina", 1.0}, {"cena", 1.0}};
                  return refusal_of(vlx::documents::kreiraj_fakturu({"Kupac", d, "FAK-001", Json::array({line})},
-                                                                   Json::array()));
+                                                                   Json::array(), kContext));
              },
              "Date"},
             {"finance record",

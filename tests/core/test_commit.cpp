@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include "core/utils_storage.h"
+#include "support/fixed_context.h"
 #include "support/json_signature.h"
 #include "support/workdir.h"
 #include "support/workstations.h"
@@ -80,6 +81,32 @@ TEST_F(CommitTest, TwoWorkstationsActingFromWhatTheyHeldKeepBothChanges) {
     ASSERT_TRUE(commit(a, receipt("000001", 1)));
     EXPECT_EQ(stored(DataSetId::zalihe)["000002"]["kolicina"], 3.0);
     EXPECT_EQ(stored(DataSetId::zalihe)["000001"]["kolicina"], 6.0);
+}
+
+// An operation that takes a context is handed its owner's, again when it
+// is computed a second time over what another workstation stored.
+TEST_F(CommitTest, AnOperationThatTakesAContextIsHandedTheOwners) {
+    test::FixedContext fixed(QDateTime(QDate(2024, 2, 29), QTime(12, 0, 0)));
+    LoadedSets sets;
+    sets.set_context(fixed);
+    sets.load({DataSetId::zalihe});
+    LoadedSets other;
+    other.load({DataSetId::zalihe});
+    ASSERT_TRUE(commit(other, receipt("100001", 4)));
+
+    int runs = 0;
+    const auto done = commit(sets, [&](const LoadedSets& held, const Context& ctx) -> Result<Change> {
+        ++runs;
+        Json zalihe = held.get(DataSetId::zalihe);
+        zalihe[ctx.new_id("MAT")] = Json{{"kolicina", 1.0}};
+        Change change;
+        change.set(DataSetId::zalihe, std::move(zalihe));
+        return change;
+    });
+    ASSERT_TRUE(done) << done.error().text();
+    EXPECT_EQ(runs, 2) << "computed again over the other workstation's receipt";
+    EXPECT_EQ(stored(DataSetId::zalihe),
+              (Json{{"100001", {{"kolicina", 4.0}}}, {"MAT_20240229_120000_00000002", {{"kolicina", 1.0}}}}));
 }
 
 TEST_F(CommitTest, AChangeThatNoLongerHoldsIsRefusedWithNothingWritten) {

@@ -14,6 +14,7 @@
 #include "core/utils_storage.h"
 #include "documents/fakture.h"
 #include "documents/otpremnice.h"
+#include "support/fixed_context.h"
 #include "support/stock_builders.h"
 #include "support/workdir.h"
 #include "support/workstations.h"
@@ -24,8 +25,8 @@ namespace {
 using core::DataSetId;
 using test::stored_set;
 
-constexpr std::string_view kSada = "2024-06-01 10:00:00";
-constexpr std::string_view kDanas = "2024-06-01";
+// Notes are made, and their returned lines dated, on 1 June 2024 at 10:00:00.
+const test::FixedContext kContext{QDateTime(QDate(2024, 6, 1), QTime(10, 0, 0))};
 
 Json line(const std::string& code, double kolicina) {
     return Json{{"proizvod", "Kutija"}, {"sifra_proizvoda", code}, {"kolicina", kolicina}, {"jedinica", "kom"},
@@ -45,7 +46,7 @@ using Act = test::Act;
 Act create_note(const std::string& broj, Json stavke) {
     return [=](core::LoadedSets& sets) {
         return core::commit(sets, [&](const core::LoadedSets& held) {
-                   return kreiraj_otpremnicu(note_form(broj, stavke), held_note_sets(held), kSada);
+                   return kreiraj_otpremnicu(note_form(broj, stavke), held_note_sets(held), kContext);
                }).status;
     };
 }
@@ -53,7 +54,7 @@ Act create_note(const std::string& broj, Json stavke) {
 Act edit_note(const std::string& broj, Json stavke) {
     return [=](core::LoadedSets& sets) {
         return core::commit(sets, [&](const core::LoadedSets& held) {
-                   return izmeni_otpremnicu(broj, note_form(broj, stavke), held_note_sets(held), kDanas);
+                   return izmeni_otpremnicu(broj, note_form(broj, stavke), held_note_sets(held), kContext);
                }).status;
     };
 }
@@ -61,15 +62,15 @@ Act edit_note(const std::string& broj, Json stavke) {
 Act delete_note(const std::string& broj) {
     return [=](core::LoadedSets& sets) {
         return core::commit(sets, [&](const core::LoadedSets& held) {
-                   return obrisi_otpremnicu(broj, held_note_sets(held), kDanas);
+                   return obrisi_otpremnicu(broj, held_note_sets(held), kContext);
                }).status;
     };
 }
 
 Act create_invoice(const std::string& broj, const std::string& kupac) {
     return [=](core::LoadedSets& sets) {
-        return core::commit(sets, on_held_invoices([&](const Json& f) {
-                   return kreiraj_fakturu(invoice_form(broj, kupac), f);
+        return core::commit(sets, on_held_invoices([&](const Json& f, const core::Context& ctx) {
+                   return kreiraj_fakturu(invoice_form(broj, kupac), f, ctx);
                })).status;
     };
 }

@@ -13,11 +13,14 @@
 
 #include "core/loaded_sets.h"
 #include "core/utils_storage.h"
+#include "support/fixed_context.h"
 #include "support/masterdata_builders.h"
 #include "support/workdir.h"
 
 namespace vlx::documents {
 namespace {
+
+const test::FixedContext kContext;
 
 using core::DataSetId;
 
@@ -134,7 +137,7 @@ TEST(FaktureList, TotalsComeFromTheLinesAndTheSearchCoversThreeFields) {
 
 TEST(FaktureOperations, CreateEditDelete) {
     const Json stavke = Json::array({line("Kutija", "200001", 2, 100.0), line("Traka", "300001", 1.5, 10.0)});
-    auto made = kreiraj_fakturu(form("FAK-001", stavke), Json::array());
+    auto made = kreiraj_fakturu(form("FAK-001", stavke), Json::array(), kContext);
     ASSERT_TRUE(made.ok()) << made.error().text();
     EXPECT_TRUE(made->change.sets.empty()) << "the invoice is appended to the held list";
     const Json list = after(*made, Json::array());
@@ -153,15 +156,15 @@ TEST(FaktureOperations, CreateEditDelete) {
     EXPECT_EQ(log_of(*made).detalji["tab"], "Profakture");
     EXPECT_EQ(log_of(*made).detalji["broj_stavki"], 2);
     // A stored value that is no list becomes one again, holding the invoice.
-    const auto over_broken = kreiraj_fakturu(form("FAK-001", stavke), Json::object());
+    const auto over_broken = kreiraj_fakturu(form("FAK-001", stavke), Json::object(), kContext);
     ASSERT_TRUE(over_broken.ok());
     EXPECT_EQ(after(*over_broken, Json::object()).size(), 1u);
 
-    const auto dup = kreiraj_fakturu(form("FAK-001", stavke), list);
+    const auto dup = kreiraj_fakturu(form("FAK-001", stavke), list, kContext);
     ASSERT_FALSE(dup.ok());
     EXPECT_EQ(dup.error().key, "profaktura_broj_postoji");
     EXPECT_EQ(dup.error().params["broj"], "FAK-001");
-    EXPECT_EQ(kreiraj_fakturu(form("FAK-002", Json::array()), list).error().key,
+    EXPECT_EQ(kreiraj_fakturu(form("FAK-002", Json::array()), list, kContext).error().key,
               "popunite_sva_polja_i_dodajte_bar_jednu_stavku");
 
     // The dialog's save may store an empty number; the total follows the lines.
@@ -202,8 +205,8 @@ TEST_F(FaktureStore, ARestoredListIsKeptByTheNextCreation) {
     ASSERT_TRUE(core::save_set(core::DataSetId::fakture, restored).ok());
 
     const Json stavke = Json::array({line("Kutija", "200001", 1, 5.0)});
-    const auto create = [&](const Json& fakture) {
-        return kreiraj_fakturu(form(generisi_broj_fakture(fakture), stavke), fakture);
+    const auto create = [&](const Json& fakture, const core::Context& ctx) {
+        return kreiraj_fakturu(form(generisi_broj_fakture(fakture), stavke), fakture, ctx);
     };
     const auto ran = core::commit(sets, on_held_invoices(create));
     ASSERT_TRUE(ran.ok()) << ran.error().text();
@@ -219,8 +222,8 @@ TEST_F(FaktureStore, ARestoredListIsKeptByTheNextCreation) {
 TEST_F(FaktureStore, AFailedReadOrSaveChangesNothingAndLogsNothing) {
     Json stored = Json::array({Json{{"broj", "FAK-001"}, {"stavke", Json::array()}}});
     ASSERT_TRUE(core::save_set(core::DataSetId::fakture, stored).ok());
-    const auto create = [](const Json& fakture) {
-        return kreiraj_fakturu(form("FAK-002", Json::array({line("K", "1", 1, 1.0)})), fakture);
+    const auto create = [](const Json& fakture, const core::Context& ctx) {
+        return kreiraj_fakturu(form("FAK-002", Json::array({line("K", "1", 1, 1.0)})), fakture, ctx);
     };
     {
         core::LoadedSets sets;

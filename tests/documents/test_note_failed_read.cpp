@@ -69,8 +69,8 @@ TEST_F(NoteFailedRead, ANoteOverASetThatDidNotReadIsRefusedWithNothingWritten) {
         core::LoadedSets sets;
         sets.load();
         const NoteForm form{"Kupac d.o.o.", "2024-06-01", "OTP-0001", Json::array({line(c.code, 5)})};
-        const auto ran = core::commit(sets, [&](const core::LoadedSets& held) {
-            return kreiraj_otpremnicu(form, held_note_sets(held), "2024-06-01 10:00:00");
+        const auto ran = core::commit(sets, [&](const core::LoadedSets& held, const core::Context& ctx) {
+            return kreiraj_otpremnicu(form, held_note_sets(held), ctx);
         });
         ASSERT_FALSE(ran);
         EXPECT_EQ(ran.error().key, core::NOT_SAVED_KEY);

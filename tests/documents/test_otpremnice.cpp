@@ -21,6 +21,7 @@
 #include "production/gotovi_proizvodi.h"
 #include "stock/advanced_fifo.h"
 #include "stock/stock_movements.h"
+#include "support/fixed_context.h"
 #include "support/masterdata_builders.h"
 #include "support/stock_builders.h"
 #include "support/workdir.h"
@@ -33,8 +34,8 @@ using test::EntrySpec;
 using test::LotSpec;
 using test::make_stock;
 
-constexpr std::string_view kDanas = "2024-06-01";
-constexpr std::string_view kSada = "2024-06-01 10:00:00";
+// Notes are made, and their returned lines dated, on 1 June 2024 at 10:00:00.
+const test::FixedContext kContext{QDateTime(QDate(2024, 6, 1), QTime(10, 0, 0))};
 
 Json fg_record(std::string code, double kolicina, std::vector<double> lots = {}) {
     Json serije = Json::array();
@@ -113,7 +114,7 @@ TEST_F(OtpremniceDrawing, FinishedGoodsFirstInListOrder) {
     // Two records with lots of 4 and 6: a line of 7 takes 4, then 3.
     NoteSets sets;
     sets.gotovi_proizvodi = Json::array({fg_record("200001", 4, {4}), fg_record("200001", 6, {6})});
-    auto made = kreiraj_otpremnicu(form(Json::array({line("200001", 7)})), sets, kSada);
+    auto made = kreiraj_otpremnicu(form(Json::array({line("200001", 7)})), sets, kContext);
     ASSERT_TRUE(made.ok()) << made.error().text();
     EXPECT_FALSE(made->change.changes(DataSetId::zalihe)) << "no line draws from the material stock";
     EXPECT_TRUE(made->change.sets.empty()) << "the two records drawn from are replaced by place, the note appended";
@@ -124,7 +125,7 @@ TEST_F(OtpremniceDrawing, FinishedGoodsFirstInListOrder) {
 
     // Records without lots holding 2 and 10: a line of 5 leaves 0 and 7.
     sets.gotovi_proizvodi = Json::array({fg_record("200001", 2), fg_record("200001", 10)});
-    made = kreiraj_otpremnicu(form(Json::array({line("200001", 5)})), sets, kSada);
+    made = kreiraj_otpremnicu(form(Json::array({line("200001", 5)})), sets, kContext);
     ASSERT_TRUE(made.ok());
     const NoteSets left = after(*made, sets);
     EXPECT_DOUBLE_EQ(qty(left.gotovi_proizvodi[0]), 0.0);
@@ -173,25 +174,25 @@ TEST_F(OtpremniceDrawing, RefusalsChangeNothing) {
         NoteSets sets{c.gotovi, c.zalihe, Json::array()};
         NoteForm f = form(c.stavke);
         if (c.stavke.empty()) f.kupac = " ";
-        const auto made = kreiraj_otpremnicu(f, sets, kSada);
+        const auto made = kreiraj_otpremnicu(f, sets, kContext);
         ASSERT_FALSE(made.ok()) << c.what;
         EXPECT_EQ(made.error().key, c.key) << c.what;
         Json gotovi = c.gotovi;
         Json zalihe = c.zalihe;
         if (c.draw_refuses) {
-            EXPECT_FALSE(izvuci_stavke(gotovi, zalihe, c.stavke, "OTP-0001").ok()) << c.what;
+            EXPECT_FALSE(izvuci_stavke(gotovi, zalihe, c.stavke, "OTP-0001", kContext).ok()) << c.what;
         }
         EXPECT_EQ(gotovi, c.gotovi) << c.what;
         EXPECT_EQ(zalihe, c.zalihe) << c.what;
     }
     // The two lines of 3 report what was left for the second.
     const auto two = kreiraj_otpremnicu(form(Json::array({line("300001", 3), line("300001", 3)})),
-                                        NoteSets{Json::array({fg_record("300001", 4, {4})}), Json::object(), {}}, kSada);
+                                        NoteSets{Json::array({fg_record("300001", 4, {4})}), Json::object(), {}}, kContext);
     EXPECT_EQ(two.error().params["trenutno"], "1");
     EXPECT_EQ(two.error().params["potrebno"], "3");
 
     NoteSets taken{Json::array({fg_record("300001", 9)}), Json::object(), Json::array({Json{{"broj", "OTP-0001"}}})};
-    const auto dup = kreiraj_otpremnicu(form(Json::array({line("300001", 1)})), taken, kSada);
+    const auto dup = kreiraj_otpremnicu(form(Json::array({line("300001", 1)})), taken, kContext);
     ASSERT_FALSE(dup.ok());
     EXPECT_EQ(dup.error().key, "otpremnica_broj_postoji");
 }
@@ -200,7 +201,7 @@ TEST_F(OtpremniceDrawing, MaterialDrawsReachTheLedgerAndSurviveTheRefresh) {
     NoteSets sets;
     sets.zalihe = make_stock({EntrySpec("400001", {LotSpec(6, 2.0, "2024-01-01"), LotSpec(14, 3.0, "2024-02-01")}),
                               EntrySpec("400002", {}, 15.0)});
-    auto made = kreiraj_otpremnicu(form(Json::array({line("400001", 10), line("400002", 10)})), sets, kSada);
+    auto made = kreiraj_otpremnicu(form(Json::array({line("400001", 10), line("400002", 10)})), sets, kContext);
     ASSERT_TRUE(made.ok()) << made.error().text();
     EXPECT_FALSE(made->change.changes(DataSetId::gotovi_proizvodi)) << "no line draws from finished goods";
     Json zalihe = after(*made, sets).zalihe;
@@ -212,7 +213,7 @@ TEST_F(OtpremniceDrawing, MaterialDrawsReachTheLedgerAndSurviveTheRefresh) {
 
     // Deleting the note returns both lines; the refresh keeps the returns.
     const NoteSets stored = after(*made, sets);
-    auto deleted = obrisi_otpremnicu("OTP-0001", stored, kDanas);
+    auto deleted = obrisi_otpremnicu("OTP-0001", stored, kContext);
     ASSERT_TRUE(deleted.ok());
     const NoteSets left = after(*deleted, stored);
     zalihe = left.zalihe;
@@ -227,6 +228,27 @@ TEST_F(OtpremniceDrawing, MaterialDrawsReachTheLedgerAndSurviveTheRefresh) {
     EXPECT_TRUE(deleted->change.logs.empty());
 }
 
+// A note's creation time and transaction id, and the day of the lot its
+// deletion returns, are those of the context it is computed with.
+TEST_F(OtpremniceDrawing, TimesAndIdsComeFromTheContext) {
+    test::FixedContext fixed(QDateTime(QDate(2025, 11, 3), QTime(14, 7, 30)));
+    NoteSets sets;
+    sets.gotovi_proizvodi = Json::array({fg_record("200001", 6, {6})});
+    const auto made = kreiraj_otpremnicu(form(Json::array({line("200001", 2)})), sets, fixed);
+    ASSERT_TRUE(made.ok()) << made.error().text();
+    const NoteSets with_note = after(*made, sets);
+    ASSERT_EQ(with_note.otpremnice.size(), 1u);
+    EXPECT_EQ(with_note.otpremnice[0]["datum_kreiranja"], "2025-11-03 14:07:30");
+    EXPECT_EQ(with_note.otpremnice[0]["transaction_id"], "_20251103_140730_00000001");
+
+    fixed.set_time(QDateTime(QDate(2025, 11, 4), QTime(9, 0, 0)));
+    const auto deleted = obrisi_otpremnicu(core::text_of(with_note.otpremnice[0], "broj"), with_note, fixed);
+    ASSERT_TRUE(deleted.ok()) << deleted.error().text();
+    const Json lots = after(*deleted, with_note).gotovi_proizvodi[0]["serije"];
+    ASSERT_EQ(lots.size(), 2u);
+    EXPECT_EQ(lots[1]["datum"], "2025-11-04");
+}
+
 TEST_F(OtpremniceDrawing, DeletionReturnsToTheFirstFinishedGoodsRecordAsALot) {
     NoteSets sets;
     sets.gotovi_proizvodi = Json::array({fg_record("200001", 0, {5}), fg_record("200001", 6, {6})});
@@ -235,7 +257,7 @@ TEST_F(OtpremniceDrawing, DeletionReturnsToTheFirstFinishedGoodsRecordAsALot) {
                                         {"stavke", Json(Json::array({line("200001", 5), line("", 3),
                                                                      line("999999", 2)}).dump())}},
                                    Json{{"broj", "OTP-0002"}, {"stavke", 7}}});
-    auto deleted = obrisi_otpremnicu("OTP-0001", sets, kDanas);
+    auto deleted = obrisi_otpremnicu("OTP-0001", sets, kContext);
     ASSERT_TRUE(deleted.ok());
     const NoteSets left = after(*deleted, sets);
     const Json& first = left.gotovi_proizvodi[0];
@@ -247,24 +269,24 @@ TEST_F(OtpremniceDrawing, DeletionReturnsToTheFirstFinishedGoodsRecordAsALot) {
 
     // The next draw sets kolicina from the lots: the return is still there.
     Json gotovi = left.gotovi_proizvodi;
-    const auto drawn = production::draw_finished_goods(gotovi, "200001", 1);
+    const auto drawn = production::draw_finished_goods(gotovi, "200001", 1, kContext);
     ASSERT_TRUE(drawn.ok());
     EXPECT_DOUBLE_EQ(drawn->kolicina, 1.0);
     EXPECT_DOUBLE_EQ(qty(gotovi[0]), 4.0);
 
     // A note whose lines do not read returns nothing.
-    auto other = obrisi_otpremnicu("OTP-0002", left, kDanas);
+    auto other = obrisi_otpremnicu("OTP-0002", left, kContext);
     ASSERT_TRUE(other.ok());
     EXPECT_EQ(after(*other, left).gotovi_proizvodi, left.gotovi_proizvodi);
     EXPECT_TRUE(after(*other, left).otpremnice.empty());
-    EXPECT_EQ(obrisi_otpremnicu("OTP-0009", sets, kDanas).error().key, "otpremnica_nije_pronadjena");
+    EXPECT_EQ(obrisi_otpremnicu("OTP-0009", sets, kContext).error().key, "otpremnica_nije_pronadjena");
 }
 
 TEST_F(OtpremniceDrawing, EditDrawsWhatWasAddedAndReturnsWhatWasRemoved) {
     NoteSets sets;
     sets.gotovi_proizvodi = Json::array({fg_record("200001", 10)});
     sets.zalihe = make_stock({EntrySpec("400001", {LotSpec(10, 2.0, "2024-01-01")})});
-    auto made = kreiraj_otpremnicu(form(Json::array({line("200001", 4), line("400001", 5)})), sets, kSada);
+    auto made = kreiraj_otpremnicu(form(Json::array({line("200001", 4), line("400001", 5)})), sets, kContext);
     ASSERT_TRUE(made.ok());
     const NoteSets base = after(*made, sets);
 
@@ -272,7 +294,7 @@ TEST_F(OtpremniceDrawing, EditDrawsWhatWasAddedAndReturnsWhatWasRemoved) {
     // without a code added.
     auto edited = izmeni_otpremnicu("OTP-0001",
                                     form(Json::array({line("200001", 6), line("", 50, "Usluga")}), "OTP-0001"), base,
-                                    kDanas);
+                                    kContext);
     ASSERT_TRUE(edited.ok()) << edited.error().text();
     const NoteSets left = after(*edited, base);
     EXPECT_DOUBLE_EQ(qty(left.gotovi_proizvodi[0]), 4.0);
@@ -290,11 +312,11 @@ TEST_F(OtpremniceDrawing, EditDrawsWhatWasAddedAndReturnsWhatWasRemoved) {
     NoteSets two = base;
     two.otpremnice.push_back(Json{{"broj", "OTP-0002"}});
     for (const Case& c : cases) {
-        const auto refused = izmeni_otpremnicu("OTP-0001", c.f, two, kDanas);
+        const auto refused = izmeni_otpremnicu("OTP-0001", c.f, two, kContext);
         ASSERT_FALSE(refused.ok());
         EXPECT_EQ(refused.error().key, c.key);
     }
-    const auto dup = izmeni_otpremnicu("OTP-0001", form(Json::array({line("200001", 4)}), "OTP-0002"), two, kDanas);
+    const auto dup = izmeni_otpremnicu("OTP-0001", form(Json::array({line("200001", 4)}), "OTP-0002"), two, kContext);
     ASSERT_FALSE(dup.ok());
     EXPECT_EQ(dup.error().key, "otpremnica_broj_postoji");
 }
@@ -322,7 +344,7 @@ TEST_F(OtpremniceDrawing, AQuantityNoLotCarriedIsDrawnAndReturnedNotLost) {
     const std::vector<Case> cases{
             {"5 with a lot and 4 without, merged, then a note of 1 leaves 8",
              production::clean_duplicate_products(
-                     Json::array({fg_record("200001", 5, {5}), fg_record("200001", 4)})),
+                     Json::array({fg_record("200001", 5, {5}), fg_record("200001", 4)}), kContext),
              "note", 1, 8},
             {"a record whose lots hold 5 of its 9 gives a note of 1 and keeps 8",
              Json::array({fg_record("200001", 9, {5})}), "note", 1, 8},
@@ -337,10 +359,10 @@ TEST_F(OtpremniceDrawing, AQuantityNoLotCarriedIsDrawnAndReturnedNotLost) {
         NoteSets sets{c.gotovi, Json::object(), Json::array()};
         DocumentOutcome done = core::Failure{"not_run", {}, ""};
         if (c.movement == "note") {
-            done = kreiraj_otpremnicu(form(Json::array({line("200001", c.kolicina)})), sets, kSada);
+            done = kreiraj_otpremnicu(form(Json::array({line("200001", c.kolicina)})), sets, kContext);
         } else {
             sets.otpremnice = Json::array({Json{{"broj", "OTP-0001"}, {"stavke", Json::array({line("200001", c.kolicina)})}}});
-            done = obrisi_otpremnicu("OTP-0001", sets, kDanas);
+            done = obrisi_otpremnicu("OTP-0001", sets, kContext);
         }
         ASSERT_TRUE(done.ok()) << c.what << ": " << done.error().text();
         double total = 0.0;
@@ -372,7 +394,7 @@ TEST(FinishedGoodsQuantity, AnySequenceOfMovementsKeepsEveryUnitInTheLots) {
                 case 0: {
                     trace += " issue " + std::to_string(q);
                     auto m = production::dodaj_izlaz_products({"Kutija", core::format_float(q), "2024-06-01", ""},
-                                                              sets.gotovi_proizvodi);
+                                                              sets.gotovi_proizvodi, kContext);
                     if (!m.ok()) break;
                     sets.gotovi_proizvodi = m->applied_to(core::DataSetId::gotovi_proizvodi, sets.gotovi_proizvodi);
                     expected -= q;
@@ -380,13 +402,13 @@ TEST(FinishedGoodsQuantity, AnySequenceOfMovementsKeepsEveryUnitInTheLots) {
                 }
                 case 1:
                     trace += " merge";
-                    sets.gotovi_proizvodi = production::clean_duplicate_products(sets.gotovi_proizvodi);
+                    sets.gotovi_proizvodi = production::clean_duplicate_products(sets.gotovi_proizvodi, kContext);
                     break;
                 case 2: {
                     trace += " note " + std::to_string(q);
                     char broj[16];
                     std::snprintf(broj, sizeof broj, "OTP-%04d", ++numbered);
-                    auto made = kreiraj_otpremnicu(form(Json::array({line("200001", q)}), broj), sets, kSada);
+                    auto made = kreiraj_otpremnicu(form(Json::array({line("200001", q)}), broj), sets, kContext);
                     if (!made.ok()) break;
                     sets = after(*made, sets);
                     expected -= q;
@@ -396,7 +418,7 @@ TEST(FinishedGoodsQuantity, AnySequenceOfMovementsKeepsEveryUnitInTheLots) {
                     if (sets.otpremnice.empty()) break;
                     const Json note = sets.otpremnice[static_cast<std::size_t>(pick(static_cast<int>(sets.otpremnice.size())))];
                     trace += " delete " + core::text_of(note, "broj");
-                    auto deleted = obrisi_otpremnicu(core::text_of(note, "broj"), sets, kDanas);
+                    auto deleted = obrisi_otpremnicu(core::text_of(note, "broj"), sets, kContext);
                     ASSERT_TRUE(deleted.ok());
                     sets = after(*deleted, sets);
                     expected += qty(note["stavke"][0]);
@@ -424,7 +446,7 @@ TEST_F(OtpremniceStore, AFailedCommitWritesNothingAndLogsNothing) {
     core::LoadedSets sets;
     sets.load();
     const auto create = [&](const core::LoadedSets& held) {
-        return kreiraj_otpremnicu(form(Json::array({line("200001", 4), line("400001", 1)})), held_note_sets(held), kSada);
+        return kreiraj_otpremnicu(form(Json::array({line("200001", 4), line("400001", 1)})), held_note_sets(held), kContext);
     };
 
     test::refuse_saves(core::DataSetId::otpremnice);  // written after the finished goods and stock
@@ -505,8 +527,8 @@ TEST_F(OtpremniceStore, TheOwnersIndexesFindWhatAWalkFinds) {
     };
     for (const auto& [broj, stavke] : cases) {
         SCOPED_TRACE(broj + " " + stavke.dump());
-        const auto walking = kreiraj_otpremnicu(form(stavke, broj), HeldNoteSets(plain), kSada);
-        const auto indexed = kreiraj_otpremnicu(form(stavke, broj), held_note_sets(sets), kSada);
+        const auto walking = kreiraj_otpremnicu(form(stavke, broj), HeldNoteSets(plain), kContext);
+        const auto indexed = kreiraj_otpremnicu(form(stavke, broj), held_note_sets(sets), kContext);
         ASSERT_EQ(walking.ok(), indexed.ok());
         if (!walking.ok()) {
             EXPECT_EQ(walking.error().key, indexed.error().key);

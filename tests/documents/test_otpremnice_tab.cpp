@@ -292,8 +292,8 @@ TEST_F(OtpremniceTabTest, RefreshShowsTheNotesAndStockAnotherWorkstationStored) 
     const NoteForm form{"Drugi kupac", "2024-06-01", "OTP-0001",
                         Json::array({Json{{"proizvod", "Kutija"}, {"sifra_proizvoda", "200001"}, {"kolicina", 3},
                                           {"jedinica", "kom"}, {"cena", 100}}})};
-    ASSERT_TRUE(core::commit(other, [&](const core::LoadedSets& held) {
-        return documents::kreiraj_otpremnicu(form, held_note_sets(held), kSada);
+    ASSERT_TRUE(core::commit(other, [&](const core::LoadedSets& held, const core::Context& ctx) {
+        return documents::kreiraj_otpremnicu(form, held_note_sets(held), ctx);
     }));
     EXPECT_EQ(tab_->otpremnice_model()->rowCount(), 0);
 
@@ -355,8 +355,8 @@ TEST_F(OtpremniceTabTest, ANumberTakenOnAnotherWorkstationIsRefusedAndTheNextOne
     const NoteForm form{"Drugi kupac", "2024-06-01", "OTP-0001",
                         Json::array({Json{{"proizvod", "Kutija"}, {"sifra_proizvoda", "200001"}, {"kolicina", 1},
                                           {"jedinica", "kom"}, {"cena", 100}}})};
-    ASSERT_TRUE(core::commit(other, [&](const core::LoadedSets& held) {
-        return documents::kreiraj_otpremnicu(form, held_note_sets(held), kSada);
+    ASSERT_TRUE(core::commit(other, [&](const core::LoadedSets& held, const core::Context& ctx) {
+        return documents::kreiraj_otpremnicu(form, held_note_sets(held), ctx);
     }));
 
     tab_->kreiraj_otpremnicu();

@@ -25,6 +25,7 @@
 #include "support/page_test.h"
 #include "support/dialog_seen.h"
 #include "support/fake_dialogs.h"
+#include "support/fixed_context.h"
 #include "support/workdir.h"
 #include "support/xlsx_reader.h"
 
@@ -184,6 +185,24 @@ TEST_F(FinansijeTabTest, AnExpenseInAnotherCurrencyThanItsAccountIsRefusedAddedO
     EXPECT_DOUBLE_EQ(balance(), 1250000.5 - 60000);
     // The edit window says why, inside itself.
     EXPECT_EQ(editor_.refusals, std::vector<std::string>{"valuta_razlicita_od_racuna"});
+}
+
+// A record's id and the time on its account's transaction are the window's
+// owner's context's.
+TEST_F(FinansijeTabTest, ARecordsIdAndTransactionTimeAreTheOwnersContexts) {
+    vlx::test::seed(DataSetId::bankovni_racuni,
+                    Json::array({bank_account("160-123", 500, false, "Banka - Filijala 2")}));
+    open();
+    vlx::test::FixedContext fixed(QDateTime(QDate(2025, 5, 5), QTime(12, 13, 14)));
+    sets_->set_context(fixed);
+    fill(tab_->prihod_form(), "Prodaja", "100", "Banka - Filijala 2 - 160-123", 0);
+    tab_->dodaj_prihod();
+    const Json records = stored(DataSetId::finansije);
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(records[0]["id"], "PRI_20250505_121314_00000001");
+    const Json transactions = stored(DataSetId::bankovni_racuni)[0]["transakcije"];
+    ASSERT_EQ(transactions.size(), 1u);
+    EXPECT_EQ(transactions[0]["datum"], "2025-05-05 12:13:14");
 }
 
 TEST_F(FinansijeTabTest, CollectedIncomeEditedThenDeletedLeavesTheAccountWhereItWas) {

@@ -41,9 +41,9 @@ core::Status receive(core::LoadedSets& sets, const std::string& code, const std:
     form.kolicina = std::to_string(units);
     form.datum = "2026-03-01";
     const auto codes = [](std::string_view, const std::set<std::string>&) { return std::string("999999"); };
-    return core::commit(sets, [&](const core::LoadedSets& held) {
+    return core::commit(sets, [&](const core::LoadedSets& held, const core::Context& ctx) {
                return stock::dodaj_ulaz_zalihe(form, held.get(DataSetId::zalihe), held.get(DataSetId::cenovnik),
-                                               codes);
+                                               codes, ctx);
            }).status;
 }
 

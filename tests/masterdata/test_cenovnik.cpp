@@ -13,6 +13,7 @@
 #include "core/text_lookup.h"
 #include "core/utils_storage.h"
 #include "masterdata/product_refs.h"
+#include "support/fixed_context.h"
 #include "support/masterdata_builders.h"
 #include "support/workdir.h"
 
@@ -410,6 +411,18 @@ TEST_F(StoredCenovnikTest, AddedPriceIsStoredAsTyped) {
     EXPECT_EQ(stored[0]["sifra_proizvoda"], "100002") << "past the code of a finished-goods record";
     EXPECT_THAT(stored[0]["transaction_id"].get<std::string>(), ::testing::StartsWith("CEN_"));
     EXPECT_DOUBLE_EQ(stored[0]["cena"].get<double>(), 12.5);
+}
+
+TEST_F(StoredCenovnikTest, AnAdditionsDayAndIdAreTheOwnersContexts) {
+    test::FixedContext fixed(QDateTime(QDate(2025, 9, 30), QTime(23, 59, 59)));
+    core::LoadedSets sets;
+    sets.set_context(fixed);
+    sets.load({DataSetId::cenovnik, DataSetId::gotovi_proizvodi});
+    ASSERT_TRUE(core::commit(sets, material_add_operation(form("Folija", "", "12,50"))));
+    const Json stored = core::load_set(DataSetId::cenovnik).data;
+    ASSERT_EQ(stored.size(), 1U);
+    EXPECT_EQ(stored[0]["transaction_id"], "CEN_20250930_235959_00000001");
+    EXPECT_EQ(stored[0]["datum_dodavanja"], "2025-09-30");
 }
 
 TEST_F(StoredCenovnikTest, ToolsRereadAndStoreTheList) {

@@ -13,10 +13,13 @@
 
 #include "core/json.h"
 #include "production/production_fields.h"
+#include "support/fixed_context.h"
 #include "support/production_builders.h"
 
 namespace vlx::production {
 namespace {
+
+const test::FixedContext kContext;
 
 using core::DataSetId;
 
@@ -42,16 +45,16 @@ BomForm form(std::string product, std::string version, std::string sifra = "2000
 }
 
 TEST(BomSave, SameProductAndVersionKeepsTheFirstIdSoReferencesStillResolve) {
-    auto first = save_from_form(form("P (200001)", "1.0"), Json::array(), Json::array(), "2026-01-01T10:00:00");
+    auto first = save_from_form(form("P (200001)", "1.0"), Json::array(), Json::array(), "2026-01-01T10:00:00", kContext);
     ASSERT_TRUE(first.ok());
     const std::string bom_id = first->shown.id;  // what a work order stores
     EXPECT_TRUE(first->change.logs.empty()) << "a save is not logged";
 
-    auto other = save_from_form(form("P", "2.0"), after(first->change), Json::array(), "2026-01-01T10:01:00");
+    auto other = save_from_form(form("P", "2.0"), after(first->change), Json::array(), "2026-01-01T10:01:00", kContext);
     ASSERT_TRUE(other.ok());
     BomForm again = form("P", "1.0");
     again.materials = lines_of({{"Karton", 3.0}, {"Lepak", 0.5}});
-    auto second = save_from_form(again, after(other->change), Json::array(), "2026-01-02T09:00:00");
+    auto second = save_from_form(again, after(other->change), Json::array(), "2026-01-02T09:00:00", kContext);
     ASSERT_TRUE(second.ok());
     EXPECT_EQ(second->shown.id, bom_id);
 
@@ -67,18 +70,18 @@ TEST(BomSave, SameProductAndVersionKeepsTheFirstIdSoReferencesStillResolve) {
 }
 
 TEST(BomSave, RefusalsAndCodes) {
-    Json bom = after(save_from_form(form("P", "1.0", "200001"), Json::array(), Json::array(), "t")->change);
+    Json bom = after(save_from_form(form("P", "1.0", "200001"), Json::array(), Json::array(), "t", kContext)->change);
 
     // Another product may not take P's code; P itself in another version may.
-    auto taken = save_from_form(form("Q", "1.0", "200001"), bom, Json::array(), "t");
+    auto taken = save_from_form(form("Q", "1.0", "200001"), bom, Json::array(), "t", kContext);
     ASSERT_FALSE(taken.ok());
     EXPECT_EQ(taken.error().key, "sifra_vec_postoji_za_proizvod");
     EXPECT_EQ(taken.error().params["product"], "P");
-    EXPECT_TRUE(save_from_form(form("P", "2.0", "200001"), bom, Json::array(), "t").ok());
+    EXPECT_TRUE(save_from_form(form("P", "2.0", "200001"), bom, Json::array(), "t", kContext).ok());
 
     // An empty code gets the lowest free price-list code.
     const Json cenovnik = Json::array({Json{{"sifra_proizvoda", "100000"}}, Json{{"sifra_proizvoda", "100001"}}});
-    auto generated = save_from_form(form("R", "1.0", ""), bom, cenovnik, "t");
+    auto generated = save_from_form(form("R", "1.0", ""), bom, cenovnik, "t", kContext);
     ASSERT_TRUE(generated.ok());
     EXPECT_EQ(generated->shown.sifra, "100002");
 
@@ -94,7 +97,7 @@ TEST(BomSave, RefusalsAndCodes) {
         BomForm f = form("S", "1.0");
         f.qty = c.qty;
         if (!c.with_lines) f.materials = Json::array();
-        auto r = save_from_form(f, bom, Json::array(), "t");
+        auto r = save_from_form(f, bom, Json::array(), "t", kContext);
         ASSERT_FALSE(r.ok()) << c.qty;
         EXPECT_EQ(r.error().key, c.key) << c.qty;
     }

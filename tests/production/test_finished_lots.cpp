@@ -6,10 +6,13 @@
 #include <gtest/gtest.h>
 
 #include "core/json.h"
+#include "support/fixed_context.h"
 #include "support/production_builders.h"
 
 namespace vlx::production {
 namespace {
+
+const test::FixedContext kContext;
 
 using test::record_with_lot;
 
@@ -18,19 +21,19 @@ TEST(DrawAndReceive, ListOrderAllOrNothing) {
                                Json{{"sifra_proizvoda", "200001"}, {"naziv", "Box A"}, {"kolicina", 3.0}}});
     EXPECT_DOUBLE_EQ(available_of_code(gotovi, "200001"), 7.0);
     const Json before = gotovi;
-    EXPECT_EQ(draw_finished_goods(gotovi, "200001", 8).error().key, "nema_dovoljno_gotovih_proizvoda");
+    EXPECT_EQ(draw_finished_goods(gotovi, "200001", 8, kContext).error().key, "nema_dovoljno_gotovih_proizvoda");
     EXPECT_EQ(gotovi, before);
-    auto d = draw_finished_goods(gotovi, "200001", 5);
+    auto d = draw_finished_goods(gotovi, "200001", 5, kContext);
     ASSERT_TRUE(d.ok());
     ASSERT_EQ(d->parts.size(), 2u);
     EXPECT_EQ(d->parts[0].serija_id, "A");
     EXPECT_DOUBLE_EQ(gotovi[0]["kolicina"].get<double>(), 0.0);
     EXPECT_DOUBLE_EQ(gotovi[1]["kolicina"].get<double>(), 2.0);
 
-    receive_finished_goods(gotovi, "200001", "Box A", 5, 10.0, "2024-07-01", "PROD_X");
+    receive_finished_goods(gotovi, "200001", "Box A", 5, 10.0, "2024-07-01", "PROD_X", kContext);
     EXPECT_DOUBLE_EQ(gotovi[0]["kolicina"].get<double>(), 5.0);
     EXPECT_EQ(gotovi[0]["serije"].size(), 2u);
-    receive_finished_goods(gotovi, "300001", "Box C", 2, 4.0, "2024-07-01", "PROD_Y");
+    receive_finished_goods(gotovi, "300001", "Box C", 2, 4.0, "2024-07-01", "PROD_Y", kContext);
     ASSERT_EQ(gotovi.size(), 3u);
     EXPECT_EQ(gotovi[2]["jedinica"], "kom");
     EXPECT_DOUBLE_EQ(available_of_code(gotovi, "300001"), 2.0);
@@ -46,7 +49,7 @@ TEST(DrawAndReceive, EachPartNamesItsRecordLotQuantityAndPrice) {
     gotovi[0]["serije"].push_back(Json{{"id", "A2"}, {"kolicina", 1.0}, {"cena_po_jedinici", 12.0},
                                        {"preostala_kolicina", 1.0}});
     gotovi[0]["kolicina"] = 3.0;
-    auto d = draw_finished_goods(gotovi, "200001", 5);
+    auto d = draw_finished_goods(gotovi, "200001", 5, kContext);
     ASSERT_TRUE(d.ok());
     ASSERT_EQ(d->parts.size(), 3u);
     EXPECT_EQ(d->parts[0].serija_id, "A");
@@ -66,13 +69,13 @@ TEST(DrawAndReceive, EachPartNamesItsRecordLotQuantityAndPrice) {
 
     // Back onto the first record of the code, as a lot at its price; an
     // unknown code takes nothing back.
-    EXPECT_TRUE(return_finished_goods(gotovi, "200001", 4, "2024-08-01"));
+    EXPECT_TRUE(return_finished_goods(gotovi, "200001", 4, "2024-08-01", kContext));
     EXPECT_DOUBLE_EQ(gotovi[0]["kolicina"].get<double>(), 4.0);
     ASSERT_EQ(gotovi[0]["serije"].size(), 3u);
     EXPECT_EQ(gotovi[0]["serije"][2]["datum"], "2024-08-01");
     EXPECT_DOUBLE_EQ(gotovi[0]["serije"][2]["preostala_kolicina"].get<double>(), 4.0);
     const Json before = gotovi;
-    EXPECT_FALSE(return_finished_goods(gotovi, "999999", 1, "2024-08-01"));
+    EXPECT_FALSE(return_finished_goods(gotovi, "999999", 1, "2024-08-01", kContext));
     EXPECT_EQ(gotovi, before);
 }
 

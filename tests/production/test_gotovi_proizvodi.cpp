@@ -16,6 +16,7 @@
 #include "core/numbers.h"
 #include "masterdata/product_refs.h"
 #include "stock/advanced_fifo.h"
+#include "support/fixed_context.h"
 #include "support/masterdata_builders.h"
 #include "support/production_builders.h"
 #include "support/stock_builders.h"
@@ -23,6 +24,8 @@
 
 namespace vlx::production {
 namespace {
+
+const test::FixedContext kContext;
 
 using test::EntrySpec;
 using test::karton_lepak_bom;
@@ -46,7 +49,9 @@ void expect_one_truth(const Json& entry) {
 }
 
 TEST(Production, ThreeFromKartonAndLepakDrawsThroughTheEngine) {
-    auto m = dodaj_gotov_proizvod(production(), Json::array(), karton_lepak_stock(), karton_lepak_bom(), Json::array());
+    // At the real time: the outflow lot is dated today.
+    auto m = dodaj_gotov_proizvod(production(), Json::array(), karton_lepak_stock(), karton_lepak_bom(), Json::array(),
+                                  core::system_context());
     ASSERT_TRUE(m.ok()) << m.error().key;
     const core::Change& change = m->change;
     EXPECT_TRUE(change.changes(DataSetId::gotovi_proizvodi));
@@ -86,12 +91,33 @@ TEST(Production, ThreeFromKartonAndLepakDrawsThroughTheEngine) {
     EXPECT_DOUBLE_EQ(change.logs[2].detalji["kolicina"].get<double>(), 1.5);
 }
 
+// The day, the time and every id a production stores are its context's:
+// the material history first, then the record and its lot.
+TEST(Production, ItsDaysTimesAndIdsAreTheContexts) {
+    const test::FixedContext fixed(QDateTime(QDate(2025, 2, 3), QTime(4, 5, 6)));
+    auto m = dodaj_gotov_proizvod(production(), Json::array(), karton_lepak_stock(), karton_lepak_bom(), Json::array(),
+                                  fixed);
+    ASSERT_TRUE(m.ok()) << m.error().key;
+    const Json z = m->change.applied_to(DataSetId::zalihe, karton_lepak_stock());
+    EXPECT_EQ(z["100001"]["serije"].back()["datum"], "2025-02-03");
+    EXPECT_EQ(z["100001"]["istorija"][0]["id"], "BOM_20250203_040506_00000001");
+    EXPECT_EQ(z["100001"]["istorija"][0]["vreme"], "04:05:06");
+    EXPECT_EQ(z["100002"]["istorija"][0]["id"], "BOM_20250203_040506_00000002");
+    const Json g = m->change.applied_to(DataSetId::gotovi_proizvodi, Json::array());
+    ASSERT_EQ(g.size(), 1u);
+    EXPECT_EQ(g[0]["transaction_id"], "PROD_20250203_040506_00000003");
+    EXPECT_EQ(g[0]["datum_kreiranja"], "2025-02-03");
+    EXPECT_EQ(g[0]["vreme_kreiranja"], "04:05:06");
+    EXPECT_EQ(g[0]["serije"][0]["id"], "PROD_20250203_040506_00000003");
+    EXPECT_EQ(g[0]["serije"][0]["datum"], "2025-02-03");
+}
+
 TEST(Production, TwoLinesOfOneMaterialAreSummedBeforeTheCheck) {
     Json bom = karton_lepak_bom();
     bom[0]["materials"] = Json::array({Json{{"material", "Karton"}, {"qty", 2}}, Json{{"material", "Karton"}, {"qty", 2}}});
     const Json before = karton_lepak_stock();
     // Each line alone (6) fits in 10; together (12) they do not.
-    auto m = dodaj_gotov_proizvod(production(), Json::array(), before, bom, Json::array());
+    auto m = dodaj_gotov_proizvod(production(), Json::array(), before, bom, Json::array(), kContext);
     ASSERT_FALSE(m.ok());
     EXPECT_EQ(m.error().key, "nema_dovoljno_zaliha_za_materijale");
     const std::string lines = m.error().params["stavke"];
@@ -100,7 +126,7 @@ TEST(Production, TwoLinesOfOneMaterialAreSummedBeforeTheCheck) {
     EXPECT_EQ(before, karton_lepak_stock());
 
     // Both lines are drawn when they fit.
-    auto fits = dodaj_gotov_proizvod(production("2"), Json::array(), before, bom, Json::array());
+    auto fits = dodaj_gotov_proizvod(production("2"), Json::array(), before, bom, Json::array(), kContext);
     ASSERT_TRUE(fits.ok());
     const Json karton = fits->change.applied_to(DataSetId::zalihe, before)["100001"];
     EXPECT_DOUBLE_EQ(karton["kolicina"].get<double>(), 2.0);
@@ -124,14 +150,14 @@ TEST(Production, RefusalsChangeNothing) {
                           Case{production("-1"), "neispravni_podaci_pozitivni"},
                           Case{unknown_bom, "izabrani_bom_nije_pronadjen"},
                           Case{no_unit, "molimo_popunite_sva_obavezna_polja"}}) {
-        auto m = dodaj_gotov_proizvod(c.form, Json::array(), karton_lepak_stock(), karton_lepak_bom(), Json::array());
+        auto m = dodaj_gotov_proizvod(c.form, Json::array(), karton_lepak_stock(), karton_lepak_bom(), Json::array(), kContext);
         ASSERT_FALSE(m.ok()) << c.key;
         EXPECT_EQ(m.error().key, c.key);
     }
     // A material missing from stock is short even at requirement 0.
     Json bom = karton_lepak_bom();
     bom[0]["materials"].push_back(Json{{"material", "Folija"}, {"qty", 0}});
-    auto m = dodaj_gotov_proizvod(production(), Json::array(), karton_lepak_stock(), bom, Json::array());
+    auto m = dodaj_gotov_proizvod(production(), Json::array(), karton_lepak_stock(), bom, Json::array(), kContext);
     ASSERT_FALSE(m.ok());
     EXPECT_NE(std::string(m.error().params["stavke"]).find("Folija"), std::string::npos);
 }
@@ -141,11 +167,11 @@ TEST(Production, PriceFromTheCatalogAndDecimalComma) {
             {Json{{"sifra_proizvoda", "200001"}, {"naziv", "Box A"}, {"cena", 12.5}, {"tip_proizvoda", "Finished goods"}}});
     ProductionForm f = production();
     f.cena = "";
-    auto m = dodaj_gotov_proizvod(f, Json::array(), karton_lepak_stock(), karton_lepak_bom(), cenovnik);
+    auto m = dodaj_gotov_proizvod(f, Json::array(), karton_lepak_stock(), karton_lepak_bom(), cenovnik, kContext);
     ASSERT_TRUE(m.ok());
     EXPECT_DOUBLE_EQ(m->shown.cena, 12.5);
     f.cena = "12,75";
-    m = dodaj_gotov_proizvod(f, Json::array(), karton_lepak_stock(), karton_lepak_bom(), cenovnik);
+    m = dodaj_gotov_proizvod(f, Json::array(), karton_lepak_stock(), karton_lepak_bom(), cenovnik, kContext);
     ASSERT_TRUE(m.ok());
     EXPECT_DOUBLE_EQ(m->shown.cena, 12.75);
 }
@@ -153,7 +179,7 @@ TEST(Production, PriceFromTheCatalogAndDecimalComma) {
 TEST(Production, EntryWithoutLotsKeepsOneTruth) {
     Json z = Json{{"K", Json{{"naziv_materijala", "Karton"}, {"kolicina", 10.0}, {"cena", 3.0}}},
                   {"L", Json{{"naziv_materijala", "Lepak"}, {"kolicina", 5.0}, {"cena", 8.0}}}};
-    auto m = dodaj_gotov_proizvod(production(), Json::array(), z, karton_lepak_bom(), Json::array());
+    auto m = dodaj_gotov_proizvod(production(), Json::array(), z, karton_lepak_bom(), Json::array(), kContext);
     ASSERT_TRUE(m.ok()) << m.error().key;
     const Json karton = m->change.applied_to(DataSetId::zalihe, z)["K"];
     EXPECT_DOUBLE_EQ(karton["kolicina"].get<double>(), 4.0);
@@ -165,7 +191,7 @@ TEST(Production, LotsShortOfTheBookedQuantityAreRefusedNotClamped) {
     Json z = karton_lepak_stock();
     z["100001"]["serije"].erase(1);
     const Json before = z;
-    auto m = dodaj_gotov_proizvod(production(), Json::array(), z, karton_lepak_bom(), Json::array());
+    auto m = dodaj_gotov_proizvod(production(), Json::array(), z, karton_lepak_bom(), Json::array(), kContext);
     ASSERT_FALSE(m.ok());
     EXPECT_EQ(m.error().key, "greska_pri_umanjenju_zaliha");
     EXPECT_EQ(z, before);
@@ -175,7 +201,7 @@ TEST(Production, AnEmptyCodeIsDerivedPastTakenCodes) {
     ProductionForm f = production();
     f.sifra = "";
     const Json gotovi = Json::array({Json{{"sifra_proizvoda", "200001"}, {"naziv", "Other"}}});
-    auto m = dodaj_gotov_proizvod(f, gotovi, karton_lepak_stock(), karton_lepak_bom(), Json::array());
+    auto m = dodaj_gotov_proizvod(f, gotovi, karton_lepak_stock(), karton_lepak_bom(), Json::array(), kContext);
     ASSERT_TRUE(m.ok());
     EXPECT_EQ(m->shown.sifra_proizvoda,
               masterdata::get_or_create_product_code(f.proizvod, std::vector<std::string>{"200001"}).value());
@@ -194,7 +220,7 @@ TEST(Deletion, ReturnsMaterialsAndCreatesAMissingEntry) {
     EXPECT_DOUBLE_EQ(plan->returns[0].vraceno, 8.0);
     EXPECT_DOUBLE_EQ(plan->returns[1].vraceno, 2.0);
 
-    auto m = obrisi_gotov_proizvod(*plan, row, gotovi, z, {"100001"});
+    auto m = obrisi_gotov_proizvod(*plan, row, gotovi, z, {"100001"}, kContext);
     ASSERT_TRUE(m.ok());
     EXPECT_TRUE(m->changes(DataSetId::zalihe));
     const Json out = m->applied_to(DataSetId::zalihe, z);
@@ -225,7 +251,7 @@ TEST(Deletion, NothingOnHandReturnsZeroAndStillRemovesTheRecord) {
     const DeletionRow row{"200001", "Box A", "PROD_1"};
     auto plan = plan_deletion(row, gotovi, loaded(Json::array()), loaded(Json::array()));
     ASSERT_TRUE(plan.ok());
-    auto m = obrisi_gotov_proizvod(*plan, row, gotovi, z, {});
+    auto m = obrisi_gotov_proizvod(*plan, row, gotovi, z, {}, kContext);
     ASSERT_TRUE(m.ok());
     const Json out = m->applied_to(DataSetId::zalihe, z);
     EXPECT_DOUBLE_EQ(out["100001"]["kolicina"].get<double>(), 10.0);
@@ -264,7 +290,7 @@ TEST(Deletion, GuardsFailClosed) {
 
 TEST(Issue, SevenAcrossTwoRecordsOldestLotFirst) {
     const Json gotovi = Json::array({record_with_lot("A", 4, "2024-05-02"), record_with_lot("B", 6, "01.05.2024")});
-    auto m = dodaj_izlaz_products({"Box A", "7", "2024-06-01", "note"}, gotovi);
+    auto m = dodaj_izlaz_products({"Box A", "7", "2024-06-01", "note"}, gotovi, kContext);
     ASSERT_TRUE(m.ok()) << m.error().key;
     const Json g = m->applied_to(DataSetId::gotovi_proizvodi, gotovi);
     EXPECT_DOUBLE_EQ(g[0]["kolicina"].get<double>(), 3.0);
@@ -280,12 +306,12 @@ TEST(Issue, SevenAcrossTwoRecordsOldestLotFirst) {
     EXPECT_DOUBLE_EQ(m->logs[0].detalji["stara_kolicina"].get<double>(), 10.0);
     EXPECT_DOUBLE_EQ(m->logs[0].detalji["nova_kolicina"].get<double>(), 3.0);
 
-    auto too_much = dodaj_izlaz_products({"Box A", "11", "2024-06-01", ""}, gotovi);
+    auto too_much = dodaj_izlaz_products({"Box A", "11", "2024-06-01", ""}, gotovi, kContext);
     ASSERT_FALSE(too_much.ok());
     EXPECT_EQ(too_much.error().key, "nema_dovoljno_zaliha_gp");
     EXPECT_EQ(too_much.error().params["trenutno"], "10.00");
-    EXPECT_EQ(dodaj_izlaz_products({"Box B", "1", "x", ""}, gotovi).error().key, "proizvod_ne_postoji");
-    EXPECT_EQ(dodaj_izlaz_products({"Box A", "abc", "x", ""}, gotovi).error().key, "neispravna_kolicina_pozitivna");
+    EXPECT_EQ(dodaj_izlaz_products({"Box B", "1", "x", ""}, gotovi, kContext).error().key, "proizvod_ne_postoji");
+    EXPECT_EQ(dodaj_izlaz_products({"Box A", "abc", "x", ""}, gotovi, kContext).error().key, "neispravna_kolicina_pozitivna");
 }
 
 // A record of the name without lots, holding 3 since 2024-06-01.
@@ -336,7 +362,7 @@ TEST(Issue, DrawsOnlyFromTheLotsItUsesOldestFirstInTheFourDateForms) {
     for (const auto& c : cases) {
         double before = 0.0;
         for (const auto& r : c.gotovi) before += core::number_field(r, "kolicina");
-        auto m = dodaj_izlaz_products({"Box A", core::format_float(c.kolicina), "2024-08-01", ""}, c.gotovi);
+        auto m = dodaj_izlaz_products({"Box A", core::format_float(c.kolicina), "2024-08-01", ""}, c.gotovi, kContext);
         ASSERT_TRUE(m.ok()) << c.what << ": " << m.error().key;
         const Json g = m->applied_to(DataSetId::gotovi_proizvodi, c.gotovi);
         ASSERT_EQ(g.size(), c.left.size()) << c.what;
@@ -387,7 +413,7 @@ TEST(Edit, QuantityMovesTheLotsByTheDifference) {
     const Json gotovi = Json::array({record_with_lot("A", 4, "2024-05-02")});
     const auto edit = [&](std::string kolicina, std::string cena = "10") {
         return izmeni_gotov_proizvod(0, {"Box A", "200001", std::move(cena), std::move(kolicina), "pcs", ""}, gotovi,
-                                     Json::array(), Json::object(), Json::array());
+                                     Json::array(), Json::object(), Json::array(), kContext);
     };
     auto up = edit("10");
     ASSERT_TRUE(up.ok());
@@ -396,7 +422,7 @@ TEST(Edit, QuantityMovesTheLotsByTheDifference) {
     ASSERT_EQ(raised["serije"].size(), 2u);
     EXPECT_DOUBLE_EQ(raised["serije"][1]["preostala_kolicina"].get<double>(), 6.0);
     // The next draw sees the new quantity.
-    EXPECT_TRUE(draw_finished_goods(after, "200001", 10).ok());
+    EXPECT_TRUE(draw_finished_goods(after, "200001", 10, kContext).ok());
 
     auto down = edit("1");
     ASSERT_TRUE(down.ok());
@@ -407,7 +433,7 @@ TEST(Edit, QuantityMovesTheLotsByTheDifference) {
     Json no_lots = gotovi;
     no_lots[0]["serije"] = Json::array();
     auto plain = izmeni_gotov_proizvod(0, {"Box A", "200001", "10", "7", "pcs", ""}, no_lots, Json::array(),
-                                       Json::object(), Json::array());
+                                       Json::object(), Json::array(), kContext);
     ASSERT_TRUE(plain.ok());
     const Json edited = plain->applied_to(DataSetId::gotovi_proizvodi, no_lots)[0];
     EXPECT_DOUBLE_EQ(edited["kolicina"].get<double>(), 7.0);
@@ -433,11 +459,11 @@ TEST(Edit, AnIncreaseIsCheckedAgainstTheBookedMaterials) {
     EXPECT_EQ(shortages[0].materijal, "Karton");
     EXPECT_DOUBLE_EQ(shortages[0].potrebno, 12.0);
     auto refused = izmeni_gotov_proizvod(0, {"Box A", "200001", "12.5", "10", "pcs", ""}, gotovi, karton_lepak_bom(),
-                                         z, Json::array());
+                                         z, Json::array(), kContext);
     ASSERT_FALSE(refused.ok());
     EXPECT_EQ(refused.error().key, "nema_dovoljno_zaliha_za_materijale");
     EXPECT_TRUE(izmeni_gotov_proizvod(0, {"Box A", "200001", "12.5", "2", "pcs", ""}, gotovi, karton_lepak_bom(), z,
-                                      Json::array())
+                                      Json::array(), kContext)
                         .ok());
     // A record whose BOM is gone accepts any increase.
     EXPECT_TRUE(proveri_zalihe_za_izmenu("Box A", 100, gotovi, Json::array(), z, Json::array()).first);
@@ -450,7 +476,7 @@ TEST(Merge, OneRecordPerCodeKeepsUncodedRecordsAndEveryHistory) {
     Json b = record_with_lot("B", 6, "2024-05-03");
     b["istorija"] = Json::array({Json{{"id", "OUT_2"}}});
     const Json uncoded = {{"naziv", "Loose"}, {"kolicina", 2}};
-    const Json merged = clean_duplicate_products(Json::array({a, uncoded, b}));
+    const Json merged = clean_duplicate_products(Json::array({a, uncoded, b}), kContext);
     ASSERT_EQ(merged.size(), 2u);
     EXPECT_EQ(merged[0]["transaction_id"], "A");
     EXPECT_EQ(merged[0]["naziv"], "Box A");
@@ -464,7 +490,7 @@ TEST(Merge, OneRecordPerCodeKeepsUncodedRecordsAndEveryHistory) {
     // record's lots hold all of it.
     Json with_lot = record_with_lot("A", 5, "2024-05-02");
     const Json lotless = {{"sifra_proizvoda", "200001"}, {"naziv", "Box A"}, {"kolicina", 4}, {"cena", 10.0}};
-    const Json joined = clean_duplicate_products(Json::array({with_lot, lotless}));
+    const Json joined = clean_duplicate_products(Json::array({with_lot, lotless}), kContext);
     ASSERT_EQ(joined.size(), 1u);
     EXPECT_DOUBLE_EQ(joined[0]["kolicina"].get<double>(), 9.0);
     ASSERT_EQ(joined[0]["serije"].size(), 2u);

@@ -13,11 +13,14 @@
 
 #include "core/loaded_sets.h"
 #include "core/utils_storage.h"
+#include "support/fixed_context.h"
 #include "support/masterdata_builders.h"
 #include "support/workdir.h"
 
 namespace vlx::production {
 namespace {
+
+const test::FixedContext kContext;
 
 using core::DataSetId;
 
@@ -84,7 +87,7 @@ TEST(PaleteAdding, OnHandCheckAndTheRecord) {
     sets.zalihe = Json{{"400001", {{"naziv_materijala", "Lepak"}, {"kolicina", 20.0}}}};
     sets.cenovnik = Json::array({Json{{"naziv", "Lepak"}, {"sifra_proizvoda", "400001"}}});
 
-    auto made = dodaj_paletu(form("Kutija (200001) - Stanje: 6.0", "10"), sets, kSada);
+    auto made = dodaj_paletu(form("Kutija (200001) - Stanje: 6.0", "10"), sets, kSada, kContext);
     ASSERT_TRUE(made.ok()) << made.error().text();
     EXPECT_EQ(made->shown.broj, "PAL-0001");
     const Json list = after(made->change, sets.palete);
@@ -100,7 +103,7 @@ TEST(PaleteAdding, OnHandCheckAndTheRecord) {
     EXPECT_EQ(made->change.logs[0].tip_operacije, "Addition");
     EXPECT_EQ(made->change.logs[0].detalji["broj_palete"], "PAL-0001");
 
-    const auto refused = dodaj_paletu(form("Kutija (200001)", "12"), sets, kSada);
+    const auto refused = dodaj_paletu(form("Kutija (200001)", "12"), sets, kSada, kContext);
     ASSERT_FALSE(refused.ok());
     EXPECT_EQ(refused.error().key, "nema_dovoljno_zaliha_paleta");
     EXPECT_EQ(refused.error().params["potrebno"], "12.0");
@@ -108,10 +111,10 @@ TEST(PaleteAdding, OnHandCheckAndTheRecord) {
 
     // A recorded pallet is not subtracted: a second one may take all 11.
     sets.palete = list;
-    EXPECT_TRUE(dodaj_paletu(form("Kutija (200001)", "11", "PAL-0002"), sets, kSada).ok());
+    EXPECT_TRUE(dodaj_paletu(form("Kutija (200001)", "11", "PAL-0002"), sets, kSada, kContext).ok());
     // Finished goods of 0: the stock entry counts; a record without a name
     // passes the naming on to the price list.
-    made = dodaj_paletu(form("Lepak (400001) - Stanje: 20.0", "20", "PAL-0002"), sets, kSada);
+    made = dodaj_paletu(form("Lepak (400001) - Stanje: 20.0", "20", "PAL-0002"), sets, kSada, kContext);
     ASSERT_TRUE(made.ok());
     EXPECT_EQ(after(made->change, sets.palete).back()["proizvod"], "Lepak");
 
@@ -126,7 +129,7 @@ TEST(PaleteAdding, OnHandCheckAndTheRecord) {
                  {form("Kutija (200001)", "deset", "PAL-0009"), "neispravna_kolicina_tekst"},
                  {form("Kutija", "1", "PAL-0009"), "nema_dovoljno_zaliha_paleta"},
                  {form("", "1", "PAL-0009"), "molimo_popunite_sva_obavezna_polja"}}) {
-        const auto r = dodaj_paletu(f, sets, kSada);
+        const auto r = dodaj_paletu(f, sets, kSada, kContext);
         ASSERT_FALSE(r.ok()) << key;
         EXPECT_EQ(r.error().key, key);
     }

@@ -14,12 +14,15 @@
 #include "core/loaded_sets.h"
 #include "core/utils_storage.h"
 #include "stock/advanced_fifo.h"
+#include "support/fixed_context.h"
 #include "support/masterdata_builders.h"
 #include "support/stock_builders.h"
 #include "support/workdir.h"
 
 namespace vlx::production {
 namespace {
+
+const test::FixedContext kContext;
 
 using test::EntrySpec;
 using test::LotSpec;
@@ -78,7 +81,7 @@ core::Result<core::Outcome<RunShown>> finish(const Json& orders, const Json& zal
     const auto asked = ask_smaller_run_first(input, ask);
     if (!asked && asked.error().key == RUN_DECLINED) return asked.error();
     if (asked) input.smaller_run = *asked;
-    return zavrsi_proizvodnju(input);
+    return zavrsi_proizvodnju(input, kContext);
 }
 
 TEST(ProductionRun, SmallerRunDrawsAndReceivesWhatWasChosen) {
@@ -165,7 +168,7 @@ TEST(ProductionRun, AFinishRefusesARunTheStockNoLongerAllows) {
     const Json c = cenovnik();
     const Json g = Json::array();
     for (const std::optional<long long> chosen : {std::optional<long long>{}, std::optional<long long>{5}}) {
-        auto run = zavrsi_proizvodnju(RunInput{orders, "WO-000001", b, z, c, g, "t", chosen});
+        auto run = zavrsi_proizvodnju(RunInput{orders, "WO-000001", b, z, c, g, "t", chosen}, kContext);
         ASSERT_FALSE(run.ok()) << chosen.value_or(0);
         EXPECT_EQ(run.error().key, SMALLER_RUN_OUTDATED);
         EXPECT_EQ(run.error().params["max_units"], "4");
@@ -257,9 +260,9 @@ TEST(ProductionRun, BomIsTheOrdersOrTheOnlyOneOfItsProduct) {
     const Json z = karton_9();
     const Json c = cenovnik();
     const Json g = Json::array();
-    auto several = zavrsi_proizvodnju(RunInput{orders, "WO-000001", two, z, c, g, "t"});
+    auto several = zavrsi_proizvodnju(RunInput{orders, "WO-000001", two, z, c, g, "t"}, kContext);
     EXPECT_EQ(several.error().key, "odaberite_bom_pre_zavrsetka");
-    auto none = zavrsi_proizvodnju(RunInput{orders, "WO-000001", Json::array(), z, c, g, "t"});
+    auto none = zavrsi_proizvodnju(RunInput{orders, "WO-000001", Json::array(), z, c, g, "t"}, kContext);
     EXPECT_EQ(none.error().key, "nema_bom_za_proizvod");
 }
 
@@ -293,7 +296,7 @@ TEST(ProductionRun, RefusalsBeforeTheDraw) {
     const Json c = cenovnik();
     const Json g = Json::array();
     const Json orders = Json::array({order()});
-    EXPECT_EQ(zavrsi_proizvodnju(RunInput{orders, "WO-9", b, z, c, g, "t", 3}).error().key,
+    EXPECT_EQ(zavrsi_proizvodnju(RunInput{orders, "WO-9", b, z, c, g, "t", 3}, kContext).error().key,
               "radni_nalog_nije_pronadjen");
 }
 

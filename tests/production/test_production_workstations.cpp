@@ -87,7 +87,7 @@ Act adding_order() {
 }
 
 Act adding_pallet(std::string broj) {
-    return running(pallet_add_operation({std::move(broj), "Interno", "Box B (200002)", "3", "2024-06-01", ""}, "now"));
+    return running(pallet_add_operation({std::move(broj), "Interno", "Box B (200002)", "3", "2024-06-01", ""}));
 }
 
 Act saving_bom(std::string product, std::string sifra) {
@@ -97,7 +97,7 @@ Act saving_bom(std::string product, std::string sifra) {
     form.version = "1.0";
     form.qty = "1";
     form.materials = Json::array({make_line("Karton", 1)});
-    return running(bom_save_operation(form, "now"));
+    return running(bom_save_operation(form));
 }
 
 double quantity_of(const Json& gotovi, const std::string& code) {

@@ -27,6 +27,7 @@
 #include "production/work_orders_tab.h"
 #include "stock/advanced_fifo.h"
 #include "support/fake_dialogs.h"
+#include "support/fixed_context.h"
 #include "support/stock_builders.h"
 #include "support/page_test.h"
 #include "ui/status_line.h"
@@ -199,6 +200,25 @@ TEST_F(WorkOrdersTabTest, AddEditUpdateAndDeleteThroughTheForm) {
     EXPECT_EQ(table()->model()->rowCount(), 0);
     EXPECT_EQ(status(), "Work order 'WO-000001' deleted successfully!");
     EXPECT_EQ(log_types(), (std::vector<std::string>{"Dodavanje", "Izmena", "Brisanje"}));
+}
+
+// An order's id and its creation and start times are the window's owner's
+// context's, in the stored ISO form with six fraction digits.
+TEST_F(WorkOrdersTabTest, AnOrdersIdAndTimesAreTheOwnersContexts) {
+    open();
+    test::FixedContext fixed(QDateTime(QDate(2025, 4, 7), QTime(8, 9, 10, 250)));
+    sets_->set_context(fixed);
+    type_product("Box A (200001)");
+    field("kolicina")->setText("4");
+    tab_->dodaj_work_order();
+    ASSERT_EQ(stored(DataSetId::work_orders).size(), 1u) << status().toStdString();
+    fixed.set_time(QDateTime(QDate(2025, 4, 8), QTime(6, 0, 0)));
+    select_row(0);
+    child<QPushButton>("zapocni_proizvodnju")->click();
+    const Json o = stored(DataSetId::work_orders)[0];
+    EXPECT_EQ(o["id"], "00000001-0000-0000-0000-000000000000");
+    EXPECT_EQ(o["created"], "2025-04-07T08:09:10.250000");
+    EXPECT_EQ(o["started_date"], "2025-04-08T06:00:00") << "no fraction when it is zero";
 }
 
 TEST_F(WorkOrdersTabTest, UpdateRefusesATakenNumberAndAnOrderNoLongerThere) {

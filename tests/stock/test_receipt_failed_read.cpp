@@ -45,8 +45,8 @@ TEST_F(ReceiptFailedRead, AReceiptOverASetThatDidNotReadIsRefusedWithNothingWrit
         form.kolicina = "8";
         form.datum = "2024-05-01";
         const auto codes = [](std::string_view, const std::set<std::string>&) { return std::string("537530"); };
-        const auto ran = core::commit(sets, [&](const core::LoadedSets& held) {
-            return dodaj_ulaz_zalihe(form, held.get(DataSetId::zalihe), held.get(DataSetId::cenovnik), codes);
+        const auto ran = core::commit(sets, [&](const core::LoadedSets& held, const core::Context& ctx) {
+            return dodaj_ulaz_zalihe(form, held.get(DataSetId::zalihe), held.get(DataSetId::cenovnik), codes, ctx);
         });
         ASSERT_FALSE(ran);
         EXPECT_FALSE(ran.refused) << "the store refuses it, not the receipt";

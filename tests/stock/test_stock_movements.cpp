@@ -23,6 +23,7 @@
 #include "core/utils_storage.h"
 #include "core/loaded_sets.h"
 #include "stock/advanced_fifo.h"
+#include "support/fixed_context.h"
 #include "support/stock_builders.h"
 #include "support/workdir.h"
 
@@ -94,6 +95,7 @@ protected:
         EXPECT_THAT(test::stock_truth_violations(zalihe), IsEmpty());
     }
     CodeStub codes_;
+    test::FixedContext ctx_;
 };
 
 TEST_F(StockMovementsTest, RefusalsComeBackAsKeysAndWriteNothing) {
@@ -122,29 +124,29 @@ TEST_F(StockMovementsTest, RefusalsComeBackAsKeysAndWriteNothing) {
         MessageKind kind;
     };
     const std::vector<Row> rows = {
-        {"receipt without material", [&] { return dodaj_ulaz_zalihe(form("", "", "5"), zalihe, kCenovnik, codes_.fn()); },
+        {"receipt without material", [&] { return dodaj_ulaz_zalihe(form("", "", "5"), zalihe, kCenovnik, codes_.fn(), ctx_); },
          "unesite_sve_potrebne_podatke", MessageKind::warning},
         {"receipt without quantity",
-         [&] { return dodaj_ulaz_zalihe(form("Karton", "100001", ""), zalihe, kCenovnik, codes_.fn()); },
+         [&] { return dodaj_ulaz_zalihe(form("Karton", "100001", ""), zalihe, kCenovnik, codes_.fn(), ctx_); },
          "unesite_sve_potrebne_podatke", MessageKind::warning},
         {"receipt without date",
-         [&] { return dodaj_ulaz_zalihe(form("Karton", "100001", "5", ""), zalihe, kCenovnik, codes_.fn()); },
+         [&] { return dodaj_ulaz_zalihe(form("Karton", "100001", "5", ""), zalihe, kCenovnik, codes_.fn(), ctx_); },
          "unesite_sve_potrebne_podatke", MessageKind::warning},
-        {"receipt of text", [&] { return dodaj_ulaz_zalihe(form("Karton", "100001", "pet"), zalihe, kCenovnik, codes_.fn()); },
+        {"receipt of text", [&] { return dodaj_ulaz_zalihe(form("Karton", "100001", "pet"), zalihe, kCenovnik, codes_.fn(), ctx_); },
          "pogresan_format_kolicine", MessageKind::error},
-        {"receipt of 0", [&] { return dodaj_ulaz_zalihe(form("Karton", "100001", "0"), zalihe, kCenovnik, codes_.fn()); },
+        {"receipt of 0", [&] { return dodaj_ulaz_zalihe(form("Karton", "100001", "0"), zalihe, kCenovnik, codes_.fn(), ctx_); },
          "pogresan_format_kolicine", MessageKind::error},
         {"receipt of a negative quantity",
-         [&] { return dodaj_ulaz_zalihe(form("Karton", "100001", "-2"), zalihe, kCenovnik, codes_.fn()); },
+         [&] { return dodaj_ulaz_zalihe(form("Karton", "100001", "-2"), zalihe, kCenovnik, codes_.fn(), ctx_); },
          "pogresan_format_kolicine", MessageKind::error},
         {"issue of a choice without a name",
-         [&] { return dodaj_izlaz_zalihe(form("", "100001", "1"), zalihe, kCenovnik, codes_.fn()); },
+         [&] { return dodaj_izlaz_zalihe(form("", "100001", "1"), zalihe, kCenovnik, codes_.fn(), ctx_); },
          "unesite_sve_potrebne_podatke", MessageKind::warning},
         {"issue of a code without an entry",
-         [&] { return dodaj_izlaz_zalihe(form("Traka", "100002", "1"), zalihe, kCenovnik, codes_.fn()); },
+         [&] { return dodaj_izlaz_zalihe(form("Traka", "100002", "1"), zalihe, kCenovnik, codes_.fn(), ctx_); },
          "nema_dovoljno_zaliha_trenutno", MessageKind::warning},
         {"issue above the booked quantity",
-         [&] { return dodaj_izlaz_zalihe(form("Karton", "100001", "5"), zalihe, kCenovnik, codes_.fn()); },
+         [&] { return dodaj_izlaz_zalihe(form("Karton", "100001", "5"), zalihe, kCenovnik, codes_.fn(), ctx_); },
          "nema_dovoljno_zaliha_trenutno", MessageKind::error},
         {"correction to a negative quantity", [&] { return correction("-1", "1"); }, "kolicina_ne_moze_biti_negativna",
          MessageKind::warning},
@@ -176,18 +178,18 @@ TEST_F(StockMovementsTest, RefusalsComeBackAsKeysAndWriteNothing) {
     EXPECT_EQ(stored_stock(), Json::object());
     EXPECT_EQ(stored_log(), Json::array());
 
-    const auto above = dodaj_izlaz_zalihe(form("Karton", "100001", "5"), zalihe, kCenovnik, codes_.fn());
+    const auto above = dodaj_izlaz_zalihe(form("Karton", "100001", "5"), zalihe, kCenovnik, codes_.fn(), ctx_);
     EXPECT_EQ(refusal_text(above.error()), "Insufficient stock: currently 3.0, Required 5.0");
 }
 
 TEST_F(StockMovementsTest, TwoReceiptsOfOneDayAndPriceMakeOneLotTwoHistoryEntriesAndTwoLogEntries) {
     auto first = dodaj_ulaz_zalihe(form("Karton", "100001", "5", "2024-05-01", "prva"), Json::object(), kCenovnik,
-                                   codes_.fn());
+                                   codes_.fn(), ctx_);
     ASSERT_TRUE(first);
     const Json after_first = stock_after(*first);
     expect_one_stock_truth(after_first);
     ASSERT_TRUE(store(*first));
-    auto second = dodaj_ulaz_zalihe(form("Karton", "100001", "2,5", "2024-05-01"), after_first, kCenovnik, codes_.fn());
+    auto second = dodaj_ulaz_zalihe(form("Karton", "100001", "2,5", "2024-05-01"), after_first, kCenovnik, codes_.fn(), ctx_);
     ASSERT_TRUE(second);
     const Json after_second = stock_after(*second, after_first);
     expect_one_stock_truth(after_second);
@@ -222,7 +224,7 @@ TEST_F(StockMovementsTest, TwoReceiptsOfOneDayAndPriceMakeOneLotTwoHistoryEntrie
 }
 
 TEST_F(StockMovementsTest, AReceiptWithoutCodeDerivesItFromTheName) {
-    auto change = dodaj_ulaz_zalihe(form("Folija", "", "4"), Json::object(), kCenovnik, codes_.fn());
+    auto change = dodaj_ulaz_zalihe(form("Folija", "", "4"), Json::object(), kCenovnik, codes_.fn(), ctx_);
     ASSERT_TRUE(change);
     ASSERT_EQ(codes_.calls.size(), 1U);
     EXPECT_EQ(codes_.calls[0].first, "Folija");
@@ -247,7 +249,7 @@ TEST_F(StockMovementsTest, AReceiptCarriesOnlyTheEntryItReceivesOnto) {
         return std::nullopt;
     };
 
-    auto onto = dodaj_ulaz_zalihe(form("Karton", "100001", "5"), zalihe, kCenovnik, codes_.fn(), place_of);
+    auto onto = dodaj_ulaz_zalihe(form("Karton", "100001", "5"), zalihe, kCenovnik, codes_.fn(), ctx_, place_of);
     ASSERT_TRUE(onto);
     EXPECT_THAT(asked, ElementsAre("100001")) << "found through the owner's index, not by a walk";
     EXPECT_TRUE(onto->change.sets.empty()) << "the map is not given whole";
@@ -261,7 +263,7 @@ TEST_F(StockMovementsTest, AReceiptCarriesOnlyTheEntryItReceivesOnto) {
     ASSERT_TRUE(store(*onto));
     EXPECT_EQ(stored_stock(), after);
 
-    auto added = dodaj_ulaz_zalihe(form("Lepak", "100005", "2"), after, kCenovnik, codes_.fn(), place_of);
+    auto added = dodaj_ulaz_zalihe(form("Lepak", "100005", "2"), after, kCenovnik, codes_.fn(), ctx_, place_of);
     ASSERT_TRUE(added);
     EXPECT_TRUE(added->change.sets.empty());
     ASSERT_EQ(added->change.appends.size(), 1U);
@@ -274,7 +276,7 @@ TEST_F(StockMovementsTest, AReceiptCarriesOnlyTheEntryItReceivesOnto) {
 
 TEST_F(StockMovementsTest, AReceiptOntoAnEntryWithoutLotsKeepsItsOldQuantity) {
     const Json zalihe = make_stock({EntrySpec("100001", {}, 7.0, 3.0, "Karton")});
-    auto change = dodaj_ulaz_zalihe(form("Karton", "100001", "5"), zalihe, kCenovnik, codes_.fn());
+    auto change = dodaj_ulaz_zalihe(form("Karton", "100001", "5"), zalihe, kCenovnik, codes_.fn(), ctx_);
     ASSERT_TRUE(change);
     Json after = stock_after(*change, zalihe);
     EXPECT_DOUBLE_EQ(qty(after["100001"]), 12.0);
@@ -287,11 +289,11 @@ TEST_F(StockMovementsTest, AReceiptOntoAnEntryWithoutLotsKeepsItsOldQuantity) {
 }
 
 TEST_F(StockMovementsTest, AnIssueDrawsTheLotsAndRecordsOneOutflowAtTheEntryPrice) {
-    auto received = dodaj_ulaz_zalihe(form("Karton", "100001", "10"), Json::object(), kCenovnik, codes_.fn());
+    auto received = dodaj_ulaz_zalihe(form("Karton", "100001", "10"), Json::object(), kCenovnik, codes_.fn(), ctx_);
     ASSERT_TRUE(received);
     const Json after_receipt = stock_after(*received);
     auto issued = dodaj_izlaz_zalihe(form("Karton", "100001", "4", "2024-05-02", "za nalog"), after_receipt,
-                                     kCenovnik, codes_.fn());
+                                     kCenovnik, codes_.fn(), ctx_);
     ASSERT_TRUE(issued);
     const Json after_issue = stock_after(*issued, after_receipt);
     expect_one_stock_truth(after_issue);
@@ -316,7 +318,7 @@ TEST_F(StockMovementsTest, AnIssueDrawsTheLotsAndRecordsOneOutflowAtTheEntryPric
     EXPECT_EQ(logs[0].detalji["tab"], "Zalihe");
     EXPECT_EQ(issued->shown.uspeh, "izlaz_uspesno_dodat");
 
-    auto all = dodaj_izlaz_zalihe(form("Karton", "100001", "6"), after_issue, kCenovnik, codes_.fn());
+    auto all = dodaj_izlaz_zalihe(form("Karton", "100001", "6"), after_issue, kCenovnik, codes_.fn(), ctx_);
     ASSERT_TRUE(all) << "the whole booked quantity can go";
     const Json emptied = stock_after(*all, after_issue);
     EXPECT_DOUBLE_EQ(qty(emptied["100001"]), 0.0);
@@ -324,12 +326,12 @@ TEST_F(StockMovementsTest, AnIssueDrawsTheLotsAndRecordsOneOutflowAtTheEntryPric
 }
 
 TEST_F(StockMovementsTest, ReceiveDrawIssueLeavesWhatIsLeftAndRefusesAnOverdraw) {
-    auto received = dodaj_ulaz_zalihe(form("Karton", "100001", "10"), Json::object(), kCenovnik, codes_.fn());
+    auto received = dodaj_ulaz_zalihe(form("Karton", "100001", "10"), Json::object(), kCenovnik, codes_.fn(), ctx_);
     ASSERT_TRUE(received);
     Json zalihe = stock_after(*received);
     ASSERT_TRUE(test::draw_like_a_caller(zalihe, "100001", 4)) << "a delivery note";
     expect_one_stock_truth(zalihe);
-    auto issued = dodaj_izlaz_zalihe(form("Karton", "100001", "3"), zalihe, kCenovnik, codes_.fn());
+    auto issued = dodaj_izlaz_zalihe(form("Karton", "100001", "3"), zalihe, kCenovnik, codes_.fn(), ctx_);
     ASSERT_TRUE(issued);
     zalihe = stock_after(*issued, zalihe);
     EXPECT_DOUBLE_EQ(qty(zalihe["100001"]), 3.0);
@@ -451,7 +453,7 @@ TEST_F(StockMovementsTest, AFailedSaveReportsAndLogsNothing) {
                     std::string(core::table_name(core::DataSetId::zalihe)) +
                     "\" BEGIN SELECT RAISE(ABORT, 'refused'); END");
     }
-    auto change = dodaj_ulaz_zalihe(form("Karton", "100001", "5"), old, kCenovnik, codes_.fn());
+    auto change = dodaj_ulaz_zalihe(form("Karton", "100001", "5"), old, kCenovnik, codes_.fn(), ctx_);
     ASSERT_TRUE(change);
     ::testing::internal::CaptureStdout();
     const auto stored = store(*change);
@@ -512,7 +514,7 @@ TEST_F(StockMovementsTest, KeyConversionMovesNamesToCodesAndLosesNoEntry) {
     }
     {
         SCOPED_TRACE("a receipt under a code that is not all digits is a name at the next conversion");
-        auto change = dodaj_ulaz_zalihe(form("Karton", "K-1", "1"), Json::object(), kCenovnik, codes_.fn());
+        auto change = dodaj_ulaz_zalihe(form("Karton", "K-1", "1"), Json::object(), kCenovnik, codes_.fn(), ctx_);
         ASSERT_TRUE(change);
         const Json after = stock_after(*change);
         EXPECT_TRUE(after.contains("K-1"));

@@ -25,6 +25,7 @@
 #include "stock/zalihe_tab.h"
 #include "support/dialog_seen.h"
 #include "support/fake_dialogs.h"
+#include "support/fixed_context.h"
 #include "support/masterdata_builders.h"
 #include "support/stock_builders.h"
 #include "support/page_test.h"
@@ -132,6 +133,31 @@ TEST_F(ZaliheTabTest, AReceiptIsStoredAndShownAgainByAFreshPage) {
     EXPECT_EQ(log[0]["tip_operacije"], "Ulaz zalihe");
     EXPECT_EQ(log[0]["detalji"]["sifra_proizvoda"], "100001");
     EXPECT_THAT(test::stock_truth_violations(stored_stock()), IsEmpty());
+}
+
+// What a receipt and an issue store of the time and of their ids is the
+// window's owner's context: the page hands its movements to the owner.
+TEST_F(ZaliheTabTest, AMovementsIdsAndTimeAreTheOwnersContexts) {
+    open();
+    test::FixedContext fixed(QDateTime(QDate(2025, 3, 14), QTime(8, 5, 9)));
+    sets_->set_context(fixed);
+    type("Karton (100001)", "100001", "5", "2025-03-01");
+    tab_->dodaj_ulaz_zalihe();
+    ASSERT_EQ(status(), "Input successfully added!");
+    fixed.set_time(QDateTime(QDate(2025, 3, 15), QTime(17, 0, 0)));
+    type("Karton (100001)", "100001", "2", "2025-03-02");
+    tab_->dodaj_izlaz_zalihe();
+
+    const Json history = stored_stock()["100001"]["istorija"];
+    ASSERT_EQ(history.size(), 2U);
+    EXPECT_EQ(history[0]["id"], "MAT_20250314_080509_00000001");
+    EXPECT_EQ(history[0]["vreme"], "08:05:09");
+    EXPECT_EQ(history[0]["datum"], "2025-03-01") << "the day typed, not the clock's";
+    EXPECT_EQ(history[1]["id"], "OUT_20250315_170000_00000002");
+    const Json log = stored_log();
+    ASSERT_EQ(log.size(), 2U);
+    EXPECT_EQ(log[0]["detalji"]["transakcija_id"], "MAT_20250314_080509_00000001");
+    EXPECT_EQ(log[1]["detalji"]["transaction_id"], "OUT_20250315_170000_00000002");
 }
 
 TEST_F(ZaliheTabTest, ThePageShowsAThousandEntriesAtATime) {

@@ -1,7 +1,7 @@
 // Doubles for the accounting tests: a store held in memory for what only
 // reads the sets (the calculator, the posting helpers); a probe of the
 // process's data store for what writes them (the page commits through the
-// owner of the sets); a fixed clock; an activity log that keeps its entries.
+// owner of the sets); an activity log that keeps its entries.
 #pragma once
 
 #include <map>
@@ -17,6 +17,7 @@
 #include "accounting/accounting_data.h"
 #include "core/data_sets.h"
 #include "core/utils_storage.h"
+#include "support/fixed_context.h"
 
 namespace vlx::test {
 
@@ -76,15 +77,12 @@ public:
     std::set<core::DataSetId> refuse_saves;
 };
 
-class FixedClock : public system::Clock {
-public:
-    explicit FixedClock(QDateTime at = QDateTime(QDate(2024, 6, 15), QTime(10, 30, 0))) : at_(std::move(at)) {}
-    QDateTime now() const override { return at_; }
-    void set(QDateTime at) { at_ = std::move(at); }
-
-private:
-    QDateTime at_;
-};
+// `sets` with its owner's clock fixed at `clock`, for a fixture whose page
+// data is made in a member initialiser.
+inline core::LoadedSets& clocked(core::LoadedSets& sets, const core::Clock& clock) {
+    sets.set_context(core::Context(clock));
+    return sets;
+}
 
 struct LogEntry {
     std::string tip;

@@ -18,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include "system/auto_backup.h"
+#include "support/fixed_context.h"
 #include "system/backup_env.h"
 
 namespace vlx::test {
@@ -50,16 +51,6 @@ public:
 private:
     std::function<void()> callback_;
     bool pending_ = false;
-};
-
-class FixedClock : public vlx::system::Clock {
-public:
-    explicit FixedClock(QDateTime t) : t_(std::move(t)) {}
-    QDateTime now() const override { return t_; }
-    void set(QDateTime t) { t_ = std::move(t); }
-
-private:
-    QDateTime t_;
 };
 
 inline QDateTime fixed_time() { return QDateTime(QDate(2025, 3, 14), QTime(9, 30, 5)); }

@@ -269,9 +269,8 @@ void ChartView::show_error(const core::Failure& failure) {
 
 void ChartView::dodaj_konto() {
     const AccountForm form = read_form();
-    const std::string now = tab_.now_text();
-    const auto added = core::commit(tab_.data().sets(), [&](const core::LoadedSets& held) {
-        return ops::add_account(held, form, now);
+    const auto added = core::commit(tab_.data().sets(), [&](const core::LoadedSets& held, const core::Context& ctx) {
+        return ops::add_account(held, form, ctx);
     });
     if (!tab_.stored(added, "greska_pri_dodavanju_konta", [this](const core::Failure& f) { show_error(f); })) return;
     refresh_kontni_okvir();
@@ -281,9 +280,8 @@ void ChartView::dodaj_konto() {
 
 void ChartView::izmeni_konto() {
     const AccountForm form = read_form();
-    const std::string now = tab_.now_text();
-    const auto edited = core::commit(tab_.data().sets(), [&](const core::LoadedSets& held) {
-        return ops::edit_account(held, form, now);
+    const auto edited = core::commit(tab_.data().sets(), [&](const core::LoadedSets& held, const core::Context& ctx) {
+        return ops::edit_account(held, form, ctx);
     });
     if (!tab_.stored(edited, "greska_pri_izmeni_konta", [this](const core::Failure& f) { show_error(f); })) return;
     refresh_kontni_okvir();

@@ -435,8 +435,8 @@ void JournalView::show_refusal(const core::Failure& failure) {
 void JournalView::knjizi_single_entry() {
     auto form = read_form();
     std::string generated;
-    const auto posted = core::commit(tab_.data().sets(), [&](const core::LoadedSets& held) {
-        return ops::post_single_entry(held, form, generated);
+    const auto posted = core::commit(tab_.data().sets(), [&](const core::LoadedSets& held, const core::Context& ctx) {
+        return ops::post_single_entry(held, form, generated, ctx);
     });
     broj_->setText(to_qstring(form.broj_dokumenta));
     if (!tab_.stored(posted, "greska_pri_knjizenju", [this](const core::Failure& f) { show_refusal(f); })) return;
@@ -448,8 +448,8 @@ void JournalView::knjizi_single_entry() {
 
 void JournalView::knjizi_draft_entries() {
     std::string generated;
-    const auto posted = core::commit(tab_.data().sets(), [&](const core::LoadedSets& held) {
-        return ops::post_draft(held, tab_.draft_entries(), generated);
+    const auto posted = core::commit(tab_.data().sets(), [&](const core::LoadedSets& held, const core::Context& ctx) {
+        return ops::post_draft(held, tab_.draft_entries(), generated, ctx);
     });
     if (!tab_.stored(posted, "greska_pri_knjizenju", [this](const core::Failure& f) { show_refusal(f); })) return;
     const std::size_t count = posted.shown.ids.size();
@@ -490,8 +490,8 @@ void JournalView::leave_update_mode() {
 void JournalView::azuriraj_knjizenje(const std::string& transaction_id) {
     const system::LogBatch batch;  // the redraw's log line: one write, after the commit's
     const auto form = read_form();
-    const auto updated = core::commit(tab_.data().sets(), [&](const core::LoadedSets& held) {
-        return ops::update_line(held, transaction_id, form);
+    const auto updated = core::commit(tab_.data().sets(), [&](const core::LoadedSets& held, const core::Context& ctx) {
+        return ops::update_line(held, transaction_id, form, ctx);
     });
     if (!tab_.stored(updated, "greska_pri_azuriranju", [this](const core::Failure& f) { show_refusal(f); })) return;
     refresh_knjizenje();

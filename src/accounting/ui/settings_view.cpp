@@ -213,9 +213,8 @@ void SettingsView::refresh_cost_centers_list() {
 
 void SettingsView::add_cost_center() {
     const std::string typed = to_std_string(cost_center_entry_->text());
-    const std::string now = tab_.now_text();
-    const auto added = core::commit(tab_.data().sets(), [&](const core::LoadedSets& held) {
-        return ops::add_cost_center(held, typed, now);
+    const auto added = core::commit(tab_.data().sets(), [&](const core::LoadedSets& held, const core::Context& ctx) {
+        return ops::add_cost_center(held, typed, ctx);
     });
     const bool saved = tab_.stored(added, "error", [this](const core::Failure& f) { show_error(f); });
     if (added.refused) return;
@@ -276,9 +275,8 @@ void SettingsView::refresh_subjects_list() { fill_list(subjects_, subject_lines(
 
 void SettingsView::add_subject() {
     const std::string typed = to_std_string(subject_entry_->text());
-    const std::string now = tab_.now_text();
-    const auto added = core::commit(tab_.data().sets(), [&](const core::LoadedSets& held) {
-        return ops::add_subject(held, typed, now);
+    const auto added = core::commit(tab_.data().sets(), [&](const core::LoadedSets& held, const core::Context& ctx) {
+        return ops::add_subject(held, typed, ctx);
     });
     const bool saved = tab_.stored(added, "error", [this](const core::Failure& f) { show_error(f); });
     if (added.refused) return;
@@ -418,9 +416,8 @@ void SettingsView::refresh_subclass_list() {
 void SettingsView::add_subclass() {
     const std::string name = core::trim_ascii(to_std_string(subclass_entry_->text()));
     const std::string klasa = chosen_text(subclass_class_);
-    const std::string now = tab_.now_text();
-    const auto added = core::commit(tab_.data().sets(), [&](const core::LoadedSets& held) {
-        return ops::add_subclass(held, name, klasa, now);
+    const auto added = core::commit(tab_.data().sets(), [&](const core::LoadedSets& held, const core::Context& ctx) {
+        return ops::add_subclass(held, name, klasa, ctx);
     });
     if (!tab_.stored(added, "error", [this](const core::Failure& f) {
             QString text = to_qstring(f.text());
