@@ -1171,6 +1171,23 @@ TEST_F(CommitTest, AnAppendOfNothingWritesNothingOfTheSet) {
             EXPECT_EQ(sets.version(c.id), version);
             EXPECT_EQ(log_size(), logs + 1);
             EXPECT_EQ(sets.reload_changed(), 0u);
+
+            // Its mark is still checked: computed from a set another
+            // workstation changed since, the operation is computed again.
+            ASSERT_TRUE(other.run([&](const LoadedSets& held) -> Result<Change> {
+                Json first = entry_of(held.get(c.id), 0);
+                first["opis"] = "druga stanica";
+                Change change;
+                return change.replace(c.id, 0, std::move(first));
+            }));
+            int runs = 0;
+            ASSERT_TRUE(sets.run([&](const LoadedSets&) -> Result<Change> {
+                ++runs;
+                Change change;
+                return change.append(c.id, c.nothing);
+            }));
+            EXPECT_EQ(runs, 2);
+            EXPECT_EQ(sets.get(c.id), load_set(c.id).data);
         }
 }
 
