@@ -1073,6 +1073,43 @@ TEST_F(CommitTest, AOneRowMapChangedEntryByEntryStaysAsItsWholeText) {
     }
 }
 
+// The first receipt after the stock map was read (at start, or again after
+// another workstation wrote it): the store knows no text of its one row
+// yet and writes the row whole, but the held map takes the changed entry
+// where it is, as every later receipt does. It is not copied, the entries
+// that stay do not move, and a view drawn before redraws that entry alone.
+TEST_F(CommitTest, TheFirstReceiptAfterAReadOfTheStockMapChangesItsEntryWhereItIs) {
+    constexpr DataSetId Z = DataSetId::zalihe;
+    Json map = stock();
+    ASSERT_TRUE(save_set(Z, map));
+    LoadedSets sets;
+    sets.load({Z});
+    const auto receipt_at = [](std::size_t place, double kolicina) {
+        return [place, kolicina](const LoadedSets&) -> Result<Change> {
+            Change change;
+            return change.replace(Z, place, {{"kolicina", kolicina}, {"serije", Json::array()}});
+        };
+    };
+    for (const char* read : {"at start", "again after another workstation wrote"}) {
+        SCOPED_TRACE(read);
+        const Json* first = &sets.get(Z).begin().value();
+        const std::uint64_t drawn = sets.version(Z);
+        ASSERT_TRUE(sets.run(receipt_at(3, 35.0)));
+        EXPECT_EQ(&sets.get(Z).begin().value(), first) << "not copied or moved";
+        const auto changed = sets.changed_since(Z, drawn);
+        ASSERT_TRUE(changed) << "a view drawn before redraws only the entry";
+        EXPECT_EQ(changed->replaced, std::vector<std::size_t>{3});
+        EXPECT_EQ(sets.get(Z), load_set(Z).data);
+        EXPECT_EQ(stored_rows(Z).texts, std::vector<std::string>{to_stored_text(sets.get(Z))});
+
+        // Another workstation's receipt: rows this store did not write.
+        Json elsewhere = load_set(Z).data;
+        elsewhere["500005"]["kolicina"] = 12.0;
+        ASSERT_TRUE(save_set(Z, elsewhere));
+        ASSERT_EQ(sets.reload_changed(), 1u);
+    }
+}
+
 // Entries appended one at a time, as notes and postings come: the held
 // entries move to a larger place now and then, not at every append.
 TEST_F(CommitTest, AppendsOneAtATimeMoveTheHeldEntriesOnlyNowAndThen) {
