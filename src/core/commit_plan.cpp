@@ -232,18 +232,45 @@ Json with_changes(const Json& held, EntryChanges& changes) {
     return value;
 }
 
+// A one-row map changed entry by entry, whose row written before is not
+// known: the row made of every entry's text, the held map read where it is
+// (a load gives the map back as it is, so the changes are held as they are).
+RowPlan plan_one_row_anew(const Json& held, const EntryChanges& changes, std::shared_ptr<OneRowText> row) {
+    std::vector<std::string> made;
+    made.reserve(held.size() + changes.appended_count());
+    std::size_t length = 2;
+    for (std::size_t j = 0, r = 0; j < held.size(); ++j) {
+        const auto& [key, entry] = member_at(held, j);
+        const bool replaced = r < changes.replaced.size() && changes.replaced[r].first == j;
+        made.push_back(entry_text(key, replaced ? changes.replaced[r++].second : entry));
+        length += made.back().size() + 2;
+    }
+    if (!changes.appended.is_null())
+        for (const auto& [key, entry] : changes.appended.get_ref<const Json::object_t&>()) {
+            made.push_back(entry_text(key, entry));
+            length += made.back().size() + 2;
+        }
+    row->start(length);
+    for (const std::string& text : made) row->add(text);
+    row->finish();
+    RowPlan plan;
+    plan_the_row(plan, std::move(row), nullptr, true);
+    return plan;
+}
+
 // A one-row map changed entry by entry: the entries given new values and
 // those appended are written again, the others keep the texts they had,
-// copied run by run from the row written before. Nothing when the row
-// written before is not known.
+// copied run by run from the row written before (made anew when that row
+// is not known). Nothing when the held value is not a map the changes fit.
 std::optional<RowPlan> plan_one_row_in_place(const Json& held, const EntryChanges& changes,
                                              const SqlStorage::RowMemory::Rows* known,
                                              std::shared_ptr<OneRowText>& row) {
     const std::size_t n = held.size();
-    if (!held.is_object() || !known || !known->one_row || known->one_row->entries() != n ||
-        (!changes.replaced.empty() && changes.replaced.back().first >= n) ||
+    if (!held.is_object() || (!changes.replaced.empty() && changes.replaced.back().first >= n) ||
         (!changes.appended.is_null() && !changes.appended.is_object()))
         return std::nullopt;
+    if (!known || !known->one_row || known->one_row->entries() != n)
+        return plan_one_row_anew(held, changes, std::move(row));
     const OneRowText& before = *known->one_row;
     std::vector<std::string> made;
     made.reserve(changes.replaced.size() + changes.appended_count());
@@ -371,8 +398,9 @@ RowTexts rows_converted(const DataSetInfo& set, Json& value) {
 }
 
 // A set changed entry by entry: only the changed and new rows where the
-// store knows the held rows, else the held set with the changes written
-// whole (kept in `changes.whole`).
+// store knows the held rows (a one-row map's row made of the held entries
+// and the changes), else the held set with the changes written whole (kept
+// in `changes.whole`).
 RowPlan plan_entries(const DataSetInfo& set, const SetWrite& write, const SqlStorage::RowMemory::Rows* known,
                      SqlStorage::RowMemory& memory) {
     EntryChanges& changes = *write.entries;

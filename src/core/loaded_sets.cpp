@@ -504,8 +504,8 @@ struct LoadedSets::Attempt {
     std::optional<Failure> fold_entries();
     // The entries appended to each held set and its entries given new
     // values, as one EntryChanges where they fit the held set; else the held
-    // set copied with them joins change.sets. Refused when an entry does not
-    // fit its set.
+    // set copied with them joins change.sets. A set given no entry at all is
+    // only read. Refused when an entry does not fit its set.
     std::optional<Failure> gather_entries();
     // The writes of the commit, each set with the mark it was read at, and
     // the sets only read. Refused when a set to write did not read.
@@ -580,7 +580,12 @@ std::optional<Failure> LoadedSets::Attempt::gather_entries() {
             EntryChanges changes;
             if (new_values) changes.replaced = by_place(std::move(*new_values));
             if (added && !added->empty()) changes.appended = std::move(*added);
-            entries.emplace_back(id, std::move(changes));
+            // Nothing to write: its mark is checked as a set read, and no
+            // other workstation is made to read it again.
+            if (changes.replaced.empty() && changes.appended.is_null())
+                change.read(id);
+            else
+                entries.emplace_back(id, std::move(changes));
             continue;
         }
         Json copy = held;

@@ -128,8 +128,8 @@ struct EntryChanges {
     // Elements after those of a held list, or members after those of a held
     // map (keys it does not hold); null: none.
     Json appended;
-    // Set by a commit that wrote the set whole rather than entry by entry:
-    // the held set with the changes, as a load returns it.
+    // Set by a commit that wrote the set whole from a copy of the held set
+    // with the changes: that copy, as a load returns it.
     std::optional<Json> whole;
 
     std::size_t appended_count() const { return appended.is_null() ? 0 : appended.size(); }

@@ -15,6 +15,7 @@
 #include <SQLiteCpp/SQLiteCpp.h>
 #include <gtest/gtest.h>
 
+#include "core/set_index.h"
 #include "core/utils_storage.h"
 #include "support/fixed_context.h"
 #include "support/json_signature.h"
@@ -1099,6 +1100,43 @@ TEST_F(CommitTest, AOneRowMapChangedEntryByEntryStaysAsItsWholeText) {
     }
 }
 
+// The first receipt after the stock map was read (at start, or again after
+// another workstation wrote it): the store knows no text of its one row
+// yet and writes the row whole, but the held map takes the changed entry
+// where it is, as every later receipt does. It is not copied, the entries
+// that stay do not move, and a view drawn before redraws that entry alone.
+TEST_F(CommitTest, TheFirstReceiptAfterAReadOfTheStockMapChangesItsEntryWhereItIs) {
+    constexpr DataSetId Z = DataSetId::zalihe;
+    Json map = stock();
+    ASSERT_TRUE(save_set(Z, map));
+    LoadedSets sets;
+    sets.load({Z});
+    const auto receipt_at = [](std::size_t place, double kolicina) {
+        return [place, kolicina](const LoadedSets&) -> Result<Change> {
+            Change change;
+            return change.replace(Z, place, {{"kolicina", kolicina}, {"serije", Json::array()}});
+        };
+    };
+    for (const char* read : {"at start", "again after another workstation wrote"}) {
+        SCOPED_TRACE(read);
+        const Json* first = &sets.get(Z).begin().value();
+        const std::uint64_t drawn = sets.version(Z);
+        ASSERT_TRUE(sets.run(receipt_at(3, 35.0)));
+        EXPECT_EQ(&sets.get(Z).begin().value(), first) << "not copied or moved";
+        const auto changed = sets.changed_since(Z, drawn);
+        ASSERT_TRUE(changed) << "a view drawn before redraws only the entry";
+        EXPECT_EQ(changed->replaced, std::vector<std::size_t>{3});
+        EXPECT_EQ(sets.get(Z), load_set(Z).data);
+        EXPECT_EQ(stored_rows(Z).texts, std::vector<std::string>{to_stored_text(sets.get(Z))});
+
+        // Another workstation's receipt: rows this store did not write.
+        Json elsewhere = load_set(Z).data;
+        elsewhere["500005"]["kolicina"] = 12.0;
+        ASSERT_TRUE(save_set(Z, elsewhere));
+        ASSERT_EQ(sets.reload_changed(), 1u);
+    }
+}
+
 // Entries appended one at a time, as notes and postings come: the held
 // entries move to a larger place now and then, not at every append.
 TEST_F(CommitTest, AppendsOneAtATimeMoveTheHeldEntriesOnlyNowAndThen) {
@@ -1137,6 +1175,221 @@ TEST_F(CommitTest, AppendsOneAtATimeMoveTheHeldEntriesOnlyNowAndThen) {
         EXPECT_LE(moves, 12) << c.behaviour << ": not moved at every one of the 40";
         EXPECT_EQ(sets.get(c.id), stored(c.id)) << c.behaviour;
     }
+}
+
+// The entry at `place` of a held list or map.
+const Json& entry_of(const Json& set, std::size_t place) {
+    return set.is_array() ? set[place] : member_at(set, place).second;
+}
+
+// An append of nothing gives the set no entry: none of its rows is written,
+// so it keeps its rows and its mark, no other workstation reads it again,
+// and the held set stays as it was, at the same version; the operation's
+// log entry is stored all the same. The stock map is one large row: writing
+// it again for nothing would send every workstation to read it again.
+TEST_F(CommitTest, AnAppendOfNothingWritesNothingOfTheSet) {
+    struct Case {
+        const char* layout;
+        DataSetId id;
+        Json base;
+        Json nothing;
+    };
+    const std::vector<Case> cases = {
+        {"list", DataSetId::cenovnik, price_list(), Json::array()},
+        {"documents", DataSetId::otpremnice, delivery_notes(), Json::array()},
+        {"keyed map", DataSetId::accounting_knjizenja, journal(), Json::object()},
+        {"one-row map", DataSetId::zalihe, stock(), Json::object()},
+    };
+    for (const auto& c : cases)
+        for (const bool after_own_write : {false, true}) {
+            SCOPED_TRACE(std::string(c.layout) + (after_own_write ? ", after a write of its own" : ", after a load"));
+            Json base = c.base;
+            ASSERT_TRUE(save_set(c.id, base));
+            LoadedSets sets, other;
+            sets.load({c.id});
+            if (after_own_write) {
+                ASSERT_TRUE(sets.run([&](const LoadedSets& held) -> Result<Change> {
+                    Json first = entry_of(held.get(c.id), 0);
+                    first["opis"] = "izmena";
+                    Change change;
+                    return change.replace(c.id, 0, std::move(first));
+                }));
+            }
+            other.load({c.id});
+            const Json held_before = sets.get(c.id);
+            const std::uint64_t version = sets.version(c.id);
+            const StoredRows rows = stored_rows(c.id);
+            const auto mark = read_set_mark(c.id);
+            const std::size_t logs = log_size();
+
+            ASSERT_TRUE(sets.run([&](const LoadedSets&) -> Result<Change> {
+                Change change;
+                return change.append(c.id, c.nothing).log({"Izmena", "bez stavki", Json::object()});
+            }));
+            const StoredRows rows_after = stored_rows(c.id);
+            EXPECT_EQ(rows_after.ids, rows.ids);
+            EXPECT_EQ(rows_after.texts, rows.texts);
+            EXPECT_EQ(read_set_mark(c.id), mark);
+            EXPECT_EQ(other.reload_changed(), 0u) << "nothing for another workstation to read";
+            EXPECT_EQ(sets.get(c.id), held_before);
+            EXPECT_EQ(sets.version(c.id), version);
+            EXPECT_EQ(log_size(), logs + 1);
+            EXPECT_EQ(sets.reload_changed(), 0u);
+
+            // Its mark is still checked: computed from a set another
+            // workstation changed since, the operation is computed again.
+            ASSERT_TRUE(other.run([&](const LoadedSets& held) -> Result<Change> {
+                Json first = entry_of(held.get(c.id), 0);
+                first["opis"] = "druga stanica";
+                Change change;
+                return change.replace(c.id, 0, std::move(first));
+            }));
+            int runs = 0;
+            ASSERT_TRUE(sets.run([&](const LoadedSets&) -> Result<Change> {
+                ++runs;
+                Change change;
+                return change.append(c.id, c.nothing);
+            }));
+            EXPECT_EQ(runs, 2);
+            EXPECT_EQ(sets.get(c.id), load_set(c.id).data);
+        }
+}
+
+// One change that gives an entry a new value twice, another entry a new
+// value and appends one, on each layout (amounts as text and whole numbers,
+// lines as text, map entries without their key field or not records at
+// all) and on each path of the commit: rows the store read with the set,
+// rows it wrote itself, rows it does not know (the store opened again on
+// the same file: every mark holds, so the set is written whole), and a set
+// another workstation changed meanwhile (computed again on the set as
+// stored). The held set is then what a load returns, down to whole numbers
+// against decimals, and an index and a view drawn before find every entry.
+TEST_F(CommitTest, EntriesChangedInOneCommitAreHeldAsALoadReturnsThemOnEveryPath) {
+    const auto lot = [](const std::string& id, Json kolicina) {
+        return Json{{"kolicina", kolicina}, {"serije", Json::array({{{"id", id}, {"kolicina", kolicina}}})}};
+    };
+    struct Layout {
+        const char* name;
+        DataSetId id;
+        Json base;
+        std::vector<std::pair<std::size_t, Json>> replaced;  // in this order
+        Json appended;
+        SetIndex::TextOf text_of;  // what a page finds the entries by
+    };
+    const auto field = [](const char* name) -> SetIndex::TextOf {
+        return [name](std::string_view, const Json& entry) -> std::optional<std::string> {
+            if (!entry.is_object() || !entry.contains(name)) return std::nullopt;
+            return entry[name].dump();
+        };
+    };
+    const SetIndex::TextOf by_key = [](std::string_view key, const Json&) { return std::string(key); };
+    const std::vector<Layout> layouts = {
+        {"list",
+         DataSetId::cenovnik,
+         price_list(),
+         {{2, {{"sifra", "000002"}, {"cena", 5}}}, {6, {{"sifra", "000006"}, {"cena", "1,5"}}},
+          {2, {{"sifra", "novi"}, {"cena", "9,5"}, {"kolicina", 3}}}},
+         Json::array({{{"sifra", "000010"}, {"cena", 7}, {"kolicina", "2"}}}),
+         field("sifra")},
+        {"documents",
+         DataSetId::otpremnice,
+         delivery_notes(),
+         {{1, {{"broj_otpremnice", "OTP-1"}, {"stavke", Json::array()}}}, {4, {{"broj_otpremnice", "OTP-4"}, {"stavke", 5}}},
+          {1, {{"broj_otpremnice", "OTP-1b"}, {"stavke", "[{\"sifra\": \"1\", \"kolicina\": 2}]"}, {"kolicina", 4}}}},
+         Json::array({{{"broj_otpremnice", "OTP-10"}, {"stavke", "[]"}, {"cena", "3,25"}}}),
+         field("broj_otpremnice")},
+        {"keyed map",
+         DataSetId::accounting_knjizenja,
+         journal(),
+         {{2, {{"transaction_id", "TX-2"}, {"datum", "2025-04-01"}}}, {5, 7}, {2, {{"datum", "2025-04-02"}, {"iznos", 3}}}},
+         Json{{"TX-10", {{"datum", "2025-04-03"}}}, {"TX-11", {{"transaction_id", "TX-11"}, {"iznos", 1.5}}}},
+         by_key},
+        {"one-row map",
+         DataSetId::zalihe,
+         stock(),
+         {{2, lot("L2b", 31)}, {7, {{"kolicina", 0}}}, {2, lot("L2c", 32.5)}},
+         Json{{"600000", lot("N", 5)}},
+         by_key},
+    };
+    enum class Path { after_load, after_own_write, rows_unknown, moved_elsewhere };
+    const std::vector<std::pair<Path, const char*>> paths = {
+        {Path::after_load, "rows read with the set"},
+        {Path::after_own_write, "rows it wrote itself"},
+        {Path::rows_unknown, "rows it does not know"},
+        {Path::moved_elsewhere, "set changed on another workstation meanwhile"},
+    };
+    for (const Layout& l : layouts)
+        for (const auto& [path, path_name] : paths) {
+            SCOPED_TRACE(std::string(l.name) + ", " + path_name);
+            Json base = l.base;
+            ASSERT_TRUE(save_set(l.id, base));
+            LoadedSets sets, other;
+            sets.load({l.id});
+            other.load({l.id});
+            if (path == Path::after_own_write) {
+                ASSERT_TRUE(sets.run([&](const LoadedSets& held) -> Result<Change> {
+                    Json first = entry_of(held.get(l.id), 0);
+                    first["opis"] = "izmena";
+                    Change change;
+                    return change.replace(l.id, 0, std::move(first));
+                }));
+            }
+            if (path == Path::rows_unknown) reset_storage();
+            if (path == Path::moved_elsewhere) {
+                ASSERT_TRUE(other.run([&](const LoadedSets& held) -> Result<Change> {
+                    const std::size_t last = held.get(l.id).size() - 1;
+                    Json entry = entry_of(held.get(l.id), last);
+                    entry["opis"] = "druga stanica";
+                    Change change;
+                    return change.replace(l.id, last, std::move(entry));
+                }));
+            }
+            const std::uint64_t drawn = sets.version(l.id);
+            const Json before = sets.get(l.id), stored_before = load_set(l.id).data;
+            sets.index(l.id, "probe", l.text_of);
+
+            Change change;
+            for (const auto& [place, entry] : l.replaced) change.replace(l.id, place, entry);
+            change.append(l.id, l.appended);
+            int runs = 0;
+            ASSERT_TRUE(sets.run([&](const LoadedSets&) -> Result<Change> {
+                ++runs;
+                return change;
+            }));
+            EXPECT_EQ(runs, path == Path::moved_elsewhere ? 2 : 1);
+            LoadedSets fresh;
+            fresh.load({l.id});
+            const Json& held = sets.get(l.id);
+            // A dump tells a whole number from a decimal, which == does not.
+            EXPECT_EQ(held.dump(), fresh.get(l.id).dump()) << "what the owner holds is what a load returns";
+            EXPECT_EQ(held.size(), l.base.size() + l.appended.size());
+            EXPECT_EQ(sets.reload_changed(), 0u) << "held at the commit's own mark";
+
+            const SetIndex& index = sets.index(l.id, "probe", l.text_of);
+            for (std::size_t i = 0; i < held.size(); ++i) {
+                const std::string key = held.is_object() ? member_at(held, i).first : "";
+                if (const auto text = l.text_of(key, entry_of(held, i))) {
+                    const auto places = index.places(held, *text);
+                    EXPECT_NE(std::find(places.begin(), places.end(), i), places.end()) << *text << " at " << i;
+                }
+                if (held.is_object()) {
+                    EXPECT_EQ(sets.place_of_key(l.id, key), i) << key;
+                }
+            }
+            // A view drawn before redraws the entries named and adds the
+            // new ones; every other entry is as it drew it.
+            if (const auto changed = sets.changed_since(l.id, drawn)) {
+                EXPECT_EQ(changed->size_before, before.size());
+                for (std::size_t i = 0; i < before.size(); ++i)
+                    if (std::find(changed->replaced.begin(), changed->replaced.end(), i) == changed->replaced.end()) {
+                        EXPECT_EQ(entry_of(held, i).dump(), entry_of(before, i).dump()) << "entry " << i;
+                    }
+            }
+            // Stored as a whole save of the changed set stores it.
+            Json whole = change.applied_to(l.id, stored_before);
+            ASSERT_TRUE(save_set(l.id, whole));
+            EXPECT_EQ(load_set(l.id).data.dump(), held.dump()) << "as a whole save leaves it";
+        }
 }
 
 // A child process runs the operation and ends itself right after the commit

@@ -1,7 +1,8 @@
 // A disk that fails in the middle of a commit: the operation is told what the
-// file really holds afterwards. Each case opens the store through the failing
-// VFS, makes one write, sync or delete of the database's files fail during a
-// receipt, and then reads the file over a plain connection.
+// file really holds afterwards, and the held sets are left as it holds them.
+// Each case opens the store through the failing VFS, makes one write, sync or
+// delete of the database's files fail during a receipt (or a change made
+// entry by entry), and then reads the file over a plain connection.
 #include "core/loaded_sets.h"
 
 #include <string>
@@ -166,6 +167,92 @@ TEST_F(CommitOutcomeTest, AFailedCommitIsReportedAsWhatTheFileHolds) {
             ASSERT_TRUE(receive_eight(sets));
             EXPECT_DOUBLE_EQ(in_file().kolicina, 8.0 + other);
             EXPECT_EQ(in_file().log_entries, 1);
+        }
+}
+
+// The same failures under a change made entry by entry in sets of every
+// layout (a price list, delivery notes, the journal, the one-row stock
+// map), after a load and after a write of its own (the store then knows
+// the rows it wrote): when the file holds the commit, the held sets are
+// what a load returns, at the commit's marks; when it does not, they are
+// as they were, at the same versions. Either way the next change is stored
+// on them.
+TEST_F(CommitOutcomeTest, EntriesOfACommitThatFailedAreHeldAsTheFileHoldsThem) {
+    constexpr DataSetId P = DataSetId::cenovnik, O = DataSetId::otpremnice, J = DataSetId::accounting_knjizenja,
+                        Z = DataSetId::zalihe;
+    const std::vector<DataSetId> ids = {P, O, J, Z};
+    const auto entries = [](int n) {
+        return [n](const LoadedSets&) -> Result<Change> {
+            const std::string k = std::to_string(n);
+            Change change;
+            change.replace(P, 1, {{"sifra", "P1"}, {"cena", k + ",5"}})
+                .replace(P, 1, {{"sifra", "P1"}, {"cena", n}})
+                .append(P, Json::array({{{"sifra", "N" + k}, {"cena", k + ",25"}}}))
+                .replace(O, 0, {{"broj_otpremnice", "OTP-0"}, {"stavke", "[{\"kolicina\": " + k + "}]"}})
+                .append(O, Json::array({{{"broj_otpremnice", "OTP-N" + k}, {"stavke", 5}}}))
+                .replace(J, 1, {{"duguje", n}})
+                .append(J, Json{{"TX-N" + k, {{"datum", "2025-05-0" + k}}}})
+                .replace(Z, 0, {{"kolicina", n}})
+                .append(Z, Json{{"N" + k, {{"kolicina", 1.5}}}})
+                .log({"Izmena", "ulaz " + k, Json::object()});
+            return change;
+        };
+    };
+    for (const auto& c : FAILED_COMMITS)
+        for (const bool after_own_write : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (after_own_write ? ", after a write of its own" : ", after a load"));
+            TearDown();
+            SetUp();
+            open_store(c.journal);
+            Json prices = Json::array({{{"sifra", "P0"}, {"cena", 1.0}}, {{"sifra", "P1"}, {"cena", 2.0}}});
+            Json notes = Json::array({{{"broj_otpremnice", "OTP-0"}, {"stavke", Json::array()}}});
+            Json journal = {{"TX-0", {{"transaction_id", "TX-0"}}}, {"TX-1", {{"transaction_id", "TX-1"}}}};
+            Json stock = {{"S0", {{"kolicina", 1.0}}}, {"S1", {{"kolicina", 2.0}}}};
+            ASSERT_TRUE(save_set(P, prices));
+            ASSERT_TRUE(save_set(O, notes));
+            ASSERT_TRUE(save_set(J, journal));
+            ASSERT_TRUE(save_set(Z, stock));
+            LoadedSets sets;
+            sets.load(ids);
+            if (after_own_write) {
+                ASSERT_TRUE(sets.run(entries(1)));
+            }
+            std::vector<Json> before;
+            std::vector<std::uint64_t> versions;
+            for (const DataSetId id : ids) {
+                before.push_back(sets.get(id));
+                versions.push_back(sets.version(id));
+            }
+            for (const auto& fault : c.faults) test::arm_fault(fault);
+            const Status st = sets.run(entries(2));
+            EXPECT_EQ(test::faults_made(), static_cast<int>(c.faults.size()));
+            test::clear_faults();
+            ASSERT_EQ(st.ok(), c.stored) << (st.ok() ? "" : st.error().text());
+            LoadedSets fresh;
+            fresh.load(ids);
+            for (std::size_t i = 0; i < ids.size(); ++i) {
+                SCOPED_TRACE(table_name(ids[i]));
+                if (c.stored) {
+                    EXPECT_EQ(sets.get(ids[i]).dump(), fresh.get(ids[i]).dump()) << "what the file holds";
+                } else {
+                    EXPECT_EQ(sets.get(ids[i]).dump(), before[i].dump());
+                    EXPECT_EQ(fresh.get(ids[i]).dump(), before[i].dump());
+                    EXPECT_EQ(sets.version(ids[i]), versions[i]);
+                }
+            }
+            if (c.stored) {
+                EXPECT_EQ(sets.reload_changed(), 0u) << "held at the commit's marks";
+            }
+
+            int runs = 0;
+            ASSERT_TRUE(sets.run([&](const LoadedSets& held) {
+                ++runs;
+                return entries(3)(held);
+            }));
+            EXPECT_EQ(runs, 1) << "computed once, on sets held as stored";
+            LoadedSets after;
+            after.load(ids);
+            for (const DataSetId id : ids) EXPECT_EQ(sets.get(id).dump(), after.get(id).dump()) << table_name(id);
         }
 }
 
