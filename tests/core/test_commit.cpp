@@ -1120,10 +1120,10 @@ TEST_F(CommitTest, TheFirstReceiptAfterAReadOfTheStockMapChangesItsEntryWhereItI
     for (const char* read : {"at start", "again after another workstation wrote"}) {
         SCOPED_TRACE(read);
         const Json* first = &sets.get(Z).begin().value();
-        const std::uint64_t drawn = sets.version(Z);
-        ASSERT_TRUE(sets.run(receipt_at(3, 35.0)));
+        const std::uint64_t drawn = version_of(sets, Z);
+        ASSERT_TRUE(commit(sets, receipt_at(3, 35.0)));
         EXPECT_EQ(&sets.get(Z).begin().value(), first) << "not copied or moved";
-        const auto changed = sets.changed_since(Z, drawn);
+        const auto changed = changed_since(sets, Z, drawn);
         ASSERT_TRUE(changed) << "a view drawn before redraws only the entry";
         EXPECT_EQ(changed->replaced, std::vector<std::size_t>{3});
         EXPECT_EQ(sets.get(Z), load_set(Z).data);
@@ -1208,7 +1208,7 @@ TEST_F(CommitTest, AnAppendOfNothingWritesNothingOfTheSet) {
             LoadedSets sets, other;
             sets.load({c.id});
             if (after_own_write) {
-                ASSERT_TRUE(sets.run([&](const LoadedSets& held) -> Result<Change> {
+                ASSERT_TRUE(commit(sets, [&](const LoadedSets& held) -> Result<Change> {
                     Json first = entry_of(held.get(c.id), 0);
                     first["opis"] = "izmena";
                     Change change;
@@ -1217,12 +1217,12 @@ TEST_F(CommitTest, AnAppendOfNothingWritesNothingOfTheSet) {
             }
             other.load({c.id});
             const Json held_before = sets.get(c.id);
-            const std::uint64_t version = sets.version(c.id);
+            const std::uint64_t version = version_of(sets, c.id);
             const StoredRows rows = stored_rows(c.id);
             const auto mark = read_set_mark(c.id);
             const std::size_t logs = log_size();
 
-            ASSERT_TRUE(sets.run([&](const LoadedSets&) -> Result<Change> {
+            ASSERT_TRUE(commit(sets, [&](const LoadedSets&) -> Result<Change> {
                 Change change;
                 return change.append(c.id, c.nothing).log({"Izmena", "bez stavki", Json::object()});
             }));
@@ -1232,20 +1232,20 @@ TEST_F(CommitTest, AnAppendOfNothingWritesNothingOfTheSet) {
             EXPECT_EQ(read_set_mark(c.id), mark);
             EXPECT_EQ(other.reload_changed(), 0u) << "nothing for another workstation to read";
             EXPECT_EQ(sets.get(c.id), held_before);
-            EXPECT_EQ(sets.version(c.id), version);
+            EXPECT_EQ(version_of(sets, c.id), version);
             EXPECT_EQ(log_size(), logs + 1);
             EXPECT_EQ(sets.reload_changed(), 0u);
 
             // Its mark is still checked: computed from a set another
             // workstation changed since, the operation is computed again.
-            ASSERT_TRUE(other.run([&](const LoadedSets& held) -> Result<Change> {
+            ASSERT_TRUE(commit(other, [&](const LoadedSets& held) -> Result<Change> {
                 Json first = entry_of(held.get(c.id), 0);
                 first["opis"] = "druga stanica";
                 Change change;
                 return change.replace(c.id, 0, std::move(first));
             }));
             int runs = 0;
-            ASSERT_TRUE(sets.run([&](const LoadedSets&) -> Result<Change> {
+            ASSERT_TRUE(commit(sets, [&](const LoadedSets&) -> Result<Change> {
                 ++runs;
                 Change change;
                 return change.append(c.id, c.nothing);
@@ -1327,7 +1327,7 @@ TEST_F(CommitTest, EntriesChangedInOneCommitAreHeldAsALoadReturnsThemOnEveryPath
             sets.load({l.id});
             other.load({l.id});
             if (path == Path::after_own_write) {
-                ASSERT_TRUE(sets.run([&](const LoadedSets& held) -> Result<Change> {
+                ASSERT_TRUE(commit(sets, [&](const LoadedSets& held) -> Result<Change> {
                     Json first = entry_of(held.get(l.id), 0);
                     first["opis"] = "izmena";
                     Change change;
@@ -1336,7 +1336,7 @@ TEST_F(CommitTest, EntriesChangedInOneCommitAreHeldAsALoadReturnsThemOnEveryPath
             }
             if (path == Path::rows_unknown) reset_storage();
             if (path == Path::moved_elsewhere) {
-                ASSERT_TRUE(other.run([&](const LoadedSets& held) -> Result<Change> {
+                ASSERT_TRUE(commit(other, [&](const LoadedSets& held) -> Result<Change> {
                     const std::size_t last = held.get(l.id).size() - 1;
                     Json entry = entry_of(held.get(l.id), last);
                     entry["opis"] = "druga stanica";
@@ -1344,7 +1344,7 @@ TEST_F(CommitTest, EntriesChangedInOneCommitAreHeldAsALoadReturnsThemOnEveryPath
                     return change.replace(l.id, last, std::move(entry));
                 }));
             }
-            const std::uint64_t drawn = sets.version(l.id);
+            const std::uint64_t drawn = version_of(sets, l.id);
             const Json before = sets.get(l.id), stored_before = load_set(l.id).data;
             sets.index(l.id, "probe", l.text_of);
 
@@ -1352,7 +1352,7 @@ TEST_F(CommitTest, EntriesChangedInOneCommitAreHeldAsALoadReturnsThemOnEveryPath
             for (const auto& [place, entry] : l.replaced) change.replace(l.id, place, entry);
             change.append(l.id, l.appended);
             int runs = 0;
-            ASSERT_TRUE(sets.run([&](const LoadedSets&) -> Result<Change> {
+            ASSERT_TRUE(commit(sets, [&](const LoadedSets&) -> Result<Change> {
                 ++runs;
                 return change;
             }));
@@ -1378,7 +1378,7 @@ TEST_F(CommitTest, EntriesChangedInOneCommitAreHeldAsALoadReturnsThemOnEveryPath
             }
             // A view drawn before redraws the entries named and adds the
             // new ones; every other entry is as it drew it.
-            if (const auto changed = sets.changed_since(l.id, drawn)) {
+            if (const auto changed = changed_since(sets, l.id, drawn)) {
                 EXPECT_EQ(changed->size_before, before.size());
                 for (std::size_t i = 0; i < before.size(); ++i)
                     if (std::find(changed->replaced.begin(), changed->replaced.end(), i) == changed->replaced.end()) {

@@ -215,16 +215,16 @@ TEST_F(CommitOutcomeTest, EntriesOfACommitThatFailedAreHeldAsTheFileHoldsThem) {
             LoadedSets sets;
             sets.load(ids);
             if (after_own_write) {
-                ASSERT_TRUE(sets.run(entries(1)));
+                ASSERT_TRUE(commit(sets, entries(1)));
             }
             std::vector<Json> before;
             std::vector<std::uint64_t> versions;
             for (const DataSetId id : ids) {
                 before.push_back(sets.get(id));
-                versions.push_back(sets.version(id));
+                versions.push_back(version_of(sets, id));
             }
             for (const auto& fault : c.faults) test::arm_fault(fault);
-            const Status st = sets.run(entries(2));
+            const Status st = commit(sets, entries(2));
             EXPECT_EQ(test::faults_made(), static_cast<int>(c.faults.size()));
             test::clear_faults();
             ASSERT_EQ(st.ok(), c.stored) << (st.ok() ? "" : st.error().text());
@@ -237,7 +237,7 @@ TEST_F(CommitOutcomeTest, EntriesOfACommitThatFailedAreHeldAsTheFileHoldsThem) {
                 } else {
                     EXPECT_EQ(sets.get(ids[i]).dump(), before[i].dump());
                     EXPECT_EQ(fresh.get(ids[i]).dump(), before[i].dump());
-                    EXPECT_EQ(sets.version(ids[i]), versions[i]);
+                    EXPECT_EQ(version_of(sets, ids[i]), versions[i]);
                 }
             }
             if (c.stored) {
@@ -245,7 +245,7 @@ TEST_F(CommitOutcomeTest, EntriesOfACommitThatFailedAreHeldAsTheFileHoldsThem) {
             }
 
             int runs = 0;
-            ASSERT_TRUE(sets.run([&](const LoadedSets& held) {
+            ASSERT_TRUE(commit(sets, [&](const LoadedSets& held) {
                 ++runs;
                 return entries(3)(held);
             }));
