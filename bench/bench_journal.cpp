@@ -15,6 +15,7 @@
 #include <QTemporaryDir>
 
 #include "accounting/journal_posting.h"
+#include "core/context.h"
 #include "accounting/journal_search.h"
 #include "accounting/statements.h"
 #include "core/data_sets.h"
@@ -96,7 +97,7 @@ void BM_posting(benchmark::State& state, Json& copy) {
     draft[1].potrazuje = 100;
     draft[2].potrazuje = 50;
     for (auto _ : state) {
-        auto posted = journal::knjizi_draft_entries(copy, draft, journal::posting_context(accounts, settings));
+        auto posted = journal::knjizi_draft_entries(copy, draft, journal::posting_context(accounts, settings, vlx::core::system_context()));
         if (!posted) state.SkipWithError("posting refused");
         journal::add_posted(copy, std::move(*posted));
         auto saved = vlx::core::save_set(DataSetId::accounting_knjizenja, copy);
