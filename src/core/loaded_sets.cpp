@@ -717,6 +717,10 @@ Status LoadedSets::run(const Operation& operation, int tries) {
         if (!computed) return computed.error();
         if (computed.value().empty()) return {};
         Attempt pass(*this, std::move(computed.value()));
+        // The entries carry the time of the context the operation was given.
+        for (LogEntry& entry : pass.change.logs)
+            if (entry.datum_vreme.empty())
+                entry.datum_vreme = context_.now().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")).toStdString();
         if (auto refused = pass.fold_entries()) return *refused;
         if (auto refused = pass.gather_entries()) return *refused;
         if (auto refused = pass.plan_writes()) return *refused;

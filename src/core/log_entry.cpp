@@ -24,4 +24,10 @@ Json log_record(std::string_view tip_operacije, std::string_view opis, const Jso
     return record;
 }
 
+Json log_record(const LogEntry& entry, std::size_t stored) {
+    Json record = log_record(entry.tip_operacije, entry.opis, entry.detalji, stored);
+    if (!entry.datum_vreme.empty()) record["datum_vreme"] = entry.datum_vreme;
+    return record;
+}
+
 }  // namespace vlx::core

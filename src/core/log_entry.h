@@ -15,6 +15,9 @@ struct LogEntry {
     std::string tip_operacije;
     std::string opis;
     Json detalji = Json::object();
+    // "%Y-%m-%d %H:%M:%S": the owner puts its context's time here as it
+    // commits; empty, the time the entry is stored.
+    std::string datum_vreme{};
 };
 
 // The activity log keeps the newest this many entries.
@@ -26,8 +29,6 @@ inline constexpr std::string_view LOG_USER = "Sistem";
 // the local time of the moment, empty details as an empty record.
 Json log_record(std::string_view tip_operacije, std::string_view opis, const Json& detalji, std::size_t stored,
                 std::string_view korisnik = LOG_USER);
-inline Json log_record(const LogEntry& entry, std::size_t stored) {
-    return log_record(entry.tip_operacije, entry.opis, entry.detalji, stored);
-}
+Json log_record(const LogEntry& entry, std::size_t stored);
 
 }  // namespace vlx::core

@@ -101,13 +101,17 @@ TEST_F(CommitTest, AnOperationThatTakesAContextIsHandedTheOwners) {
         Json zalihe = held.get(DataSetId::zalihe);
         zalihe[ctx.new_id("MAT")] = Json{{"kolicina", 1.0}};
         Change change;
-        change.set(DataSetId::zalihe, std::move(zalihe));
+        change.set(DataSetId::zalihe, std::move(zalihe)).log({"Dodavanje", "ulaz", Json::object()});
         return change;
     });
     ASSERT_TRUE(done) << done.error().text();
     EXPECT_EQ(runs, 2) << "computed again over the other workstation's receipt";
     EXPECT_EQ(stored(DataSetId::zalihe),
               (Json{{"100001", {{"kolicina", 4.0}}}, {"MAT_20240229_120000_00000002", {{"kolicina", 1.0}}}}));
+    const Json log = stored(DataSetId::logovi);
+    ASSERT_FALSE(log.empty());
+    EXPECT_EQ(log.back()["opis"], "ulaz");
+    EXPECT_EQ(log.back()["datum_vreme"], "2024-02-29 12:00:00") << "the log entry's time is the context's too";
 }
 
 TEST_F(CommitTest, AChangeThatNoLongerHoldsIsRefusedWithNothingWritten) {
