@@ -281,7 +281,7 @@ void BM_journal_edit_commit(benchmark::State& state) {
     commit_entry(
             state, DataSetId::accounting_knjizenja,
             [](const vlx::core::LoadedSets& sets) {
-                return *sets.place_of_key(DataSetId::accounting_knjizenja, "TXN_20250314_093005_7");
+                return *vlx::core::place_of_key(sets, DataSetId::accounting_knjizenja, "TXN_20250314_093005_7");
             },
             [](Json& line, double amount) { line["potrazuje"] = amount; });
 }
@@ -309,7 +309,7 @@ void BM_receipt_floor(benchmark::State& state) {
 void BM_receipt_commit(benchmark::State& state) {
     commit_entry(
             state, DataSetId::zalihe,
-            [](const vlx::core::LoadedSets& sets) { return *sets.place_of_key(DataSetId::zalihe, "500001"); },
+            [](const vlx::core::LoadedSets& sets) { return *vlx::core::place_of_key(sets, DataSetId::zalihe, "500001"); },
             [](Json& entry, double quantity) {
                 entry["kolicina"] = entry["kolicina"].get<double>() + quantity;
                 entry["serije"].push_back({{"id", "MAT_500001_r" + std::to_string(static_cast<int>(quantity))},

@@ -47,7 +47,7 @@ journal::PostingContext context_of(const core::LoadedSets& held, std::string& ge
         if (generated.empty()) generated = posting::generate_document_number(ctx);
         return generated;
     };
-    context.holds_line = [&held](const std::string& id) { return held.has_key(DataSetId::accounting_knjizenja, id); };
+    context.holds_line = [&held](const std::string& id) { return core::has_key(held, DataSetId::accounting_knjizenja, id); };
     return context;
 }
 
@@ -81,7 +81,7 @@ core::Result<core::Change> update_line(const core::LoadedSets& held, const std::
                                        const journal::EntryForm& form, const core::Context& ctx) {
     // The one line, found by the journal's index, replaced where it stands:
     // its row alone is written.
-    const auto place = held.place_of_key(DataSetId::accounting_knjizenja, transaction_id);
+    const auto place = core::place_of_key(held, DataSetId::accounting_knjizenja, transaction_id);
     auto updated = journal::azuriraj_knjizenje(
             held.get(DataSetId::accounting_knjizenja), transaction_id, form,
             journal::posting_context(held.get(DataSetId::accounting_kontni_okvir),

@@ -151,13 +151,18 @@ const SetIndex& LoadedSets::index(DataSetId id, std::string_view name, const Set
     return index;
 }
 
-bool LoadedSets::has_key(DataSetId id, std::string_view key) const { return place_of_key(id, key).has_value(); }
+const SetIndex& index_of(const LoadedSets& sets, DataSetId id, std::string_view name,
+                         const SetIndex::TextOf& text_of) {
+    return sets.index(id, name, text_of);
+}
 
-std::optional<std::size_t> LoadedSets::place_of_key(DataSetId id, std::string_view key) const {
-    const Json& value = get(id);
+bool has_key(const LoadedSets& sets, DataSetId id, std::string_view key) { return place_of_key(sets, id, key).has_value(); }
+
+std::optional<std::size_t> place_of_key(const LoadedSets& sets, DataSetId id, std::string_view key) {
+    const Json& value = sets.get(id);
     if (!value.is_object()) return std::nullopt;
     static const SetIndex::TextOf by_key = [](std::string_view k, const Json&) { return std::string(k); };
-    for (const std::size_t place : index(id, "key", by_key).places(value, key))
+    for (const std::size_t place : index_of(sets, id, "key", by_key).places(value, key))
         if (member_at(value, place).first == key) return place;
     return std::nullopt;
 }
@@ -575,7 +580,7 @@ std::optional<Failure> LoadedSets::Attempt::gather_entries() {
         const bool fits =
             (!new_values || std::all_of(new_values->begin(), new_values->end(),
                                         [&](const auto& e) { return entry_at(held, e.first) != nullptr; })) &&
-            (!added || appends_in_place(held, *added, [&](std::string_view key) { return sets.has_key(id, key); }));
+            (!added || appends_in_place(held, *added, [&](std::string_view key) { return has_key(sets, id, key); }));
         if (fits) {
             EntryChanges changes;
             if (new_values) changes.replaced = by_place(std::move(*new_values));

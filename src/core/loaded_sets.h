@@ -25,6 +25,7 @@
 #include "core/progress.h"
 #include "core/result.h"
 #include "core/set_index.h"
+#include "core/set_lookup.h"
 #include "core/utils_storage.h"
 
 namespace vlx::core {
@@ -95,8 +96,8 @@ auto commit(LoadedSets& sets, Op&& operation, int tries = 3)
         -> Committed<typename commit_detail::ShownOf<commit_detail::ComputedBy<Op>>::type>;
 
 // What pages and operations see of the owner: what a set holds (get, rows,
-// read_ok, last_good and the lookups that find an entry without a walk),
-// and core::commit (below) to store an operation. Reading the sets from the
+// read_ok, last_good; core/set_lookup.h finds an entry without a walk), and
+// core::commit (below) to store an operation. Reading the sets from the
 // store is the window's; what moved since a view drew it is read through
 // core/change_feed.h. Marks, versions and the record of what an operation
 // read stay inside.
@@ -124,15 +125,7 @@ public:
     // the last read succeeded.
     const Json& last_good(DataSetId id) const;
 
-    // The index `name` of the held set, made with `text_of` when first asked
-    // for, up to date with the held value: an operation finds entries
-    // through it without walking the set. One name, one way of finding.
-    const SetIndex& index(DataSetId id, std::string_view name, const SetIndex::TextOf& text_of) const;
-    // Whether the held map has a member of `key`, without walking it.
-    bool has_key(DataSetId id, std::string_view key) const;
-    // The place of the held map's member of `key` (for Change::replace),
-    // found the same way.
-    std::optional<std::size_t> place_of_key(DataSetId id, std::string_view key) const;
+    // Entries are found without a walk through core/set_lookup.h.
 
     // ---- Reading from the store (the window, and a page reading rows)
 
@@ -187,6 +180,10 @@ private:
             -> Committed<typename commit_detail::ShownOf<commit_detail::ComputedBy<Op>>::type>;
     friend std::uint64_t version_of(const LoadedSets& sets, DataSetId id);
     friend std::optional<InPlace> changed_since(const LoadedSets& sets, DataSetId id, std::uint64_t version);
+    friend const SetIndex& index_of(const LoadedSets& sets, DataSetId id, std::string_view name,
+                                    const SetIndex::TextOf& text_of);
+
+    const SetIndex& index(DataSetId id, std::string_view name, const SetIndex::TextOf& text_of) const;
 
     // Runs one operation for core::commit: computes it over the held sets
     // and commits every set it changed, with its log entries, in one

@@ -172,9 +172,9 @@ double lot_remaining(const Json& lot) {
 }
 
 NoteIndexes note_indexes(const core::LoadedSets& held) {
-    return NoteIndexes{&held.index(core::DataSetId::otpremnice, df::BROJ, note_number_text),
-                       &held.index(core::DataSetId::gotovi_proizvodi, sf::SIFRA_PROIZVODA, goods_code_text),
-                       &held.index(core::DataSetId::zalihe, sf::SIFRA_PROIZVODA, stock_code_text)};
+    return NoteIndexes{&core::index_of(held, core::DataSetId::otpremnice, df::BROJ, note_number_text),
+                       &core::index_of(held, core::DataSetId::gotovi_proizvodi, sf::SIFRA_PROIZVODA, goods_code_text),
+                       &core::index_of(held, core::DataSetId::zalihe, sf::SIFRA_PROIZVODA, stock_code_text)};
 }
 
 double dostupna_kolicina(const Json& gotovi_proizvodi, const Json& zalihe, std::string_view sifra,

@@ -48,7 +48,7 @@ std::optional<std::string> record_id_text(std::string_view, const Json& record) 
 // The place of the first record of the id among `records` (the held
 // records), found through the owner's index of them by id.
 std::optional<std::size_t> place_of(const core::LoadedSets& held, const Json& records, const std::string& id) {
-    const core::SetIndex& by_id = held.index(DataSetId::finansije, polja::id, record_id_text);
+    const core::SetIndex& by_id = core::index_of(held, DataSetId::finansije, polja::id, record_id_text);
     for (const std::size_t i : by_id.places(records, id))
         if (core::text_of(records[i], polja::id) == id) return i;
     return std::nullopt;

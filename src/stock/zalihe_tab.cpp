@@ -387,7 +387,7 @@ void ZaliheTab::dodaj_ulaz_zalihe() {
     const auto receipt = [this](const MovementForm& form, const core::LoadedSets& held, const core::Context& ctx) {
         return stock::dodaj_ulaz_zalihe(form, held.get(DataSetId::zalihe), held.get(DataSetId::cenovnik),
                                         product_code_for_, ctx, [&held](std::string_view key) {
-                                            return held.place_of_key(DataSetId::zalihe, key);
+                                            return core::place_of_key(held, DataSetId::zalihe, key);
                                         });
     };
     post_movement(receipt, [this] {

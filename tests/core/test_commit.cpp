@@ -1350,7 +1350,7 @@ TEST_F(CommitTest, EntriesChangedInOneCommitAreHeldAsALoadReturnsThemOnEveryPath
             }
             const std::uint64_t drawn = version_of(sets, l.id);
             const Json before = sets.get(l.id), stored_before = load_set(l.id).data;
-            sets.index(l.id, "probe", l.text_of);
+            index_of(sets, l.id, "probe", l.text_of);
 
             Change change;
             for (const auto& [place, entry] : l.replaced) change.replace(l.id, place, entry);
@@ -1369,7 +1369,7 @@ TEST_F(CommitTest, EntriesChangedInOneCommitAreHeldAsALoadReturnsThemOnEveryPath
             EXPECT_EQ(held.size(), l.base.size() + l.appended.size());
             EXPECT_EQ(sets.reload_changed(), 0u) << "held at the commit's own mark";
 
-            const SetIndex& index = sets.index(l.id, "probe", l.text_of);
+            const SetIndex& index = index_of(sets, l.id, "probe", l.text_of);
             for (std::size_t i = 0; i < held.size(); ++i) {
                 const std::string key = held.is_object() ? member_at(held, i).first : "";
                 if (const auto text = l.text_of(key, entry_of(held, i))) {
@@ -1377,7 +1377,7 @@ TEST_F(CommitTest, EntriesChangedInOneCommitAreHeldAsALoadReturnsThemOnEveryPath
                     EXPECT_NE(std::find(places.begin(), places.end(), i), places.end()) << *text << " at " << i;
                 }
                 if (held.is_object()) {
-                    EXPECT_EQ(sets.place_of_key(l.id, key), i) << key;
+                    EXPECT_EQ(place_of_key(sets, l.id, key), i) << key;
                 }
             }
             // A view drawn before redraws the entries named and adds the

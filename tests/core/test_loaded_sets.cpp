@@ -224,7 +224,7 @@ std::vector<std::size_t> found(const LoadedSets& sets, const std::string& text) 
     };
     const Json& set = sets.get(DataSetId::kupci);
     std::vector<std::size_t> out;
-    for (const std::size_t place : sets.index(DataSetId::kupci, "sifra", by_code).places(set, text))
+    for (const std::size_t place : index_of(sets, DataSetId::kupci, "sifra", by_code).places(set, text))
         if (text_of(set[place], "sifra") == text) out.push_back(place);
     return out;
 }
@@ -278,15 +278,15 @@ TEST_F(LoadedSetsTest, AnIndexFindsWhatAWalkFindsWhateverChangedTheHeldSet) {
     Json zalihe{{"000001", {{"kolicina", 1.0}}}};
     ASSERT_TRUE(save_set(DataSetId::zalihe, zalihe));
     sets.load({DataSetId::zalihe});
-    EXPECT_TRUE(sets.has_key(DataSetId::zalihe, "000001"));
+    EXPECT_TRUE(has_key(sets, DataSetId::zalihe, "000001"));
     ASSERT_TRUE(commit(sets, [](const LoadedSets&) -> Result<Change> {
         Change change;
         change.append(DataSetId::zalihe, Json{{"000002", {{"kolicina", 2.0}}}});
         return change;
     }));
-    EXPECT_TRUE(sets.has_key(DataSetId::zalihe, "000002"));
-    EXPECT_FALSE(sets.has_key(DataSetId::zalihe, "000003"));
-    EXPECT_FALSE(sets.has_key(DataSetId::kupci, "0"));
+    EXPECT_TRUE(has_key(sets, DataSetId::zalihe, "000002"));
+    EXPECT_FALSE(has_key(sets, DataSetId::zalihe, "000003"));
+    EXPECT_FALSE(has_key(sets, DataSetId::kupci, "0"));
 }
 
 // Sets read while the window is built: held when first asked for, as a load

@@ -475,7 +475,7 @@ void JournalView::izmeni_knjizenje() {
         return;
     }
     // Found by the held journal's index of its keys, not by a walk.
-    const auto place = tab_.data().sets().place_of_key(DataSetId::accounting_knjizenja, *id);
+    const auto place = core::place_of_key(tab_.data().sets(), DataSetId::accounting_knjizenja, *id);
     if (!place) return;
     set_form(journal::form_of_line(core::member_at(tab_.data().knjizenja_data(), *place).second));
     update_id_ = *id;
