@@ -41,12 +41,13 @@ struct Change {
     // the entries appended to it before.
     Change& set(DataSetId id, Json value);
     // `entries` added to the set: to its new value when the change sets one,
-    // else to the held value, without copying it. A member whose key the map
-    // already holds replaces its value there, as `map[key] = value` does.
+    // else after the held entries once the store took them, without a copy
+    // of the set. A member whose key the map already holds replaces its
+    // value there, as `map[key] = value` does.
     Change& append(DataSetId id, Json entries);
     // The set's entry at `place` (of those it holds before any append)
     // becomes `entry`: in its new value when the change sets one, else in
-    // the held value, without copying it.
+    // the held set once the store took it, without a copy of the set.
     Change& replace(DataSetId id, std::size_t place, Json entry);
     Change& read(DataSetId id);
     // The stored rows of those ids out of the set, as the rows were held
