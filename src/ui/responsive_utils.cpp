@@ -1,5 +1,7 @@
 #include "ui/responsive_utils.h"
 
+#include <optional>
+
 #include <QEvent>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -23,12 +25,33 @@ public:
     }
 
 protected:
+    // A child laid out again asks the view to lay itself out too, and that
+    // paints the whole page anew: asked when the content still wants the
+    // room it wanted, nothing about the view changes, so it is not done.
+    bool viewportEvent(QEvent* event) override {
+        if (event->type() == QEvent::LayoutRequest && widget()) {
+            const QWidget* content = widget();
+            const Wanted now{content->sizeHint(), content->minimumSizeHint(), content->minimumSize(),
+                             content->maximumSize()};
+            if (wanted_ && *wanted_ == now) return true;
+            wanted_ = now;
+        }
+        return QScrollArea::viewportEvent(event);
+    }
+
     void wheelEvent(QWheelEvent* event) override {
         const int units = wheel_units(event->angleDelta().y());
         const int step = std::max(1, viewport()->height() / 10);
         verticalScrollBar()->setValue(verticalScrollBar()->value() + units * step);
         event->accept();
     }
+
+private:
+    struct Wanted {
+        QSize hint, least_hint, least, most;
+        bool operator==(const Wanted&) const = default;
+    };
+    std::optional<Wanted> wanted_;
 };
 
 QWidget* make_content(QScrollArea* area) {
