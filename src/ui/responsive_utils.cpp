@@ -12,22 +12,15 @@
 namespace vlx::ui {
 namespace {
 
-// A scroll area whose wheel moves a tenth of the visible height per notch,
-// and whose content is as wide as the view, or as its minimum when wider.
-class PageScrollArea : public QScrollArea {
+// A scroll area that lays itself out only when its content wants other
+// room: a child laid out again asks the view to lay itself out too, and
+// that paints the whole page anew, where asked while the content still
+// wants the room it wanted nothing about the view changes.
+class SteadyScrollArea : public QScrollArea {
 public:
-    explicit PageScrollArea(QWidget* parent) : QScrollArea(parent) {
-        setWidgetResizable(true);
-        setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-        setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-        setFrameShape(QFrame::NoFrame);
-        setFocusPolicy(Qt::NoFocus);
-    }
+    explicit SteadyScrollArea(QWidget* parent) : QScrollArea(parent) {}
 
 protected:
-    // A child laid out again asks the view to lay itself out too, and that
-    // paints the whole page anew: asked when the content still wants the
-    // room it wanted, nothing about the view changes, so it is not done.
     bool viewportEvent(QEvent* event) override {
         if (event->type() == QEvent::LayoutRequest && widget()) {
             const QWidget* content = widget();
@@ -39,19 +32,33 @@ protected:
         return QScrollArea::viewportEvent(event);
     }
 
-    void wheelEvent(QWheelEvent* event) override {
-        const int units = wheel_units(event->angleDelta().y());
-        const int step = std::max(1, viewport()->height() / 10);
-        verticalScrollBar()->setValue(verticalScrollBar()->value() + units * step);
-        event->accept();
-    }
-
 private:
     struct Wanted {
         QSize hint, least_hint, least, most;
         bool operator==(const Wanted&) const = default;
     };
     std::optional<Wanted> wanted_;
+};
+
+// A scroll area whose wheel moves a tenth of the visible height per notch,
+// and whose content is as wide as the view, or as its minimum when wider.
+class PageScrollArea : public SteadyScrollArea {
+public:
+    explicit PageScrollArea(QWidget* parent) : SteadyScrollArea(parent) {
+        setWidgetResizable(true);
+        setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+        setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+        setFrameShape(QFrame::NoFrame);
+        setFocusPolicy(Qt::NoFocus);
+    }
+
+protected:
+    void wheelEvent(QWheelEvent* event) override {
+        const int units = wheel_units(event->angleDelta().y());
+        const int step = std::max(1, viewport()->height() / 10);
+        verticalScrollBar()->setValue(verticalScrollBar()->value() + units * step);
+        event->accept();
+    }
 };
 
 QWidget* make_content(QScrollArea* area) {
@@ -80,7 +87,7 @@ void scroll_page_content(QWidget* page) {
     content->setObjectName("page_content");
     // Takes the layout from the page, and the widgets it lays out with it.
     content->setLayout(layout);
-    auto* area = new QScrollArea(page);
+    auto* area = new SteadyScrollArea(page);
     area->setObjectName("page_scroll");
     area->setWidgetResizable(true);
     area->setFrameShape(QFrame::NoFrame);

@@ -1,6 +1,7 @@
 #include "ui/shown_windows.h"
 
 #include <algorithm>
+#include <utility>
 #include <vector>
 
 #include <QAbstractItemView>
@@ -90,8 +91,16 @@ public:
         if (QAbstractItemModel* model = view->model()) {
             connect(model, &QAbstractItemModel::modelReset, this, &ColumnFit::fit);
             connect(model, &QAbstractItemModel::layoutChanged, this, &ColumnFit::fit);
-            connect(model, &QAbstractItemModel::rowsInserted, this, &ColumnFit::fit);
-            connect(model, &QAbstractItemModel::dataChanged, this, &ColumnFit::fit);
+            // Rows added or changed below or above the rows in view leave
+            // every width the fit reads as it was.
+            connect(model, &QAbstractItemModel::rowsInserted, this, [this](const QModelIndex&, int first, int) {
+                if (first <= rows_in_view().second) fit();
+            });
+            connect(model, &QAbstractItemModel::dataChanged, this,
+                    [this](const QModelIndex& top_left, const QModelIndex& bottom_right) {
+                        const auto [first, last] = rows_in_view();
+                        if (bottom_right.row() >= first && top_left.row() <= last) fit();
+                    });
         }
         fit();
     }
@@ -154,12 +163,20 @@ private:
     int cells_in_view(int column) const {
         const QAbstractItemModel* model = view_->model();
         if (!model || model->rowCount() == 0) return 0;
-        const QModelIndex top = view_->indexAt(QPoint(0, 0));
-        const int first = top.isValid() ? top.row() : 0;
-        const int last = std::min(model->rowCount() - 1, first + view_->viewport()->height() / 16 + 1);
+        const auto [first, last] = rows_in_view();
         int widest = 0;
         for (int r = first; r <= last; ++r) widest = std::max(widest, view_->sizeHintForIndex(model->index(r, column)).width());
         return widest + 1;  // the grid line
+    }
+
+    // The first and last rows the fit measures (last below first when the
+    // model has none).
+    std::pair<int, int> rows_in_view() const {
+        const QAbstractItemModel* model = view_->model();
+        if (!model) return {0, -1};
+        const QModelIndex top = view_->indexAt(QPoint(0, 0));
+        const int first = top.isValid() ? top.row() : 0;
+        return {first, std::min(model->rowCount() - 1, first + view_->viewport()->height() / 16 + 1)};
     }
 
     QAbstractItemView* view_;
