@@ -10,9 +10,11 @@
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QLineEdit>
+#include <QSignalSpy>
 #include <QTableView>
 #include <QWidget>
 
+#include <functional>
 #include <set>
 
 #include "core/data_sets.h"
@@ -84,7 +86,10 @@ protected:
         ui::PageContext context;
         context.root = &window_;
         context.sets = sets_.get();
-        context.refresh_all = [this] { ++refreshes_; };
+        context.refresh_all = [this] {
+            ++refreshes_;
+            if (after_refresh_all_) after_refresh_all_();
+        };
         tab_ = std::make_unique<ZaliheTab>(context);
         tab_->set_dialogs(&dialogs_);
         tab_->create_tab(notebook_.get());
@@ -121,6 +126,7 @@ protected:
     std::unique_ptr<core::LoadedSets> sets_;
     std::unique_ptr<ZaliheTab> tab_;
     int refreshes_ = 0;
+    std::function<void()> after_refresh_all_;  // what the window's refresh runs of the page
 };
 
 TEST_F(ZaliheTabTest, AReceiptIsStoredAndShownAgainByAFreshPage) {
@@ -156,6 +162,33 @@ TEST_F(ZaliheTabTest, AReceiptIsStoredAndShownAgainByAFreshPage) {
     EXPECT_EQ(log[0]["tip_operacije"], "Ulaz zalihe");
     EXPECT_EQ(log[0]["detalji"]["sifra_proizvoda"], "100001");
     EXPECT_THAT(test::stock_truth_violations(stored_stock()), IsEmpty());
+}
+
+// A receipt draws the page once, though the window's refresh of all pages
+// asks it again, and leaves the material box as it was while the price
+// list stands; a price list that moved fills the box again.
+TEST_F(ZaliheTabTest, AReceiptDrawsThePageOnceAndTheMaterialsOnlyWhenThePriceListMoved) {
+    open();
+    after_refresh_all_ = [this] { tab_->refresh_zalihe(); };
+    QSignalSpy table_drawn(tab_->model(), &QAbstractItemModel::modelReset);
+    QSignalSpy materials_filled(tab_->material_combo()->model(), &QAbstractItemModel::modelReset);
+    const int materials = tab_->material_combo()->count();
+    type("Karton (100001)", "100001", "5", "2025-03-14");
+    tab_->dodaj_ulaz_zalihe();
+    ASSERT_EQ(status(), "Input successfully added!");
+    EXPECT_EQ(table_drawn.count(), 1);
+    EXPECT_EQ(materials_filled.count(), 0);
+    EXPECT_EQ(cell("100001", ZaliheModel::Kolicina), "5.00");
+    EXPECT_EQ(tab_->material_combo()->count(), materials);
+
+    ASSERT_TRUE(sets_->run([](const core::LoadedSets&) -> core::Result<core::Change> {
+        core::Change change;
+        return change.append(DataSetId::cenovnik, Json::array({make_item("100009", "Folija", 3.0)}));
+    }));
+    tab_->refresh_zalihe();
+    EXPECT_EQ(materials_filled.count(), 1);
+    EXPECT_EQ(tab_->material_combo()->count(), materials + 1);
+    EXPECT_EQ(table_drawn.count(), 2) << "what the table shows of the price list is drawn again";
 }
 
 TEST_F(ZaliheTabTest, ThePageShowsAThousandEntriesAtATime) {
