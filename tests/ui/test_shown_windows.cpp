@@ -165,6 +165,13 @@ TEST_F(ShownWindowsTest, ATableMeasuresAgainWhenTheCellsInViewChange) {
     model.insertRow(0, {new QStandardItem(), new QStandardItem(wide), new QStandardItem()});
     vlx::test::settle();
     EXPECT_GE(header->sectionSize(1), wide_text) << "a row put in among those in view is measured";
+
+    // The wide row taken out: the next change in view measures the rows
+    // that are there now.
+    model.removeRow(0);
+    model.item(3, 1)->setText("Boxes");
+    vlx::test::settle();
+    EXPECT_LT(header->sectionSize(1), wide_text);
 }
 
 }  // namespace
