@@ -171,8 +171,9 @@ void NoteNumbers::add(const Json& note) {
 }
 
 std::string NoteNumbers::next() const {
-    unsigned long long n = 1;
+    unsigned long long n = first_free_;
     while (n < low_.size() ? low_[static_cast<std::size_t>(n)] : high_.count(n) > 0) ++n;
+    first_free_ = n;
     char buf[32];
     std::snprintf(buf, sizeof buf, "%04llu", n);
     return std::string(PREFIX) + buf;
@@ -187,6 +188,7 @@ std::string NoteNumbers::next_of_held(const core::LoadedSets& sets) {
         // Replaced, or changed otherwise: read whole again.
         low_.clear();
         high_.clear();
+        first_free_ = 1;
         read_ = 0;
     }
     for (; read_ < size; ++read_) add(notes[read_]);

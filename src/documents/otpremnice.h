@@ -40,7 +40,9 @@ std::pair<std::string, std::string> _parse_selected(std::string_view text);
 std::string generisi_broj_otpremnice(const Json& otpremnice);
 
 // The same over the notes one at a time; over the owner's notes, only those
-// added since the last call are read.
+// added since the last call are read. Numbers are only added between two
+// whole reads, so the smallest free one never falls: each search goes on
+// from where the last one stopped.
 class NoteNumbers {
 public:
     void add(const Json& note);
@@ -51,6 +53,7 @@ private:
     static constexpr unsigned long long DENSE = 10'000'000;  // numbers below are marked in `low_`
     std::vector<bool> low_;
     std::set<unsigned long long> high_;
+    mutable unsigned long long first_free_ = 1;  // no number below it is free
     std::size_t read_ = 0;
     std::optional<std::uint64_t> version_;
 };

@@ -99,6 +99,11 @@ void OtpremniceTab::refresh_otpremnice() {
     // moved is read again, nothing else.
     context_.sets->load_changed({core::DataSetId::otpremnice, core::DataSetId::gotovi_proizvodi,
                                  core::DataSetId::zalihe, core::DataSetId::cenovnik, core::DataSetId::kupci});
+    draw_otpremnice();
+}
+
+void OtpremniceTab::draw_otpremnice() {
+    if (!lista_model_ || first_show_.pending()) return;
     lista_model_->postavi_held(*context_.sets, core::DataSetId::otpremnice);
     refresh_kupci_proizvodi();
     if (broj_->text().trimmed().isEmpty()) broj_->setText(qs(note_numbers_.next_of_held(*context_.sets)));
@@ -209,7 +214,11 @@ void OtpremniceTab::dodaj_stavku_otpremnice() {
         }
     }
     lines_.sifra()->setText(qs(sifra));
-    const double dostupno = dostupna_kolicina(gotovi_.get(), zalihe_.get(), sifra);
+    // The owner's indexes find the code's records while the page shows the held sets.
+    const bool held = context_.sets && &gotovi_.get() == &context_.sets->get(core::DataSetId::gotovi_proizvodi) &&
+                      &zalihe_.get() == &context_.sets->get(core::DataSetId::zalihe);
+    const double dostupno = dostupna_kolicina(gotovi_.get(), zalihe_.get(), sifra,
+                                              held ? note_indexes(*context_.sets) : NoteIndexes{});
     if (*kol > dostupno + core::QUANTITY_TOLERANCE) {
         dialogs_->error(tr_key("greska"), qs(line_exceeds_stock(naziv, dostupno, *kol).text()));
         return;
@@ -241,7 +250,8 @@ void OtpremniceTab::kreiraj_otpremnicu() {
         return;
     }
     clear_form();
-    refresh_otpremnice();
+    // The commit left the held sets as stored, so nothing is read again.
+    draw_otpremnice();
     show_status(tr_params("otpremnica_kreirana_status", Json{{"broj", done.shown.broj}}), CREATED_STATUS_MS);
 }
 

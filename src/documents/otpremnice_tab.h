@@ -65,6 +65,9 @@ public:
     JsonRowsModel* otpremnice_model() const { return lista_model_; }
 
 private:
+    // The list, the choices and the next number drawn from the held sets as
+    // they stand, nothing read.
+    void draw_otpremnice();
     void show_status(const QString& text, int clear_after_ms);
 
     EditNote edit_;

@@ -69,6 +69,13 @@ std::string text_of(const QComboBox* c) { return c ? c->currentText().toStdStrin
 
 void set_combo_choices(QComboBox* combo, const std::vector<std::string>& values) {
     if (!combo) return;
+    // The same choices stay as they are: filled again, the box would be
+    // measured, laid out and painted again with its page.
+    if (static_cast<std::size_t>(combo->count()) == values.size()) {
+        bool same = true;
+        for (int i = 0; same && i < combo->count(); ++i) same = combo->itemText(i) == to_qstring(values[static_cast<std::size_t>(i)]);
+        if (same) return;
+    }
     const QString current = combo->currentText();
     combo->clear();
     for (const auto& v : values) combo->addItem(to_qstring(v));

@@ -270,6 +270,11 @@ void ZaliheTab::update_paging_labels() {
 void ZaliheTab::refresh_zalihe() {
     if (!context_.sets || first_show_.pending()) return;  // drawn when first shown
     core::LoadedSets& sets = *context_.sets;
+    const auto now_drawn = [&] {
+        return Drawn{current_page_, core::version_of(sets, DataSetId::zalihe), core::version_of(sets, DataSetId::cenovnik),
+                     sets.read_ok(DataSetId::zalihe) && sets.read_ok(DataSetId::cenovnik)};
+    };
+    if (drawn_ && *drawn_ == now_drawn()) return;  // the page shows these sets already
     // After a failed read, what was read last is shown, and never written back.
     PageView view = page_view(sets.last_good(DataSetId::zalihe), sets.last_good(DataSetId::cenovnik), current_page_);
     if (view.write_back && sets.read_ok(DataSetId::zalihe) && sets.read_ok(DataSetId::cenovnik)) {
@@ -292,9 +297,10 @@ void ZaliheTab::refresh_zalihe() {
     total_items_ = view.items;
     total_pages_ = view.pages;
     if (model_) model_->set_rows(std::move(view.rows));
-    populate_material_dropdown();
+    if (choices_of_ != core::version_of(sets, DataSetId::cenovnik)) populate_material_dropdown();
     update_paging_labels();
     vlx::ui::say_whether_read(status_, sets, {DataSetId::zalihe, DataSetId::cenovnik});
+    drawn_ = now_drawn();
 }
 
 void ZaliheTab::prev_page() {
@@ -312,6 +318,7 @@ void ZaliheTab::next_page() {
 void ZaliheTab::populate_material_dropdown() {
     if (!materijal_ || !context_.sets) return;
     choices_ = material_choices(context_.sets->last_good(DataSetId::cenovnik));
+    choices_of_ = core::version_of(*context_.sets, DataSetId::cenovnik);
     const QString typed = materijal_->currentText();
     const QSignalBlocker block(materijal_);
     QStringList items;
@@ -354,6 +361,7 @@ void ZaliheTab::filter_materials_table() {
         std::cout << "[SEARCH] Pretraga materijala: '" << term << "' - pronađeno " << rows.size() << " rezultata"
                   << std::endl;
     model_->set_rows(std::move(rows));
+    drawn_.reset();  // the table shows the search, not a page
 }
 
 void ZaliheTab::clear_materials_search() {

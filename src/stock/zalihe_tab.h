@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -152,6 +153,17 @@ private:
     // Keys stock stored by material name by product code instead, and warns
     // of entries that found none.
     void migrate_keys();
+
+    // What the table and the material choices were last drawn from: a
+    // refresh that finds the same page of the same sets draws nothing again.
+    struct Drawn {
+        std::size_t page = 0;
+        std::uint64_t zalihe = 0, cenovnik = 0;
+        bool read_ok = true;
+        bool operator==(const Drawn&) const = default;
+    };
+    std::optional<Drawn> drawn_;
+    std::optional<std::uint64_t> choices_of_;  // the price list's version the choices were made from
 
     std::size_t current_page_ = 1;
     std::size_t total_items_ = 0;

@@ -1,5 +1,7 @@
 #include "ui/responsive_utils.h"
 
+#include <optional>
+
 #include <QEvent>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -10,11 +12,39 @@
 namespace vlx::ui {
 namespace {
 
+// A scroll area that lays itself out only when its content wants other
+// room: a child laid out again asks the view to lay itself out too, and
+// that paints the whole page anew, where asked while the content still
+// wants the room it wanted nothing about the view changes.
+class SteadyScrollArea : public QScrollArea {
+public:
+    explicit SteadyScrollArea(QWidget* parent) : QScrollArea(parent) {}
+
+protected:
+    bool viewportEvent(QEvent* event) override {
+        if (event->type() == QEvent::LayoutRequest && widget()) {
+            const QWidget* content = widget();
+            const Wanted now{content->sizeHint(), content->minimumSizeHint(), content->minimumSize(),
+                             content->maximumSize()};
+            if (wanted_ && *wanted_ == now) return true;
+            wanted_ = now;
+        }
+        return QScrollArea::viewportEvent(event);
+    }
+
+private:
+    struct Wanted {
+        QSize hint, least_hint, least, most;
+        bool operator==(const Wanted&) const = default;
+    };
+    std::optional<Wanted> wanted_;
+};
+
 // A scroll area whose wheel moves a tenth of the visible height per notch,
 // and whose content is as wide as the view, or as its minimum when wider.
-class PageScrollArea : public QScrollArea {
+class PageScrollArea : public SteadyScrollArea {
 public:
-    explicit PageScrollArea(QWidget* parent) : QScrollArea(parent) {
+    explicit PageScrollArea(QWidget* parent) : SteadyScrollArea(parent) {
         setWidgetResizable(true);
         setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
         setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
@@ -57,7 +87,7 @@ void scroll_page_content(QWidget* page) {
     content->setObjectName("page_content");
     // Takes the layout from the page, and the widgets it lays out with it.
     content->setLayout(layout);
-    auto* area = new QScrollArea(page);
+    auto* area = new SteadyScrollArea(page);
     area->setObjectName("page_scroll");
     area->setWidgetResizable(true);
     area->setFrameShape(QFrame::NoFrame);

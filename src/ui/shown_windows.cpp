@@ -1,6 +1,8 @@
 #include "ui/shown_windows.h"
 
 #include <algorithm>
+#include <optional>
+#include <utility>
 #include <vector>
 
 #include <QAbstractItemView>
@@ -88,16 +90,44 @@ public:
             if (!adjusting_) user_sized_ = true;
         });
         if (QAbstractItemModel* model = view->model()) {
-            connect(model, &QAbstractItemModel::modelReset, this, &ColumnFit::fit);
-            connect(model, &QAbstractItemModel::layoutChanged, this, &ColumnFit::fit);
-            connect(model, &QAbstractItemModel::rowsInserted, this, &ColumnFit::fit);
-            connect(model, &QAbstractItemModel::dataChanged, this, &ColumnFit::fit);
+            connect(model, &QAbstractItemModel::modelReset, this, &ColumnFit::measure_again);
+            connect(model, &QAbstractItemModel::layoutChanged, this, &ColumnFit::measure_again);
+            // Rows added or changed below or above the rows in view leave
+            // every width the fit reads as it was; rows changed among them
+            // are measured alone.
+            connect(model, &QAbstractItemModel::rowsInserted, this, [this](const QModelIndex&, int first, int) {
+                if (first <= rows_in_view().second) measure_again();
+            });
+            // Rows taken out or moved shift those in view: they are measured
+            // anew at the next fit.
+            const auto forget = [this] { measured_.reset(); };
+            connect(model, &QAbstractItemModel::rowsRemoved, this, forget);
+            connect(model, &QAbstractItemModel::rowsMoved, this, forget);
+            connect(model, &QAbstractItemModel::columnsInserted, this, forget);
+            connect(model, &QAbstractItemModel::columnsRemoved, this, forget);
+            connect(model, &QAbstractItemModel::dataChanged, this,
+                    [this](const QModelIndex& top_left, const QModelIndex& bottom_right) {
+                        const auto [first, last] = rows_in_view();
+                        if (bottom_right.row() < first || top_left.row() > last) return;
+                        if (measured_ && measured_->first == first && measured_->last == last) {
+                            const int from = std::max(first, top_left.row()), to = std::min(last, bottom_right.row());
+                            for (std::size_t c = 0; c < measured_->widths.size(); ++c) {
+                                auto& widths = measured_->widths[c];
+                                if (widths.empty()) continue;
+                                for (int r = from; r <= to; ++r)
+                                    widths[static_cast<std::size_t>(r - first)] = cell_width(r, static_cast<int>(c));
+                            }
+                        } else {
+                            measured_.reset();
+                        }
+                        fit();
+                    });
         }
         fit();
     }
 
     bool eventFilter(QObject*, QEvent* event) override {
-        if (event->type() == QEvent::Resize) fit();
+        if (event->type() == QEvent::Resize) measure_again();
         return false;
     }
 
@@ -151,20 +181,53 @@ private:
 
     // The widest cell of the column among the rows in view: a long list
     // costs what the view shows.
-    int cells_in_view(int column) const {
+    int cells_in_view(int column) {
         const QAbstractItemModel* model = view_->model();
         if (!model || model->rowCount() == 0) return 0;
+        const auto [first, last] = rows_in_view();
+        const auto columns = static_cast<std::size_t>(model->columnCount());
+        if (!measured_ || measured_->first != first || measured_->last != last || measured_->widths.size() != columns)
+            measured_ = Measured{first, last, std::vector<std::vector<int>>(columns)};
+        if (static_cast<std::size_t>(column) >= columns) return 0;
+        auto& widths = measured_->widths[static_cast<std::size_t>(column)];
+        if (widths.empty())
+            for (int r = first; r <= last; ++r) widths.push_back(cell_width(r, column));
+        int widest = 0;
+        for (const int w : widths) widest = std::max(widest, w);
+        return widest + 1;  // the grid line
+    }
+
+    int cell_width(int row, int column) const {
+        return view_->sizeHintForIndex(view_->model()->index(row, column)).width();
+    }
+
+    void measure_again() {
+        measured_.reset();
+        fit();
+    }
+
+    // The first and last rows the fit measures (last below first when the
+    // model has none).
+    std::pair<int, int> rows_in_view() const {
+        const QAbstractItemModel* model = view_->model();
+        if (!model) return {0, -1};
         const QModelIndex top = view_->indexAt(QPoint(0, 0));
         const int first = top.isValid() ? top.row() : 0;
-        const int last = std::min(model->rowCount() - 1, first + view_->viewport()->height() / 16 + 1);
-        int widest = 0;
-        for (int r = first; r <= last; ++r) widest = std::max(widest, view_->sizeHintForIndex(model->index(r, column)).width());
-        return widest + 1;  // the grid line
+        return {first, std::min(model->rowCount() - 1, first + view_->viewport()->height() / 16 + 1)};
     }
 
     QAbstractItemView* view_;
     QHeaderView* header_;
     std::vector<int> built_;
+    // The widths of the cells in view, by column, for rows first to last:
+    // a column is measured when the fit first needs it, a changed row alone
+    // again, and everything again when the rows in view or the model's
+    // layout change.
+    struct Measured {
+        int first = 0, last = -1;
+        std::vector<std::vector<int>> widths;
+    };
+    std::optional<Measured> measured_;
     bool user_sized_ = false;
     bool adjusting_ = false;
 };

@@ -13,6 +13,14 @@ namespace {
 
 const QString TIMER_NAME = QStringLiteral("status_clear_timer");
 
+// A style sheet set again, even the same one, polishes the label anew and
+// lays out and paints the whole page around it: it is set only when the
+// colour changes.
+void set_colour(QLabel* label, const char* colour) {
+    const QString sheet = QStringLiteral("color: %1;").arg(QLatin1String(colour));
+    if (label->styleSheet() != sheet) label->setStyleSheet(sheet);
+}
+
 }  // namespace
 
 void clear_status_after(QLabel* label, int delay_ms, std::function<void()> clear) {
@@ -39,7 +47,7 @@ void StatusLine::show_message(const QString& text, core::MessageKind kind, std::
         case core::MessageKind::error: break;
     }
     QLabel* line = label_.data();
-    line->setStyleSheet(QStringLiteral("color: %1;").arg(QLatin1String(colour)));
+    set_colour(line, colour);
     line->setText(text);
     if (hide_when_empty_) line->show();
     std::function<void()> clear = clear_;
@@ -64,7 +72,7 @@ void say_whether_read(QLabel* label, const core::LoadedSets& sets, const std::ve
     // message's timer clears it.
     if (auto* timer = label->findChild<QTimer*>(TIMER_NAME, Qt::FindDirectChildrenOnly))
         timer->stop();
-    label->setStyleSheet(QStringLiteral("color: %1;").arg(QLatin1String(ERROR_COLOUR)));
+    set_colour(label, ERROR_COLOUR);
     label->setText(notice);
     label->show();
 }

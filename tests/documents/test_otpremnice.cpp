@@ -90,6 +90,26 @@ TEST(OtpremniceNumbering, SmallestFreeNumberWithAtLeastFourDigits) {
     EXPECT_EQ(generisi_broj_otpremnice(notes(full)), "OTP-10000");
 }
 
+// Numbers given one note at a time: a gap filled after a later number was
+// taken moves the next number past both, and a number far above the rest
+// leaves the gap below it free.
+TEST(OtpremniceNumbering, NumbersAddedOneAtATimeGiveTheSmallestFree) {
+    NoteNumbers numbers;
+    const auto add = [&](const char* broj) { numbers.add(Json{{"broj", broj}}); };
+    EXPECT_EQ(numbers.next(), "OTP-0001");
+    for (const char* broj : {"OTP-0001", "OTP-0002", "OTP-0003"}) add(broj);
+    EXPECT_EQ(numbers.next(), "OTP-0004");
+    add("OTP-0005");
+    EXPECT_EQ(numbers.next(), "OTP-0004");
+    add("OTP-0004");
+    EXPECT_EQ(numbers.next(), "OTP-0006");
+    add("OTP-20000000");
+    add("OTP-0007");
+    EXPECT_EQ(numbers.next(), "OTP-0006");
+    add("OTP-0006");
+    EXPECT_EQ(numbers.next(), "OTP-0008");
+}
+
 TEST(OtpremniceLines, ParseSelectedAndStoredLineLists) {
     using P = std::pair<std::string, std::string>;
     EXPECT_EQ(_parse_selected("  Box (large) (100000) "), (P{"Box (large)", "100000"}));

@@ -6,6 +6,10 @@
 
 #include <QAbstractItemModelTester>
 #include <QComboBox>
+#include <map>
+#include <QScrollArea>
+#include <QEvent>
+#include <QApplication>
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
@@ -267,6 +271,65 @@ TEST_F(FinansijeTabTest, RefreshOfTheChoicesReadsWhatAnotherWriterStored) {
     EXPECT_EQ(tab_->rashod_form().racun->itemText(0), "Banka - 1");
     EXPECT_EQ(tab_->prihod_form().subjekt->count(), 1);
     EXPECT_EQ(sets_->get(DataSetId::bankovni_racuni).size(), 3u);  // handed to the owner of the sets
+}
+
+// A record moves its account's balance, not what the account box offers:
+// the box keeps the account chosen; an account renamed in its place is
+// offered by its new name.
+TEST_F(FinansijeTabTest, TheAccountBoxKeepsItsChoiceUntilWhatItOffersChanges) {
+    vlx::test::seed(DataSetId::bankovni_racuni, Json::array({bank_account("1", 0, true), bank_account("2", 0, true)}));
+    open();
+    QComboBox* racun = tab_->prihod_form().racun;
+    ASSERT_EQ(racun->count(), 2);
+    racun->setCurrentIndex(1);
+    vlx::test::seed(DataSetId::bankovni_racuni, Json::array({bank_account("1", 75, true), bank_account("2", 0, true)}));
+    tab_->refresh_dropdowns();
+    EXPECT_EQ(racun->currentIndex(), 1);
+    EXPECT_EQ(racun->itemText(0), "Banka - 1");
+    vlx::test::seed(DataSetId::bankovni_racuni,
+                    Json::array({bank_account("1", 75, true, "Druga banka"), bank_account("2", 0, true)}));
+    tab_->refresh_dropdowns();
+    ASSERT_EQ(racun->count(), 2);
+    EXPECT_EQ(racun->itemText(0), "Druga banka - 1");
+    EXPECT_EQ(racun->itemText(1), "Banka - 2");
+}
+
+// A status changed back and forth paints its line and its row, not the
+// page around them: the page's scrolling frame is not painted again.
+TEST_F(FinansijeTabTest, AStatusChangePaintsWhatItChangedNotThePage) {
+    struct Paints : QObject {
+        std::map<const QObject*, int> seen;
+        bool eventFilter(QObject* watched, QEvent* event) override {
+            if (event->type() == QEvent::Paint) ++seen[watched];
+            return false;
+        }
+    } paints;
+    vlx::test::seed(DataSetId::bankovni_racuni, Json::array({bank_account("1", 0, true)}));
+    vlx::test::seed(DataSetId::finansije,
+                    Json::array({Json{{"id", "PRI_1"}, {"tip", "PRIHOD"}, {"opis", "A"}, {"ukupan_iznos", 80.0},
+                                      {"bankovni_racun", "Banka - 1"}, {"status", "Not Collected"}}}));
+    open();
+    window_.resize(1000, 500);
+    notebook_->resize(1000, 500);
+    window_.show();
+    const auto settle = [] {
+        for (int i = 0; i < 3; ++i) {
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+            QApplication::processEvents();
+        }
+    };
+    settle();
+    auto* area = notebook_->currentWidget()->findChild<QScrollArea*>();
+    ASSERT_NE(area, nullptr);
+    qApp->installEventFilter(&paints);
+    for (const char* status : {"Collected", "Not Collected", "Collected"}) {
+        tab_->promeni_status("PRI_1", status);
+        settle();
+    }
+    qApp->removeEventFilter(&paints);
+    EXPECT_EQ(stored(DataSetId::finansije)[0]["status"], "Collected");
+    EXPECT_GE(paints.seen[tab_->status_label()], 1);
+    EXPECT_EQ(paints.seen[area], 0) << "the page was painted again around what changed";
 }
 
 TEST_F(FinansijeTabTest, EditOfARecordDeletedMeanwhileSaysItIsGone) {

@@ -10,9 +10,11 @@
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QLineEdit>
+#include <QSignalSpy>
 #include <QTableView>
 #include <QWidget>
 
+#include <functional>
 #include <set>
 
 #include "core/data_sets.h"
@@ -158,6 +160,33 @@ TEST_F(ZaliheTabTest, AMovementsIdsAndTimeAreTheOwnersContexts) {
     ASSERT_EQ(log.size(), 2U);
     EXPECT_EQ(log[0]["detalji"]["transakcija_id"], "MAT_20250314_080509_00000001");
     EXPECT_EQ(log[1]["detalji"]["transaction_id"], "OUT_20250315_170000_00000002");
+}
+
+// A receipt draws the page once, though the window's refresh of all pages
+// asks it again, and leaves the material box as it was while the price
+// list stands; a price list that moved fills the box again.
+TEST_F(ZaliheTabTest, AReceiptDrawsThePageOnceAndTheMaterialsOnlyWhenThePriceListMoved) {
+    open();
+    after_refresh_ = [this] { tab_->refresh_zalihe(); };
+    QSignalSpy table_drawn(tab_->model(), &QAbstractItemModel::modelReset);
+    QSignalSpy materials_filled(tab_->material_combo()->model(), &QAbstractItemModel::modelReset);
+    const int materials = tab_->material_combo()->count();
+    type("Karton (100001)", "100001", "5", "2025-03-14");
+    tab_->dodaj_ulaz_zalihe();
+    ASSERT_EQ(status(), "Input successfully added!");
+    EXPECT_EQ(table_drawn.count(), 1);
+    EXPECT_EQ(materials_filled.count(), 0);
+    EXPECT_EQ(cell("100001", ZaliheModel::Kolicina), "5.00");
+    EXPECT_EQ(tab_->material_combo()->count(), materials);
+
+    ASSERT_TRUE(commit(*sets_, [](const core::LoadedSets&) -> core::Result<core::Change> {
+        core::Change change;
+        return change.append(DataSetId::cenovnik, Json::array({make_item("100009", "Folija", 3.0)}));
+    }));
+    tab_->refresh_zalihe();
+    EXPECT_EQ(materials_filled.count(), 1);
+    EXPECT_EQ(tab_->material_combo()->count(), materials + 1);
+    EXPECT_EQ(table_drawn.count(), 2) << "what the table shows of the price list is drawn again";
 }
 
 TEST_F(ZaliheTabTest, ThePageShowsAThousandEntriesAtATime) {

@@ -1,6 +1,7 @@
 // Scrolling pages: content spans the width, the header stays, the wheel
 // moves whole tenths of the view.
 #include <QApplication>
+#include <QEvent>
 #include <QLabel>
 #include <QScrollArea>
 #include <QHBoxLayout>
@@ -122,4 +123,40 @@ TEST(Notebook, PageShownReactionFollowsThePageNotItsTitle) {
     EXPECT_EQ(calls, (std::vector<std::string>{"shown", "any 1", "any 0"}));
     EXPECT_TRUE(notebook.is_selected(notebook.widget(0)));
     EXPECT_FALSE(notebook.is_selected(outer));
+}
+
+// A line given new texts that fit leaves the page as it was laid out; a
+// text that needs more room still gives the page its scroll range.
+TEST(ScrollPages, ALineThatOutgrowsThePageStillScrollsIt) {
+    QTabWidget notebook;
+    auto [outer, content] = ScrollableTab::add_to(&notebook, "Finansije");
+    auto* layout = new QVBoxLayout(content);
+    auto* line = new QLabel("Status: Paid");
+    layout->addWidget(line);
+    for (int i = 0; i < 30; ++i) layout->addWidget(new QPushButton(QString("Row %1").arg(i)));
+    notebook.resize(500, 300);
+    notebook.show();
+    auto* area = outer->findChild<QScrollArea*>();
+    ASSERT_NE(area, nullptr);
+    const auto settle = [] {
+        for (int i = 0; i < 3; ++i) {
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+            QApplication::processEvents();
+        }
+    };
+    settle();
+    const int tall = area->verticalScrollBar()->maximum();
+    for (const char* text : {"Status: Not Paid", "Status: Paid"}) {
+        line->setText(text);
+        settle();
+    }
+    EXPECT_EQ(area->verticalScrollBar()->maximum(), tall);
+    EXPECT_EQ(area->horizontalScrollBar()->maximum(), 0);
+    line->setText(QString(400, QLatin1Char('x')));
+    settle();
+    EXPECT_GT(area->horizontalScrollBar()->maximum(), 0);
+    EXPECT_EQ(area->horizontalScrollBar()->maximum(), content->width() - area->viewport()->width());
+    for (int i = 0; i < 20; ++i) layout->addWidget(new QPushButton(QString("More %1").arg(i)));
+    settle();
+    EXPECT_GT(area->verticalScrollBar()->maximum(), tall);
 }

@@ -128,4 +128,50 @@ TEST_F(ShownWindowsTest, ATableKeepsItsColumnsWithinItsWidthAndItsTitlesWhole) {
     EXPECT_EQ(header->sectionSize(2), 260) << "the user's width stays";
 }
 
+// A narrow table measures the cells in view again when one of them changes
+// or a row comes in among them; a row changed or added below them leaves
+// the columns as they are.
+TEST_F(ShownWindowsTest, ATableMeasuresAgainWhenTheCellsInViewChange) {
+    QWidget page;
+    auto* layout = new QVBoxLayout(&page);
+    QStandardItemModel model(200, 3);
+    model.setHorizontalHeaderLabels({"Code", "Name", "Qty"});
+    for (int r = 0; r < 200; ++r) model.setItem(r, 1, new QStandardItem("Box"));
+    auto* table = new QTableView(&page);
+    table->setModel(&model);
+    for (int c = 0; c < 3; ++c) table->setColumnWidth(c, 300);
+    layout->addWidget(table);
+    page.resize(330, 300);
+    page.show();
+    vlx::test::settle();
+    const QHeaderView* header = table->horizontalHeader();
+    const int narrow = header->sectionSize(1);
+    const QString wide = "Kutija stampana troslojna sa poklopcem";
+    const int wide_text = header->fontMetrics().horizontalAdvance(wide);
+    ASSERT_LT(narrow, wide_text);
+
+    model.item(190, 1)->setText(wide);  // far below the rows in view
+    model.appendRow({new QStandardItem(), new QStandardItem(wide), new QStandardItem()});
+    vlx::test::settle();
+    EXPECT_EQ(header->sectionSize(1), narrow);
+
+    model.item(2, 1)->setText(wide);
+    vlx::test::settle();
+    EXPECT_GE(header->sectionSize(1), wide_text) << "a changed cell in view is measured";
+
+    model.item(2, 1)->setText("Box");
+    vlx::test::settle();
+    EXPECT_EQ(header->sectionSize(1), narrow);
+    model.insertRow(0, {new QStandardItem(), new QStandardItem(wide), new QStandardItem()});
+    vlx::test::settle();
+    EXPECT_GE(header->sectionSize(1), wide_text) << "a row put in among those in view is measured";
+
+    // The wide row taken out: the next change in view measures the rows
+    // that are there now.
+    model.removeRow(0);
+    model.item(3, 1)->setText("Boxes");
+    vlx::test::settle();
+    EXPECT_LT(header->sectionSize(1), wide_text);
+}
+
 }  // namespace
