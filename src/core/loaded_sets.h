@@ -115,8 +115,8 @@ public:
     // A list set held row by row with each stored row's id, for a page that
     // works on single rows and keeps the rows that do not read (the log
     // page): read through the store when first asked for, and changed
-    // through Change::remove_rows. Held apart from get(): the two are read
-    // and kept up to date each on its own.
+    // through Change::remove_rows and Change::rewrite_rows. Held apart from
+    // get(): the two are read and kept up to date each on its own.
     const RowsResult& rows(DataSetId id) const;
     // Whether the last read of the set succeeded.
     bool read_ok(DataSetId id) const;
@@ -124,8 +124,6 @@ public:
     // (the set's empty shape when none was ever held); the held value when
     // the last read succeeded.
     const Json& last_good(DataSetId id) const;
-
-    // Entries are found without a walk through core/set_lookup.h.
 
     // ---- Reading from the store (the window, and a page reading rows)
 
