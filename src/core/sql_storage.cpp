@@ -449,10 +449,13 @@ CommitResult SqlStorage::commit(std::vector<SetWrite>& writes, const std::vector
         if (!result.moved.empty()) return result;  // rolled back: nothing written
         witness = CommitWitness{new_write_stamp(), rows::read_counter(db, COMMITS_ROW).writes};
         steps.write(db);
-        ConnectionMemory* connection_memory = memory_of(db.getHandle());
-        if (connection_memory) connection_memory->wrote(steps.written);
         result.marks = steps.marks(db);
         if (!steps.written.empty()) keep_commit_number(db, *witness);
+        // Told after the commit's own number is kept, which belongs to no
+        // set: the marks of the sets this commit did not write still hold,
+        // and the next check reads none of them again.
+        ConnectionMemory* connection_memory = memory_of(db.getHandle());
+        if (connection_memory) connection_memory->wrote(steps.written);
         tx.commit();
         // Only a commit that held leaves its marks for the next reads.
         if (connection_memory) {

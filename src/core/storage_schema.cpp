@@ -303,6 +303,12 @@ void raise_writes_above(SQLite::Database& db, std::string_view table, std::int64
 
 void raise_writes(SQLite::Database& db, std::string_view table) { raise_writes_above(db, table, 0); }
 
+namespace {
+std::atomic<std::uint64_t> counted_marks{0};
+}  // namespace
+
+std::uint64_t marks_counted() { return counted_marks.load(); }
+
 SetMark read_mark(SQLite::Database& db, std::string_view table) {
     SetMark mark;
     // The data version first: a commit of another connection after it is
@@ -327,6 +333,7 @@ SetMark read_mark(SQLite::Database& db, std::string_view table) {
     {
         RawStatement count(db, "SELECT count(*) FROM " + ident(table));
         mark.rows = count.step() ? count.int64(0) : 0;
+        ++counted_marks;
     }
     const WriteCounter counter = read_counter(db, table);
     mark.writes = counter.writes;

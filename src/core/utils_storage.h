@@ -282,6 +282,10 @@ void replace_rows(SQLite::Database& db, std::string_view table, Json& data, SetM
 
 // The mark of one table on this connection (inside the caller's transaction).
 SetMark read_mark(SQLite::Database& db, std::string_view table);
+// How many marks were made by counting a table's rows, a walk over the whole
+// table, since the program started: a mark the connection kept, untouched by
+// any other write since, is taken without one.
+std::uint64_t marks_counted();
 
 // The write counter of a table (0 when none is stored yet), and its raise by
 // one, inside the caller's write transaction. Raising creates the counter

@@ -86,12 +86,20 @@ public:
         setObjectName(kColumnFit);
         record();
         view->viewport()->installEventFilter(this);
+        header->installEventFilter(this);
         connect(header, &QHeaderView::sectionResized, this, [this] {
             if (!adjusting_) user_sized_ = true;
         });
         if (QAbstractItemModel* model = view->model()) {
-            connect(model, &QAbstractItemModel::modelReset, this, &ColumnFit::measure_again);
+            connect(model, &QAbstractItemModel::modelReset, this, [this] {
+                titles_.clear();
+                measure_again();
+            });
             connect(model, &QAbstractItemModel::layoutChanged, this, &ColumnFit::measure_again);
+            connect(model, &QAbstractItemModel::headerDataChanged, this, [this] {
+                titles_.clear();
+                fit();
+            });
             // Rows added or changed below or above the rows in view leave
             // every width the fit reads as it was; rows changed among them
             // are measured alone.
@@ -103,8 +111,12 @@ public:
             const auto forget = [this] { measured_.reset(); };
             connect(model, &QAbstractItemModel::rowsRemoved, this, forget);
             connect(model, &QAbstractItemModel::rowsMoved, this, forget);
-            connect(model, &QAbstractItemModel::columnsInserted, this, forget);
-            connect(model, &QAbstractItemModel::columnsRemoved, this, forget);
+            const auto forget_columns = [this] {
+                measured_.reset();
+                titles_.clear();
+            };
+            connect(model, &QAbstractItemModel::columnsInserted, this, forget_columns);
+            connect(model, &QAbstractItemModel::columnsRemoved, this, forget_columns);
             connect(model, &QAbstractItemModel::dataChanged, this,
                     [this](const QModelIndex& top_left, const QModelIndex& bottom_right) {
                         const auto [first, last] = rows_in_view();
@@ -126,8 +138,12 @@ public:
         fit();
     }
 
-    bool eventFilter(QObject*, QEvent* event) override {
-        if (event->type() == QEvent::Resize) measure_again();
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched != header_ && event->type() == QEvent::Resize) measure_again();
+        if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange) {
+            titles_.clear();
+            measure_again();
+        }
         return false;
     }
 
@@ -150,7 +166,7 @@ private:
         for (int c = 0; c < count && over > 0; ++c) {
             if (header_->isSectionHidden(c)) continue;
             const auto i = static_cast<std::size_t>(c);
-            least[i] = std::min(built_[i], std::max(header_->sectionSizeHint(c), cells_in_view(c)));
+            least[i] = std::min(built_[i], std::max(title_width(c), cells_in_view(c)));
             spare += built_[i] - least[i];
         }
         const long long given = std::min(over, spare);
@@ -197,6 +213,14 @@ private:
         return widest + 1;  // the grid line
     }
 
+    // The width the column's title needs, measured once per title.
+    int title_width(int column) {
+        if (static_cast<int>(titles_.size()) != header_->count()) titles_.assign(static_cast<std::size_t>(header_->count()), -1);
+        int& width = titles_[static_cast<std::size_t>(column)];
+        if (width < 0) width = header_->sectionSizeHint(column);
+        return width;
+    }
+
     int cell_width(int row, int column) const {
         return view_->sizeHintForIndex(view_->model()->index(row, column)).width();
     }
@@ -228,6 +252,7 @@ private:
         std::vector<std::vector<int>> widths;
     };
     std::optional<Measured> measured_;
+    std::vector<int> titles_;  // by column; -1 until measured
     bool user_sized_ = false;
     bool adjusting_ = false;
 };

@@ -47,6 +47,23 @@ TEST_F(LoadedSetsTest, SaveHoldsWhatALoadReturns) {
     EXPECT_EQ(sets.reload_changed(), 0u);
 }
 
+// Counting a set's rows walks its whole table: a commit takes the marks its
+// connection kept, so a click costs no walk over the sets it checks, however
+// large they are, until another connection writes.
+TEST_F(LoadedSetsTest, CommitsAfterTheFirstCountNoSetsRows) {
+    LoadedSets sets;
+    sets.load();
+    ASSERT_TRUE(vlx::test::commit_set(sets, DataSetId::kupci, Json::array({Json{{"naziv", "Kupac A"}}})));
+    const std::uint64_t counted = rows::marks_counted();
+    ASSERT_TRUE(vlx::test::commit_set(sets, DataSetId::kupci, Json::array({Json{{"naziv", "Kupac B"}}})));
+    ASSERT_TRUE(vlx::test::commit_set(sets, DataSetId::cenovnik, Json::array({Json{{"naziv", "Kutija"}}})));
+    EXPECT_EQ(rows::marks_counted(), counted);
+
+    exec_elsewhere(R"(INSERT INTO kupci (json) VALUES ('{"naziv": "Kupac C"}'))");
+    ASSERT_TRUE(vlx::test::commit_set(sets, DataSetId::cenovnik, Json::array({Json{{"naziv", "Kutija 2"}}})));
+    EXPECT_GT(rows::marks_counted(), counted);
+}
+
 TEST_F(LoadedSetsTest, RefreshReadsOnlyWhatAnotherConnectionWrote) {
     LoadedSets sets;
     sets.load();
