@@ -49,17 +49,20 @@ TEST_F(LoadedSetsTest, SaveHoldsWhatALoadReturns) {
 
 // Counting a set's rows walks its whole table: a commit takes the marks its
 // connection kept, so a click costs no walk over the sets it checks, however
-// large they are, until another connection writes.
+// large they are, until another connection writes. (The load reads on
+// connections of its own, so the first commit of each set counts it once.)
 TEST_F(LoadedSetsTest, CommitsAfterTheFirstCountNoSetsRows) {
     LoadedSets sets;
     sets.load();
     ASSERT_TRUE(vlx::test::commit_set(sets, DataSetId::kupci, Json::array({Json{{"naziv", "Kupac A"}}})));
+    ASSERT_TRUE(vlx::test::commit_set(sets, DataSetId::cenovnik, Json::array({Json{{"naziv", "Kutija"}}})));
     const std::uint64_t counted = rows::marks_counted();
     ASSERT_TRUE(vlx::test::commit_set(sets, DataSetId::kupci, Json::array({Json{{"naziv", "Kupac B"}}})));
-    ASSERT_TRUE(vlx::test::commit_set(sets, DataSetId::cenovnik, Json::array({Json{{"naziv", "Kutija"}}})));
+    ASSERT_TRUE(vlx::test::commit_set(sets, DataSetId::cenovnik, Json::array({Json{{"naziv", "Kutija 1"}}})));
+    ASSERT_TRUE(vlx::test::commit_set(sets, DataSetId::kupci, Json::array({Json{{"naziv", "Kupac C"}}})));
     EXPECT_EQ(rows::marks_counted(), counted);
 
-    exec_elsewhere(R"(INSERT INTO kupci (json) VALUES ('{"naziv": "Kupac C"}'))");
+    exec_elsewhere(R"(INSERT INTO kupci (json) VALUES ('{"naziv": "Kupac D"}'))");
     ASSERT_TRUE(vlx::test::commit_set(sets, DataSetId::cenovnik, Json::array({Json{{"naziv", "Kutija 2"}}})));
     EXPECT_GT(rows::marks_counted(), counted);
 }
