@@ -76,6 +76,18 @@ void quietly(F&& f) {
     std::cout.clear();
 }
 
+// What the user does before the button (a row chosen, a form typed), done
+// and painted with the clock stopped: a click is timed from its button.
+template <class Prepare>
+void before_click(benchmark::State& state, Prepare prepare) {
+    state.PauseTiming();
+    quietly([&] {
+        prepare();
+        QApplication::processEvents();
+    });
+    state.ResumeTiming();
+}
+
 // Runs the page's button and the window until it is idle again (what the
 // views lay out and paint after it); false, with the benchmark stopped,
 // when the click was refused or `taken` says it did not do its work.

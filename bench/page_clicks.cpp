@@ -48,7 +48,7 @@ void price_edit(benchmark::State& state, app::MainWindow& window, Answers& answe
     static PriceEditor editor;  // the page keeps it
     page->set_editor(&editor);
     for (auto _ : state) {
-        select_row(page->table(), 7);
+        before_click(state, [&] { select_row(page->table(), 7); });
         if (!clicked(state, answers, [&] { page->izmeni_materijal(); }, [] { return true; }, "")) break;
     }
 }
@@ -57,19 +57,24 @@ void stock_receipt(benchmark::State& state, app::MainWindow& window, Answers& an
     auto* page = shown_page<stock::ZaliheTab>(window, "zalihe_tab", answers);
     if (!page) return state.SkipWithError("no stock page");
     const QString code = QString::fromStdString(price_code(28));
-    const auto receipt = [&] {
+    const auto fill = [&] {
         page->material_combo()->setEditText(QStringLiteral("Kutija štampana 28 – 3 sloja (%1)").arg(code));
         page->code_field()->setText(code);
         page->quantity_field()->setText(QStringLiteral("5"));
         page->date_field()->setText(QStringLiteral("2026-03-14"));
+    };
+    const auto receipt = [&] {
         return clicked(state, answers, [&] { page->dodaj_ulaz_zalihe(); },
                        [&] { return page->quantity_field()->text() != QStringLiteral("5"); }, "receipt not taken");
     };
     // The first receipt after the map was read writes every entry's text
     // once; the receipts timed are those after it.
+    fill();
     if (!receipt()) return;
-    for (auto _ : state)
+    for (auto _ : state) {
+        before_click(state, fill);
         if (!receipt()) break;
+    }
 }
 
 void journal_posting(benchmark::State& state, app::MainWindow& window, Answers& answers) {
@@ -90,8 +95,10 @@ void journal_posting(benchmark::State& state, app::MainWindow& window, Answers& 
         journal->add_draft_entry();
     };
     for (auto _ : state) {
-        line("1001", "250", "");
-        line("1003", "", "250");
+        before_click(state, [&] {
+            line("1001", "250", "");
+            line("1003", "", "250");
+        });
         if (!clicked(state, answers, [&] { journal->knjizi_dokument(); }, [&] { return journal->draft().empty(); },
                      "posting not taken"))
             break;
@@ -108,11 +115,13 @@ void journal_edit(benchmark::State& state, app::MainWindow& window, Answers& ans
     QApplication::processEvents();
     int edit = 0;
     for (auto _ : state) {
-        select_row(journal->grid(), 7);
-        journal->izmeni_knjizenje();
-        auto form = journal->read_form();
-        form.potrazuje = std::to_string(100 + ++edit % 50) + ".5";
-        journal->set_form(form);
+        before_click(state, [&] {
+            select_row(journal->grid(), 7);
+            journal->izmeni_knjizenje();
+            auto form = journal->read_form();
+            form.potrazuje = std::to_string(100 + ++edit % 50) + ".5";
+            journal->set_form(form);
+        });
         if (!clicked(state, answers, [&] { journal->post_button()->click(); },
                      [&] { return !journal->update_target(); }, "edit not taken"))
             break;
@@ -126,14 +135,16 @@ void delivery_note(benchmark::State& state, app::MainWindow& window, Answers& an
     for (auto _ : state) {
         // Products in turn, so the run never empties the stock of one.
         const int product = 1 + note++ % 100;
-        page->kupac_combo()->setCurrentText(QStringLiteral("Kupac 7"));
-        page->proizvod_combo()->setCurrentText(QStringLiteral("Kutija štampana %1 – 3 sloja (%2)")
-                                                       .arg(product)
-                                                       .arg(QString::fromStdString(price_code(product))));
-        page->kolicina_entry()->setText(QStringLiteral("1"));
-        page->jedinica_entry()->setText(QStringLiteral("kom"));
-        page->cena_entry()->setText(QStringLiteral("120.5"));
-        page->dodaj_stavku_otpremnice();
+        before_click(state, [&] {
+            page->kupac_combo()->setCurrentText(QStringLiteral("Kupac 7"));
+            page->proizvod_combo()->setCurrentText(QStringLiteral("Kutija štampana %1 – 3 sloja (%2)")
+                                                           .arg(product)
+                                                           .arg(QString::fromStdString(price_code(product))));
+            page->kolicina_entry()->setText(QStringLiteral("1"));
+            page->jedinica_entry()->setText(QStringLiteral("kom"));
+            page->cena_entry()->setText(QStringLiteral("120.5"));
+            page->dodaj_stavku_otpremnice();
+        });
         if (!clicked(state, answers, [&] { page->kreiraj_otpremnicu(); }, [&] { return page->stavke().empty(); },
                      "note not created"))
             break;
@@ -145,12 +156,14 @@ void income_record(benchmark::State& state, app::MainWindow& window, Answers& an
     if (!page) return state.SkipWithError("no finances page");
     const auto& f = page->prihod_form();
     for (auto _ : state) {
-        f.opis->setText(QStringLiteral("Kutije"));
-        f.sifra->setText(QString::fromStdString(price_code(5)));
-        f.datum->setText(QStringLiteral("2025-03-14"));
-        f.osnovica->setText(QStringLiteral("1000"));
-        f.racun->setCurrentText(QString::fromStdString(account_label(7)));
-        f.status->setCurrentIndex(0);
+        before_click(state, [&] {
+            f.opis->setText(QStringLiteral("Kutije"));
+            f.sifra->setText(QString::fromStdString(price_code(5)));
+            f.datum->setText(QStringLiteral("2025-03-14"));
+            f.osnovica->setText(QStringLiteral("1000"));
+            f.racun->setCurrentText(QString::fromStdString(account_label(7)));
+            f.status->setCurrentIndex(0);
+        });
         if (!clicked(state, answers, [&] { page->dodaj_prihod(); }, [&] { return f.opis->text().isEmpty(); },
                      "record not added"))
             break;

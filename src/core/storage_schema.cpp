@@ -31,9 +31,10 @@ bool has_column(const std::vector<std::string>& names, std::string_view column) 
 namespace store_internal {
 
 std::int64_t new_write_stamp() {
-    // Drawn from the system each time: a forked process, or another
-    // workstation started at the same moment, never repeats a sequence.
-    std::random_device device;
+    // Drawn from the system each time (the device keeps no state of its
+    // own): a forked process, or another workstation started at the same
+    // moment, never repeats a sequence. Opened once per thread.
+    thread_local std::random_device device;
     std::int64_t stamp = 0;
     while (stamp <= 0)
         stamp = static_cast<std::int64_t>(((static_cast<std::uint64_t>(device()) << 32) | device()) >> 1);
