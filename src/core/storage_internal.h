@@ -125,14 +125,18 @@ public:
         return it == marks_.end() ? nullptr : &it->second;
     }
     void keep_mark(std::string_view table, const SetMark& mark) { marks_.insert_or_assign(std::string(table), mark); }
-    // This connection wrote `tables`, inside the write transaction in which
-    // it last checked its marks: the others still hold.
-    void wrote(const std::vector<std::string_view>& tables) {
+    // How many rows this connection has changed so far, for wrote().
+    std::int64_t changes_made() const { return sqlite3_total_changes64(handle_); }
+    // This connection wrote `tables` and nothing else, inside one write
+    // transaction, since it had changed `changes_before` rows: the marks of
+    // the other tables still hold. When a change before that went untold,
+    // the next check reads every mark again.
+    void wrote(const std::vector<std::string_view>& tables, std::int64_t changes_before) {
         for (const auto table : tables) {
             const auto it = marks_.find(table);
             if (it != marks_.end()) marks_.erase(it);
         }
-        total_changes_ = sqlite3_total_changes64(handle_);
+        if (changes_before == total_changes_) total_changes_ = sqlite3_total_changes64(handle_);
     }
     void forget_marks() { marks_.clear(); }
 

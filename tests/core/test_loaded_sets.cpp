@@ -50,20 +50,46 @@ TEST_F(LoadedSetsTest, SaveHoldsWhatALoadReturns) {
 // Counting a set's rows walks its whole table: a commit takes the marks its
 // connection kept, so a click costs no walk over the sets it checks, however
 // large they are, until another connection writes. (The load reads on
-// connections of its own, so the first commit of each set counts it once.)
+// connections of its own, so the first check of each set on the
+// connection that commits counts it once.)
 TEST_F(LoadedSetsTest, CommitsAfterTheFirstCountNoSetsRows) {
     LoadedSets sets;
     sets.load();
-    ASSERT_TRUE(vlx::test::commit_set(sets, DataSetId::kupci, Json::array({Json{{"naziv", "Kupac A"}}})));
+    // A commit with its log entry, as every operation makes it; and the
+    // log's other two writes: a batch of entries, and one entry alone.
+    const auto logged = [&](DataSetId id, const char* naziv) {
+        return commit(sets, [&](const LoadedSets&) -> Result<Change> {
+            Change change;
+            change.set(id, Json::array({Json{{"naziv", naziv}}}));
+            change.logs.push_back({"Izmena", naziv});
+            return change;
+        });
+    };
+    const auto append_alone = [] {
+        std::string error;
+        const bool stored = storage().append_record(
+                json_file_name(DataSetId::logovi),
+                [](std::size_t count) { return log_record("Sistem", "Osveženo", Json::object(), count); },
+                MAX_LOG_ENTRIES, &error);
+        return stored ? testing::AssertionSuccess() : testing::AssertionFailure() << error;
+    };
+    ASSERT_TRUE(logged(DataSetId::kupci, "Kupac A"));
     ASSERT_TRUE(vlx::test::commit_set(sets, DataSetId::cenovnik, Json::array({Json{{"naziv", "Kutija"}}})));
+    ASSERT_TRUE(append_alone());
+    EXPECT_EQ(sets.reload_changed(), 0u);
     const std::uint64_t counted = rows::marks_counted();
-    ASSERT_TRUE(vlx::test::commit_set(sets, DataSetId::kupci, Json::array({Json{{"naziv", "Kupac B"}}})));
+    ASSERT_TRUE(logged(DataSetId::kupci, "Kupac B"));
+    ASSERT_TRUE(append_alone());
     ASSERT_TRUE(vlx::test::commit_set(sets, DataSetId::cenovnik, Json::array({Json{{"naziv", "Kutija 1"}}})));
+    ASSERT_TRUE(store_log_entries({{"Sistem", "Osveženo"}}).ok);
+    ASSERT_TRUE(logged(DataSetId::cenovnik, "Kutija 2"));
     ASSERT_TRUE(vlx::test::commit_set(sets, DataSetId::kupci, Json::array({Json{{"naziv", "Kupac C"}}})));
+    EXPECT_EQ(rows::marks_counted(), counted);
+    EXPECT_EQ(sets.reload_changed(), 0u);
     EXPECT_EQ(rows::marks_counted(), counted);
 
     exec_elsewhere(R"(INSERT INTO kupci (json) VALUES ('{"naziv": "Kupac D"}'))");
-    ASSERT_TRUE(vlx::test::commit_set(sets, DataSetId::cenovnik, Json::array({Json{{"naziv", "Kutija 2"}}})));
+    ASSERT_TRUE(vlx::test::commit_set(sets, DataSetId::cenovnik, Json::array({Json{{"naziv", "Kutija 3"}}})));
     EXPECT_GT(rows::marks_counted(), counted);
 }
 
