@@ -93,6 +93,38 @@ TEST_F(LoadedSetsTest, CommitsAfterTheFirstCountNoSetsRows) {
     EXPECT_GT(rows::marks_counted(), counted);
 }
 
+// The marks a connection keeps across its own log writes never hide
+// another workstation's commit: the change is computed again from what that
+// workstation stored, and both customers stay.
+TEST_F(LoadedSetsTest, AnotherDesksCommitIsSeenAcrossOurOwnLogWrites) {
+    LoadedSets sets;
+    sets.load();
+    const auto add_customer = [&](const char* naziv) {
+        return commit(sets, [&](const LoadedSets& held) -> Result<Change> {
+            Json kupci = held.get(DataSetId::kupci);
+            kupci.push_back(Json{{"naziv", naziv}});
+            Change change;
+            change.set(DataSetId::kupci, std::move(kupci));
+            change.logs.push_back({"Dodavanje", naziv});
+            return change;
+        });
+    };
+    ASSERT_TRUE(add_customer("Kupac A"));
+    exec_elsewhere(R"(INSERT INTO kupci (json) VALUES ('{"naziv": "Kupac B"}'))");
+    std::string error;
+    ASSERT_TRUE(storage().append_record(
+            json_file_name(DataSetId::logovi),
+            [](std::size_t count) { return log_record("Sistem", "Osveženo", Json::object(), count); },
+            MAX_LOG_ENTRIES, &error))
+            << error;
+    ASSERT_TRUE(store_log_entries({{"Sistem", "Osveženo"}}).ok);
+    ASSERT_TRUE(add_customer("Kupac C"));
+
+    const Json expected = Json::array({Json{{"naziv", "Kupac A"}}, Json{{"naziv", "Kupac B"}}, Json{{"naziv", "Kupac C"}}});
+    EXPECT_EQ(load_data("kupci"), expected);
+    EXPECT_EQ(sets.get(DataSetId::kupci), expected);
+}
+
 TEST_F(LoadedSetsTest, RefreshReadsOnlyWhatAnotherConnectionWrote) {
     LoadedSets sets;
     sets.load();
