@@ -61,8 +61,10 @@ void OtpremniceTab::create_tab(vlx::ui::Notebook* notebook) {
     build_header(main, "kreiranje_otpremnice", "broj_otpremnice")->setContentsMargins(10, 10, 10, 10);
     QVBoxLayout* lines_column = build_lines(main, "stavke_otpremnice", LineEntryOptions{30, false});
     lines_column->setContentsMargins(10, 10, 10, 10);
+    // The page's messages under the line-entry row, where the whole text
+    // has the row's width: a message never narrows the fields.
     status_.build(lines_column->parentWidget())->setStyleSheet(QStringLiteral("color: blue;"));
-    lines_.row()->addWidget(status_.label(), 2);
+    lines_column->insertWidget(1, status_.label());
     build_buttons(main, {"kreiraj_otpremnicu", "obrisi_otpremnicu", "stampaj_otpremnicu",
                          [this] { kreiraj_otpremnicu(); }, [this] { izmeni_otpremnicu(); },
                          [this] { obrisi_otpremnicu(); }, [this] { refresh_otpremnice(); },

@@ -5,6 +5,8 @@
 // refresh shows what another workstation stored.
 #include "documents/otpremnice_tab.h"
 
+#include <QApplication>
+#include <QRect>
 #include <deque>
 
 #include <QAbstractItemModelTester>
@@ -212,6 +214,29 @@ TEST_F(OtpremniceTabTest, RefusalsAndTheAvailabilityLabelReadAsThePageWordsThem)
     notebook_->setCurrentIndex(1);
     tab_->refresh_kupci_proizvodi();
     EXPECT_EQ(dialogs_.shown.size(), shown_before + 2);
+}
+
+// A confirmation is read whole and leaves the entry fields as they were,
+// in the window's first width and in its narrowest, where it wraps.
+TEST_F(OtpremniceTabTest, AMessageIsShownWholeAndMovesNoField) {
+    window_.show();
+    for (const int width : {990, 590}) {
+        SCOPED_TRACE(width);
+        window_.resize(width, 460);
+        notebook_->resize(width, 460);
+        QApplication::processEvents();
+        QWidget* fields[] = {tab_->proizvod_combo(), tab_->kolicina_entry(), tab_->jedinica_entry(),
+                             tab_->cena_entry()};
+        std::vector<QRect> before;
+        for (QWidget* f : fields) before.push_back(f->geometry());
+        add_line("Kutija (200001)", "1");
+        QApplication::processEvents();
+        QLabel* status = tab_->status_label();
+        ASSERT_THAT(status->text().toStdString(), HasSubstr("Kutija"));
+        for (std::size_t i = 0; i < before.size(); ++i) EXPECT_EQ(fields[i]->geometry(), before[i]) << i;
+        EXPECT_GE(status->height(), status->heightForWidth(status->width())) << "every line of the text has room";
+        EXPECT_GT(status->width(), status->fontMetrics().horizontalAdvance(QStringLiteral("[OK] Item added!")));
+    }
 }
 
 TEST_F(OtpremniceTabTest, AFailedSaveIsReportedWithoutConfirmationAndDrawsNoStock) {

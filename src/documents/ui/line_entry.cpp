@@ -142,6 +142,12 @@ void fill_customer_choices(QComboBox* box, const Json& kupci) {
 
 QLabel* TimedStatus::build(QWidget* parent) {
     label_ = new QLabel(parent);
+    // A message wraps within the width it is given, so it is read whole and
+    // never widens its row; a line is kept for it while none shows, so one
+    // that fits a line moves nothing around it.
+    label_->setWordWrap(true);
+    label_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    label_->setMinimumHeight(label_->fontMetrics().height());
     return label_;
 }
 
