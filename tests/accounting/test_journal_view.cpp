@@ -12,6 +12,7 @@
 #include <QSignalSpy>
 #include <QTableView>
 #include <QTemporaryDir>
+#include <SQLiteCpp/SQLiteCpp.h>
 
 #include "accounting/accounting_tab.h"
 #include "accounting/ui/chart_view.h"
@@ -199,6 +200,53 @@ TEST_F(JournalViewTest, EditUpdateAndDelete) {
     view_->obrisi_knjizenje();
     EXPECT_TRUE(journal().empty());
     EXPECT_EQ(view_->grid_model()->rowCount(), 0);
+}
+
+// How many commits the file has taken, as it counts them.
+std::int64_t commits_stored() {
+    SQLite::Database db(vlx::core::configured_path(), SQLite::OPEN_READONLY);
+    SQLite::Statement q(db, "SELECT writes FROM " + std::string(vlx::core::SET_WRITES_TABLE) + " WHERE name = '#commits'");
+    return q.executeStep() ? q.getColumn(0).getInt64() : 0;
+}
+
+// An edit and a deletion each store their change, their entry and the line
+// of the redraw that follows in one commit: a kill after it leaves a log
+// that tells both.
+TEST_F(JournalViewTest, AnEditAndADeletionStoreTheRedrawsLineInTheirOwnCommit) {
+    fill("2025-03-15", "2410", "100", "", "Jedan");
+    view_->knjizi_dokument();
+    ASSERT_EQ(journal().size(), 1u);
+    auto last_two = [] {
+        const Json log = vlx::core::load_set(DataSetId::logovi).data;
+        std::vector<std::string> texts;
+        for (std::size_t i = log.size() >= 2 ? log.size() - 2 : 0; i < log.size(); ++i)
+            texts.push_back(log[i].at("tip_operacije").get<std::string>() + ": " + log[i].at("opis").get<std::string>());
+        return texts;
+    };
+
+    select_row(0);
+    view_->izmeni_knjizenje();
+    auto f = view_->read_form();
+    f.duguje = "80";
+    view_->set_form(f);
+    std::int64_t before = commits_stored();
+    view_->post_button()->click();
+    EXPECT_EQ(commits_stored(), before + 1);
+    auto texts = last_two();
+    ASSERT_EQ(texts.size(), 2u);
+    EXPECT_EQ(texts[0].rfind("Izmena: ", 0), 0u) << texts[0];
+    EXPECT_EQ(texts[1], "Sistem: Journal entries refreshed successfully");
+
+    select_row(0);
+    dialogs_.yes_no_answers.push_back(true);
+    before = commits_stored();
+    view_->obrisi_knjizenje();
+    ASSERT_TRUE(journal().empty());
+    EXPECT_EQ(commits_stored(), before + 1);
+    texts = last_two();
+    ASSERT_EQ(texts.size(), 2u);
+    EXPECT_EQ(texts[0].rfind("Brisanje: ", 0), 0u) << texts[0];
+    EXPECT_EQ(texts[1], "Sistem: Journal entries refreshed successfully");
 }
 
 // Counts what the grid's model told its view.

@@ -51,6 +51,16 @@ void log_entry(std::string_view tip, std::string_view opis, const Json& details 
     system::add_log_to_system(tip, opis, details);
 }
 
+constexpr const char* REFRESHED = "Journal entries refreshed successfully";
+
+// An edit or a deletion with the line of the redraw that follows it once it
+// is stored: the click writes one transaction, the change with every line
+// it leaves in the log.
+core::Result<core::Change> with_redraw_line(core::Result<core::Change> change) {
+    if (change) change->log({"Sistem", REFRESHED, Json::object()});
+    return change;
+}
+
 QString failure_text(const core::Failure& f) { return to_qstring(f.text()); }
 
 }  // namespace
@@ -360,11 +370,15 @@ bool JournalView::take_out_row(std::size_t row, std::size_t place, const std::st
 }
 
 void JournalView::refresh_knjizenje() {
+    redraw_knjizenje();
+    log_entry("Sistem", REFRESHED);
+}
+
+void JournalView::redraw_knjizenje() {
     // What changed in place since the grid was drawn changes only its rows;
     // a journal replaced otherwise is drawn anew.
     if (!follow_changes()) draw_whole();
     _refresh_knjizenje_comboboxes();
-    log_entry("Sistem", "Journal entries refreshed successfully");
 }
 
 void JournalView::_refresh_knjizenje_comboboxes() {
@@ -488,13 +502,12 @@ void JournalView::leave_update_mode() {
 }
 
 void JournalView::azuriraj_knjizenje(const std::string& transaction_id) {
-    const system::LogBatch batch;  // the redraw's log line: one write, after the commit's
     const auto form = read_form();
     const auto updated = core::commit(tab_.data().sets(), [&](const core::LoadedSets& held, const core::Context& ctx) {
-        return ops::update_line(held, transaction_id, form, ctx);
+        return with_redraw_line(ops::update_line(held, transaction_id, form, ctx));
     });
     if (!tab_.stored(updated, "greska_pri_azuriranju", [this](const core::Failure& f) { show_refusal(f); })) return;
-    refresh_knjizenje();
+    redraw_knjizenje();
     clear_form();
     leave_update_mode();
     tab_.dialogs().info(prevod("uspeh"), prevod("knjizenje_uspesno_azurirano"));
@@ -511,23 +524,18 @@ void JournalView::obrisi_knjizenje() {
     if (!tab_.dialogs().ask_yes_no(prevod("potvrda"), prevod("da_li_ste_sigurni_da_zelite_da_obrisete_knjizenje") +
                                                           QStringLiteral(": ") + shown + QStringLiteral("?")))
         return;
-    const system::LogBatch batch;  // the redraw's log line: one write, after the commit's
     const auto row = static_cast<std::size_t>(rows.front().row());
     const std::uint64_t drawn = shown_ ? shown_->version : 0;
     const std::size_t place = shown_ && row < shown_->places.size() ? shown_->places[row] : 0;
     const std::size_t size_before = tab_.data().knjizenja_data().size();
     const auto deleted = core::commit(tab_.data().sets(), [&](const core::LoadedSets& held) {
-        return ops::delete_line(held, *id, to_std_string(shown));
+        return with_redraw_line(ops::delete_line(held, *id, to_std_string(shown)));
     });
     if (!tab_.stored(deleted, "greska_pri_brisanju_knjizenja", [this](const core::Failure& f) { show_refusal(f); }))
         return;
     // The deleted line's row goes; the grid is drawn anew when more changed.
-    if (take_out_row(row, place, *id, drawn, size_before)) {
-        _refresh_knjizenje_comboboxes();
-        log_entry("Sistem", "Journal entries refreshed successfully");
-    } else {
-        refresh_knjizenje();
-    }
+    if (take_out_row(row, place, *id, drawn, size_before)) _refresh_knjizenje_comboboxes();
+    else redraw_knjizenje();
     tab_.dialogs().info(prevod("uspeh"), prevod("knjizenje_uspesno_obrisano"));
 }
 

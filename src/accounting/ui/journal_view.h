@@ -42,6 +42,8 @@ public:
 
     JournalView(AccountingTab& tab, QWidget* parent);
 
+    // The grid and the choices brought to the held sets, the redraw said in
+    // the log.
     void refresh_knjizenje();
     void _refresh_knjizenje_comboboxes();
     void add_draft_entry();
@@ -89,6 +91,9 @@ private:
     // `whole` when they are the whole journal, in order.
     void draw(const std::vector<std::size_t>& places, bool log_failures, bool whole);
     void draw_whole();
+    // What refresh_knjizenje draws, without its log line: for a click whose
+    // commit stored that line with its change.
+    void redraw_knjizenje();
     // The ids of the lines at `places` whose amounts read, their places
     // added to what is shown.
     std::vector<QString> take_readable(const std::vector<std::size_t>& places, bool log_failures);
