@@ -19,6 +19,7 @@
 #include <QStyleOptionFrame>
 #include <QTableView>
 #include <QTreeView>
+#include <QVariant>
 
 #include "ui/status_indicators.h"
 
@@ -123,11 +124,16 @@ public:
                         if (bottom_right.row() < first || top_left.row() > last) return;
                         if (measured_ && measured_->first == first && measured_->last == last) {
                             const int from = std::max(first, top_left.row()), to = std::min(last, bottom_right.row());
-                            for (std::size_t c = 0; c < measured_->widths.size(); ++c) {
-                                auto& widths = measured_->widths[c];
-                                if (widths.empty()) continue;
-                                for (int r = from; r <= to; ++r)
-                                    widths[static_cast<std::size_t>(r - first)] = cell_width(r, static_cast<int>(c));
+                            for (std::size_t c = 0; c < measured_->cells.size(); ++c) {
+                                auto& cells = measured_->cells[c];
+                                if (cells.empty()) continue;
+                                for (int r = from; r <= to; ++r) {
+                                    // A row made again with the same texts keeps its widths.
+                                    Cell& cell = cells[static_cast<std::size_t>(r - first)];
+                                    CellLook look = CellLook::of(view_->model()->index(r, static_cast<int>(c)));
+                                    if (look.same_width_as(cell.look)) continue;
+                                    cell = {cell_width(r, static_cast<int>(c)), std::move(look)};
+                                }
                             }
                         } else {
                             measured_.reset();
@@ -202,14 +208,15 @@ private:
         if (!model || model->rowCount() == 0) return 0;
         const auto [first, last] = rows_in_view();
         const auto columns = static_cast<std::size_t>(model->columnCount());
-        if (!measured_ || measured_->first != first || measured_->last != last || measured_->widths.size() != columns)
-            measured_ = Measured{first, last, std::vector<std::vector<int>>(columns)};
+        if (!measured_ || measured_->first != first || measured_->last != last || measured_->cells.size() != columns)
+            measured_ = Measured{first, last, std::vector<std::vector<Cell>>(columns)};
         if (static_cast<std::size_t>(column) >= columns) return 0;
-        auto& widths = measured_->widths[static_cast<std::size_t>(column)];
-        if (widths.empty())
-            for (int r = first; r <= last; ++r) widths.push_back(cell_width(r, column));
+        auto& cells = measured_->cells[static_cast<std::size_t>(column)];
+        if (cells.empty())
+            for (int r = first; r <= last; ++r)
+                cells.push_back({cell_width(r, column), CellLook::of(model->index(r, column))});
         int widest = 0;
-        for (const int w : widths) widest = std::max(widest, w);
+        for (const Cell& cell : cells) widest = std::max(widest, cell.width);
         return widest + 1;  // the grid line
     }
 
@@ -243,13 +250,31 @@ private:
     QAbstractItemView* view_;
     QHeaderView* header_;
     std::vector<int> built_;
-    // The widths of the cells in view, by column, for rows first to last:
-    // a column is measured when the fit first needs it, a changed row alone
-    // again, and everything again when the rows in view or the model's
-    // layout change.
+    // What a cell's width is measured from: its text, font and check box.
+    // A cell with an icon is measured again whenever its row changes.
+    struct CellLook {
+        QString text;
+        QVariant font, check;
+        bool icon = false;
+        static CellLook of(const QModelIndex& index) {
+            return {index.data(Qt::DisplayRole).toString(), index.data(Qt::FontRole), index.data(Qt::CheckStateRole),
+                    index.data(Qt::DecorationRole).isValid()};
+        }
+        bool same_width_as(const CellLook& o) const {
+            return !icon && !o.icon && text == o.text && font == o.font && check == o.check;
+        }
+    };
+    struct Cell {
+        int width = 0;
+        CellLook look;
+    };
+    // The cells in view, by column, for rows first to last: a column is
+    // measured when the fit first needs it, the cells of a changed row
+    // again when they look otherwise, and everything again when the rows
+    // in view or the model's layout change.
     struct Measured {
         int first = 0, last = -1;
-        std::vector<std::vector<int>> widths;
+        std::vector<std::vector<Cell>> cells;
     };
     std::optional<Measured> measured_;
     std::vector<int> titles_;  // by column; -1 until measured

@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QFont>
 #include <QHeaderView>
 #include <QStandardItem>
 #include <QStandardItemModel>
@@ -160,6 +161,15 @@ TEST_F(ShownWindowsTest, ATableMeasuresAgainWhenTheCellsInViewChange) {
     EXPECT_GE(header->sectionSize(1), wide_text) << "a changed cell in view is measured";
 
     model.item(2, 1)->setText("Box");
+    vlx::test::settle();
+    EXPECT_EQ(header->sectionSize(1), narrow);
+    // The same text in a larger font is measured again.
+    QFont large = table->font();
+    large.setPointSize(large.pointSize() * 4);
+    model.item(2, 1)->setFont(large);
+    vlx::test::settle();
+    EXPECT_GT(header->sectionSize(1), narrow) << "a cell's font counts as its text does";
+    model.item(2, 1)->setFont(table->font());
     vlx::test::settle();
     EXPECT_EQ(header->sectionSize(1), narrow);
     model.insertRow(0, {new QStandardItem(), new QStandardItem(wide), new QStandardItem()});
