@@ -127,12 +127,11 @@ public:
                             for (std::size_t c = 0; c < measured_->cells.size(); ++c) {
                                 auto& cells = measured_->cells[c];
                                 if (cells.empty()) continue;
+                                // A row made again with the same texts keeps its widths.
                                 for (int r = from; r <= to; ++r) {
-                                    // A row made again with the same texts keeps its widths.
                                     Cell& cell = cells[static_cast<std::size_t>(r - first)];
-                                    CellLook look = CellLook::of(view_->model()->index(r, static_cast<int>(c)));
-                                    if (look.same_width_as(cell.look)) continue;
-                                    cell = {cell_width(r, static_cast<int>(c)), std::move(look)};
+                                    const QModelIndex index = view_->model()->index(r, static_cast<int>(c));
+                                    if (!CellLook::of(index).same_width_as(cell.look)) cell = measure(index);
                                 }
                             }
                         } else {
@@ -213,8 +212,7 @@ private:
         if (static_cast<std::size_t>(column) >= columns) return 0;
         auto& cells = measured_->cells[static_cast<std::size_t>(column)];
         if (cells.empty())
-            for (int r = first; r <= last; ++r)
-                cells.push_back({cell_width(r, column), CellLook::of(model->index(r, column))});
+            for (int r = first; r <= last; ++r) cells.push_back(measure(model->index(r, column)));
         int widest = 0;
         for (const Cell& cell : cells) widest = std::max(widest, cell.width);
         return widest + 1;  // the grid line
@@ -228,9 +226,6 @@ private:
         return width;
     }
 
-    int cell_width(int row, int column) const {
-        return view_->sizeHintForIndex(view_->model()->index(row, column)).width();
-    }
 
     void measure_again() {
         measured_.reset();
@@ -268,6 +263,9 @@ private:
         int width = 0;
         CellLook look;
     };
+    Cell measure(const QModelIndex& index) const {
+        return {view_->sizeHintForIndex(index).width(), CellLook::of(index)};
+    }
     // The cells in view, by column, for rows first to last: a column is
     // measured when the fit first needs it, the cells of a changed row
     // again when they look otherwise, and everything again when the rows
