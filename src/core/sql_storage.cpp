@@ -125,11 +125,11 @@ bool SqlStorage::append_record(std::string_view name, const std::function<Json(s
         SQLite::Database& db = *lease;
         SQLite::Transaction tx(db, SQLite::TransactionBehavior::IMMEDIATE);
         ConnectionMemory* memory = memory_of(db.getHandle());
-        const std::int64_t changes_before = memory ? memory->changes_made() : 0;
+        if (memory) memory->begin_write();
         const std::size_t rows = append_rows(db, table, 1, make_record, keep_last);
         // Only the log moved: the marks this connection kept of the other
         // sets still hold, and the next check reads none of them again.
-        if (memory) memory->wrote({table}, changes_before);
+        if (memory) memory->wrote({table});
         const SetMark mark = mark_after(db, table, static_cast<std::int64_t>(rows));
         tx.commit();
         if (memory) memory->keep_mark(table, mark);
@@ -307,8 +307,6 @@ struct CommitSteps {
     // Rows left in each set whose rows were taken out by id.
     std::vector<std::int64_t> rows_left;
     std::vector<std::string_view> written;
-    // The rows the connection had changed when the write began.
-    std::int64_t changes_before = 0;
     std::optional<SetMark> log_mark;
 
     CommitSteps(std::vector<SetWrite>& w, const std::vector<LogEntry>& logs, SqlStorage::RowMemory& m)
@@ -354,7 +352,8 @@ struct CommitSteps {
 
     // Every planned row and log entry, inside the caller's write transaction.
     void write(SQLite::Database& db) {
-        changes_before = sqlite3_total_changes64(db.getHandle());
+        ConnectionMemory* connection_memory = memory_of(db.getHandle());
+        if (connection_memory) connection_memory->begin_write();
         rows_left.assign(writes.size(), 0);
         for (std::size_t i = 0; i < writes.size(); ++i) {
             const std::string_view table = table_name(writes[i].id);
@@ -377,10 +376,7 @@ struct CommitSteps {
             // The sets written so far are all that moved: the log's count
             // below comes from the mark kept at the check, and the marks of
             // the sets not written stay for the next check.
-            if (ConnectionMemory* connection_memory = memory_of(db.getHandle())) {
-                connection_memory->wrote(written, changes_before);
-                changes_before = connection_memory->changes_made();
-            }
+            if (connection_memory) connection_memory->wrote(written);
             std::size_t next = 0;
             const std::string_view log_table = table_name(DataSetId::logovi);
             const std::size_t log_rows = append_rows(
@@ -472,7 +468,7 @@ CommitResult SqlStorage::commit(std::vector<SetWrite>& writes, const std::vector
         // set: the marks of the sets this commit did not write still hold,
         // and the next check reads none of them again.
         ConnectionMemory* connection_memory = memory_of(db.getHandle());
-        if (connection_memory) connection_memory->wrote(steps.written, steps.changes_before);
+        if (connection_memory) connection_memory->wrote(steps.written);
         tx.commit();
         // Only a commit that held leaves its marks for the next reads.
         if (connection_memory) {

@@ -125,18 +125,21 @@ public:
         return it == marks_.end() ? nullptr : &it->second;
     }
     void keep_mark(std::string_view table, const SetMark& mark) { marks_.insert_or_assign(std::string(table), mark); }
-    // How many rows this connection has changed so far, for wrote().
-    std::int64_t changes_made() const { return sqlite3_total_changes64(handle_); }
-    // This connection wrote `tables` and nothing else, inside one write
-    // transaction, since it had changed `changes_before` rows: the marks of
-    // the other tables still hold. When a change before that went untold,
-    // the next check reads every mark again.
-    void wrote(const std::vector<std::string_view>& tables, std::int64_t changes_before) {
+    // A write transaction of this connection begins: what it moves is told
+    // by wrote().
+    void begin_write() { write_began_ = sqlite3_total_changes64(handle_); }
+    // This connection wrote `tables` and nothing else since begin_write()
+    // or the last wrote(), inside one write transaction: the marks of the
+    // other tables still hold. When a change before that went untold, the
+    // next check reads every mark again.
+    void wrote(const std::vector<std::string_view>& tables) {
         for (const auto table : tables) {
             const auto it = marks_.find(table);
             if (it != marks_.end()) marks_.erase(it);
         }
-        if (changes_before == total_changes_) total_changes_ = sqlite3_total_changes64(handle_);
+        const std::int64_t now = sqlite3_total_changes64(handle_);
+        if (write_began_ == total_changes_) total_changes_ = now;
+        write_began_ = now;
     }
     void forget_marks() { marks_.clear(); }
 
@@ -160,6 +163,7 @@ private:
     std::unordered_map<std::string, Statement, TextHash, std::equal_to<>> statements_;
     std::unordered_map<std::string, SetMark, TextHash, std::equal_to<>> marks_;
     std::int64_t data_version_ = -1, total_changes_ = -1, schema_ = -1;
+    std::int64_t write_began_ = -1;  // the rows changed when the current write began
 };
 
 // The memory of the kept connection this thread's call is using.

@@ -237,10 +237,10 @@ void replace_rows(SQLite::Database& db, std::string_view table, Json& data, SetM
 
     SQLite::Transaction tx(db, SQLite::TransactionBehavior::IMMEDIATE);
     ConnectionMemory* memory = memory_of(db.getHandle());
-    const std::int64_t changes_before = memory ? memory->changes_made() : 0;
+    if (memory) memory->begin_write();
     write_all_rows(db, table, texts);
     // Only this table moved: the marks kept of the others still hold.
-    if (memory) memory->wrote({table}, changes_before);
+    if (memory) memory->wrote({table});
     if (mark_after) *mark_after = read_mark(db, table);
     tx.commit();
 }
