@@ -6,6 +6,14 @@ RowsModel::RowsModel(QStringList headers, QObject* parent)
     : QAbstractTableModel(parent), headers_(std::move(headers)) {}
 
 void RowsModel::set_rows(std::vector<Row> rows) {
+    // Emptied, the rows are taken out: the views keep their headings as
+    // drawn and paint only where the rows were.
+    if (rows.empty()) {
+        remove_rows(0, static_cast<int>(rows_.size()));
+        make_ = nullptr;
+        made_.clear();
+        return;
+    }
     beginResetModel();
     rows_ = std::move(rows);
     make_ = nullptr;

@@ -123,8 +123,8 @@ TEST_F(OtpremniceTabTest, CreationIsWholeOrNothingAndPrints) {
     EXPECT_EQ(dialogs_.shown.back().kind, "info");
 }
 
-// A note moves quantities: the list gains its row, the product choices stay
-// as they were until a name or code moves.
+// A note moves quantities: the list gains its row, the form's lines go, the
+// product choices stay as they were until a name or code moves.
 TEST_F(OtpremniceTabTest, ANoteAddsItsRowAndTheChoicesFollowNamesNotQuantities) {
     add_line("Kutija (200001)", "1");
     tab_->kupac_combo()->setCurrentText("Kupac & Sin");
@@ -135,11 +135,17 @@ TEST_F(OtpremniceTabTest, ANoteAddsItsRowAndTheChoicesFollowNamesNotQuantities) 
     QSignalSpy choices_reset(tab_->proizvod_combo()->model(), &QAbstractItemModel::modelReset);
 
     add_line("Kutija (200001)", "2");
+    QSignalSpy lines_reset(tab_->stavke_model(), &QAbstractItemModel::modelReset);
+    QSignalSpy lines_removed(tab_->stavke_model(), &QAbstractItemModel::rowsRemoved);
     tab_->kupac_combo()->setCurrentText("Kupac & Sin");
     tab_->kreiraj_otpremnicu();
     ASSERT_EQ(stored(core::DataSetId::otpremnice).size(), 2u);
     EXPECT_EQ(list_reset.count(), 0);
     EXPECT_EQ(list_inserted.count(), 1);
+    // The emptied form's lines go as rows: the table's headings stay drawn.
+    EXPECT_EQ(tab_->stavke_model()->rowCount(), 0);
+    EXPECT_EQ(lines_reset.count(), 0);
+    EXPECT_EQ(lines_removed.count(), 1);
     ASSERT_EQ(tab_->otpremnice_model()->rowCount(), 2);
     EXPECT_EQ(tab_->otpremnice_model()->index(1, 0).data().toString(), "OTP-0002");
     EXPECT_EQ(choices_reset.count(), 0) << "only quantities moved";

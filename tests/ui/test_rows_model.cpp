@@ -2,7 +2,10 @@
 // made the first time the view asks for them, once; a row whose source is
 // gone shows nothing and is made again when asked later.
 #include <QAbstractItemModelTester>
+#include <QApplication>
+#include <QHeaderView>
 #include <QSignalSpy>
+#include <QTableView>
 #include <gtest/gtest.h>
 
 #include "ui/rows_model.h"
@@ -71,6 +74,49 @@ TEST(RowsModel, RowsPutInRemadeAndTakenOutFollowTheirSource) {
     }
     EXPECT_EQ(keys, (std::vector<QString>{"X", "B2", "C"}));
     EXPECT_EQ(cells, (std::vector<QString>{"x", "b2", "c"})) << "the made rows moved with their keys";
+}
+
+// Counts the paints of one widget.
+struct Paints : QObject {
+    int count = 0;
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Paint) ++count;
+        return false;
+    }
+};
+
+// A form's table emptied after its document is stored (a posting, a note):
+// the rows go, the headings stay as drawn, and a table already empty tells
+// its views nothing.
+TEST(RowsModel, EmptiedRowsGoWithoutTheHeadingsDrawnAgain) {
+    RowsModel model({"account", "debit"});
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
+    QTableView view;
+    view.setModel(&model);
+    view.verticalHeader()->hide();    // as the pages' tables
+    view.setFocusPolicy(Qt::NoFocus);  // the focus is on the form's button
+    view.resize(400, 200);
+    view.show();
+    model.set_rows({{{"1001", "250.00"}, "A"}, {{"1003", "0.00"}, "B"}});
+    QApplication::processEvents();
+
+    Paints heading;
+    view.horizontalHeader()->viewport()->installEventFilter(&heading);
+    QSignalSpy reset(&model, &QAbstractItemModel::modelReset);
+    QSignalSpy removed(&model, &QAbstractItemModel::rowsRemoved);
+    model.set_rows({});
+    QApplication::processEvents();
+    EXPECT_EQ(model.rowCount(), 0);
+    EXPECT_EQ(removed.count(), 1);
+    EXPECT_EQ(reset.count(), 0);
+    EXPECT_EQ(heading.count, 0) << "the headings were drawn again";
+
+    model.set_rows({});
+    EXPECT_EQ(removed.count(), 1) << "an empty table emptied again";
+    model.set_rows_made({"C"}, [](std::size_t) { return QStringList{"1002", "5.00"}; });
+    model.set_rows({});
+    EXPECT_EQ(model.rowCount(), 0);
+    EXPECT_TRUE(model.rows().empty()) << "no row left of the maker";
 }
 
 }  // namespace

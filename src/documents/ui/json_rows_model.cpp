@@ -31,6 +31,16 @@ void JsonRowsModel::postavi_held(const core::LoadedSets& sets, core::DataSetId i
 
 void JsonRowsModel::postavi(const Json& rows) {
     shown_.reset();
+    // Emptied, the rows are taken out: the views keep their headings as
+    // drawn and paint only where the rows were.
+    if (!rows.is_array() || rows.empty()) {
+        if (rows_.empty()) return;
+        beginRemoveRows(QModelIndex(), 0, static_cast<int>(rows_.size()) - 1);
+        rows_.clear();
+        keys_.clear();
+        endRemoveRows();
+        return;
+    }
     beginResetModel();
     rows_.clear();
     keys_.clear();
