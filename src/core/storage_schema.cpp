@@ -90,9 +90,10 @@ std::size_t append_rows(SQLite::Database& db, std::string_view table, std::size_
         insert.run();
     }
     // Row ids grow with every insert: the oldest rows past the kept ones go,
-    // found from the oldest end.
+    // those below the id of the first row kept (one range of ids, no list
+    // of them made).
     if (count > keep_last) {
-        RawStatement trim(db, "DELETE FROM " + t + " WHERE id IN (SELECT id FROM " + t + " ORDER BY id LIMIT ?)");
+        RawStatement trim(db, "DELETE FROM " + t + " WHERE id < (SELECT id FROM " + t + " ORDER BY id LIMIT 1 OFFSET ?)");
         trim.bind_int64(1, static_cast<std::int64_t>(count - keep_last));
         trim.run();
         count = keep_last;

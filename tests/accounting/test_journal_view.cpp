@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractItemModelTester>
+#include <QApplication>
 #include <QComboBox>
 #include <QFile>
 #include <QItemSelectionModel>
@@ -45,6 +46,7 @@ class JournalViewTest : public vlx::test::WorkdirTest {
 protected:
     void SetUp() override {
         vlx::test::WorkdirTest::SetUp();
+        before_page();
         store_.put(DataSetId::accounting_kontni_okvir, chart());
         tab_ = std::make_unique<AccountingTab>(vlx::ui::PageContext{&window_, &sets_, {}, {}});
         tab_->set_dialogs(&dialogs_);
@@ -52,6 +54,7 @@ protected:
         view_ = tab_->journal();
         ASSERT_NE(view_, nullptr);
     }
+    virtual void before_page() {}
     void fill(const char* datum, const char* konto, const char* duguje, const char* potrazuje, const char* opis = "x") {
         auto f = view_->read_form();
         f.datum = datum;
@@ -200,6 +203,48 @@ TEST_F(JournalViewTest, EditUpdateAndDelete) {
     view_->obrisi_knjizenje();
     EXPECT_TRUE(journal().empty());
     EXPECT_EQ(view_->grid_model()->rowCount(), 0);
+}
+
+// The journal in German, whose "Aktualisieren" is far longer than "Buchen".
+class JournalViewInGermanTest : public JournalViewTest {
+protected:
+    void before_page() override {
+        vlx::i18n::set_company_record_source([] { return Json{{"jezik", "de_de"}}; });
+        vlx::i18n::osvezi_jezik();
+    }
+    void TearDown() override {
+        JournalViewTest::TearDown();
+        vlx::i18n::set_company_record_source({});
+        vlx::i18n::osvezi_jezik();
+    }
+};
+
+// The post button reads "Update" while a line is edited; the row of buttons
+// stays where it is as the edit begins and as it ends.
+TEST_F(JournalViewInGermanTest, TheButtonsStayWhereTheyAreAsAnEditBeginsAndEnds) {
+    window_.resize(1100, 700);
+    notebook_.resize(1100, 700);
+    window_.show();
+    tab_->notebook()->setCurrentWidget(view_);  // the user edits from the journal sub-tab
+    fill("2025-03-15", "2410", "100", "", "Jedan");
+    view_->knjizi_dokument();
+    ASSERT_EQ(journal().size(), 1u);
+    const auto buttons = view_->post_button()->parentWidget()->findChildren<QPushButton*>();
+    const auto places = [&] {
+        QApplication::processEvents();
+        std::vector<QRect> rects;
+        for (const QPushButton* b : buttons) rects.push_back(b->geometry());
+        return rects;
+    };
+    const std::vector<QRect> before = places();
+
+    select_row(0);
+    view_->izmeni_knjizenje();
+    EXPECT_EQ(view_->post_button()->text(), "Aktualisieren");
+    EXPECT_EQ(places(), before) << "the buttons moved as the edit began";
+    view_->post_button()->click();
+    EXPECT_EQ(view_->post_button()->text(), "Buchen");
+    EXPECT_EQ(places(), before) << "the buttons moved as the edit ended";
 }
 
 // How many commits the file has taken, as it counts them.

@@ -164,6 +164,12 @@ void JournalView::build_form_buttons(QGroupBox* form_box, QGridLayout* form) {
         if (update_id_) azuriraj_knjizenje(*update_id_);
         else knjizi_dokument();
     });
+    // Wide enough for both of its texts, so the row of buttons stays where
+    // it is when an edit begins or ends.
+    post_->setText(prevod("azuriraj", "Ažuriraj"));
+    const int update_width = post_->sizeHint().width();
+    post_->setText(prevod("knjizi"));
+    post_->setMinimumWidth(std::max(update_width, post_->sizeHint().width()));
     button(prevod("izmeni_dugme"), "izmeni", [this] { izmeni_knjizenje(); });
     button(prevod("obrisi"), "obrisi", [this] { obrisi_knjizenje(); });
     button(prevod("refresh_validate"), "refresh_validate", [this] { refresh_and_validate_knjizenje(); });
