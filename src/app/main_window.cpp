@@ -299,7 +299,12 @@ ui::Page* MainWindow::page(std::string_view field) const {
 }
 
 void MainWindow::refresh_page(std::string_view field) {
-    if (ui::Page* p = page(field)) run_refresh_steps(p->refresh_steps());
+    // In view the page draws what moved now; out of view, when it is shown.
+    for (auto& built : pages_)
+        if (built.field == field) {
+            run_refresh_steps(page_steps(built, true));
+            return;
+        }
 }
 
 void MainWindow::create_responsive_status_bar() {

@@ -31,8 +31,9 @@ struct PageContext {
     QWidget* root = nullptr;
     core::LoadedSets* sets = nullptr;
     std::function<void()> refresh_all;
-    // Runs the refresh steps of the page of that field ("bankovni_racun_tab"),
-    // for the one page that asks another to redraw after it moved money.
+    // Has the page of that field ("bankovni_racun_tab") draw what moved: at
+    // once when it is in view, else when it is next shown. For the one page
+    // that asks another to redraw after it moved money.
     std::function<void(std::string_view page_field)> refresh_page;
     // Tells every page that the stored data were replaced as a whole (a
     // restore, a reset, a deletion of all data), then refreshes all pages:

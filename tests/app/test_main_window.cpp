@@ -39,6 +39,7 @@
 #include "stock/pregled_zaliha_tab.h"
 #include "production/ui/palete_model.h"
 #include "stock/zalihe_tab.h"
+#include <QSignalSpy>
 #include <SQLiteCpp/SQLiteCpp.h>
 #include "system/activity_log.h"
 #include "system/backup_tab.h"
@@ -244,6 +245,37 @@ TEST_F(MainWindowTest, ARefreshRunsOnlyThePagesThatShowASetThatMoved) {
 // the window, which reads again at each refresh the sets held whole that
 // moved, never holds the log whole, although nearly every operation appends
 // to it.
+// A status change on the finance page moves an account's balance: the bank
+// page, out of view, draws it when it is shown, not while the user stays on
+// the finance page.
+TEST_F(MainWindowTest, MoneyMovedOnTheFinancePageIsDrawnOnTheBankPageWhenItIsShown) {
+    using vlx::core::DataSetId;
+    const Json account{{"broj", "160-1"}, {"banka", "Banka"}, {"stanje", 1000.0}, {"transakcije", Json::array()}};
+    const Json income{{"id", "PRI_1"},      {"tip", "PRIHOD"},
+                      {"opis", "A"},        {"ukupan_iznos", 80.0},
+                      {"bankovni_racun", "Banka - 160-1"}, {"status", "Not Collected"}};
+    Json accounts = Json::array({account}), records = Json::array({income});
+    ASSERT_TRUE(vlx::core::save_set(DataSetId::bankovni_racuni, accounts).ok());
+    ASSERT_TRUE(vlx::core::save_set(DataSetId::finansije, records).ok());
+    start([&](MainWindow& w) {
+        vlx::test::FakeDialogs dialogs;
+        answer_on_every_page(w, &dialogs);
+        auto* bank = dynamic_cast<vlx::finance::BankovniRacunTab*>(w.page("bankovni_racun_tab"));
+        auto* finance = dynamic_cast<vlx::finance::FinansijeTab*>(w.page("finansije_tab"));
+        ASSERT_TRUE(bank && finance);
+        ui_select(w, "bankovni_racun_tab");
+        ui_select(w, "finansije_tab");
+        QSignalSpy redrawn(bank->model(), &QAbstractItemModel::modelReset);
+
+        finance->promeni_status("PRI_1", "Collected");
+        ASSERT_DOUBLE_EQ(bank->bankovni_racuni()[0]["stanje"].get<double>(), 1080.0);
+        EXPECT_EQ(redrawn.count(), 0) << "drawn out of view";
+        ui_select(w, "bankovni_racun_tab");
+        EXPECT_EQ(redrawn.count(), 1);
+        EXPECT_EQ(bank->model()->index(0, 3).data().toString(), "1080.00");
+    });
+}
+
 TEST_F(MainWindowTest, TheLogIsReadThroughTheWindowsOwnerRowByRowAndNeverHeldWhole) {
     using vlx::core::DataSetId;
     start([&](MainWindow& w) {
