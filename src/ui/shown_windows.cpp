@@ -226,7 +226,6 @@ private:
         return width;
     }
 
-
     void measure_again() {
         measured_.reset();
         fit();

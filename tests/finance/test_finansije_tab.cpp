@@ -26,6 +26,7 @@
 #include "ui/rows_model.h"
 #include "ui/status_line.h"
 #include "finance_pages.h"
+#include "support/paints_seen.h"
 #include "support/page_test.h"
 #include "support/dialog_seen.h"
 #include "support/fake_dialogs.h"
@@ -297,13 +298,7 @@ TEST_F(FinansijeTabTest, TheAccountBoxKeepsItsChoiceUntilWhatItOffersChanges) {
 // A status changed back and forth paints its line and its row, not the
 // page around them: the page's scrolling frame is not painted again.
 TEST_F(FinansijeTabTest, AStatusChangePaintsWhatItChangedNotThePage) {
-    struct Paints : QObject {
-        std::map<const QObject*, int> seen;
-        bool eventFilter(QObject* watched, QEvent* event) override {
-            if (event->type() == QEvent::Paint) ++seen[watched];
-            return false;
-        }
-    } paints;
+    vlx::test::PaintsSeen paints;
     vlx::test::seed(DataSetId::bankovni_racuni, Json::array({bank_account("1", 0, true)}));
     vlx::test::seed(DataSetId::finansije,
                     Json::array({Json{{"id", "PRI_1"}, {"tip", "PRIHOD"}, {"opis", "A"}, {"ukupan_iznos", 80.0},

@@ -8,6 +8,7 @@
 #include <QTableView>
 #include <gtest/gtest.h>
 
+#include "support/paints_seen.h"
 #include "ui/rows_model.h"
 
 namespace vlx::ui {
@@ -76,15 +77,6 @@ TEST(RowsModel, RowsPutInRemadeAndTakenOutFollowTheirSource) {
     EXPECT_EQ(cells, (std::vector<QString>{"x", "b2", "c"})) << "the made rows moved with their keys";
 }
 
-// Counts the paints of one widget.
-struct Paints : QObject {
-    int count = 0;
-    bool eventFilter(QObject*, QEvent* event) override {
-        if (event->type() == QEvent::Paint) ++count;
-        return false;
-    }
-};
-
 // A form's table emptied after its document is stored (a posting, a note):
 // the rows go, the headings stay as drawn, and a table already empty tells
 // its views nothing.
@@ -100,8 +92,9 @@ TEST(RowsModel, EmptiedRowsGoWithoutTheHeadingsDrawnAgain) {
     model.set_rows({{{"1001", "250.00"}, "A"}, {{"1003", "0.00"}, "B"}});
     QApplication::processEvents();
 
-    Paints heading;
-    view.horizontalHeader()->viewport()->installEventFilter(&heading);
+    vlx::test::PaintsSeen paints;
+    QWidget* heading = view.horizontalHeader()->viewport();
+    heading->installEventFilter(&paints);
     QSignalSpy reset(&model, &QAbstractItemModel::modelReset);
     QSignalSpy removed(&model, &QAbstractItemModel::rowsRemoved);
     model.set_rows({});
@@ -109,7 +102,7 @@ TEST(RowsModel, EmptiedRowsGoWithoutTheHeadingsDrawnAgain) {
     EXPECT_EQ(model.rowCount(), 0);
     EXPECT_EQ(removed.count(), 1);
     EXPECT_EQ(reset.count(), 0);
-    EXPECT_EQ(heading.count, 0) << "the headings were drawn again";
+    EXPECT_EQ(paints.seen[heading], 0) << "the headings were drawn again";
 
     model.set_rows({});
     EXPECT_EQ(removed.count(), 1) << "an empty table emptied again";
