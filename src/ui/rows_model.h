@@ -36,6 +36,8 @@ public:
 
     explicit RowsModel(QStringList headers, QObject* parent = nullptr);
 
+    // The rows that differ from those held change, come or go as such (a
+    // new list, or rows of other records in place of the held ones, resets).
     void set_rows(std::vector<Row> rows);
     // One row per key, its cells made by `make` only when the row is shown
     // or asked for, once: a long list costs what the view shows.
@@ -66,6 +68,11 @@ public:
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
 
 private:
+    // Tells the views what differs between the held rows and `rows`, and
+    // takes them; false, with nothing told or taken, when the rows that
+    // differ are other records than those they replace.
+    bool follow_rows(std::vector<Row>& rows);
+
     QStringList headers_;
     mutable std::vector<Row> rows_;
     CellsMaker make_;

@@ -265,13 +265,16 @@ TEST_F(MainWindowTest, MoneyMovedOnTheFinancePageIsDrawnOnTheBankPageWhenItIsSho
         ASSERT_TRUE(bank && finance);
         ui_select(w, "bankovni_racun_tab");
         ui_select(w, "finansije_tab");
-        QSignalSpy redrawn(bank->model(), &QAbstractItemModel::modelReset);
+        // The moved balance redraws its row.
+        QSignalSpy redrawn(bank->model(), &QAbstractItemModel::dataChanged);
+        QSignalSpy reset(bank->model(), &QAbstractItemModel::modelReset);
 
         finance->promeni_status("PRI_1", "Collected");
         ASSERT_DOUBLE_EQ(bank->bankovni_racuni()[0]["stanje"].get<double>(), 1080.0);
-        EXPECT_EQ(redrawn.count(), 0) << "drawn out of view";
+        EXPECT_EQ(redrawn.count() + reset.count(), 0) << "drawn out of view";
         ui_select(w, "bankovni_racun_tab");
         EXPECT_EQ(redrawn.count(), 1);
+        EXPECT_EQ(reset.count(), 0);
         EXPECT_EQ(bank->model()->index(0, 3).data().toString(), "1080.00");
     });
 }

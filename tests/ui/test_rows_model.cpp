@@ -4,6 +4,7 @@
 #include <QAbstractItemModelTester>
 #include <QApplication>
 #include <QHeaderView>
+#include <QItemSelectionModel>
 #include <QSignalSpy>
 #include <QTableView>
 #include <gtest/gtest.h>
@@ -110,6 +111,92 @@ TEST(RowsModel, EmptiedRowsGoWithoutTheHeadingsDrawnAgain) {
     model.set_rows({});
     EXPECT_EQ(model.rowCount(), 0);
     EXPECT_TRUE(model.rows().empty()) << "no row left of the maker";
+}
+
+// Rows given again after an operation: what differs from the held rows is
+// told as such (changed in place, put in, taken out), so a view redraws those
+// rows and keeps its selection; rows of other records, or rows that replace
+// rows made by a maker, are a new list.
+std::vector<RowsModel::Row> rows_of(const QString& spec) {
+    // "A1 B1 C2": each row its key and one cell, the key with its version.
+    std::vector<RowsModel::Row> rows;
+    for (const QString& r : spec.split(' ', Qt::SkipEmptyParts)) rows.push_back({{r}, r.left(1)});
+    return rows;
+}
+
+TEST(RowsModel, RowsGivenAgainTellWhatChanged) {
+    struct Case {
+        const char* before;
+        const char* after;
+        const char* told;  // the signals, in order: c(first,last) i(first,last) r(first,last) reset
+    };
+    const Case cases[] = {
+            {"A1 B1 C1", "A1 B1 C1", ""},
+            {"A1 B1 C1", "A1 B2 C1", "c(1,1)"},
+            {"A1 B1 C1 D1", "A2 B1 C1 D2", "c(0,3)"},
+            {"A1 B1 C1", "A1 B1 C1 D1", "i(3,3)"},
+            {"B1 C1", "A1 B1 C1", "i(0,0)"},
+            {"A1 B1 C1", "A1 C1", "r(1,1)"},
+            {"A1 B1 C1", "A1 B2 X1 C1", "c(1,1) i(2,2)"},
+            {"A1 B1 X1 Y1 C1", "A1 B2 C1", "c(1,1) r(2,3)"},
+            {"A1 B1 C1", "A1 X1 C1", "reset"},
+            {"A1 B1", "X1 Y1 Z1", "reset"},
+            {"A1 B1", "", "r(0,1)"},
+            {"", "A1", "i(0,0)"},
+    };
+    for (const Case& c : cases) {
+        RowsModel model({"cell"});
+        QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
+        model.set_rows(rows_of(c.before));
+        QStringList told;
+        const auto range = [&](const char* kind, int first, int last) {
+            told << QString("%1(%2,%3)").arg(kind).arg(first).arg(last);
+        };
+        QObject::connect(&model, &QAbstractItemModel::dataChanged, [&](const QModelIndex& a, const QModelIndex& b) {
+            range("c", a.row(), b.row());
+        });
+        QObject::connect(&model, &QAbstractItemModel::rowsInserted,
+                         [&](const QModelIndex&, int first, int last) { range("i", first, last); });
+        QObject::connect(&model, &QAbstractItemModel::rowsRemoved,
+                         [&](const QModelIndex&, int first, int last) { range("r", first, last); });
+        QObject::connect(&model, &QAbstractItemModel::modelReset, [&] { told << "reset"; });
+
+        model.set_rows(rows_of(c.after));
+        EXPECT_EQ(told.join(' ').toStdString(), c.told) << c.before << " -> " << c.after;
+        QStringList shown;
+        for (int r = 0; r < model.rowCount(); ++r) {
+            EXPECT_EQ(model.key_at(r), model.index(r, 0).data().toString().left(1));
+            shown << model.index(r, 0).data().toString();
+        }
+        EXPECT_EQ(shown.join(' ').toStdString(), c.after) << c.before;
+    }
+
+    // Rows a maker made are a new list when ready rows replace them.
+    RowsModel model({"cell"});
+    model.set_rows_made({"A"}, [](std::size_t) { return QStringList{"A1"}; });
+    QSignalSpy reset(&model, &QAbstractItemModel::modelReset);
+    model.set_rows(rows_of("A1"));
+    EXPECT_EQ(reset.count(), 1);
+    EXPECT_EQ(model.index(0, 0).data().toString(), "A1");
+}
+
+TEST(RowsModel, TheSelectedRowStaysSelectedAsOtherRowsChangeOrGo) {
+    RowsModel model({"cell"});
+    QItemSelectionModel selection(&model);
+    model.set_rows(rows_of("A1 B1 C1 D1"));
+    selection.select(model.index(2, 0), QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+
+    model.set_rows(rows_of("A1 B2 C1 D1"));  // another row edited
+    ASSERT_EQ(selection.selectedRows().size(), 1);
+    EXPECT_EQ(model.key_at(selection.selectedRows().front().row()), "C");
+
+    model.set_rows(rows_of("B2 C1 D1"));  // a row above it deleted
+    ASSERT_EQ(selection.selectedRows().size(), 1);
+    EXPECT_EQ(model.key_at(selection.selectedRows().front().row()), "C");
+
+    model.set_rows(rows_of("B2 C2 D1"));  // the selected row edited
+    ASSERT_EQ(selection.selectedRows().size(), 1);
+    EXPECT_EQ(model.index(selection.selectedRows().front().row(), 0).data().toString(), "C2");
 }
 
 }  // namespace
