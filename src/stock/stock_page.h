@@ -26,6 +26,7 @@ struct StockRow {
     double cena = 0.0;
     double vrednost = 0.0;  // kolicina x cena
     std::string poslednji_ulaz;
+    bool operator==(const StockRow&) const = default;
 };
 
 // The quantity and price the page shows for an entry with lots: the sum of

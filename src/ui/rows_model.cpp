@@ -1,11 +1,9 @@
 #include "ui/rows_model.h"
 
-#include <algorithm>
-
 namespace vlx::ui {
 
 RowsModel::RowsModel(QStringList headers, QObject* parent)
-    : QAbstractTableModel(parent), headers_(std::move(headers)) {}
+    : FollowingRowsModel(parent), headers_(std::move(headers)) {}
 
 void RowsModel::set_rows(std::vector<Row> rows) {
     // Emptied, the rows are taken out: the views keep their headings as
@@ -20,45 +18,14 @@ void RowsModel::set_rows(std::vector<Row> rows) {
     // differ, so a one-row change redraws that row and keeps the selection
     // and the scroll position. Rows made by a maker, or a middle whose rows
     // are other records, are a new list.
-    if (!make_ && follow_rows(rows)) return;
+    const auto same_record = [](const Row& a, const Row& b) { return a.key == b.key; };
+    const auto same = [](const Row& a, const Row& b) { return a.key == b.key && a.cells == b.cells; };
+    if (!make_ && follow(rows_, rows, same, same_record)) return;
     beginResetModel();
     rows_ = std::move(rows);
     make_ = nullptr;
     made_.clear();
     endResetModel();
-}
-
-bool RowsModel::follow_rows(std::vector<Row>& rows) {
-    const auto same = [](const Row& a, const Row& b) { return a.key == b.key && a.cells == b.cells; };
-    const std::size_t old_size = rows_.size(), new_size = rows.size();
-    std::size_t head = 0;
-    while (head < old_size && head < new_size && same(rows_[head], rows[head])) ++head;
-    std::size_t tail = 0;
-    while (tail < old_size - head && tail < new_size - head &&
-           same(rows_[old_size - 1 - tail], rows[new_size - 1 - tail]))
-        ++tail;
-    // Rows [head, old_size - tail) became [head, new_size - tail): those
-    // the two share by place change in place when they are the same
-    // records; the rest come or go after them.
-    const std::size_t old_middle = old_size - head - tail, new_middle = new_size - head - tail;
-    const std::size_t shared = std::min(old_middle, new_middle);
-    for (std::size_t i = head; i < head + shared; ++i)
-        if (rows_[i].key != rows[i].key) return false;
-    for (std::size_t i = head; i < head + shared; ++i) rows_[i] = std::move(rows[i]);
-    if (shared > 0)
-        emit dataChanged(index(static_cast<int>(head), 0),
-                         index(static_cast<int>(head + shared) - 1, columnCount() - 1));
-    const auto at = static_cast<int>(head + shared);
-    if (new_middle > old_middle) {
-        const auto count = static_cast<int>(new_middle - old_middle);
-        beginInsertRows(QModelIndex(), at, at + count - 1);
-        rows_.insert(rows_.begin() + at, std::make_move_iterator(rows.begin() + at),
-                     std::make_move_iterator(rows.begin() + at + count));
-        endInsertRows();
-    } else if (old_middle > new_middle) {
-        remove_rows(at, static_cast<int>(old_middle - new_middle));
-    }
-    return true;
 }
 
 void RowsModel::set_rows_made(std::vector<QString> keys, CellsMaker make) {

@@ -7,9 +7,10 @@
 #include <string>
 #include <vector>
 
-#include <QAbstractTableModel>
 #include <QString>
 #include <QStringList>
+
+#include "ui/row_changes.h"
 
 namespace vlx::ui {
 
@@ -22,7 +23,7 @@ QStringList cells_of(const Texts& texts) {
     return cells;
 }
 
-class RowsModel : public QAbstractTableModel {
+class RowsModel : public FollowingRowsModel {
     Q_OBJECT
 public:
     struct Row {
@@ -68,11 +69,6 @@ public:
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
 
 private:
-    // Tells the views what differs between the held rows and `rows`, and
-    // takes them; false, with nothing told or taken, when the rows that
-    // differ are other records than those they replace.
-    bool follow_rows(std::vector<Row>& rows);
-
     QStringList headers_;
     mutable std::vector<Row> rows_;
     CellsMaker make_;

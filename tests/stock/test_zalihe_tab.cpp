@@ -163,22 +163,44 @@ TEST_F(ZaliheTabTest, AMovementsIdsAndTimeAreTheOwnersContexts) {
 }
 
 // A receipt draws the page once, though the window's refresh of all pages
-// asks it again, and leaves the material box as it was while the price
-// list stands; a price list that moved fills the box again.
-TEST_F(ZaliheTabTest, AReceiptDrawsThePageOnceAndTheMaterialsOnlyWhenThePriceListMoved) {
+// asks it again: its entry's row comes or changes, the rest of the table
+// and the row the user selected stay. The material box stays as it was
+// while the price list stands; a price list that moved fills it again.
+TEST_F(ZaliheTabTest, AReceiptDrawsItsRowOnceAndTheMaterialsOnlyWhenThePriceListMoved) {
     open();
     after_refresh_ = [this] { tab_->refresh_zalihe(); };
-    QSignalSpy table_drawn(tab_->model(), &QAbstractItemModel::modelReset);
+    QSignalSpy reset(tab_->model(), &QAbstractItemModel::modelReset);
+    QSignalSpy put_in(tab_->model(), &QAbstractItemModel::rowsInserted);
+    QSignalSpy changed(tab_->model(), &QAbstractItemModel::dataChanged);
     QSignalSpy materials_filled(tab_->material_combo()->model(), &QAbstractItemModel::modelReset);
     const int materials = tab_->material_combo()->count();
     type("Karton (100001)", "100001", "5", "2025-03-14");
     tab_->dodaj_ulaz_zalihe();
     ASSERT_EQ(status(), "Input successfully added!");
-    EXPECT_EQ(table_drawn.count(), 1);
+    EXPECT_EQ(put_in.count() + changed.count(), 1) << "drawn once";
     EXPECT_EQ(materials_filled.count(), 0);
     EXPECT_EQ(cell("100001", ZaliheModel::Kolicina), "5.00");
     EXPECT_EQ(tab_->material_combo()->count(), materials);
 
+    auto* selection = tab_->table()->selectionModel();
+    const int rows = tab_->model()->rowCount();
+    const int selected = rows - 1;
+    selection->select(tab_->model()->index(selected, 0),
+                      QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    const QString selected_code = tab_->model()->text(selected, ZaliheModel::Sifra);
+    const int changed_before = changed.count(), put_in_before = put_in.count();
+    type("Karton (100001)", "100001", "2", "2025-03-15");
+    tab_->dodaj_ulaz_zalihe();
+    ASSERT_EQ(status(), "Input successfully added!");
+    EXPECT_EQ(cell("100001", ZaliheModel::Kolicina), "7.00");
+    EXPECT_EQ(changed.count(), changed_before + 1) << "the entry's row alone changed";
+    EXPECT_EQ(changed.last().at(0).toModelIndex().row(), changed.last().at(1).toModelIndex().row());
+    EXPECT_EQ(put_in.count(), put_in_before);
+    EXPECT_EQ(tab_->model()->rowCount(), rows);
+    ASSERT_EQ(selection->selectedRows().size(), 1);
+    EXPECT_EQ(tab_->model()->text(selection->selectedRows().front().row(), ZaliheModel::Sifra), selected_code);
+
+    const int told = put_in.count() + changed.count();
     ASSERT_TRUE(commit(*sets_, [](const core::LoadedSets&) -> core::Result<core::Change> {
         core::Change change;
         return change.append(DataSetId::cenovnik, Json::array({make_item("100009", "Folija", 3.0)}));
@@ -186,7 +208,8 @@ TEST_F(ZaliheTabTest, AReceiptDrawsThePageOnceAndTheMaterialsOnlyWhenThePriceLis
     tab_->refresh_zalihe();
     EXPECT_EQ(materials_filled.count(), 1);
     EXPECT_EQ(tab_->material_combo()->count(), materials + 1);
-    EXPECT_EQ(table_drawn.count(), 2) << "what the table shows of the price list is drawn again";
+    EXPECT_EQ(put_in.count() + changed.count(), told) << "no row of the table shows what moved";
+    EXPECT_EQ(reset.count(), 0);
 }
 
 TEST_F(ZaliheTabTest, ThePageShowsAThousandEntriesAtATime) {

@@ -1,5 +1,7 @@
 #include "stock/ui/zalihe_model.h"
 
+#include <functional>
+
 #include "core/numbers.h"
 #include "core/text.h"
 #include "i18n/jezici.h"
@@ -7,13 +9,16 @@
 
 namespace vlx::stock {
 
-ZaliheModel::ZaliheModel(QObject* parent) : QAbstractTableModel(parent) {
+ZaliheModel::ZaliheModel(QObject* parent) : FollowingRowsModel(parent) {
     headings_ = {i18n::prevod("sifra_proizvoda"), i18n::prevod("material"),  i18n::prevod("kolicina"),
                  i18n::prevod("jedinica"),        i18n::prevod("cena"),      i18n::prevod("vrednost"),
                  i18n::prevod("poslednji_ulaz")};
 }
 
 void ZaliheModel::set_rows(std::vector<StockRow> rows) {
+    // A receipt or an issue changes its entry's row alone.
+    const auto same_entry = [](const StockRow& a, const StockRow& b) { return a.kljuc == b.kljuc; };
+    if (follow(rows_, rows, std::equal_to<>(), same_entry)) return;
     beginResetModel();
     rows_ = std::move(rows);
     endResetModel();

@@ -5,20 +5,22 @@
 #include <array>
 #include <vector>
 
-#include <QAbstractTableModel>
 #include <QString>
 
 #include "stock/stock_page.h"
+#include "ui/row_changes.h"
 
 namespace vlx::stock {
 
-class ZaliheModel : public QAbstractTableModel {
+class ZaliheModel : public ui::FollowingRowsModel {
     Q_OBJECT
 public:
     enum Column { Sifra = 0, Materijal, Kolicina, Jedinica, Cena, Vrednost, PoslednjiUlaz, ColumnCount };
 
     explicit ZaliheModel(QObject* parent = nullptr);
 
+    // The rows that differ from those held change, come or go as such;
+    // rows of other entries in their places are a new list.
     void set_rows(std::vector<StockRow> rows);
     const std::vector<StockRow>& rows() const { return rows_; }
 
