@@ -7,6 +7,7 @@
 #include <QAbstractItemModelTester>
 #include <QApplication>
 #include <QLineEdit>
+#include <QSignalSpy>
 #include <QTableView>
 
 #include "app/main_window.h"
@@ -52,8 +53,12 @@ TEST_F(KupciTabTest, AddStoresTheCustomerWithTheNextCode) {
     EXPECT_EQ(tab_->model()->headerData(4, Qt::Horizontal).toString(), "Tax ID");
     EXPECT_EQ(names(), std::vector<std::string>{"Beta"});
 
+    QSignalSpy reset(tab_->model(), &QAbstractItemModel::modelReset);
+    QSignalSpy put_in(tab_->model(), &QAbstractItemModel::rowsInserted);
     type("  Alfa ");
     tab_->dodaj_kupca();
+    EXPECT_EQ(put_in.count(), 1) << "the new customer's row comes";
+    EXPECT_EQ(reset.count(), 0) << "the rows shown before stay";
     const Json kupci = stored(DataSetId::kupci);
     ASSERT_EQ(kupci.size(), 3U);
     EXPECT_EQ(kupci[1], "no record") << "kept as it was";

@@ -1,5 +1,6 @@
 #include "masterdata/ui/kupci_model.h"
 
+#include <functional>
 #include <string_view>
 
 #include "core/text.h"
@@ -16,19 +17,22 @@ constexpr std::array<const char*, KupciModel::column_count> kHeadingKeys = {
 
 }  // namespace
 
-KupciModel::KupciModel(QObject* parent) : QAbstractTableModel(parent) {}
+KupciModel::KupciModel(QObject* parent) : FollowingRowsModel(parent) {}
 
 void KupciModel::set_customers(const Json& kupci) {
-    beginResetModel();
-    rows_.clear();
+    std::vector<std::array<QString, column_count>> rows;
     if (kupci.is_array()) {
         for (const auto& record : kupci) {
             if (!record.is_object()) continue;
             std::array<QString, column_count> row;
             for (std::size_t c = 0; c < kFields.size(); ++c) row[c] = core::to_qstring(core::text_of(record, kFields[c]));
-            rows_.push_back(std::move(row));
+            rows.push_back(std::move(row));
         }
     }
+    const auto same_customer = [](const auto& a, const auto& b) { return a[naziv] == b[naziv]; };
+    if (follow(rows_, rows, std::equal_to<>(), same_customer)) return;
+    beginResetModel();
+    rows_ = std::move(rows);
     endResetModel();
 }
 

@@ -4,23 +4,25 @@
 #include <array>
 #include <vector>
 
-#include <QAbstractTableModel>
 #include <QString>
 
 #include "core/json.h"
+#include "ui/row_changes.h"
 
 namespace vlx::masterdata {
 
 // Qt::UserRole of any cell is the customer's name, by which the page finds
 // the record again.
-class KupciModel : public QAbstractTableModel {
+class KupciModel : public ui::FollowingRowsModel {
     Q_OBJECT
 public:
     enum Column { naziv = 0, adresa, telefon, email, pib, maticni_broj, column_count };
 
     explicit KupciModel(QObject* parent = nullptr);
 
-    // Elements that are no records are left out.
+    // Elements that are no records are left out. The rows that differ from
+    // those shown change, come or go as such; rows of other customers in
+    // their places are a new list.
     void set_customers(const Json& kupci);
 
     int rowCount(const QModelIndex& parent = {}) const override;
