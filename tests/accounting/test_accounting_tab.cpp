@@ -7,6 +7,7 @@
 #include <vector>
 
 #include <QAbstractItemModelTester>
+#include <QSignalSpy>
 #include <QComboBox>
 #include <QDate>
 #include <QItemSelectionModel>
@@ -404,12 +405,18 @@ TEST_F(AccountingTabTest, AddTrimsRefusesDuplicatesAndPrihodGivesRevenue) {
     c->dodaj_konto();
     EXPECT_EQ(last_text("error"), "Account already exists");
 
+    // The next account puts its row in; the row shown before stays.
+    QSignalSpy reset(c->model(), &QAbstractItemModel::modelReset);
+    QSignalSpy put_in(c->model(), &QAbstractItemModel::rowsInserted);
     c->broj()->setText("1001");
     c->dodaj_konto();
     const Json after = stored(DataSetId::accounting_kontni_okvir);
     ASSERT_TRUE(after.contains("1001"));
     EXPECT_EQ(after["1001"]["standard"], "");
     EXPECT_EQ(after["1001"]["status"], "");
+    EXPECT_EQ(c->model()->rowCount(), 2);
+    EXPECT_EQ(put_in.count(), 1);
+    EXPECT_EQ(reset.count(), 0);
 }
 
 TEST_F(AccountingTabTest, DeletingAnAccountOnJournalLinesAsksTwice) {

@@ -2,6 +2,8 @@
 // search, and its additions, edits and deletions.
 #include "accounting/ui/chart_view.h"
 
+#include <functional>
+
 #include <QComboBox>
 #include <QFormLayout>
 #include <QGroupBox>
@@ -51,6 +53,8 @@ void fill_combo(QComboBox* combo, const std::vector<std::string>& entries) {
 // ---- model -------------------------------------------------------------------
 
 void ChartModel::set_rows(std::vector<std::pair<std::string, OverviewRow>> rows) {
+    const auto same_account = [](const auto& a, const auto& b) { return a.first == b.first; };
+    if (follow(rows_, rows, std::equal_to<>(), same_account)) return;
     beginResetModel();
     rows_ = std::move(rows);
     endResetModel();

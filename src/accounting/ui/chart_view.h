@@ -7,11 +7,11 @@
 #include <utility>
 #include <vector>
 
-#include <QAbstractTableModel>
 #include <QWidget>
 
 #include "accounting/chart_rules.h"
 #include "core/loaded_sets.h"
+#include "ui/row_changes.h"
 
 class QComboBox;
 class QLineEdit;
@@ -26,12 +26,14 @@ class AccountingTab;
 class ImportExportView;
 
 // The overview's rows; Qt::UserRole gives the account's key.
-class ChartModel : public QAbstractTableModel {
+class ChartModel : public ui::FollowingRowsModel {
 public:
     enum Column { broj, naziv, klasa, tip_izvestaja, podklasa, medjunarodni_naziv, standard, status, datum_kreiranja,
                   column_count };
-    using QAbstractTableModel::QAbstractTableModel;
+    explicit ChartModel(QObject* parent = nullptr) : FollowingRowsModel(parent) {}
 
+    // The rows that differ from those shown change, come or go as such;
+    // rows of other accounts in their places are a new list.
     void set_rows(std::vector<std::pair<std::string, OverviewRow>> rows);
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
     int columnCount(const QModelIndex& parent = QModelIndex()) const override;
