@@ -300,12 +300,10 @@ TEST_F(OtpremniceTabTest, EditMovesTheDifferenceAndDeletionReturnsTheStock) {
     EXPECT_EQ(stored(core::DataSetId::otpremnice)[0]["datum"], "2024-06-02");
     EXPECT_EQ(dialogs_.shown.back().kind, "info");
 
-    // The redrawn list holds no selection.
-    tab_->obrisi_otpremnicu();
-    EXPECT_EQ(dialogs_.shown.back().kind, "warning");
-    select(tab_->otpremnice_tree(), 0);
+    // The edited note's row changed in place: it is still the one selected.
     dialogs_.yes_no_answers.push_back(false);
     tab_->obrisi_otpremnicu();
+    EXPECT_EQ(dialogs_.shown.back().kind, "question");
     EXPECT_EQ(stored(core::DataSetId::otpremnice).size(), 1u);
     dialogs_.yes_no_answers.push_back(true);
     tab_->obrisi_otpremnicu();

@@ -1,10 +1,16 @@
 #include "documents/ui/json_rows_model.h"
 
+#include <functional>
+
 namespace vlx::documents {
 
 JsonRowsModel::JsonRowsModel(QStringList headings, Cells cells, QString key_field, QObject* parent)
-    : QAbstractTableModel(parent), headings_(std::move(headings)), cells_(std::move(cells)),
+    : FollowingRowsModel(parent), headings_(std::move(headings)), cells_(std::move(cells)),
       key_field_(std::move(key_field)) {}
+
+JsonRowsModel::Row JsonRowsModel::row_of(const Json& row) const {
+    return {cells_(row), QString::fromStdString(core::text_of(row, key_field_.toStdString()))};
+}
 
 void JsonRowsModel::postavi_held(const core::LoadedSets& sets, core::DataSetId id) {
     const std::uint64_t version = core::version_of(sets, id);
@@ -16,10 +22,7 @@ void JsonRowsModel::postavi_held(const core::LoadedSets& sets, core::DataSetId i
                 shown_->version = version;
                 if (*added == 0) return;
                 beginInsertRows(QModelIndex(), static_cast<int>(first), static_cast<int>(rows.size()) - 1);
-                for (std::size_t i = first; i < rows.size(); ++i) {
-                    rows_.push_back(cells_(rows[i]));
-                    keys_.push_back(QString::fromStdString(core::text_of(rows[i], key_field_.toStdString())));
-                }
+                for (std::size_t i = first; i < rows.size(); ++i) rows_.push_back(row_of(rows[i]));
                 endInsertRows();
                 return;
             }
@@ -31,25 +34,17 @@ void JsonRowsModel::postavi_held(const core::LoadedSets& sets, core::DataSetId i
 
 void JsonRowsModel::postavi(const Json& rows) {
     shown_.reset();
+    std::vector<Row> given;
+    if (rows.is_array()) {
+        given.reserve(rows.size());
+        for (const Json& row : rows) given.push_back(row_of(row));
+    }
     // Emptied, the rows are taken out: the views keep their headings as
     // drawn and paint only where the rows were.
-    if (!rows.is_array() || rows.empty()) {
-        if (rows_.empty()) return;
-        beginRemoveRows(QModelIndex(), 0, static_cast<int>(rows_.size()) - 1);
-        rows_.clear();
-        keys_.clear();
-        endRemoveRows();
-        return;
-    }
+    const auto same_key = [](const Row& a, const Row& b) { return a.key == b.key; };
+    if (follow(rows_, given, std::equal_to<>(), same_key)) return;
     beginResetModel();
-    rows_.clear();
-    keys_.clear();
-    if (rows.is_array()) {
-        for (const Json& row : rows) {
-            rows_.push_back(cells_(row));
-            keys_.push_back(QString::fromStdString(core::text_of(row, key_field_.toStdString())));
-        }
-    }
+    rows_ = std::move(given);
     endResetModel();
 }
 
@@ -61,8 +56,8 @@ int JsonRowsModel::columnCount(const QModelIndex& parent) const { return parent.
 QVariant JsonRowsModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid() || index.row() >= rowCount() || index.column() >= columnCount()) return {};
     const auto row = static_cast<std::size_t>(index.row());
-    if (role == Qt::DisplayRole) return rows_[row].value(index.column());
-    if (role == Qt::UserRole) return keys_[row];
+    if (role == Qt::DisplayRole) return rows_[row].cells.value(index.column());
+    if (role == Qt::UserRole) return rows_[row].key;
     return {};
 }
 

@@ -7,21 +7,23 @@
 #include <optional>
 #include <vector>
 
-#include <QAbstractTableModel>
 #include <QString>
 #include <QStringList>
 
 #include "core/json.h"
 #include "core/loaded_sets.h"
+#include "ui/row_changes.h"
 
 namespace vlx::documents {
 
 // Rows of a JSON list under fixed columns; Qt::UserRole gives the row's key.
-class JsonRowsModel : public QAbstractTableModel {
+class JsonRowsModel : public ui::FollowingRowsModel {
     Q_OBJECT
 public:
     using Cells = std::function<QStringList(const Json& row)>;
     JsonRowsModel(QStringList headings, Cells cells, QString key_field, QObject* parent = nullptr);
+    // The rows that differ from those shown change, come or go as such;
+    // rows of other keys in their places are a new list.
     void postavi(const Json& rows);
     // The owner's set: drawn again only when it was replaced since it was
     // last shown here; entries it only gained at its end are added alone.
@@ -35,8 +37,13 @@ private:
     QStringList headings_;
     Cells cells_;
     QString key_field_;
-    std::vector<QStringList> rows_;
-    std::vector<QString> keys_;
+    struct Row {
+        QStringList cells;
+        QString key;
+        bool operator==(const Row&) const = default;
+    };
+    Row row_of(const Json& row) const;
+    std::vector<Row> rows_;
     struct Shown {
         core::DataSetId id;
         std::uint64_t version;
