@@ -8,8 +8,8 @@
 
 #include <algorithm>
 #include <cstddef>
-#include <optional>
 #include <iterator>
+#include <optional>
 #include <vector>
 
 #include <QAbstractTableModel>
@@ -76,6 +76,15 @@ protected:
             endRemoveRows();
         }
         return true;
+    }
+
+    // The rows taken: followed, or drawn anew when they are a new list.
+    template <class Row, class Same, class SameRecord>
+    void take_rows(std::vector<Row>& held, std::vector<Row> given, Same same, SameRecord same_record) {
+        if (follow(held, given, same, same_record)) return;
+        beginResetModel();
+        held = std::move(given);
+        endResetModel();
     }
 };
 

@@ -1,5 +1,7 @@
 #include "ui/rows_model.h"
 
+#include <functional>
+
 namespace vlx::ui {
 
 RowsModel::RowsModel(QStringList headers, QObject* parent)
@@ -19,8 +21,7 @@ void RowsModel::set_rows(std::vector<Row> rows) {
     // and the scroll position. Rows made by a maker, or a middle whose rows
     // are other records, are a new list.
     const auto same_record = [](const Row& a, const Row& b) { return a.key == b.key; };
-    const auto same = [](const Row& a, const Row& b) { return a.key == b.key && a.cells == b.cells; };
-    if (!make_ && follow(rows_, rows, same, same_record)) return;
+    if (!make_ && follow(rows_, rows, std::equal_to<>(), same_record)) return;
     beginResetModel();
     rows_ = std::move(rows);
     make_ = nullptr;

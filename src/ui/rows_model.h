@@ -29,6 +29,7 @@ public:
     struct Row {
         QStringList cells;
         QString key;
+        bool operator==(const Row&) const = default;
     };
 
     // The cells of row `r`, made when the row is first asked for; none when

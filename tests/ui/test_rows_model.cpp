@@ -117,10 +117,10 @@ TEST(RowsModel, EmptiedRowsGoWithoutTheHeadingsDrawnAgain) {
 // told as such (changed in place, put in, taken out), so a view redraws those
 // rows and keeps its selection; rows of other records, or rows that replace
 // rows made by a maker, are a new list.
-std::vector<RowsModel::Row> rows_of(const QString& spec) {
+std::vector<RowsModel::Row> rows_of(const QString& listed) {
     // "A1 B1 C2": each row its key and one cell, the key with its version.
     std::vector<RowsModel::Row> rows;
-    for (const QString& r : spec.split(' ', Qt::SkipEmptyParts)) rows.push_back({{r}, r.left(1)});
+    for (const QString& text : listed.split(' ', Qt::SkipEmptyParts)) rows.push_back({{text}, text.left(1)});
     return rows;
 }
 

@@ -54,10 +54,7 @@ void fill_combo(QComboBox* combo, const std::vector<std::string>& entries) {
 
 void ChartModel::set_rows(std::vector<std::pair<std::string, OverviewRow>> rows) {
     const auto same_account = [](const auto& a, const auto& b) { return a.first == b.first; };
-    if (follow(rows_, rows, std::equal_to<>(), same_account)) return;
-    beginResetModel();
-    rows_ = std::move(rows);
-    endResetModel();
+    take_rows(rows_, std::move(rows), std::equal_to<>(), same_account);
 }
 
 int ChartModel::rowCount(const QModelIndex& parent) const {

@@ -42,10 +42,7 @@ void JsonRowsModel::postavi(const Json& rows) {
     // Emptied, the rows are taken out: the views keep their headings as
     // drawn and paint only where the rows were.
     const auto same_key = [](const Row& a, const Row& b) { return a.key == b.key; };
-    if (follow(rows_, given, std::equal_to<>(), same_key)) return;
-    beginResetModel();
-    rows_ = std::move(given);
-    endResetModel();
+    take_rows(rows_, std::move(given), std::equal_to<>(), same_key);
 }
 
 int JsonRowsModel::rowCount(const QModelIndex& parent) const {

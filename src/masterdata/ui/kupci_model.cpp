@@ -30,10 +30,7 @@ void KupciModel::set_customers(const Json& kupci) {
         }
     }
     const auto same_customer = [](const auto& a, const auto& b) { return a[naziv] == b[naziv]; };
-    if (follow(rows_, rows, std::equal_to<>(), same_customer)) return;
-    beginResetModel();
-    rows_ = std::move(rows);
-    endResetModel();
+    take_rows(rows_, std::move(rows), std::equal_to<>(), same_customer);
 }
 
 int KupciModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : static_cast<int>(rows_.size()); }

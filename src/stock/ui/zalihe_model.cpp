@@ -16,12 +16,9 @@ ZaliheModel::ZaliheModel(QObject* parent) : FollowingRowsModel(parent) {
 }
 
 void ZaliheModel::set_rows(std::vector<StockRow> rows) {
-    // A receipt or an issue changes its entry's row alone.
+    // A stock movement changes its entry's row alone.
     const auto same_entry = [](const StockRow& a, const StockRow& b) { return a.kljuc == b.kljuc; };
-    if (follow(rows_, rows, std::equal_to<>(), same_entry)) return;
-    beginResetModel();
-    rows_ = std::move(rows);
-    endResetModel();
+    take_rows(rows_, std::move(rows), std::equal_to<>(), same_entry);
 }
 
 int ZaliheModel::rowCount(const QModelIndex& parent) const {
