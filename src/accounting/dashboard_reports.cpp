@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <exception>
 #include <memory>
 #include <unordered_map>
@@ -27,11 +26,7 @@ using i18n::get_prevod;
 
 std::string upper(const std::string& text) { return to_std_string(to_qstring(text).toUpper()); }
 
-std::string fixed(double value, int decimals) {
-    char buffer[64];
-    std::snprintf(buffer, sizeof buffer, "%.*f", decimals, value);
-    return buffer;
-}
+std::string fixed(double value, int decimals) { return core::format_fixed(value, decimals); }
 
 ReportNotice notice(std::string title_key, std::string text) { return {std::move(title_key), std::move(text)}; }
 

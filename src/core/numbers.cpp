@@ -269,14 +269,25 @@ std::optional<double> parse_point_decimal(std::string_view text) {
 namespace {
 
 // Two decimals as printf writes them, "-0.00" included.
-std::string fixed_two(double x) {
-    if (!std::isfinite(x)) return std::isnan(x) ? "nan" : (x < 0 ? "-inf" : "inf");
-    char buffer[400];  // DBL_MAX in fixed notation has 309 digits
-    const auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, x, std::chars_format::fixed, 2);
-    return ec == std::errc() ? std::string(buffer, end) : std::string();
-}
+std::string fixed_two(double x) { return format_fixed(x, 2); }
 
 }  // namespace
+
+std::string format_fixed(double x, int decimals) {
+    if (!std::isfinite(x)) return std::isnan(x) ? "nan" : (x < 0 ? "-inf" : "inf");
+    decimals = std::max(decimals, 0);
+    // DBL_MAX in fixed notation has 309 digits before the point.
+    const std::size_t room = 312 + static_cast<std::size_t>(decimals);
+    char small[400];
+    std::string large;
+    char* buffer = small;
+    if (room > sizeof small) {
+        large.resize(room);
+        buffer = large.data();
+    }
+    const auto [end, ec] = std::to_chars(buffer, buffer + room, x, std::chars_format::fixed, decimals);
+    return ec == std::errc() ? std::string(buffer, end) : std::string();
+}
 
 std::string format_two_decimals(double x) {
     std::string text = fixed_two(x);

@@ -115,6 +115,12 @@ std::optional<double> number_text(std::string_view text, NumberTextRules rules);
 // a sign, whatever side of zero it lies.
 std::string format_two_decimals(double x);
 
+// `decimals` digits after a point (a negative count as 0), as printf's
+// "%.*f" writes them in the C locale: the exact binary value rounded, ties
+// to even, and a negative value that rounds to zero keeps its sign ("-0.0").
+// The same text whatever locale the machine runs under.
+std::string format_fixed(double x, int decimals);
+
 // The amount rounded to cents the same way (format_two_decimals read back;
 // a negative amount that rounds to zero gives -0.0).
 double round_cents(double x);

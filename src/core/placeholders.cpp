@@ -4,11 +4,11 @@
 
 #include <algorithm>
 #include <cctype>
+#include <charconv>
 #include <cmath>
 #include <limits>
 #include <optional>
 #include <stdexcept>
-#include <cstdio>
 #include <string>
 
 namespace vlx::core {
@@ -103,15 +103,17 @@ std::string finish_number(bool negative, std::string body, const FormatSpec& fmt
     }
 }
 
-std::string printf_double(const char* format, int precision, double value) {
-    char buffer[512];
-    const int n = std::snprintf(buffer, sizeof buffer, format, precision, value);
-    if (n < 0) throw std::runtime_error("number cannot be formatted");
-    if (static_cast<std::size_t>(n) < sizeof buffer) return std::string(buffer, static_cast<std::size_t>(n));
-    std::string big(static_cast<std::size_t>(n) + 1, '\0');
-    std::snprintf(big.data(), big.size(), format, precision, value);
-    big.resize(static_cast<std::size_t>(n));
-    return big;
+// printf's "%.*f", "%.*e" and "%.*g" of a magnitude as the C locale writes
+// them, whatever locale the machine runs under; `upper` for "F", "E", "G".
+std::string c_number(std::chars_format form, int precision, double magnitude, bool upper = false) {
+    // DBL_MAX in fixed notation has 309 digits before the point.
+    std::string text(320 + static_cast<std::size_t>(std::max(precision, 0)), '\0');
+    const auto [end, ec] = std::to_chars(text.data(), text.data() + text.size(), magnitude, form, precision);
+    if (ec != std::errc()) throw std::runtime_error("number cannot be formatted");
+    text.resize(static_cast<std::size_t>(end - text.data()));
+    if (upper)
+        for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return text;
 }
 
 std::optional<std::string> format_float_value(double value, const FormatSpec& fmt) {
@@ -120,18 +122,18 @@ std::optional<std::string> format_float_value(double value, const FormatSpec& fm
     const int precision = fmt.precision < 0 ? 6 : fmt.precision;
     std::string body;
     switch (fmt.type) {
-        case 'f': body = printf_double("%.*f", precision, magnitude); break;
-        case 'F': body = printf_double("%.*F", precision, magnitude); break;
-        case 'e': body = printf_double("%.*e", precision, magnitude); break;
-        case 'E': body = printf_double("%.*E", precision, magnitude); break;
-        case 'g': body = printf_double("%.*g", precision, magnitude); break;
-        case 'G': body = printf_double("%.*G", precision, magnitude); break;
-        case '%': body = printf_double("%.*f", precision, magnitude * 100.0) + "%"; break;
+        case 'f': body = c_number(std::chars_format::fixed, precision, magnitude); break;
+        case 'F': body = c_number(std::chars_format::fixed, precision, magnitude, true); break;
+        case 'e': body = c_number(std::chars_format::scientific, precision, magnitude); break;
+        case 'E': body = c_number(std::chars_format::scientific, precision, magnitude, true); break;
+        case 'g': body = c_number(std::chars_format::general, precision, magnitude); break;
+        case 'G': body = c_number(std::chars_format::general, precision, magnitude, true); break;
+        case '%': body = c_number(std::chars_format::fixed, precision, magnitude * 100.0) + "%"; break;
         case 0:
             if (fmt.precision < 0) {
                 body = format_float(magnitude);
             } else {
-                body = printf_double("%.*g", std::max(precision, 1), magnitude);
+                body = c_number(std::chars_format::general, std::max(precision, 1), magnitude);
             }
             break;
         default: return std::nullopt;

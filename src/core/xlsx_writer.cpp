@@ -13,6 +13,7 @@
 
 #include <xlsxwriter.h>
 
+#include "core/numeric_locale.h"
 #include "core/text.h"
 
 namespace vlx::core::xlsx {
@@ -119,8 +120,14 @@ bool Workbook::close(const Progress& packing) {
     formats_.clear();
     lxw_error written = LXW_NO_ERROR;
     bool stopped = false;
+    // The library lays the sheets out here, writing numbers and widths with
+    // printf: with C numbers on its thread, whatever the machine's locale.
+    const auto lay_out = [book] {
+        const CNumbersOnThisThread c_numbers;
+        return workbook_close(book);
+    };
     if (!packing) {
-        written = workbook_close(book);
+        written = lay_out();
     } else {
         // The library lays every sheet out and packs it in this one call,
         // which tells nothing on its way. It runs beside, on a book no one
@@ -130,7 +137,7 @@ bool Workbook::close(const Progress& packing) {
         using clock = std::chrono::steady_clock;
         const auto expected = std::max(clock::now() - started_, clock::duration(std::chrono::milliseconds(100)));
         const auto began = clock::now();
-        written = run_telling([book] { return workbook_close(book); }, [&] {
+        written = run_telling(lay_out, [&] {
             const double share = std::chrono::duration<double>(clock::now() - began) / expected;
             const auto done = static_cast<std::size_t>(static_cast<double>(PACK_UNITS) * std::min(share, 0.95));
             if (!packing(done, PACK_UNITS)) stopped = true;

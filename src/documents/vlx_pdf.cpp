@@ -2,7 +2,6 @@
 
 #include <charconv>
 #include <cmath>
-#include <cstdio>
 #include <vector>
 
 #include <QColor>
@@ -43,11 +42,7 @@ core::Result<double> item_number(const Json& item, std::string_view key) {
                          "The value {vrednost} of {polje} is not a number"};
 }
 
-std::string percent(double value) {
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "%.1f%%", value);
-    return buf;
-}
+std::string percent(double value) { return core::format_fixed(value, 1) + "%"; }
 
 // "caption: value" with the caption in bold.
 r::Spans captioned(std::initializer_list<std::pair<std::string, std::string>> lines) {
@@ -66,9 +61,7 @@ r::Spans captioned(std::initializer_list<std::pair<std::string, std::string>> li
 
 std::string _fmt_money(double value, std::string_view currency) {
     const double rounded = core::round_cents(value);
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "%.2f", std::fabs(rounded));
-    std::string digits(buf);
+    const std::string digits = core::format_fixed(std::fabs(rounded), 2);
     const auto point = digits.find('.');
     std::string whole = digits.substr(0, point);
     std::string grouped;
@@ -87,12 +80,12 @@ std::string _fmt_money(const Json& value, std::string_view currency) {
 }
 
 std::string format_quantity(double value) {
-    if (!std::isfinite(value)) return std::to_string(value);
-    char buf[64];
+    if (!std::isfinite(value)) return core::format_fixed(value, 0);
     if (std::fabs(value - std::round(value)) < 1e-9 && std::fabs(value) < 1e15) {
-        std::snprintf(buf, sizeof buf, "%.0f", std::round(value));
-        return std::string(buf) == "-0" ? "0" : buf;
+        const std::string whole = core::format_fixed(std::round(value), 0);
+        return whole == "-0" ? "0" : whole;
     }
+    char buf[64];
     const auto [end, ec] = std::to_chars(buf, buf + sizeof buf, value);
     (void)ec;
     return std::string(buf, end);

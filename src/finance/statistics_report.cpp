@@ -5,13 +5,13 @@
 
 #include <charconv>
 #include <cmath>
-#include <cstdio>
 #include <iostream>
 #include <system_error>
 #include <utility>
 
 #include <QDateTime>
 
+#include "core/numbers.h"
 #include "i18n/jezici.h"
 
 namespace vlx::finance::stats {
@@ -19,11 +19,7 @@ namespace {
 
 using i18n::get_prevod;
 
-std::string fixed(double value, int decimals) {
-    char buffer[400];
-    const int n = std::snprintf(buffer, sizeof buffer, "%.*f", decimals, value);
-    return std::string(buffer, n > 0 ? static_cast<std::size_t>(n) : 0U);
-}
+std::string fixed(double value, int decimals) { return core::format_fixed(value, decimals); }
 std::string money(const Json& value) { return i18n::format_valuta(value.get<double>()); }
 std::string money(double value) { return i18n::format_valuta(value); }
 std::string qty(const Json& value) { return fixed(value.get<double>(), 2); }

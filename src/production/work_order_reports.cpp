@@ -1,7 +1,6 @@
 #include "production/work_order_reports.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <map>
 
 #include <QDateTime>
@@ -22,11 +21,7 @@ namespace {
 
 std::string t(std::string_view key, std::string_view fallback) { return core::lookup_text(key, fallback); }
 
-std::string one_decimal(double x) {
-    char buffer[64];
-    std::snprintf(buffer, sizeof buffer, "%.1f", x);
-    return buffer;
-}
+std::string one_decimal(double x) { return core::format_fixed(x, 1); }
 
 std::string two(double x) { return core::format_two_decimals(x); }
 

@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cstdio>
 #include <thread>
 
 #include <QDir>
@@ -19,6 +18,7 @@
 #include <zip.h>
 
 #include "core/config_manager.h"
+#include "core/numbers.h"
 #include "core/text.h"
 #include "core/text_lookup.h"
 #include "core/utils_storage.h"
@@ -92,15 +92,9 @@ std::pair<QString, int> copy_order_key(const QString& name) {
 std::string size_text(std::uint64_t bytes) {
     constexpr std::uint64_t KB = 1024;
     constexpr std::uint64_t MB = 1024 * 1024;
-    char buf[64];
-    if (bytes < KB) {
-        std::snprintf(buf, sizeof buf, "%llu B", static_cast<unsigned long long>(bytes));
-    } else if (bytes < MB) {
-        std::snprintf(buf, sizeof buf, "%.1f KB", static_cast<double>(bytes) / static_cast<double>(KB));
-    } else {
-        std::snprintf(buf, sizeof buf, "%.1f MB", static_cast<double>(bytes) / static_cast<double>(MB));
-    }
-    return buf;
+    if (bytes < KB) return std::to_string(bytes) + " B";
+    if (bytes < MB) return core::format_fixed(static_cast<double>(bytes) / static_cast<double>(KB), 1) + " KB";
+    return core::format_fixed(static_cast<double>(bytes) / static_cast<double>(MB), 1) + " MB";
 }
 
 std::optional<std::uint64_t> folder_size(const QString& dir) {

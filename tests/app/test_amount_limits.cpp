@@ -279,7 +279,7 @@ Result<double> finance_item(const vlx::finance::ItemForm& form, std::string_view
 Result<double> automatic_vat_base(const std::string& osnovica) {
     const auto vat = vlx::finance::auto_vat(osnovica, "0");
     if (!vat) return vat.error();
-    return std::stod(vat->ukupno);
+    return vlx::core::number_text(vat->ukupno, {}).value_or(-1.0);
 }
 
 Result<double> bank_opening_balance(const std::string& stanje) {

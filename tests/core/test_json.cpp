@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "core/json.h"
+#include "core/numbers.h"
 
 using vlx::Json;
 using namespace vlx::core;
@@ -47,7 +48,7 @@ TEST(JsonForms, FloatsPrintShortestWithPointZero) {
     };
     for (const auto& c : cases) {
         EXPECT_EQ(format_float(c.value), c.text) << c.text;
-        EXPECT_EQ(std::stod(format_float(c.value)), c.value) << c.text;
+        EXPECT_EQ(number_text(format_float(c.value), {}), c.value) << c.text;
     }
     EXPECT_EQ(format_float(std::numeric_limits<double>::infinity()), "null");
 }

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/comma_numbers.h"
+
 namespace vlx::core {
 namespace {
 
@@ -205,13 +207,36 @@ TEST(NumberText, EachCallersTrimAndOverflowRule) {
 // The C library's own reader takes the decimal mark of the locale the window
 // system sets; number text keeps the point in every locale.
 TEST(NumberText, PointInACommaLocale) {
-    const std::string before = std::setlocale(LC_NUMERIC, nullptr);
-    if (!std::setlocale(LC_NUMERIC, "de_DE.UTF-8") && !std::setlocale(LC_NUMERIC, "sr_RS.UTF-8"))
-        GTEST_SKIP() << "no locale with a decimal comma installed";
+    const test::CommaNumbers comma;
+    ASSERT_TRUE(comma.set());
     const auto got = number_text("12.5", {});
-    std::setlocale(LC_NUMERIC, before.c_str());
     ASSERT_TRUE(got);
     EXPECT_DOUBLE_EQ(*got, 12.5);
+    EXPECT_FALSE(number_text("12,5", {})) << "a comma is no mark of number text";
+    EXPECT_DOUBLE_EQ(*parse_decimal("1.234,50"), 1234.5);
+    EXPECT_DOUBLE_EQ(*parse_point_decimal("0.25"), 0.25);
+}
+
+// Fixed decimals as printf writes them in the C locale, under a locale whose
+// printf writes a comma.
+TEST(Money, FixedDecimalsKeepThePointInACommaLocale) {
+    const test::CommaNumbers comma;
+    ASSERT_TRUE(comma.set());
+    struct Case {
+        double value;
+        int decimals;
+        const char* text;
+    };
+    for (const Case& c : {Case{0.25, 2, "0.25"}, Case{83.333, 1, "83.3"}, Case{0.125, 2, "0.12"},
+                          Case{2.5, 0, "2"}, Case{1180.0, 2, "1180.00"}, Case{-20.0, 2, "-20.00"},
+                          Case{-0.04, 1, "-0.0"}, Case{1.5, -1, "2"}}) {
+        EXPECT_EQ(format_fixed(c.value, c.decimals), c.text) << c.value << " to " << c.decimals;
+    }
+    EXPECT_EQ(format_fixed(0.1, 100), "0.1000000000000000055511151231257827021181583404541015625" + std::string(45, '0'))
+            << "the exact binary value, past what a small buffer holds";
+    EXPECT_EQ(format_fixed(-1e308, 450).size(), 1 + 309 + 1 + 450u);
+    EXPECT_EQ(format_two_decimals(1234.5), "1234.50");
+    EXPECT_DOUBLE_EQ(round_cents(2.675), 2.67);
 }
 
 TEST(Money, TwoDecimalsRoundTheExactBinaryValue) {

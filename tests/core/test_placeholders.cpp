@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "core/placeholders.h"
+#include "support/comma_numbers.h"
 
 namespace vlx::core {
 namespace {
@@ -46,6 +47,27 @@ TEST(FillPlaceholders, RoundsTheExactValue) {
     EXPECT_EQ(fill_placeholders("{x:,.2f}", Json{{"x", 0.125}}), "0.12");
     EXPECT_EQ(fill_placeholders("{x:,.2f}", Json{{"x", 2.675}}), "2.67");
     EXPECT_EQ(fill_placeholders("{x:,.2f}", Json{{"x", -1234.5}}), "-1,234.50");
+}
+
+// Every float presentation is written as the C locale writes it, under a
+// locale whose printf writes a decimal comma.
+TEST(FillPlaceholders, FloatFormatsKeepThePointInACommaLocale) {
+    const test::CommaNumbers comma;
+    ASSERT_TRUE(comma.set());
+    struct Case {
+        const char* text;
+        double x;
+        const char* filled;
+    };
+    const Case cases[] = {
+        {"{x:.2f}", 1234.5, "1234.50"},         {"{x:,.2f}", 1234567.891, "1,234,567.89"},
+        {"{x:F}", 0.25, "0.250000"},            {"{x:.3e}", 1234.56, "1.235e+03"},
+        {"{x:E}", 0.00025, "2.500000E-04"},     {"{x:g}", 0.0001234, "0.0001234"},
+        {"{x:.3G}", 1234567.0, "1.23E+06"},     {"{x:.1%}", 0.8333, "83.3%"},
+        {"{x:.3}", 2.5, "2.5"},                 {"{x:08.2f}", -3.75, "-0003.75"},
+        {"{x}", 0.25, "0.25"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(fill_placeholders(c.text, Json{{"x", c.x}}), c.filled) << c.text;
 }
 
 // A refusal or a status message shows even when one of its fields cannot be

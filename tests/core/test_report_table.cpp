@@ -14,6 +14,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "core/numbers.h"
 #include "support/pdf_text.h"
 #include "support/workdir.h"
 
@@ -48,7 +49,8 @@ std::vector<Words> read_words(const std::string& pdf) {
         if (!m[1].matched) {
             pages.emplace_back();
         } else if (!pages.empty()) {
-            pages.back().push_back(Word{m[5], std::stod(m[1]), std::stod(m[2]), std::stod(m[3]), std::stod(m[4])});
+            const auto at = [&](int i) { return number_text(m[i].str(), {}).value_or(-1.0); };
+            pages.back().push_back(Word{m[5], at(1), at(2), at(3), at(4)});
         }
     }
     return pages;

@@ -8,6 +8,8 @@
 #include <QFile>
 
 #include "core/xlsx_writer.h"
+#include "support/comma_numbers.h"
+#include "support/workbook_parts.h"
 #include "support/workdir.h"
 #include "support/xlsx_reader.h"
 
@@ -91,6 +93,40 @@ TEST_F(XlsxWriterTest, CellsStylesMergesAndWidthsReadBack) {
     EXPECT_NEAR(read.column_width(0, 0), 8, kWidthTolerance);
     EXPECT_NEAR(read.column_width(0, 1), 40, kWidthTolerance);
     EXPECT_NEAR(read.column_width(0, 2), 40, kWidthTolerance);
+}
+
+// The library writes numbers, font sizes and widths with printf while it
+// lays the sheets out at close, in this thread or in one beside it when the
+// packing is told: a point either way, whatever the process's numbers are.
+TEST_F(XlsxWriterTest, NumbersSizesAndWidthsKeepThePointInACommaLocale) {
+    const vlx::test::CommaNumbers comma;
+    ASSERT_TRUE(comma.set());
+    for (const bool told : {false, true}) {
+        SCOPED_TRACE(told ? "packing told" : "packing untold");
+        const std::string path = workdir_->file(told ? "told.xlsx" : "untold.xlsx");
+        {
+            Workbook book(path);
+            Sheet sheet = book.add_sheet("Cene");
+            CellStyle small;
+            small.font_size = 10.5;
+            sheet.write_number(0, 0, 0.25, &small);
+            sheet.write_number(1, 0, -137.45);
+            sheet.write_number(2, 0, 1234.5);
+            sheet.set_column_width(0, 0, 12.5);
+            if (told) {
+                ASSERT_TRUE(book.close([](std::size_t, std::size_t) { return true; }));
+            } else {
+                ASSERT_TRUE(book.close());
+            }
+        }
+        const auto parts = vlx::test::workbook_parts(path);
+        EXPECT_EQ(vlx::test::number_cells(parts), (std::vector<std::string>{"0.25", "-137.45", "1234.5"}));
+        EXPECT_EQ(vlx::test::comma_decimals(parts), std::vector<std::string>{});
+        WorkbookReader read(path);
+        EXPECT_DOUBLE_EQ(read.cell(0, 0, 0).number, 0.25);
+        EXPECT_DOUBLE_EQ(read.cell(0, 0, 0).font_size, 10.5);
+        EXPECT_NEAR(read.column_width(0, 0), 12.5, kWidthTolerance);
+    }
 }
 
 TEST_F(XlsxWriterTest, SheetNamesAreMadeAcceptable) {
