@@ -151,10 +151,10 @@ bool same_file(const std::string& a, const std::string& b) {
 }  // namespace
 
 bool names_live_database(const std::string& path) {
-    if (path.empty()) return false;
-    const std::string live = configured_path();
+    const auto live = open_store_path();
+    if (path.empty() || !live) return false;
     for (const char* companion : {"", "-wal", "-shm", "-journal"})
-        if (same_file(path, live + companion)) return true;
+        if (same_file(path, *live + companion)) return true;
     return false;
 }
 

@@ -56,9 +56,10 @@ DatabaseFileCheck check_database_file(const std::string& path, const DiskProbe& 
 // when done. A file this call made is removed again when it fails.
 std::optional<FileProblem> create_database_file(const std::string& path);
 
-// Whether `path` names the open database (configured_path()) or one of its
-// "-wal", "-shm" and "-journal" files: the same name, or the same file
-// under another name (a link, another spelling). Asked through stat alone:
+// Whether `path` names the database the store has open (open_store_path();
+// none before the store is built) or one of its "-wal", "-shm" and
+// "-journal" files: the same name, or the same file under another name (a
+// link, another spelling). Asked through stat alone:
 // opening and closing any descriptor of the file would drop every lock the
 // window's connection holds on it.
 bool names_live_database(const std::string& path);

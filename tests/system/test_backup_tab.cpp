@@ -171,6 +171,7 @@ TEST_F(BackupTabTest, BuildAddsThePageRefreshesAndStampsEveryLine) {
 TEST_F(BackupTabTest, ClosingBoxesNameTheirStepOnceInTheWindowsLanguage) {
     vlx::test::make_database("velmora.db", {"row"});
     workdir_->write("notes.txt", "a list of things to do, not a backup");
+    storage();  // the database the window has open
     build();
     const QString live = QDir::toNativeSeparators(QDir().absoluteFilePath("velmora.db"));
     const struct {
