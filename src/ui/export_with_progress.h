@@ -81,11 +81,10 @@ inline QString written_path(const core::Result<std::string>& written, const QStr
 // Runs `work(path, progress)` (a core::Status, or the path it wrote as a
 // core::Result<std::string>) under a progress dialog titled as `how` says,
 // with a cancel, and tells how it went; a path that names the open database
-// or one of its journal files is refused as a failure without any work. Gives the path written; empty when
-// the work was cancelled or failed.
+// or one of its journal files is refused as a failure without any work.
+// Gives the path written; empty when the work was cancelled or failed.
 template <class Work>
 QString export_to(const Export& how, const QString& path, Work&& work) {
-    // The open database is never written over, nor one of its journal files.
     if (auto refusal = core::live_database_refusal(core::to_std_string(path))) {
         how.told.failed(how.failed(*refusal));
         return {};
