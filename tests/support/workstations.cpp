@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -69,7 +70,11 @@ std::vector<std::string> locks_held_on(const std::string& path) {
         for (std::string f; fields >> f;) field.push_back(f);
         // "1: POSIX ADVISORY READ <pid> <file> <start> <end>"; a waiter has "->" second.
         if (field.size() < 6 || field[1] == "->") continue;
-        if (field[4] == pid && field[5] == file) held.push_back(line);
+        if (field[4] != pid || field[5] != file) continue;
+        // Without the list's own numbering, which moves as other locks come and go.
+        std::string lock;
+        for (std::size_t i = 1; i < field.size(); ++i) lock += (i > 1 ? " " : "") + field[i];
+        held.push_back(lock);
     }
     return held;
 }
@@ -136,6 +141,8 @@ std::string ask_desk(int to, int from, Ask ask, std::uint32_t which) {
 }  // namespace
 
 OtherDesk::OtherDesk(std::vector<Act> acts) {
+    // A desk that ended early makes a write to it fail instead of ending this process.
+    std::signal(SIGPIPE, SIG_IGN);
     int down[2], up[2];
     if (::pipe(down) != 0) throw std::runtime_error("no pipe");
     if (::pipe(up) != 0) throw std::runtime_error("no pipe");
