@@ -14,6 +14,7 @@
 
 #include "accounting/accounting_fields.h"
 #include "accounting/accounting_io.h"
+#include "core/database_check.h"
 #include "accounting/accounting_numbers.h"
 #include "core/numbers.h"
 #include "core/text_lookup.h"
@@ -226,6 +227,7 @@ core::Status create_accounting_backup(const AccountingData& data, const std::str
 core::Result<RestoreOutcome> restore_accounting_backup(AccountingData& data, const std::string& path,
                                                        const core::Progress& progress) {
     core::report_progress(progress, 0, 0);  // reading the file tells no count
+    if (auto refusal = core::live_database_refusal(path)) return core::plain_failure(backup_error(refusal->text()));
     QFile file(QString::fromStdString(path));
     if (!file.open(QIODevice::ReadOnly)) return core::plain_failure(backup_error(file.errorString().toStdString()));
     const QByteArray bytes = file.readAll();

@@ -8,6 +8,7 @@
 
 #include "accounting/accounting_fields.h"
 #include "accounting/accounting_io.h"
+#include "core/database_check.h"
 #include "core/pdf_report.h"
 #include "core/text_lookup.h"
 #include "core/xlsx_writer.h"
@@ -168,6 +169,7 @@ core::Result<Json> merge_chart_sheet(const core::xlsx::SheetData& sheet, Json ch
 core::Result<std::size_t> import_kontni_excel(AccountingData& data, const std::string& path,
                                               const core::Progress& progress) {
     core::report_progress(progress, 0, 0);  // the reading tells no count
+    if (auto refusal = core::live_database_refusal(path)) return io::failed("greska_pri_import_u", "Error during import", *refusal);
     auto sheet = core::xlsx::read_first_sheet(path);
     if (!sheet) return io::failed("greska_pri_import_u", "Error during import", sheet.error());
     // A file that gives no account would be confirmed with nothing stored.

@@ -8,6 +8,7 @@
 
 #include "accounting/accounting_fields.h"
 #include "accounting/accounting_io.h"
+#include "core/database_check.h"
 #include "accounting/accounting_numbers.h"
 #include "core/constants.h"
 #include "core/numbers.h"
@@ -149,6 +150,7 @@ core::Result<Json> add_journal_sheet(const core::xlsx::SheetData& sheet, Json jo
 core::Result<std::size_t> import_knjizenja_excel(AccountingData& data, const std::string& path,
                                                  const system::Clock& clock, const core::Progress& progress) {
     core::report_progress(progress, 0, 0);
+    if (auto refusal = core::live_database_refusal(path)) return io::failed("greska_pri_importu", "Error during import", *refusal);
     auto sheet = core::xlsx::read_first_sheet(path);
     if (!sheet) return io::failed("greska_pri_importu", "Error during import", sheet.error());
     // Added to the journal as stored when it is committed; the count is

@@ -3,6 +3,10 @@
 
 #include <exception>
 
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -125,6 +129,41 @@ std::optional<FileProblem> create_database_file(const std::string& path) {
                             {"reason", e.what()}},
                            "The database {path} cannot be created ({reason})."};
     }
+}
+
+namespace {
+
+// The name as one path to compare: absolute and without "." or "..".
+QString plain_path(const std::string& path) { return QDir::cleanPath(QFileInfo(to_qstring(path)).absoluteFilePath()); }
+
+bool same_file(const std::string& a, const std::string& b) {
+    if (plain_path(a) == plain_path(b)) return true;
+#ifndef _WIN32
+    struct stat first {}, second {};
+    if (::stat(a.c_str(), &first) != 0 || ::stat(b.c_str(), &second) != 0) return false;
+    return first.st_dev == second.st_dev && first.st_ino == second.st_ino;
+#else
+    const QString canonical = QFileInfo(to_qstring(a)).canonicalFilePath();
+    return !canonical.isEmpty() && canonical == QFileInfo(to_qstring(b)).canonicalFilePath();
+#endif
+}
+
+}  // namespace
+
+bool names_live_database(const std::string& path) {
+    const auto live = open_store_path();
+    if (path.empty() || !live) return false;
+    for (const char* companion : {"", "-wal", "-shm", "-journal"})
+        if (same_file(path, *live + companion)) return true;
+    return false;
+}
+
+std::optional<FileProblem> live_database_refusal(const std::string& path) {
+    if (!names_live_database(path)) return std::nullopt;
+    return FileProblem{"live_database_chosen",
+                       {{"file", QDir::toNativeSeparators(plain_path(path)).toStdString()}},
+                       "{file} is the database the program has open, or one of its journal files: it is read and "
+                       "written only by the program itself. Choose another file."};
 }
 
 }  // namespace vlx::core

@@ -56,4 +56,18 @@ DatabaseFileCheck check_database_file(const std::string& path, const DiskProbe& 
 // when done. A file this call made is removed again when it fails.
 std::optional<FileProblem> create_database_file(const std::string& path);
 
+// Whether `path` names the database the store has open (open_store_path();
+// none before the store is built) or one of its "-wal", "-shm" and
+// "-journal" files: the same name, or the same file under another name (a
+// link, another spelling). Asked through stat alone: opening and closing
+// any descriptor of the file would drop every lock the window's connection
+// holds on it.
+bool names_live_database(const std::string& path);
+
+// The refusal of a file the user chose to read or write that is the open
+// database or one of its journal files (`live_database_chosen` {file});
+// nothing for any other file. Such a file is only ever read and written
+// through the store's own connection.
+std::optional<FileProblem> live_database_refusal(const std::string& path);
+
 }  // namespace vlx::core

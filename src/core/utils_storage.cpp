@@ -60,6 +60,11 @@ void reset_storage() {
     instance().reset();
 }
 
+std::optional<std::string> open_store_path() {
+    if (!instance()) return std::nullopt;
+    return instance()->path();
+}
+
 namespace {
 
 // A commit that could not begin (no store to be had).

@@ -413,5 +413,7 @@ bool configured_share_mode();
 SqlStorage& storage();
 // Drops the store; the next use builds it again from the configuration.
 void reset_storage();
+// The path of the file the store opens once it is built; nothing before.
+std::optional<std::string> open_store_path();
 
 }  // namespace vlx::core

@@ -8,6 +8,7 @@
 
 #include <QColor>
 
+#include "core/database_check.h"
 #include "core/numbers.h"
 #include "core/pdf_report.h"
 #include "core/text.h"
@@ -267,6 +268,7 @@ core::Result<ImportOutcome> ucitaj_cenovnik_rows(const SheetData& sheet, const J
 }
 
 core::Result<SheetData> read_import_sheet(const std::string& path, const core::Progress& progress) {
+    if (auto refusal = core::live_database_refusal(path)) return *refusal;
     auto sheet = core::xlsx::read_first_sheet(path, progress);
     if (!sheet) return sheet.error();
     std::cout << "[DATA] Excel kolone:";

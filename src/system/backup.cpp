@@ -459,9 +459,12 @@ int on_zip_cancel(zip_t*, void* state) { return static_cast<ZipListener*>(state)
 bool write_zip(const QString& folder, const QString& zip_path, std::string& error, const core::Progress& progress,
                bool* canceled) {
     if (canceled) *canceled = false;
+    // Names inside the archive are relative to the folder as a whole path:
+    // from a relative folder they would still carry the folder itself.
+    const QDir root(QFileInfo(folder).absoluteFilePath());
     QStringList members;
-    QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
-    while (it.hasNext()) members << QDir(folder).relativeFilePath(it.next());
+    QDirIterator it(root.path(), QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+    while (it.hasNext()) members << root.relativeFilePath(it.next());
     members.sort();
 
     QFile::remove(zip_path);
@@ -495,7 +498,7 @@ bool write_zip(const QString& folder, const QString& zip_path, std::string& erro
         return false;
     };
     for (const QString& member : members) {
-        const QString path = QDir(folder).filePath(member);
+        const QString path = root.filePath(member);
         zip_source_t* source = zip_source_file(archive, path.toLocal8Bit().constData(), 0, -1);
         if (!source) return fail(zip_strerror(archive));
         const zip_int64_t index = zip_file_add(archive, member.toUtf8().constData(), source,
@@ -523,8 +526,10 @@ bool write_zip(const QString& folder, const QString& zip_path, std::string& erro
     return true;
 }
 
-FolderBackup backup_u_folder(const QString& folder, const Context& ctx) {
+FolderBackup backup_u_folder(const QString& chosen, const Context& ctx) {
     FolderBackup result;
+    // A relative folder is taken from the working folder, and named whole.
+    const QString folder = QDir::cleanPath(QDir(chosen).absolutePath());
     QString work;  // the working folder once this backup has made it
     // A refused backup leaves nothing in the chosen folder: its working
     // folder goes (a partly written archive is removed where it is written).

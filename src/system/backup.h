@@ -148,8 +148,9 @@ struct FolderBackup {
     QString zip_path;
     Failure failure;
 };
-// The ZIP archive "velmora_backup_" + stamp + ".zip" inside `folder`, with
-// the same rule for the database copy as the local backup. Stopped through
+// The ZIP archive "velmora_backup_" + stamp + ".zip" inside `folder` (a
+// relative one inside the working folder), with the same rule for the
+// database copy as the local backup. Stopped through
 // ctx.progress, it removes what it wrote and reports `canceled`; refused
 // (a full or vanished disk), it removes its working folder and any partial
 // archive, with the refusals of the local backup.

@@ -27,6 +27,7 @@
 
 #include "system/activity_log.h"
 #include "core/config_manager.h"
+#include "core/database_check.h"
 #include "core/text.h"
 #include "i18n/jezici.h"
 #include "ui/dialogs.h"
@@ -467,6 +468,10 @@ void LogoviTab::export_excel() {
                                               QStringLiteral("Excel files (*.xlsx);;All files (*.*)"));
     if (path.isEmpty()) return;
     if (QFileInfo(path).suffix().isEmpty()) path += QStringLiteral(".xlsx");
+    if (const auto refusal = core::live_database_refusal(to_std_string(path))) {
+        dialogs_->error(prevod("greska"), prevod("greska_pri_exportu") + ": " + to_qstring(refusal->text()));
+        return;
+    }
 
     const std::vector<std::size_t> pozicije = filter_logovi();
     if (pozicije.empty()) {

@@ -22,6 +22,7 @@
 #include <sqlite3.h>
 
 #include "core/config_manager.h"
+#include "core/database_check.h"
 #include "core/text.h"
 #include "core/utils_storage.h"
 #include "system/reset_data.h"
@@ -329,6 +330,9 @@ Result restore_iz_fajla(const QString& zip_path, const backup::Context& ctx, con
     bool temp_made = false;
     try {
         ctx.log("[REFRESH] Restore iz ZIP fajla: " + to_std_string(zip_path));
+        // The open database is no archive, and opening it here would drop
+        // the window's locks on it.
+        if (auto refusal = core::live_database_refusal(to_std_string(zip_path))) throw Refused{*refusal};
         const QString here = QDir::currentPath();
         const ZipCheck check =
             check_zip(zip_path, MAX_RESTORE_BYTES, options.free_space ? options.free_space(here) : detail::disk_free_space(here));

@@ -5,8 +5,10 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <vector>
 
 #include <QDateTime>
+#include <QFile>
 #include <QFileInfo>
 
 #include <SQLiteCpp/Statement.h>
@@ -69,6 +71,49 @@ std::int64_t writes_or_zero(SQLite::Database& db, std::string_view table) {
     }
 }
 
+// Bytes of the live file read at a time while they are kept aside.
+constexpr sqlite3_int64 KEEP_CHUNK = 1024 * 1024;
+
+// The live file's bytes as they are into the new file `kept`, read through
+// the connection's own handle of it: a descriptor of the file opened and
+// closed beside it would drop the exclusive lock the connection holds.
+bool keep_bytes(SQLite::Database& db, const QString& kept, std::string& error) {
+    sqlite3_file* live = nullptr;
+    if (sqlite3_file_control(db.getHandle(), "main", SQLITE_FCNTL_FILE_POINTER, &live) != SQLITE_OK || !live ||
+        !live->pMethods) {
+        error = "the database file cannot be read through its connection";
+        return false;
+    }
+    sqlite3_int64 size = 0;
+    if (const int rc = live->pMethods->xFileSize(live, &size); rc != SQLITE_OK) {
+        error = sqlite3_errstr(rc);
+        return false;
+    }
+    QFile out(kept);
+    if (!out.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
+        error = to_std_string(out.errorString());
+        return false;
+    }
+    std::vector<char> buffer(static_cast<std::size_t>(std::min(size, KEEP_CHUNK)));
+    for (sqlite3_int64 at = 0; at < size;) {
+        const int n = static_cast<int>(std::min(size - at, KEEP_CHUNK));
+        if (const int rc = live->pMethods->xRead(live, buffer.data(), n, at); rc != SQLITE_OK) {
+            error = sqlite3_errstr(rc);
+            return false;
+        }
+        if (out.write(buffer.data(), n) != n) {
+            error = to_std_string(out.errorString());
+            return false;
+        }
+        at += n;
+    }
+    if (!out.flush()) {
+        error = to_std_string(out.errorString());
+        return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 QString replace_damaged_database(const QString& copy, const Options& options, const backup::Context& ctx) {
@@ -100,7 +145,7 @@ QString replace_damaged_database(const QString& copy, const Options& options, co
     QString error;
     for (const QString& file : {beside, beside + QStringLiteral("-journal")})
         if (QFileInfo::exists(file) && !ctx.fs->remove_file(file, error)) throw refuse(to_std_string(error));
-    if (!ctx.fs->copy_file(live, kept, error)) throw refuse(to_std_string(error));
+    if (std::string kept_error; !keep_bytes(db, kept, kept_error)) throw refuse(kept_error);
 
     try {
         SQLite::Database target(to_std_string(beside), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);

@@ -2,10 +2,12 @@
 // page logic can be driven by tests without a window.
 #pragma once
 
+#include <memory>
 #include <optional>
 
 #include <QString>
 
+class QFileDialog;
 class QWidget;
 
 namespace vlx::ui {
@@ -31,6 +33,21 @@ public:
     virtual QString choose_save_file(const QString& title, const QString& suggested_name = {},
                                      const QString& filter = {}) = 0;
 };
+
+// What a file chooser asks for.
+enum class FileChoice { folder, open_file, save_file };
+
+// The file chooser the real dialogs show, not yet shown: a folder, a file to
+// open or a file to save, starting at `start` (a folder, or for a save the
+// suggested name) with the name filters of `filter` ("ZIP files (*.zip);;All
+// files (*.*)"). A chooser that looks into the files it lists, as Qt's own
+// icons do to tell a file's type and as the desktop's choosers do, opens
+// and closes the open database and its journal files whenever their folder
+// is shown, and that drops every lock the window's connection holds on
+// them. This one tells icons and types from the names alone, and is Qt's
+// own dialog outside Windows, whose locks are not dropped that way.
+std::unique_ptr<QFileDialog> make_file_dialog(QWidget* parent, FileChoice choice, const QString& title,
+                                              const QString& start = {}, const QString& filter = {});
 
 // The real dialogs, as Qt's modal boxes over a parent widget.
 // Why the number dialog refuses `answer`; nothing when it takes it.

@@ -11,6 +11,7 @@
 
 #include <QString>
 
+#include "core/database_check.h"
 #include "core/result.h"
 #include "core/text.h"
 #include "ui/progress_dialog.h"
@@ -79,10 +80,15 @@ inline QString written_path(const core::Result<std::string>& written, const QStr
 
 // Runs `work(path, progress)` (a core::Status, or the path it wrote as a
 // core::Result<std::string>) under a progress dialog titled as `how` says,
-// with a cancel, and tells how it went. Gives the path written; empty when
-// the work was cancelled or failed.
+// with a cancel, and tells how it went; a path that names the open database
+// or one of its journal files is refused as a failure without any work.
+// Gives the path written; empty when the work was cancelled or failed.
 template <class Work>
 QString export_to(const Export& how, const QString& path, Work&& work) {
+    if (auto refusal = core::live_database_refusal(core::to_std_string(path))) {
+        how.told.failed(how.failed(*refusal));
+        return {};
+    }
     bool canceled = false;
     const auto written = with_progress(
             how.widget, how.progress_title, WorkProgress::Cancel::allowed, how.show,

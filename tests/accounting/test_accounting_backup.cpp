@@ -12,10 +12,14 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "accounting/chart_workbook.h"
+#include "accounting/journal_workbook.h"
 #include "core/loaded_sets.h"
+#include "core/utils_storage.h"
 #include "support/accounting_store.h"
 #include "support/progress_seen.h"
 #include "support/workdir.h"
+#include "support/workstations.h"
 #include "support/xlsx_reader.h"
 
 namespace vlx::accounting {
@@ -283,6 +287,35 @@ TEST_F(AccountingBackupTest, TheLiveDatabaseIsNoBackupTarget) {
     EXPECT_EQ(workdir_->read("live.db"), "live");
     EXPECT_TRUE(create_accounting_backup(data_, workdir_->file("live_backup.db"), database(), clock_).ok());
     EXPECT_FALSE(create_accounting_backup(data_, workdir_->file("no/such/x.db"), database(), clock_).ok());
+}
+
+// The open database (or a journal file of it) chosen as the file to restore
+// or import is refused unread: reading it would drop the locks the
+// window's connection holds on it.
+TEST_F(AccountingBackupTest, TheOpenDatabaseIsNeitherRestoredNorImported) {
+    core::close_store_connections();
+    {
+        SQLite::Database db("velmora.db", SQLite::OPEN_READWRITE);
+        db.exec("PRAGMA journal_mode=WAL");
+    }
+    ASSERT_TRUE(data_.load_accounting_data());
+    const auto locks = test::locks_held_on("velmora.db");
+    ASSERT_FALSE(locks.empty());
+    const struct {
+        const char* name;
+        std::function<core::Failure()> refused;
+    } cases[] = {
+        {"the restore of a backup",
+         [&] { return restore_accounting_backup(data_, workdir_->file("velmora.db")).error(); }},
+        {"the journal's import", [&] { return import_knjizenja_excel(data_, "velmora.db-wal", clock_).error(); }},
+        {"the chart's import", [&] { return import_kontni_excel(data_, "./velmora.db-shm").error(); }},
+    };
+    for (const auto& c : cases) {
+        EXPECT_THAT(c.refused().text(), HasSubstr("is the database the program has open")) << c.name;
+        EXPECT_EQ(test::locks_held_on("velmora.db"), locks) << c.name;
+    }
+    EXPECT_EQ(store_.stored(DataSetId::accounting_knjizenja), sample_journal());
+    EXPECT_EQ(store_.stored(DataSetId::accounting_kontni_okvir), sample_chart());
 }
 
 TEST_F(AccountingBackupTest, ClearAllLogsDeletionsAndFailuresAndGoesOn) {

@@ -191,12 +191,24 @@ TEST_F(ImportExportViewTest, TheJournalPdfShowsItsDialogBeforeItsFirstPageAndSay
 TEST_F(ImportExportViewTest, RefusedRestoreChangesNothingAndShowsTheError) {
     const Json before = store_.stored(DataSetId::accounting_knjizenja);
     std::ofstream(workdir_->file("other.db")) << R"({"settings": {"x": 1}})";
-    dialogs_.open_file_answers.push_back(path("other.db"));
-    view_->restore_accounting_backup();
-    ASSERT_EQ(dialogs_.count("error"), 1u);
-    EXPECT_TRUE(dialogs_.shown.back().text.startsWith(vlx::i18n::prevod("greska_pri_restore_u") + QStringLiteral(": ")));
-    EXPECT_EQ(store_.stored(DataSetId::accounting_knjizenja), before);
-    EXPECT_EQ(tab_->data().knjizenja_data(), before);
+    // The refusal says what went wrong once, in the window's language.
+    for (const char* language : {"english", "srpski"}) {
+        SCOPED_TRACE(language);
+        vlx::i18n::set_company_record_source([language] { return Json{{"jezik", language}}; });
+        vlx::i18n::osvezi_jezik();
+        dialogs_.shown.clear();
+        dialogs_.open_file_answers.push_back(path("other.db"));
+        view_->restore_accounting_backup();
+        ASSERT_EQ(dialogs_.count("error"), 1u);
+        const QString title = vlx::i18n::prevod("greska_pri_restore_u") + QStringLiteral(": ");
+        const QString& text = dialogs_.shown.back().text;
+        EXPECT_TRUE(text.startsWith(title)) << text.toStdString();
+        EXPECT_EQ(text.count(title), 1) << text.toStdString();
+        EXPECT_EQ(store_.stored(DataSetId::accounting_knjizenja), before);
+        EXPECT_EQ(tab_->data().knjizenja_data(), before);
+    }
+    vlx::i18n::set_company_record_source({});
+    vlx::i18n::osvezi_jezik();
 
     // A cancelled dialog ends silently; clearing answered "no" keeps the books.
     dialogs_.shown.clear();

@@ -2,11 +2,13 @@
 // file and its cause, and no check changes a file.
 #include "core/database_check.h"
 
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <SQLiteCpp/SQLiteCpp.h>
 #include <gtest/gtest.h>
@@ -14,6 +16,7 @@
 #include "core/utils_storage.h"
 #include "support/read_only.h"
 #include "support/workdir.h"
+#include "support/workstations.h"
 
 namespace vlx::core {
 namespace {
@@ -154,6 +157,58 @@ TEST_F(DatabaseCheckTest, CreatedFileHoldsTheStoreTablesAndAFailureLeavesNone) {
     ASSERT_TRUE(problem.has_value());
     EXPECT_EQ(problem->key, "database_cannot_be_created");
     EXPECT_FALSE(QFileInfo::exists(workdir_->path() + "/gone"));
+}
+
+// The open database and its journal files are known under any name that
+// leads to them, and only by what the file system tells of the name: the
+// connection holding the file keeps its locks throughout.
+TEST_F(DatabaseCheckTest, TheOpenDatabaseIsKnownUnderEveryNameWithoutBeingOpened) {
+    make_database("velmora.db");
+    QDir().mkdir("elsewhere");
+    ASSERT_TRUE(QFile::copy("velmora.db", "velmora.db.bak"));
+    ASSERT_TRUE(QFile::copy("velmora.db", "elsewhere/velmora.db"));
+#ifndef _WIN32
+    ASSERT_TRUE(QFile::link(QDir().absoluteFilePath("velmora.db"), "pointer.db"));
+    std::filesystem::create_hard_link("velmora.db", "second_name.db");
+#endif
+    EXPECT_FALSE(names_live_database("velmora.db")) << "no store is open yet";
+    storage();
+    SQLite::Database window("velmora.db", SQLite::OPEN_READWRITE);
+    window.exec("PRAGMA journal_mode=WAL");
+    (void)window.execAndGet("SELECT count(*) FROM kupci");
+    ASSERT_TRUE(QFileInfo::exists("velmora.db-shm"));
+    const auto locks_before = vlx::test::locks_held_on("velmora.db");
+    ASSERT_FALSE(locks_before.empty());
+
+    const struct {
+        const char* name;
+        std::string path;
+        bool live;
+    } cases[] = {
+        {"its own name", "velmora.db", true},
+        {"its whole path", workdir_->file("velmora.db"), true},
+        {"another spelling", "elsewhere/../velmora.db", true},
+#ifndef _WIN32
+        {"a link to it", "pointer.db", true},
+        {"a second name of the same file", "second_name.db", true},
+#endif
+        {"its write-ahead log", "velmora.db-wal", true},
+        {"its shared memory", workdir_->file("velmora.db-shm"), true},
+        {"its rollback journal, not there now", "velmora.db-journal", true},
+        {"a copy of it", "velmora.db.bak", false},
+        {"a file of that name in another folder", "elsewhere/velmora.db", false},
+        {"a file not there", "missing.zip", false},
+        {"nothing chosen", "", false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(names_live_database(c.path), c.live) << c.name;
+        EXPECT_EQ(live_database_refusal(c.path).has_value(), c.live) << c.name;
+    }
+    const auto refusal = live_database_refusal("elsewhere/../velmora.db");
+    ASSERT_TRUE(refusal.has_value());
+    EXPECT_EQ(refusal->key, "live_database_chosen");
+    EXPECT_NE(refusal->text().find(absolute("velmora.db")), std::string::npos) << refusal->text();
+    EXPECT_EQ(vlx::test::locks_held_on("velmora.db"), locks_before);
 }
 
 }  // namespace

@@ -19,6 +19,7 @@
 #include "support/pdf_text.h"
 #include "support/progress_seen.h"
 #include "support/raw_xlsx.h"
+#include "core/utils_storage.h"
 #include "support/workdir.h"
 
 namespace vlx::masterdata {
@@ -193,6 +194,13 @@ TEST_F(CenovnikExcelTest, RefusedImportsNameWhatIsWrong) {
     ASSERT_FALSE(unreadable.ok());
     EXPECT_THAT(import_failure_message(unreadable.error()), HasSubstr("Error loading Excel: "));
     EXPECT_THAT(import_failure_message(unreadable.error()), HasSubstr("missing.xlsx"));
+
+    // The open database is refused unread, whatever it holds.
+    Json none = Json::array();
+    ASSERT_TRUE(core::save_set(core::DataSetId::kupci, none));
+    const auto live = read_import_sheet("velmora.db");
+    ASSERT_FALSE(live.ok());
+    EXPECT_EQ(live.error().key, "live_database_chosen");
 }
 
 TEST_F(CenovnikExcelTest, WorkbookOfAnotherToolImports) {

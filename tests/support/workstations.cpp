@@ -1,10 +1,16 @@
 #include "support/workstations.h"
 
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
+#include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <map>
+#include <sstream>
 
 #include <SQLiteCpp/SQLiteCpp.h>
 #include <gtest/gtest.h>
@@ -46,6 +52,131 @@ Json stored_set(core::DataSetId id) {
     const core::LoadResult loaded = core::load_set(id);
     EXPECT_TRUE(loaded.ok) << loaded.error;
     return loaded.data;
+}
+
+std::vector<std::string> locks_held_on(const std::string& path) {
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0) return {};
+    // The kernel names a file "major:minor:inode", the first two in hex.
+    char file[64];
+    std::snprintf(file, sizeof file, "%02x:%02x:%llu", major(info.st_dev), minor(info.st_dev),
+                  static_cast<unsigned long long>(info.st_ino));
+    const std::string pid = std::to_string(::getpid());
+    std::vector<std::string> held;
+    std::ifstream list("/proc/locks");
+    for (std::string line; std::getline(list, line);) {
+        std::istringstream fields(line);
+        std::vector<std::string> field;
+        for (std::string f; fields >> f;) field.push_back(f);
+        // "1: POSIX ADVISORY READ <pid> <file> <start> <end>"; a waiter has "->" second.
+        if (field.size() < 6 || field[1] == "->") continue;
+        if (field[4] != pid || field[5] != file) continue;
+        // Without the list's own numbering, which moves as other locks come and go.
+        std::string lock;
+        for (std::size_t i = 1; i < field.size(); ++i) lock += (i > 1 ? " " : "") + field[i];
+        held.push_back(lock);
+    }
+    return held;
+}
+
+namespace {
+
+// What the test process asks the other desk.
+enum class Ask : char { run = 'r', read = 's', end = 'q' };
+
+bool write_all(int fd, const void* data, std::size_t size) {
+    const auto* at = static_cast<const char*>(data);
+    while (size > 0) {
+        const ssize_t n = ::write(fd, at, size);
+        if (n <= 0) return false;
+        at += n;
+        size -= static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+bool read_all(int fd, void* data, std::size_t size) {
+    auto* at = static_cast<char*>(data);
+    while (size > 0) {
+        const ssize_t n = ::read(fd, at, size);
+        if (n <= 0) return false;
+        at += n;
+        size -= static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+[[noreturn]] void serve(const std::vector<Act>& acts, int in, int out) {
+    for (;;) {
+        Ask ask{};
+        std::uint32_t which = 0;
+        if (!read_all(in, &ask, 1) || ask == Ask::end || !read_all(in, &which, sizeof which)) _exit(0);
+        std::string answer;
+        try {
+            if (ask == Ask::run) {
+                core::LoadedSets sets;
+                sets.load();
+                answer = which < acts.size() && acts[which](sets).ok() ? "1" : "0";
+            } else {
+                const core::LoadResult loaded = core::load_set(static_cast<core::DataSetId>(which));
+                answer = loaded.ok ? loaded.data.dump() : "null";
+            }
+        } catch (const std::exception&) {
+            answer = ask == Ask::run ? "0" : "null";
+        }
+        core::close_store_connections();
+        const auto size = static_cast<std::uint32_t>(answer.size());
+        if (!write_all(out, &size, sizeof size) || !write_all(out, answer.data(), answer.size())) _exit(1);
+    }
+}
+
+std::string ask_desk(int to, int from, Ask ask, std::uint32_t which) {
+    std::uint32_t size = 0;
+    if (!write_all(to, &ask, 1) || !write_all(to, &which, sizeof which) || !read_all(from, &size, sizeof size)) return {};
+    std::string answer(size, '\0');
+    if (!read_all(from, answer.data(), size)) return {};
+    return answer;
+}
+
+}  // namespace
+
+OtherDesk::OtherDesk(std::vector<Act> acts) {
+    // A desk that ended early makes a write to it fail instead of ending this process.
+    std::signal(SIGPIPE, SIG_IGN);
+    int down[2], up[2];
+    if (::pipe(down) != 0) throw std::runtime_error("no pipe");
+    if (::pipe(up) != 0) throw std::runtime_error("no pipe");
+    const pid_t child = ::fork();
+    if (child < 0) throw std::runtime_error("no fork");
+    if (child == 0) {
+        ::close(down[1]);
+        ::close(up[0]);
+        serve(acts, down[0], up[1]);
+    }
+    ::close(down[0]);
+    ::close(up[1]);
+    pid_ = child;
+    to_child_ = down[1];
+    from_child_ = up[0];
+}
+
+OtherDesk::~OtherDesk() {
+    const Ask end = Ask::end;
+    (void)write_all(to_child_, &end, 1);
+    ::close(to_child_);
+    ::close(from_child_);
+    int status = 0;
+    ::waitpid(pid_, &status, 0);
+}
+
+bool OtherDesk::run(std::size_t i) {
+    return ask_desk(to_child_, from_child_, Ask::run, static_cast<std::uint32_t>(i)) == "1";
+}
+
+Json OtherDesk::stored(core::DataSetId id) {
+    const std::string answer = ask_desk(to_child_, from_child_, Ask::read, static_cast<std::uint32_t>(id));
+    if (answer.empty()) return nullptr;
+    return Json::parse(answer, nullptr, false);
 }
 
 void expect_both_stored(const Act& first, const Act& second) {

@@ -72,6 +72,37 @@ void expect_each_second_refused(const std::vector<RefusedRow>& rows, const std::
 // The stored value of a set, read by a connection of its own.
 Json stored_set(core::DataSetId id);
 
+// The locks this process holds on the file at `path` now, one line of the
+// kernel's list (/proc/locks) per locked range without its number ("POSIX
+// ADVISORY READ <pid> <file> <from> <to>"); none where the list cannot be
+// read or the file is not there.
+std::vector<std::string> locks_held_on(const std::string& path);
+
+// Another workstation in a process of its own, forked when it is made, so
+// that nothing after that (a fork neither) closes or reopens this process's
+// connections. It holds no connection between calls: each call loads an
+// owner of its own, acts or reads, and closes its connections again, as a
+// program starting and ending on the same file does.
+class OtherDesk {
+public:
+    // `acts` are what run() may be asked to do there.
+    explicit OtherDesk(std::vector<Act> acts);
+    ~OtherDesk();
+    OtherDesk(const OtherDesk&) = delete;
+    OtherDesk& operator=(const OtherDesk&) = delete;
+
+    // Runs acts[i] there; whether it was stored.
+    bool run(std::size_t i);
+    // The stored value of a set as the other process reads it now; null when
+    // it could not be read.
+    Json stored(core::DataSetId id);
+
+private:
+    int pid_ = -1;
+    int to_child_ = -1;
+    int from_child_ = -1;
+};
+
 // The set replaced whole by one operation through the owner, as a page
 // stores what it changed.
 inline core::Status commit_set(core::LoadedSets& sets, core::DataSetId id, Json value) {

@@ -26,6 +26,7 @@
 #include "core/data_sets.h"
 #include "core/utils_storage.h"
 #include "support/fake_dialogs.h"
+#include "i18n/jezici.h"
 #include "support/workdir.h"
 #include "ui/notebook.h"
 #include "ui/progress_dialog.h"
@@ -162,6 +163,66 @@ TEST_F(BackupTabTest, BuildAddsThePageRefreshesAndStampsEveryLine) {
     button("ocisti_status")->click();
     ASSERT_EQ(log_lines().size(), 1);
     EXPECT_TRUE(log_lines().first().endsWith("🗑️ Status očišćen"));
+}
+
+// The boxes that close a ZIP backup to a folder named relative to the
+// working folder, and restores refused, in the window's language: the title
+// once, then what happened.
+TEST_F(BackupTabTest, ClosingBoxesNameTheirStepOnceInTheWindowsLanguage) {
+    vlx::test::make_database("velmora.db", {"row"});
+    workdir_->write("notes.txt", "a list of things to do, not a backup");
+    storage();  // the database the window has open
+    build();
+    const QString live = QDir::toNativeSeparators(QDir().absoluteFilePath("velmora.db"));
+    const struct {
+        const char* language;
+        QString zip_done;
+        QString zip_refused;
+        QString refused;
+        QString no_copy;
+        QString live_database;
+    } rows[] = {
+        {"english", "Backup ZIP created!\nLocation: ", "Error during restore from ZIP:\n", "Error during restore:\n",
+         "The backup holds no database copy; nothing was changed",
+         live + " is the database the program has open, or one of its journal files: it is read and written only by "
+                "the program itself. Choose another file."},
+        {"srpski", "Backup ZIP kreiran!\nLokacija: ", "Greška pri vraćanju iz ZIP-a:\n", "Greška pri vraćanju podataka:\n",
+         "Backup ne sadrži kopiju baze podataka; ništa nije promenjeno",
+         live + " je baza podataka koju program drži otvorenom ili jedan od njenih fajlova dnevnika: nju čita i upisuje "
+                "samo sam program. Izaberite drugi fajl."},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.language);
+        vlx::i18n::set_company_record_source([&row] { return Json{{"jezik", row.language}}; });
+        vlx::i18n::osvezi_jezik();
+        const auto last = [&] { return dialogs.shown.back().text; };
+
+        const QString folder = QStringLiteral("arhiva_") + row.language;
+        QDir().mkdir(folder);
+        dialogs.folder_answers = {folder};
+        button("backup_u_folder")->click();
+        ASSERT_EQ(dialogs.shown.back().kind, "info") << last().toStdString();
+        const QStringList archives = QDir(folder).entryList({"velmora_backup_*.zip"}, QDir::Files);
+        ASSERT_EQ(archives.size(), 1);
+        EXPECT_EQ(last(), row.zip_done + QDir(folder).absoluteFilePath(archives.front()));
+
+        dialogs.open_file_answers = {"notes.txt"};
+        dialogs.yes_no_answers = {true};
+        button("restore_iz_fajla")->click();
+        EXPECT_TRUE(last().startsWith(row.zip_refused)) << last().toStdString();
+        EXPECT_EQ(last().count(row.zip_refused.chopped(2)), 1) << last().toStdString();
+
+        dialogs.open_file_answers = {"velmora.db"};
+        dialogs.yes_no_answers = {true};
+        button("restore_iz_fajla")->click();
+        EXPECT_EQ(last(), row.zip_refused + row.live_database);
+
+        dialogs.yes_no_answers = {true};
+        button("restore_iz_backup")->click();
+        EXPECT_EQ(last(), row.refused + row.no_copy);
+    }
+    vlx::i18n::set_company_record_source({});
+    vlx::i18n::osvezi_jezik();
 }
 
 TEST_F(BackupTabTest, CreateBackupEndsWithTheSuccessBoxOnlyWhenTheDatabaseWasCopied) {

@@ -20,6 +20,7 @@
 #include "core/config_manager.h"
 #include "core/utils_storage.h"
 #include "support/workdir.h"
+#include "support/workstations.h"
 #include "system/reset_data.h"
 #include "system/restore.h"
 
@@ -549,6 +550,34 @@ TEST_F(RestoreTest, ADamagedLiveDatabaseIsKeptAsideAndTheCheckedCopyPutInItsPlac
     ASSERT_TRUE(again.ok) << again.failure.text();
     EXPECT_TRUE(again.kept_damaged.isEmpty());
     EXPECT_EQ(damaged_copies().size(), 1);
+}
+
+// The damaged bytes are kept aside through the restore's own connection to
+// the file: its exclusive lock holds until the checked copy is in place.
+TEST_F(RestoreTest, ADamagedLiveDatabaseIsKeptAsideUnderItsExclusiveLock) {
+    ASSERT_TRUE(save_data(customers({"Alfa"}), "kupci"));
+    ASSERT_TRUE(backup::kreiraj_backup(ctx).ok);
+    damage_table("velmora.db", "kupci");
+    // Left by an earlier write-ahead log; the replacement removes it once
+    // the damaged bytes are kept.
+    workdir_->write("velmora.db-shm", "shared memory of an earlier log");
+    struct LocksAtRemoval : FileOps {
+        std::vector<std::string> locks;
+        bool remove_file(const QString& path, QString& error) override {
+            if (path.endsWith("-shm")) locks = vlx::test::locks_held_on("velmora.db");
+            return FileOps::remove_file(path, error);
+        }
+    } seen;
+    ctx.fs = &seen;
+
+    const Result result = restore_iz_backup(ctx);
+
+    ASSERT_TRUE(result.ok) << result.failure.text();
+    ASSERT_FALSE(result.kept_damaged.isEmpty());
+    EXPECT_TRUE(std::any_of(seen.locks.begin(), seen.locks.end(),
+                            [](const std::string& lock) { return lock.find(" WRITE ") != std::string::npos; }))
+        << "the locks held: " << seen.locks.size();
+    EXPECT_EQ(load_data("kupci"), customers({"Alfa"}));
 }
 
 // While another connection reads the damaged file, it is not replaced under

@@ -12,7 +12,10 @@
 #include <gtest/gtest.h>
 
 #include "i18n/jezici.h"
+#include "core/config_manager.h"
+#include "core/utils_storage.h"
 #include "support/fake_dialogs.h"
+#include "support/workdir.h"
 #include "ui/export_with_progress.h"
 #include "ui/status_line.h"
 
@@ -116,6 +119,34 @@ TEST(ExportWithProgress, ACancelIsSaidAsACancelOnlyAndAFailureAsAnError) {
     EXPECT_EQ(dialogs.shown[0].kind, "error");
     EXPECT_EQ(dialogs.shown[0].title, prevod("greska"));
     EXPECT_EQ(dialogs.shown[0].text, "Not written: the disk is full");
+}
+
+// The database the program has open, or a journal file of it, is never
+// written over: refused as a failure before any work.
+class ExportOverTheStore : public test::WorkdirTest {};
+
+TEST_F(ExportOverTheStore, TheOpenDatabaseIsNoExportTarget) {
+    core::get_config();
+    core::storage();
+    Json none = Json::array();
+    ASSERT_TRUE(core::save_set(core::DataSetId::kupci, none));
+    const std::string before = workdir_->read("velmora.db");
+    for (const char* target : {"velmora.db", "./velmora.db-journal"}) {
+        test::FakeDialogs dialogs;
+        bool ran = false;
+        const QString written = export_to(boxed(nullptr, dialogs), QString::fromLatin1(target),
+                                          [&](const QString&, const core::Progress&) {
+                                              ran = true;
+                                              return core::Status{};
+                                          });
+        EXPECT_FALSE(ran) << target;
+        EXPECT_TRUE(written.isEmpty()) << target;
+        ASSERT_EQ(dialogs.shown.size(), 1u) << target;
+        EXPECT_EQ(dialogs.shown[0].kind, "error") << target;
+        EXPECT_TRUE(dialogs.shown[0].text.startsWith("Not written: ")) << dialogs.shown[0].text.toStdString();
+        EXPECT_TRUE(dialogs.shown[0].text.contains("is the database the program has open")) << target;
+    }
+    EXPECT_EQ(workdir_->read("velmora.db"), before);
 }
 
 // Work that names its file itself tells that name; the status line shows the

@@ -276,7 +276,8 @@ void ImportExportView::restore_accounting_backup() {
             [&](const core::Progress& progress) {
                 return accounting::restore_accounting_backup(tab_.data(), to_std_string(path), progress);
             });
-    if (!restored) return failed("greska_pri_restore_u", restored.error().text());
+    // The refusal carries its whole message, the restore's error title included.
+    if (!restored) return tab_.dialogs().error(prevod("greska"), to_qstring(restored.error().text()));
     if (restored.value() == RestoreOutcome::empty_file) return;
     redraw();
     tab_.dialogs().info(prevod("uspeh"), prevod("backup_uspesno_restore_ovan") + QStringLiteral(": ") + file_name(path));
