@@ -446,7 +446,7 @@ Json Change::applied_to(DataSetId id, const Json& held) const {
 Failure set_not_read(DataSetId id) {
     return Failure{std::string(NOT_SAVED_KEY),
                    Json{{"e", lookup_text(SET_NOT_READ_KEY, "the stored data could not be read") + " (" +
-                                      json_file_name(id) + ")"}},
+                                      shown_name(id) + ")"}},
                    "Not saved: {e}"};
 }
 

@@ -46,7 +46,8 @@ inline constexpr std::string_view OUTCOME_UNKNOWN_KEY = "ishod_nije_potvrdjen";
 inline constexpr std::string_view BUSY_KEY = "druga_radnja_u_toku";
 
 // The refusal of an operation or check over a set whose last read failed,
-// naming the set: "Not saved: the stored data could not be read (zalihe.json)".
+// naming the set as the user knows it: "Not saved: the stored data could not
+// be read (Inventory)".
 Failure set_not_read(DataSetId id);
 
 // How one operation through the owner ended: stored, or why not, and what

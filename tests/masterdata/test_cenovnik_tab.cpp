@@ -16,6 +16,7 @@
 
 #include "app/main_window.h"
 #include "app/startup.h"
+#include "i18n/jezici.h"
 #include "masterdata/cenovnik_tab.h"
 #include "masterdata/material_edit_dialog.h"
 #include "masterdata/ui/cenovnik_model.h"
@@ -55,6 +56,11 @@ protected:
         return out;
     }
     void select(int row) { test::select_row(tab_->table(), row); }
+    // The window's language from now on; the page is built in it by open().
+    static void speak(const std::string& language) {
+        i18n::set_company_record_source([language] { return Json{{"jezik", language}}; });
+        i18n::osvezi_jezik();
+    }
 };
 
 TEST_F(CenovnikTabTest, AddStoresTheItemLogsItAndClearsTheForm) {
@@ -426,15 +432,30 @@ TEST_F(CenovnikTabTest, FailedSaveShowsTheFailureAndNoSuccess) {
     EXPECT_EQ(column(CenovnikModel::naziv), (std::vector<std::string>{"Kutija", "Traka"}));
 }
 
+// The refusal names the list as the page calls it, in the window's language.
 TEST_F(CenovnikTabTest, AListThatCouldNotBeReadIsNotWrittenOver) {
-    test::store_set(DataSetId::cenovnik, Json::array({make_item("100001", "Kutija")}));
-    test::corrupt_set(DataSetId::cenovnik);
-    open();
-    EXPECT_EQ(tab_->table()->model()->rowCount(), 0);
-    type("Folija", "", "4");
-    tab_->dodaj_materijal();
-    EXPECT_EQ(status(), "Not saved: the stored data could not be read (cenovnik.json)");
-    EXPECT_EQ(test::row_count(DataSetId::cenovnik), 2) << "both stored rows are still there";
+    struct Case {
+        const char* language;
+        const char* shown;
+    };
+    const Case cases[] = {
+        {"english", "Not saved: the stored data could not be read (Price List)"},
+        {"srpski", "Nije sačuvano: sačuvane podatke nije moguće pročitati (Cenovnik)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.language);
+        TearDown();
+        SetUp();
+        speak(c.language);
+        test::store_set(DataSetId::cenovnik, Json::array({make_item("100001", "Kutija")}));
+        test::corrupt_set(DataSetId::cenovnik);
+        open();
+        EXPECT_EQ(tab_->table()->model()->rowCount(), 0);
+        type("Folija", "", "4");
+        tab_->dodaj_materijal();
+        EXPECT_EQ(status(), c.shown);
+        EXPECT_EQ(test::row_count(DataSetId::cenovnik), 2) << "both stored rows are still there";
+    }
 }
 
 TEST_F(CenovnikTabTest, AListThatStopsReadingKeepsWhatWasReadLastAndSaysSo) {
@@ -458,7 +479,7 @@ TEST_F(CenovnikTabTest, AListThatStopsReadingKeepsWhatWasReadLastAndSaysSo) {
     // What the user does with it is refused, and nothing is stored.
     type("Folija", "", "4");
     tab_->dodaj_materijal();
-    EXPECT_EQ(status(), "Not saved: the stored data could not be read (cenovnik.json)");
+    EXPECT_EQ(status(), "Not saved: the stored data could not be read (Price List)");
     EXPECT_EQ(test::row_count(DataSetId::cenovnik), 3);
     sets_->reload_changed();
     tab_->refresh_cenovnik();

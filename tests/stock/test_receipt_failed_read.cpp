@@ -24,7 +24,12 @@ using core::DataSetId;
 class ReceiptFailedRead : public test::WorkdirTest {};
 
 TEST_F(ReceiptFailedRead, AReceiptOverASetThatDidNotReadIsRefusedWithNothingWritten) {
-    for (const char* table : {"zalihe", "cenovnik"}) {
+    struct Case {
+        const char* table;
+        const char* named;  // as the refusal names it
+    };
+    for (const Case& c : {Case{"zalihe", "(Inventory)"}, Case{"cenovnik", "(Price List)"}}) {
+        const char* table = c.table;
         SCOPED_TRACE(table);
         TearDown();
         SetUp();
@@ -55,7 +60,7 @@ TEST_F(ReceiptFailedRead, AReceiptOverASetThatDidNotReadIsRefusedWithNothingWrit
         EXPECT_FALSE(ran.refused) << "the store refuses it, not the receipt";
         const std::string text = ran.error().text();
         EXPECT_NE(text.find("could not be read"), std::string::npos) << text;
-        EXPECT_NE(text.find(std::string(table) + ".json"), std::string::npos) << text;
+        EXPECT_NE(text.find(c.named), std::string::npos) << text;
 
         SQLite::Database db("velmora.db", SQLite::OPEN_READONLY);
         EXPECT_EQ(db.execAndGet("SELECT count(*) FROM logovi").getInt(), 0);
