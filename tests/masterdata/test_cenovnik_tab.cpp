@@ -63,6 +63,47 @@ protected:
     }
 };
 
+// The type box holds the stored type as each item's data: what is stored
+// never comes from comparing the label shown with a translation, also when
+// the page was built before the window turned to Serbian and still shows
+// the English labels.
+TEST_F(CenovnikTabTest, EachTypeChosenInASerbianWindowIsStoredAsItsType) {
+    struct Built {
+        const char* name;
+        const char* language;  // the page is built in it; the window then speaks Serbian
+        const char* labels[2];
+    };
+    for (const Built& b : {Built{"built in Serbian", "srpski", {"Materijal", "Gotov proizvod"}},
+                           Built{"built before the window turned Serbian", "english", {"Material", "Finished Product"}}}) {
+        SCOPED_TRACE(b.name);
+        TearDown();
+        SetUp();
+        speak(b.language);
+        open();
+        speak("srpski");
+        QComboBox* box = tab_->tip_combo();
+        ASSERT_EQ(box->count(), 2);
+        EXPECT_EQ(box->itemText(0), b.labels[0]);
+        EXPECT_EQ(box->itemText(1), b.labels[1]);
+        struct Case {
+            const char* naziv;
+            int chosen;
+            const char* stored;
+        };
+        for (const Case& c : {Case{"Kutija", 1, "Finished goods"}, Case{"Karton", 0, "Material"}}) {
+            SCOPED_TRACE(c.naziv);
+            type(c.naziv, "", "12.50");
+            box->setCurrentIndex(c.chosen);
+            tab_->dodaj_materijal();
+            const Json list = stored(DataSetId::cenovnik);
+            ASSERT_FALSE(list.empty());
+            EXPECT_EQ(list.back()["naziv"], c.naziv);
+            EXPECT_EQ(list.back()["tip_proizvoda"], c.stored);
+            EXPECT_EQ(box->currentIndex(), 0) << "the form starts again from Material";
+        }
+    }
+}
+
 TEST_F(CenovnikTabTest, AddStoresTheItemLogsItAndClearsTheForm) {
     open();
     QAbstractItemModelTester source(tab_->model(), QAbstractItemModelTester::FailureReportingMode::Fatal);
@@ -204,13 +245,13 @@ TEST_F(CenovnikTabTest, EditKeepsATypeTheListDoesNotOffer) {
     struct Case {
         const char* behaviour;
         int row;
-        const char* tip;  // nullptr: the type field as shown
+        const char* tip;  // nullptr: the type field as the dialog opened it
         const char* stored_type;
     };
     const Case cases[] = {
         {"only the price changes", 0, nullptr, "Gotov proizvod"},
-        {"a type chosen from the list", 0, "Finished Product", "Finished goods"},
-        {"other typed text", 1, "Gotov", "Material"},
+        {"a type chosen from the list", 0, "Finished goods", "Finished goods"},
+        {"another type", 1, "Gotov", "Material"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.behaviour);
