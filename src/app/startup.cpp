@@ -107,10 +107,10 @@ std::optional<int> open_books(core::ConfigManager& config, ui::Dialogs& dialogs)
     try {
         core::storage();
     } catch (const std::exception& e) {
-        if (missing) QFile::remove(core::to_qstring(path));
-        return refuse(dialogs, core::FileProblem{"database_cannot_be_opened",
-                                                 {{"path", shown_path(path)}, {"reason", e.what()}},
-                                                 "The database {path} cannot be opened ({reason})."});
+        const core::FileProblem problem = core::store_open_problem(shown_path(path), e);
+        // Locked or newer: another workstation's file, though it was missing a moment ago.
+        if (missing && problem.key == core::CANNOT_BE_OPENED_KEY) QFile::remove(core::to_qstring(path));
+        return refuse(dialogs, problem);
     }
     config.write_pending();
     return std::nullopt;

@@ -1,5 +1,7 @@
 #include "core/data_sets.h"
 
+#include "core/text_lookup.h"
+
 namespace vlx::core {
 
 namespace {
@@ -119,6 +121,51 @@ constexpr std::array<std::string_view, 23> CLEARED_TABLES = {
     table_of(accounting_subjects)};
 
 std::string json_file_name(DataSetId id) { return std::string(table_name(id)) + ".json"; }
+
+namespace {
+
+// Each set's name: its translation key and English text, by DataSetId.
+constexpr std::array<std::pair<std::string_view, std::string_view>, DATA_SET_COUNT> SHOWN_NAMES = {{
+    {"skup_cenovnik", "Price List"},
+    {"skup_zalihe", "Inventory"},
+    {"skup_gotovi_proizvodi", "Finished Products"},
+    {"skup_bom", "Bill of Materials"},
+    {"skup_palete", "Pallets"},
+    {"skup_otpremnice", "Delivery Notes"},
+    {"skup_fakture", "Invoices"},
+    {"skup_finansije", "Finance"},
+    {"skup_work_orders", "Work Orders"},
+    {"skup_kupci", "Clients"},
+    {"skup_bankovni_racuni", "Bank Account"},
+    {"skup_podaci_firme", "Company Data"},
+    {"skup_accounting_settings", "Accounting: settings"},
+    {"skup_accounting_knjizenja", "Accounting: journal"},
+    {"skup_accounting_mapping", "Accounting: account mapping"},
+    {"skup_accounting_kontni_okvir", "Accounting: chart of accounts"},
+    {"skup_accounting_subclasses", "Accounting: account subclasses"},
+    {"skup_accounting_subjects", "Accounting: business partners"},
+    {"skup_accounting_cost_centers", "Accounting: cost centres"},
+    {"skup_accounting_bilans", "Accounting: balance sheet"},
+    {"skup_accounting_uspeh", "Accounting: income statement"},
+    {"skup_migration_report", "Accounting: transfer report"},
+    {"skup_logovi", "Logs"},
+    {"skup_stock_transactions", "Inventory: stock movements"},
+    {"skup_prihodi_rashodi", "Finance: income and expenses"},
+    {"skup_resolution_settings", "Display settings"},
+}};
+
+static_assert([] {
+    for (std::size_t i = 0; i < DATA_SETS.size(); ++i)
+        if (SHOWN_NAMES[i].first.substr(5) != DATA_SETS[i].table) return false;
+    return true;
+}(), "SHOWN_NAMES is indexed by DataSetId");
+
+}  // namespace
+
+std::string shown_name(DataSetId id) {
+    const auto& [key, english] = SHOWN_NAMES[static_cast<std::size_t>(id)];
+    return lookup_text(key, english);
+}
 
 Json empty_value(DataSetId id) { return info(id).empty == EmptyShape::map ? Json::object() : Json::array(); }
 

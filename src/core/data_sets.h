@@ -104,6 +104,9 @@ inline const DataSetInfo& info(DataSetId id) { return DATA_SETS[static_cast<std:
 inline std::string_view table_name(DataSetId id) { return info(id).table; }
 // "cenovnik.json": the file of the older file mode and of the backup copies.
 std::string json_file_name(DataSetId id);
+// The name the user knows a set by, in the window's language: its page, or
+// the page and the part of it ("Price List", "Accounting: journal").
+std::string shown_name(DataSetId id);
 Json empty_value(DataSetId id);
 // The set of a table name as stored (exact, lower case); nothing otherwise.
 std::optional<DataSetId> data_set_of_table(std::string_view table);

@@ -53,6 +53,32 @@ std::optional<FileProblem> folder_problem(const QString& folder, const std::stri
 
 }  // namespace
 
+FileProblem newer_format_problem(const std::string& path, int found) {
+    return {"database_newer_format",
+            {{"path", path}, {"found", std::to_string(found)}, {"known", std::to_string(STORE_FORMAT)}},
+            "The database {path} was written by a newer version of Velmora (file format {found}; this version "
+            "knows format {known} and older), so it was not opened and nothing was written to it. Every "
+            "workstation that works on one shared file has to be updated at the same time: install the version "
+            "the others use on this workstation, then start it again."};
+}
+
+FileProblem database_in_use_problem(const std::string& path, const std::string& reason) {
+    return {"database_in_use",
+            {{"path", path}, {"reason", reason}},
+            "The database {path} is locked by another program or workstation ({reason}). Try again in a moment."};
+}
+
+FileProblem store_open_problem(const std::string& path, const std::exception& e) {
+    if (const auto* newer = dynamic_cast<const NewerFormatError*>(&e)) return newer_format_problem(path, newer->found);
+    if (const auto* database = dynamic_cast<const SQLite::Exception*>(&e)) {
+        const int code = database->getErrorCode() & 0xff;
+        if (code == SQLITE_BUSY || code == SQLITE_LOCKED) return database_in_use_problem(path, e.what());
+    }
+    return {std::string(CANNOT_BE_OPENED_KEY),
+            {{"path", path}, {"reason", e.what()}},
+            "The database {path} cannot be opened ({reason})."};
+}
+
 std::optional<FileProblem> check_writable_folder(const QString& folder, const DiskProbe& probe) {
     if (!QFileInfo(folder).isDir())
         return FileProblem{"folder_unreachable",
@@ -87,6 +113,8 @@ DatabaseFileCheck check_database_file(const std::string& path, const DiskProbe& 
                             "{path} is not a database file ({reason}). It was left as it is; "
                             "restore the database from a backup or correct the path in config.ini."});
         }
+        if (const int found = rows::stored_format(db); found > STORE_FORMAT)
+            return refused(newer_format_problem(shown, found));
         const auto read_only = [&](const std::string& reason) {
             return refused({"database_read_only",
                             {{"path", shown}, {"reason", reason}},
@@ -100,17 +128,11 @@ DatabaseFileCheck check_database_file(const std::string& path, const DiskProbe& 
         } catch (const SQLite::Exception& e) {
             const int code = e.getErrorCode() & 0xff;
             if (code == SQLITE_READONLY) return read_only(e.what());
-            if (code == SQLITE_BUSY || code == SQLITE_LOCKED)
-                return refused({"database_in_use",
-                                {{"path", shown}, {"reason", e.what()}},
-                                "The database {path} is locked by another program or workstation ({reason}). "
-                                "Try again in a moment."});
+            if (code == SQLITE_BUSY || code == SQLITE_LOCKED) return refused(database_in_use_problem(shown, e.what()));
             throw;
         }
     } catch (const std::exception& e) {
-        return refused({"database_cannot_be_opened",
-                        {{"path", shown}, {"reason", e.what()}},
-                        "The database {path} cannot be opened ({reason})."});
+        return refused(store_open_problem(shown, e));
     }
     return {DatabaseFileState::usable, std::nullopt};
 }

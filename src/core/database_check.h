@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <optional>
 #include <string>
@@ -45,12 +46,28 @@ struct DatabaseFileCheck {
 };
 
 // The database file at `path`: its folder reached, writable and with room;
-// the file, when there, a database we may write. A read-only file opens
+// the file, when there, a database of a format this version knows
+// (STORE_FORMAT or older) that we may write. A read-only file opens
 // read-write without an error and even takes BEGIN IMMEDIATE, so the
 // connection is asked whether it writes, and then a write lock is taken and
 // rolled back (another workstation holding it past the busy timeout).
 // Never creates or changes the file.
 DatabaseFileCheck check_database_file(const std::string& path, const DiskProbe& probe = {});
+
+// The refusal of a database file that a newer version wrote, in a format
+// (`found`) this version does not know; `path` as shown. Key
+// `database_newer_format`.
+FileProblem newer_format_problem(const std::string& path, int found);
+// The refusal of a database file another program or workstation holds
+// locked; `reason` is the database's own words. Key `database_in_use`.
+FileProblem database_in_use_problem(const std::string& path, const std::string& reason);
+
+// Why the store could not be opened on the file at `path` (as shown), from
+// what its opening threw: a newer format (NewerFormatError), a lock another
+// workstation held past the busy timeout (database_in_use), else
+// CANNOT_BE_OPENED_KEY with the reason.
+inline constexpr std::string_view CANNOT_BE_OPENED_KEY = "database_cannot_be_opened";
+FileProblem store_open_problem(const std::string& path, const std::exception& e);
 
 // Makes a new database file at `path` holding the store's tables; nothing
 // when done. A file this call made is removed again when it fails.

@@ -446,7 +446,7 @@ Json Change::applied_to(DataSetId id, const Json& held) const {
 Failure set_not_read(DataSetId id) {
     return Failure{std::string(NOT_SAVED_KEY),
                    Json{{"e", lookup_text(SET_NOT_READ_KEY, "the stored data could not be read") + " (" +
-                                      json_file_name(id) + ")"}},
+                                      shown_name(id) + ")"}},
                    "Not saved: {e}"};
 }
 
@@ -709,15 +709,46 @@ std::optional<Failure> LoadedSets::unread_set_used(const SetsUsed& read_now) con
     return std::nullopt;
 }
 
+bool LoadedSets::read_unread_sets_again(const SetsUsed& read_now, const Result<Change>& computed) {
+    std::vector<DataSetId> whole;
+    const auto note_if_unread = [&](DataSetId id) {
+        if (!slot(id).ok) note_in(whole, id);
+    };
+    for (const DataSetId id : read_now.looked_at) note_if_unread(id);
+    for (const DataSetId id : read_now.checked) note_if_unread(id);
+    std::vector<DataSetId> by_rows;
+    const auto note_rows_if_unread = [&](DataSetId id) {
+        const RowSlot& r = row_slot(id);
+        if (r.read && !r.held.ok) note_in(by_rows, id);
+    };
+    for (const DataSetId id : read_now.rows_looked_at) note_rows_if_unread(id);
+    if (computed) {
+        const Change& change = computed.value();
+        for (const auto& [id, value] : change.sets) note_if_unread(id);
+        for (const auto& [id, entries] : change.appends) note_if_unread(id);
+        for (const auto& [id, entries] : change.replaces) note_if_unread(id);
+        for (const auto& [id, row_ids] : change.removed_rows) note_rows_if_unread(id);
+        for (const auto& [id, rows] : change.rewritten_rows) note_rows_if_unread(id);
+    }
+    if (whole.empty() && by_rows.empty()) return false;
+    read(whole, false);
+    for (const DataSetId id : by_rows) load_changed_rows(id);
+    return true;
+}
+
 Status LoadedSets::run(const Operation& operation, int tries) {
     // Nested inside a computation it would end the first one's record of
     // what it read, and commit before the first had decided anything.
     if (read_by_operation_)
         return Failure{std::string(BUSY_KEY), Json::object(),
                        "Another operation is still being computed; this one was not started. Please try again."};
+    SetsUsed read_now;
+    Result<Change> computed = compute(operation, read_now);
+    // A set whose last read failed (a share that dropped, a disk fault
+    // during a refresh) is read again once and the operation computed on
+    // what it reads; only a set that still does not read refuses it.
+    if (read_unread_sets_again(read_now, computed)) computed = compute(operation, read_now = SetsUsed{});
     for (int attempt = 1;; ++attempt) {
-        SetsUsed read_now;
-        Result<Change> computed = compute(operation, read_now);
         if (auto refused = unread_set_used(read_now)) return *refused;
         if (!computed) return computed.error();
         if (computed.value().empty()) return {};
@@ -754,6 +785,7 @@ Status LoadedSets::run(const Operation& operation, int tries) {
             if (s.held && s.mark && s.epoch != set_marks_epoch()) note_in(stale, id);
         }
         read(stale, false);
+        computed = compute(operation, read_now = SetsUsed{});
     }
 }
 

@@ -46,7 +46,8 @@ inline constexpr std::string_view OUTCOME_UNKNOWN_KEY = "ishod_nije_potvrdjen";
 inline constexpr std::string_view BUSY_KEY = "druga_radnja_u_toku";
 
 // The refusal of an operation or check over a set whose last read failed,
-// naming the set: "Not saved: the stored data could not be read (zalihe.json)".
+// naming the set as the user knows it: "Not saved: the stored data could not
+// be read (Inventory)".
 Failure set_not_read(DataSetId id);
 
 // How one operation through the owner ended: stored, or why not, and what
@@ -194,7 +195,10 @@ private:
     // writing it would replace rows nobody has seen), and also when a set
     // the operation looked at (get, index, has_key) could not be read,
     // whatever it computed, unless it asked read_ok of it: the refusal names
-    // the set. When the commit failed and the file could not tell whether
+    // the set. A set the computation used (or asked read_ok of) whose last
+    // read failed is first read again, once, and the operation computed
+    // again on what it reads, so it is refused only when that read fails
+    // too. When the commit failed and the file could not tell whether
     // it stands, refused with OUTCOME_UNKNOWN_KEY; a commit that stands
     // although its COMMIT failed is a success. Nothing held changes before
     // the store took the change; on success the held sets are what a load
@@ -268,6 +272,10 @@ private:
     // The refusal naming a set the operation looked at that did not read,
     // unless it asked whether that set read.
     std::optional<Failure> unread_set_used(const SetsUsed& read_now) const;
+    // Reads again the sets the computation looked at, asked about or
+    // changed whose last read failed (whole, or row by row as it used
+    // them); whether there was any.
+    bool read_unread_sets_again(const SetsUsed& read_now, const Result<Change>& computed);
     // One commit of a computed change (loaded_sets.cpp).
     struct Attempt;
     std::size_t read(const std::vector<DataSetId>& ids, bool only_changed, const Progress& progress = {});

@@ -105,15 +105,43 @@ std::size_t append_rows(SQLite::Database& db, std::string_view table, std::size_
 
 }  // namespace store_internal
 
+NewerFormatError::NewerFormatError(int found_format)
+    : StorageError("the file was written in format " + std::to_string(found_format) + " of a newer version; this one knows format " +
+                   std::to_string(STORE_FORMAT)),
+      found(found_format) {}
+
 namespace rows {
 
+int stored_format(SQLite::Database& db) {
+    RawStatement version(db, "PRAGMA main.user_version");
+    return version.step() ? static_cast<int>(version.int64(0)) : 0;
+}
+
+namespace {
+
+// The file's format, refused when newer than ours.
+int usable_format(SQLite::Database& db) {
+    const int format = stored_format(db);
+    if (format > STORE_FORMAT) throw NewerFormatError(format);
+    return format;
+}
+
+}  // namespace
+
 void create_tables(SQLite::Database& db) {
-    SQLite::Transaction tx(db);
+    if (usable_format(db) == STORE_FORMAT) return;
+    // Reading the schema and then altering it in one deferred transaction
+    // would be refused at once, without waiting, when another workstation
+    // took the write lock in between.
+    SQLite::Transaction tx(db, SQLite::TransactionBehavior::IMMEDIATE);
     create_tables_in_transaction(db);
     tx.commit();
 }
 
 void create_tables_in_transaction(SQLite::Database& db) {
+    // Read again under the caller's lock: another workstation may have
+    // updated the file meanwhile.
+    const int format = usable_format(db);
     // What is there already needs no statement: a start over existing tables
     // only reads the schema.
     std::vector<std::string> existing;
@@ -155,6 +183,7 @@ void create_tables_in_transaction(SQLite::Database& db) {
         create_write_counters(db);
     else
         add_write_stamps(db);
+    if (format < STORE_FORMAT) db.exec("PRAGMA main.user_version = " + std::to_string(STORE_FORMAT));
 }
 
 Json read_documents(SQLite::Database& db, std::string_view table, std::vector<std::int64_t>* ids) {

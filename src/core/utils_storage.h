@@ -257,18 +257,41 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// The format of the tables this version writes, recorded in the file's
+// header (PRAGMA user_version) by rows::create_tables. 0: a file of a
+// version from before the format was recorded, brought to this one when
+// opened. A file of a higher number was written by a newer version, whose
+// tables this one may read or write wrongly: it is never opened for use.
+inline constexpr int STORE_FORMAT = 1;
+
+// A file of a newer format than STORE_FORMAT: thrown by rows::create_tables
+// before anything is written.
+class NewerFormatError : public StorageError {
+public:
+    explicit NewerFormatError(int found_format);
+    int found;
+};
+
 // Row operations over an open connection, shared by the store and the older
 // database layer. They throw on failure; replace_rows rolls its own
 // transaction back first.
 namespace rows {
 
-// Creates the missing tables with their columns and indexes, and upgrades a
-// table of an older layout in place (json, created_at, updated_at added).
+// Creates the missing tables with their columns and indexes, upgrades a
+// table of an older layout in place (json, created_at, updated_at added) and
+// marks the file with STORE_FORMAT. A file already marked only has its
+// header read; one to update is updated under the write lock, taken first,
+// so a second workstation starting at the same moment waits for it (the
+// busy timeout) and then finds the work done. Throws NewerFormatError for a
+// file of a newer format, SQLite::Exception (SQLITE_BUSY) when the lock did
+// not come in time.
 void create_tables(SQLite::Database& db);
 // The same inside a write transaction the caller holds. With a database
 // attached the tables are still main's: a table created without a schema
 // goes there, and a name without one finds main's table first.
 void create_tables_in_transaction(SQLite::Database& db);
+// The format main's file records (its user_version).
+int stored_format(SQLite::Database& db);
 
 // Every document of a table in ascending id order, as a list. A row whose
 // document is empty or no JSON fails the whole read. With `ids`, the row ids

@@ -199,13 +199,16 @@ void OtpremniceTab::dodaj_stavku_otpremnice() {
         dialogs_->error(tr_key("greska"), tr_key("kolicina_i_cena_moraju_biti_pozitivni_brojevi"));
         return;
     }
-    // What is available is never told from a set that did not read.
+    // What is available is never told from a set that did not read; one
+    // whose last read failed is read again first.
     if (context_.sets)
-        for (const auto id : {core::DataSetId::gotovi_proizvodi, core::DataSetId::zalihe})
+        for (const auto id : {core::DataSetId::gotovi_proizvodi, core::DataSetId::zalihe}) {
+            if (!context_.sets->read_ok(id)) context_.sets->load_changed({id});
             if (!context_.sets->read_ok(id)) {
                 dialogs_->error(tr_key("greska"), qs(core::set_not_read(id).text()));
                 return;
             }
+        }
     auto [naziv, sifra] = _parse_selected(text);
     if (sifra.empty()) {
         for (const Json& rec : gotovi_.get()) {

@@ -62,8 +62,11 @@ core::Result<double> read_amount(std::string_view typed, std::string_view key, s
 
 // The four amounts of a form, read as the automatic VAT reads them. The
 // refusal names the first field that does not read, reads two ways or is
-// too large to store.
+// too large to store; what the automatic VAT refuses of the base and rate
+// (a VAT or total past what can be stored) is refused first, whatever the
+// VAT and total fields hold, since it never filled them for that base.
 std::optional<Failure> read_amounts(const FinanceForm& form, bool blank_is_zero, double (&amounts)[4]) {
+    if (const auto vat = auto_vat(form.osnovica, form.pdv_procenat); !vat) return vat.error();
     const std::string* texts[4] = {&form.osnovica, &form.pdv_procenat, &form.pdv_iznos, &form.ukupan_iznos};
     static constexpr std::array<std::pair<std::string_view, std::string_view>, 4> labels = {
             {{"osnovica", "Base amount"}, {"pdv_procenat", "VAT %"}, {"pdv", "VAT"}, {"ukupan_iznos", "Total amount"}}};

@@ -121,9 +121,8 @@ core::Result<double> safe_float_convert(std::string_view price_str) {
     return input.value;
 }
 
-std::string stored_type(std::string_view label) {
-    const std::string text = core::trim_ascii(label);
-    if (text == finished_label()) return std::string(fields::TIP_FINISHED_GOODS);
+std::string stored_type(std::string_view chosen) {
+    if (chosen == fields::TIP_FINISHED_GOODS) return std::string(fields::TIP_FINISHED_GOODS);
     return std::string(fields::TIP_MATERIAL);
 }
 
@@ -152,6 +151,7 @@ MaterialRow material_row(const Json& item, bool pad_code_text) {
     row.jedinica = core::text_of(item, fields::JEDINICA);
     row.tip = type_label(item);
     row.datum = core::text_of(item, fields::DATUM_DODAVANJA);
+    row.stored_tip = core::text_of(item, fields::TIP_PROIZVODA, fields::TIP_MATERIAL);
     return row;
 }
 
@@ -267,12 +267,11 @@ core::Result<MaterialOutcome> izmeni_materijal(const Json& cenovnik, const Mater
     // Only the item is copied: the list itself is changed where it is held.
     Json item = *found;
 
-    // A type the list does not offer ("Gotov proizvod", "Usluga") shows as
-    // stored; saving the dialog without touching it keeps it.
-    const bool type_untouched = core::trim_ascii(form.tip) == core::trim_ascii(row.tip);
-    const std::string tip = type_untouched && has_field(item, fields::TIP_PROIZVODA)
-                                ? core::text_of(item, fields::TIP_PROIZVODA)
-                                : stored_type(form.tip);
+    // A type the list does not offer ("Gotov proizvod", "Usluga") is held
+    // as stored; saving the dialog without touching it keeps it.
+    const bool type_untouched =
+            has_field(item, fields::TIP_PROIZVODA) && form.tip == core::text_of(item, fields::TIP_PROIZVODA);
+    const std::string tip = type_untouched ? form.tip : stored_type(form.tip);
     item[std::string(fields::NAZIV)] = checked->naziv;
     item[std::string(fields::CENA)] = checked->cena;
     item[std::string(fields::JEDINICA)] = checked->jedinica;

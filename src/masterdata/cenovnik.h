@@ -31,10 +31,10 @@ core::Result<double> safe_float_convert(std::string_view price_str);
 
 // --- Types and rows -------------------------------------------------------
 
-// The stored type of a label in the type field: the text of `material` is
-// "Material", that of `finished_product` "Finished goods", any other text
-// "Material".
-std::string stored_type(std::string_view label);
+// The type stored for one chosen in a type field: "Finished goods" for
+// exactly that, "Material" for anything else. A type field holds stored
+// values (its items' data), never a label to compare.
+std::string stored_type(std::string_view chosen);
 // The text the table shows for an item's type: the label of "Material" (also
 // for an item without a type) and of "Finished goods", any other value as
 // stored.
@@ -48,6 +48,7 @@ struct MaterialRow {
     std::string jedinica;
     std::string tip;       // type_label
     std::string datum;
+    std::string stored_tip;  // the type as stored; "Material" without one
 };
 MaterialRow material_row(const Json& item, bool pad_code = true);
 
@@ -65,7 +66,7 @@ struct MaterialForm {
     std::string sifra;  // not read by the edit
     std::string cena;
     std::string jedinica;
-    std::string tip;    // the text of the type field
+    std::string tip;    // the stored type the type field holds (its item's data)
 };
 
 struct MaterialCheck {
@@ -98,10 +99,9 @@ core::Result<MaterialOutcome> dodaj_materijal(const MaterialForm& form, const Js
 // --- Edit and delete ------------------------------------------------------
 
 // Gives the first item whose code loosely matches the row's its new name,
-// price, unit and type, in its place. While the type field still shows the
-// row's type the stored type stays ("Gotov proizvod" stays a finished
-// product); a label chosen from the list gives its stored type, other text
-// "Material". Refused: a missing name, price or unit; a price that does not
+// price, unit and type, in its place. While the type field still holds the
+// item's stored type that type stays ("Gotov proizvod", "Usluga" from older
+// versions); else stored_type of the one chosen. Refused: a missing name, price or unit; a price that does not
 // read or is negative; no item with the row's code.
 core::Result<MaterialOutcome> izmeni_materijal(const Json& cenovnik, const MaterialRow& row, const MaterialForm& form);
 

@@ -25,6 +25,7 @@
 #include "core/utils_storage.h"
 #include "i18n/jezici.h"
 #include "masterdata/cenovnik_excel.h"
+#include "masterdata/masterdata_fields.h"
 #include "masterdata/material_edit_dialog.h"
 #include "masterdata/product_refs.h"
 #include "masterdata/ui/cenovnik_model.h"
@@ -175,7 +176,9 @@ void CenovnikTab::build_price_row(QGroupBox* form, QVBoxLayout* rows) {
 void CenovnikTab::build_type_row(QGroupBox* form, QVBoxLayout* rows) {
     auto* row5 = new QHBoxLayout();
     row5->addWidget(new QLabel(prevod("tip_proizvoda") + ":", form));
-    tip_combo_ = choice(form, type_choices(), prevod("material"), 20);
+    tip_combo_ = new QComboBox(form);
+    fill_type_choices(tip_combo_, fields::TIP_MATERIAL);
+    tip_combo_->setFixedWidth(char_width(tip_combo_, 20) + 20);
     row5->addWidget(tip_combo_);
     row5->addStretch(1);
     rows->addLayout(row5);
@@ -251,13 +254,13 @@ void CenovnikTab::clear_form() {
     naziv_entry_->clear();
     cena_entry_->clear();
     jedinica_combo_->setCurrentText(prevod("kom"));
-    tip_combo_->setCurrentText(prevod("material"));
+    tip_combo_->setCurrentIndex(tip_combo_->findData(core::to_qstring(fields::TIP_MATERIAL)));
 }
 
 void CenovnikTab::dodaj_materijal() {
     MaterialForm form{to_std_string(naziv_entry_->text()), to_std_string(sifra_entry_->text()),
                       to_std_string(cena_entry_->text()), to_std_string(jedinica_combo_->currentText()),
-                      to_std_string(tip_combo_->currentText())};
+                      chosen_type(tip_combo_)};
     const auto added = store(material_add_operation(std::move(form)));
     if (!added) {
         show_refusal(added.error());
@@ -280,7 +283,7 @@ void CenovnikTab::izmeni_materijal() {
         status_line_.show_message(prevod("warning_select_material"), MessageKind::warning);
         return;
     }
-    const MaterialForm typed{row->naziv, row->sifra, row->cena, row->jedinica, row->tip};
+    const MaterialForm typed{row->naziv, row->sifra, row->cena, row->jedinica, row->stored_tip};
     // A refused or failed save is said in the dialog, which stays open with what was typed.
     QString done;
     const MaterialSave save = [&](const MaterialForm& form) -> std::optional<QString> {

@@ -10,6 +10,7 @@
 #include <QVBoxLayout>
 
 #include "core/text.h"
+#include "masterdata/masterdata_fields.h"
 #include "i18n/jezici.h"
 #include "masterdata/ui/page_widgets.h"
 #include "ui/status_line.h"
@@ -37,7 +38,19 @@ QStringList unit_choices() {
     return units;
 }
 
-QStringList type_choices() { return {prevod("material", "Material"), prevod("finished_product", "Finished Product")}; }
+void fill_type_choices(QComboBox* box, std::string_view stored) {
+    box->clear();
+    box->addItem(prevod("material", "Material"), core::to_qstring(fields::TIP_MATERIAL));
+    box->addItem(prevod("finished_product", "Finished Product"), core::to_qstring(fields::TIP_FINISHED_GOODS));
+    const QString value = core::to_qstring(stored.empty() ? fields::TIP_MATERIAL : stored);
+    if (box->findData(value) < 0) box->addItem(value, value);
+    box->setCurrentIndex(box->findData(value));
+}
+
+std::string chosen_type(const QComboBox* box) {
+    const QVariant data = box->currentData();
+    return data.isValid() ? core::to_std_string(data.toString()) : std::string(fields::TIP_MATERIAL);
+}
 
 std::optional<MaterialForm> MaterialEditDialog::edit_material(const MaterialRow& row, const MaterialForm& typed,
                                                               const MaterialSave& save) {
@@ -70,7 +83,8 @@ std::optional<MaterialForm> MaterialEditDialog::edit_material(const MaterialRow&
     QComboBox* unit = choice_box(&dialog, unit_choices(), core::to_qstring(typed.jedinica));
     layout->addWidget(unit);
     layout->addWidget(new QLabel(prevod("tip_proizvoda") + ":", &dialog));
-    QComboBox* type = choice_box(&dialog, type_choices(), core::to_qstring(typed.tip));
+    auto* type = new QComboBox(&dialog);
+    fill_type_choices(type, typed.tip);
     layout->addWidget(type);
     layout->addStretch(1);
     QLabel* refusal = ui::refusal_line(&dialog);
@@ -82,7 +96,7 @@ std::optional<MaterialForm> MaterialEditDialog::edit_material(const MaterialRow&
         form.sifra = row.sifra;
         form.cena = core::to_std_string(price->text());
         form.jedinica = core::to_std_string(unit->currentText());
-        form.tip = core::to_std_string(type->currentText());
+        form.tip = chosen_type(type);
         return form;
     };
     const auto saved = [&] {

@@ -6,20 +6,28 @@
 
 #include <functional>
 #include <optional>
+#include <string>
+#include <string_view>
 
 #include <QString>
 #include <QStringList>
 
 #include "masterdata/cenovnik.h"
 
+class QComboBox;
 class QWidget;
 
 namespace vlx::masterdata {
 
 // The seven unit labels in the language of the moment, "kom" first.
 QStringList unit_choices();
-// The labels of "Material" and "Finished goods".
-QStringList type_choices();
+// Fills a type field: the labels of "Material" and "Finished goods", each
+// with its stored type as the item's data, and `stored` as it stands when it
+// is another type (an older one), so a save without a new choice keeps it;
+// the item of `stored` chosen ("Material" when empty).
+void fill_type_choices(QComboBox* box, std::string_view stored);
+// The stored type of the item chosen in a field fill_type_choices filled.
+std::string chosen_type(const QComboBox* box);
 
 // The page's save of what the dialog holds: nothing once it is stored, else
 // why not, which the dialog shows while it stays open.

@@ -384,11 +384,6 @@ void ZaliheTab::show_failure(const core::Failure& failure) {
     status_line_.show_message(core::to_qstring(refusal_text(failure)), failure.kind);
 }
 
-bool ZaliheTab::stock_readable() {
-    if (context_.sets && context_.sets->read_ok(DataSetId::zalihe)) return true;
-    status_line_.show_message(prevod("zalihe_nisu_procitane"), MessageKind::error);
-    return false;
-}
 
 void ZaliheTab::dodaj_ulaz_zalihe() {
     // A receipt keeps the code, name and date for the next receipt.
@@ -413,13 +408,18 @@ void ZaliheTab::dodaj_izlaz_zalihe() {
 }
 
 void ZaliheTab::post_movement(MovementOperation operation, const std::function<void()>& clear_form) {
-    if (!stock_readable()) return;
+    if (!context_.sets) return;
     const MovementForm form = read_form();
+    // A stock map whose last read failed is read again by the commit; only
+    // one that still does not read refuses the movement.
     const auto stored = core::commit(*context_.sets, [&](const core::LoadedSets& held, const core::Context& ctx) {
         return operation(form, held, ctx);
     });
     if (!stored) {
-        show_failure(stored.error());
+        if (!context_.sets->read_ok(DataSetId::zalihe))
+            status_line_.show_message(prevod("zalihe_nisu_procitane"), MessageKind::error);
+        else
+            show_failure(stored.error());
         return;
     }
     if (form.sifra_proizvoda.empty()) sifra_->setText(core::to_qstring(stored.shown.sifra_proizvoda));

@@ -127,7 +127,6 @@ private:
     std::optional<int> selected_row() const;
     // The entry key of a table row: the model's Qt::UserRole.
     std::string selected_key(int row) const;
-    bool stock_readable();
     // The steps of create_tab, top of the page to bottom.
     void build_form(QVBoxLayout* main);
     void build_material_row(QGroupBox* form, QVBoxLayout* form_layout);

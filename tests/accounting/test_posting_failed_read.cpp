@@ -51,7 +51,7 @@ TEST_F(PostingFailedRead, AChartThatDidNotReadRefusesThePostingWithNothingWritte
     ASSERT_FALSE(ran);
     const std::string text = ran.error().text();
     EXPECT_NE(text.find("could not be read"), std::string::npos) << text;
-    EXPECT_NE(text.find("accounting_kontni_okvir"), std::string::npos) << text;
+    EXPECT_NE(text.find("(Accounting: chart of accounts)"), std::string::npos) << text;
     EXPECT_EQ(text.find("2410"), std::string::npos) << text;
 
     EXPECT_TRUE(test::stored_set(DataSetId::accounting_knjizenja).empty());

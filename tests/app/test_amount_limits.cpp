@@ -70,7 +70,7 @@ Result<double> price_list_edit_price(const std::string& cena) {
     const Json list = Json::array({Json{{"sifra_proizvoda", "000001"}, {"naziv", "Karton"}, {"cena", 1.0},
                                         {"jedinica", "kom"}, {"tip_proizvoda", "Materijal"}}});
     const auto row = vlx::masterdata::material_row(list[0]);
-    const auto edited = vlx::masterdata::izmeni_materijal(list, row, {"Karton", "", cena, "kom", row.tip});
+    const auto edited = vlx::masterdata::izmeni_materijal(list, row, {"Karton", "", cena, "kom", row.stored_tip});
     if (!edited) return edited.error();
     return number_at(edited->change.applied_to(DataSetId::cenovnik, list)[0], "cena");
 }

@@ -494,7 +494,7 @@ TEST_F(MainWindowTest, ALanguageStoredElsewhereShowsAfterTheNextRefresh) {
         ASSERT_FALSE(w.sets().read_ok(DataSetId::podaci_firme));
         EXPECT_EQ(vlx::i18n::get_jezik_sistem().trenutni_jezik(), "srpski");
         EXPECT_EQ(vlx::core::set_not_read(DataSetId::podaci_firme).text(),
-                  "Nije sačuvano: sačuvane podatke nije moguće pročitati (podaci_firme.json)");
+                  "Nije sačuvano: sačuvane podatke nije moguće pročitati (Podaci firme)");
         ASSERT_TRUE(vlx::core::save_data(Json{{"naziv", "Firma"}, {"jezik", "english"}}, "podaci_firme"));
         w.refresh_all();
         EXPECT_EQ(vlx::i18n::get_jezik_sistem().trenutni_jezik(), "english");

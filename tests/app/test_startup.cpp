@@ -92,6 +92,13 @@ TEST_F(StartupTest, RefusedStartShowsWhyExitsWithOneAndLeavesEveryFileAsItWas) {
          "can only be read"},
         {"a read-only working folder", [](const TempWorkdir& d) { make_books(d, "velmora.db"); }, ".", "config.ini",
          "cannot be written"},
+        {"a database a newer version wrote",
+         [](const TempWorkdir& d) {
+             make_books(d, "velmora.db");
+             SQLite::Database db(d.file("velmora.db"), SQLite::OPEN_READWRITE);
+             db.exec("PRAGMA user_version = " + std::to_string(vlx::core::STORE_FORMAT + 1));
+         },
+         "", "velmora.db", "was written by a newer version of Velmora"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -1,6 +1,6 @@
 // A read that fails in the middle of a refresh (a full disk, a failing one):
 // SQLite ends the read transaction with it, and the sets after it are read
-// all the same. Each case fails one read of the database file, at every
+// all the same; the next operation over the set that failed reads it again. Each case fails one read of the database file, at every
 // place a refresh reads, through the failing VFS.
 #include "core/loaded_sets.h"
 
@@ -103,17 +103,15 @@ TEST_F(RefreshFailureTest, AFailedReadFailsItsSetAloneAndTheOthersAreReadWhole) 
             ASSERT_LE(not_read.size(), 1u) << "one failed read failed " << not_read.size() << " sets";
             if (not_read.empty()) continue;
 
-            // An operation over the set that did not read is refused naming
-            // it, and nothing is stored; the next refresh reads it.
+            // The next operation over the set that did not read reads it
+            // again itself; the disk reads again, so it is stored without a
+            // refresh.
             const DataSetId id = not_read.front();
-            const Status refused = test::commit_set(sets, id, value_of(id, 3));
-            ASSERT_FALSE(refused);
-            EXPECT_EQ(refused.error().key, NOT_SAVED_KEY);
-            EXPECT_NE(refused.error().text().find(json_file_name(id)), std::string::npos) << refused.error().text();
-            EXPECT_EQ(test::stored_set(id), value_of(id, round_of(id, 2)));
-            sets.reload_changed();
+            const Status stored = test::commit_set(sets, id, value_of(id, 3));
+            ASSERT_TRUE(stored) << stored.error().text();
             EXPECT_TRUE(sets.read_ok(id));
-            EXPECT_EQ(sets.get(id), value_of(id, round_of(id, 2)));
+            EXPECT_EQ(sets.get(id), value_of(id, 3));
+            EXPECT_EQ(test::stored_set(id), value_of(id, 3));
         }
     }
 }

@@ -51,12 +51,13 @@ TEST_F(NoteFailedRead, ANoteOverASetThatDidNotReadIsRefusedWithNothingWritten) {
     struct Case {
         const char* name;
         const char* table;
-        const char* code;  // of the note's line
+        const char* code;   // of the note's line
+        const char* named;  // as the refusal names the set
     };
     const std::vector<Case> cases = {
-        {"finished goods unread", "gotovi_proizvodi", "200001"},
-        {"stock unread, finished goods read", "zalihe", "200001"},
-        {"stock unread, a material delivered", "zalihe", "400001"},
+        {"finished goods unread", "gotovi_proizvodi", "200001", "(Finished Products)"},
+        {"stock unread, finished goods read", "zalihe", "200001", "(Inventory)"},
+        {"stock unread, a material delivered", "zalihe", "400001", "(Inventory)"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -76,7 +77,7 @@ TEST_F(NoteFailedRead, ANoteOverASetThatDidNotReadIsRefusedWithNothingWritten) {
         EXPECT_EQ(ran.error().key, core::NOT_SAVED_KEY);
         const std::string text = ran.error().text();
         EXPECT_NE(text.find("could not be read"), std::string::npos) << text;
-        EXPECT_NE(text.find(std::string(c.table) + ".json"), std::string::npos) << text;
+        EXPECT_NE(text.find(c.named), std::string::npos) << text;
 
         SQLite::Database db("velmora.db", SQLite::OPEN_READONLY);
         EXPECT_EQ(db.execAndGet("SELECT count(*) FROM otpremnice").getInt(), 0);

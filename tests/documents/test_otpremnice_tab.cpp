@@ -267,8 +267,15 @@ TEST_F(OtpremniceTabTest, ALineIsNotCheckedAgainstFinishedGoodsThatDidNotRead) {
     tab_->refresh_kupci_proizvodi();
     add_line("Kutija (200001)", "2");
     ASSERT_EQ(dialogs_.shown.back().kind, "error");
-    EXPECT_THAT(last_shown().toStdString(), HasSubstr("could not be read (gotovi_proizvodi.json)"));
+    EXPECT_THAT(last_shown().toStdString(), HasSubstr("could not be read (Finished Products)"));
     EXPECT_TRUE(tab_->stavke().empty());
+
+    // Once they read again the next line reads them itself, without a refresh.
+    SQLite::Database("velmora.db", SQLite::OPEN_READWRITE).exec("DELETE FROM gotovi_proizvodi WHERE json = '{not json'");
+    const std::size_t shown = dialogs_.shown.size();
+    add_line("Kutija (200001)", "2");
+    EXPECT_EQ(dialogs_.shown.size(), shown) << last_shown().toStdString();
+    EXPECT_EQ(tab_->stavke().size(), 1u);
 }
 
 TEST_F(OtpremniceTabTest, EditMovesTheDifferenceAndDeletionReturnsTheStock) {

@@ -9,6 +9,7 @@
 
 #include "finance/bank_accounts.h"
 #include "finance/finance_records.h"
+#include "i18n/jezici.h"
 #include "support/workdir.h"
 #include "support/xlsx_reader.h"
 
@@ -111,6 +112,37 @@ TEST_F(FinanceRecordsTest, AmountsReadAsTheAutomaticVatReadsThemAndARefusalNames
     EXPECT_DOUBLE_EQ(taken->at("pdv_procenat").get<double>(), -20.0);
     EXPECT_DOUBLE_EQ(taken->at("pdv_iznos").get<double>(), 0.5);
     EXPECT_DOUBLE_EQ(taken->at("ukupan_iznos").get<double>(), 1200.0);
+}
+
+// The automatic VAT fills nothing for a base whose total cannot be stored;
+// the save then names the limit, not the VAT field left empty.
+TEST_F(FinanceRecordsTest, ABaseWhoseTotalCannotBeStoredIsRefusedNamingTheLimit) {
+    const FinanceForm form{"Prodaja", "1", "", "2026-03-01", "9999999999999", "20", "", "", "", "RSD", "", ""};
+    const Json stored{{"id", "PRI_1"}, {"tip", "PRIHOD"}, {"opis", "Prodaja"}, {"osnovica", 1.0}};
+    struct Case {
+        const char* language;
+        const char* shown;
+    };
+    const Case cases[] = {
+            {"english", "Total amount: the number is too large; at most 9999999999999.99 can be stored"},
+            {"srpski", "Ukupan iznos: broj je prevelik; najviše 9999999999999.99 može da se sačuva"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.language);
+        TearDown();
+        SetUp();
+        const std::string language = c.language;
+        vlx::i18n::set_company_record_source([language] { return Json{{"jezik", language}}; });
+        vlx::i18n::get_jezik_sistem();
+        ASSERT_FALSE(auto_vat(form.osnovica, form.pdv_procenat).ok());
+        const auto added = build_record(Vrsta::prihod, form, "PRI_3", [] { return std::string("654321"); });
+        ASSERT_FALSE(added.ok());
+        EXPECT_EQ(added.error().key, "broj_prevelik");
+        EXPECT_EQ(poruka(added.error()), c.shown);
+        const auto edited = apply_edit(stored, Vrsta::prihod, form);
+        ASSERT_FALSE(edited.ok()) << "an edit would store a VAT and total of 0";
+        EXPECT_EQ(poruka(edited.error()), c.shown);
+    }
 }
 
 TEST_F(FinanceRecordsTest, AnEditReadsAmountsAsTheAdditionReadsThem) {

@@ -77,7 +77,7 @@ TEST(SafeFloatConvert, ReadsTypedPricesAndRefusesText) {
 
 TEST(DodajMaterijal, StoresTheItemAsTyped) {
     const Json cenovnik = Json::array({make_item("100000", "Karton")});
-    const auto added = add(form("  Folija  ", " 123 ", "12,50", "Finished Product", " m2 "), cenovnik);
+    const auto added = add(form("  Folija  ", " 123 ", "12,50", "Finished goods", " m2 "), cenovnik);
     ASSERT_TRUE(added.ok()) << added.error().text();
     const Json list = after(added->change, cenovnik);
     ASSERT_EQ(list.size(), 2U);
@@ -113,9 +113,10 @@ TEST(DodajMaterijal, TypeAndCodeChoices) {
         const char* stored_code;
     };
     const Case cases[] = {
-        {"material label", "Material", "5", "Material", "000005"},
-        {"finished label", "Finished Product", "100200", "Finished goods", "100200"},
-        {"freely typed type", "Gotov", "100200", "Material", "100200"},
+        {"material chosen", "Material", "5", "Material", "000005"},
+        {"finished goods chosen", "Finished goods", "100200", "Finished goods", "100200"},
+        {"the finished label is no stored type", "Finished Product", "100200", "Material", "100200"},
+        {"another type", "Gotov", "100200", "Material", "100200"},
         {"no code: the next free one", "Material", "", "Material", "100001"},
         {"a long code stays", "Material", "1234567", "Material", "1234567"},
     };
@@ -209,6 +210,8 @@ TEST(MaterialRows, RowsAndSearch) {
     EXPECT_EQ(material_row(cenovnik[1]).sifra, "N/A");
     EXPECT_EQ(material_row(cenovnik[1]).tip, "Material") << "no type counts as Material";
     EXPECT_EQ(material_row(cenovnik[2]).tip, "Finished Product");
+    EXPECT_EQ(material_row(cenovnik[2]).stored_tip, "Finished goods");
+    EXPECT_EQ(material_row(cenovnik[1]).stored_tip, "Material");
     EXPECT_EQ(material_row(cenovnik[3]).tip, "Gotov proizvod") << "an older type as stored";
     EXPECT_EQ(material_row(cenovnik[3]).cena, "0.12");
 
@@ -227,7 +230,8 @@ TEST(MaterialRows, RowsAndSearch) {
 TEST(IzmeniMaterijal, PriceEditKeepsATypeTheListDoesNotOffer) {
     const Json cenovnik = Json::array({make_item("100003", "Kutija 3 sloja", 10.0, "Gotov proizvod")});
     const auto row = material_row(cenovnik[0]);
-    const auto edited = izmeni_materijal(cenovnik, row, form(row.naziv, row.sifra, "15,00", row.tip, row.jedinica));
+    const auto edited =
+            izmeni_materijal(cenovnik, row, form(row.naziv, row.sifra, "15,00", row.stored_tip, row.jedinica));
     ASSERT_TRUE(edited.ok()) << edited.error().text();
     EXPECT_TRUE(edited->change.sets.empty()) << "the item replaced in its place";
     const Json item = after(edited->change, cenovnik)[0];
@@ -249,8 +253,8 @@ TEST(IzmeniMaterijal, TypeChosenOrTyped) {
     const Case cases[] = {
         {"unchanged", "Usluga", "Usluga"},
         {"material chosen", "Material", "Material"},
-        {"finished chosen", "Finished Product", "Finished goods"},
-        {"other text typed", "Gotov", "Material"},
+        {"finished chosen", "Finished goods", "Finished goods"},
+        {"another type", "Gotov", "Material"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.behaviour);

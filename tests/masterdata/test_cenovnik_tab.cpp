@@ -16,6 +16,7 @@
 
 #include "app/main_window.h"
 #include "app/startup.h"
+#include "i18n/jezici.h"
 #include "masterdata/cenovnik_tab.h"
 #include "masterdata/material_edit_dialog.h"
 #include "masterdata/ui/cenovnik_model.h"
@@ -55,7 +56,53 @@ protected:
         return out;
     }
     void select(int row) { test::select_row(tab_->table(), row); }
+    // The window's language from now on; the page is built in it by open().
+    static void speak(const std::string& language) {
+        i18n::set_company_record_source([language] { return Json{{"jezik", language}}; });
+        i18n::osvezi_jezik();
+    }
 };
+
+// The type box holds the stored type as each item's data: what is stored
+// never comes from comparing the label shown with a translation, also when
+// the page was built before the window turned to Serbian and still shows
+// the English labels.
+TEST_F(CenovnikTabTest, EachTypeChosenInASerbianWindowIsStoredAsItsType) {
+    struct Built {
+        const char* name;
+        const char* language;  // the page is built in it; the window then speaks Serbian
+        const char* labels[2];
+    };
+    for (const Built& b : {Built{"built in Serbian", "srpski", {"Materijal", "Gotov proizvod"}},
+                           Built{"built before the window turned Serbian", "english", {"Material", "Finished Product"}}}) {
+        SCOPED_TRACE(b.name);
+        TearDown();
+        SetUp();
+        speak(b.language);
+        open();
+        speak("srpski");
+        QComboBox* box = tab_->tip_combo();
+        ASSERT_EQ(box->count(), 2);
+        EXPECT_EQ(box->itemText(0), b.labels[0]);
+        EXPECT_EQ(box->itemText(1), b.labels[1]);
+        struct Case {
+            const char* naziv;
+            int chosen;
+            const char* stored;
+        };
+        for (const Case& c : {Case{"Kutija", 1, "Finished goods"}, Case{"Karton", 0, "Material"}}) {
+            SCOPED_TRACE(c.naziv);
+            type(c.naziv, "", "12.50");
+            box->setCurrentIndex(c.chosen);
+            tab_->dodaj_materijal();
+            const Json list = stored(DataSetId::cenovnik);
+            ASSERT_FALSE(list.empty());
+            EXPECT_EQ(list.back()["naziv"], c.naziv);
+            EXPECT_EQ(list.back()["tip_proizvoda"], c.stored);
+            EXPECT_EQ(box->currentIndex(), 0) << "the form starts again from Material";
+        }
+    }
+}
 
 TEST_F(CenovnikTabTest, AddStoresTheItemLogsItAndClearsTheForm) {
     open();
@@ -198,13 +245,13 @@ TEST_F(CenovnikTabTest, EditKeepsATypeTheListDoesNotOffer) {
     struct Case {
         const char* behaviour;
         int row;
-        const char* tip;  // nullptr: the type field as shown
+        const char* tip;  // nullptr: the type field as the dialog opened it
         const char* stored_type;
     };
     const Case cases[] = {
         {"only the price changes", 0, nullptr, "Gotov proizvod"},
-        {"a type chosen from the list", 0, "Finished Product", "Finished goods"},
-        {"other typed text", 1, "Gotov", "Material"},
+        {"a type chosen from the list", 0, "Finished goods", "Finished goods"},
+        {"another type", 1, "Gotov", "Material"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.behaviour);
@@ -426,15 +473,30 @@ TEST_F(CenovnikTabTest, FailedSaveShowsTheFailureAndNoSuccess) {
     EXPECT_EQ(column(CenovnikModel::naziv), (std::vector<std::string>{"Kutija", "Traka"}));
 }
 
+// The refusal names the list as the page calls it, in the window's language.
 TEST_F(CenovnikTabTest, AListThatCouldNotBeReadIsNotWrittenOver) {
-    test::store_set(DataSetId::cenovnik, Json::array({make_item("100001", "Kutija")}));
-    test::corrupt_set(DataSetId::cenovnik);
-    open();
-    EXPECT_EQ(tab_->table()->model()->rowCount(), 0);
-    type("Folija", "", "4");
-    tab_->dodaj_materijal();
-    EXPECT_EQ(status(), "Not saved: the stored data could not be read (cenovnik.json)");
-    EXPECT_EQ(test::row_count(DataSetId::cenovnik), 2) << "both stored rows are still there";
+    struct Case {
+        const char* language;
+        const char* shown;
+    };
+    const Case cases[] = {
+        {"english", "Not saved: the stored data could not be read (Price List)"},
+        {"srpski", "Nije sačuvano: sačuvane podatke nije moguće pročitati (Cenovnik)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.language);
+        TearDown();
+        SetUp();
+        speak(c.language);
+        test::store_set(DataSetId::cenovnik, Json::array({make_item("100001", "Kutija")}));
+        test::corrupt_set(DataSetId::cenovnik);
+        open();
+        EXPECT_EQ(tab_->table()->model()->rowCount(), 0);
+        type("Folija", "", "4");
+        tab_->dodaj_materijal();
+        EXPECT_EQ(status(), c.shown);
+        EXPECT_EQ(test::row_count(DataSetId::cenovnik), 2) << "both stored rows are still there";
+    }
 }
 
 TEST_F(CenovnikTabTest, AListThatStopsReadingKeepsWhatWasReadLastAndSaysSo) {
@@ -458,7 +520,7 @@ TEST_F(CenovnikTabTest, AListThatStopsReadingKeepsWhatWasReadLastAndSaysSo) {
     // What the user does with it is refused, and nothing is stored.
     type("Folija", "", "4");
     tab_->dodaj_materijal();
-    EXPECT_EQ(status(), "Not saved: the stored data could not be read (cenovnik.json)");
+    EXPECT_EQ(status(), "Not saved: the stored data could not be read (Price List)");
     EXPECT_EQ(test::row_count(DataSetId::cenovnik), 3);
     sets_->reload_changed();
     tab_->refresh_cenovnik();

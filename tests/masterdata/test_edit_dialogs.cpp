@@ -36,8 +36,8 @@ QPushButton* button(QDialog* dialog, const QString& text) {
 TEST(MaterialEditDialog, ReturnsWhatWasTypedAndNeverTheCode) {
     QWidget parent;
     MaterialEditDialog dialog(&parent);
-    const MaterialRow row{"100001", "Kutija", "10.00", "kom", "Gotov proizvod", "2025-03-01"};
-    const MaterialForm shown{row.naziv, row.sifra, row.cena, row.jedinica, row.tip};
+    const MaterialRow row{"100001", "Kutija", "10.00", "kom", "Gotov proizvod", "2025-03-01", "Gotov proizvod"};
+    const MaterialForm shown{row.naziv, row.sifra, row.cena, row.jedinica, row.stored_tip};
 
     QString title;
     bool code_read_only = false;
@@ -74,6 +74,33 @@ TEST(MaterialEditDialog, ReturnsWhatWasTypedAndNeverTheCode) {
 
     when_shown([](QDialog* d) { button(d, "Cancel")->click(); });
     EXPECT_FALSE(dialog.edit_material(row, shown, {}));
+}
+
+// The type box holds each type's stored value: a label chosen gives that
+// type, and an older type the list does not offer is kept while untouched.
+TEST(MaterialEditDialog, TheTypeChosenIsHandedBackAsItsStoredType) {
+    QWidget parent;
+    MaterialEditDialog dialog(&parent);
+    const MaterialRow row{"100001", "Kutija", "10.00", "kom", "Material", "2025-03-01", "Material"};
+    const MaterialForm shown{row.naziv, row.sifra, row.cena, row.jedinica, row.stored_tip};
+    struct Case {
+        int chosen;
+        const char* label;
+        const char* stored;
+    };
+    for (const Case& c : {Case{1, "Finished Product", "Finished goods"}, Case{0, "Material", "Material"}}) {
+        SCOPED_TRACE(c.label);
+        when_shown([&](QDialog* d) {
+            auto* type = d->findChildren<QComboBox*>().at(1);
+            ASSERT_EQ(type->count(), 2) << "no older type to keep";
+            type->setCurrentIndex(c.chosen);
+            EXPECT_EQ(type->currentText(), c.label);
+            button(d, "Save")->click();
+        });
+        const auto answer = dialog.edit_material(row, shown, {});
+        ASSERT_TRUE(answer);
+        EXPECT_EQ(answer->tip, c.stored);
+    }
 }
 
 TEST(CustomerEditDialog, ReturnsTheSixFieldsAsTyped) {

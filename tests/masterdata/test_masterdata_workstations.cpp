@@ -71,7 +71,7 @@ MaterialRow row_of(const Json& item) { return material_row(item); }
 
 MaterialForm priced(const Json& item, std::string cena) {
     const MaterialRow row = row_of(item);
-    return MaterialForm{row.naziv, row.sifra, std::move(cena), row.jedinica, row.tip};
+    return MaterialForm{row.naziv, row.sifra, std::move(cena), row.jedinica, row.stored_tip};
 }
 
 std::vector<std::string> names(const Json& list) {

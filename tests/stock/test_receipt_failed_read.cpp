@@ -1,5 +1,7 @@
 // A stock receipt over a stock map or price list that did not read is refused
-// as a read failure naming the set, and writes nothing.
+// as a read failure naming the set, and writes nothing; a set whose read
+// failed once is read again by the next receipt, which is stored once the
+// disk reads again.
 #include <set>
 #include <string>
 #include <vector>
@@ -10,6 +12,7 @@
 #include "core/loaded_sets.h"
 #include "core/utils_storage.h"
 #include "stock/stock_movements.h"
+#include "support/fault_vfs.h"
 #include "support/stock_builders.h"
 #include "support/workdir.h"
 
@@ -21,7 +24,12 @@ using core::DataSetId;
 class ReceiptFailedRead : public test::WorkdirTest {};
 
 TEST_F(ReceiptFailedRead, AReceiptOverASetThatDidNotReadIsRefusedWithNothingWritten) {
-    for (const char* table : {"zalihe", "cenovnik"}) {
+    struct Case {
+        const char* table;
+        const char* named;  // as the refusal names it
+    };
+    for (const Case& c : {Case{"zalihe", "(Inventory)"}, Case{"cenovnik", "(Price List)"}}) {
+        const char* table = c.table;
         SCOPED_TRACE(table);
         TearDown();
         SetUp();
@@ -52,7 +60,7 @@ TEST_F(ReceiptFailedRead, AReceiptOverASetThatDidNotReadIsRefusedWithNothingWrit
         EXPECT_FALSE(ran.refused) << "the store refuses it, not the receipt";
         const std::string text = ran.error().text();
         EXPECT_NE(text.find("could not be read"), std::string::npos) << text;
-        EXPECT_NE(text.find(std::string(table) + ".json"), std::string::npos) << text;
+        EXPECT_NE(text.find(c.named), std::string::npos) << text;
 
         SQLite::Database db("velmora.db", SQLite::OPEN_READONLY);
         EXPECT_EQ(db.execAndGet("SELECT count(*) FROM logovi").getInt(), 0);
@@ -60,6 +68,95 @@ TEST_F(ReceiptFailedRead, AReceiptOverASetThatDidNotReadIsRefusedWithNothingWrit
         SQLite::Statement first(db, "SELECT json FROM zalihe ORDER BY id LIMIT 1");
         ASSERT_TRUE(first.executeStep());
         EXPECT_DOUBLE_EQ(Json::parse(first.getColumn(0).getString())["100001"].value("kolicina", 0.0), 3.0);
+    }
+}
+
+MovementForm receipt_of(const std::string& kolicina) {
+    MovementForm form;
+    form.materijal = "Karton (100001)";
+    form.naziv = "Karton";
+    form.sifra_proizvoda = "100001";
+    form.kolicina = kolicina;
+    form.datum = "2024-05-01";
+    return form;
+}
+
+auto receive(core::LoadedSets& sets, const std::string& kolicina) {
+    const MovementForm form = receipt_of(kolicina);
+    const auto codes = [](std::string_view, const std::set<std::string>&) { return std::string("537530"); };
+    return core::commit(sets, [&](const core::LoadedSets& held, const core::Context& ctx) {
+        return dodaj_ulaz_zalihe(form, held.get(DataSetId::zalihe), held.get(DataSetId::cenovnik), codes, ctx);
+    });
+}
+
+class ReceiptAfterFailedRefresh : public test::WorkdirTest {
+protected:
+    void SetUp() override {
+        WorkdirTest::SetUp();
+        test::register_fault_vfs();
+        core::set_store_vfs(test::FAULT_VFS_NAME);
+    }
+    void TearDown() override {
+        test::clear_faults();
+        core::set_store_vfs(nullptr);
+        WorkdirTest::TearDown();
+    }
+    static double stored_quantity() {
+        return core::load_set(DataSetId::zalihe).data["100001"].value("kolicina", 0.0);
+    }
+    static int stored_logs() {
+        SQLite::Database db("velmora.db", SQLite::OPEN_READONLY);
+        return db.execAndGet("SELECT count(*) FROM logovi").getInt();
+    }
+};
+
+// Two workstations: the other one's receipt moves the stock, and this one's
+// refresh meets a disk that fails every read, so neither the stock nor the
+// price list reads. The next receipt here reads them again itself.
+TEST_F(ReceiptAfterFailedRefresh, TheNextReceiptReadsTheSetAgainAndIsRefusedOnlyWhileTheDiskStillFails) {
+    struct Case {
+        const char* name;
+        bool disk_mended;
+    };
+    for (const Case& c : {Case{"the disk reads again", true}, Case{"the disk still fails", false}}) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        Json zalihe = test::make_stock({test::EntrySpec("100001", {test::LotSpec(3, 12.5, "2024-01-01")})});
+        Json cenovnik = Json::parse(
+                R"([{"sifra_proizvoda": "100001", "naziv": "Karton", "cena": 12.5, "jedinica": "m2", "tip_proizvoda": "Material"}])");
+        ASSERT_TRUE(core::save_set(DataSetId::zalihe, zalihe).ok());
+        ASSERT_TRUE(core::save_set(DataSetId::cenovnik, cenovnik).ok());
+        core::LoadedSets here, there;
+        here.load();
+        there.load();
+        ASSERT_TRUE(receive(there, "2"));
+        cenovnik[0]["cena"] = 13.0;
+        ASSERT_TRUE(core::save_set(DataSetId::cenovnik, cenovnik).ok());
+
+        test::arm_fault({test::FaultFile::database, test::FaultStep::read, 1, 1000000, SQLITE_IOERR_READ});
+        here.reload_changed();
+        ASSERT_FALSE(here.read_ok(DataSetId::zalihe));
+        ASSERT_FALSE(here.read_ok(DataSetId::cenovnik));
+        if (c.disk_mended) test::clear_faults();
+
+        const auto ran = receive(here, "8");
+        test::clear_faults();
+        if (c.disk_mended) {
+            ASSERT_TRUE(ran) << ran.error().text();
+            EXPECT_DOUBLE_EQ(stored_quantity(), 13.0) << "both receipts are kept";
+            EXPECT_EQ(stored_logs(), 2);
+            EXPECT_TRUE(here.read_ok(DataSetId::zalihe));
+            EXPECT_TRUE(here.read_ok(DataSetId::cenovnik));
+            EXPECT_EQ(here.get(DataSetId::zalihe), core::load_set(DataSetId::zalihe).data);
+        } else {
+            ASSERT_FALSE(ran);
+            EXPECT_FALSE(ran.refused) << "the store refuses it, not the receipt";
+            EXPECT_EQ(ran.error().key, core::NOT_SAVED_KEY);
+            EXPECT_DOUBLE_EQ(stored_quantity(), 5.0) << "nothing written";
+            EXPECT_EQ(stored_logs(), 1);
+            EXPECT_FALSE(here.read_ok(DataSetId::zalihe));
+        }
     }
 }
 

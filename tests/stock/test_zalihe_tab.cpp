@@ -2,6 +2,7 @@
 // page by page, the lookup by code, the movements saved through the owner of
 // the data sets and read back, and the refusals and failed saves that must
 // leave the store and the log as they were.
+#include <SQLiteCpp/SQLiteCpp.h>
 #include <gtest/gtest.h>
 #include <gmock/gmock.h>
 
@@ -525,6 +526,18 @@ TEST_F(ZaliheTabTest, AStockMapThatCannotBeReadIsNeverWrittenOver) {
     EXPECT_EQ(status(), "The stock could not be read; nothing was changed.");
     EXPECT_EQ(test::row_count(DataSetId::zalihe), 2) << "the stored row and the unreadable one stay";
     EXPECT_THAT(stored_log(), IsEmpty());
+
+    // Once the stored stock reads again, the next receipt reads it itself:
+    // no refresh in between.
+    {
+        SQLite::Database db(core::storage().path(), SQLite::OPEN_READWRITE);
+        db.exec("DELETE FROM zalihe WHERE json = '{not json'");
+    }
+    type("Karton (100001)", "100001", "5");
+    tab_->dodaj_ulaz_zalihe();
+    EXPECT_EQ(status(), "Input successfully added!");
+    EXPECT_EQ(stored_stock()["100001"]["serije"].size(), 2u) << "the receipt's lot beside the stored one";
+    EXPECT_EQ(stored_log().size(), 1u);
 }
 
 TEST_F(ZaliheTabTest, DeletionIsGuardedConfirmedAndLoggedAfterItsSave) {
