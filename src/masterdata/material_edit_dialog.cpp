@@ -12,6 +12,7 @@
 #include "core/text.h"
 #include "i18n/jezici.h"
 #include "masterdata/ui/page_widgets.h"
+#include "ui/shown_windows.h"
 #include "ui/status_line.h"
 
 namespace vlx::masterdata {
@@ -66,12 +67,16 @@ std::optional<MaterialForm> MaterialEditDialog::edit_material(const MaterialRow&
     code->setReadOnly(true);
     QLineEdit* name = entry(prevod("name"), typed.naziv);
     QLineEdit* price = entry(prevod("price"), typed.cena);
+    vlx::ui::takes_up_to(name, vlx::ui::longest::text(50));
+    vlx::ui::takes_up_to(price, vlx::ui::longest::number());
     layout->addWidget(new QLabel(prevod("unit"), &dialog));
     QComboBox* unit = choice_box(&dialog, unit_choices(), core::to_qstring(typed.jedinica));
     layout->addWidget(unit);
     layout->addWidget(new QLabel(prevod("tip_proizvoda") + ":", &dialog));
     QComboBox* type = choice_box(&dialog, type_choices(), core::to_qstring(typed.tip));
     layout->addWidget(type);
+    vlx::ui::takes_up_to(unit, vlx::ui::longest::text(15));
+    vlx::ui::takes_up_to(type, vlx::ui::longest::text(20));
     layout->addStretch(1);
     QLabel* refusal = ui::refusal_line(&dialog);
     layout->addWidget(refusal);

@@ -28,6 +28,7 @@
 #include "ui/choices.h"
 #include "ui/dialogs.h"
 #include "ui/first_show.h"
+#include "ui/shown_windows.h"
 #include "ui/notebook.h"
 
 namespace vlx::production {
@@ -398,6 +399,10 @@ std::optional<BomEdit> run_bom_edit_dialog(QWidget* parent, const Json& record, 
     auto* sifra_edit = field("sifra_proizvoda", q(start.sifra));
     auto* version_edit = field("version", q(start.version));
     auto* qty_edit = field("quantity", q(start.qty));
+    vlx::ui::takes_up_to(product_edit, vlx::ui::longest::text(50));
+    vlx::ui::takes_up_to(sifra_edit, vlx::ui::longest::code());
+    vlx::ui::takes_up_to(version_edit, vlx::ui::longest::text(10));
+    vlx::ui::takes_up_to(qty_edit, vlx::ui::longest::number());
     form->addWidget(new QLabel(prevod("add_material") + ":", box));
     auto* add_row = new QHBoxLayout();
     form->addLayout(add_row);
@@ -407,6 +412,7 @@ std::optional<BomEdit> run_bom_edit_dialog(QWidget* parent, const Json& record, 
     add_row->addWidget(material);
     add_row->addWidget(new QLabel(prevod("qty_per_unit") + ":", box));
     auto* qty = new QLineEdit(box);
+    vlx::ui::takes_up_to(qty, vlx::ui::longest::number());
     add_row->addWidget(qty);
     auto* table = new QTableWidget(0, 2, box);
     table->setHorizontalHeaderLabels({prevod("material"), prevod("qty_per_unit")});

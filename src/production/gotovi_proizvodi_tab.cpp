@@ -41,6 +41,7 @@
 #include "ui/choices.h"
 #include "ui/dialogs.h"
 #include "ui/first_show.h"
+#include "ui/shown_windows.h"
 #include "ui/notebook.h"
 #include "ui/status_line.h"
 
@@ -671,6 +672,10 @@ std::optional<EditForm> run_finished_good_edit_dialog(QWidget* parent, const Jso
     auto* sifra = field("product_code", start.sifra);
     auto* cena = field("price", start.cena);
     auto* kolicina = field("quantity", start.kolicina);
+    vlx::ui::takes_up_to(naziv, vlx::ui::longest::text(50));
+    vlx::ui::takes_up_to(sifra, vlx::ui::longest::code());
+    vlx::ui::takes_up_to(cena, vlx::ui::longest::number());
+    vlx::ui::takes_up_to(kolicina, vlx::ui::longest::number());
     bl->addWidget(new QLabel(prevod("unit") + ":", box));
     auto* jedinica = new QComboBox(box);
     for (const char* k : kUnitKeys) jedinica->addItem(prevod(k));
@@ -678,6 +683,7 @@ std::optional<EditForm> run_finished_good_edit_dialog(QWidget* parent, const Jso
     jedinica->setCurrentText(q(start.jedinica));
     bl->addWidget(jedinica);
     auto* opis = field("description", start.opis);
+    vlx::ui::takes_up_to(opis, vlx::ui::longest::text(50));
     auto* buttons = new QDialogButtonBox(&dialog);
     buttons->addButton(prevod("save"), QDialogButtonBox::AcceptRole);
     buttons->addButton(prevod("cancel"), QDialogButtonBox::RejectRole);
