@@ -282,7 +282,7 @@ DatabaseCopy backup_baze_podataka(const QString& backup_dir_path, const Context&
     try {
         const QString db_path = to_qstring(get_config().get_database_path());
         if (db_path.isEmpty() || !QFileInfo(db_path).isFile()) {
-            ctx.log("[WARNING] Baza podataka ne postoji");
+            ctx.log("[WARNING] " + tr("database_missing", "The database does not exist"));
             result.ishod = DatabaseCopy::Ishod::no_database;
             return result;
         }
@@ -293,7 +293,7 @@ DatabaseCopy backup_baze_podataka(const QString& backup_dir_path, const Context&
             name = to_qstring(DB_COPY_PREFIX) + stamp + QStringLiteral("_%1").arg(counter) + to_qstring(DB_COPY_SUFFIX);
         std::string error;
         if (!copy_database(db_path, dir.filePath(name), error, &damaged, ctx.progress)) throw std::runtime_error(error);
-        ctx.log("🗄️ Backup baze podataka: " + to_std_string(name));
+        ctx.log("🗄️ " + tr("database_backed_up", "Database backup") + ": " + to_std_string(name));
         result.ishod = DatabaseCopy::Ishod::copied;
         result.file = dir.filePath(name);
     } catch (const std::exception& e) {
@@ -360,7 +360,7 @@ LocalBackup kreiraj_backup(const Context& ctx) {
     const auto refuse = [&](const Failure& why) {
         result.ok = false;
         result.failure = refused_backup(why, remove_made(*ctx.fs, made));
-        ctx.log("[ERROR] Greška pri kreiranju backup-a: " + result.failure.text());
+        ctx.log("[ERROR] " + tr("greska_pri_kreiranju_backup_a", "Error creating backup") + ": " + result.failure.text());
         return result;
     };
     try {
@@ -368,7 +368,7 @@ LocalBackup kreiraj_backup(const Context& ctx) {
         const QString dir = backup_dir();
         if (!QFileInfo(dir).isDir()) {
             if (!QDir().mkpath(dir)) throw std::runtime_error("cannot create folder " + to_std_string(dir));
-            ctx.log("[FOLDER] Kreiran direktorijum: " + to_std_string(dir));
+            ctx.log("[FOLDER] " + tr("created_backup_directory", "Created backup directory") + ": " + to_std_string(dir));
         }
         // The database copy and its check, then the data-set files one by
         // one, then the size and the information file; told at the end of
@@ -397,7 +397,7 @@ LocalBackup kreiraj_backup(const Context& ctx) {
                 staged.push_back(target);
                 if (const QFileInfo old(target); old.isFile()) replaced_bytes += static_cast<std::uint64_t>(old.size());
                 ++result.broj_fajlova;
-                ctx.log("[OK] Backup: " + name);
+                ctx.log("[OK] " + tr("file_backed_up", "Backed up") + ": " + name);
             } else {
                 ctx.log("[WARNING] " + tr("file_not_exists", "File does not exist") + ": " + name);
             }
@@ -429,7 +429,7 @@ LocalBackup kreiraj_backup(const Context& ctx) {
         }
 
         ctx.log("[OK] " + tr("backup_successfully_created", "Backup successfully created") + "! " +
-                std::to_string(result.broj_fajlova) + " fajlova");
+                std::to_string(result.broj_fajlova) + " " + tr("fajlova", "Files"));
         ctx.log("[DATA] " + tr("backup_size", "Backup size") + ": " + result.velicina);
         core::report_progress(ctx.progress, PROGRESS_UNITS, PROGRESS_UNITS);
         result.ok = true;
@@ -539,7 +539,7 @@ FolderBackup backup_u_folder(const QString& folder, const Context& ctx) {
         QString ignored;
         if (!work.isEmpty() && !ctx.fs->remove_tree(work, ignored)) left.push_back(work);
         result.failure = refused_backup(why, left);
-        ctx.log("[ERROR] Greška pri backup-u u folder: " + result.failure.text());
+        ctx.log("[ERROR] " + tr("greska_pri_backup_u", "Error during backup") + ": " + result.failure.text());
         return result;
     };
     try {
@@ -550,7 +550,7 @@ FolderBackup backup_u_folder(const QString& folder, const Context& ctx) {
         // Someone else's folder of that name is no leftover of ours.
         if (QFileInfo::exists(wanted)) {
             result.failure = plain_failure("folder already exists: " + to_std_string(wanted));
-            ctx.log("[ERROR] Greška pri backup-u u folder: " + result.failure.text());
+            ctx.log("[ERROR] " + tr("greska_pri_backup_u", "Error during backup") + ": " + result.failure.text());
             return result;
         }
         if (!QDir().mkdir(wanted)) throw std::runtime_error("cannot create folder " + to_std_string(wanted));
@@ -584,7 +584,7 @@ FolderBackup backup_u_folder(const QString& folder, const Context& ctx) {
             if (!QFileInfo(file).isFile()) continue;
             QString error;
             if (!ctx.fs->copy_file(file, QDir(work).filePath(file), error)) return refuse(plain_failure(to_std_string(error)));
-            ctx.log("[OK] Backup: " + to_std_string(file));
+            ctx.log("[OK] " + tr("file_backed_up", "Backed up") + ": " + to_std_string(file));
         }
 
         const QString zip_path = QDir::cleanPath(QFileInfo(work).absoluteFilePath()) + QStringLiteral(".zip");
@@ -630,11 +630,11 @@ InfoText backup_info_text() {
                 if (it == info->end() || it->is_null()) return std::string("N/A");
                 return it->is_string() ? it->get<std::string>() : it->dump();
             };
-            text = "BACKUP INFORMACIJE:\n\n";
-            text += "Datum kreiranja: " + field("datum_kreiranja") + "\n";
+            text = QString::fromStdString(tr("backup_informacije", "Backup Information")).toUpper().toStdString() + ":\n\n";
+            text += tr("backup_created_on", "Created on") + ": " + field("datum_kreiranja") + "\n";
             text += tr("number_of_files", "Number of files") + ": " + field("broj_fajlova") + "\n";
             text += tr("size", "Size") + ": " + field("velicina_backup") + "\n\n";
-            text += "Fajlovi u backup-u:";
+            text += tr("files_in_backup", "Files in the backup") + ":";
             const auto files = info->find("fajlovi");
             if (files != info->end() && files->is_array()) {
                 for (const auto& entry : *files) {
@@ -643,7 +643,7 @@ InfoText backup_info_text() {
                     if (copy.isFile())
                         text += "\n[OK] " + name + " (" + std::to_string(copy.size()) + " B)";
                     else
-                        text += "\n[ERROR] " + name + " (ne postoji)";
+                        text += "\n[ERROR] " + name + " (" + tr("file_missing_mark", "missing") + ")";
                 }
             }
         } else {
@@ -688,7 +688,7 @@ void refresh_backup(const Context& ctx) {
         }
         ctx.log("[OK] " + tr("backup_status_refreshed", "Backup status refreshed"));
     } catch (const std::exception& e) {
-        ctx.log("[ERROR] Greška pri osvežavanju statusa: " + std::string(e.what()));
+        ctx.log("[ERROR] " + tr("status_refresh_error", "Error refreshing the status") + ": " + std::string(e.what()));
     }
 }
 

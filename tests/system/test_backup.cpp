@@ -108,10 +108,10 @@ TEST_F(BackupTest, LocalBackupCopiesTheDatabaseWithRowsStillInTheWal) {
     EXPECT_EQ((*info)["fajlovi"][18], "accounting_settings.json");
     EXPECT_NE((*info)["velicina_backup"].get<std::string>().find("KB"), std::string::npos);
 
-    EXPECT_TRUE(has_line("🗄️ Backup baze podataka: tarvid_pro_backup_20250314_093005.db"));
-    EXPECT_TRUE(has_line("[OK] Backup: kupci.json"));
+    EXPECT_TRUE(has_line("🗄️ Database backup: tarvid_pro_backup_20250314_093005.db"));
+    EXPECT_TRUE(has_line("[OK] Backed up: kupci.json"));
     EXPECT_EQ(count_lines_starting("[WARNING] File does not exist: "), 17);
-    EXPECT_TRUE(has_line("[OK] Backup successfully created! 2 fajlova"));
+    EXPECT_TRUE(has_line("[OK] Backup successfully created! 2 Files"));
 }
 
 TEST_F(BackupTest, TwoBackupsInOneSecondKeepBothDatabaseCopies) {
@@ -149,7 +149,7 @@ TEST_F(BackupTest, AFailedDatabaseCopyIsAFailedBackup) {
     EXPECT_FALSE(result.ok);
     EXPECT_NE(result.failure.text().find("Database backup error"), std::string::npos);
     EXPECT_EQ(count_lines_starting("[ERROR] Database backup error: "), 1);
-    EXPECT_EQ(count_lines_starting("[ERROR] Greška pri kreiranju backup-a: "), 1);
+    EXPECT_EQ(count_lines_starting("[ERROR] Error creating backup: "), 1);
     EXPECT_FALSE(workdir_->exists("data_backup/kupci.json")) << "a refused backup keeps nothing of its own";
     EXPECT_FALSE(newest_database_copy("data_backup", false).has_value());
     EXPECT_EQ(QDir("data_backup").entryList({"*.part"}, QDir::Files).size(), 0);
@@ -186,7 +186,7 @@ TEST_F(BackupTest, ADamagedLiveDatabaseIsAFailedBackupWithoutACopy) {
 TEST_F(BackupTest, AMissingDatabaseIsAWarningOutsideDatabaseModeAndAFailureInIt) {
     LocalBackup result = kreiraj_backup(ctx);
     EXPECT_TRUE(result.ok);
-    EXPECT_TRUE(has_line("[WARNING] Baza podataka ne postoji"));
+    EXPECT_TRUE(has_line("[WARNING] The database does not exist"));
     EXPECT_EQ(result.broj_fajlova, 0);
 
     get_config().enable_database_mode("velmora.db");
@@ -260,7 +260,7 @@ TEST_F(FolderBackupTest, ABackupRefusedForAFullDiskLeavesTheLastOneThatSucceeded
     workdir_->write("kupci.json", "[\"older\"]");
     ASSERT_TRUE(kreiraj_backup(ctx).ok);
     const std::string info_before = backup_info_text().text;
-    ASSERT_NE(info_before.find("Datum kreiranja: 2025-03-14 09:30:05"), std::string::npos) << info_before;
+    ASSERT_NE(info_before.find("Created on: 2025-03-14 09:30:05"), std::string::npos) << info_before;
 
     workdir_->write("kupci.json", "[\"newer\"]");
     const auto last_good = workdir_->snapshot();
@@ -345,7 +345,7 @@ TEST_F(FolderBackupTest, ASecondBackupInTheSameSecondFailsInsteadOfOverwriting) 
     QDir().mkpath(QDir(target.path()).filePath("velmora_backup_20250314_093005"));  // a leftover working folder
     const FolderBackup second = backup_u_folder(target.path(), ctx);
     EXPECT_FALSE(second.ok);
-    EXPECT_EQ(count_lines_starting("[ERROR] Greška pri backup-u u folder: "), 1);
+    EXPECT_EQ(count_lines_starting("[ERROR] Error during backup: "), 1);
 }
 
 // A database of about 20 MB, so its copy reports progress before it ends.
@@ -445,8 +445,8 @@ TEST_F(BackupTest, InfoTextFromBackupInfoMarksMissingFieldsAndCopies) {
     const InfoText info = backup_info_text();
     ASSERT_TRUE(info.ok);
     EXPECT_EQ(info.text,
-              "BACKUP INFORMACIJE:\n\nDatum kreiranja: 2025-03-14 09:30:05\nNumber of files: N/A\nSize: N/A\n\n"
-              "Fajlovi u backup-u:\n[OK] kupci.json (3 B)\n[ERROR] bom.json (ne postoji)");
+              "BACKUP INFORMATION:\n\nCreated on: 2025-03-14 09:30:05\nNumber of files: N/A\nSize: N/A\n\n"
+              "Files in the backup:\n[OK] kupci.json (3 B)\n[ERROR] bom.json (missing)");
 
     workdir_->write("data_backup/backup_info.json", "{not json");
     EXPECT_FALSE(backup_info_text().ok);
