@@ -4,6 +4,7 @@
 #include "system/backup.h"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <thread>
@@ -39,8 +40,11 @@ namespace {
 
 constexpr int DB_BUSY_TIMEOUT_MS = 5000;
 constexpr int BACKUP_BUSY_RETRIES = 50;
-// Pages of the database copy between two progress reports (16 MB of 4 KB pages).
-constexpr int COPY_PAGES_PER_STEP = 4096;
+// Pages of the database copy between two progress reports (1 MB of 4 KB
+// pages): a step takes a few hundredths of a second, so the progress dialog
+// can be up within half a second even while the machine is busy, where a
+// first step of 16 MB took up to a second and a half.
+constexpr int COPY_PAGES_PER_STEP = 256;
 // Where the database copy ends within a backup to ZIP: compressing it takes
 // most of the time.
 constexpr std::size_t ZIP_COPY_SHARE = 250;
@@ -190,24 +194,42 @@ bool copy_database(const QString& source, const QString& target, std::string& er
             SQLite::Database to(to_std_string(partial).c_str(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE,
                                 DB_BUSY_TIMEOUT_MS, store_vfs());
             SQLite::Backup copy(to, from);
-            int retries = 0;
-            // Without a listener the file goes across in one step.
+            // Without a listener the file goes across in one step. With one,
+            // the pages go across beside this thread, which tells how far
+            // they got every STILL_RUNNING_EVERY: the copy's last step and
+            // the change of its journal write and sync the whole file, which
+            // on a slow disk takes longer than the dialog may wait.
             const int pages_per_step = progress ? COPY_PAGES_PER_STEP : -1;
-            for (;;) {
-                const int rc = copy.executeStep(pages_per_step);
-                if (rc == SQLITE_DONE) break;
-                if (rc == SQLITE_OK) {
-                    const auto total = static_cast<std::size_t>(std::max(copy.getTotalPageCount(), 0));
-                    const auto left = static_cast<std::size_t>(std::max(copy.getRemainingPageCount(), 0));
-                    if (progress && !progress(total - std::min(left, total), 2 * total)) throw std::runtime_error(CANCELED);
-                    continue;
+            std::atomic<std::size_t> copied{0}, total{0};
+            std::atomic<bool> stop{false};
+            const auto copy_pages = [&] {
+                int retries = 0;
+                for (;;) {
+                    if (stop) throw std::runtime_error(CANCELED);
+                    const int rc = copy.executeStep(pages_per_step);
+                    if (rc == SQLITE_DONE) break;
+                    if (rc == SQLITE_OK) {
+                        const auto pages = static_cast<std::size_t>(std::max(copy.getTotalPageCount(), 0));
+                        const auto left = static_cast<std::size_t>(std::max(copy.getRemainingPageCount(), 0));
+                        total = pages;
+                        copied = pages - std::min(left, pages);
+                        continue;
+                    }
+                    if (++retries > BACKUP_BUSY_RETRIES) throw std::runtime_error("database is busy");
+                    std::this_thread::sleep_for(BACKUP_BUSY_WAIT);
                 }
-                if (++retries > BACKUP_BUSY_RETRIES) throw std::runtime_error("database is busy");
-                std::this_thread::sleep_for(BACKUP_BUSY_WAIT);
+                // The pages keep the source's header: a live file in WAL mode
+                // would give a copy that leaves "-wal" and "-shm" wherever it is read.
+                to.exec("PRAGMA journal_mode=DELETE");
+            };
+            if (progress) {
+                core::run_telling(copy_pages, [&] {
+                    if (!stop && !progress(copied, 2 * std::max<std::size_t>(total, 1))) stop = true;
+                });
+                if (stop) throw std::runtime_error(CANCELED);
+            } else {
+                copy_pages();
             }
-            // The pages keep the source's header: a live file in WAL mode
-            // would give a copy that leaves "-wal" and "-shm" wherever it is read.
-            to.exec("PRAGMA journal_mode=DELETE");
             const auto pages = static_cast<std::size_t>(std::max(copy.getTotalPageCount(), 1));
             if (progress && !progress(pages, 2 * pages)) throw std::runtime_error(CANCELED);
             std::string problem;

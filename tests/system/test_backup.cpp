@@ -1,6 +1,7 @@
 // Local and folder backups, the size text, the information box and the
 // status refresh, over real files in a throw-away working folder.
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 
 #include <QDir>
@@ -434,6 +435,43 @@ TEST_F(BackupTest, LocalBackupProgressCoversTheCopyItsCheckAndTheFilesToItsEnd) 
     EXPECT_EQ(QDir(target.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList());
     EXPECT_EQ(count_lines_starting("[ERROR]"), 0) << "a cancel is no error";
     EXPECT_EQ(count_lines_starting("[WARNING]"), 0) << "the page says it, once";
+}
+
+// On a disk whose every sync takes long (a shared folder, a busy machine),
+// the local backup still tells its progress every few hundredths of a
+// second from its start: its dialog is up within half a second of the
+// press, not only once the copy's last step has written the file.
+TEST_F(BackupTest, ALocalBackupOnASlowDiskTellsItsProgressThroughout) {
+    make_large_database("velmora.db");
+    struct SlowDisk {
+        SlowDisk() {
+            vlx::test::register_fault_vfs();
+            set_store_vfs(vlx::test::FAULT_VFS_NAME);
+            vlx::test::slow_syncs(std::chrono::milliseconds(400));
+        }
+        ~SlowDisk() {
+            vlx::test::clear_faults();
+            set_store_vfs(nullptr);
+        }
+    } slow_disk;
+    std::vector<std::chrono::steady_clock::time_point> told;
+    ctx.progress = [&](std::size_t, std::size_t) {
+        told.push_back(std::chrono::steady_clock::now());
+        return true;
+    };
+    const auto began = std::chrono::steady_clock::now();
+    const LocalBackup whole = kreiraj_backup(ctx);
+    const auto ended = std::chrono::steady_clock::now();
+    ASSERT_TRUE(whole.ok) << whole.failure.text();
+    ASSERT_GT(ended - began, std::chrono::milliseconds(800)) << "the copy's syncs took their time";
+    auto last = began;
+    std::chrono::steady_clock::duration longest{};
+    for (const auto at : told) {
+        longest = std::max(longest, at - last);
+        last = at;
+    }
+    EXPECT_LT(std::chrono::duration_cast<std::chrono::milliseconds>(longest).count(), 300)
+        << "the longest stretch without a step";
 }
 
 TEST_F(BackupTest, InfoTextFromBackupInfoMarksMissingFieldsAndCopies) {
