@@ -33,6 +33,7 @@
 #include "ui/dialogs.h"
 #include "ui/notebook.h"
 #include "ui/responsive_utils.h"
+#include "ui/shown_windows.h"
 #include "ui/busy_cursor.h"
 #include "ui/export_with_progress.h"
 #include "ui/progress_dialog.h"
@@ -58,6 +59,7 @@ int char_width(const QWidget* widget, int chars) {
 QLineEdit* entry(QWidget* parent, int chars) {
     auto* edit = new QLineEdit(parent);
     edit->setFixedWidth(char_width(edit, chars));
+    vlx::ui::takes_up_to(edit, vlx::ui::longest::text(chars));
     return edit;
 }
 
@@ -67,6 +69,7 @@ QComboBox* choice(QWidget* parent, const QStringList& items, const QString& curr
     box->addItems(items);
     box->setCurrentText(current);
     box->setFixedWidth(char_width(box, chars) + 20);
+    vlx::ui::takes_up_to(box, vlx::ui::longest::text(chars));
     return box;
 }
 

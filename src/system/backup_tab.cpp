@@ -261,6 +261,8 @@ void BackupTab::build_auto_backup_panel(QVBoxLayout* layout) {
     auto_backup_interval_var_ = new QLineEdit(QStringLiteral("60"), row);
     auto_backup_interval_var_->setObjectName(QStringLiteral("interval_minuti"));
     auto_backup_interval_var_->setMaximumWidth(auto_backup_interval_var_->fontMetrics().horizontalAdvance('0') * 12);
+    // The most minutes the timer takes: "35791".
+    vlx::ui::takes_up_to(auto_backup_interval_var_, vlx::ui::longest::text(5));
     row->layout()->addWidget(auto_backup_interval_var_);
     finish_row(row);
     row = add_row(automatic);
@@ -641,6 +643,7 @@ void BackupTab::build_database_path_row(QGroupBox* panel, const QFont& bold) {
     db_path_var_ = new QLineEdit(to_qstring(get_config().get_database_path()), row);
     db_path_var_->setObjectName(QStringLiteral("db_path"));
     db_path_var_->setMinimumWidth(db_path_var_->fontMetrics().horizontalAdvance('0') * 50);
+    vlx::ui::takes_up_to(db_path_var_, vlx::ui::longest::text(50));
     row->layout()->addWidget(db_path_var_);
 }
 

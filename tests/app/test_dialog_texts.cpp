@@ -8,7 +8,6 @@
 #include <set>
 
 #include <QAbstractButton>
-#include <QAbstractSpinBox>
 #include <QApplication>
 #include <QComboBox>
 #include <QDialog>
@@ -30,7 +29,6 @@
 #include "support/working_folder.h"
 #include "system/backup_tab.h"
 #include "ui/notebook.h"
-#include "ui/shown_windows.h"
 #include "ui/theme.h"
 #include "ui/status_indicators.h"
 
@@ -76,33 +74,6 @@ void check_no_tags(QWidget* window, const std::string& where) {
     for (auto* group : window->findChildren<QGroupBox*>()) check(group->title());
 }
 
-// Types into every entry field of the window the longest text it takes and
-// checks that the text shows whole; a field that says of no such text is a
-// fault, since nothing then keeps it from being squeezed.
-void check_longest_typed(QWidget* window, const std::string& where) {
-    for (auto* field : window->findChildren<QWidget*>()) {
-        auto* edit = qobject_cast<QLineEdit*>(field);
-        auto* combo = qobject_cast<QComboBox*>(field);
-        if (combo && !combo->isEditable()) continue;
-        if (edit && (qobject_cast<QComboBox*>(edit->parentWidget()) || qobject_cast<QAbstractSpinBox*>(edit->parentWidget())))
-            continue;  // typed into with its box
-        if (edit && (edit->isReadOnly() || edit->echoMode() != QLineEdit::Normal)) continue;
-        if ((!edit && !combo) || !field->isVisibleTo(window) || !field->isEnabled()) continue;
-        const QString longest = ui::longest_taken(field);
-        EXPECT_FALSE(longest.isEmpty()) << where << ": field '" << test::name_of(field)
-                                        << "' takes no longest text it is made wide for";
-        if (longest.isEmpty()) continue;
-        QLineEdit* line = edit ? edit : combo->lineEdit();
-        const QString before = line->text();
-        line->setText(longest);
-        test::settle();
-        EXPECT_GE(test::text_room(line), line->fontMetrics().horizontalAdvance(longest))
-                << where << ": field '" << test::name_of(field) << "' shows \"" << longest.toStdString() << "\" in "
-                << field->width() << " px";
-        line->setText(before);
-    }
-}
-
 // Runs `open`, checks every window it shows (a modal one while it waits),
 // closes each, and says how many there were.
 int check_windows_opened_by(const std::function<void()>& open, const std::string& where) {
@@ -119,7 +90,6 @@ int check_windows_opened_by(const std::function<void()>& open, const std::string
             const std::string window = where + " \"" + w->windowTitle().toStdString() + "\"";
             test::check_with_inner_tabs(w, window);
             check_no_tags(w, window);
-            check_longest_typed(w, window);
             if (auto* dialog = qobject_cast<QDialog*>(w))
                 dialog->reject();
             else

@@ -10,6 +10,7 @@
 #include <string>
 
 #include <QAbstractItemModel>
+#include <QAbstractSpinBox>
 #include <QApplication>
 #include <QComboBox>
 #include <QHeaderView>
@@ -27,6 +28,8 @@
 #include <QTableView>
 #include <QToolTip>
 #include <gtest/gtest.h>
+
+#include "ui/shown_windows.h"
 
 namespace vlx::test {
 
@@ -248,10 +251,39 @@ inline void check_shown(QWidget* root, const std::string& where, Sideways sidewa
     }
 }
 
-// Shows the widget and each tab of every notebook inside it, and checks each.
+// Types into every entry field of the window the longest text it takes and
+// checks that the text shows whole; a field that says of no such text is a
+// fault, since nothing then keeps it from being squeezed.
+inline void check_longest_typed(QWidget* window, const std::string& where) {
+    for (auto* field : window->findChildren<QWidget*>()) {
+        auto* edit = qobject_cast<QLineEdit*>(field);
+        auto* combo = qobject_cast<QComboBox*>(field);
+        if (combo && !combo->isEditable()) continue;
+        if (edit && (qobject_cast<QComboBox*>(edit->parentWidget()) || qobject_cast<QAbstractSpinBox*>(edit->parentWidget())))
+            continue;  // typed into with its box
+        if (edit && (edit->isReadOnly() || edit->echoMode() != QLineEdit::Normal)) continue;
+        if ((!edit && !combo) || !field->isVisibleTo(window) || !field->isEnabled()) continue;
+        const QString longest = ui::longest_taken(field);
+        EXPECT_FALSE(longest.isEmpty()) << where << ": field '" << name_of(field)
+                                        << "' takes no longest text it is made wide for";
+        if (longest.isEmpty()) continue;
+        QLineEdit* line = edit ? edit : combo->lineEdit();
+        const QString before = line->text();
+        line->setText(longest);
+        settle();
+        EXPECT_GE(text_room(line), line->fontMetrics().horizontalAdvance(longest))
+                << where << ": field '" << name_of(field) << "' shows \"" << longest.toStdString() << "\" in "
+                << field->width() << " px";
+        line->setText(before);
+    }
+}
+
+// Shows the widget and each tab of every notebook inside it, and checks what
+// each shows and what each entry field shows of the longest text it takes.
 inline void check_with_inner_tabs(QWidget* root, const std::string& where, Sideways sideways = Sideways::allowed) {
     settle();
     check_shown(root, where, sideways);
+    check_longest_typed(root, where);
     for (auto* inner : root->findChildren<QTabWidget*>()) {
         if (!inner->isVisibleTo(root)) continue;
         const int selected = inner->currentIndex();
@@ -259,6 +291,7 @@ inline void check_with_inner_tabs(QWidget* root, const std::string& where, Sidew
             inner->setCurrentIndex(i);
             settle();
             check_shown(inner->widget(i), where + " / " + inner->tabText(i).toStdString(), sideways);
+            check_longest_typed(inner->widget(i), where + " / " + inner->tabText(i).toStdString());
         }
         inner->setCurrentIndex(selected);
     }
