@@ -21,6 +21,7 @@
 #include "ui/dialogs.h"
 #include "ui/first_show.h"
 #include "ui/notebook.h"
+#include "ui/shown_windows.h"
 
 namespace vlx::documents {
 namespace {
@@ -57,6 +58,7 @@ void FaktureTab::create_tab(vlx::ui::Notebook* notebook) {
     QVBoxLayout* main = build_page(notebook);
     QHBoxLayout* header = build_header(main, "kreiranje_profakture", "broj_profakture");
     search_ = new QLineEdit(header->parentWidget());
+    vlx::ui::takes_up_to(search_, vlx::ui::longest::text(15));
     header->addWidget(new QLabel(tr_key("search") + ":", header->parentWidget()));
     header->addWidget(search_, 1);
     build_lines(main, "stavke_profakture", LineEntryOptions{45, true});

@@ -30,6 +30,7 @@
 #include "i18n/jezici.h"
 #include "ui/dialogs.h"
 #include "ui/notebook.h"
+#include "ui/shown_windows.h"
 #include "ui/status_line.h"
 
 namespace vlx::finance {
@@ -83,6 +84,7 @@ void BankovniRacunTab::build_account_choice(QGroupBox* frame, QGridLayout* grid)
     racun_combo_ = new QComboBox(frame);
     racun_combo_->setObjectName("racun_combo");
     racun_combo_->setMinimumContentsLength(25);
+    vlx::ui::takes_up_to(racun_combo_, vlx::ui::longest::account());
     grid->addWidget(racun_combo_, 0, 1, 1, 2);
     auto* hint = new QLabel("(" + prevod("izaberite_postojeci_racun_za_operacije") + ")", frame);
     hint->setStyleSheet("color: grey; font-size: 8pt;");
@@ -90,24 +92,26 @@ void BankovniRacunTab::build_account_choice(QGroupBox* frame, QGridLayout* grid)
 }
 
 void BankovniRacunTab::build_fields(QGroupBox* frame, QGridLayout* grid) {
-    const auto entry = [&](const char* name, int width) {
+    const auto entry = [&](const char* name, int width, const QString& longest) {
         auto* e = new QLineEdit(frame);
         e->setObjectName(name);
         e->setMaximumWidth(width * 10);
+        vlx::ui::takes_up_to(e, longest);
         return e;
     };
+    namespace longest = vlx::ui::longest;
     grid->addWidget(new QLabel(label_text("banka"), frame), 2, 0);
-    banka_ = entry("banka", 20);
+    banka_ = entry("banka", 20, longest::text(20));
     grid->addWidget(banka_, 2, 1);
     grid->addWidget(new QLabel(label_text("stanje"), frame), 2, 2);
-    stanje_ = entry("stanje", 15);
+    stanje_ = entry("stanje", 15, longest::number());
     grid->addWidget(stanje_, 2, 3);
     grid->addWidget(new QLabel(label_text("valuta"), frame), 2, 4);
-    valuta_ = entry("valuta", 10);
+    valuta_ = entry("valuta", 10, longest::text(10));
     valuta_->setText("RSD");
     grid->addWidget(valuta_, 2, 5);
     grid->addWidget(new QLabel(label_text("naziv_racuna"), frame), 3, 0);
-    naziv_ = entry("naziv_racuna", 25);
+    naziv_ = entry("naziv_racuna", 25, longest::text(25));
     grid->addWidget(naziv_, 3, 1);
     negativno_ = new QCheckBox(prevod("dozvoli_negativno_stanje", "Dozvoli negativno stanje:"), frame);
     negativno_->setChecked(core::ALLOW_NEGATIVE_BALANCE);

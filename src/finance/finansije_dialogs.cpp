@@ -18,6 +18,7 @@
 #include "finance/finance_fields.h"
 #include "finance/ui/page_widgets.h"
 #include "ui/rows_model.h"
+#include "ui/shown_windows.h"
 #include "ui/status_line.h"
 #include "i18n/jezici.h"
 
@@ -25,6 +26,7 @@ namespace vlx::finance {
 
 using core::to_qstring;
 using i18n::prevod;
+namespace longest = vlx::ui::longest;
 
 namespace {
 
@@ -79,6 +81,14 @@ std::optional<FinanceForm> WidgetFinanceEditor::edit(Vrsta vrsta, const Json& re
         dobavljac = entry(start.subjekt);
         subjekt = dobavljac;
     }
+    for (QLineEdit* number : {osnovica, procenat, pdv, ukupno}) vlx::ui::takes_up_to(number, longest::number());
+    vlx::ui::takes_up_to(opis, longest::text(30));
+    vlx::ui::takes_up_to(sifra, longest::code());
+    vlx::ui::takes_up_to(subjekt, longest::text(25));
+    vlx::ui::takes_up_to(datum, longest::date());
+    vlx::ui::takes_up_to(valuta, longest::text(10));
+    vlx::ui::takes_up_to(kategorija, longest::text(20));
+    vlx::ui::takes_up_to(racun, longest::text(25));
     if (prihod) {
         fields.place(prevod("opis"), opis);
         fields.place(prevod("sifra", "Code"), sifra);
@@ -174,6 +184,13 @@ MultiItemDialog::MultiItemDialog(Vrsta vrsta, MultiItemSetup setup, Finish finis
     cena_ = new QLineEdit(frame);
     pdv_ = new QLineEdit("20", frame);
     racun_ = editable_choice(frame, setup_.choices.racuni, {});
+    vlx::ui::takes_up_to(opis_, longest::text(30));
+    vlx::ui::takes_up_to(sifra_, longest::code());
+    vlx::ui::takes_up_to(subjekt_, longest::text(25));
+    vlx::ui::takes_up_to(kolicina_, longest::number());
+    vlx::ui::takes_up_to(cena_, longest::number());
+    vlx::ui::takes_up_to(pdv_, longest::number());
+    vlx::ui::takes_up_to(racun_, longest::text(25));
     label(prevod("opis"), 0, 0);
     grid->addWidget(opis_, 0, 1);
     label(prevod("sifra_proizvoda"), 0, 2);

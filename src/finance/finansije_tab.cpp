@@ -37,6 +37,7 @@
 #include "ui/dialogs.h"
 #include "ui/notebook.h"
 #include "ui/responsive_utils.h"
+#include "ui/shown_windows.h"
 #include "ui/busy_cursor.h"
 #include "ui/export_with_progress.h"
 #include "ui/progress_dialog.h"
@@ -129,11 +130,14 @@ void place_product_row(EntryForm& f, FieldGrid& fields, QGroupBox* frame) {
     const bool prihod = f.vrsta == Vrsta::prihod;
     f.opis = form_entry(frame, 30);
     f.sifra = form_entry(frame, 15);
+    vlx::ui::takes_up_to(f.opis, vlx::ui::longest::text(30));
+    vlx::ui::takes_up_to(f.sifra, vlx::ui::longest::code());
     f.tip_proizvoda = form_choice(frame, false, {"Material", "Finished goods"});
     // The two long choices are 25 characters at least: wider, the form
     // needs a sideways scroll on a common screen.
     f.subjekt = form_choice(frame, true);
     f.subjekt->setMinimumContentsLength(25);
+    vlx::ui::takes_up_to(f.subjekt, vlx::ui::longest::text(25));
     fields.place(prevod("opis"), f.opis);
     fields.place(prevod("sifra_proizvoda"), f.sifra);
     fields.place(prevod("tip_proizvoda"), f.tip_proizvoda);
@@ -147,6 +151,8 @@ void place_amount_row(EntryForm& f, FieldGrid& fields, QGroupBox* frame) {
     f.datum = form_entry(frame, 15, today());
     f.osnovica = form_entry(frame, 15);
     f.pdv_procenat = form_entry(frame, 10, "20");
+    vlx::ui::takes_up_to(f.datum, vlx::ui::longest::date());
+    for (QLineEdit* number : {f.osnovica, f.pdv_procenat}) vlx::ui::takes_up_to(number, vlx::ui::longest::number());
     fields.place(prevod("datum"), f.datum);
     if (prihod) {
         fields.place(prevod("osnovica") + cur, f.osnovica);
@@ -167,6 +173,8 @@ void place_vat_row(EntryForm& f, FieldGrid& fields, QGroupBox* frame) {
     f.ukupno = form_entry(frame, 15);
     f.racun = form_choice(frame, true);
     f.racun->setMinimumContentsLength(25);
+    for (QLineEdit* number : {f.pdv, f.ukupno}) vlx::ui::takes_up_to(number, vlx::ui::longest::number());
+    vlx::ui::takes_up_to(f.racun, vlx::ui::longest::text(25));
     fields.place(prihod ? prevod("pdv") + cur : prevod("pdv_rsd"), f.pdv);
     fields.place(prihod ? prevod("ukupan_iznos") + cur : prevod("ukupan_iznos_rsd"), f.ukupno);
     fields.place(prevod("bankovni_racun"), f.racun);
@@ -178,9 +186,11 @@ void place_payment_row(EntryForm& f, FieldGrid& fields, QGroupBox* frame) {
     if (!prihod) {
         f.kategorija = form_choice(frame, true, {"Materijal", "Usluge", "Oprema", "Marketing", "Ostalo"});
         f.kategorija->setCurrentText({});
+        vlx::ui::takes_up_to(f.kategorija, vlx::ui::longest::text(15));
         fields.place(prevod("kategorija"), f.kategorija);
     }
     f.valuta = form_entry(frame, 15, to_qstring(company_currency()));
+    vlx::ui::takes_up_to(f.valuta, vlx::ui::longest::text(10));
     fields.place(prevod("valuta_placanja"), f.valuta);
     f.status = form_choice(frame, false);
     if (prihod) {
@@ -268,6 +278,7 @@ void FinansijeTab::build_search_row(QWidget* content, QVBoxLayout* layout) {
     search_ = new QLineEdit(content);
     search_->setObjectName("search");
     search_->setMinimumWidth(180);
+    vlx::ui::takes_up_to(search_, vlx::ui::longest::text(25));
     search_row->addWidget(search_);
     auto* search_button = new QPushButton(prevod("pretrazi"), content);
     connect(search_button, &QPushButton::clicked, this, [this] { pretrazi_finansije(); });

@@ -34,6 +34,7 @@
 #include "ui/dialogs.h"
 #include "ui/notebook.h"
 #include "ui/responsive_utils.h"
+#include "ui/shown_windows.h"
 #include "ui/busy_cursor.h"
 #include "ui/export_with_progress.h"
 #include "ui/progress_dialog.h"
@@ -59,6 +60,7 @@ int char_width(const QWidget* widget, int chars) {
 QLineEdit* entry(QWidget* parent, int chars) {
     auto* edit = new QLineEdit(parent);
     edit->setFixedWidth(char_width(edit, chars));
+    vlx::ui::takes_up_to(edit, vlx::ui::longest::text(chars));
     return edit;
 }
 
@@ -68,6 +70,7 @@ QComboBox* choice(QWidget* parent, const QStringList& items, const QString& curr
     box->addItems(items);
     box->setCurrentText(current);
     box->setFixedWidth(char_width(box, chars) + 20);
+    vlx::ui::takes_up_to(box, vlx::ui::longest::text(chars));
     return box;
 }
 

@@ -11,6 +11,7 @@
 #include "core/text.h"
 #include "i18n/jezici.h"
 #include "masterdata/ui/page_widgets.h"
+#include "ui/shown_windows.h"
 
 namespace vlx::masterdata {
 namespace {
@@ -46,11 +47,10 @@ std::optional<CustomerForm> CustomerEditDialog::edit_customer(const QString& naz
                                           {"tax_id", &CustomerForm::pib},
                                           {"registration_number", &CustomerForm::maticni_broj}}};
     std::array<QLineEdit*, 6> entries{};
-    const int entry_width = dialog.fontMetrics().horizontalAdvance(QLatin1Char('0')) * kEntryChars + 12;
     for (std::size_t i = 0; i < fields.size(); ++i) {
         frame_layout->addWidget(new QLabel(prevod(fields[i].key) + ":", frame));
         entries[i] = new QLineEdit(core::to_qstring(typed.*fields[i].value), frame);
-        entries[i]->setMinimumWidth(entry_width);
+        vlx::ui::takes_up_to(entries[i], vlx::ui::longest::text(kEntryChars));
         frame_layout->addWidget(entries[i]);
     }
 

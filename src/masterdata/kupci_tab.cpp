@@ -21,6 +21,7 @@
 #include "masterdata/ui/page_widgets.h"
 #include "ui/dialogs.h"
 #include "ui/notebook.h"
+#include "ui/shown_windows.h"
 
 namespace vlx::masterdata {
 namespace {
@@ -80,6 +81,7 @@ void KupciTab::create_tab(vlx::ui::Notebook* notebook) {
         grid->addWidget(new QLabel(prevod(kFormFields[i].label_key) + ":", form), row, col);
         auto* edit = new QLineEdit(form);
         edit->setFixedWidth(edit->fontMetrics().horizontalAdvance(QLatin1Char('0')) * kFormFields[i].chars + 12);
+        vlx::ui::takes_up_to(edit, vlx::ui::longest::text(kFormFields[i].chars));
         grid->addWidget(edit, row, col + 1, Qt::AlignLeft);
         fields_.push_back(edit);
     }

@@ -13,6 +13,7 @@
 #include "masterdata/masterdata_fields.h"
 #include "i18n/jezici.h"
 #include "masterdata/ui/page_widgets.h"
+#include "ui/shown_windows.h"
 #include "ui/status_line.h"
 
 namespace vlx::masterdata {
@@ -79,6 +80,8 @@ std::optional<MaterialForm> MaterialEditDialog::edit_material(const MaterialRow&
     code->setReadOnly(true);
     QLineEdit* name = entry(prevod("name"), typed.naziv);
     QLineEdit* price = entry(prevod("price"), typed.cena);
+    vlx::ui::takes_up_to(name, vlx::ui::longest::text(50));
+    vlx::ui::takes_up_to(price, vlx::ui::longest::number());
     layout->addWidget(new QLabel(prevod("unit"), &dialog));
     QComboBox* unit = choice_box(&dialog, unit_choices(), core::to_qstring(typed.jedinica));
     layout->addWidget(unit);
@@ -86,6 +89,8 @@ std::optional<MaterialForm> MaterialEditDialog::edit_material(const MaterialRow&
     auto* type = new QComboBox(&dialog);
     fill_type_choices(type, typed.tip);
     layout->addWidget(type);
+    vlx::ui::takes_up_to(unit, vlx::ui::longest::text(15));
+    vlx::ui::takes_up_to(type, vlx::ui::longest::text(20));
     layout->addStretch(1);
     QLabel* refusal = ui::refusal_line(&dialog);
     layout->addWidget(refusal);

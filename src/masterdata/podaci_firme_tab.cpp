@@ -25,6 +25,7 @@
 #include "ui/dialogs.h"
 #include "ui/notebook.h"
 #include "ui/responsive_utils.h"
+#include "ui/shown_windows.h"
 #include "ui/theme.h"
 
 namespace vlx::masterdata {
@@ -142,6 +143,7 @@ void PodaciFirmeTab::build_entries(QWidget* frame, QGridLayout* grid, int& row) 
         grid->addWidget(new QLabel(label_text(e.label_key, e.label_fallback), frame), row, 0);
         auto* edit = new QLineEdit(frame);
         edit->setMinimumWidth(entry_width);
+        vlx::ui::takes_up_to(edit, vlx::ui::longest::text(kEntryChars));
         grid->addWidget(edit, row, 1);
         entries_.emplace_back(e.field, edit);
         ++row;

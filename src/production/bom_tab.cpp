@@ -28,6 +28,7 @@
 #include "ui/choices.h"
 #include "ui/dialogs.h"
 #include "ui/first_show.h"
+#include "ui/shown_windows.h"
 #include "ui/notebook.h"
 
 namespace vlx::production {
@@ -102,6 +103,9 @@ void BOMTab::build_product_row(QGroupBox* form, QVBoxLayout* form_layout) {
     qty_ = new QLineEdit(QStringLiteral("1"), form);
     qty_->setObjectName("qty");
     row1->addWidget(qty_);
+    vlx::ui::takes_up_to(sifra_, vlx::ui::longest::code());
+    vlx::ui::takes_up_to(version_, vlx::ui::longest::text(10));
+    vlx::ui::takes_up_to(qty_, vlx::ui::longest::number());
 }
 
 void BOMTab::build_material_row(QGroupBox* form, QVBoxLayout* form_layout) {
@@ -115,6 +119,7 @@ void BOMTab::build_material_row(QGroupBox* form, QVBoxLayout* form_layout) {
     row2->addWidget(new QLabel(prevod("qty_per_unit") + ":", form));
     qty_per_unit_ = new QLineEdit(form);
     qty_per_unit_->setObjectName("qty_per_unit");
+    vlx::ui::takes_up_to(qty_per_unit_, vlx::ui::longest::number());
     row2->addWidget(qty_per_unit_);
     row2->addWidget(keyed_button("add_material", form, this, [this] { add_material(); }));
     row2->addWidget(keyed_button("osvezi_materijale", form, this, [this] { refresh_material_list(); }));
@@ -137,6 +142,7 @@ void BOMTab::build_buttons(QGroupBox* form, QVBoxLayout* form_layout) {
     row4->addWidget(new QLabel(prevod("search") + ":", form));
     search_ = new QLineEdit(form);
     search_->setObjectName("search");
+    vlx::ui::takes_up_to(search_, vlx::ui::longest::text(25));
     row4->addWidget(search_);
     connect(search_, &QLineEdit::textEdited, this, [this] { on_search_change(); });
     row4->addStretch(1);
@@ -398,6 +404,10 @@ std::optional<BomEdit> run_bom_edit_dialog(QWidget* parent, const Json& record, 
     auto* sifra_edit = field("sifra_proizvoda", q(start.sifra));
     auto* version_edit = field("version", q(start.version));
     auto* qty_edit = field("quantity", q(start.qty));
+    vlx::ui::takes_up_to(product_edit, vlx::ui::longest::text(50));
+    vlx::ui::takes_up_to(sifra_edit, vlx::ui::longest::code());
+    vlx::ui::takes_up_to(version_edit, vlx::ui::longest::text(10));
+    vlx::ui::takes_up_to(qty_edit, vlx::ui::longest::number());
     form->addWidget(new QLabel(prevod("add_material") + ":", box));
     auto* add_row = new QHBoxLayout();
     form->addLayout(add_row);
@@ -407,6 +417,7 @@ std::optional<BomEdit> run_bom_edit_dialog(QWidget* parent, const Json& record, 
     add_row->addWidget(material);
     add_row->addWidget(new QLabel(prevod("qty_per_unit") + ":", box));
     auto* qty = new QLineEdit(box);
+    vlx::ui::takes_up_to(qty, vlx::ui::longest::number());
     add_row->addWidget(qty);
     auto* table = new QTableWidget(0, 2, box);
     table->setHorizontalHeaderLabels({prevod("material"), prevod("qty_per_unit")});

@@ -41,6 +41,7 @@
 #include "ui/choices.h"
 #include "ui/dialogs.h"
 #include "ui/first_show.h"
+#include "ui/shown_windows.h"
 #include "ui/notebook.h"
 #include "ui/status_line.h"
 
@@ -126,8 +127,10 @@ void GotoviProizvodiTab::build_product_row(QGroupBox* form, QVBoxLayout* fl) {
     row1->addWidget(product_);
     row1->addWidget(new QLabel(prevod("sifra_proizvoda") + ":", form));
     row1->addWidget(sifra_ = entry(form, "sifra"));
+    vlx::ui::takes_up_to(sifra_, vlx::ui::longest::code());
     row1->addWidget(new QLabel(prevod("price") + ":", form));
     row1->addWidget(cena_ = entry(form, "cena"));
+    vlx::ui::takes_up_to(cena_, vlx::ui::longest::number());
     row1->addWidget(new QLabel(prevod("unit") + ":", form));
     jedinica_ = new QComboBox(form);
     jedinica_->setObjectName("jedinica");
@@ -150,8 +153,10 @@ void GotoviProizvodiTab::build_bom_row(QGroupBox* form, QVBoxLayout* fl) {
     row2->addWidget(bom_label_);
     row2->addWidget(new QLabel(prevod("product_quantity") + ":", form));
     row2->addWidget(kolicina_ = entry(form, "kolicina", "1"));
+    vlx::ui::takes_up_to(kolicina_, vlx::ui::longest::number());
     row2->addWidget(new QLabel(prevod("description") + ":", form));
     row2->addWidget(opis_ = entry(form, "opis"));
+    vlx::ui::takes_up_to(opis_, vlx::ui::longest::text(30));
     status_ = new QLabel(form);
     status_->setObjectName("status");
     status_->hide();
@@ -167,6 +172,7 @@ void GotoviProizvodiTab::build_search(QVBoxLayout* main) {
     main->addLayout(search_row);
     search_row->addWidget(new QLabel(prevod("search") + ":", page_));
     search_row->addWidget(search_ = entry(page_, "search"));
+    vlx::ui::takes_up_to(search_, vlx::ui::longest::text(25));
     connect(search_, &QLineEdit::textChanged, this, [this] { filter_products_table(); });
     search_row->addWidget(keyed_button("clear", page_, this, [this] { clear_products_search(); }));
     search_row->addStretch(1);
@@ -208,10 +214,13 @@ void GotoviProizvodiTab::build_output(QVBoxLayout* main) {
     ol->addWidget(izlaz_proizvod_);
     ol->addWidget(new QLabel(prevod("quantity") + ":", out));
     ol->addWidget(izlaz_kolicina_ = entry(out, "izlaz_kolicina"));
+    vlx::ui::takes_up_to(izlaz_kolicina_, vlx::ui::longest::number());
     ol->addWidget(new QLabel(prevod("date") + ":", out));
     ol->addWidget(izlaz_datum_ = entry(out, "izlaz_datum", QDate::currentDate().toString("yyyy-MM-dd")));
+    vlx::ui::takes_up_to(izlaz_datum_, vlx::ui::longest::date());
     ol->addWidget(new QLabel(prevod("note") + ":", out));
     ol->addWidget(izlaz_napomena_ = entry(out, "izlaz_napomena"));
+    vlx::ui::takes_up_to(izlaz_napomena_, vlx::ui::longest::text(20));
     ol->addWidget(keyed_button("add_output", out, this, [this] { dodaj_izlaz_products(); }));
     main->addWidget(out);
 }
@@ -671,6 +680,10 @@ std::optional<EditForm> run_finished_good_edit_dialog(QWidget* parent, const Jso
     auto* sifra = field("product_code", start.sifra);
     auto* cena = field("price", start.cena);
     auto* kolicina = field("quantity", start.kolicina);
+    vlx::ui::takes_up_to(naziv, vlx::ui::longest::text(50));
+    vlx::ui::takes_up_to(sifra, vlx::ui::longest::code());
+    vlx::ui::takes_up_to(cena, vlx::ui::longest::number());
+    vlx::ui::takes_up_to(kolicina, vlx::ui::longest::number());
     bl->addWidget(new QLabel(prevod("unit") + ":", box));
     auto* jedinica = new QComboBox(box);
     for (const char* k : kUnitKeys) jedinica->addItem(prevod(k));
@@ -678,6 +691,7 @@ std::optional<EditForm> run_finished_good_edit_dialog(QWidget* parent, const Jso
     jedinica->setCurrentText(q(start.jedinica));
     bl->addWidget(jedinica);
     auto* opis = field("description", start.opis);
+    vlx::ui::takes_up_to(opis, vlx::ui::longest::text(50));
     auto* buttons = new QDialogButtonBox(&dialog);
     buttons->addButton(prevod("save"), QDialogButtonBox::AcceptRole);
     buttons->addButton(prevod("cancel"), QDialogButtonBox::RejectRole);

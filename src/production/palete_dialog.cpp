@@ -11,6 +11,7 @@
 #include "i18n/jezici.h"
 #include "production/production_fields.h"
 #include "ui/dialogs.h"
+#include "ui/shown_windows.h"
 
 namespace vlx::production {
 
@@ -26,23 +27,27 @@ std::optional<PalletEdit> edit_pallet_dialog(QWidget* parent, const Json& paleta
     auto* group = new QGroupBox(i18n::prevod("izmena_palete"), &dialog);
     outer->addWidget(group);
     auto* layout = new QVBoxLayout(group);
-    const auto entry = [&](const char* caption_key, const char* name, const QString& text) {
+    namespace longest = vlx::ui::longest;
+    const auto entry = [&](const char* caption_key, const char* name, const QString& text, const QString& longest) {
         layout->addWidget(new QLabel(i18n::prevod(caption_key) + ":", group));
         auto* e = new QLineEdit(text, group);
         e->setObjectName(QString::fromLatin1(name));
-        e->setMinimumWidth(e->fontMetrics().averageCharWidth() * 50);
+        vlx::ui::takes_up_to(e, longest);
         layout->addWidget(e);
         return e;
     };
-    auto* broj_e = entry("broj_palete", "broj_palete", q(broj));
-    auto* subjekt_e = entry("subjekt", "subjekt", q(core::text_of(paleta, "subjekt")));
-    auto* proizvod_e = entry("proizvod_materijal", "proizvod", q(core::text_of(paleta, "proizvod")));
-    auto* sifra_e = entry("sifra_proizvoda", "sifra_proizvoda", q(core::text_of(paleta, fields::SIFRA_PROIZVODA)));
+    auto* broj_e = entry("broj_palete", "broj_palete", q(broj), longest::text(15));
+    auto* subjekt_e = entry("subjekt", "subjekt", q(core::text_of(paleta, "subjekt")), longest::text(50));
+    auto* proizvod_e =
+            entry("proizvod_materijal", "proizvod", q(core::text_of(paleta, "proizvod")), longest::text(50));
+    auto* sifra_e = entry("sifra_proizvoda", "sifra_proizvoda", q(core::text_of(paleta, fields::SIFRA_PROIZVODA)),
+                          longest::code());
     const auto stored_qty = core::number_of(paleta.value(fields::KOLICINA, Json()));
     auto* kolicina_e = entry("kolicina", "kolicina",
-                             q(stored_qty ? core::format_float(*stored_qty) : core::text_of(paleta, fields::KOLICINA)));
-    auto* datum_e = entry("datum", "datum", q(core::text_of(paleta, fields::DATUM)));
-    auto* napomena_e = entry("napomena", "napomena", q(core::text_of(paleta, "napomena")));
+                             q(stored_qty ? core::format_float(*stored_qty) : core::text_of(paleta, fields::KOLICINA)),
+                             longest::number());
+    auto* datum_e = entry("datum", "datum", q(core::text_of(paleta, fields::DATUM)), longest::date());
+    auto* napomena_e = entry("napomena", "napomena", q(core::text_of(paleta, "napomena")), longest::text(50));
     layout->addStretch();
 
     const auto edited = [&] {

@@ -33,6 +33,7 @@
 #include "ui/choices.h"
 #include "ui/dialogs.h"
 #include "ui/notebook.h"
+#include "ui/shown_windows.h"
 
 namespace vlx::production {
 namespace {
@@ -130,6 +131,13 @@ void PaleteTab::build_fields(QGroupBox* group) {
     dostupnost_->setStyleSheet(QStringLiteral("color: blue;"));
     datum_ = new QLineEdit(q(today()), group);
     napomena_ = new QLineEdit(group);
+    namespace longest = vlx::ui::longest;
+    vlx::ui::takes_up_to(subjekt_, longest::text(40));
+    vlx::ui::takes_up_to(proizvod_, longest::text(50));
+    vlx::ui::takes_up_to(sifra_, longest::code());
+    vlx::ui::takes_up_to(kolicina_, longest::number());
+    vlx::ui::takes_up_to(datum_, longest::date());
+    vlx::ui::takes_up_to(napomena_, longest::text(30));
     connect(proizvod_, &QComboBox::activated, this, [this] { prikazi_zalihe_products(); });
 }
 

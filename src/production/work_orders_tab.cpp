@@ -31,6 +31,7 @@
 #include "ui/choices.h"
 #include "ui/dialogs.h"
 #include "ui/notebook.h"
+#include "ui/shown_windows.h"
 #include "ui/busy_cursor.h"
 #include "ui/export_with_progress.h"
 #include "ui/progress_dialog.h"
@@ -58,6 +59,7 @@ QLineEdit* entry(QWidget* parent, const char* name, int width_chars, const QStri
     auto* e = new QLineEdit(text, parent);
     e->setObjectName(QString::fromLatin1(name));
     e->setMinimumWidth(e->fontMetrics().averageCharWidth() * width_chars);
+    vlx::ui::takes_up_to(e, vlx::ui::longest::text(width_chars));
     return e;
 }
 
@@ -66,6 +68,7 @@ QComboBox* combo(QWidget* parent, const char* name, int width_chars, bool editab
     c->setObjectName(QString::fromLatin1(name));
     c->setEditable(editable);
     c->setMinimumContentsLength(width_chars);
+    if (editable) vlx::ui::takes_up_to(c, vlx::ui::longest::text(width_chars));
     return c;
 }
 
@@ -149,6 +152,7 @@ void WorkOrdersTab::build_dates_row(QGroupBox* form, QVBoxLayout* fl) {
     fl->addLayout(row2);
     row2->addWidget(label(form, "kolicina"));
     row2->addWidget(kolicina_ = entry(form, "kolicina", 15));
+    vlx::ui::takes_up_to(kolicina_, vlx::ui::longest::number());
     row2->addWidget(label(form, "datum_pocetka"));
     row2->addWidget(datum_pocetka_ = entry(form, "datum_pocetka", 15, today()));
     row2->addWidget(label(form, "rok_zavrsetka"));

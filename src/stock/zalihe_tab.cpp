@@ -41,6 +41,7 @@
 #include "ui/choices.h"
 #include "ui/dialogs.h"
 #include "ui/notebook.h"
+#include "ui/shown_windows.h"
 #include "ui/busy_cursor.h"
 #include "ui/export_with_progress.h"
 #include "ui/progress_dialog.h"
@@ -147,11 +148,13 @@ void ZaliheTab::build_material_row(QGroupBox* form, QVBoxLayout* form_layout) {
     materijal_->setEditable(true);
     materijal_->setInsertPolicy(QComboBox::NoInsert);
     materijal_->setMinimumWidth(chars_wide(form, 45));
+    vlx::ui::takes_up_to(materijal_, vlx::ui::longest::text(45));
     row1->addWidget(materijal_);
     connect(materijal_, &QComboBox::activated, this, [this](int index) { on_material_selected(index); });
     row1->addWidget(new QLabel(prevod("sifra_proizvoda") + ":", form));
     sifra_ = new QLineEdit(form);
     sifra_->setFixedWidth(chars_wide(form, 15));
+    vlx::ui::takes_up_to(sifra_, vlx::ui::longest::code());
     row1->addWidget(sifra_);
     auto* find = new QPushButton(prevod("pronađi"), form);
     connect(find, &QPushButton::clicked, this, [this] { auto_fill_product_info(); });
@@ -165,6 +168,7 @@ void ZaliheTab::build_search_row(QGroupBox* form, QVBoxLayout* form_layout) {
     search_row->addWidget(new QLabel(prevod("search") + ":", form));
     search_ = new QLineEdit(form);
     search_->setFixedWidth(chars_wide(form, 40));
+    vlx::ui::takes_up_to(search_, vlx::ui::longest::text(40));
     search_row->addWidget(search_);
     connect(search_, &QLineEdit::textChanged, this, [this] { filter_materials_table(); });
     auto* clear = new QPushButton(prevod("clear"), form);
@@ -179,14 +183,17 @@ void ZaliheTab::build_amount_row(QGroupBox* form, QVBoxLayout* form_layout) {
     row2->addWidget(new QLabel(prevod("kolicina") + ":", form));
     kolicina_ = new QLineEdit(form);
     kolicina_->setFixedWidth(chars_wide(form, 15));
+    vlx::ui::takes_up_to(kolicina_, vlx::ui::longest::number());
     row2->addWidget(kolicina_);
     row2->addWidget(new QLabel(prevod("datum") + ":", form));
     datum_ = new QLineEdit(today(), form);
     datum_->setFixedWidth(chars_wide(form, 15));
+    vlx::ui::takes_up_to(datum_, vlx::ui::longest::date());
     row2->addWidget(datum_);
     row2->addWidget(new QLabel(prevod("napomena") + ":", form));
     napomena_ = new QLineEdit(form);
     napomena_->setFixedWidth(chars_wide(form, 20));
+    vlx::ui::takes_up_to(napomena_, vlx::ui::longest::text(20));
     row2->addWidget(napomena_);
     row2->addStretch(1);
 }

@@ -90,7 +90,7 @@ IntervalParse parse_interval(std::string_view text) {
         return {std::nullopt, Failure{"interval_prevelik", Json{{"max", MAX_AUTO_BACKUP_INTERVAL}},
                                       "Interval can be at most {max} minutes (the longest period of the timer)"}};
     if (negative) value = -value;
-    if (value < 1) return {std::nullopt, Failure{{}, Json::object(), "Interval mora biti veći od 0"}};
+    if (value < 1) return {std::nullopt, Failure{"interval_mora_biti_pozitivan", Json::object(), "Interval must be greater than 0"}};
     return {static_cast<int>(value), {}};
 }
 
@@ -138,14 +138,16 @@ bool AutoBackup::toggle_auto_backup(bool on, std::string_view interval_text) {
             }
             settings_.interval = *parsed.minutes;
             pokreni_auto_backup();
-            log("🤖 Automatski backup uključen (interval: " + std::to_string(settings_.interval) + " min)");
+            log("🤖 " + fail("auto_backup_on", "Automatic backup on (interval: {interval} min)",
+                                 Json{{"interval", settings_.interval}})
+                                    .text());
         } else {
             zaustavi_auto_backup();
-            log("⏸️ Automatski backup isključen");
+            log("⏸️ " + lookup_text("auto_backup_off", "Automatic backup off"));
         }
         sacuvaj_auto_backup_podesavanja();
     } catch (const std::exception& e) {
-        log("[ERROR] Greška pri uključivanju automatskog backup-a: " + std::string(e.what()));
+        log("[ERROR] " + lookup_text("auto_backup_switch_error", "Error switching the automatic backup") + ": " + std::string(e.what()));
     }
     return settings_.enabled;
 }
@@ -161,7 +163,7 @@ void AutoBackup::pokreni_auto_backup() {
         if (hooks_.run_backup) hooks_.run_backup();
         arm();
     } catch (const std::exception& e) {
-        log("[ERROR] Greška pri pokretanju automatskog backup-a: " + std::string(e.what()));
+        log("[ERROR] " + lookup_text("auto_backup_start_error", "Error starting the automatic backup") + ": " + std::string(e.what()));
     }
 }
 
@@ -169,7 +171,7 @@ void AutoBackup::zaustavi_auto_backup() {
     try {
         timer_.cancel();
     } catch (const std::exception& e) {
-        log("[ERROR] Greška pri zaustavljanju automatskog backup-a: " + std::string(e.what()));
+        log("[ERROR] " + lookup_text("auto_backup_stop_error", "Error stopping the automatic backup") + ": " + std::string(e.what()));
     }
 }
 
@@ -177,10 +179,10 @@ void AutoBackup::pauziraj_auto_backup() {
     try {
         settings_.paused = true;
         zaustavi_auto_backup();
-        log("⏸️ Automatski backup pauziran");
+        log("⏸️ " + lookup_text("auto_backup_paused", "Automatic backup paused"));
         sacuvaj_auto_backup_podesavanja();
     } catch (const std::exception& e) {
-        log("[ERROR] Greška pri pauziranju automatskog backup-a: " + std::string(e.what()));
+        log("[ERROR] " + lookup_text("auto_backup_pause_error", "Error pausing the automatic backup") + ": " + std::string(e.what()));
     }
 }
 
@@ -189,13 +191,13 @@ void AutoBackup::nastavi_auto_backup() {
         settings_.paused = false;
         if (settings_.enabled) {
             pokreni_auto_backup();
-            log("▶️ Automatski backup nastavljen");
+            log("▶️ " + lookup_text("auto_backup_resumed", "Automatic backup resumed"));
         } else {
-            log("[WARNING] Automatski backup nije uključen");
+            log("[WARNING] " + lookup_text("auto_backup_not_on", "Automatic backup is not switched on"));
         }
         sacuvaj_auto_backup_podesavanja();
     } catch (const std::exception& e) {
-        log("[ERROR] Greška pri nastavljanju automatskog backup-a: " + std::string(e.what()));
+        log("[ERROR] " + lookup_text("auto_backup_resume_error", "Error resuming the automatic backup") + ": " + std::string(e.what()));
     }
 }
 
@@ -206,7 +208,7 @@ void AutoBackup::inicijalizuj_auto_backup() {
             log("🤖 " + lookup_text("automatic_backup_initialized", "Automatic backup initialized"));
         }
     } catch (const std::exception& e) {
-        log("[ERROR] Greška pri inicijalizaciji automatskog backup-a: " + std::string(e.what()));
+        log("[ERROR] " + lookup_text("auto_backup_init_error", "Error setting up the automatic backup") + ": " + std::string(e.what()));
     }
 }
 

@@ -4,6 +4,7 @@
 #include "system/backup.h"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <thread>
 
@@ -39,8 +40,11 @@ namespace {
 
 constexpr int DB_BUSY_TIMEOUT_MS = 5000;
 constexpr int BACKUP_BUSY_RETRIES = 50;
-// Pages of the database copy between two progress reports (16 MB of 4 KB pages).
-constexpr int COPY_PAGES_PER_STEP = 4096;
+// Pages of the database copy between two progress reports (1 MB of 4 KB
+// pages): a step takes a few hundredths of a second, so the progress dialog
+// can be up within half a second even while the machine is busy, where a
+// first step of 16 MB took up to a second and a half.
+constexpr int COPY_PAGES_PER_STEP = 256;
 // Where the database copy ends within a backup to ZIP: compressing it takes
 // most of the time.
 constexpr std::size_t ZIP_COPY_SHARE = 250;
@@ -184,24 +188,42 @@ bool copy_database(const QString& source, const QString& target, std::string& er
             SQLite::Database to(to_std_string(partial).c_str(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE,
                                 DB_BUSY_TIMEOUT_MS, store_vfs());
             SQLite::Backup copy(to, from);
-            int retries = 0;
-            // Without a listener the file goes across in one step.
+            // Without a listener the file goes across in one step. With one,
+            // the pages go across beside this thread, which tells how far
+            // they got every STILL_RUNNING_EVERY: the copy's last step and
+            // the change of its journal write and sync the whole file, which
+            // on a slow disk takes longer than the dialog may wait.
             const int pages_per_step = progress ? COPY_PAGES_PER_STEP : -1;
-            for (;;) {
-                const int rc = copy.executeStep(pages_per_step);
-                if (rc == SQLITE_DONE) break;
-                if (rc == SQLITE_OK) {
-                    const auto total = static_cast<std::size_t>(std::max(copy.getTotalPageCount(), 0));
-                    const auto left = static_cast<std::size_t>(std::max(copy.getRemainingPageCount(), 0));
-                    if (progress && !progress(total - std::min(left, total), 2 * total)) throw std::runtime_error(CANCELED);
-                    continue;
+            std::atomic<std::size_t> copied{0}, total{0};
+            std::atomic<bool> stop{false};
+            const auto copy_pages = [&] {
+                int retries = 0;
+                for (;;) {
+                    if (stop) throw std::runtime_error(CANCELED);
+                    const int rc = copy.executeStep(pages_per_step);
+                    if (rc == SQLITE_DONE) break;
+                    if (rc == SQLITE_OK) {
+                        const auto pages = static_cast<std::size_t>(std::max(copy.getTotalPageCount(), 0));
+                        const auto left = static_cast<std::size_t>(std::max(copy.getRemainingPageCount(), 0));
+                        total = pages;
+                        copied = pages - std::min(left, pages);
+                        continue;
+                    }
+                    if (++retries > BACKUP_BUSY_RETRIES) throw std::runtime_error("database is busy");
+                    std::this_thread::sleep_for(BACKUP_BUSY_WAIT);
                 }
-                if (++retries > BACKUP_BUSY_RETRIES) throw std::runtime_error("database is busy");
-                std::this_thread::sleep_for(BACKUP_BUSY_WAIT);
+                // The pages keep the source's header: a live file in WAL mode
+                // would give a copy that leaves "-wal" and "-shm" wherever it is read.
+                to.exec("PRAGMA journal_mode=DELETE");
+            };
+            if (progress) {
+                core::run_telling(copy_pages, [&] {
+                    if (!stop && !progress(copied, 2 * std::max<std::size_t>(total, 1))) stop = true;
+                });
+                if (stop) throw std::runtime_error(CANCELED);
+            } else {
+                copy_pages();
             }
-            // The pages keep the source's header: a live file in WAL mode
-            // would give a copy that leaves "-wal" and "-shm" wherever it is read.
-            to.exec("PRAGMA journal_mode=DELETE");
             const auto pages = static_cast<std::size_t>(std::max(copy.getTotalPageCount(), 1));
             if (progress && !progress(pages, 2 * pages)) throw std::runtime_error(CANCELED);
             std::string problem;
@@ -276,7 +298,7 @@ DatabaseCopy backup_baze_podataka(const QString& backup_dir_path, const Context&
     try {
         const QString db_path = to_qstring(get_config().get_database_path());
         if (db_path.isEmpty() || !QFileInfo(db_path).isFile()) {
-            ctx.log("[WARNING] Baza podataka ne postoji");
+            ctx.log("[WARNING] " + tr("database_missing", "The database does not exist"));
             result.ishod = DatabaseCopy::Ishod::no_database;
             return result;
         }
@@ -287,7 +309,7 @@ DatabaseCopy backup_baze_podataka(const QString& backup_dir_path, const Context&
             name = to_qstring(DB_COPY_PREFIX) + stamp + QStringLiteral("_%1").arg(counter) + to_qstring(DB_COPY_SUFFIX);
         std::string error;
         if (!copy_database(db_path, dir.filePath(name), error, &damaged, ctx.progress)) throw std::runtime_error(error);
-        ctx.log("🗄️ Backup baze podataka: " + to_std_string(name));
+        ctx.log("🗄️ " + tr("database_backed_up", "Database backup") + ": " + to_std_string(name));
         result.ishod = DatabaseCopy::Ishod::copied;
         result.file = dir.filePath(name);
     } catch (const std::exception& e) {
@@ -354,7 +376,7 @@ LocalBackup kreiraj_backup(const Context& ctx) {
     const auto refuse = [&](const Failure& why) {
         result.ok = false;
         result.failure = refused_backup(why, remove_made(*ctx.fs, made));
-        ctx.log("[ERROR] Greška pri kreiranju backup-a: " + result.failure.text());
+        ctx.log("[ERROR] " + tr("greska_pri_kreiranju_backup_a", "Error creating backup") + ": " + result.failure.text());
         return result;
     };
     try {
@@ -362,7 +384,7 @@ LocalBackup kreiraj_backup(const Context& ctx) {
         const QString dir = backup_dir();
         if (!QFileInfo(dir).isDir()) {
             if (!QDir().mkpath(dir)) throw std::runtime_error("cannot create folder " + to_std_string(dir));
-            ctx.log("[FOLDER] Kreiran direktorijum: " + to_std_string(dir));
+            ctx.log("[FOLDER] " + tr("created_backup_directory", "Created backup directory") + ": " + to_std_string(dir));
         }
         // The database copy and its check, then the data-set files one by
         // one, then the size and the information file; told at the end of
@@ -391,7 +413,7 @@ LocalBackup kreiraj_backup(const Context& ctx) {
                 staged.push_back(target);
                 if (const QFileInfo old(target); old.isFile()) replaced_bytes += static_cast<std::uint64_t>(old.size());
                 ++result.broj_fajlova;
-                ctx.log("[OK] Backup: " + name);
+                ctx.log("[OK] " + tr("file_backed_up", "Backed up") + ": " + name);
             } else {
                 ctx.log("[WARNING] " + tr("file_not_exists", "File does not exist") + ": " + name);
             }
@@ -423,7 +445,7 @@ LocalBackup kreiraj_backup(const Context& ctx) {
         }
 
         ctx.log("[OK] " + tr("backup_successfully_created", "Backup successfully created") + "! " +
-                std::to_string(result.broj_fajlova) + " fajlova");
+                std::to_string(result.broj_fajlova) + " " + tr("fajlova", "Files"));
         ctx.log("[DATA] " + tr("backup_size", "Backup size") + ": " + result.velicina);
         core::report_progress(ctx.progress, PROGRESS_UNITS, PROGRESS_UNITS);
         result.ok = true;
@@ -538,7 +560,7 @@ FolderBackup backup_u_folder(const QString& chosen, const Context& ctx) {
         QString ignored;
         if (!work.isEmpty() && !ctx.fs->remove_tree(work, ignored)) left.push_back(work);
         result.failure = refused_backup(why, left);
-        ctx.log("[ERROR] Greška pri backup-u u folder: " + result.failure.text());
+        ctx.log("[ERROR] " + tr("greska_pri_backup_u", "Error during backup") + ": " + result.failure.text());
         return result;
     };
     try {
@@ -549,7 +571,7 @@ FolderBackup backup_u_folder(const QString& chosen, const Context& ctx) {
         // Someone else's folder of that name is no leftover of ours.
         if (QFileInfo::exists(wanted)) {
             result.failure = plain_failure("folder already exists: " + to_std_string(wanted));
-            ctx.log("[ERROR] Greška pri backup-u u folder: " + result.failure.text());
+            ctx.log("[ERROR] " + tr("greska_pri_backup_u", "Error during backup") + ": " + result.failure.text());
             return result;
         }
         if (!QDir().mkdir(wanted)) throw std::runtime_error("cannot create folder " + to_std_string(wanted));
@@ -583,7 +605,7 @@ FolderBackup backup_u_folder(const QString& chosen, const Context& ctx) {
             if (!QFileInfo(file).isFile()) continue;
             QString error;
             if (!ctx.fs->copy_file(file, QDir(work).filePath(file), error)) return refuse(plain_failure(to_std_string(error)));
-            ctx.log("[OK] Backup: " + to_std_string(file));
+            ctx.log("[OK] " + tr("file_backed_up", "Backed up") + ": " + to_std_string(file));
         }
 
         const QString zip_path = QDir::cleanPath(QFileInfo(work).absoluteFilePath()) + QStringLiteral(".zip");
@@ -629,11 +651,11 @@ InfoText backup_info_text() {
                 if (it == info->end() || it->is_null()) return std::string("N/A");
                 return it->is_string() ? it->get<std::string>() : it->dump();
             };
-            text = "BACKUP INFORMACIJE:\n\n";
-            text += "Datum kreiranja: " + field("datum_kreiranja") + "\n";
+            text = QString::fromStdString(tr("backup_informacije", "Backup Information")).toUpper().toStdString() + ":\n\n";
+            text += tr("backup_created_on", "Created on") + ": " + field("datum_kreiranja") + "\n";
             text += tr("number_of_files", "Number of files") + ": " + field("broj_fajlova") + "\n";
             text += tr("size", "Size") + ": " + field("velicina_backup") + "\n\n";
-            text += "Fajlovi u backup-u:";
+            text += tr("files_in_backup", "Files in the backup") + ":";
             const auto files = info->find("fajlovi");
             if (files != info->end() && files->is_array()) {
                 for (const auto& entry : *files) {
@@ -642,7 +664,7 @@ InfoText backup_info_text() {
                     if (copy.isFile())
                         text += "\n[OK] " + name + " (" + std::to_string(copy.size()) + " B)";
                     else
-                        text += "\n[ERROR] " + name + " (ne postoji)";
+                        text += "\n[ERROR] " + name + " (" + tr("file_missing_mark", "missing") + ")";
                 }
             }
         } else {
@@ -687,7 +709,7 @@ void refresh_backup(const Context& ctx) {
         }
         ctx.log("[OK] " + tr("backup_status_refreshed", "Backup status refreshed"));
     } catch (const std::exception& e) {
-        ctx.log("[ERROR] Greška pri osvežavanju statusa: " + std::string(e.what()));
+        ctx.log("[ERROR] " + tr("status_refresh_error", "Error refreshing the status") + ": " + std::string(e.what()));
     }
 }
 

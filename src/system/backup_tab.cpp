@@ -13,7 +13,9 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QScrollBar>
+#include <QTextBlock>
 #include <QTime>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -31,6 +33,7 @@
 #include "ui/busy_cursor.h"
 #include "ui/export_with_progress.h"
 #include "ui/progress_dialog.h"
+#include "ui/shown_windows.h"
 
 using namespace vlx::core;
 
@@ -87,6 +90,21 @@ QPushButton* button_named(QWidget* frame, const char* name) {
     return frame ? frame->findChild<QPushButton*>(QString::fromLatin1(name)) : nullptr;
 }
 
+// A label or a yes-no value of the configuration summary in the window's
+// language; a path or a number as it is.
+QString summary_text(const std::string& text) {
+    static const std::pair<std::string_view, const char*> keys[] = {
+            {"Database Mode", "config_database_mode"}, {"Share Folder Mode", "config_share_folder_mode"},
+            {"Network Enabled", "config_network_enabled"}, {"Database Path", "config_database_path"},
+            {"Max Users", "config_max_users"},         {"Audit Enabled", "config_audit_enabled"},
+            {"Auto Backup", "config_auto_backup"},     {"Backup Interval", "config_backup_interval"},
+            {"True", "config_true"},                   {"False", "config_false"},
+    };
+    for (const auto& [shown, key] : keys)
+        if (text == shown) return prevod(key);
+    return to_qstring(text);
+}
+
 }  // namespace
 
 BackupTab::BackupTab(QWidget* parent, std::function<void()> refresh_callback)
@@ -130,7 +148,10 @@ backup::Context BackupTab::context() {
 
 bool BackupTab::begin_operation(const char* what) {
     if (busy_) {
-        dodaj_status(QStringLiteral("[WARNING] Druga operacija je u toku, preskočeno: %1").arg(QLatin1String(what)));
+        dodaj_status(QStringLiteral("[WARNING] ") +
+                     to_qstring(core::fail("operation_in_progress_skipped", "Another operation is in progress, skipped: {what}",
+                                           Json{{"what", i18n::get_prevod(what)}})
+                                        .text()));
         return false;
     }
     busy_ = true;
@@ -143,8 +164,27 @@ void BackupTab::add_button(QWidget* row, const char* key, std::function<void()> 
     auto* button = new QPushButton(prevod(key), row);
     button->setObjectName(QString::fromLatin1(key));
     if (danger) button->setProperty("buttonStyle", QStringLiteral("Danger.TButton"));
-    connect(button, &QPushButton::clicked, this, [action = std::move(action)] { action(); });
+    connect(button, &QPushButton::clicked, this, [this, action = std::move(action)] { run_from_page(action); });
     row->layout()->addWidget(button);
+}
+
+void BackupTab::run_from_page(const std::function<void()>& action) {
+    const int lines = status_text_ ? status_text_->blockCount() : 0;
+    const QString last = status_text_ ? status_text_->document()->lastBlock().text() : QString();
+    action();
+    if (!status_text_) return;
+    if (status_text_->blockCount() != lines || status_text_->document()->lastBlock().text() != last)
+        show_newest_status();
+}
+
+void BackupTab::show_newest_status() {
+    if (!status_text_ || !scroll_ || !scroll_->widget()) return;
+    status_text_->verticalScrollBar()->setValue(status_text_->verticalScrollBar()->maximum());
+    QTextCursor end(status_text_->document());
+    end.movePosition(QTextCursor::End);
+    const QRect line = status_text_->cursorRect(end);
+    const QPoint at = status_text_->viewport()->mapTo(scroll_->widget(), line.center());
+    scroll_->ensureVisible(at.x(), at.y(), 10, line.height());
 }
 
 QString BackupTab::title() const { return prevod("backup"); }
@@ -153,17 +193,19 @@ void BackupTab::create_tab(vlx::ui::Notebook* notebook) {
     frame_ = new QWidget;
     frame_->setObjectName(QStringLiteral("backup_tab"));
     notebook->addTab(frame_, title());
-    auto* page = new vlx::ui::ScrollPage(frame_);
-    page->header->hide();
-    auto* layout = new QVBoxLayout(page->body);
+    // Its widgets belong to the frame.
+    const vlx::ui::ScrollPage page(frame_);
+    page.header->hide();
+    scroll_ = page.area;
+    auto* layout = new QVBoxLayout(page.body);
     layout->setContentsMargins(10, 0, 10, 10);
-    build_title(page->body, layout);
+    build_title(page.body, layout);
     build_backup_panel(layout);
     build_restore_panel(layout);
     build_danger_panel(layout);
     build_auto_backup_panel(layout);
     build_status_panel(layout);
-    create_multiuser_section(page->body);
+    create_multiuser_section(page.body);
 
     refresh_backup();
     inicijalizuj_auto_backup();
@@ -212,13 +254,15 @@ void BackupTab::build_auto_backup_panel(QVBoxLayout* layout) {
     QWidget* row = add_row(automatic);
     auto_backup_var_ = new QCheckBox(prevod("omoguci_automatski_backup"), row);
     auto_backup_var_->setObjectName(QStringLiteral("omoguci_automatski_backup"));
-    connect(auto_backup_var_, &QCheckBox::clicked, this, [this] { toggle_auto_backup(); });
+    connect(auto_backup_var_, &QCheckBox::clicked, this, [this] { run_from_page([this] { toggle_auto_backup(); }); });
     row->layout()->addWidget(auto_backup_var_);
     static_cast<QHBoxLayout*>(row->layout())->addSpacing(20);
     row->layout()->addWidget(new QLabel(prevod("interval_minuti") + QStringLiteral(":"), row));
     auto_backup_interval_var_ = new QLineEdit(QStringLiteral("60"), row);
     auto_backup_interval_var_->setObjectName(QStringLiteral("interval_minuti"));
     auto_backup_interval_var_->setMaximumWidth(auto_backup_interval_var_->fontMetrics().horizontalAdvance('0') * 12);
+    // The most minutes the timer takes: "35791".
+    vlx::ui::takes_up_to(auto_backup_interval_var_, vlx::ui::longest::text(5));
     row->layout()->addWidget(auto_backup_interval_var_);
     finish_row(row);
     row = add_row(automatic);
@@ -256,11 +300,11 @@ void BackupTab::dodaj_status(const QString& poruka) {
 void BackupTab::ocisti_status() {
     if (!status_text_) return;
     status_text_->clear();
-    dodaj_status(QStringLiteral("🗑️ Status očišćen"));
+    dodaj_status(QStringLiteral("🗑️ ") + prevod("status_cleared"));
 }
 
 void BackupTab::kreiraj_backup() {
-    if (!begin_operation("backup")) return;
+    if (!begin_operation("kreiraj_backup")) return;
     const backup::LocalBackup result = [&] {
         const vlx::ui::DisabledWhile off(button_named(frame_, "kreiraj_backup"));
         const vlx::ui::DisabledWhile off_now(button_named(frame_, "kreiraj_backup_sada"));
@@ -290,7 +334,7 @@ QString BackupTab::izracunaj_velicinu_backup(const QString& backup_dir) const {
 void BackupTab::backup_u_folder() {
     const QString folder = dialogs_->choose_folder(prevod("izaberite_folder_za_backup"));
     if (folder.isEmpty()) return;
-    if (!begin_operation("backup")) return;
+    if (!begin_operation("backup_u_folder")) return;
     vlx::ui::Export how;
     how.widget = button_named(frame_, "backup_u_folder");
     how.progress_title = prevod("napredak_backup_zip");
@@ -321,7 +365,8 @@ void BackupTab::prikazi_backup_info() {
     } else if (info.ok) {
         dialogs_->info(prevod("backup_info"), to_qstring(info.text));
     } else {
-        dodaj_status(QStringLiteral("[ERROR] Greška pri prikazivanju backup info: ") + to_qstring(info.failure.text()));
+        dodaj_status(QStringLiteral("[ERROR] ") + prevod("greska_pri_prikazivanju_backup_info") + QStringLiteral(": ") +
+                     to_qstring(info.failure.text()));
         dialogs_->error(prevod("greska"), prevod("greska_pri_prikazivanju_backup_info") + QStringLiteral(":\n") +
                                               to_qstring(info.failure.text()));
     }
@@ -411,15 +456,12 @@ QString damaged_kept_line(const restore::Result& result) {
 }  // namespace
 
 void BackupTab::restore_iz_backup() {
-    if (!dialogs_->ask_yes_no(QStringLiteral("Potvrda"),
-                              QStringLiteral("Da li ste sigurni da želite da vratite podatke iz backup-a?\n"
-                                             "Ova operacija će prepisati sve trenutne podatke!")))
-        return;
+    if (!dialogs_->ask_yes_no(prevod("potvrda"), prevod("restore_backup_question"))) return;
     if (!QFileInfo(QString::fromUtf8(backup::BACKUP_DIR.data())).isDir()) {
         dialogs_->error(prevod("greska"), prevod("backup_direktorijum_ne_postoji"));
         return;
     }
-    if (!begin_operation("restore")) return;
+    if (!begin_operation("restore_iz_backup")) return;
     const restore::Result result = [&] {
         const vlx::ui::DisabledWhile off(button_named(frame_, "restore_iz_backup"));
         vlx::ui::WorkProgress progress(frame_, prevod("napredak_restore"), vlx::ui::WorkProgress::Cancel::never);
@@ -448,14 +490,10 @@ void BackupTab::restore_iz_backup() {
 }
 
 void BackupTab::restore_iz_fajla() {
-    const QString zip = dialogs_->choose_open_file(QStringLiteral("Izaberite ZIP backup fajl"),
-                                                   QStringLiteral("ZIP files (*.zip);;All files (*.*)"));
+    const QString zip = dialogs_->choose_open_file(prevod("choose_zip_backup_file"), prevod("zip_file_filter"));
     if (zip.isEmpty()) return;
-    if (!dialogs_->ask_yes_no(QStringLiteral("Potvrda"),
-                              QStringLiteral("Da li ste sigurni da želite da vratite podatke iz ZIP fajla?\n"
-                                             "Ova operacija će prepisati sve trenutne podatke!")))
-        return;
-    if (!begin_operation("restore")) return;
+    if (!dialogs_->ask_yes_no(prevod("potvrda"), prevod("restore_zip_question"))) return;
+    if (!begin_operation("restore_iz_fajla")) return;
     const restore::Result result = [&] {
         const vlx::ui::DisabledWhile off(button_named(frame_, "restore_iz_fajla"));
         vlx::ui::WorkProgress progress(frame_, prevod("napredak_restore_zip"), vlx::ui::WorkProgress::Cancel::never);
@@ -499,22 +537,17 @@ void BackupTab::kreiraj_prazne_tabele_u_bazi() {
 }
 
 bool BackupTab::obrisi_sve_podatke() {
-    if (!begin_operation("delete")) return false;
+    if (!begin_operation("obrisi_sve_podatke")) return false;
     const DeleteOutcome outcome = obrisi_sve_podatke_bez_provere();
     end_operation();
     return outcome != DeleteOutcome::declined;
 }
 
 BackupTab::DeleteOutcome BackupTab::obrisi_sve_podatke_bez_provere() {
-    if (!dialogs_->ask_yes_no(QStringLiteral("🚨 POTVRDA BRISANJA"),
-                              QStringLiteral("Da li ste SIGURNO sigurni da želite da obrišete SVE podatke?\n\n"
-                                             "Ova operacija će obrisati:\n• Cenovnik\n• Zalihe\n• Gotove proizvode\n"
-                                             "• Otpremnice\n• Fakture\n• Finansije\n• Kupce\n• BOM\n"
-                                             "• Sve ostale podatke\n\nOVA OPERACIJA JE NEPOVRATNA!")))
+    if (!dialogs_->ask_yes_no(QStringLiteral("🚨 ") + prevod("delete_confirmation_title"), prevod("delete_all_question")))
         return DeleteOutcome::declined;
-    if (!dialogs_->ask_yes_no(QStringLiteral("🚨 FINALNA POTVRDA"),
-                              QStringLiteral("Ovo je poslednja šansa da odustanete!\n\n"
-                                             "Da li ste SIGURNO sigurni da želite da obrišete SVE podatke?")))
+    if (!dialogs_->ask_yes_no(QStringLiteral("🚨 ") + prevod("final_confirmation_title"),
+                              prevod("delete_all_final_question")))
         return DeleteOutcome::declined;
     const reset_data::Result result =
         reset_data::obrisi_sve_podatke(context(), [] { storage().ensure_tables(); });
@@ -531,19 +564,15 @@ BackupTab::DeleteOutcome BackupTab::obrisi_sve_podatke_bez_provere() {
 }
 
 void BackupTab::resetuj_aplikaciju() {
-    if (!dialogs_->ask_yes_no(QStringLiteral("[REFRESH] POTVRDA RESETOVANJA"),
-                              QStringLiteral("Da li ste sigurni da želite da resetujete aplikaciju?\n\n"
-                                             "Ova operacija će:\n• Obrisati sve podatke iz baze i fajlova\n"
-                                             "• Kreirati prazne JSON fajlove\n"
-                                             "• Resetovati aplikaciju na početno stanje\n\n"
-                                             "OVA OPERACIJA JE NEPOVRATNA!")))
+    if (!dialogs_->ask_yes_no(QStringLiteral("[REFRESH] ") + prevod("reset_confirmation_title"), prevod("reset_question")))
         return;
-    if (!begin_operation("reset")) return;
-    dodaj_status(QStringLiteral("[REFRESH] Započinjem resetovanje aplikacije..."));
+    if (!begin_operation("resetuj_aplikaciju")) return;
+    dodaj_status(QStringLiteral("[REFRESH] ") + prevod("starting_reset"));
     const DeleteOutcome deleted = obrisi_sve_podatke_bez_provere();
     if (deleted == DeleteOutcome::failed) {
         // Empty files over data that is still there would hide what is left.
-        dodaj_status(QStringLiteral("[ERROR] Greška pri resetovanju: ") + prevod("reset_zaustavljen"));
+        dodaj_status(QStringLiteral("[ERROR] ") + prevod("greska_pri_resetovanju") + QStringLiteral(": ") +
+                     prevod("reset_zaustavljen"));
         dialogs_->error(prevod("greska"),
                         prevod("greska_pri_resetovanju") + QStringLiteral(":\n") + prevod("reset_zaustavljen"));
     }
@@ -587,17 +616,19 @@ void BackupTab::create_multiuser_section(QWidget* parent) {
 
 void BackupTab::build_mode_row(QGroupBox* panel, const QFont& bold) {
     QWidget* row = add_row(panel);
-    auto* mode_label = new QLabel(QStringLiteral("Current Mode:"), row);
+    auto* mode_label = new QLabel(prevod("current_mode") + QStringLiteral(":"), row);
     mode_label->setFont(bold);
     row->layout()->addWidget(mode_label);
     static_cast<QHBoxLayout*>(row->layout())->addSpacing(10);
     const bool database = get_config().is_database_mode();
-    auto* mode = new QLabel(database ? QStringLiteral("🗄️ SQLite Database") : QStringLiteral("[FILE] JSON Files"), row);
+    auto* mode = new QLabel(database ? QStringLiteral("🗄️ ") + prevod("mode_sqlite_database")
+                                     : QStringLiteral("[FILE] ") + prevod("mode_json_files"),
+                            row);
     mode->setObjectName(QStringLiteral("current_mode"));
     mode->setStyleSheet(database ? QStringLiteral("color: green;") : QStringLiteral("color: blue;"));
     row->layout()->addWidget(mode);
     if (get_config().is_share_folder_mode()) {
-        auto* shared = new QLabel(QStringLiteral("🌐 Network Shared"), row);
+        auto* shared = new QLabel(QStringLiteral("🌐 ") + prevod("network_shared"), row);
         shared->setStyleSheet(QStringLiteral("color: green;"));
         row->layout()->addWidget(shared);
     }
@@ -606,12 +637,13 @@ void BackupTab::build_mode_row(QGroupBox* panel, const QFont& bold) {
 
 void BackupTab::build_database_path_row(QGroupBox* panel, const QFont& bold) {
     QWidget* row = add_row(panel);
-    auto* path_label = new QLabel(QStringLiteral("Database Path:"), row);
+    auto* path_label = new QLabel(prevod("database_path_label") + QStringLiteral(":"), row);
     path_label->setFont(bold);
     row->layout()->addWidget(path_label);
     db_path_var_ = new QLineEdit(to_qstring(get_config().get_database_path()), row);
     db_path_var_->setObjectName(QStringLiteral("db_path"));
     db_path_var_->setMinimumWidth(db_path_var_->fontMetrics().horizontalAdvance('0') * 50);
+    vlx::ui::takes_up_to(db_path_var_, vlx::ui::longest::text(50));
     row->layout()->addWidget(db_path_var_);
 }
 
@@ -620,19 +652,17 @@ void BackupTab::build_connection_buttons(QGroupBox* panel) {
     auto add = [&](const char* name, const QString& text, std::function<void()> action) {
         auto* button = new QPushButton(text, row);
         button->setObjectName(QString::fromLatin1(name));
-        connect(button, &QPushButton::clicked, this, [action = std::move(action)] { action(); });
+        connect(button, &QPushButton::clicked, this, [this, action = std::move(action)] { run_from_page(action); });
         row->layout()->addWidget(button);
     };
-    add("setup_share_folder", QStringLiteral("[REFRESH] Setup Share Folder"), [this] { setup_share_folder(); });
-    add("show_config", QStringLiteral("[DATA] Show Config"), [this] { show_config_summary(); });
-    add("test_connection", QStringLiteral("🧪 Test Connection"), [this] { test_database_connection(); });
+    add("setup_share_folder", QStringLiteral("[REFRESH] ") + prevod("setup_share_folder"), [this] { setup_share_folder(); });
+    add("show_config", QStringLiteral("[DATA] ") + prevod("show_config"), [this] { show_config_summary(); });
+    add("test_connection", QStringLiteral("🧪 ") + prevod("test_connection"), [this] { test_database_connection(); });
     finish_row(row);
 }
 
 void BackupTab::build_multiuser_hint(QGroupBox* panel, QVBoxLayout* inner) {
-    auto* hint = new QLabel(QStringLiteral("[IDEA] For multi-user setup: 1) Migrate to database 2) Setup shared "
-                                           "folder 3) Update path above"),
-                            panel);
+    auto* hint = new QLabel(QStringLiteral("[IDEA] ") + prevod("multi_user_hint"), panel);
     hint->setFont(QFont(QStringLiteral("Arial"), 9));
     hint->setStyleSheet(QStringLiteral("color: gray;"));
     hint->setWordWrap(true);
@@ -662,6 +692,7 @@ void BackupTab::setup_share_folder() {
         path_row->addWidget(new QLabel(prevod("network_database_path", "Network Database Path:")));
         auto* entry = new QLineEdit(to_qstring(std::string(multiuser::PRESET_NETWORK_PATH)));
         entry->setObjectName(QStringLiteral("network_path"));
+        vlx::ui::takes_up_to(entry, vlx::ui::longest::text(50));
         path_row->addWidget(entry, 1);
         layout->addLayout(path_row);
 
@@ -721,9 +752,9 @@ void BackupTab::show_config_summary() {
     bold.setBold(true);
     int line = 0;
     for (const auto& [label, value] : summary.rows) {
-        auto* name = new QLabel(to_qstring(label) + QStringLiteral(":"));
+        auto* name = new QLabel(summary_text(label) + QStringLiteral(":"));
         name->setFont(bold);
-        auto* shown = new QLabel(to_qstring(value));
+        auto* shown = new QLabel(summary_text(value));
         shown->setObjectName(to_qstring(label));
         grid->addWidget(name, line, 0);
         grid->addWidget(shown, line, 1, Qt::AlignRight);
@@ -746,17 +777,19 @@ void BackupTab::test_database_connection() {
                                                         prevod("pokrenite_migraciju"));
             break;
         case multiuser::ConnectionTest::Ishod::connected:
-            dialogs_->info(title, QStringLiteral("[OK] Database connection successful!\n\n[DATA] Tables found: %1\n"
-                                                 "🗄️ Database: %2")
-                                      .arg(test.table_count)
-                                      .arg(db_path_var_ ? db_path_var_->text() : QString()));
+            dialogs_->info(title, QStringLiteral("[OK] ") + prevod("connection_successful") + QStringLiteral("\n\n[DATA] ") +
+                                          prevod("tables_found") + QStringLiteral(": ") +
+                                          QString::number(test.table_count) + QStringLiteral("\n🗄️ ") +
+                                          prevod("database_label") + QStringLiteral(": ") +
+                                          (db_path_var_ ? db_path_var_->text() : QString()));
             break;
         case multiuser::ConnectionTest::Ishod::no_connection:
-            dialogs_->error(title, QStringLiteral("[ERROR] Database connection failed!\n\n"
-                                                  "Please check the database path and permissions."));
+            dialogs_->error(title, QStringLiteral("[ERROR] ") + prevod("connection_failed") + QStringLiteral("\n\n") +
+                                           prevod("check_path_and_permissions"));
             break;
         case multiuser::ConnectionTest::Ishod::failed:
-            dialogs_->error(title, QStringLiteral("[ERROR] Test failed: ") + to_qstring(test.error));
+            dialogs_->error(title, QStringLiteral("[ERROR] ") + prevod("connection_test_failed") + QStringLiteral(": ") +
+                                           to_qstring(test.error));
             break;
     }
 }

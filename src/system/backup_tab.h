@@ -22,6 +22,7 @@ class QFont;
 class QGroupBox;
 class QLineEdit;
 class QPlainTextEdit;
+class QScrollArea;
 class QVBoxLayout;
 class QWidget;
 
@@ -133,6 +134,12 @@ private:
     void build_connection_buttons(QGroupBox* panel);
     void build_multiuser_hint(QGroupBox* panel, QVBoxLayout* inner);
     void add_button(QWidget* row, const char* key, std::function<void()> action, bool danger = false);
+    // Runs what a control of the page starts; when it wrote to the status
+    // log, the page scrolls so the newest line is in view: a line that ends
+    // an action (a cancel, a skip, the automatic backup switched) is read
+    // where the user looks.
+    void run_from_page(const std::function<void()>& action);
+    void show_newest_status();
     enum class DeleteOutcome { declined, failed, done };
     // The deletion with its two questions, without the operation guard, so
     // the reset can run it inside its own.
@@ -145,6 +152,7 @@ private:
     std::function<void()> refresh_callback_;
     std::function<void(const core::Progress&)> reporting_refresh_;
     QWidget* frame_ = nullptr;
+    QScrollArea* scroll_ = nullptr;  // what scrolls the page
     QPlainTextEdit* status_text_ = nullptr;
     QCheckBox* auto_backup_var_ = nullptr;
     QLineEdit* auto_backup_interval_var_ = nullptr;

@@ -32,6 +32,7 @@
 #include "i18n/jezici.h"
 #include "ui/dialogs.h"
 #include "ui/notebook.h"
+#include "ui/shown_windows.h"
 #include "ui/busy_cursor.h"
 #include "ui/first_show.h"
 
@@ -261,10 +262,12 @@ void LogoviTab::build_filter_row(QGroupBox* kontrole, QVBoxLayout* kontrole_layo
     row1->addWidget(new QLabel(prevod("datum_od") + ":", kontrole));
     datum_od_ = new QLineEdit(kontrole);
     datum_od_->setFixedWidth(entry_width);
+    vlx::ui::takes_up_to(datum_od_, vlx::ui::longest::date());
     row1->addWidget(datum_od_);
     row1->addWidget(new QLabel(prevod("datum_do") + ":", kontrole));
     datum_do_ = new QLineEdit(kontrole);
     datum_do_->setFixedWidth(entry_width);
+    vlx::ui::takes_up_to(datum_do_, vlx::ui::longest::date());
     row1->addWidget(datum_do_);
     auto* filtriraj = new QPushButton(prevod("filtriraj"), kontrole);
     connect(filtriraj, &QPushButton::clicked, this, [this] { apply_filters(); });

@@ -11,6 +11,7 @@
 #include <SQLiteCpp/Statement.h>
 
 #include "core/config_manager.h"
+#include "core/text_lookup.h"
 #include "core/utils_database.h"
 
 using namespace vlx::core;
@@ -18,7 +19,8 @@ using namespace vlx::core;
 namespace vlx::system::multiuser {
 
 std::string sharing_instructions() {
-    return "\nSETUP INSTRUCTIONS:\n\n"
+    return lookup_text("share_folder_instructions",
+           "\nSETUP INSTRUCTIONS:\n\n"
            "1. CREATE SHARED FOLDER:\n"
            "   • Create folder: C:\\VelmoraShared (on main computer)\n"
            "   • Right-click → Properties → Sharing → Advanced Sharing\n"
@@ -33,7 +35,7 @@ std::string sharing_instructions() {
            "   • Do not run the program from the shared folder; only the database lives there\n\n"
            "4. TEST CONNECTION:\n"
            "   • Use \"Test Connection\" button to verify setup\n"
-           "            ";
+           "            ");
 }
 
 std::optional<Failure> check_shared_path(const QString& path) {

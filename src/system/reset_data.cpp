@@ -9,6 +9,7 @@
 
 #include "core/config_manager.h"
 #include "core/text.h"
+#include "core/text_lookup.h"
 #include "core/utils_storage.h"
 
 using namespace vlx::core;
@@ -94,7 +95,7 @@ std::vector<std::pair<std::string, std::string>> reset_files() {
 }
 
 void obrisi_podatke_iz_baze(const std::string& db_path, const backup::Context& ctx) {
-    ctx.log("🗄️ Brisanje podataka iz baze podataka...");
+    ctx.log("🗄️ " + lookup_text("deleting_from_database", "Deleting the data from the database..."));
     try {
         // Emptying never creates a missing file: an unmounted share looks like an empty folder.
         SQLite::Database db(db_path, SQLite::OPEN_READWRITE, DB_BUSY_TIMEOUT_MS);
@@ -104,39 +105,44 @@ void obrisi_podatke_iz_baze(const std::string& db_path, const backup::Context& c
             try {
                 db.exec("DELETE FROM \"" + std::string(table) + "\"");
                 ++cleared;
-                ctx.log("🗑️ Obrisana tabela: " + std::string(table));
+                ctx.log("🗑️ " + lookup_text("table_emptied", "Table emptied") + ": " + std::string(table));
             } catch (const std::exception& e) {
-                ctx.log("[WARNING] Greška pri brisanju tabele " + std::string(table) + ": " + e.what());
+                ctx.log("[WARNING] " + fail("table_empty_error", "Error emptying the table {table}: {e}",
+                                            Json{{"table", std::string(table)}, {"e", e.what()}})
+                                               .text());
             }
         }
         // Every workstation's next refresh reads the emptied sets.
         for (const auto table : core::DATA_SET_TABLES) core::rows::raise_writes(db, table);
         transaction.commit();
         core::drop_set_marks();
-        ctx.log("[OK] Brisanje iz baze završeno! " + std::to_string(cleared) + " tabela očišćeno");
+        ctx.log("[OK] " + fail("database_tables_emptied", "Deleting from the database finished! {count} tables emptied",
+                                Json{{"count", cleared}})
+                                   .text());
     } catch (const std::exception& e) {
-        ctx.log("[ERROR] Greška pri brisanju iz baze: " + std::string(e.what()));
+        ctx.log("[ERROR] " + lookup_text("database_delete_error", "Error deleting from the database") + ": " + std::string(e.what()));
     }
 }
 
 void kreiraj_prazne_tabele_u_bazi(const std::string& db_path, const backup::Context& ctx) {
-    ctx.log("🗄️ Kreiranje praznih tabela u bazi podataka...");
+    ctx.log("🗄️ " + lookup_text("creating_empty_tables", "Creating empty tables in the database..."));
     try {
         SQLite::Database db(db_path, SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE, DB_BUSY_TIMEOUT_MS);
         SQLite::Transaction transaction(db);
         for (const auto definition : RESET_LAYOUT) db.exec("CREATE TABLE IF NOT EXISTS " + std::string(definition));
         transaction.commit();
         core::drop_set_marks();
-        ctx.log("[OK] Prazne tabele u bazi kreirane");
+        ctx.log("[OK] " + lookup_text("empty_tables_created", "Empty tables created in the database"));
     } catch (const std::exception& e) {
-        ctx.log("[ERROR] Greška pri kreiranju tabela u bazi: " + std::string(e.what()));
+        ctx.log("[ERROR] " + lookup_text("empty_tables_error", "Error creating the tables in the database") + ": " +
+                std::string(e.what()));
     }
 }
 
 Result obrisi_sve_podatke(const backup::Context& ctx, const std::function<void()>& ensure_store_tables) {
     Result result;
     try {
-        ctx.log("🗑️ Započinjem brisanje svih podataka...");
+        ctx.log("🗑️ " + lookup_text("starting_delete_all", "Starting to delete all data..."));
         obrisi_podatke_iz_baze(get_config().get_database_path(), ctx);
 
         auto remove = [&](const std::string& name) {
@@ -144,14 +150,14 @@ Result obrisi_sve_podatke(const backup::Context& ctx, const std::function<void()
             if (!ctx.fs->remove_file(QString::fromStdString(name), error))
                 throw std::runtime_error(name + ": " + error.toStdString());
             ++result.count;
-            ctx.log("🗑️ Obrisan: " + name);
+            ctx.log("🗑️ " + lookup_text("deleted_file", "Deleted") + ": " + name);
         };
         // A kept connection closed after its file is gone would take the
         // "-wal" of the next file of that name with it.
         core::close_store_connections();
         for (const std::string& name : deleted_files()) {
             if (!QFileInfo(QString::fromStdString(name)).isFile()) {
-                ctx.log("[WARNING] Ne postoji: " + name);
+                ctx.log("[WARNING] " + lookup_text("not_present", "Does not exist") + ": " + name);
                 continue;
             }
             remove(name);
@@ -162,29 +168,33 @@ Result obrisi_sve_podatke(const backup::Context& ctx, const std::function<void()
                     if (QFileInfo(QString::fromStdString(name + companion)).isFile()) remove(name + companion);
         }
 
-        auto remove_folder = [&](const QString& folder, const char* line) {
+        auto remove_folder = [&](const QString& folder, const std::string& line) {
             QString error;
             if (!ctx.fs->remove_tree(folder, error)) throw std::runtime_error(error.toStdString());
             ++result.count;
-            ctx.log(line + folder.toStdString());
+            ctx.log("🗑️ " + line + ": " + folder.toStdString());
         };
+        const std::string backup_folder = lookup_text("backup_folder_deleted", "Backup folder deleted");
         if (QFileInfo(QString::fromUtf8(backup::BACKUP_DIR.data())).isDir())
-            remove_folder(QString::fromUtf8(backup::BACKUP_DIR.data()), "🗑️ Obrisan backup direktorijum: ");
+            remove_folder(QString::fromUtf8(backup::BACKUP_DIR.data()), backup_folder);
         for (const QString& folder :
              QDir().entryList({to_qstring(core::JSON_BACKUP_FOLDERS)}, QDir::Dirs | QDir::NoDotAndDotDot))
-            remove_folder(folder, "🗑️ Obrisan backup direktorijum: ");
+            remove_folder(folder, backup_folder);
         for (const auto name : core::REPORT_FOLDERS) {
             const QString folder = to_qstring(name);
-            if (QFileInfo(folder).isDir()) remove_folder(folder, "🗑️ Obrisan izveštaj direktorijum: ");
+            if (QFileInfo(folder).isDir())
+                remove_folder(folder, lookup_text("report_folder_deleted", "Report folder deleted"));
         }
 
         if (ensure_store_tables) ensure_store_tables();
         core::drop_set_marks();
-        ctx.log("[OK] Brisanje završeno! " + std::to_string(result.count) + " fajlova/direktorijuma obrisano");
+        ctx.log("[OK] " + fail("delete_finished_count", "Deletion finished! {count} files/folders deleted",
+                                Json{{"count", result.count}})
+                                   .text());
         result.ok = true;
     } catch (const std::exception& e) {
         result.failure = plain_failure(e.what());
-        ctx.log("[ERROR] Greška pri brisanju podataka: " + std::string(e.what()));
+        ctx.log("[ERROR] " + lookup_text("greska_pri_brisanju_podataka", "Error deleting data") + ": " + std::string(e.what()));
     }
     return result;
 }
@@ -194,20 +204,21 @@ Result napravi_prazne_fajlove(const backup::Context& ctx) {
     try {
         if (!QFileInfo(to_qstring(core::DATA_FOLDER)).isDir()) {
             if (!QDir().mkpath(to_qstring(core::DATA_FOLDER))) throw std::runtime_error("cannot create folder data");
-            ctx.log("[FOLDER] Kreiran data direktorijum");
+            ctx.log("[FOLDER] " + lookup_text("data_folder_created", "Data folder created"));
         }
         for (const auto& [name, content] : reset_files()) {
             QString error;
             if (!ctx.fs->write_file(QString::fromStdString(name), QByteArray::fromStdString(content), error))
                 throw std::runtime_error(name + ": " + error.toStdString());
             ++result.count;
-            ctx.log("[FILE] Kreiran: " + name);
+            ctx.log("[FILE] " + lookup_text("file_created", "Created") + ": " + name);
         }
-        ctx.log("[OK] Resetovanje završeno! " + std::to_string(result.count) + " fajlova kreirano");
+        ctx.log("[OK] " + fail("reset_finished_count", "Reset finished! {count} files created", Json{{"count", result.count}})
+                                   .text());
         result.ok = true;
     } catch (const std::exception& e) {
         result.failure = plain_failure(e.what());
-        ctx.log("[ERROR] Greška pri resetovanju: " + std::string(e.what()));
+        ctx.log("[ERROR] " + lookup_text("greska_pri_resetovanju", "Error during reset") + ": " + std::string(e.what()));
     }
     return result;
 }

@@ -24,6 +24,7 @@
 #include "core/config_manager.h"
 #include "core/database_check.h"
 #include "core/text.h"
+#include "core/text_lookup.h"
 #include "core/utils_storage.h"
 #include "system/reset_data.h"
 
@@ -42,7 +43,7 @@ bool begin_write(SQLite::Database& db, const Options& options, const backup::Con
         if (rc == SQLITE_OK) return true;
         if ((rc & 0xff) != SQLITE_BUSY && (rc & 0xff) != SQLITE_LOCKED) throw SQLite::Exception(db.getHandle(), rc);
         if (waited >= options.lock_limit) return false;
-        if (waited.count() == 0) ctx.log("[WARNING] Baza podataka je zauzeta na drugoj radnoj stanici, čekam...");
+        if (waited.count() == 0) ctx.log("[WARNING] " + lookup_text("database_busy_waiting", "The database is in use on another workstation, waiting..."));
         const auto pause = std::min(step, options.lock_limit - waited);
         if (options.pause)
             options.pause(pause);
@@ -198,7 +199,8 @@ Restored restore_database(const QString& dir, bool from_zip, const backup::Conte
     const auto copy_progress = backup::progress_part(ctx.progress, CHECK_END, backup::PROGRESS_UNITS);
     std::vector<QString> copies = backup::database_copies(dir, from_zip);
     if (copies.empty()) {
-        ctx.log(from_zip ? "[WARNING] Nema backup-a baze podataka u ZIP-u" : "[WARNING] Nema backup-a baze podataka");
+        ctx.log("[WARNING] " + (from_zip ? lookup_text("no_database_backup_in_zip", "No database backup in the ZIP")
+                                          : lookup_text("no_database_backup", "No database backup")));
         throw Refused{no_copy_failure()};
     }
     if (from_zip) copies.resize(1);
@@ -222,7 +224,10 @@ Restored restore_database(const QString& dir, bool from_zip, const backup::Conte
             continue;
         }
         const std::string error_line =
-            from_zip ? "[ERROR] Greška pri restore-u baze podataka iz ZIP-a: " : "[ERROR] Greška pri restore-u baze podataka: ";
+            "[ERROR] " +
+            (from_zip ? lookup_text("database_restore_error_zip", "Error restoring the database from the ZIP")
+                      : lookup_text("database_restore_error", "Error restoring the database")) +
+            ": ";
         try {
             // The live file's check may still run.
             while (live_damaged.wait_for(core::STILL_RUNNING_EVERY) != std::future_status::ready)
@@ -240,7 +245,10 @@ Restored restore_database(const QString& dir, bool from_zip, const backup::Conte
             ctx.log(error_line + e.what());
             throw Refused{replace_failed(e.what())};
         }
-        ctx.log((from_zip ? "🗄️ Restore baze podataka iz ZIP-a: " : "🗄️ Restore baze podataka: ") + to_std_string(name));
+        ctx.log("🗄️ " +
+                (from_zip ? lookup_text("database_restore_from_zip", "Database restore from the ZIP")
+                          : lookup_text("database_restore", "Database restore")) +
+                ": " + to_std_string(name));
         restored.name = name;
         return restored;
     }
@@ -289,7 +297,7 @@ bool restore_baze_podataka_iz_zip(const QString& temp_dir, const backup::Context
 Result restore_iz_backup(const backup::Context& ctx, const Options& options) {
     Result result;
     try {
-        ctx.log("[REFRESH] Započinjem restore iz backup-a...");
+        ctx.log("[REFRESH] " + lookup_text("starting_restore", "Starting the restore from the backup..."));
         const QString dir = to_qstring(backup::BACKUP_DIR);
         const Restored restored = restore_database(dir, false, ctx, options);
         result.restored_copy = restored.name;
@@ -305,22 +313,23 @@ Result restore_iz_backup(const backup::Context& ctx, const Options& options) {
             const QString name = to_qstring(backup::backup_list()[i]);
             const QString source = QDir(dir).filePath(name);
             if (!QFileInfo(source).isFile()) {
-                ctx.log("[WARNING] Backup fajl ne postoji: " + to_std_string(name));
+                ctx.log("[WARNING] " + lookup_text("backup_file_missing", "Backup file does not exist") + ": " + to_std_string(name));
                 continue;
             }
             QString error;
             if (!ctx.fs->copy_file(source, name, error)) throw std::runtime_error(to_std_string(error));
             ++result.count;
-            ctx.log("[OK] Restore: " + to_std_string(name));
+            ctx.log("[OK] " + lookup_text("file_restored", "Restored") + ": " + to_std_string(name));
         }
-        ctx.log("[OK] Restore završen! " + std::to_string(result.count) + " fajlova");
+        ctx.log("[OK] " + fail("restore_finished_files", "Restore finished! {count} files", Json{{"count", result.count}}).text());
         result.ok = true;
     } catch (const Refused& refused) {
         result.failure = refused.failure;
     } catch (const std::exception& e) {
         result.failure = plain_failure(e.what());
     }
-    if (!result.ok) ctx.log("[ERROR] Greška pri restore-u: " + result.failure.text());
+    if (!result.ok)
+        ctx.log("[ERROR] " + lookup_text("greska_pri_restore_u", "Error during restore") + ": " + result.failure.text());
     return result;
 }
 
@@ -329,7 +338,7 @@ Result restore_iz_fajla(const QString& zip_path, const backup::Context& ctx, con
     const QString temp = to_qstring(TEMP_RESTORE);
     bool temp_made = false;
     try {
-        ctx.log("[REFRESH] Restore iz ZIP fajla: " + to_std_string(zip_path));
+        ctx.log("[REFRESH] " + lookup_text("restore_from_zip_file", "Restore from the ZIP file") + ": " + to_std_string(zip_path));
         // The open database is no archive, and opening it here would drop
         // the window's locks on it.
         if (auto refusal = core::live_database_refusal(to_std_string(zip_path))) throw Refused{*refusal};
@@ -369,10 +378,12 @@ Result restore_iz_fajla(const QString& zip_path, const backup::Context& ctx, con
             QString copy_error;
             if (!ctx.fs->copy_file(path, name, copy_error)) throw std::runtime_error(to_std_string(copy_error));
             ++result.count;
-            ctx.log("[OK] Restore: " + to_std_string(name));
+            ctx.log("[OK] " + lookup_text("file_restored", "Restored") + ": " + to_std_string(name));
         }
         ctx.fs->remove_tree(temp, error);
-        ctx.log("[OK] Restore iz ZIP završen! " + std::to_string(result.count) + " fajlova");
+        ctx.log("[OK] " +
+                fail("restore_zip_finished_files", "Restore from the ZIP finished! {count} files", Json{{"count", result.count}})
+                        .text());
         result.ok = true;
     } catch (const Refused& refused) {
         result.failure = refused.failure;
@@ -384,7 +395,8 @@ Result restore_iz_fajla(const QString& zip_path, const backup::Context& ctx, con
             QString ignored;
             ctx.fs->remove_tree(temp, ignored);
         }
-        ctx.log("[ERROR] Greška pri restore-u iz ZIP: " + result.failure.text());
+        ctx.log("[ERROR] " + lookup_text("greska_pri_restore_u_iz_zip", "Error during restore from ZIP") + ": " +
+                result.failure.text());
     }
     return result;
 }

@@ -16,6 +16,7 @@
 
 #include "core/config_manager.h"
 #include "core/text.h"
+#include "core/text_lookup.h"
 #include "core/utils_storage.h"
 
 using namespace vlx::core;
@@ -199,7 +200,8 @@ QString replace_damaged_database(const QString& copy, const Options& options, co
         if (const auto problem = check_problem(db))
             throw Refused{replace_failed("the database fails its check after the restore: " + *problem)};
     }
-    ctx.log("[WARNING] Oštećena baza podataka sačuvana kao: " + to_std_string(QFileInfo(kept).fileName()));
+    ctx.log("[WARNING] " + lookup_text("damaged_database_kept_as", "Damaged database kept as") + ": " +
+            to_std_string(QFileInfo(kept).fileName()));
     core::drop_set_marks();
     return kept;
 }

@@ -1,6 +1,7 @@
 #include "ui/shown_windows.h"
 
 #include <algorithm>
+#include <limits>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -11,6 +12,7 @@
 #include <QComboBox>
 #include <QEvent>
 #include <QHeaderView>
+#include <QHelpEvent>
 #include <QLayout>
 #include <QLineEdit>
 #include <QPointer>
@@ -18,6 +20,7 @@
 #include <QStyleOptionComboBox>
 #include <QStyleOptionFrame>
 #include <QTableView>
+#include <QToolTip>
 #include <QTreeView>
 #include <QVariant>
 
@@ -27,7 +30,9 @@ namespace vlx::ui {
 namespace {
 
 constexpr const char* kPrepared = "vlx_prepared_when_shown";
+constexpr const char* kLongest = "vlx_longest_taken";
 constexpr const char* kColumnFit = "vlx_column_fit";
+constexpr const char* kCutCellTips = "vlx_cut_cell_tips";
 constexpr int kMostChars = 60;
 // The line edit's own margin on each side of its text, and its cursor.
 constexpr int kLineEditMargin = 2;
@@ -35,11 +40,12 @@ constexpr int kCursor = 1;
 
 int most_width(const QWidget* field) { return field->fontMetrics().averageCharWidth() * kMostChars; }
 
-// The width the line edit needs to show `text` whole.
-int line_edit_width(const QLineEdit* edit, const QString& text) {
+// The width the line edit needs to show `text` whole (up to `most` pixels of
+// text).
+int line_edit_width(const QLineEdit* edit, const QString& text, int most) {
     const QMargins text_margins = edit->textMargins();
     const QMargins contents = edit->contentsMargins();
-    const int inner = std::min(edit->fontMetrics().horizontalAdvance(text), most_width(edit)) + 2 * kLineEditMargin +
+    const int inner = std::min(edit->fontMetrics().horizontalAdvance(text), most) + 2 * kLineEditMargin +
                       kCursor + text_margins.left() + text_margins.right() + contents.left() + contents.right();
     QStyleOptionFrame option;
     option.initFrom(edit);
@@ -49,15 +55,18 @@ int line_edit_width(const QLineEdit* edit, const QString& text) {
             .width();
 }
 
-// The width the combo box needs to show its current text whole.
-int combo_width(const QComboBox* combo) {
+int line_edit_width(const QLineEdit* edit, const QString& text) { return line_edit_width(edit, text, most_width(edit)); }
+
+// The width the combo box needs to show `text` whole (up to `most` pixels
+// of text).
+int combo_width(const QComboBox* combo, const QString& text, int most) {
     QStyleOptionComboBox option;
     option.initFrom(combo);
     option.editable = combo->isEditable();
     option.frame = combo->hasFrame();
-    option.currentText = combo->currentText();
+    option.currentText = text;
     option.subControls = QStyle::SC_All;
-    int inner = std::min(combo->fontMetrics().horizontalAdvance(combo->currentText()), most_width(combo));
+    int inner = std::min(combo->fontMetrics().horizontalAdvance(text), most);
     if (const QLineEdit* line = combo->lineEdit()) {
         const QMargins m = line->textMargins();
         inner += 2 * kLineEditMargin + kCursor + m.left() + m.right();
@@ -66,9 +75,28 @@ int combo_width(const QComboBox* combo) {
             .width();
 }
 
+// The width the combo box needs to show its current text whole.
+int combo_width(const QComboBox* combo) { return combo_width(combo, combo->currentText(), most_width(combo)); }
+
 void widen_to(QWidget* field, int width) {
     if (field->minimumWidth() == field->maximumWidth()) return;  // a fixed width stays
     if (width > field->minimumWidth() && width > field->minimumSizeHint().width()) field->setMinimumWidth(width);
+}
+
+// The least width for the longest text the field takes, a most width set
+// below it raised with it: that text is what the field is for.
+void widen_to_longest(QWidget* field) {
+    const QString longest = longest_taken(field);
+    if (longest.isEmpty()) return;
+    field->ensurePolished();
+    int width = 0;
+    if (auto* edit = qobject_cast<QLineEdit*>(field))
+        width = line_edit_width(edit, longest, std::numeric_limits<int>::max());
+    else if (auto* combo = qobject_cast<QComboBox*>(field))
+        width = combo_width(combo, longest, std::numeric_limits<int>::max());
+    if (width <= 0) return;
+    if (field->maximumWidth() < width) field->setMaximumWidth(width);
+    if (field->minimumWidth() < width) field->setMinimumWidth(width);
 }
 
 QHeaderView* columns_of(QAbstractItemView* view) {
@@ -193,6 +221,24 @@ private:
             --left;
             if (c == count - 1 && left > 0) c = -1;
         }
+        // With room to the right, the columns whose cells in view are cut
+        // take it, each in proportion to what it lacks.
+        const long long room = view_->viewport()->width() - wanted;
+        if (room > 0) {
+            std::vector<long long> short_of(static_cast<std::size_t>(count), 0);
+            long long lacking = 0;
+            for (int c = 0; c < count; ++c) {
+                if (header_->isSectionHidden(c)) continue;
+                const auto i = static_cast<std::size_t>(c);
+                short_of[i] = std::max(0, cells_in_view(c) - built_[i]);
+                lacking += short_of[i];
+            }
+            const long long taken = std::min(room, lacking);
+            for (int c = 0; c < count && lacking > 0; ++c) {
+                const auto i = static_cast<std::size_t>(c);
+                width[i] += static_cast<int>(short_of[i] * taken / lacking);
+            }
+        }
         adjusting_ = true;
         for (int c = 0; c < count; ++c)
             if (!header_->isSectionHidden(c) && header_->sectionSize(c) != width[static_cast<std::size_t>(c)])
@@ -279,6 +325,34 @@ private:
     bool adjusting_ = false;
 };
 
+// A cell whose text its column cuts shows the whole text in its tooltip,
+// where the model gives the cell no tooltip of its own.
+class CutCellTips : public QObject {
+public:
+    explicit CutCellTips(QAbstractItemView* view) : QObject(view->viewport()), view_(view) {
+        setObjectName(kCutCellTips);
+        view->viewport()->installEventFilter(this);
+    }
+
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() != QEvent::ToolTip) return false;
+        const auto* help = static_cast<QHelpEvent*>(event);
+        const QModelIndex index = view_->indexAt(help->pos());
+        if (!index.isValid() || index.data(Qt::ToolTipRole).isValid()) return false;
+        const QString text = index.data(Qt::DisplayRole).toString();
+        const QRect cell = view_->visualRect(index);
+        if (text.isEmpty() || view_->sizeHintForIndex(index).width() <= cell.width()) {
+            QToolTip::hideText();
+            return true;
+        }
+        QToolTip::showText(help->globalPos(), text, view_->viewport(), cell);
+        return true;
+    }
+
+private:
+    QAbstractItemView* view_;
+};
+
 class FirstShowWatch : public QObject {
 public:
     explicit FirstShowWatch(QObject* parent) : QObject(parent) {}
@@ -315,8 +389,26 @@ void prepare_windows_when_shown(QWidget* started) {
     watch->started = started;
 }
 
+void takes_up_to(QWidget* field, const QString& longest) {
+    if (!field) return;
+    field->setProperty(kLongest, longest);
+    widen_to_longest(field);
+}
+
+QString longest_taken(const QWidget* field) { return field ? field->property(kLongest).toString() : QString(); }
+
+namespace longest {
+QString number() { return QStringLiteral("9999999999999.99"); }
+QString code() { return QStringLiteral("999999"); }
+QString date() { return QStringLiteral("2026-12-31"); }
+QString account() { return QStringLiteral("160-0000000123456-78"); }
+QString text(int characters) { return QString(std::max(characters, 0), QLatin1Char('0')); }
+}  // namespace longest
+
 void fit_fields(QWidget* window) {
     if (!window) return;
+    for (auto* field : window->findChildren<QWidget*>())
+        if (!longest_taken(field).isEmpty()) widen_to_longest(field);
     for (auto* edit : window->findChildren<QLineEdit*>()) {
         // The line of a combo box or a spin box is fitted with it.
         if (qobject_cast<QComboBox*>(edit->parentWidget()) || qobject_cast<QAbstractSpinBox*>(edit->parentWidget()))
@@ -343,6 +435,7 @@ void keep_columns_within_width(QAbstractItemView* view) {
     fit_column_titles(view);
     QHeaderView* header = columns_of(view);
     if (header && !header->findChild<QObject*>(kColumnFit, Qt::FindDirectChildrenOnly)) new ColumnFit(view, header);
+    if (!view->viewport()->findChild<QObject*>(kCutCellTips, Qt::FindDirectChildrenOnly)) new CutCellTips(view);
 }
 
 void fit_column_titles(QAbstractItemView* view) {

@@ -1,8 +1,9 @@
 // Every edit window, dialog and report window of the real window, opened at
 // the start size and at a common screen size over a folder with records on
 // every page: each opens at a size where its fields show what they hold, its
-// buttons, labels and column titles are whole, and no developer tag is left
-// in front of a text, though each was built after start-up.
+// buttons, labels and column titles are whole, each entry field shows the
+// longest text it takes whole once that is typed into it, and no developer
+// tag is left in front of a text, though each was built after start-up.
 #include <functional>
 #include <set>
 

@@ -1,9 +1,10 @@
 // Every page of the real window at the start size and at a common screen
 // size, in a fresh folder and in one with records on every page: no button,
-// label, field or column title shows less than its whole text, no column
-// lies beyond its table's edge, and no field or button beyond the edge of
-// what its page can show; at the screen size no page needs to scroll
-// sideways.
+// label, field, column title or cell shows less than its whole text (a cut
+// cell has it in its tooltip), each entry field shows the longest text it
+// takes whole once that is typed into it, no column lies beyond its table's
+// edge, and no field or button beyond the edge of what its page can show;
+// at the screen size no page needs to scroll sideways.
 #include <gtest/gtest.h>
 
 #include "app/main_window.h"

@@ -1,12 +1,19 @@
 // Every page's status line in the real window: a message shown while an
 // earlier one waits to be cleared stays its whole delay, and then goes (the
 // document pages' lines clear through the same shared helper); a refusal is
-// in the colour of an error.
+// in the colour of an error; the backup page's outcome that only its status
+// log tells is in view when the action ends.
 #include <functional>
 
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QProgressDialog>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QTemporaryDir>
+#include <QTextBlock>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -19,12 +26,15 @@
 #include "production/work_orders_tab.h"
 #include "stock/zalihe_tab.h"
 #include "support/dialog_seen.h"
+#include "system/backup_tab.h"
 #include "support/fake_dialogs.h"
 #include "support/shown_texts.h"
 #include "support/window_test.h"
 #include "support/workdir.h"
 #include "ui/notebook.h"
+#include "ui/progress_dialog.h"
 #include "ui/status_line.h"
+#include "ui/theme.h"
 
 using namespace vlx::app;
 
@@ -202,6 +212,45 @@ TEST_F(StatusLinesTest, ARefusalIsInTheErrorColourOnEveryPage) {
         }
         EXPECT_EQ(dialogs.count("error") + dialogs.count("warning") + dialogs.count("info"), 0U)
                 << "no message box instead";
+    });
+    EXPECT_EQ(rc, 0);
+}
+
+// At the start size the backup page's status log lies below what the page
+// shows; a cancelled ZIP backup, which says so only there, brings its line
+// into view.
+TEST_F(StatusLinesTest, TheCancelOfAZipBackupIsInViewAtTheStartSize) {
+    using namespace vlx;
+    vlx::test::FakeDialogs dialogs;
+    QTemporaryDir target;
+    const int rc = start([&](MainWindow& w) {
+        w.root->resize(1000, 500);
+        auto* page = page_of<system::BackupTab>(w, "backup_tab");
+        ASSERT_NE(page, nullptr);
+        page->set_dialogs(&dialogs);
+        vlx::test::settle();
+        auto* area = page->page()->findChild<QScrollArea*>();
+        QPlainTextEdit* log = page->status_text();
+        ASSERT_NE(area, nullptr);
+        ASSERT_NE(log, nullptr);
+        const auto newest_line_in_view = [&] {
+            QTextCursor end(log->document());
+            end.movePosition(QTextCursor::End);
+            const QRect line = log->cursorRect(end);
+            const QRect on_page(log->viewport()->mapTo(area->viewport(), line.topLeft()), line.size());
+            return log->viewport()->rect().contains(line) && area->viewport()->rect().contains(on_page);
+        };
+        ASSERT_FALSE(newest_line_in_view()) << "the page opens with its status log out of view";
+
+        dialogs.folder_answers.push_back(target.path());
+        ui::WorkProgress::set_observer([](QProgressDialog& dialog) { dialog.cancel(); });
+        page->page()->findChild<QPushButton*>(QStringLiteral("backup_u_folder"))->click();
+        ui::WorkProgress::set_observer({});
+        vlx::test::settle();
+        EXPECT_TRUE(log->document()->lastBlock().text().endsWith("The ZIP backup was cancelled; no file was left behind"))
+                << log->document()->lastBlock().text().toStdString();
+        EXPECT_TRUE(newest_line_in_view());
+        EXPECT_TRUE(dialogs.shown.empty()) << "said once, on the page";
     });
     EXPECT_EQ(rc, 0);
 }

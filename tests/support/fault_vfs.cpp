@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <mutex>
+#include <thread>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -21,6 +22,7 @@ struct Faults {
     std::vector<Armed> armed;
     int made = 0;
     std::function<void()> at_open;
+    std::chrono::milliseconds sync_delay{0};
 };
 
 Faults& faults() {
@@ -81,6 +83,14 @@ int file_truncate(sqlite3_file* f, sqlite3_int64 size) {
 }
 int file_sync(sqlite3_file* f, int flags) {
     if (const int code = fault_of(f, FaultStep::sync)) return code;
+    if (reinterpret_cast<File*>(f)->armable) {
+        std::chrono::milliseconds delay{0};
+        {
+            std::lock_guard lock(faults().mutex);
+            delay = faults().sync_delay;
+        }
+        std::this_thread::sleep_for(delay);
+    }
     return real_of(f)->pMethods->xSync(real_of(f), flags);
 }
 int file_size(sqlite3_file* f, sqlite3_int64* size) { return real_of(f)->pMethods->xFileSize(real_of(f), size); }
@@ -215,6 +225,13 @@ void clear_faults() {
     f.armed.clear();
     f.made = 0;
     f.at_open = {};
+    f.sync_delay = std::chrono::milliseconds{0};
+}
+
+void slow_syncs(std::chrono::milliseconds each) {
+    auto& f = faults();
+    std::lock_guard lock(f.mutex);
+    f.sync_delay = each;
 }
 
 void at_next_open(std::function<void()> then) {

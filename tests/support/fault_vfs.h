@@ -5,6 +5,7 @@
 // store: core::set_store_vfs) and arm the faults to make.
 #pragma once
 
+#include <chrono>
 #include <functional>
 #include <string>
 
@@ -39,7 +40,10 @@ void register_fault_vfs();
 
 // Adds a fault, its calls counted from now.
 void arm_fault(const Fault& fault);
-// Drops the faults not made yet.
+// Makes every sync of a database, journal or WAL file take `each` longer,
+// as on a slow or shared disk; cleared by clear_faults.
+void slow_syncs(std::chrono::milliseconds each);
+// Drops the faults not made yet, and the slow syncs.
 void clear_faults();
 // How many armed faults have failed a call since the last clear.
 int faults_made();

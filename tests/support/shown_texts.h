@@ -1,17 +1,20 @@
 // Whether what a page or a window shows can be read whole: every button's
 // text, every label (a wrapped one at its full height), every field's text,
 // every column title (whole in its header, or in the header's tooltip over
-// a column as wide as its cells), and no field or button beyond the edge of
-// what its page can show. A check names the widget and how it falls short.
+// a column as wide as its cells), every cell in view (whole, or its text in
+// its tooltip), and no field or button beyond the edge of what its page can
+// show. A check names the widget and how it falls short.
 #pragma once
 
 #include <algorithm>
 #include <string>
 
 #include <QAbstractItemModel>
+#include <QAbstractSpinBox>
 #include <QApplication>
 #include <QComboBox>
 #include <QHeaderView>
+#include <QHelpEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -23,7 +26,10 @@
 #include <QStyleOptionFrame>
 #include <QTabWidget>
 #include <QTableView>
+#include <QToolTip>
 #include <gtest/gtest.h>
+
+#include "ui/shown_windows.h"
 
 namespace vlx::test {
 
@@ -174,6 +180,35 @@ inline void check_titles(const QTableView* view, const std::string& where) {
     }
 }
 
+// Every cell in view shows its text whole, or its tooltip (the model's, or
+// the one the view shows over it) holds the whole text.
+inline void check_cells(QTableView* view, const std::string& where) {
+    const QAbstractItemModel* model = view->model();
+    if (!model) return;
+    const QRect shown = view->viewport()->rect();
+    for (int r = 0; r < model->rowCount(); ++r) {
+        if (view->isRowHidden(r)) continue;
+        for (int c = 0; c < model->columnCount(); ++c) {
+            if (view->isColumnHidden(c)) continue;
+            const QModelIndex index = model->index(r, c);
+            const QRect cell = view->visualRect(index);
+            if (!cell.intersects(shown)) continue;
+            const QString text = index.data().toString();
+            if (text.isEmpty() || view->sizeHintForIndex(index).width() <= cell.width()) continue;
+            QString tip = index.data(Qt::ToolTipRole).toString();
+            if (tip.isEmpty()) {
+                QHelpEvent help(QEvent::ToolTip, cell.center(), view->viewport()->mapToGlobal(cell.center()));
+                QApplication::sendEvent(view->viewport(), &help);
+                tip = QToolTip::isVisible() ? QToolTip::text() : QString();
+                QToolTip::hideText();
+            }
+            EXPECT_TRUE(tip.contains(text)) << where << ": cell \"" << text.toStdString() << "\" of table '"
+                                            << name_of(view) << "' is cut in " << cell.width()
+                                            << " px and its tooltip says \"" << tip.toStdString() << "\"";
+        }
+    }
+}
+
 // Checks what `root` shows now; `where` names the page or window and size.
 inline void check_shown(QWidget* root, const std::string& where, Sideways sideways = Sideways::allowed) {
     for (auto* button : root->findChildren<QPushButton*>()) {
@@ -197,6 +232,7 @@ inline void check_shown(QWidget* root, const std::string& where, Sideways sidewa
     for (auto* view : root->findChildren<QTableView*>()) {
         if (!view->isVisibleTo(root)) continue;
         check_titles(view, where);
+        check_cells(view, where);
         const QString cut = cut_where(view, root, sideways);
         EXPECT_TRUE(cut.isEmpty()) << where << ": table '" << name_of(view) << "' " << cut.toStdString();
         // Its last columns are not cut off by its own edge while another
@@ -215,10 +251,39 @@ inline void check_shown(QWidget* root, const std::string& where, Sideways sidewa
     }
 }
 
-// Shows the widget and each tab of every notebook inside it, and checks each.
+// Types into every entry field of the window the longest text it takes and
+// checks that the text shows whole; a field that says of no such text is a
+// fault, since nothing then keeps it from being squeezed.
+inline void check_longest_typed(QWidget* window, const std::string& where) {
+    for (auto* field : window->findChildren<QWidget*>()) {
+        auto* edit = qobject_cast<QLineEdit*>(field);
+        auto* combo = qobject_cast<QComboBox*>(field);
+        if (combo && !combo->isEditable()) continue;
+        if (edit && (qobject_cast<QComboBox*>(edit->parentWidget()) || qobject_cast<QAbstractSpinBox*>(edit->parentWidget())))
+            continue;  // typed into with its box
+        if (edit && (edit->isReadOnly() || edit->echoMode() != QLineEdit::Normal)) continue;
+        if ((!edit && !combo) || !field->isVisibleTo(window) || !field->isEnabled()) continue;
+        const QString longest = ui::longest_taken(field);
+        EXPECT_FALSE(longest.isEmpty()) << where << ": field '" << name_of(field)
+                                        << "' takes no longest text it is made wide for";
+        if (longest.isEmpty()) continue;
+        QLineEdit* line = edit ? edit : combo->lineEdit();
+        const QString before = line->text();
+        line->setText(longest);
+        settle();
+        EXPECT_GE(text_room(line), line->fontMetrics().horizontalAdvance(longest))
+                << where << ": field '" << name_of(field) << "' shows \"" << longest.toStdString() << "\" in "
+                << field->width() << " px";
+        line->setText(before);
+    }
+}
+
+// Shows the widget and each tab of every notebook inside it, and checks what
+// each shows and what each entry field shows of the longest text it takes.
 inline void check_with_inner_tabs(QWidget* root, const std::string& where, Sideways sideways = Sideways::allowed) {
     settle();
     check_shown(root, where, sideways);
+    check_longest_typed(root, where);
     for (auto* inner : root->findChildren<QTabWidget*>()) {
         if (!inner->isVisibleTo(root)) continue;
         const int selected = inner->currentIndex();
@@ -226,6 +291,7 @@ inline void check_with_inner_tabs(QWidget* root, const std::string& where, Sidew
             inner->setCurrentIndex(i);
             settle();
             check_shown(inner->widget(i), where + " / " + inner->tabText(i).toStdString(), sideways);
+            check_longest_typed(inner->widget(i), where + " / " + inner->tabText(i).toStdString());
         }
         inner->setCurrentIndex(selected);
     }

@@ -24,8 +24,8 @@ TEST(ParseInterval, AcceptsWholeMinutesWithinTheTimerRange) {
         {"+7", 7, ""},
         {"1", 1, ""},
         {"35791", 35791, ""},
-        {"0", std::nullopt, "Interval mora biti veći od 0"},
-        {"-5", std::nullopt, "Interval mora biti veći od 0"},
+        {"0", std::nullopt, "Interval must be greater than 0"},
+        {"-5", std::nullopt, "Interval must be greater than 0"},
         {"abc", std::nullopt, "whole number"},
         {"1.5", std::nullopt, "whole number"},
         {"", std::nullopt, "whole number"},
@@ -83,29 +83,29 @@ struct Row {
 // Every row of the transition table; impossible events (a dash) are left out.
 const Row kRows[] = {
     {"off: switched on", State::off, Event::on_accepted, State::running, 1, true, true,
-     "🤖 Automatski backup uključen (interval: 15 min)"},
+     "🤖 Automatic backup on (interval: 15 min)"},
     {"off: refused interval", State::off, Event::on_refused, State::off, 0, false, false, ""},
-    {"off: pause", State::off, Event::pause, State::off_and_paused, 0, false, true, "⏸️ Automatski backup pauziran"},
+    {"off: pause", State::off, Event::pause, State::off_and_paused, 0, false, true, "⏸️ Automatic backup paused"},
     {"off: continue", State::off, Event::resume, State::off, 0, false, true,
-     "[WARNING] Automatski backup nije uključen"},
-    {"running: switched off", State::running, Event::off, State::off, 0, false, true, "⏸️ Automatski backup isključen"},
-    {"running: pause", State::running, Event::pause, State::paused, 0, false, true, "⏸️ Automatski backup pauziran"},
+     "[WARNING] Automatic backup is not switched on"},
+    {"running: switched off", State::running, Event::off, State::off, 0, false, true, "⏸️ Automatic backup off"},
+    {"running: pause", State::running, Event::pause, State::paused, 0, false, true, "⏸️ Automatic backup paused"},
     {"running: continue", State::running, Event::resume, State::running, 1, true, true,
-     "▶️ Automatski backup nastavljen"},
+     "▶️ Automatic backup resumed"},
     {"running: timer fires", State::running, Event::fire, State::running, 1, true, false, ""},
     {"paused: switched off", State::paused, Event::off, State::off_and_paused, 0, false, true,
-     "⏸️ Automatski backup isključen"},
-    {"paused: pause", State::paused, Event::pause, State::paused, 0, false, true, "⏸️ Automatski backup pauziran"},
+     "⏸️ Automatic backup off"},
+    {"paused: pause", State::paused, Event::pause, State::paused, 0, false, true, "⏸️ Automatic backup paused"},
     {"paused: continue", State::paused, Event::resume, State::running, 1, true, true,
-     "▶️ Automatski backup nastavljen"},
+     "▶️ Automatic backup resumed"},
     {"off and paused: switched on", State::off_and_paused, Event::on_accepted, State::paused, 0, false, true,
-     "🤖 Automatski backup uključen (interval: 15 min)"},
+     "🤖 Automatic backup on (interval: 15 min)"},
     {"off and paused: refused interval", State::off_and_paused, Event::on_refused, State::off_and_paused, 0, false,
      false, ""},
     {"off and paused: pause", State::off_and_paused, Event::pause, State::off_and_paused, 0, false, true,
-     "⏸️ Automatski backup pauziran"},
+     "⏸️ Automatic backup paused"},
     {"off and paused: continue", State::off_and_paused, Event::resume, State::off, 0, false, true,
-     "[WARNING] Automatski backup nije uključen"},
+     "[WARNING] Automatic backup is not switched on"},
 };
 
 TEST_F(AutoBackupTest, EveryRowOfTheTransitionTable) {
@@ -197,7 +197,7 @@ TEST_F(AutoBackupTest, RefusedIntervalShowsTheReasonAndKeepsTheOldInterval) {
     auto ab = make();
     EXPECT_FALSE(ab->toggle_auto_backup(true, "-5"));
     ASSERT_EQ(errors.size(), 1u);
-    EXPECT_EQ(errors[0], "Invalid interval: Interval mora biti veći od 0");
+    EXPECT_EQ(errors[0], "Invalid interval: Interval must be greater than 0");
     EXPECT_FALSE(ab->toggle_auto_backup(true, "40000"));
     EXPECT_NE(errors[1].find("35791"), std::string::npos);
     EXPECT_EQ(ab->settings().interval, 60);

@@ -1,6 +1,7 @@
 // Local and folder backups, the size text, the information box and the
 // status refresh, over real files in a throw-away working folder.
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 
 #include <QDir>
@@ -108,10 +109,10 @@ TEST_F(BackupTest, LocalBackupCopiesTheDatabaseWithRowsStillInTheWal) {
     EXPECT_EQ((*info)["fajlovi"][18], "accounting_settings.json");
     EXPECT_NE((*info)["velicina_backup"].get<std::string>().find("KB"), std::string::npos);
 
-    EXPECT_TRUE(has_line("🗄️ Backup baze podataka: tarvid_pro_backup_20250314_093005.db"));
-    EXPECT_TRUE(has_line("[OK] Backup: kupci.json"));
+    EXPECT_TRUE(has_line("🗄️ Database backup: tarvid_pro_backup_20250314_093005.db"));
+    EXPECT_TRUE(has_line("[OK] Backed up: kupci.json"));
     EXPECT_EQ(count_lines_starting("[WARNING] File does not exist: "), 17);
-    EXPECT_TRUE(has_line("[OK] Backup successfully created! 2 fajlova"));
+    EXPECT_TRUE(has_line("[OK] Backup successfully created! 2 Files"));
 }
 
 TEST_F(BackupTest, TwoBackupsInOneSecondKeepBothDatabaseCopies) {
@@ -149,7 +150,7 @@ TEST_F(BackupTest, AFailedDatabaseCopyIsAFailedBackup) {
     EXPECT_FALSE(result.ok);
     EXPECT_NE(result.failure.text().find("Database backup error"), std::string::npos);
     EXPECT_EQ(count_lines_starting("[ERROR] Database backup error: "), 1);
-    EXPECT_EQ(count_lines_starting("[ERROR] Greška pri kreiranju backup-a: "), 1);
+    EXPECT_EQ(count_lines_starting("[ERROR] Error creating backup: "), 1);
     EXPECT_FALSE(workdir_->exists("data_backup/kupci.json")) << "a refused backup keeps nothing of its own";
     EXPECT_FALSE(newest_database_copy("data_backup", false).has_value());
     EXPECT_EQ(QDir("data_backup").entryList({"*.part"}, QDir::Files).size(), 0);
@@ -186,7 +187,7 @@ TEST_F(BackupTest, ADamagedLiveDatabaseIsAFailedBackupWithoutACopy) {
 TEST_F(BackupTest, AMissingDatabaseIsAWarningOutsideDatabaseModeAndAFailureInIt) {
     LocalBackup result = kreiraj_backup(ctx);
     EXPECT_TRUE(result.ok);
-    EXPECT_TRUE(has_line("[WARNING] Baza podataka ne postoji"));
+    EXPECT_TRUE(has_line("[WARNING] The database does not exist"));
     EXPECT_EQ(result.broj_fajlova, 0);
 
     get_config().enable_database_mode("velmora.db");
@@ -260,7 +261,7 @@ TEST_F(FolderBackupTest, ABackupRefusedForAFullDiskLeavesTheLastOneThatSucceeded
     workdir_->write("kupci.json", "[\"older\"]");
     ASSERT_TRUE(kreiraj_backup(ctx).ok);
     const std::string info_before = backup_info_text().text;
-    ASSERT_NE(info_before.find("Datum kreiranja: 2025-03-14 09:30:05"), std::string::npos) << info_before;
+    ASSERT_NE(info_before.find("Created on: 2025-03-14 09:30:05"), std::string::npos) << info_before;
 
     workdir_->write("kupci.json", "[\"newer\"]");
     const auto last_good = workdir_->snapshot();
@@ -345,7 +346,7 @@ TEST_F(FolderBackupTest, ASecondBackupInTheSameSecondFailsInsteadOfOverwriting) 
     QDir().mkpath(QDir(target.path()).filePath("velmora_backup_20250314_093005"));  // a leftover working folder
     const FolderBackup second = backup_u_folder(target.path(), ctx);
     EXPECT_FALSE(second.ok);
-    EXPECT_EQ(count_lines_starting("[ERROR] Greška pri backup-u u folder: "), 1);
+    EXPECT_EQ(count_lines_starting("[ERROR] Error during backup: "), 1);
 }
 
 // A database of about 20 MB, so its copy reports progress before it ends.
@@ -436,6 +437,43 @@ TEST_F(BackupTest, LocalBackupProgressCoversTheCopyItsCheckAndTheFilesToItsEnd) 
     EXPECT_EQ(count_lines_starting("[WARNING]"), 0) << "the page says it, once";
 }
 
+// On a disk whose every sync takes long (a shared folder, a busy machine),
+// the local backup still tells its progress every few hundredths of a
+// second from its start: its dialog is up within half a second of the
+// press, not only once the copy's last step has written the file.
+TEST_F(BackupTest, ALocalBackupOnASlowDiskTellsItsProgressThroughout) {
+    make_large_database("velmora.db");
+    struct SlowDisk {
+        SlowDisk() {
+            vlx::test::register_fault_vfs();
+            set_store_vfs(vlx::test::FAULT_VFS_NAME);
+            vlx::test::slow_syncs(std::chrono::milliseconds(400));
+        }
+        ~SlowDisk() {
+            vlx::test::clear_faults();
+            set_store_vfs(nullptr);
+        }
+    } slow_disk;
+    std::vector<std::chrono::steady_clock::time_point> told;
+    ctx.progress = [&](std::size_t, std::size_t) {
+        told.push_back(std::chrono::steady_clock::now());
+        return true;
+    };
+    const auto began = std::chrono::steady_clock::now();
+    const LocalBackup whole = kreiraj_backup(ctx);
+    const auto ended = std::chrono::steady_clock::now();
+    ASSERT_TRUE(whole.ok) << whole.failure.text();
+    ASSERT_GT(ended - began, std::chrono::milliseconds(800)) << "the copy's syncs took their time";
+    auto last = began;
+    std::chrono::steady_clock::duration longest{};
+    for (const auto at : told) {
+        longest = std::max(longest, at - last);
+        last = at;
+    }
+    EXPECT_LT(std::chrono::duration_cast<std::chrono::milliseconds>(longest).count(), 300)
+        << "the longest stretch without a step";
+}
+
 TEST_F(BackupTest, InfoTextFromBackupInfoMarksMissingFieldsAndCopies) {
     EXPECT_TRUE(backup_info_text().no_backup_dir);
     QDir().mkpath("data_backup");
@@ -445,8 +483,8 @@ TEST_F(BackupTest, InfoTextFromBackupInfoMarksMissingFieldsAndCopies) {
     const InfoText info = backup_info_text();
     ASSERT_TRUE(info.ok);
     EXPECT_EQ(info.text,
-              "BACKUP INFORMACIJE:\n\nDatum kreiranja: 2025-03-14 09:30:05\nNumber of files: N/A\nSize: N/A\n\n"
-              "Fajlovi u backup-u:\n[OK] kupci.json (3 B)\n[ERROR] bom.json (ne postoji)");
+              "BACKUP INFORMATION:\n\nCreated on: 2025-03-14 09:30:05\nNumber of files: N/A\nSize: N/A\n\n"
+              "Files in the backup:\n[OK] kupci.json (3 B)\n[ERROR] bom.json (missing)");
 
     workdir_->write("data_backup/backup_info.json", "{not json");
     EXPECT_FALSE(backup_info_text().ok);

@@ -1,15 +1,18 @@
 // The backup page offscreen: its build, the status log, the boxes that close
 // each backup, the automatic-backup controls, and that a timer shot during
-// an open backup never starts a second one inside it, and the shared-folder
-// panel's tags under the text cleaning.
+// an open backup never starts a second one inside it, the shared-folder
+// panel's tags under the text cleaning, and every text the page shows in
+// the window's language.
 #include <algorithm>
 #include <chrono>
+#include <set>
 #include <thread>
 #include <vector>
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QDialog>
+#include <QGroupBox>
 #include <QLabel>
 #include <QDir>
 #include <QLineEdit>
@@ -25,6 +28,7 @@
 #include "core/config_manager.h"
 #include "core/data_sets.h"
 #include "core/utils_storage.h"
+#include "i18n/jezici.h"
 #include "support/fake_dialogs.h"
 #include "i18n/jezici.h"
 #include "support/workdir.h"
@@ -109,6 +113,40 @@ long long stored_rows(const std::string& path) {
     return rows;
 }
 
+// The words of a text, leaving out those that are part of a file name or a
+// path ("kupci.json", "data_backup", "/tmp/x").
+QStringList words_of(const QString& text) {
+    static const QRegularExpression word(R"((?<![\w./\\-])\p{L}{4,}(?![\w./\\-]))",
+                                         QRegularExpression::UseUnicodePropertiesOption);
+    QStringList found;
+    for (auto it = word.globalMatch(text); it.hasNext();) found << it.next().captured().toLower();
+    return found;
+}
+
+// Words the Serbian texts use and no English text or table name does: one
+// of them in an English window is a text left in Serbian.
+const std::set<QString>& serbian_only_words() {
+    static const std::set<QString> words = [] {
+        const auto tables = vlx::i18n::load_defined_tables().tables;
+        std::set<QString> english, serbian;
+        for (const auto& [key, text] : tables.at("english"))
+            for (const QString& w : words_of(QString::fromStdString(text))) english.insert(w);
+        for (const auto table : vlx::core::DATA_SET_TABLES) english.insert(QString::fromLatin1(table.data(), table.size()));
+        for (const auto& [key, text] : tables.at("srpski"))
+            for (const QString& w : words_of(QString::fromStdString(text)))
+                if (!english.count(w)) serbian.insert(w);
+        return serbian;
+    }();
+    return words;
+}
+
+QStringList serbian_words_in(const QString& text) {
+    QStringList found;
+    for (const QString& w : words_of(text))
+        if (serbian_only_words().count(w)) found << w;
+    return found;
+}
+
 class BackupTabTest : public vlx::test::WorkdirTest {
 protected:
     void SetUp() override {
@@ -162,7 +200,7 @@ TEST_F(BackupTabTest, BuildAddsThePageRefreshesAndStampsEveryLine) {
 
     button("ocisti_status")->click();
     ASSERT_EQ(log_lines().size(), 1);
-    EXPECT_TRUE(log_lines().first().endsWith("🗑️ Status očišćen"));
+    EXPECT_TRUE(log_lines().first().endsWith("🗑️ Status cleared"));
 }
 
 // The boxes that close a ZIP backup to a folder named relative to the
@@ -347,7 +385,7 @@ TEST_F(BackupTabTest, CheckBoxRefusesABadIntervalAndStartsTheCycleWithAGoodOne) 
     tab->auto_backup_check()->click();
     EXPECT_FALSE(tab->auto_backup_check()->isChecked());
     ASSERT_EQ(dialogs.count("error"), 1u);
-    EXPECT_EQ(dialogs.shown.back().text, "Invalid interval: Interval mora biti veći od 0");
+    EXPECT_EQ(dialogs.shown.back().text, "Invalid interval: Interval must be greater than 0");
     EXPECT_FALSE(workdir_->exists("backup_settings.json"));
 
     tab->auto_backup_interval_entry()->setText("5");
@@ -356,7 +394,7 @@ TEST_F(BackupTabTest, CheckBoxRefusesABadIntervalAndStartsTheCycleWithAGoodOne) 
     EXPECT_EQ(dialogs.count("info"), 1u);
     EXPECT_TRUE(timer->pending());
     EXPECT_EQ(timer->armed_ms, 5 * 60 * 1000);
-    EXPECT_TRUE(log_lines().last().endsWith("🤖 Automatski backup uključen (interval: 5 min)"));
+    EXPECT_TRUE(log_lines().last().endsWith("🤖 Automatic backup on (interval: 5 min)"));
     EXPECT_TRUE(workdir_->exists("backup_settings.json"));
 }
 
@@ -377,7 +415,7 @@ TEST_F(BackupTabTest, ATimerShotWhileABackupBoxIsOpenDoesNotStartASecondBackup) 
     EXPECT_EQ(dialogs.count("info"), 2u);
     EXPECT_TRUE(timer->pending());  // and the cycle goes on
     bool skipped = false;
-    for (const QString& line : log_lines()) skipped |= line.contains("[WARNING] Druga operacija je u toku");
+    for (const QString& line : log_lines()) skipped |= line.contains("[WARNING] Another operation is in progress, skipped: Create Backup");
     EXPECT_TRUE(skipped);
 }
 
@@ -639,6 +677,87 @@ TEST_F(BackupTabTest, SharedFolderPanelTagsGoWithTheCleaningWalkAndStayWithDebug
         tab.reset();
         while (notebook.count() > 0) delete notebook.widget(0);
     }
+}
+
+}  // namespace
+}  // namespace vlx::system
+
+namespace vlx::system {
+namespace {
+
+// Every text of the page in the English window: its panels, the status log
+// of every operation, the questions, the choosers, the boxes and the
+// shared-folder windows.
+TEST_F(BackupTabTest, EveryTextOfThePageIsInTheWindowsLanguage) {
+    ASSERT_EQ(serbian_words_in("🗄️ Backup baze podataka: tarvid_pro_backup_20250314_093005.db"),
+              QStringList({"baze", "podataka"}))
+        << "the check finds a line the page once wrote in Serbian";
+    ASSERT_EQ(serbian_words_in("Potvrda"), QStringList({"potvrda"})) << "and the title of its questions";
+    EXPECT_TRUE(serbian_words_in("[OK] Backed up: kupci.json (data_backup/velmora.db)").isEmpty());
+
+    ASSERT_TRUE(save_data(Json::array({{{"naziv", "Alfa"}}}), "kupci"));
+    workdir_->write("kupci.json", "[]");
+    build();
+    QStringList seen;
+    const auto widgets_of = [&](QWidget* root) {
+        for (auto* label : root->findChildren<QLabel*>()) seen << label->text();
+        for (auto* button : root->findChildren<QAbstractButton*>()) seen << button->text();
+        for (auto* group : root->findChildren<QGroupBox*>()) seen << group->title();
+        for (auto* text : root->findChildren<QPlainTextEdit*>())
+            if (text != tab->status_text()) seen << text->toPlainText();
+        seen << root->windowTitle();
+    };
+    widgets_of(tab->frame());
+
+    button("kreiraj_backup")->click();
+    button("prikazi_backup_info")->click();
+    QTemporaryDir target;
+    dialogs.folder_answers.push_back(target.path());
+    button("backup_u_folder")->click();
+    const QString zip = QDir(target.path()).entryList({"*.zip"}, QDir::Files).value(0);
+    ASSERT_FALSE(zip.isEmpty());
+    vlx::ui::WorkProgress::set_observer([](QProgressDialog& dialog) { dialog.cancel(); });
+    dialogs.folder_answers.push_back(target.path());
+    button("backup_u_folder")->click();
+    vlx::ui::WorkProgress::set_observer({});
+    dialogs.yes_no_answers = {true};
+    button("restore_iz_backup")->click();
+    dialogs.open_file_answers = {QDir(target.path()).filePath(zip)};
+    dialogs.yes_no_answers = {true};
+    button("restore_iz_fajla")->click();
+
+    tab->auto_backup_interval_entry()->setText("0");
+    tab->auto_backup_check()->click();
+    tab->auto_backup_interval_entry()->setText("5");
+    tab->auto_backup_check()->click();
+    button("pauziraj_auto_backup")->click();
+    button("nastavi_auto_backup")->click();
+    tab->auto_backup_check()->click();
+    button("nastavi_auto_backup")->click();
+
+    tab->set_dialog_runner([&](QDialog& dialog) {
+        widgets_of(&dialog);
+        return 0;
+    });
+    button("setup_share_folder")->click();
+    button("show_config")->click();
+    button("test_connection")->click();
+
+    dialogs.yes_no_answers = {true, true};
+    button("obrisi_sve_podatke")->click();
+    dialogs.yes_no_answers = {true, true, true};
+    button("resetuj_aplikaciju")->click();
+    seen << log_lines();
+    button("ocisti_status")->click();
+    seen << log_lines();
+    for (const auto& shown : dialogs.shown) seen << shown.title << shown.text;
+    for (const QString& title : dialogs.open_file_titles) seen << title;
+    seen << dialogs.folder_title;
+
+    EXPECT_GE(dialogs.count("question"), 6u) << "every question was asked";
+    for (const QString& text : seen)
+        EXPECT_TRUE(serbian_words_in(text).isEmpty())
+            << "\"" << text.toStdString() << "\" holds " << serbian_words_in(text).join(", ").toStdString();
 }
 
 }  // namespace

@@ -98,9 +98,9 @@ TEST_F(ResetDataTest, DeleteAllLeavesEmptyStoreTablesAndNoneOfTheListedFilesOrFo
     EXPECT_EQ(load_data("kupci"), Json::array());
     EXPECT_EQ(load_data("logovi"), Json::array());
     EXPECT_TRUE(save_data(Json::array({{{"naziv", "Nova"}}}), "kupci"));
-    EXPECT_EQ(count_prefix("[WARNING] Greška pri brisanju tabele audit_log"), 1);
-    EXPECT_EQ(count_prefix("🗑️ Obrisana tabela: "), 22);
-    EXPECT_EQ(lines.back(), "[OK] Brisanje završeno! 10 fajlova/direktorijuma obrisano");
+    EXPECT_EQ(count_prefix("[WARNING] Error emptying the table audit_log"), 1);
+    EXPECT_EQ(count_prefix("🗑️ Table emptied: "), 22);
+    EXPECT_EQ(lines.back(), "[OK] Deletion finished! 10 files/folders deleted");
 }
 
 TEST_F(ResetDataTest, ADatabaseElsewhereIsEmptiedButKeepsItsLog) {
@@ -128,7 +128,7 @@ TEST_F(ResetDataTest, AFileThatCannotBeRemovedStopsTheDeletionWithItsReason) {
     EXPECT_FALSE(workdir_->exists("cenovnik.json"));  // removed before the failure
     EXPECT_TRUE(workdir_->exists("palete.json"));     // after it: untouched
     EXPECT_FALSE(ensured);
-    EXPECT_EQ(lines.back().rfind("[ERROR] Greška pri brisanju podataka: ", 0), 0u);
+    EXPECT_EQ(lines.back().rfind("[ERROR] Error deleting data: ", 0), 0u);
 }
 
 TEST_F(ResetDataTest, LinkedFoldersGoAsLinksAndWhatTheyPointAtStays) {
@@ -161,16 +161,16 @@ TEST_F(ResetDataTest, LinkedFoldersGoAsLinksAndWhatTheyPointAtStays) {
         EXPECT_FALSE(QFileInfo(gone).exists() || QFileInfo(gone).isSymLink()) << gone;
     for (const char* kept : {"backups/copy.db", "backups/.hidden", "archive/deep/report.xlsx", "single.pdf"})
         EXPECT_TRUE(QFileInfo::exists(out.filePath(kept))) << kept;
-    EXPECT_EQ(count_prefix("🗑️ Obrisan backup direktorijum: data_backup"), 1);
+    EXPECT_EQ(count_prefix("🗑️ Backup folder deleted: data_backup"), 1);
 }
 
 TEST_F(ResetDataTest, ResetWritesTheFortyOneEmptyFiles) {
     Result result = napravi_prazne_fajlove(ctx);
     ASSERT_TRUE(result.ok);
     EXPECT_EQ(result.count, 41);
-    EXPECT_EQ(count_prefix("[FOLDER] Kreiran data direktorijum"), 1);
+    EXPECT_EQ(count_prefix("[FOLDER] Data folder created"), 1);
     for (const auto& [name, content] : reset_files()) EXPECT_EQ(workdir_->read(name), content) << name;
-    EXPECT_EQ(lines.back(), "[OK] Resetovanje završeno! 41 fajlova kreirano");
+    EXPECT_EQ(lines.back(), "[OK] Reset finished! 41 files created");
 
     lines.clear();
     ASSERT_TRUE(napravi_prazne_fajlove(ctx).ok);
@@ -182,12 +182,12 @@ TEST_F(ResetDataTest, EmptyTablesAreCreatedOnlyWhereMissing) {
     kreiraj_prazne_tabele_u_bazi("velmora.db", ctx);
     EXPECT_EQ(tables("velmora.db").size(), 23u);
     EXPECT_EQ(vlx::test::read_rows("velmora.db"), std::vector<std::string>{"kept"});
-    EXPECT_EQ(lines.back(), "[OK] Prazne tabele u bazi kreirane");
+    EXPECT_EQ(lines.back(), "[OK] Empty tables created in the database");
 
     lines.clear();
     obrisi_podatke_iz_baze("velmora.db", ctx);
-    EXPECT_EQ(count_prefix("🗑️ Obrisana tabela: "), 23);
-    EXPECT_EQ(lines.back(), "[OK] Brisanje iz baze završeno! 23 tabela očišćeno");
+    EXPECT_EQ(count_prefix("🗑️ Table emptied: "), 23);
+    EXPECT_EQ(lines.back(), "[OK] Deleting from the database finished! 23 tables emptied");
     EXPECT_TRUE(vlx::test::read_rows("velmora.db").empty());
 }
 

@@ -82,7 +82,7 @@ TEST_F(RestoreTest, FolderRoundTripBringsBackExactlyTheBackedUpRows) {
     EXPECT_FALSE(result.note.has_value());
     EXPECT_EQ(workdir_->read("kupci.json"), "[\"file form\"]");
     EXPECT_EQ(workdir_->read("logovi.json"), "[]");  // not in the restore list
-    EXPECT_TRUE(has_line("[OK] Restore završen! 1 fajlova"));
+    EXPECT_TRUE(has_line("[OK] Restore finished! 1 files"));
     EXPECT_TRUE(journal_files("data_backup").isEmpty());
 }
 
@@ -187,7 +187,7 @@ TEST_F(RestoreTest, AnUnsafeOrIncompleteArchiveChangesNothing) {
             EXPECT_FALSE(workdir_->exists(file)) << file;
         EXPECT_FALSE(QFileInfo::exists("temp_restore"));
         ASSERT_FALSE(lines.empty());
-        EXPECT_EQ(lines.back().rfind("[ERROR] Greška pri restore-u iz ZIP: ", 0), 0u) << lines.back();
+        EXPECT_EQ(lines.back().rfind("[ERROR] Error during restore from ZIP: ", 0), 0u) << lines.back();
     }
 
     workdir_->write("not_a.zip", "plain text");
@@ -457,7 +457,7 @@ TEST_F(RestoreTest, FolderRestoreTakesTheNewestCopyThatPassesTheCheck) {
     ASSERT_TRUE(result.ok) << result.failure.text();
     EXPECT_EQ(load_data("kupci"), customers({"newest"}));
     EXPECT_FALSE(result.note.has_value());
-    EXPECT_TRUE(has_line("🗄️ Restore baze podataka: tarvid_pro_backup_20250314_093005_1.db"));
+    EXPECT_TRUE(has_line("🗄️ Database restore: tarvid_pro_backup_20250314_093005_1.db"));
 }
 
 // Copies of earlier versions kept the live file's WAL mark; reading one in
@@ -541,7 +541,7 @@ TEST_F(RestoreTest, ADamagedLiveDatabaseIsKeptAsideAndTheCheckedCopyPutInItsPlac
         SQLite::Database db("velmora.db", SQLite::OPEN_READONLY);
         EXPECT_GT(vlx::core::rows::read_writes(db, "kupci"), writes_before);
     }
-    EXPECT_TRUE(has_line("[WARNING] Oštećena baza podataka sačuvana kao: velmora.db.damaged-20250314_093005"));
+    EXPECT_TRUE(has_line("[WARNING] Damaged database kept as: velmora.db.damaged-20250314_093005"));
     ASSERT_TRUE(save_data(customers({"after"}), "kupci")) << "the restored file takes writes";
     EXPECT_EQ(load_data("kupci"), customers({"after"}));
 

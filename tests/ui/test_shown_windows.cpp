@@ -2,6 +2,8 @@
 // developer tags go once (unless DEBUG_UI keeps them), the window it started
 // with keeps its own texts, its fields are wide enough for their texts, and
 // a table's columns for their titles and within the table's width.
+#include <QApplication>
+#include <QComboBox>
 #include <QDialog>
 #include <QGridLayout>
 #include <QLabel>
@@ -9,9 +11,11 @@
 #include <QPushButton>
 #include <QFont>
 #include <QHeaderView>
+#include <QHelpEvent>
 #include <QStandardItem>
 #include <QStandardItemModel>
 #include <QTableView>
+#include <QToolTip>
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
 
@@ -185,3 +189,88 @@ TEST_F(ShownWindowsTest, ATableMeasuresAgainWhenTheCellsInViewChange) {
 }
 
 }  // namespace
+
+// A column cut while the table has room to its right takes that room; where
+// the room is not there, the cut cell shows its whole text in its tooltip,
+// a whole cell none, and a tooltip of the model's own stays the model's.
+TEST_F(ShownWindowsTest, ACutColumnTakesTheFreeRoomAndACellStillCutShowsItsTextInItsTooltip) {
+    QWidget page;
+    auto* layout = new QVBoxLayout(&page);
+    QStandardItemModel model(2, 2);
+    model.setHorizontalHeaderLabels({"Date", "Type"});
+    model.setItem(0, 0, new QStandardItem("2026-12-18 10:15:30"));
+    model.setItem(0, 1, new QStandardItem("In"));
+    auto* own = new QStandardItem("Pekara Zlatni Klas doo Kragujevac");
+    own->setToolTip("Customer 000001");
+    model.setItem(1, 0, own);
+    auto* table = new QTableView(&page);
+    table->setModel(&model);
+    table->setColumnWidth(0, 60);
+    table->setColumnWidth(1, 60);
+    layout->addWidget(table);
+    page.resize(700, 300);
+    page.show();
+    vlx::test::settle();
+    const QHeaderView* header = table->horizontalHeader();
+    EXPECT_GE(header->sectionSize(0), table->sizeHintForIndex(model.index(1, 0)).width())
+            << "the cut column took the room to its right";
+    EXPECT_EQ(header->sectionSize(1), 60) << "a whole column keeps its width";
+    EXPECT_LE(header->length(), table->viewport()->width());
+
+    const auto tip_over = [&](int row, int column) {
+        const QRect cell = table->visualRect(model.index(row, column));
+        QHelpEvent help(QEvent::ToolTip, cell.center(), table->viewport()->mapToGlobal(cell.center()));
+        QApplication::sendEvent(table->viewport(), &help);
+        const QString tip = QToolTip::isVisible() ? QToolTip::text() : QString();
+        QToolTip::hideText();
+        return tip;
+    };
+    EXPECT_EQ(tip_over(0, 0), "") << "a whole cell has no tooltip";
+
+    page.resize(160, 300);
+    vlx::test::settle();
+    ASSERT_LT(header->sectionSize(0), table->sizeHintForIndex(model.index(0, 0)).width()) << "now cut";
+    EXPECT_EQ(tip_over(0, 0), "2026-12-18 10:15:30");
+    EXPECT_EQ(model.index(1, 0).data(Qt::ToolTipRole).toString(), "Customer 000001");
+    EXPECT_EQ(tip_over(1, 0), "Customer 000001") << "the model's tooltip is not replaced";
+
+    page.resize(700, 300);
+    vlx::test::settle();
+    EXPECT_GE(header->sectionSize(0), table->sizeHintForIndex(model.index(1, 0)).width()) << "and takes it again";
+}
+
+// A field given the longest text it takes shows that text whole in a grid
+// that would squeeze it, a most width below it raised with it, in a window
+// built before and shown after; a field given nothing keeps what the
+// layout gives it.
+TEST_F(ShownWindowsTest, AFieldGivenItsLongestTextShowsItWholeInASqueezedGrid) {
+    QDialog dialog;
+    dialog.resize(300, 100);
+    auto* grid = new QGridLayout(&dialog);
+    auto* code = new QLineEdit(&dialog);
+    auto* amount = new QLineEdit(&dialog);
+    auto* capped = new QLineEdit(&dialog);
+    capped->setMaximumWidth(30);
+    auto* name = new QComboBox(&dialog);
+    name->setEditable(true);
+    auto* plain = new QLineEdit(&dialog);
+    takes_up_to(code, longest::code());
+    takes_up_to(amount, longest::number());
+    takes_up_to(capped, longest::date());
+    takes_up_to(name, longest::text(25));
+    QWidget* fields[] = {code, amount, capped, name, plain};
+    for (int i = 0; i < 5; ++i) {
+        grid->addWidget(new QLabel(QStringLiteral("Polje sa dugim nazivom %1:").arg(i), &dialog), 0, 2 * i);
+        grid->addWidget(fields[i], 0, 2 * i + 1);
+    }
+    dialog.show();
+    vlx::test::settle();
+    for (QLineEdit* field : {code, amount, capped, name->lineEdit()}) {
+        const QString longest = longest_taken(field == name->lineEdit() ? static_cast<QWidget*>(name) : field);
+        ASSERT_FALSE(longest.isEmpty());
+        field->setText(longest);
+        EXPECT_GE(vlx::test::text_room(field), field->fontMetrics().horizontalAdvance(longest))
+                << longest.toStdString() << " in " << field->width() << " px";
+    }
+    EXPECT_EQ(longest_taken(plain), QString());
+}

@@ -26,6 +26,7 @@
 #include "i18n/jezici.h"
 #include "system/activity_log.h"
 #include "ui/dialogs.h"
+#include "ui/shown_windows.h"
 
 namespace vlx::accounting {
 
@@ -114,6 +115,9 @@ void ChartView::build_account_fields(QWidget* page, QVBoxLayout* layout) {
     tip_ = new QComboBox(page);
     podklasa_ = new QComboBox(page);
     medjunarodni_ = new QLineEdit(page);
+    vlx::ui::takes_up_to(broj_, vlx::ui::longest::text(10));
+    vlx::ui::takes_up_to(naziv_, vlx::ui::longest::text(40));
+    vlx::ui::takes_up_to(medjunarodni_, vlx::ui::longest::text(10));
     standard_ = new QComboBox(page);
     status_ = new QComboBox(page);
     for (auto t : REPORT_TYPES) tip_->addItem(to_qstring(t));
@@ -175,6 +179,7 @@ void ChartView::build_overview_search(QWidget* page, QVBoxLayout* layout) {
     auto* search_row = new QHBoxLayout(search_box);
     search_row->addWidget(new QLabel(prevod("pretraga") + QStringLiteral(":"), search_box));
     search_ = new QLineEdit(search_box);
+    vlx::ui::takes_up_to(search_, vlx::ui::longest::text(30));
     connect(search_, &QLineEdit::textChanged, this, [this] { search_kontni(); });
     search_row->addWidget(search_);
     auto* find = new QPushButton(prevod("pretrazi"), search_box);

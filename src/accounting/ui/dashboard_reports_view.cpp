@@ -24,6 +24,7 @@
 #include "ui/busy_cursor.h"
 #include "ui/export_with_progress.h"
 #include "ui/progress_dialog.h"
+#include "ui/shown_windows.h"
 
 namespace vlx::accounting {
 
@@ -142,6 +143,7 @@ QLineEdit* DashboardReportsView::date_entry(const QString& text, const char* nam
     auto* e = new QLineEdit(text, this);
     e->setObjectName(QString::fromLatin1(name));
     e->setMaximumWidth(e->fontMetrics().horizontalAdvance(QLatin1Char('0')) * 15 + 12);
+    vlx::ui::takes_up_to(e, vlx::ui::longest::date());
     return e;
 }
 

@@ -35,6 +35,7 @@
 #include "system/activity_log.h"
 #include "ui/dialogs.h"
 #include "ui/responsive_utils.h"
+#include "ui/shown_windows.h"
 
 namespace vlx::accounting {
 
@@ -139,6 +140,15 @@ void JournalView::build_form_fields(QGroupBox* form_box, QGridLayout* form) {
         }
     valuta_->setText(QString::fromUtf8(DEFAULT_CURRENCY));
     kurs_->setText(QStringLiteral("1.0"));
+    namespace longest = vlx::ui::longest;
+    vlx::ui::takes_up_to(datum_, longest::date());
+    vlx::ui::takes_up_to(broj_, longest::text(15));
+    vlx::ui::takes_up_to(opis_, longest::text(30));
+    vlx::ui::takes_up_to(cost_center_, longest::text(15));
+    vlx::ui::takes_up_to(konto_, longest::text(10));
+    vlx::ui::takes_up_to(subjekt_, longest::text(25));
+    for (QLineEdit* number : {duguje_, potrazuje_, kurs_}) vlx::ui::takes_up_to(number, longest::number());
+    vlx::ui::takes_up_to(valuta_, longest::text(5));
     connect(konto_, &QComboBox::textActivated, this, [this](const QString& text) {
         if (auto d = posting::on_account_selected(to_std_string(text), text_of(opis_))) opis_->setText(to_qstring(*d));
     });
@@ -201,6 +211,7 @@ void JournalView::build_search(QWidget* body, QVBoxLayout* layout) {
     search_row->addWidget(new QLabel(prevod("pretraga") + QStringLiteral(":"), search_box));
     search_ = new QLineEdit(search_box);
     search_->setMinimumWidth(30 * 8);
+    vlx::ui::takes_up_to(search_, vlx::ui::longest::text(30));
     connect(search_, &QLineEdit::textChanged, this, [this] { search_knjizenje(); });
     connect(search_, &QLineEdit::returnPressed, this, [this] { search_knjizenje(); });
     search_row->addWidget(search_);
@@ -238,6 +249,15 @@ void JournalView::clear_form() {
     for (QComboBox* c : {cost_center_, konto_, subjekt_}) c->setEditText(QString());
     valuta_->setText(QString::fromUtf8(DEFAULT_CURRENCY));
     kurs_->setText(QStringLiteral("1.0"));
+    namespace longest = vlx::ui::longest;
+    vlx::ui::takes_up_to(datum_, longest::date());
+    vlx::ui::takes_up_to(broj_, longest::text(15));
+    vlx::ui::takes_up_to(opis_, longest::text(30));
+    vlx::ui::takes_up_to(cost_center_, longest::text(15));
+    vlx::ui::takes_up_to(konto_, longest::text(10));
+    vlx::ui::takes_up_to(subjekt_, longest::text(25));
+    for (QLineEdit* number : {duguje_, potrazuje_, kurs_}) vlx::ui::takes_up_to(number, longest::number());
+    vlx::ui::takes_up_to(valuta_, longest::text(5));
 }
 
 std::optional<QString> JournalView::readable_line(std::size_t place, bool log_failures) const {

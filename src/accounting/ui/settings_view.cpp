@@ -29,6 +29,7 @@
 #include "i18n/jezici.h"
 #include "ui/dialogs.h"
 #include "ui/responsive_utils.h"
+#include "ui/shown_windows.h"
 
 namespace vlx::accounting {
 
@@ -104,6 +105,9 @@ void SettingsView::build_basic_fields(QGroupBox* box) {
     for (auto code : core::SUPPORTED_CURRENCIES) valuta_->addItem(to_qstring(code));
     choose_text(valuta_, to_qstring(stored.default_valuta));
     kurs_ = new QLineEdit(to_qstring(stored.kurs), box);
+    vlx::ui::takes_up_to(naziv_firme_, vlx::ui::longest::text(40));
+    vlx::ui::takes_up_to(period_poslovanja_, vlx::ui::longest::text(15));
+    vlx::ui::takes_up_to(kurs_, vlx::ui::longest::number());
     kontni_okvir_ = new QComboBox(box);
     for (auto s : CHART_STANDARDS) kontni_okvir_->addItem(to_qstring(s));
     default_klasa_ = new QComboBox(box);
@@ -191,6 +195,7 @@ QWidget* SettingsView::build_cost_centers(QWidget* parent) {
     auto* row = new QHBoxLayout();
     row->addWidget(caption("new_cost_center", box));
     cost_center_entry_ = new QLineEdit(box);
+    vlx::ui::takes_up_to(cost_center_entry_, vlx::ui::longest::text(20));
     row->addWidget(cost_center_entry_);
     row->addWidget(button(QStringLiteral("➕ ") + prevod("dodaj"), box, this, [this] { add_cost_center(); }));
     row->addWidget(button(QStringLiteral("🗑️ ") + prevod("ukloni"), box, this, [this] { remove_cost_center(); }));
@@ -259,6 +264,7 @@ QWidget* SettingsView::build_subjects(QWidget* parent) {
     auto* row = new QHBoxLayout();
     row->addWidget(caption("new_subject", box));
     subject_entry_ = new QLineEdit(box);
+    vlx::ui::takes_up_to(subject_entry_, vlx::ui::longest::text(30));
     row->addWidget(subject_entry_);
     row->addWidget(button(QStringLiteral("➕ ") + prevod("dodaj"), box, this, [this] { add_subject(); }));
     row->addWidget(button(QStringLiteral("🗑️ ") + prevod("ukloni"), box, this, [this] { remove_subject(); }));
@@ -324,6 +330,7 @@ QWidget* SettingsView::build_classes(QWidget* parent) {
     auto* row = new QHBoxLayout();
     row->addWidget(caption("new_class", box));
     class_entry_ = new QLineEdit(box);
+    vlx::ui::takes_up_to(class_entry_, vlx::ui::longest::text(20));
     row->addWidget(class_entry_);
     row->addWidget(button(QStringLiteral("➕ ") + prevod("dodaj"), box, this, [this] { add_class(); }));
     row->addWidget(button(QStringLiteral("🗑️ ") + prevod("ukloni"), box, this, [this] { remove_class(); }));
@@ -381,6 +388,7 @@ QWidget* SettingsView::build_subclasses(QWidget* parent) {
     auto* row = new QHBoxLayout();
     row->addWidget(caption("new_subclass", box));
     subclass_entry_ = new QLineEdit(box);
+    vlx::ui::takes_up_to(subclass_entry_, vlx::ui::longest::text(20));
     row->addWidget(subclass_entry_);
     row->addWidget(caption("klasa", box));
     subclass_class_ = new QComboBox(box);
@@ -475,6 +483,7 @@ QWidget* SettingsView::build_periods(QWidget* parent) {
     const std::string stored = core::text_of(settings, p::CURRENT_PERIOD);
     period_entry_ = new QLineEdit(
             stored.empty() ? QString::number(QDate::currentDate().year()) : to_qstring(stored), box);
+    vlx::ui::takes_up_to(period_entry_, vlx::ui::longest::text(4));
     row->addWidget(period_entry_);
     row->addWidget(button(prevod("update"), box, this, [this] { update_current_period(); }));
     row->addStretch();

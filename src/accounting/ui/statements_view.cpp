@@ -25,6 +25,7 @@
 #include "ui/busy_cursor.h"
 #include "ui/export_with_progress.h"
 #include "ui/progress_dialog.h"
+#include "ui/shown_windows.h"
 
 namespace vlx::accounting {
 
@@ -73,6 +74,7 @@ void StatementsView::build_date_fields(QHBoxLayout* controls, bool balance) {
     auto entry = [&](const QDate& date) {
         auto* e = new QLineEdit(date.toString(QStringLiteral("yyyy-MM-dd")), this);
         e->setMaximumWidth(15 * 9);
+        vlx::ui::takes_up_to(e, vlx::ui::longest::date());
         return e;
     };
     if (balance) {

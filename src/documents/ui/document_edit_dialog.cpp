@@ -20,6 +20,7 @@
 #include "documents/documents_fields.h"
 #include "i18n/jezici.h"
 #include "ui/dialogs.h"
+#include "ui/shown_windows.h"
 
 namespace vlx::documents {
 namespace {
@@ -54,6 +55,9 @@ std::optional<EditedDocument> edit_document_dialog(QWidget* parent, const Json& 
     auto* broj_edit = new QLineEdit(q(broj), group);
     auto* kupac_edit = new QLineEdit(q(core::text_of(document, df::KUPAC)), group);
     auto* datum_edit = new QLineEdit(q(core::text_of(document, df::DATUM)), group);
+    vlx::ui::takes_up_to(broj_edit, vlx::ui::longest::text(15));
+    vlx::ui::takes_up_to(kupac_edit, vlx::ui::longest::text(50));
+    vlx::ui::takes_up_to(datum_edit, vlx::ui::longest::date());
     form->addRow(i18n::prevod(t.broj) + ":", broj_edit);
     form->addRow(i18n::prevod(t.kupac) + ":", kupac_edit);
     form->addRow(i18n::prevod(t.datum) + ":", datum_edit);
@@ -95,6 +99,9 @@ std::optional<EditedDocument> edit_document_dialog(QWidget* parent, const Json& 
     product->setCurrentText(QString());
     auto* qty = new QLineEdit(group);
     auto* price = new QLineEdit(group);
+    vlx::ui::takes_up_to(product, vlx::ui::longest::text(options.product_width > 0 ? options.product_width : 30));
+    vlx::ui::takes_up_to(qty, vlx::ui::longest::number());
+    vlx::ui::takes_up_to(price, vlx::ui::longest::number());
     auto* add = new QPushButton(i18n::prevod(t.dodaj), group);
     auto* remove = new QPushButton(i18n::prevod(t.obrisi), group);
     broj_edit->setObjectName(QStringLiteral("broj"));

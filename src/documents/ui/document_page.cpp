@@ -24,6 +24,7 @@
 #include "ui/busy_cursor.h"
 #include "ui/dialogs.h"
 #include "ui/notebook.h"
+#include "ui/shown_windows.h"
 
 namespace vlx::documents {
 
@@ -69,6 +70,8 @@ QHBoxLayout* DocumentPage::build_header(QVBoxLayout* main, const char* group_key
     datum_ = new QLineEdit(qs(today()), group);
     broj_ = new QLineEdit(group);
     broj_->setReadOnly(true);
+    vlx::ui::takes_up_to(kupac_, vlx::ui::longest::text(45));
+    vlx::ui::takes_up_to(datum_, vlx::ui::longest::date());
     row->addWidget(new QLabel(tr_key("kupac") + ":", group));
     row->addWidget(kupac_, 3);
     row->addWidget(new QLabel(tr_key("datum") + ":", group));

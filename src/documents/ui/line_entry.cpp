@@ -18,6 +18,7 @@
 #include "masterdata/product_refs.h"
 #include "ui/choices.h"
 #include "ui/dialogs.h"
+#include "ui/shown_windows.h"
 #include "ui/status_line.h"
 
 namespace vlx::documents {
@@ -32,6 +33,12 @@ void LineEntry::build(QWidget* group, QVBoxLayout* layout, const LineEntryOption
     kolicina_ = new QLineEdit(group);
     jedinica_ = new QLineEdit(group);
     cena_ = new QLineEdit(group);
+    namespace longest = vlx::ui::longest;
+    vlx::ui::takes_up_to(proizvod_, longest::text(options.product_width));
+    vlx::ui::takes_up_to(sifra_, longest::code());
+    vlx::ui::takes_up_to(kolicina_, longest::number());
+    vlx::ui::takes_up_to(jedinica_, longest::text(5));
+    vlx::ui::takes_up_to(cena_, longest::number());
     dodaj_ = new QPushButton(i18n::prevod("dodaj_stavku"), group);
     row_->addWidget(new QLabel(i18n::prevod("proizvod") + ":", group));
     row_->addWidget(proizvod_, 3);

@@ -11,6 +11,7 @@
 
 #include "core/text.h"
 #include "i18n/jezici.h"
+#include "ui/shown_windows.h"
 #include "ui/status_line.h"
 
 namespace vlx::stock {
@@ -38,6 +39,10 @@ ZaliheEditDialog::ZaliheEditDialog(QWidget* parent, const CorrectionForm& start,
     rows->addRow(prevod("jedinica") + ":", jedinica_);
     cena_ = new QLineEdit(core::to_qstring(start.cena), frame);
     rows->addRow(prevod("cena") + ":", cena_);
+    vlx::ui::takes_up_to(sifra_, vlx::ui::longest::code());
+    vlx::ui::takes_up_to(kolicina_, vlx::ui::longest::number());
+    vlx::ui::takes_up_to(jedinica_, vlx::ui::longest::text(10));
+    vlx::ui::takes_up_to(cena_, vlx::ui::longest::number());
 
     refusal_ = ui::refusal_line(this);
     main->addWidget(refusal_);
