@@ -31,6 +31,9 @@
 namespace vlx::core {
 
 class LoadedSets;
+// What an operation sees of the owner: a set's value, its rows, whether it
+// read, and the lookups (core/set_lookup.h). Const access gives nothing else.
+using Held = LoadedSets;
 // An operation as a pure function of its form (captured) and the held sets.
 // It may run more than once: what it reports to its page it leaves in
 // captured variables, each run overwriting the last.
@@ -95,6 +98,16 @@ using ComputedBy = typename std::conditional_t<takes_context<Op>,
 template <class Op>
 auto commit(LoadedSets& sets, Op&& operation, int tries = 3)
         -> Committed<typename commit_detail::ShownOf<commit_detail::ComputedBy<Op>>::type>;
+
+// The one shape of a business operation: its form, the held sets and the
+// owner's context in, its change out (with what its page shows, when it
+// shows something):
+//     core::Result<core::Change> dodaj_ulaz_zalihe(const MovementForm&, const core::Held&, const core::Context&);
+// and the page stores it with core::commit(sets, stock::dodaj_ulaz_zalihe, form).
+template <class Op, class Form>
+concept OperationOf = std::is_invocable_v<Op&, const Form&, const Held&, const Context&>;
+template <class Form, OperationOf<Form> Op>
+auto commit(LoadedSets& sets, Op&& operation, const Form& form, int tries = 3);
 
 // What pages and operations see of the owner: what a set holds (get, rows,
 // read_ok, last_good; core/set_lookup.h finds an entry without a walk), and
@@ -321,6 +334,12 @@ auto commit(LoadedSets& sets, Op&& operation, int tries)
             tries);
     done.refused = !done.status.ok() && own && own->key == done.error().key && own->params == done.error().params;
     return done;
+}
+
+template <class Form, OperationOf<Form> Op>
+auto commit(LoadedSets& sets, Op&& operation, const Form& form, int tries) {
+    return commit(
+            sets, [&](const Held& held, const Context& ctx) { return std::invoke(operation, form, held, ctx); }, tries);
 }
 
 }  // namespace vlx::core

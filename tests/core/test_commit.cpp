@@ -86,7 +86,22 @@ TEST_F(CommitTest, TwoWorkstationsActingFromWhatTheyHeldKeepBothChanges) {
 
 // An operation that takes a context is handed its owner's, again when it
 // is computed a second time over what another workstation stored.
-TEST_F(CommitTest, AnOperationThatTakesAContextIsHandedTheOwners) {
+// An operation in the one shape: a new lot of the form's quantity under a
+// new id, counting its runs in the form.
+struct LotForm {
+    double kolicina = 0.0;
+    int* runs = nullptr;
+};
+Result<Change> add_lot(const LotForm& form, const Held& held, const Context& ctx) {
+    ++*form.runs;
+    Json zalihe = held.get(DataSetId::zalihe);
+    zalihe[ctx.new_id("MAT")] = Json{{"kolicina", form.kolicina}};
+    Change change;
+    change.set(DataSetId::zalihe, std::move(zalihe)).log({"Dodavanje", "ulaz", Json::object()});
+    return change;
+}
+
+TEST_F(CommitTest, AnOperationIsHandedItsFormTheHeldSetsAndTheOwnersContext) {
     test::FixedContext fixed(QDateTime(QDate(2024, 2, 29), QTime(12, 0, 0)));
     LoadedSets sets;
     sets.set_context(fixed);
@@ -96,14 +111,7 @@ TEST_F(CommitTest, AnOperationThatTakesAContextIsHandedTheOwners) {
     ASSERT_TRUE(commit(other, receipt("100001", 4)));
 
     int runs = 0;
-    const auto done = commit(sets, [&](const LoadedSets& held, const Context& ctx) -> Result<Change> {
-        ++runs;
-        Json zalihe = held.get(DataSetId::zalihe);
-        zalihe[ctx.new_id("MAT")] = Json{{"kolicina", 1.0}};
-        Change change;
-        change.set(DataSetId::zalihe, std::move(zalihe)).log({"Dodavanje", "ulaz", Json::object()});
-        return change;
-    });
+    const auto done = commit(sets, add_lot, LotForm{.kolicina = 1.0, .runs = &runs});
     ASSERT_TRUE(done) << done.error().text();
     EXPECT_EQ(runs, 2) << "computed again over the other workstation's receipt";
     EXPECT_EQ(stored(DataSetId::zalihe),
