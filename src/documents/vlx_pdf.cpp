@@ -93,9 +93,7 @@ std::string format_quantity(double value) {
         std::snprintf(buf, sizeof buf, "%.0f", std::round(value));
         return std::string(buf) == "-0" ? "0" : buf;
     }
-    const auto [end, ec] = std::to_chars(buf, buf + sizeof buf, value);
-    (void)ec;
-    return std::string(buf, end);
+    return core::quantity_text(value);
 }
 
 Json company_from_record(const Json& podaci_firme) {

@@ -3,15 +3,14 @@
 // error lines. Amounts show in the company currency, shares with one decimal.
 #include "finance/statistics_report.h"
 
-#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <iostream>
-#include <system_error>
 #include <utility>
 
 #include <QDateTime>
 
+#include "core/numbers.h"
 #include "i18n/jezici.h"
 
 namespace vlx::finance::stats {
@@ -101,11 +100,7 @@ std::string separator() { return std::string(50, '='); }
 
 std::string StoredSum::text() const {
     if (whole && std::fabs(value) < 9.0e15) return std::to_string(static_cast<std::int64_t>(value));
-    char buffer[64];
-    const auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value);
-    std::string out(buffer, ec == std::errc() ? end : buffer);
-    if (out.find_first_of(".en") == std::string::npos) out += ".0";
-    return out;
+    return core::quantity_text(value);
 }
 
 std::string timestamp_now() {
