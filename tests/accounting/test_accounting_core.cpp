@@ -199,7 +199,7 @@ TEST_F(CalculatorTest, TrialBalanceClassifiesAndCloses) {
     EXPECT_EQ((*tb)[0].account_name, "Konto 4100 (nedefinisano u kontnom okviru)");
     EXPECT_EQ((*tb)[3].account_name, "Dobavljač bez klase");
 
-    const auto bs = AccountingCore::balance_sheet_of(*tb);
+    const auto bs = AccountingCore::balance_sheet_of(ClosingBooks{*tb});
     std::map<std::string, double> assets;
     for (const auto& r : bs.assets) assets[r.account_code] = r.balance;
     EXPECT_EQ(format_amount(assets.at("2410")), "-200.00") << "an overdrawn bank is a negative asset";

@@ -141,7 +141,10 @@ void ImportExportView::import_knjizenja_excel() {
                                               });
     if (!added) return tab_.dialogs().error(prevod("greska"), to_qstring(added.error().text()));
     tab_.refresh_all_accounting_tabs();
-    tab_.dialogs().info(prevod("uspeh"), prevod("knjizenja_import_uspeh") + QStringLiteral(" ") + path);
+    QString told = prevod("knjizenja_import_uspeh") + QStringLiteral(" ") + path;
+    if (const auto off_chart = accounting::off_chart_notice(*added))
+        told += QStringLiteral("\n\n") + to_qstring(*off_chart);
+    tab_.dialogs().info(prevod("uspeh"), told);
 }
 
 void ImportExportView::export_knjizenja_excel() {
