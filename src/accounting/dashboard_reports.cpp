@@ -232,7 +232,7 @@ ReportOutcome analysis(const Json& journal, const ClassLookup& class_of, const s
         std::vector<AccountSum> accounts;
         for (auto& figure : account_figures(lines)) {
             const double saldo = figure.debit - figure.credit;
-            if (!starts_with_any(figure.konto, side.prefix_a, side.prefix_b)) continue;
+            if (!starts_with_any(figure.konto, side.prefix_a, side.prefix_b) || shows_as_zero(saldo)) continue;
             if (side.credit_balance ? saldo < 0.0 : saldo > 0.0) {
                 figure.amount = std::fabs(saldo);
                 accounts.push_back(figure);

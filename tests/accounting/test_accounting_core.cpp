@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include "accounting/accounting_numbers.h"
+#include "accounting/dashboard_reports.h"
+#include "i18n/jezici.h"
 #include "support/accounting_store.h"
 #include "support/workdir.h"
 #include "support/xlsx_reader.h"
@@ -249,6 +251,53 @@ TEST_F(CalculatorTest, BalanceCheck) {
     EXPECT_DOUBLE_EQ(bs->total_assets, -200.0);
     EXPECT_DOUBLE_EQ(bs->total_liabilities, -300.0);
     EXPECT_DOUBLE_EQ(bs->total_equity, 100.0);
+}
+
+// Lines of an account that net to what the sums leave behind (10000000.1 +
+// 0.2 - 10000000.3 is -1.86e-9, over the quantity tolerance) give it no
+// 0.00 row in either statement, the dashboard's text of them or its
+// analyses.
+TEST_F(CalculatorTest, AnAccountWhoseLinesNetToAResidueIsNoRow) {
+    struct Case {
+        const char* name;
+        const char* konto;
+        double a, b, c;  // two lines on one side, one on the other
+    };
+    const Case cases[] = {
+            {"a liability of large amounts", "4350", 10000000.1, 0.2, 10000000.3},
+            {"a liability of tenths", "4350", 0.1, 0.2, 0.3},
+            {"an expense of large amounts", "5330", 10000000.1, 0.2, 10000000.3},
+            {"a revenue of large amounts", "6000", 10000000.1, 0.2, 10000000.3},
+    };
+    i18n::set_company_record_source([] { return Json::object(); });
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        books(journal({{"2024-03-01", "2410", 500, 0},
+                       {"2024-03-01", "3000", 0, 500},
+                       {"2024-03-02", c.konto, 0, c.a},
+                       {"2024-03-03", c.konto, 0, c.b},
+                       {"2024-03-04", c.konto, c.c, 0}}));
+        const auto sheet = core().generate_balance_sheet(1);
+        ASSERT_TRUE(sheet.ok());
+        const auto income = core().generate_income_statement(1);
+        ASSERT_TRUE(income.ok());
+        std::vector<std::string> codes;
+        for (const auto* rows : {&sheet->assets, &sheet->liabilities, &sheet->equity})
+            for (const auto& r : *rows) codes.push_back(r.account_code);
+        for (const auto* rows : {&income->revenue, &income->expenses})
+            for (const auto& r : *rows) codes.push_back(r.account_code);
+        EXPECT_EQ(codes, (std::vector<std::string>{"2410", "3000"}));
+        EXPECT_TRUE(sheet->balance_check);
+
+        const Json lines = store_.stored(DataSetId::accounting_knjizenja);
+        std::vector<Report> reports = {balance_sheet_report(*sheet), income_statement_report(*income)};
+        for (const auto& outcome : {quick_analiza_prihoda(lines, chart_class_lookup(store_), "RSD"),
+                                    quick_analiza_rashoda(lines, chart_class_lookup(store_), "RSD")})
+            if (const auto* report = std::get_if<Report>(&outcome)) reports.push_back(*report);
+        for (const auto& report : reports)
+            for (const auto& line : report.lines) EXPECT_EQ(line.find(c.konto), std::string::npos) << line;
+    }
+    i18n::set_company_record_source({});
 }
 
 TEST_F(CalculatorTest, StatementsAndRatios) {
