@@ -127,9 +127,13 @@ struct Validation {
 std::string _normalize_class_name(const Json& value);
 // The class group a journal line copied when it was posted: its klasa read
 // as _normalize_class_name reads a class, or FREEGROUP; empty for any other.
-// A line whose account the chart lacks counts in this group in every
-// statement.
 std::string copied_class_group(const Json& line);
+// The group a line whose account the chart lacks counts in, in the trial
+// balance and the statements: the class it copied; when it copied none of
+// them, by the first character of its account's number, trimmed (2
+// LIABILITIES, 3 EQUITY, 4 and 5 EXPENSES, 6 and 7 REVENUE, anything else
+// ASSETS).
+std::string off_chart_group(const Json& line);
 
 // The journal lines of a set, bucketed into the documents they belong to:
 // lines sharing a broj_dokumenta, and each line without one alone. Lines

@@ -75,7 +75,9 @@ double amount(const Json& line, std::string_view field) {
 // The class of the line's account now; the class the line copied when it
 // was posted only for an account the lookup does not hold, read as the
 // statements read it, so a class corrected in the chart counts from the
-// correction on and a line off the chart counts as in the statements.
+// correction on and a line off the chart counts as in the statements. A
+// line that copied none has no class here (the analyses fall back on the
+// accounts' numbers only when no line has one).
 std::string class_of_line(const Json& line, const ClassLookup& class_of) {
     const std::string konto = konto_text(line);
     if (!konto.empty() && class_of)

@@ -157,9 +157,9 @@ bool date_not_before(std::string_view datum, std::string_view limit) { return co
 namespace {
 
 // What stands for the chart's account of a line whose account the chart
-// lacks: the class the line copied when it was posted, its sub-class.
+// lacks: the group every statement counts it in, its sub-class.
 Json copied_account(const Json& l) {
-    return Json{{std::string(account::klasa), copied_class_group(l)},
+    return Json{{std::string(account::klasa), off_chart_group(l)},
                 {std::string(account::podklasa), text_field(l, line::podklasa)}};
 }
 
@@ -170,7 +170,7 @@ bool income_statement_account(const Json& account) {
 
 // The totals of the lines in the period (a line without a date always is) on
 // the accounts the statement keeps, each line classed by its account in the
-// chart or, when the chart lacks it, by the class it copied; "no lines in
+// chart or, when the chart lacks it, by off_chart_group; "no lines in
 // the period" when none is in it. `other` hears each line of the period
 // that the statement does not keep, with the account it was classed by.
 template <class InPeriod, class KontoOf, class Keeps, class Other>

@@ -56,7 +56,8 @@ bool date_not_before(std::string_view datum, std::string_view limit);
 
 // Each statement classes a line by its account in the chart or, when the
 // chart lacks the account, by the class the line copied when it was posted
-// (a line that copied none is left out).
+// (by its number's first digit when it copied none), as the calculator
+// does.
 //
 // Up to a date (a limit under 4 characters is none); journal and chart as
 // the store gives them. Undated lines always count. After the accounts come

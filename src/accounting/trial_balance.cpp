@@ -69,24 +69,6 @@ void classify_in_chart(TrialBalanceItem& item, const Json& acc) {
                            QString::fromUtf8(FREEGROUP.data(), static_cast<qsizetype>(FREEGROUP.size()));
 }
 
-// The group of a line whose account the chart lacks: the class it copied
-// when it was posted; by the first character of the account's number when
-// it copied none the calculator knows.
-std::string off_chart_group(std::string_view konto, std::string copied) {
-    if (!copied.empty()) return copied;
-    const std::string trimmed = core::to_std_string(core::to_qstring(konto).trimmed());
-    const char first = !trimmed.empty() && trimmed[0] >= '0' && trimmed[0] <= '9' ? trimmed[0] : '1';
-    switch (first) {
-        case '2': return std::string(LIABILITIES);
-        case '3': return std::string(EQUITY);
-        case '4':
-        case '5': return std::string(EXPENSES);
-        case '6':
-        case '7': return std::string(REVENUE);
-        default: return std::string(ASSETS);
-    }
-}
-
 void classify_off_chart(TrialBalanceItem& item, std::string_view group) {
     item.off_balance = group == FREEGROUP;
     item.account_class_group = item.off_balance ? std::string() : std::string(group);
@@ -117,6 +99,21 @@ std::string copied_class_group(const Json& line) {
             QString::fromUtf8(FREEGROUP.data(), static_cast<qsizetype>(FREEGROUP.size())))
         return std::string(FREEGROUP);
     return _normalize_class_name(*it);
+}
+
+std::string off_chart_group(const Json& line) {
+    if (std::string copied = copied_class_group(line); !copied.empty()) return copied;
+    const std::string trimmed = core::to_std_string(core::to_qstring(field_text(line, line::konto)).trimmed());
+    const char first = !trimmed.empty() && trimmed[0] >= '0' && trimmed[0] <= '9' ? trimmed[0] : '1';
+    switch (first) {
+        case '2': return std::string(LIABILITIES);
+        case '3': return std::string(EQUITY);
+        case '4':
+        case '5': return std::string(EXPENSES);
+        case '6':
+        case '7': return std::string(REVENUE);
+        default: return std::string(ASSETS);
+    }
 }
 
 
@@ -171,7 +168,7 @@ Result<std::vector<TrialBalance>> sum_lines(const Json& journal, const Json& cha
                     account = acc->second;
                     key = konto;
                 } else {
-                    group = off_chart_group(konto, copied_class_group(line));
+                    group = off_chart_group(line);
                     key = konto + '\x1f' + group;
                 }
             }

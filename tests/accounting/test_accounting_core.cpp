@@ -3,8 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <variant>
+
 #include "accounting/accounting_numbers.h"
 #include "accounting/dashboard_reports.h"
+#include "accounting/statements.h"
 #include "i18n/jezici.h"
 #include "support/accounting_store.h"
 #include "support/workdir.h"
@@ -212,6 +216,51 @@ TEST_F(CalculatorTest, TrialBalanceClassifiesAndCloses) {
     const auto is = AccountingCore::income_statement_of(*tb);
     EXPECT_DOUBLE_EQ(is.total_revenue, 70.0);
     EXPECT_DOUBLE_EQ(is.total_expenses, 40.0);
+}
+
+// A line whose account the chart lacks counts by the class it copied when
+// it was posted, whatever its number's first digit says, in the
+// calculator, the statements sub-tab and the dashboard's analyses alike;
+// one account's lines that copied two classes count in both.
+TEST_F(CalculatorTest, ALineOffTheChartCountsByTheClassItCopied) {
+    const auto klasa = [](const char* k) { return Json{{"klasa", k}}; };
+    books(journal({{"2024-03-01", "4100", 0, 70, klasa("Prihod")},
+                   {"2024-03-02", "9100", 40, 0, klasa("RASHODI")},
+                   {"2024-03-03", "8900", 500, 0, klasa("FREEGROUP")},
+                   {"2024-03-05", "5510", 30, 0, klasa("EXPENSES")},
+                   {"2024-03-06", "5510", 0, 12, klasa("REVENUE")},
+                   {"2024-03-07", "2410", 100, 0, klasa("EXPENSES")}}));  // in the chart: ASSETS
+    const double revenue = 70 + 12, expenses = 40 + 30;
+
+    const auto tb = core().calculate_trial_balance(1);
+    ASSERT_TRUE(tb.ok());
+    std::vector<std::pair<std::string, std::string>> groups;
+    for (const auto& i : *tb) groups.emplace_back(i.account_code, i.off_balance ? "off" : i.account_class_group);
+    EXPECT_EQ(groups, (std::vector<std::pair<std::string, std::string>>{{"4100", "REVENUE"},
+                                                                         {"9100", "EXPENSES"},
+                                                                         {"8900", "off"},
+                                                                         {"5510", "EXPENSES"},
+                                                                         {"5510", "REVENUE"},
+                                                                         {"2410", "ASSETS"}}));
+    const auto income = core().generate_income_statement(1);
+    ASSERT_TRUE(income.ok());
+    EXPECT_DOUBLE_EQ(income->total_revenue, revenue);
+    EXPECT_DOUBLE_EQ(income->total_expenses, expenses);
+
+    const Json lines = store_.stored(DataSetId::accounting_knjizenja);
+    const auto sub_tab = statements::izracunaj_bilans_uspeha(lines, base_chart(), "2024-03-01", "2024-03-31");
+    ASSERT_TRUE(sub_tab.ok());
+    const auto analysis = statements::analysis_rows(sub_tab->totals);
+    EXPECT_EQ(analysis[0][1], format_amount(revenue));
+    EXPECT_EQ(analysis[1][1], format_amount(expenses));
+
+    i18n::set_company_record_source([] { return Json::object(); });
+    const auto profit = std::get<Report>(quick_profitabilnost(lines, chart_class_lookup(store_)));
+    EXPECT_NE(std::find(profit.lines.begin(), profit.lines.end(), "[CHART] Total Revenue: " + format_amount(revenue)),
+              profit.lines.end());
+    EXPECT_NE(std::find(profit.lines.begin(), profit.lines.end(), "[CHART] Total Expenses: " + format_amount(expenses)),
+              profit.lines.end());
+    i18n::set_company_record_source({});
 }
 
 TEST_F(CalculatorTest, BalanceCheck) {
