@@ -179,10 +179,9 @@ public:
     static std::vector<Period> periods_of(const Json& journal, const QDate& today);
     static core::Result<TrialBalance> trial_balance_of(const Json& journal, const Json& chart, const QDate& start,
                                                        const QDate& end);
-    // The trial balance of every line up to `end`: the closing balances.
-    static core::Result<TrialBalance> closing_balances_of(const Json& journal, const Json& chart, const QDate& end);
-    // The closing balances at `date` and the results split at the start of
-    // its year, in one walk over the journal.
+    // The closing balances at `date` (the trial balance of every line up to
+    // it) and the results split at the start of its year, in one walk over
+    // the journal.
     static core::Result<ClosingBooks> closing_books_of(const Json& journal, const Json& chart, const QDate& date);
     static BalanceSheet balance_sheet_of(const ClosingBooks& books);
     static IncomeStatement income_statement_of(const TrialBalance& items);

@@ -77,7 +77,7 @@ Json normalised_chart(const Json& chart) {
 }
 
 // Adds the line to its account's totals; lines of an account the chart
-// lacks by the class each copied (`key` tells them apart).
+// lacks apart by the group each counts in (`key` tells them apart).
 class Totals {
 public:
     core::Status add(const std::string& key, const std::string& konto, const Json& account, const Json& l) {

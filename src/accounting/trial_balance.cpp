@@ -1,7 +1,7 @@
 // Trial balances: the journal's counted lines within a range summed per
 // account, each account classed by the chart or, when the chart lacks it,
-// by the class its lines copied (by the first digit of its number when
-// they copied none), and closed on the side its balance lies. The closing
+// each line by the class it copied (by the first digit of its account's
+// number when it copied none), and closed on the side its balance lies. The closing
 // balances at a date are the same over every line up to it.
 #include "accounting/accounting_core.h"
 
@@ -131,7 +131,7 @@ struct Range {
 // walk over the journal; each range's items in the order of their first
 // line in it, each sum in the order of the lines, as a walk of its own
 // would give them. Lines of an account the chart lacks are summed apart by
-// the class each copied.
+// the group each counts in (off_chart_group).
 Result<std::vector<TrialBalance>> sum_lines(const Json& journal, const Json& chart, const std::vector<Range>& ranges) {
     std::vector<TrialBalance> out(ranges.size());
     if (journal.empty() || chart.empty()) return out;
@@ -208,10 +208,6 @@ Result<TrialBalance> sum_range(const Json& journal, const Json& chart, const Ran
 Result<TrialBalance> AccountingCore::trial_balance_of(const Json& journal, const Json& chart, const QDate& start,
                                                       const QDate& end) {
     return sum_range(journal, chart, Range{start, end});
-}
-
-Result<TrialBalance> AccountingCore::closing_balances_of(const Json& journal, const Json& chart, const QDate& end) {
-    return sum_range(journal, chart, Range{std::nullopt, end});
 }
 
 Result<ClosingBooks> AccountingCore::closing_books_of(const Json& journal, const Json& chart, const QDate& date) {
