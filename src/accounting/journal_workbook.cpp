@@ -1,5 +1,6 @@
 #include "accounting/journal_workbook.h"
 
+#include <algorithm>
 #include <exception>
 #include <unordered_set>
 #include <vector>
@@ -146,31 +147,21 @@ core::Result<Json> add_journal_sheet(const core::xlsx::SheetData& sheet, Json jo
     return journal;
 }
 
-core::Result<JournalImport> import_knjizenja_excel(AccountingData& data, const std::string& path,
-                                                   const system::Clock& clock, const core::Progress& progress) {
+core::Result<std::size_t> import_knjizenja_excel(AccountingData& data, const std::string& path,
+                                                 const system::Clock& clock, const core::Progress& progress) {
     core::report_progress(progress, 0, 0);
     auto sheet = core::xlsx::read_first_sheet(path);
     if (!sheet) return io::failed("greska_pri_importu", "Error during import", sheet.error());
-    // Added to the journal as stored when it is committed; the figures are
-    // those of the computation stored.
-    using Added = core::Outcome<JournalImport>;
+    // Added to the journal as stored when it is committed; the count is
+    // that of the computation stored.
+    using Added = core::Outcome<std::size_t>;  // the lines added
     const auto ran = core::commit(data.sets(), [&](const core::LoadedSets& held) -> core::Result<Added> {
         const Json& journal = held.get(core::DataSetId::accounting_knjizenja);
-        const std::size_t before = journal.is_object() ? journal.size() : 0;
         auto added = add_journal_sheet(*sheet, journal, clock, progress);
         if (!added) return added.error();
         Added outcome;
-        outcome.shown.added = added->size() - before;
-        const auto chart = core::index_members(held.get(core::DataSetId::accounting_kontni_okvir));
-        std::unordered_set<std::string> named;
-        for (std::size_t i = before; i < added->size(); ++i) {
-            const std::string konto = core::text_of(core::member_at(*added, i).second, line::konto);
-            if (core::member_of(chart, konto)) continue;
-            ++outcome.shown.off_chart_lines;
-            if (named.insert(konto).second) outcome.shown.off_chart_accounts.push_back(konto);
-        }
+        outcome.shown = added->size() - (journal.is_object() ? journal.size() : 0);
         outcome.change.set(core::DataSetId::accounting_knjizenja, std::move(*added));
-        outcome.change.read(core::DataSetId::accounting_kontni_okvir);
         return outcome;
     });
     if (!ran)
@@ -179,16 +170,30 @@ core::Result<JournalImport> import_knjizenja_excel(AccountingData& data, const s
     return ran.shown;
 }
 
-std::optional<std::string> off_chart_notice(const JournalImport& imported) {
-    if (imported.off_chart_lines == 0) return std::nullopt;
+OffChartLines lines_off_chart(const Json& journal, const Json& chart, std::size_t added) {
+    OffChartLines out;
+    if (!journal.is_object()) return out;
+    const auto accounts = core::index_members(chart);
+    std::unordered_set<std::string> named;
+    for (std::size_t i = journal.size() - std::min(added, journal.size()); i < journal.size(); ++i) {
+        const std::string konto = core::text_of(core::member_at(journal, i).second, line::konto);
+        if (core::member_of(accounts, konto)) continue;
+        ++out.lines;
+        if (named.insert(konto).second) out.accounts.push_back(konto);
+    }
+    return out;
+}
+
+std::optional<std::string> off_chart_notice(const OffChartLines& off_chart) {
+    if (off_chart.lines == 0) return std::nullopt;
     constexpr std::size_t NAMED = 20;
     std::string accounts;
-    for (std::size_t i = 0; i < imported.off_chart_accounts.size() && i < NAMED; ++i)
-        accounts += (i ? ", " : "") + imported.off_chart_accounts[i];
-    if (imported.off_chart_accounts.size() > NAMED) accounts += ", …";
+    for (std::size_t i = 0; i < off_chart.accounts.size() && i < NAMED; ++i)
+        accounts += (i ? ", " : "") + off_chart.accounts[i];
+    if (off_chart.accounts.size() > NAMED) accounts += ", …";
     return core::fail("uvoz_konta_van_kontnog_okvira",
                       "{broj} imported lines name accounts the chart of accounts does not hold: {konta}",
-                      Json{{"broj", std::to_string(imported.off_chart_lines)}, {"konta", accounts}})
+                      Json{{"broj", std::to_string(off_chart.lines)}, {"konta", accounts}})
         .text();
 }
 

@@ -37,25 +37,27 @@ inline constexpr std::string_view JOURNAL_PDF_TITLE = "KNJIŽENJA";
 core::Result<Json> add_journal_sheet(const core::xlsx::SheetData& sheet, Json journal,
                                      const system::Clock& clock = system::system_clock(),
                                      const core::Progress& progress = {});
-struct JournalImport {
-    std::size_t added = 0;
-    // The added lines whose account the chart does not hold, and those
-    // accounts, each once, in the order of their first line. The statements
-    // count such a line by the class it carries.
-    std::size_t off_chart_lines = 0;
-    std::vector<std::string> off_chart_accounts;
-};
 // Reads the workbook and adds its lines to the journal as stored, committed
-// through the owner, with the chart they were checked against read beside
-// it. Nothing is written when anything fails.
+// through the owner. Nothing is written when anything fails. Gives the
+// number of lines added.
 // `progress` hears the sheet rows added; an import is not stopped halfway.
-core::Result<JournalImport> import_knjizenja_excel(AccountingData& data, const std::string& path,
-                                                   const system::Clock& clock = system::system_clock(),
-                                                   const core::Progress& progress = {});
+core::Result<std::size_t> import_knjizenja_excel(AccountingData& data, const std::string& path,
+                                                 const system::Clock& clock = system::system_clock(),
+                                                 const core::Progress& progress = {});
+
+// Among the journal's last `added` lines (those an import just appended),
+// the ones whose account the chart does not hold, and those accounts, each
+// once, in the order of its first line. The statements count such a line
+// by the class it carries.
+struct OffChartLines {
+    std::size_t lines = 0;
+    std::vector<std::string> accounts;
+};
+OffChartLines lines_off_chart(const Json& journal, const Json& chart, std::size_t added);
 // What an import says beside its success when lines name accounts the
 // chart lacks: how many lines and which accounts (the first twenty, then
 // "…"); nothing when there is none.
-std::optional<std::string> off_chart_notice(const JournalImport& imported);
+std::optional<std::string> off_chart_notice(const OffChartLines& off_chart);
 
 // The styled workbook of the journal. `progress` hears the lines written
 // every few hundred and then the packing of the file, counted as many again

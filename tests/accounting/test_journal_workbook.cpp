@@ -93,7 +93,7 @@ TEST_F(JournalWorkbookTest, RowsReadByTheDecimalRuleAndDatesAsTyped) {
 
     auto added = import_knjizenja_excel(data, file, clock_);
     ASSERT_TRUE(added.ok()) << added.error().text();
-    EXPECT_EQ(added->added, 4u) << "the row without an account is skipped";
+    EXPECT_EQ(*added, 4u) << "the row without an account is skipped";
     const Json& journal = data.knjizenja_data();
     ASSERT_EQ(journal.size(), 4u);
     const Json& first = journal.at("TXN_20240615_103000_0");
@@ -195,7 +195,7 @@ TEST_F(JournalWorkbookTest, ExportThenReimportAddsACopyOfEveryLine) {
     clock_.set(QDateTime(QDate(2024, 7, 1), QTime(9, 0, 0)));
     auto added = import_knjizenja_excel(data, file, clock_);
     ASSERT_TRUE(added.ok()) << added.error().text();
-    EXPECT_EQ(added->added, 2u);
+    EXPECT_EQ(*added, 2u);
     ASSERT_EQ(data.knjizenja_data().size(), 4u);
     const Json& copy = data.knjizenja_data().at("TXN_20240701_090000_2");
     EXPECT_EQ(copy.at("konto"), "1000");
