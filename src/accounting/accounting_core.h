@@ -59,11 +59,17 @@ struct BalanceSheetRow {
     double balance = 0.0;  // signed for its group: an overdrawn bank is negative
     std::string class_;
 };
+// Nothing closes a year: the result of the lines before the date's year
+// stands within equity as the result of earlier years, and that of the
+// date's year up to the date beside it as the year's result.
 struct BalanceSheet {
-    std::vector<BalanceSheetRow> assets, liabilities, equity;
+    std::vector<BalanceSheetRow> assets, liabilities, equity;  // rows of the chart's accounts
     double total_assets = 0.0;
     double total_liabilities = 0.0;
-    double total_equity = 0.0;
+    double total_equity = 0.0;  // the equity rows and the result of earlier years
+    double earlier_years_result = 0.0;
+    double year_result = 0.0;
+    // assets = liabilities + equity + the year's result, within a cent.
     bool balance_check = false;
 };
 
@@ -79,6 +85,16 @@ struct IncomeStatement {
     double net_income = 0.0;
     double gross_profit = 0.0;
     double operating_income = 0.0;
+};
+
+// The closing balances at a date (every counted line up to it) and the
+// results (revenue less expenses, as the income statement of those lines
+// gives them) of the lines before the date's year and of the lines of its
+// year up to the date.
+struct ClosingBooks {
+    TrialBalance closing;
+    double earlier_years_result = 0.0;
+    double year_result = 0.0;
 };
 
 // The eight ratios in their order; empty when there is nothing to compute.
@@ -109,6 +125,15 @@ struct Validation {
 // 4-5 LIABILITIES, 6-7 EQUITY, 8 REVENUE, 9 EXPENSES), text by its aliases;
 // anything else empty.
 std::string _normalize_class_name(const Json& value);
+// The class group a journal line copied when it was posted: its klasa read
+// as _normalize_class_name reads a class, or FREEGROUP; empty for any other.
+std::string copied_class_group(const Json& line);
+// The group a line whose account the chart lacks counts in, in the trial
+// balance and the statements: the class it copied; when it copied none of
+// them, by the first character of its account's number, trimmed (2
+// LIABILITIES, 3 EQUITY, 4 and 5 EXPENSES, 6 and 7 REVENUE, anything else
+// ASSETS).
+std::string off_chart_group(const Json& line);
 
 // The journal lines of a set, bucketed into the documents they belong to:
 // lines sharing a broj_dokumenta, and each line without one alone. Lines
@@ -136,12 +161,13 @@ public:
     core::Result<TrialBalance> calculate_trial_balance(const Json& start_date, const Json& end_date) const;
     core::Result<TrialBalance> calculate_trial_balance(const QDate& start, const QDate& end) const;
     // The balance sheet of a period holds the closing balances at its end:
-    // every counted line up to that day. The income statement, like the
-    // trial balance, holds the period's own lines.
+    // every counted line up to that day, the results of earlier years and of
+    // the period's year to that day. The income statement, like the trial
+    // balance, holds the period's own lines.
     core::Result<BalanceSheet> generate_balance_sheet(int period_id) const;
     core::Result<IncomeStatement> generate_income_statement(int period_id) const;
-    // Balance-sheet figures at the period's end, revenue and result of the
-    // period.
+    // Balance-sheet figures at the period's end (equity with the result of
+    // earlier years), revenue and result of the period.
     Kpis calculate_kpis(int period_id) const;
     bool export_all_data_excel(const std::string& filename) const;
     double get_account_balance(std::string_view account_code, std::optional<int> period_id = std::nullopt) const;
@@ -153,21 +179,21 @@ public:
     static std::vector<Period> periods_of(const Json& journal, const QDate& today);
     static core::Result<TrialBalance> trial_balance_of(const Json& journal, const Json& chart, const QDate& start,
                                                        const QDate& end);
-    // The trial balance of every line up to `end`: the closing balances.
-    static core::Result<TrialBalance> closing_balances_of(const Json& journal, const Json& chart, const QDate& end);
-    // Over closing balances; the check adds the result of the same lines
-    // to the liabilities side, as nothing closes it into equity.
-    static BalanceSheet balance_sheet_of(const TrialBalance& closing);
+    // The closing balances at `date` (the trial balance of every line up to
+    // it) and the results split at the start of its year, in one walk over
+    // the journal.
+    static core::Result<ClosingBooks> closing_books_of(const Json& journal, const Json& chart, const QDate& date);
+    static BalanceSheet balance_sheet_of(const ClosingBooks& books);
     static IncomeStatement income_statement_of(const TrialBalance& items);
-    static Kpis kpis_of(const TrialBalance& closing, const TrialBalance& period);
+    static Kpis kpis_of(const ClosingBooks& books, const TrialBalance& period);
     static Validation validation_of(const Json& journal, const Json& chart);
 
 private:
     Json load(core::DataSetId id) const;
     core::Result<TrialBalance> trial_balance_for_period(int period_id, const Json& journal, const Json& chart) const;
-    core::Result<TrialBalance> closing_balances_for_period(int period_id, const Json& journal, const Json& chart) const;
-    core::Result<TrialBalance> lines_of_period(int period_id, const Json& journal, const Json& chart,
-                                               bool from_first_line) const;
+    core::Result<ClosingBooks> closing_books_for_period(int period_id, const Json& journal, const Json& chart) const;
+    // The first and the last day of the period, when the journal has it.
+    std::optional<std::pair<QDate, QDate>> period_days(int period_id, const Json& journal) const;
     void error(const std::string& message) const;
 
     AccountingStore& store_;

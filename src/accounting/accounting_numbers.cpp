@@ -1,6 +1,7 @@
 // Journal dates and amounts as the accounting module reads them.
 #include "accounting/accounting_numbers.h"
 
+#include <cmath>
 #include <optional>
 
 #include "core/numbers.h"
@@ -108,6 +109,8 @@ core::Result<double> amount_as_number(const Json& record, std::string_view field
 std::string format_amount(double amount) { return i18n::format_amount_text(amount); }
 
 double round_ratio(double value) { return core::round_cents(value); }
+
+bool shows_as_zero(double amount) { return std::fpclassify(core::round_cents(amount)) == FP_ZERO; }
 
 std::optional<double> decimal_text(std::string_view raw) {
     return core::number_text(raw, {core::NumberTextRules::Trim::unicode, core::NumberTextRules::TooLarge::refused});

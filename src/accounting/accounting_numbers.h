@@ -45,5 +45,8 @@ std::optional<double> decimal_text(std::string_view text);
 std::string format_amount(double amount);
 // A ratio rounded to two decimals the same way (2.675 gives 2.67).
 double round_ratio(double value);
+// Whether the money display shows the amount as 0.00: a sum of lines that
+// nets to a residue (1.86e-9) is no balance to list.
+bool shows_as_zero(double amount);
 
 }  // namespace vlx::accounting

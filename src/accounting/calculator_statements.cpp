@@ -1,7 +1,8 @@
 // The balance sheet, the income statement and the eight ratios the
 // calculator makes from trial balances, and the same asked of it for one
 // period of the stored journal: the balance sheet from the closing balances
-// at the period's end, the income statement from the period's own lines.
+// at the period's end and the results of earlier years and of the period's
+// year, the income statement from the period's own lines.
 #include "accounting/accounting_core.h"
 
 #include <cmath>
@@ -31,27 +32,17 @@ double signed_balance(const TrialBalanceItem& item, std::string_view group) {
     return debit_normal(group) ? debit_less_credit : -debit_less_credit;
 }
 
-bool nonzero(double x) { return !core::je_nula(x, core::QUANTITY_TOLERANCE); }
-
 }  // namespace
 
 
-BalanceSheet AccountingCore::balance_sheet_of(const TrialBalance& items) {
+BalanceSheet AccountingCore::balance_sheet_of(const ClosingBooks& books) {
     BalanceSheet sheet;
-    double result = 0.0;  // revenue less expenses, not yet closed into equity
-    for (const auto& item : items) {
+    for (const auto& item : books.closing) {
         if (item.off_balance) continue;
         const std::string group = statement_group(item);
+        if (group == REVENUE || group == EXPENSES) continue;  // in the results below
         const double balance = signed_balance(item, group);
-        if (group == REVENUE) {
-            result += balance;
-            continue;
-        }
-        if (group == EXPENSES) {
-            result -= balance;
-            continue;
-        }
-        if (!nonzero(balance)) continue;
+        if (shows_as_zero(balance)) continue;
         BalanceSheetRow row{item.account_code, item.account_name, balance, group};
         if (group == ASSETS) {
             sheet.assets.push_back(row);
@@ -64,8 +55,11 @@ BalanceSheet AccountingCore::balance_sheet_of(const TrialBalance& items) {
             sheet.total_equity += balance;
         }
     }
-    sheet.balance_check =
-        std::abs(sheet.total_assets - (sheet.total_liabilities + sheet.total_equity + result)) < core::AMOUNT_TOLERANCE;
+    sheet.earlier_years_result = books.earlier_years_result;
+    sheet.year_result = books.year_result;
+    sheet.total_equity += books.earlier_years_result;
+    sheet.balance_check = std::abs(sheet.total_assets - (sheet.total_liabilities + sheet.total_equity +
+                                                         sheet.year_result)) < core::AMOUNT_TOLERANCE;
     return sheet;
 }
 
@@ -77,7 +71,7 @@ IncomeStatement AccountingCore::income_statement_of(const TrialBalance& items) {
         const std::string group = statement_group(item);
         if (group != REVENUE && group != EXPENSES) continue;
         const double amount = signed_balance(item, group);
-        if (!nonzero(amount)) continue;
+        if (shows_as_zero(amount)) continue;
         IncomeRow row{item.account_code, item.account_name, amount};
         if (group == REVENUE) {
             st.revenue.push_back(row);
@@ -94,9 +88,10 @@ IncomeStatement AccountingCore::income_statement_of(const TrialBalance& items) {
     return st;
 }
 
-Kpis AccountingCore::kpis_of(const TrialBalance& closing, const TrialBalance& period) {
-    double assets = 0.0, quick = 0.0, liabilities = 0.0, equity = 0.0, revenue = 0.0, expenses = 0.0;
-    for (const auto& item : closing) {
+Kpis AccountingCore::kpis_of(const ClosingBooks& books, const TrialBalance& period) {
+    double assets = 0.0, quick = 0.0, liabilities = 0.0, equity = books.earlier_years_result, revenue = 0.0,
+           expenses = 0.0;
+    for (const auto& item : books.closing) {
         if (item.off_balance) continue;
         const std::string group = statement_group(item);
         const double balance = signed_balance(item, group);
@@ -130,10 +125,10 @@ Kpis AccountingCore::kpis_of(const TrialBalance& closing, const TrialBalance& pe
 
 Result<BalanceSheet> AccountingCore::generate_balance_sheet(int period_id) const {
     try {
-        const auto tb = closing_balances_for_period(period_id, load(core::DataSetId::accounting_knjizenja),
+        const auto books = closing_books_for_period(period_id, load(core::DataSetId::accounting_knjizenja),
                                                     load(core::DataSetId::accounting_kontni_okvir));
-        if (!tb || tb->empty()) return core::plain_failure("Nema podataka za bilans stanja");
-        return balance_sheet_of(*tb);
+        if (!books || books->closing.empty()) return core::plain_failure("Nema podataka za bilans stanja");
+        return balance_sheet_of(*books);
     } catch (const std::exception& e) {
         error(std::string("Greška pri generisanju bilansa: ") + e.what());
         return core::plain_failure(e.what());
@@ -155,11 +150,11 @@ Kpis AccountingCore::calculate_kpis(int period_id) const {
     try {
         const Json journal = load(core::DataSetId::accounting_knjizenja);
         const Json chart = load(core::DataSetId::accounting_kontni_okvir);
-        const auto closing = closing_balances_for_period(period_id, journal, chart);
-        if (!closing || closing->empty()) return {};
+        const auto books = closing_books_for_period(period_id, journal, chart);
+        if (!books || books->closing.empty()) return {};
         const auto period = trial_balance_for_period(period_id, journal, chart);
         if (!period) return {};
-        return kpis_of(*closing, *period);
+        return kpis_of(*books, *period);
     } catch (const std::exception& e) {
         error(std::string("Greška pri kalkulaciji KPI: ") + e.what());
         return {};

@@ -112,7 +112,7 @@ bool AccountingCore::export_all_data_excel(const std::string& filename) const {
 
         const int pid = active_or_latest(periods);
         const auto tb = trial_balance_for_period(pid, journal, chart);
-        const auto closing = closing_balances_for_period(pid, journal, chart);
+        const auto books = closing_books_for_period(pid, journal, chart);
         if (tb && !tb->empty()) {
             Json rows = Json::array();
             for (const auto& i : *tb)
@@ -125,16 +125,16 @@ bool AccountingCore::export_all_data_excel(const std::string& filename) const {
             auto sheet = book.add_sheet("Trial_Balance");
             write_table(sheet, rows);
         }
-        if (closing && !closing->empty()) {
+        if (books && !books->closing.empty()) {
             auto bsheet = book.add_sheet("Balance_Sheet");
-            exports::write_balance_sheet(bsheet, balance_sheet_of(*closing));
+            exports::write_balance_sheet(bsheet, balance_sheet_of(*books));
         }
         if (tb && !tb->empty()) {
             auto isheet = book.add_sheet("Income_Statement");
             exports::write_income_statement(isheet, income_statement_of(*tb));
         }
-        if (tb && closing && !closing->empty()) {
-            const Kpis kpis = kpis_of(*closing, *tb);
+        if (tb && books && !books->closing.empty()) {
+            const Kpis kpis = kpis_of(*books, *tb);
             auto ksheet = book.add_sheet("KPI");
             ksheet.write_text(0, 0, "KPI Indicator");
             ksheet.write_text(0, 1, "Value");

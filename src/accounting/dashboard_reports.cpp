@@ -68,15 +68,16 @@ double amount(const Json& line, std::string_view field) {
 }
 
 // The class of the line's account now; the class the line copied when it
-// was posted only for an account the lookup no longer holds, so a class
-// corrected in the chart counts from the correction on, as in the
-// statements.
+// was posted only for an account the lookup does not hold, read as the
+// statements read it, so a class corrected in the chart counts from the
+// correction on and a line off the chart counts as in the statements. A
+// line that copied none has no class here (the analyses fall back on the
+// accounts' numbers only when no line has one).
 std::string class_of_line(const Json& line, const ClassLookup& class_of) {
     const std::string konto = konto_text(line);
     if (!konto.empty() && class_of)
         if (auto klasa = class_of(konto)) return std::move(*klasa);
-    if (const auto it = line.find("klasa"); it != line.end() && it->is_string()) return it->get<std::string>();
-    return {};
+    return copied_class_group(line);
 }
 
 bool is_revenue(const std::string& klasa) { return klasa == "REVENUE" || klasa == "PRIHODI"; }
@@ -213,8 +214,7 @@ ReportOutcome analysis(const Json& journal, const ClassLookup& class_of, const s
         auto& out = report.lines;
         if (!sums.all().empty()) {
             auto accounts = sums.all();
-            std::erase_if(accounts,
-                          [](const AccountSum& a) { return core::je_nula(a.amount, core::QUANTITY_TOLERANCE); });
+            std::erase_if(accounts, [](const AccountSum& a) { return shows_as_zero(a.amount); });
             double total = 0.0;
             for (const auto& a : accounts) total += a.amount;
             by_amount(accounts);
@@ -229,7 +229,7 @@ ReportOutcome analysis(const Json& journal, const ClassLookup& class_of, const s
         std::vector<AccountSum> accounts;
         for (auto& figure : account_figures(lines)) {
             const double saldo = figure.debit - figure.credit;
-            if (!starts_with_any(figure.konto, side.prefix_a, side.prefix_b)) continue;
+            if (!starts_with_any(figure.konto, side.prefix_a, side.prefix_b) || shows_as_zero(saldo)) continue;
             if (side.credit_balance ? saldo < 0.0 : saldo > 0.0) {
                 figure.amount = std::fabs(saldo);
                 accounts.push_back(figure);
@@ -472,10 +472,13 @@ Report balance_sheet_report(const BalanceSheet& sheet) {
     out.emplace_back(60, '=');
     out.emplace_back();
     const std::string saldo = get_prevod("saldo");
+    // The result of earlier years closes the equity section, as its last row.
+    const bool earlier_years = !shows_as_zero(sheet.earlier_years_result);
     const std::pair<const char*, const std::vector<BalanceSheetRow>*> sections[] = {
         {"ASSETS", &sheet.assets}, {"LIABILITIES", &sheet.liabilities}, {"EQUITY", &sheet.equity}};
     for (const auto& [word, rows] : sections) {
-        if (rows->empty()) continue;
+        const bool equity = rows == &sheet.equity;
+        if (rows->empty() && !(equity && earlier_years)) continue;
         out.push_back(std::string("[LIST] ") + word);
         out.emplace_back(40, '-');
         double sum = 0.0;
@@ -485,6 +488,12 @@ Report balance_sheet_report(const BalanceSheet& sheet) {
             out.emplace_back();
             sum += row.balance;
         }
+        if (equity && earlier_years) {
+            out.push_back(get_prevod("rezultat_ranijih_godina"));
+            out.push_back("   " + saldo + ": " + format_valuta(sheet.earlier_years_result));
+            out.emplace_back();
+            sum += sheet.earlier_years_result;
+        }
         out.push_back(std::string("[MONEY] Total ") + word + ": " + format_valuta(sum));
         out.emplace_back();
     }
@@ -492,6 +501,7 @@ Report balance_sheet_report(const BalanceSheet& sheet) {
     out.push_back("Total Assets: " + format_valuta(sheet.total_assets));
     out.push_back("Total Liabilities: " + format_valuta(sheet.total_liabilities));
     out.push_back("Total Equity: " + format_valuta(sheet.total_equity));
+    out.push_back(get_prevod("rezultat_godine") + ": " + format_valuta(sheet.year_result));
     out.push_back(std::string("Balanced: ") + (sheet.balance_check ? "True" : "False"));
     return report;
 }

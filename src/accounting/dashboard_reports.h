@@ -61,7 +61,8 @@ core::Status export_report_to_pdf(const Report& report, const std::string& path,
 ReportOutcome quick_izvestaj_knjizenja(const Json& journal);
 
 // Each account is classed by the lookup; the class a line copied when it
-// was posted serves only an account the lookup does not hold.
+// was posted (copied_class_group) serves only an account the lookup does
+// not hold.
 //
 // Revenue and expenses per account with their shares: the net movement as
 // the income statement shows it (credits less debits of a revenue account,

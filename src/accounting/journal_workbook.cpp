@@ -1,5 +1,6 @@
 #include "accounting/journal_workbook.h"
 
+#include <algorithm>
 #include <exception>
 #include <unordered_set>
 #include <vector>
@@ -169,6 +170,33 @@ core::Result<std::size_t> import_knjizenja_excel(AccountingData& data, const std
         return ran.refused ? ran.error()
                            : io::failed("greska_pri_importu", "Error during import", save_failure_text(ran.error()));
     return ran.shown;
+}
+
+OffChartLines lines_off_chart(const Json& journal, const Json& chart, std::size_t added) {
+    OffChartLines out;
+    if (!journal.is_object()) return out;
+    const auto accounts = core::index_members(chart);
+    std::unordered_set<std::string> named;
+    for (std::size_t i = journal.size() - std::min(added, journal.size()); i < journal.size(); ++i) {
+        const std::string konto = core::text_of(core::member_at(journal, i).second, line::konto);
+        if (core::member_of(accounts, konto)) continue;
+        ++out.lines;
+        if (named.insert(konto).second) out.accounts.push_back(konto);
+    }
+    return out;
+}
+
+std::optional<std::string> off_chart_notice(const OffChartLines& off_chart) {
+    if (off_chart.lines == 0) return std::nullopt;
+    constexpr std::size_t NAMED = 20;
+    std::string accounts;
+    for (std::size_t i = 0; i < off_chart.accounts.size() && i < NAMED; ++i)
+        accounts += (i ? ", " : "") + off_chart.accounts[i];
+    if (off_chart.accounts.size() > NAMED) accounts += ", …";
+    return core::fail("uvoz_konta_van_kontnog_okvira",
+                      "{broj} imported lines name accounts the chart of accounts does not hold: {konta}",
+                      Json{{"broj", std::to_string(off_chart.lines)}, {"konta", accounts}})
+        .text();
 }
 
 core::Status export_knjizenja_excel(const Json& journal, const std::string& path, const core::Progress& progress) {

@@ -4,8 +4,10 @@
 #pragma once
 
 #include <array>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "accounting/accounting_data.h"
 #include "core/json.h"
@@ -42,6 +44,20 @@ core::Result<Json> add_journal_sheet(const core::xlsx::SheetData& sheet, Json jo
 core::Result<std::size_t> import_knjizenja_excel(AccountingData& data, const std::string& path,
                                                  const system::Clock& clock = system::system_clock(),
                                                  const core::Progress& progress = {});
+
+// Among the journal's last `added` lines (those an import just appended),
+// the ones whose account the chart does not hold, and those accounts, each
+// once, in the order of its first line. The statements count such a line
+// by the class it carries.
+struct OffChartLines {
+    std::size_t lines = 0;
+    std::vector<std::string> accounts;
+};
+OffChartLines lines_off_chart(const Json& journal, const Json& chart, std::size_t added);
+// What an import says beside its success when lines name accounts the
+// chart lacks: how many lines and which accounts (the first twenty, then
+// "…"); nothing when there is none.
+std::optional<std::string> off_chart_notice(const OffChartLines& off_chart);
 
 // The styled workbook of the journal. `progress` hears the lines written
 // every few hundred and then the packing of the file, counted as many again

@@ -4,6 +4,7 @@
 #include <exception>
 
 #include "accounting/accounting_core.h"
+#include "accounting/accounting_numbers.h"
 #include "core/pdf_report.h"
 #include "core/xlsx_writer.h"
 #include "i18n/jezici.h"
@@ -173,7 +174,14 @@ void write_balance_sheet(core::xlsx::Sheet& sheet, const BalanceSheet& statement
     int r = write_section(sheet, 0, "ASSETS", statement.assets, balance, "TOTAL ASSETS", statement.total_assets);
     r = write_section(sheet, r + 1, "LIABILITIES", statement.liabilities, balance, "TOTAL LIABILITIES",
                       statement.total_liabilities);
-    write_section(sheet, r + 1, "EQUITY", statement.equity, balance, "TOTAL EQUITY", statement.total_equity);
+    // The result of earlier years is the equity section's last row, within
+    // its total; the year's result stands after the section.
+    std::vector<BalanceSheetRow> equity = statement.equity;
+    if (!shows_as_zero(statement.earlier_years_result))
+        equity.push_back({std::string(), tr("rezultat_ranijih_godina"), statement.earlier_years_result, {}});
+    r = write_section(sheet, r + 1, "EQUITY", equity, balance, "TOTAL EQUITY", statement.total_equity);
+    sheet.write_text(r + 1, 1, tr("rezultat_godine"));
+    sheet.write_number(r + 1, 2, statement.year_result);
 }
 
 void write_income_statement(core::xlsx::Sheet& sheet, const IncomeStatement& statement) {

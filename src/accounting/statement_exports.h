@@ -44,8 +44,10 @@ core::Status write_statements_pdf(const std::vector<statements::Row>& balance_ro
 
 // The calculator's statements on a sheet of its own, from the top: each
 // group a section (its title, a row per account with code, name and
-// amount, then its total), a blank row between sections; the income
-// statement ends with the net income. A failed write throws
+// amount, then its total), a blank row between sections; the balance
+// sheet's equity ends with the result of earlier years (unless it is 0.00)
+// and the year's result follows it; the income statement ends with the net
+// income. A failed write throws
 // core::xlsx::XlsxError, as the sheet's own writes do.
 void write_balance_sheet(core::xlsx::Sheet& sheet, const BalanceSheet& statement);
 void write_income_statement(core::xlsx::Sheet& sheet, const IncomeStatement& statement);

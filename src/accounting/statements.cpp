@@ -1,11 +1,14 @@
 // Balance sheet and income statement figures.
 #include "accounting/statements.h"
 
+#include <algorithm>
 #include <cmath>
+#include <map>
 #include <unordered_map>
 
 #include <QString>
 
+#include "accounting/accounting_core.h"
 #include "accounting/accounting_data.h"
 #include "accounting/accounting_fields.h"
 #include "accounting/accounting_numbers.h"
@@ -73,15 +76,16 @@ Json normalised_chart(const Json& chart) {
     return out;
 }
 
-// Adds the line to its account's totals.
+// Adds the line to its account's totals; lines of an account the chart
+// lacks apart by the group each counts in (`key` tells them apart).
 class Totals {
 public:
-    core::Status add(const std::string& konto, const Json& account, const Json& l) {
+    core::Status add(const std::string& key, const std::string& konto, const Json& account, const Json& l) {
         const auto debit = amount_as_number(l, line::duguje);
         if (!debit) return debit.error();
         const auto credit = amount_as_number(l, line::potrazuje);
         if (!credit) return credit.error();
-        auto [it, fresh] = index_.try_emplace(konto, totals_.size());
+        auto [it, fresh] = index_.try_emplace(key, totals_.size());
         if (fresh)
             totals_.push_back(AccountTotal{konto, text_field(account, account::naziv),
                                            text_field(account, account::klasa), text_field(account, account::podklasa)});
@@ -152,12 +156,26 @@ bool date_not_before(std::string_view datum, std::string_view limit) { return co
 
 namespace {
 
+// What stands for the chart's account of a line whose account the chart
+// lacks: the group every statement counts it in, its sub-class.
+Json copied_account(const Json& l) {
+    return Json{{std::string(account::klasa), off_chart_group(l)},
+                {std::string(account::podklasa), text_field(l, line::podklasa)}};
+}
+
+bool income_statement_account(const Json& account) {
+    const std::string tip = text_field(account, account::tip_izvestaja);
+    return !is_off_balance(tip) && is_income_statement(tip, text_field(account, account::klasa));
+}
+
 // The totals of the lines in the period (a line without a date always is) on
-// the accounts the statement keeps; "no lines in the period" when none is in
-// it. A line on an account off the chart is skipped.
-template <class InPeriod, class KontoOf, class Keeps>
+// the accounts the statement keeps, each line classed by its account in the
+// chart or, when the chart lacks it, by off_chart_group; "no lines in
+// the period" when none is in it. `other` hears each line of the period
+// that the statement does not keep, with the account it was classed by.
+template <class InPeriod, class KontoOf, class Keeps, class Other>
 core::Result<StoredStatement> sum_lines(const Json& journal, const Json& chart, InPeriod in_period, KontoOf konto_of,
-                                        Keeps keeps) {
+                                        Keeps keeps, Other other) {
     const auto accounts = core::index_members(chart);
     Totals totals;
     bool selected = false;
@@ -167,32 +185,94 @@ core::Result<StoredStatement> sum_lines(const Json& journal, const Json& chart, 
         selected = true;
         const std::string konto = konto_of(l);
         const Json* account = core::member_of(accounts, konto);
-        if (!account || !keeps(*account)) continue;
-        if (auto added = totals.add(konto, *account, l); !added) return added.error();
+        Json copied;
+        std::string key = konto;
+        if (!account) {
+            copied = copied_account(l);
+            account = &copied;
+            key += '\x1f' + text_field(copied, account::klasa);
+        }
+        if (!keeps(*account)) {
+            if (auto heard = other(*account, l, datum); !heard) return heard.error();
+            continue;
+        }
+        if (auto added = totals.add(key, konto, *account, l); !added) return added.error();
     }
     if (!selected) return info("nema_knjizenja_u_periodu", false);
     return StoredStatement{std::nullopt, false, totals.take()};
 }
+
+// The result (credits less debits of the income-statement lines) by the
+// year of the lines' dates; lines whose date does not read count in the
+// balance sheet's own year.
+class Results {
+public:
+    core::Status add(const Json& l, const std::string& datum) {
+        const auto debit = amount_as_number(l, line::duguje);
+        if (!debit) return debit.error();
+        const auto credit = amount_as_number(l, line::potrazuje);
+        if (!credit) return credit.error();
+        const auto date = parse_journal_date(datum);
+        (date ? by_year_[date->year()] : undated_) += *credit - *debit;
+        return {};
+    }
+    // The rows after the balance-sheet accounts: the result of the years
+    // before `year` within equity, that of `year` and after (and of the
+    // undated lines) on its own; a result that shows as 0.00 has none.
+    void append_to(std::vector<AccountTotal>& totals, std::optional<int> year) const {
+        double earlier = 0.0, current = undated_;
+        for (const auto& [y, result] : by_year_) (year && y < *year ? earlier : current) += result;
+        const auto row = [&](const std::string& naziv, const std::string& klasa, double result) {
+            if (shows_as_zero(result)) return;
+            totals.push_back(AccountTotal{{}, naziv, klasa, {}, std::max(0.0, -result), std::max(0.0, result)});
+        };
+        row(core::lookup_text("rezultat_ranijih_godina", "Result of earlier years"), std::string(EQUITY), earlier);
+        const std::string label = core::lookup_text("rezultat_godine", "Result of the year");
+        row(label, label, current);
+    }
+
+private:
+    std::map<int, double> by_year_;
+    double undated_ = 0.0;
+};
 
 }  // namespace
 
 core::Result<StoredStatement> izracunaj_bilans_stanja(const Json& stored_journal, const Json& stored_chart,
                                                       std::string_view typed_limit) {
     if (auto refused = core::impossible_date(typed_limit, core::lookup_text("datum_do", "Date To"))) return *refused;
-    const Limit limit(limit_or(typed_limit, NO_LIMIT));
+    const std::string limit_text = limit_or(typed_limit, NO_LIMIT);
+    const Limit limit(limit_text);
     Json merged;
     const Json& journal = keyed(stored_journal, merged);
     const Json chart = normalised_chart(stored_chart);
     if (journal.empty()) return info("nema_podataka_knjizenja", true);
     if (chart.empty()) return info("nema_podataka_kontni", true);
-    return sum_lines(
-            journal, chart, [&](const std::string& datum) { return compare_dates(datum, limit) <= 0; },
+    Results results;
+    // A typed date's year; without one, the latest year of the lines.
+    std::optional<int> year;
+    const bool typed = limit_text != NO_LIMIT && limit.date;
+    if (typed) year = limit.date->year();
+    auto sheet = sum_lines(
+            journal, chart,
+            [&](const std::string& datum) {
+                if (!typed)
+                    if (const auto d = parse_journal_date(datum); d && (!year || *year < d->year())) year = d->year();
+                return compare_dates(datum, limit) <= 0;
+            },
             [](const Json& l) { return text_field(l, line::konto); },
             [](const Json& account) {
                 const std::string tip = text_field(account, account::tip_izvestaja);
                 return !is_off_balance(tip) &&
                        (is_balance_sheet_by_report(tip) || is_balance_sheet_by_class(text_field(account, account::klasa)));
+            },
+            [&](const Json& account, const Json& l, const std::string& datum) -> core::Status {
+                if (!income_statement_account(account)) return {};
+                return results.add(l, datum);
             });
+    if (!sheet || sheet->info_key) return sheet;
+    results.append_to(sheet->totals, year);
+    return sheet;
 }
 
 core::Result<StoredStatement> izracunaj_bilans_uspeha(const Json& stored_journal, const Json& stored_chart,
@@ -209,11 +289,8 @@ core::Result<StoredStatement> izracunaj_bilans_uspeha(const Json& stored_journal
     return sum_lines(
             journal, chart,
             [&](const std::string& datum) { return compare_dates(datum, od) >= 0 && compare_dates(datum, to) <= 0; },
-            [](const Json& l) { return core::trim_unicode(text_field(l, line::konto)); },
-            [](const Json& account) {
-                const std::string tip = text_field(account, account::tip_izvestaja);
-                return !is_off_balance(tip) && is_income_statement(tip, text_field(account, account::klasa));
-            });
+            [](const Json& l) { return core::trim_unicode(text_field(l, line::konto)); }, income_statement_account,
+            [](const Json&, const Json&, const std::string&) { return core::Status{}; });
 }
 
 std::vector<Row> detailed_rows(const std::vector<AccountTotal>& totals) {

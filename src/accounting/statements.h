@@ -54,8 +54,18 @@ struct StoredStatement {
 bool date_not_after(std::string_view datum, std::string_view limit);
 bool date_not_before(std::string_view datum, std::string_view limit);
 
+// Each statement classes a line by its account in the chart or, when the
+// chart lacks the account, by the class the line copied when it was posted
+// (by its number's first digit when it copied none), as the calculator
+// does.
+//
 // Up to a date (a limit under 4 characters is none); journal and chart as
-// the store gives them. Undated lines always count.
+// the store gives them. Undated lines always count. After the accounts come
+// the result of the years before the date's year (class EQUITY) and the
+// result of its year up to the date (undated lines in it), each a row
+// without an account and with its result on the credit side (a loss on the
+// debit side), unless it shows as 0.00. Without a limit, the year is the
+// latest that has lines.
 core::Result<StoredStatement> izracunaj_bilans_stanja(const Json& journal, const Json& chart, std::string_view limit);
 // Within a range, both ends included (an end under 4 characters is open).
 core::Result<StoredStatement> izracunaj_bilans_uspeha(const Json& journal, const Json& chart, std::string_view od,

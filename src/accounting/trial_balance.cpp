@@ -1,14 +1,16 @@
 // Trial balances: the journal's counted lines within a range summed per
 // account, each account classed by the chart or, when the chart lacks it,
-// by the first digit of its number, and closed on the side its balance
-// lies. The closing balances at a date are the same over every line up to
-// it.
+// each line by the class it copied (by the first digit of its account's
+// number when it copied none), and closed on the side its balance lies. The closing
+// balances at a date are the same over every line up to it.
 #include "accounting/accounting_core.h"
 
 #include <algorithm>
 #include <cmath>
 #include <optional>
 #include <unordered_map>
+#include <utility>
+#include <vector>
 
 #include <QString>
 
@@ -67,22 +69,10 @@ void classify_in_chart(TrialBalanceItem& item, const Json& acc) {
                            QString::fromUtf8(FREEGROUP.data(), static_cast<qsizetype>(FREEGROUP.size()));
 }
 
-// An account the chart lacks, by the first character of its number.
-void classify_off_chart(TrialBalanceItem& item) {
-    const std::string trimmed = core::to_std_string(core::to_qstring(item.account_code).trimmed());
-    const char first = !trimmed.empty() && trimmed[0] >= '0' && trimmed[0] <= '9' ? trimmed[0] : '1';
-    std::string_view group = ASSETS;
-    switch (first) {
-        case '2': group = LIABILITIES; break;
-        case '3': group = EQUITY; break;
-        case '4':
-        case '5': group = EXPENSES; break;
-        case '6':
-        case '7': group = REVENUE; break;
-        default: group = ASSETS; break;
-    }
-    item.account_class_group = std::string(group);
-    item.account_type = debit_normal(group) ? "ASSET" : "LIABILITY";
+void classify_off_chart(TrialBalanceItem& item, std::string_view group) {
+    item.off_balance = group == FREEGROUP;
+    item.account_class_group = item.off_balance ? std::string() : std::string(group);
+    item.account_type = item.off_balance || debit_normal(group) ? "ASSET" : "LIABILITY";
     item.account_class = class_number_of_group(group);
     item.account_name = "Konto " + item.account_code + " (nedefinisano u kontnom okviru)";
 }
@@ -101,94 +91,165 @@ std::string _normalize_class_name(const Json& value) {
     return {};
 }
 
+std::string copied_class_group(const Json& line) {
+    const auto it = line.find(line::klasa);
+    if (it == line.end()) return {};
+    if (it->is_string() &&
+        core::to_qstring(it->get_ref<const std::string&>()).trimmed().toUpper() ==
+            QString::fromUtf8(FREEGROUP.data(), static_cast<qsizetype>(FREEGROUP.size())))
+        return std::string(FREEGROUP);
+    return _normalize_class_name(*it);
+}
+
+std::string off_chart_group(const Json& line) {
+    if (std::string copied = copied_class_group(line); !copied.empty()) return copied;
+    const std::string trimmed = core::to_std_string(core::to_qstring(field_text(line, line::konto)).trimmed());
+    const char first = !trimmed.empty() && trimmed[0] >= '0' && trimmed[0] <= '9' ? trimmed[0] : '1';
+    switch (first) {
+        case '2': return std::string(LIABILITIES);
+        case '3': return std::string(EQUITY);
+        case '4':
+        case '5': return std::string(EXPENSES);
+        case '6':
+        case '7': return std::string(REVENUE);
+        default: return std::string(ASSETS);
+    }
+}
+
 
 namespace {
 
-// The counted lines dated from `start` (or from the first line, when there
-// is none) to `end`, summed per account and classed.
-Result<TrialBalance> sum_lines(const Json& journal, const Json& chart, const std::optional<QDate>& start,
-                               const QDate& end) {
-    TrialBalance items;
-    if (journal.empty() || chart.empty()) return items;
-    std::unordered_map<std::string, std::size_t> index;
+// Counted lines dated from `start` (or from the first line, when there is
+// none) to `end`.
+struct Range {
+    std::optional<QDate> start;
+    QDate end;
+    bool holds(const QDate& d) const { return !(start && d < *start) && !(end < d); }
+};
+
+// The counted lines of each range summed per account and classed, in one
+// walk over the journal; each range's items in the order of their first
+// line in it, each sum in the order of the lines, as a walk of its own
+// would give them. Lines of an account the chart lacks are summed apart by
+// the group each counts in (off_chart_group).
+Result<std::vector<TrialBalance>> sum_lines(const Json& journal, const Json& chart, const std::vector<Range>& ranges) {
+    std::vector<TrialBalance> out(ranges.size());
+    if (journal.empty() || chart.empty()) return out;
+    std::unordered_map<std::string, const Json*> accounts;
+    if (chart.is_object()) {
+        accounts.reserve(chart.size());
+        for (auto it = chart.begin(); it != chart.end(); ++it)
+            if (it.value().is_object()) accounts.emplace(it.key(), &it.value());
+    }
+    std::vector<std::unordered_map<std::string, std::size_t>> index(ranges.size());
     Failure failed;
     bool ok = true;
     for_each_record(journal, [&](const Json& line) {
         if (!ok || !counted_status(line)) return;
         const auto date = line_date(line);
-        if (!date || (start && *date < *start) || *date > end) return;
-        auto debit = stored_amount(line, line::duguje);
-        auto credit = stored_amount(line, line::potrazuje);
-        if (!debit || !credit) {
-            failed = !debit ? debit.error() : credit.error();
-            ok = false;
-            return;
+        if (!date) return;
+        const auto debit = stored_amount(line, line::duguje);
+        const auto credit = stored_amount(line, line::potrazuje);
+        bool read = false;
+        std::string konto, key, group;
+        const Json* account = nullptr;
+        for (std::size_t r = 0; r < ranges.size(); ++r) {
+            if (!ranges[r].holds(*date)) continue;
+            if (!debit || !credit) {
+                failed = !debit ? debit.error() : credit.error();
+                ok = false;
+                return;
+            }
+            if (!read) {
+                read = true;
+                konto = field_text(line, line::konto);
+                const auto acc = accounts.find(konto);
+                if (acc != accounts.end()) {
+                    account = acc->second;
+                    key = konto;
+                } else {
+                    group = off_chart_group(line);
+                    key = konto + '\x1f' + group;
+                }
+            }
+            auto& items = out[r];
+            auto [it, added] = index[r].emplace(key, items.size());
+            if (added) {
+                items.emplace_back();
+                items.back().account_code = konto;
+                if (account)
+                    classify_in_chart(items.back(), *account);
+                else
+                    classify_off_chart(items.back(), group);
+            }
+            items[it->second].debit += *debit;
+            items[it->second].credit += *credit;
         }
-        std::string konto = field_text(line, line::konto);
-        auto [it, added] = index.emplace(konto, items.size());
-        if (added) {
-            items.emplace_back();
-            items.back().account_code = std::move(konto);
-        }
-        items[it->second].debit += *debit;
-        items[it->second].credit += *credit;
     });
     if (!ok) return failed;
-    if (items.empty()) return items;
+    for (auto& items : out)
+        for (auto& item : items) {
+            // Closed on the side the balance lies, whatever the account's type.
+            const double net = item.debit - item.credit;
+            item.closing_debit = std::max(0.0, net);
+            item.closing_credit = std::max(0.0, -net);
+        }
+    return out;
+}
 
-    std::unordered_map<std::string, const Json*> accounts;
-    if (chart.is_object()) {
-        accounts.reserve(chart.size());
-        for (auto it = chart.begin(); it != chart.end(); ++it) accounts.emplace(it.key(), &it.value());
-    }
-    for (auto& item : items) {
-        const auto acc = accounts.find(item.account_code);
-        if (acc != accounts.end() && acc->second->is_object())
-            classify_in_chart(item, *acc->second);
-        else
-            classify_off_chart(item);
-        // Closed on the side the balance lies, whatever the account's type.
-        const double net = item.debit - item.credit;
-        item.closing_debit = std::max(0.0, net);
-        item.closing_credit = std::max(0.0, -net);
-    }
-    return items;
+Result<TrialBalance> sum_range(const Json& journal, const Json& chart, const Range& range) {
+    auto sums = sum_lines(journal, chart, {range});
+    if (!sums) return sums.error();
+    return std::move(sums->front());
 }
 
 }  // namespace
 
 Result<TrialBalance> AccountingCore::trial_balance_of(const Json& journal, const Json& chart, const QDate& start,
                                                       const QDate& end) {
-    return sum_lines(journal, chart, start, end);
+    return sum_range(journal, chart, Range{start, end});
 }
 
-Result<TrialBalance> AccountingCore::closing_balances_of(const Json& journal, const Json& chart, const QDate& end) {
-    return sum_lines(journal, chart, std::nullopt, end);
+Result<ClosingBooks> AccountingCore::closing_books_of(const Json& journal, const Json& chart, const QDate& date) {
+    const QDate year_start(date.year(), 1, 1);
+    auto sums = sum_lines(journal, chart,
+                          {Range{std::nullopt, date}, Range{std::nullopt, year_start.addDays(-1)}, Range{year_start, date}});
+    if (!sums) return sums.error();
+    ClosingBooks books;
+    books.closing = std::move((*sums)[0]);
+    books.earlier_years_result = income_statement_of((*sums)[1]).net_income;
+    books.year_result = income_statement_of((*sums)[2]).net_income;
+    return books;
 }
 
-Result<TrialBalance> AccountingCore::lines_of_period(int period_id, const Json& journal, const Json& chart,
-                                                     bool from_first_line) const {
-    if (journal.empty() || chart.empty()) return TrialBalance{};
+std::optional<std::pair<QDate, QDate>> AccountingCore::period_days(int period_id, const Json& journal) const {
     const auto periods = periods_of(journal, clock_.now().date());
     const auto p = std::find_if(periods.begin(), periods.end(), [&](const Period& x) { return x.id == period_id; });
-    if (p == periods.end()) return TrialBalance{};
+    if (p == periods.end()) return std::nullopt;
     const auto day = [](const std::string& text) {
         return QDate::fromString(QString::fromStdString(text), "yyyy-MM-dd");
     };
-    auto items = from_first_line ? closing_balances_of(journal, chart, day(p->end_date))
-                                 : trial_balance_of(journal, chart, day(p->start_date), day(p->end_date));
-    if (!items) error("Greška pri kalkulaciji probe stanja: " + items.error().text());
-    return items;
+    return std::pair(day(p->start_date), day(p->end_date));
 }
 
 Result<TrialBalance> AccountingCore::trial_balance_for_period(int period_id, const Json& journal,
                                                               const Json& chart) const {
-    return lines_of_period(period_id, journal, chart, false);
+    if (journal.empty() || chart.empty()) return TrialBalance{};
+    const auto days = period_days(period_id, journal);
+    if (!days) return TrialBalance{};
+    auto items = trial_balance_of(journal, chart, days->first, days->second);
+    if (!items) error("Greška pri kalkulaciji probe stanja: " + items.error().text());
+    return items;
 }
 
-Result<TrialBalance> AccountingCore::closing_balances_for_period(int period_id, const Json& journal,
-                                                                 const Json& chart) const {
-    return lines_of_period(period_id, journal, chart, true);
+Result<ClosingBooks> AccountingCore::closing_books_for_period(int period_id, const Json& journal,
+                                                             const Json& chart) const {
+    if (journal.empty() || chart.empty()) return ClosingBooks{};
+    const auto days = period_days(period_id, journal);
+    if (!days) return ClosingBooks{};
+    auto books = closing_books_of(journal, chart, days->second);
+    if (!books) error("Greška pri kalkulaciji probe stanja: " + books.error().text());
+    return books;
 }
 
 Result<TrialBalance> AccountingCore::calculate_trial_balance(int period_id) const {

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <string>
 
+#include "core/json.h"
 #include "core/text.h"
 
 namespace vlx::core {
@@ -302,6 +303,21 @@ double round_cents(double x) {
     double d = 0.0;
     std::from_chars(text.data(), text.data() + text.size(), d);
     return d;
+}
+
+std::string quantity_text(double x) {
+    if (!std::isfinite(x)) return format_float(x);
+    // Nine decimals hold a quantity to its tolerance; a double holds no more
+    // than fifteen significant digits in all.
+    const double magnitude = std::fabs(x);
+    const int whole_digits = magnitude < 1.0 ? 0 : static_cast<int>(std::floor(std::log10(magnitude))) + 1;
+    const int decimals = std::clamp(15 - whole_digits, 0, 9);
+    char buffer[400];
+    const auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, x, std::chars_format::fixed, decimals);
+    if (ec != std::errc()) return format_float(x);
+    double rounded = 0.0;
+    std::from_chars(buffer, end, rounded);
+    return format_float(std::fpclassify(rounded) == FP_ZERO ? 0.0 : rounded);
 }
 
 }  // namespace vlx::core

@@ -125,4 +125,10 @@ std::string format_fixed(double x, int decimals);
 // a negative amount that rounds to zero gives -0.0).
 double round_cents(double x);
 
+// A quantity as a text writes it (a log entry, a message, a report line):
+// the shortest decimal of the quantity once what arithmetic leaves beyond
+// the quantity tolerance is dropped, a whole quantity keeping one decimal
+// place: 1.4 + 1.4 gives "2.8", 12 gives "12.0", 7.5 "7.5".
+std::string quantity_text(double x);
+
 }  // namespace vlx::core

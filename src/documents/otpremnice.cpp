@@ -206,8 +206,8 @@ std::string generisi_broj_otpremnice(const Json& otpremnice) {
 core::Failure line_exceeds_stock(std::string_view naziv, double dostupno, double trazeno) {
     return core::Failure{"nema_dovoljno_zaliha_za_stavku",
                          Json{{"proizvod", naziv},
-                              {"dostupno", core::format_float(dostupno)},
-                              {"trazeno", core::format_float(trazeno)}},
+                              {"dostupno", core::quantity_text(dostupno)},
+                              {"trazeno", core::quantity_text(trazeno)}},
                          "Insufficient stock for product '{proizvod}'!\nAvailable: {dostupno}, Requested: {trazeno}"};
 }
 

@@ -146,7 +146,7 @@ void OtpremniceTab::prikazi_zalihe_products() {
     }
     const QString cena = tr_key("cena");
     const auto line = [&](double kolicina, double price, const QString& ending) {
-        return qs(core::format_float(kolicina)) + " " + qs(a.jedinica) + " (" + cena + ": " +
+        return qs(core::quantity_text(kolicina)) + " " + qs(a.jedinica) + " (" + cena + ": " +
                qs(i18n::format_valuta(price)) + ")" + ending;
     };
     const double average = a.ukupna_kolicina > 0.0 ? a.ukupna_cena / a.ukupna_kolicina : 0.0;

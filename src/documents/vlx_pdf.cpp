@@ -85,10 +85,7 @@ std::string format_quantity(double value) {
         const std::string whole = core::format_fixed(std::round(value), 0);
         return whole == "-0" ? "0" : whole;
     }
-    char buf[64];
-    const auto [end, ec] = std::to_chars(buf, buf + sizeof buf, value);
-    (void)ec;
-    return std::string(buf, end);
+    return core::quantity_text(value);
 }
 
 Json company_from_record(const Json& podaci_firme) {

@@ -51,7 +51,7 @@ struct PdfLabels {
 std::string _fmt_money(const Json& value, std::string_view currency = "RSD");
 std::string _fmt_money(double value, std::string_view currency = "RSD");
 
-// A quantity as given: 5 -> "5", 2.5 -> "2.5".
+// A quantity as given: 5 -> "5", 2.5 -> "2.5", 1.4 + 1.4 -> "2.8".
 std::string format_quantity(double value);
 
 // The company map every caller passes, from the stored company record (an

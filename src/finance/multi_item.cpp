@@ -63,7 +63,7 @@ core::Result<Json> build_item(Vrsta vrsta, const ItemForm& typed, const CodeSour
 }
 
 std::string item_summary(const Json& item) {
-    return core::text_of(item, polja::opis) + " (" + core::format_float(core::number_field(item, polja::kolicina)) +
+    return core::text_of(item, polja::opis) + " (" + core::quantity_text(core::number_field(item, polja::kolicina)) +
            "x" + core::format_two_decimals(core::number_field(item, polja::cena_po_jedinici)) + ")";
 }
 

@@ -3,10 +3,8 @@
 // error lines. Amounts show in the company currency, shares with one decimal.
 #include "finance/statistics_report.h"
 
-#include <charconv>
 #include <cmath>
 #include <iostream>
-#include <system_error>
 #include <utility>
 
 #include <QDateTime>
@@ -97,11 +95,7 @@ std::string separator() { return std::string(50, '='); }
 
 std::string StoredSum::text() const {
     if (whole && std::fabs(value) < 9.0e15) return std::to_string(static_cast<std::int64_t>(value));
-    char buffer[64];
-    const auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value);
-    std::string out(buffer, ec == std::errc() ? end : buffer);
-    if (out.find_first_of(".en") == std::string::npos) out += ".0";
-    return out;
+    return core::quantity_text(value);
 }
 
 std::string timestamp_now() {

@@ -418,7 +418,7 @@ void GotoviProizvodiTab::prikazi_materijale_iz_bom() {
         for (const auto& line : (*bom)[std::string(f::MATERIALS)]) {
             const std::string m = core::text_of(line, f::MATERIAL);
             const double qty = core::number_field(line, f::QTY);
-            parts << q(m + ": " + core::format_float(qty));
+            parts << q(m + ": " + core::quantity_text(qty));
             materijali_stavke_.push_back({{std::string(f::MATERIJAL), m}, {std::string(f::KOLICINA), qty}});
         }
         bom_label_->setText(parts.join(" | "));

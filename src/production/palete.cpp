@@ -160,7 +160,7 @@ std::vector<std::string> product_entries(const Json& zalihe, const Json& gotovi_
     }
     std::vector<std::string> out;
     for (const auto& [sifra, value] : entries) {
-        out.push_back(value.first + " (" + sifra + ") - Stanje: " + core::format_float(value.second));
+        out.push_back(value.first + " (" + sifra + ") - Stanje: " + core::quantity_text(value.second));
     }
     std::sort(out.begin(), out.end());
     return out;
@@ -278,7 +278,7 @@ core::Result<core::Outcome<PalletShown>> dodaj_paletu(const PalletForm& typed, c
     const double dostupno = kolicina_na_stanju(sets.gotovi_proizvodi, sets.zalihe, sifra);
     if (kolicina > dostupno + core::QUANTITY_TOLERANCE) {
         return core::Failure{"nema_dovoljno_zaliha_paleta",
-                             Json{{"potrebno", core::format_float(kolicina)}, {"dostupno", core::format_float(dostupno)}},
+                             Json{{"potrebno", core::quantity_text(kolicina)}, {"dostupno", core::quantity_text(dostupno)}},
                              "Insufficient stock! Required: {potrebno}, Available: {dostupno}"};
     }
     core::Outcome<PalletShown> out;

@@ -48,7 +48,7 @@ std::string today() { return QDate::currentDate().toString(QStringLiteral("yyyy-
 
 // "{QTY} {UNIT} ({cena}: {PRICE}) - 1 transakcija" for one lot or one record.
 QString one_lot_text(double kolicina, const std::string& jedinica, double cena) {
-    return with_params("dostupnost_jedna_transakcija", Json{{"kolicina", core::format_float(kolicina)},
+    return with_params("dostupnost_jedna_transakcija", Json{{"kolicina", core::quantity_text(kolicina)},
                                                             {"jedinica", jedinica},
                                                             {"cena", i18n::format_valuta(cena)}});
 }
@@ -267,7 +267,7 @@ void PaleteTab::show_lot_choice(const PalletAvailability& a, const std::string& 
     const auto chosen = pick_lot_(page_, a, picker_unit);
     dostupnost_->setText(with_params(
             "dostupnost_transakcije",
-            Json{{"kolicina", core::format_float(a.ukupna_kolicina)},
+            Json{{"kolicina", core::quantity_text(a.ukupna_kolicina)},
                  {"jedinica", picker_unit},
                  {"cena", i18n::format_valuta(stock::average_price(a.ukupna_kolicina, a.ukupna_vrednost))},
                  {"n", a.rows.size()}}));

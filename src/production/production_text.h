@@ -36,8 +36,8 @@ inline std::string replace_all(std::string s, std::string_view what, std::string
     return s;
 }
 
-// A quantity as notes and log texts write it: 5.0, 2.5.
-inline std::string quantity_text(double x) { return core::format_float(x); }
+// A quantity as notes and log texts write it: 5.0, 2.5, 2.8 for 1.4 + 1.4.
+inline std::string quantity_text(double x) { return core::quantity_text(x); }
 
 // The time of day of the context's clock as records and history entries
 // store it: "HH:mm:ss".

@@ -207,7 +207,7 @@ core::Failure nothing_to_draw() {
 }
 
 core::Failure missing(double nedostaje) {
-    const std::string text = core::format_float(nedostaje);
+    const std::string text = core::quantity_text(nedostaje);
     return {"nedovoljno_zaliha_nedostaje", {{"nedostaje", text}}, "Nedovoljno zaliha. Nedostaje " + text};
 }
 

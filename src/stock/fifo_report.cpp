@@ -124,7 +124,11 @@ std::string details_text(const Json& detalji, const Captions& c) {
     const auto part = [&](std::string_view key, const std::string& label) {
         if (detalji.contains(key)) out += label + ": " + core::text_of(detalji, key) + " ";
     };
-    part(fields::KOLICINA, c.quantity);
+    // A quantity as texts write it, without what arithmetic left on it.
+    if (const auto it = detalji.find(fields::KOLICINA); it != detalji.end() && it->is_number_float())
+        out += c.quantity + ": " + core::quantity_text(it->get<double>()) + " ";
+    else
+        part(fields::KOLICINA, c.quantity);
     // A price is money: two decimals, whatever sum or division left it with.
     if (const auto it = detalji.find(kDetaljiCena); it != detalji.end() && it->is_number())
         out += c.price + ": " + core::format_two_decimals(it->get<double>()) + " ";

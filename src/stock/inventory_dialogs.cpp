@@ -104,7 +104,7 @@ TransactionSelectionDialog::TransactionSelectionDialog(QWidget* parent, std::str
     heading_->setContentsMargins(0, 10, 0, 10);
     layout->addWidget(heading_);
 
-    summary_ = new QLabel(i18n::prevod("ukupno_dostupno") + ": " + q(core::format_float(total_quantity)) + " " +
+    summary_ = new QLabel(i18n::prevod("ukupno_dostupno") + ": " + q(core::quantity_text(total_quantity)) + " " +
                               q(unit) + " (" + i18n::prevod("cena") + ": " +
                               q(i18n::format_valuta(average_price(total_quantity, total_cost))) + ")",
                           this);

@@ -75,7 +75,7 @@ double quantity_in(const Json& zalihe, std::string_view product_code) {
 // their shortest decimal form.
 std::string message_number(double value, bool whole) {
     if (whole) return std::to_string(static_cast<long long>(value));
-    return core::format_float(value);
+    return core::quantity_text(value);
 }
 
 std::string text(std::string_view key, std::string_view fallback, Json params = Json::object()) {

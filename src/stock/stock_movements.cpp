@@ -200,7 +200,7 @@ core::Result<MovementOutcome> dodaj_ulaz_zalihe(const MovementForm& typed, const
 
     LogEntry log;
     log.tip_operacije = std::string(f::LOG_ULAZ_ZALIHE);
-    log.opis = "Dodat ulaz materijala: " + naziv + " - " + core::format_float(*kolicina) + " " + jedinica;
+    log.opis = "Dodat ulaz materijala: " + naziv + " - " + core::quantity_text(*kolicina) + " " + jedinica;
     log.detalji[key_of(f::MATERIJAL)] = naziv;
     log.detalji[key_of(f::KOLICINA)] = *kolicina;
     log.detalji[key_of(f::SIFRA_PROIZVODA)] = code;
@@ -244,9 +244,9 @@ core::Result<MovementOutcome> dodaj_izlaz_zalihe(const MovementForm& typed, Json
     const double booked = core::number_field(*it, f::KOLICINA);
     if (core::vece_od(*kolicina, booked, QUANTITY_TOLERANCE))
         return fail("nema_dovoljno_zaliha_trenutno",
-                    "Insufficient stock: currently " + core::format_float(booked) + ", Required " +
-                        core::format_float(*kolicina),
-                    {{"trenutno", core::format_float(booked)}, {"potrebno", core::format_float(*kolicina)}});
+                    "Insufficient stock: currently " + core::quantity_text(booked) + ", Required " +
+                        core::quantity_text(*kolicina),
+                    {{"trenutno", core::quantity_text(booked)}, {"potrebno", core::quantity_text(*kolicina)}});
     if (!history_of(*it)) return neispravan_zapis(code);
     const double cena = core::number_field(*it, f::CENA);
     const std::string jedinica = core::text_of(*it, f::JEDINICA, core::DEFAULT_UNIT);
@@ -353,7 +353,7 @@ core::Result<MovementOutcome> izmeni_transakciju(const CorrectionForm& form, Jso
     // The lots first: an entry without lots opens with its old quantity.
     if (!core::je_nula(razlika, QUANTITY_TOLERANCE)) {
         const std::string napomena =
-            "Izmena količine sa " + core::format_float(stara) + " na " + core::format_float(nova);
+            "Izmena količine sa " + core::quantity_text(stara) + " na " + core::quantity_text(nova);
         with_entry_engine(zalihe, form.kljuc, [&](AdvancedFIFO& fifo) {
             fifo.add_fifo_series_by_code(form.kljuc, materijal, razlika, cena.value, danas, f::IZMENA, napomena);
             return 0;

@@ -10,6 +10,7 @@
 #include <QPasswordDigestor>
 #include <QRandomGenerator>
 
+#include "core/numbers.h"
 #include "core/text.h"
 #include "core/xlsx_writer.h"
 
@@ -282,6 +283,8 @@ std::string format_detalji(const Json& detalji) {
         out += k + ": ";
         if (v.is_object() || v.is_array())
             out += prvih_znakova(literal(v), DETALJI_NESTED_LIMIT) + "...";
+        else if (v.is_number_float())
+            out += core::quantity_text(v.get<double>());  // 2.8, not what 1.4 + 1.4 left
         else
             out += plain_text(v);
     }

@@ -3,7 +3,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <variant>
+
 #include "accounting/accounting_numbers.h"
+#include "accounting/dashboard_reports.h"
+#include "accounting/statements.h"
+#include "i18n/jezici.h"
 #include "support/accounting_store.h"
 #include "support/workdir.h"
 #include "support/xlsx_reader.h"
@@ -199,7 +205,7 @@ TEST_F(CalculatorTest, TrialBalanceClassifiesAndCloses) {
     EXPECT_EQ((*tb)[0].account_name, "Konto 4100 (nedefinisano u kontnom okviru)");
     EXPECT_EQ((*tb)[3].account_name, "Dobavljač bez klase");
 
-    const auto bs = AccountingCore::balance_sheet_of(*tb);
+    const auto bs = AccountingCore::balance_sheet_of(ClosingBooks{*tb});
     std::map<std::string, double> assets;
     for (const auto& r : bs.assets) assets[r.account_code] = r.balance;
     EXPECT_EQ(format_amount(assets.at("2410")), "-200.00") << "an overdrawn bank is a negative asset";
@@ -210,6 +216,51 @@ TEST_F(CalculatorTest, TrialBalanceClassifiesAndCloses) {
     const auto is = AccountingCore::income_statement_of(*tb);
     EXPECT_DOUBLE_EQ(is.total_revenue, 70.0);
     EXPECT_DOUBLE_EQ(is.total_expenses, 40.0);
+}
+
+// A line whose account the chart lacks counts by the class it copied when
+// it was posted, whatever its number's first digit says, in the
+// calculator, the statements sub-tab and the dashboard's analyses alike;
+// one account's lines that copied two classes count in both.
+TEST_F(CalculatorTest, ALineOffTheChartCountsByTheClassItCopied) {
+    const auto klasa = [](const char* k) { return Json{{"klasa", k}}; };
+    books(journal({{"2024-03-01", "4100", 0, 70, klasa("Prihod")},
+                   {"2024-03-02", "9100", 40, 0, klasa("RASHODI")},
+                   {"2024-03-03", "8900", 500, 0, klasa("FREEGROUP")},
+                   {"2024-03-05", "5510", 30, 0, klasa("EXPENSES")},
+                   {"2024-03-06", "5510", 0, 12, klasa("REVENUE")},
+                   {"2024-03-07", "2410", 100, 0, klasa("EXPENSES")}}));  // in the chart: ASSETS
+    const double revenue = 70 + 12, expenses = 40 + 30;
+
+    const auto tb = core().calculate_trial_balance(1);
+    ASSERT_TRUE(tb.ok());
+    std::vector<std::pair<std::string, std::string>> groups;
+    for (const auto& i : *tb) groups.emplace_back(i.account_code, i.off_balance ? "off" : i.account_class_group);
+    EXPECT_EQ(groups, (std::vector<std::pair<std::string, std::string>>{{"4100", "REVENUE"},
+                                                                         {"9100", "EXPENSES"},
+                                                                         {"8900", "off"},
+                                                                         {"5510", "EXPENSES"},
+                                                                         {"5510", "REVENUE"},
+                                                                         {"2410", "ASSETS"}}));
+    const auto income = core().generate_income_statement(1);
+    ASSERT_TRUE(income.ok());
+    EXPECT_DOUBLE_EQ(income->total_revenue, revenue);
+    EXPECT_DOUBLE_EQ(income->total_expenses, expenses);
+
+    const Json lines = store_.stored(DataSetId::accounting_knjizenja);
+    const auto sub_tab = statements::izracunaj_bilans_uspeha(lines, base_chart(), "2024-03-01", "2024-03-31");
+    ASSERT_TRUE(sub_tab.ok());
+    const auto analysis = statements::analysis_rows(sub_tab->totals);
+    EXPECT_EQ(analysis[0][1], format_amount(revenue));
+    EXPECT_EQ(analysis[1][1], format_amount(expenses));
+
+    i18n::set_company_record_source([] { return Json::object(); });
+    const auto profit = std::get<Report>(quick_profitabilnost(lines, chart_class_lookup(store_)));
+    EXPECT_NE(std::find(profit.lines.begin(), profit.lines.end(), "[CHART] Total Revenue: " + format_amount(revenue)),
+              profit.lines.end());
+    EXPECT_NE(std::find(profit.lines.begin(), profit.lines.end(), "[CHART] Total Expenses: " + format_amount(expenses)),
+              profit.lines.end());
+    i18n::set_company_record_source({});
 }
 
 TEST_F(CalculatorTest, BalanceCheck) {
@@ -249,6 +300,53 @@ TEST_F(CalculatorTest, BalanceCheck) {
     EXPECT_DOUBLE_EQ(bs->total_assets, -200.0);
     EXPECT_DOUBLE_EQ(bs->total_liabilities, -300.0);
     EXPECT_DOUBLE_EQ(bs->total_equity, 100.0);
+}
+
+// Lines of an account that net to what the sums leave behind (10000000.1 +
+// 0.2 - 10000000.3 is -1.86e-9, over the quantity tolerance) give it no
+// 0.00 row in either statement, the dashboard's text of them or its
+// analyses.
+TEST_F(CalculatorTest, AnAccountWhoseLinesNetToAResidueIsNoRow) {
+    struct Case {
+        const char* name;
+        const char* konto;
+        double a, b, c;  // two lines on one side, one on the other
+    };
+    const Case cases[] = {
+            {"a liability of large amounts", "4350", 10000000.1, 0.2, 10000000.3},
+            {"a liability of tenths", "4350", 0.1, 0.2, 0.3},
+            {"an expense of large amounts", "5330", 10000000.1, 0.2, 10000000.3},
+            {"a revenue of large amounts", "6000", 10000000.1, 0.2, 10000000.3},
+    };
+    i18n::set_company_record_source([] { return Json::object(); });
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        books(journal({{"2024-03-01", "2410", 500, 0},
+                       {"2024-03-01", "3000", 0, 500},
+                       {"2024-03-02", c.konto, 0, c.a},
+                       {"2024-03-03", c.konto, 0, c.b},
+                       {"2024-03-04", c.konto, c.c, 0}}));
+        const auto sheet = core().generate_balance_sheet(1);
+        ASSERT_TRUE(sheet.ok());
+        const auto income = core().generate_income_statement(1);
+        ASSERT_TRUE(income.ok());
+        std::vector<std::string> codes;
+        for (const auto* rows : {&sheet->assets, &sheet->liabilities, &sheet->equity})
+            for (const auto& r : *rows) codes.push_back(r.account_code);
+        for (const auto* rows : {&income->revenue, &income->expenses})
+            for (const auto& r : *rows) codes.push_back(r.account_code);
+        EXPECT_EQ(codes, (std::vector<std::string>{"2410", "3000"}));
+        EXPECT_TRUE(sheet->balance_check);
+
+        const Json lines = store_.stored(DataSetId::accounting_knjizenja);
+        std::vector<Report> reports = {balance_sheet_report(*sheet), income_statement_report(*income)};
+        for (const auto& outcome : {quick_analiza_prihoda(lines, chart_class_lookup(store_), "RSD"),
+                                    quick_analiza_rashoda(lines, chart_class_lookup(store_), "RSD")})
+            if (const auto* report = std::get_if<Report>(&outcome)) reports.push_back(*report);
+        for (const auto& report : reports)
+            for (const auto& line : report.lines) EXPECT_EQ(line.find(c.konto), std::string::npos) << line;
+    }
+    i18n::set_company_record_source({});
 }
 
 TEST_F(CalculatorTest, StatementsAndRatios) {

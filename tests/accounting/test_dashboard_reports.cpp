@@ -247,7 +247,7 @@ TEST_F(DashboardReportsTest, StatementTextsPrintOnlySectionsWithItems) {
     EXPECT_EQ(report.lines.back(), "Balanced: True");
 
     const Report bare = balance_sheet_report(BalanceSheet{});
-    EXPECT_EQ(bare.lines.size(), 3u + 5u);
+    EXPECT_EQ(bare.lines.size(), 3u + 6u);
     EXPECT_EQ(bare.lines.at(3), std::string(60, '='));
     EXPECT_EQ(bare.lines.back(), "Balanced: False");
 

@@ -3,22 +3,30 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <variant>
 #include <vector>
 
 #include <QFile>
 #include <QFileInfo>
+#include <QLabel>
+#include <QLineEdit>
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTextEdit>
 
+#include "accounting/accounting_core.h"
+#include "accounting/accounting_numbers.h"
 #include "accounting/accounting_tab.h"
+#include "accounting/dashboard_reports.h"
 #include "accounting/imported_analysis.h"
 #include "accounting/ui/chart_view.h"
+#include "accounting/ui/dashboard_view.h"
 #include "accounting/ui/import_export_view.h"
 #include "accounting/ui/settings_view.h"
 #include "accounting/ui/statements_view.h"
 #include "core/utils_storage.h"
+#include "core/xlsx_writer.h"
 #include "i18n/jezici.h"
 #include "support/accounting_store.h"
 #include "support/fake_dialogs.h"
@@ -26,6 +34,7 @@
 #include "support/raw_xlsx.h"
 #include "support/workdir.h"
 #include "ui/notebook.h"
+#include "ui/rows_model.h"
 #include "ui/progress_dialog.h"
 
 using namespace vlx::accounting;
@@ -379,4 +388,82 @@ TEST_F(ImportExportViewTest, EachFileWrittenOrReadIsConfirmedWithItsOwnMessage) 
     EXPECT_EQ(dialogs_.shown.back().kind, "info");
     EXPECT_EQ(dialogs_.shown.back().text, QStringLiteral("Journal entries imported from ") + path("journal.xlsx"));
     EXPECT_EQ(tab_->data().knjizenja_data().size(), 2 * held);
+}
+
+// Lines posted elsewhere on accounts this chart does not hold (50,999.90 of
+// material on 5510, a sale on 6150): the import says how many and which,
+// and every statement counts them by the class each line carries, so the
+// income statement of the sub-tab, the calculator's and the dashboard's
+// give the same revenue and expenses.
+TEST_F(ImportExportViewTest, LinesOnAccountsTheChartLacksAreNamedAndCountAlikeEverywhere) {
+    struct Line {
+        const char* konto;
+        const char* klasa;  // as the workbook carries it
+        double duguje, potrazuje;
+    };
+    const std::vector<Line> imported = {
+            {"5510", "RASHODI", 50999.90, 0},  {"2410", "AKTIVA", 0, 50999.90}, {"2410", "AKTIVA", 1200, 0},
+            {"6150", "Prihod", 0, 1200},       {"5510", "RASHODI", 100.10, 0},  {"2410", "AKTIVA", 0, 100.10},
+            {"2410", "AKTIVA", 300, 0},        {"6000", "PRIHODI", 0, 300}};
+    const std::string file = path("elsewhere.xlsx").toStdString();
+    {
+        vlx::core::xlsx::Workbook book(file);
+        auto sheet = book.add_sheet("Sheet1");
+        const char* heads[] = {"Datum", "Konto", "Klasa", "Duguje", "Potražuje"};
+        for (int c = 0; c < 5; ++c) sheet.write_text(0, c, heads[c]);
+        int r = 1;
+        for (const auto& l : imported) {
+            sheet.write_text(r, 0, "2024-03-20");
+            sheet.write_text(r, 1, l.konto);
+            sheet.write_text(r, 2, l.klasa);
+            sheet.write_number(r, 3, l.duguje);
+            sheet.write_number(r++, 4, l.potrazuje);
+        }
+        book.close();
+    }
+
+    // What the books hold after the import, each line by its account's class
+    // in the chart, or by its own where the chart lacks the account.
+    std::size_t off_chart = 0;
+    double revenue = 100.0, expenses = 0.0;  // the sale of 1 March in the books already
+    for (const auto& l : imported) {
+        const bool in_chart = chart().contains(l.konto);
+        if (!in_chart) ++off_chart;
+        const std::string klasa = in_chart ? chart()[l.konto]["klasa"].get<std::string>() : l.klasa;
+        if (klasa == "REVENUE" || klasa == "Prihod") revenue += l.potrazuje - l.duguje;
+        if (klasa == "RASHODI") expenses += l.duguje - l.potrazuje;
+    }
+
+    dialogs_.open_file_answers.push_back(path("elsewhere.xlsx"));
+    view_->import_knjizenja_excel();
+    ASSERT_EQ(dialogs_.shown.size(), 1u);
+    EXPECT_EQ(dialogs_.shown.back().kind, "info");
+    EXPECT_EQ(dialogs_.shown.back().text.toStdString(),
+              "Journal entries imported from " + file + "\n\n" + std::to_string(off_chart) +
+                      " imported lines name accounts the chart of accounts does not hold: 5510, 6150");
+
+    StatementsView* income = tab_->income_statement();
+    income->datum_od()->setText(QStringLiteral("2024-03-01"));
+    income->datum_do()->setText(QStringLiteral("2024-03-31"));
+    income->izracunaj();
+    ASSERT_EQ(income->analysis()->rowCount(), 3);
+    EXPECT_EQ(income->analysis()->index(0, 1).data().toString().toStdString(), format_amount(revenue));
+    EXPECT_EQ(income->analysis()->index(1, 1).data().toString().toStdString(), format_amount(expenses));
+
+    const AccountingCore calculator(tab_->store());
+    const auto statement = calculator.generate_income_statement(calculator._get_active_or_latest_period_id());
+    ASSERT_TRUE(statement.ok()) << statement.error().text();
+    EXPECT_EQ(format_amount(statement->total_revenue), format_amount(revenue));
+    EXPECT_EQ(format_amount(statement->total_expenses), format_amount(expenses));
+
+    const std::string label = " " + tab_->currency_label();
+    EXPECT_EQ(tab_->dashboard()->value_label(3)->text().toStdString(), format_amount(revenue) + label);
+    EXPECT_EQ(tab_->dashboard()->value_label(4)->text().toStdString(), format_amount(expenses) + label);
+    const auto class_of = chart_class_lookup(tab_->store());
+    const auto revenue_report = std::get<Report>(quick_analiza_prihoda(tab_->data().knjizenja_data(), class_of, "RSD"));
+    EXPECT_EQ(revenue_report.lines.back(),
+              "[CHART] " + vlx::i18n::get_prevod("ukupno_prihodi") + ": " + format_amount(revenue) + " RSD");
+    const auto expense_report = std::get<Report>(quick_analiza_rashoda(tab_->data().knjizenja_data(), class_of, "RSD"));
+    EXPECT_EQ(expense_report.lines.back(),
+              "[DATA] " + vlx::i18n::get_prevod("ukupno_rashodi") + ": " + format_amount(expenses) + " RSD");
 }

@@ -433,8 +433,12 @@ TEST_F(JournalViewTest, StatementsComputeExportAndSayWhenARangeIsEmpty) {
     EXPECT_EQ(dialogs_.shown.back().text.toStdString(), vlx::i18n::get_prevod("nema_knjizenja_u_periodu"));
 
     StatementsView* balance = tab_->balance_sheet();
+    balance->datum_do()->setText(QStringLiteral("2025-12-31"));
     balance->izracunaj();
-    ASSERT_EQ(balance->detailed()->rowCount(), 1);
+    ASSERT_EQ(balance->detailed()->rowCount(), 2) << "the bank, and the year's result";
+    EXPECT_EQ(balance->detailed()->index(1, 1).data().toString().toStdString(),
+              vlx::i18n::get_prevod("rezultat_godine"));
+    EXPECT_EQ(balance->detailed()->index(1, 3).data().toString(), "100.00");
     QTemporaryDir dir;
     const QString file = dir.filePath(QStringLiteral("bilans"));
     dialogs_.save_file_answers.push_back(file);

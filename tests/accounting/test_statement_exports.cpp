@@ -144,14 +144,17 @@ TEST_F(StatementExports, LongStatementsKeepTheirLayoutOnEveryPage) {
 
 // The calculator's statements on sheets of its workbook: each group a
 // section of its title, its accounts and its total, a blank row between
-// sections (an empty group still shows its title and total); the income
+// sections (an empty group still shows its title and total); the result of
+// earlier years closes the equity, the year's result follows it; the income
 // statement ends with the net income.
 TEST_F(StatementExports, CalculatorStatementsAreSectionsWithTheirTotals) {
     BalanceSheet sheet;
     sheet.assets = {{"2410", "Banka", 800.0, "ASSETS"}, {"1200", "Kupci", 200.0, "ASSETS"}};
     sheet.total_assets = 1000.0;
     sheet.equity = {{"3000", "Kapital", 500.0, "EQUITY"}};
-    sheet.total_equity = 500.0;
+    sheet.earlier_years_result = 200.0;
+    sheet.total_equity = 700.0;
+    sheet.year_result = 300.0;
     IncomeStatement income;
     income.revenue = {{"6000", "Prodaja", 800.0}};
     income.total_revenue = 800.0;
@@ -178,7 +181,10 @@ TEST_F(StatementExports, CalculatorStatementsAreSectionsWithTheirTotals) {
                            {"", "", {}},
                            {"EQUITY", "", {}},
                            {"3000", "Kapital", 500.0},
-                           {"", "TOTAL EQUITY", 500.0}};
+                           {"", i18n::get_prevod("rezultat_ranijih_godina"), 200.0},
+                           {"", "TOTAL EQUITY", 700.0},
+                           {"", "", {}},
+                           {"", i18n::get_prevod("rezultat_godine"), 300.0}};
     const Cells result = {{"REVENUE", "", {}},       {"6000", "Prodaja", 800.0}, {"", "TOTAL REVENUE", 800.0},
                           {"", "", {}},              {"EXPENSES", "", {}},       {"5000", "Zakup", 300.0},
                           {"", "TOTAL EXPENSES", 300.0}, {"", "", {}},           {"", "NET INCOME", 500.0}};

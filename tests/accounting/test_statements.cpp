@@ -66,12 +66,14 @@ TEST(Statements, BalanceSheetLimits) {
         std::vector<std::string> accounts;
         const char* kasa_debit;
     };
+    // 9999, off the chart and of no class, is an asset by its first digit;
+    // "" is the row of a result: July 2024's, after the accounts.
     const std::vector<Case> cases = {
-        {"2024-12-31", {"1000", "1100", "4000"}, "1,001.00"},  // 31.12.2024 counts by its date
-        {"31.12.2024", {"1000", "1100", "4000"}, "1,001.00"},
-        {"2024", {"1000"}, "1.00"},                            // text: 2024-05-01 is after "2024"
-        {"abc", {"1000", "1100", "4000"}, "1,051.00"},         // under 4 characters: no limit
-        {"", {"1000", "1100", "4000"}, "1,051.00"},
+        {"2024-12-31", {"1000", "1100", "4000", "9999", ""}, "1,001.00"},  // 31.12.2024 counts by its date
+        {"31.12.2024", {"1000", "1100", "4000", "9999", ""}, "1,001.00"},
+        {"2024", {"1000"}, "1.00"},                                        // text: 2024-05-01 is after "2024"
+        {"abc", {"1000", "1100", "4000", "9999", ""}, "1,051.00"},         // under 4 characters: no limit
+        {"", {"1000", "1100", "4000", "9999", ""}, "1,051.00"},
     };
     for (const auto& c : cases) {
         const auto sheet = izracunaj_bilans_stanja(journal(), chart(), c.limit);
@@ -88,9 +90,11 @@ TEST(Statements, BalanceSheetLimits) {
 TEST(Statements, SummaryGroupsByClass) {
     const auto sheet = izracunaj_bilans_stanja(journal(), chart(), "");
     const auto rows = summary_rows(sheet->totals);
-    ASSERT_EQ(rows.size(), 2u);
-    EXPECT_EQ(rows[0], (Row{"ASSETS", "", "1,251.00", "0.00", "1,251.00"}));
+    ASSERT_EQ(rows.size(), 3u);
+    EXPECT_EQ(rows[0], (Row{"ASSETS", "", "1,258.00", "0.00", "1,258.00"}));
     EXPECT_EQ(rows[1], (Row{"LIABILITIES", "", "0.00", "500.00", "-500.00"}));
+    // The latest line is of 2025: July 2024's result is an earlier year's.
+    EXPECT_EQ(rows[2], (Row{"EQUITY", "", "0.00", "750.00", "-750.00"}));
 }
 
 TEST(Statements, IncomeStatementRangeAndAnalysis) {

@@ -186,7 +186,7 @@ TEST(VlxPdfFormat, MoneyAndQuantityTexts) {
     }
     EXPECT_EQ(format_quantity(5), "5");
     EXPECT_EQ(format_quantity(2.5), "2.5");
-    EXPECT_EQ(format_quantity(0.1 + 0.2), "0.30000000000000004");
+    EXPECT_EQ(format_quantity(0.1 + 0.2), "0.3") << "what the sum left beyond the quantity tolerance is no digit";
     EXPECT_EQ(format_quantity(-3), "-3");
 }
 

@@ -16,11 +16,13 @@
 #include "core/numbers.h"
 #include "masterdata/product_refs.h"
 #include "stock/advanced_fifo.h"
+#include "stock/fifo_report.h"
 #include "support/fixed_context.h"
 #include "support/masterdata_builders.h"
 #include "support/production_builders.h"
 #include "support/stock_builders.h"
 #include "support/workdir.h"
+#include "system/logovi.h"
 
 namespace vlx::production {
 namespace {
@@ -89,6 +91,29 @@ TEST(Production, ThreeFromKartonAndLepakDrawsThroughTheEngine) {
     EXPECT_EQ(change.logs[1].tip_operacije, "Potrošnja BOM");
     EXPECT_EQ(change.logs[1].detalji["sifra_proizvoda"], "100001");
     EXPECT_DOUBLE_EQ(change.logs[2].detalji["kolicina"].get<double>(), 1.5);
+}
+
+// A requirement the multiplication leaves a residue on (0.1 x 7 is
+// 0.7000000000000001, 0.4 x 7 is 2.8000000000000003) reads as the quantity
+// in the log text, in the log page's details and in the FIFO report.
+TEST(Production, ARequirementsResidueShowsInNoText) {
+    Json bom = karton_lepak_bom();
+    bom[0]["materials"] = Json::array({Json{{"material", "Karton"}, {"qty", 0.1}}, Json{{"material", "Lepak"}, {"qty", 0.4}}});
+    auto m = dodaj_gotov_proizvod(production("7"), Json::array(), karton_lepak_stock(), bom, Json::array(), kContext);
+    ASSERT_TRUE(m.ok()) << m.error().key;
+    const auto& logs = m->change.logs;
+    ASSERT_EQ(logs.size(), 3u);
+    EXPECT_EQ(logs[1].opis, "Potrošeno 0.7 Karton za proizvod: Box A (200001)");
+    EXPECT_EQ(logs[2].opis, "Potrošeno 2.8 Lepak za proizvod: Box A (200001)");
+    const auto captions = stock::fifo_izvestaj::Captions::current();
+    for (const auto& log : logs) {
+        SCOPED_TRACE(log.opis);
+        for (const std::string& text : {system::logovi::format_detalji(log.detalji),
+                                        stock::fifo_izvestaj::details_text(log.detalji, captions)})
+            EXPECT_EQ(text.find("0000000000"), std::string::npos) << text;
+    }
+    EXPECT_NE(stock::fifo_izvestaj::details_text(logs[2].detalji, captions).find(captions.quantity + ": 2.8 "),
+              std::string::npos);
 }
 
 // The day, the time and every id a production stores are its context's:

@@ -140,8 +140,14 @@ void ImportExportView::import_knjizenja_excel() {
                                                           progress);
                                               });
     if (!added) return tab_.dialogs().error(prevod("greska"), to_qstring(added.error().text()));
+    // The held journal is the one just stored, its new lines last, until the
+    // refresh reads what other desks added meanwhile.
+    const auto off_chart = accounting::off_chart_notice(
+            accounting::lines_off_chart(tab_.data().knjizenja_data(), tab_.data().kontni_okvir_data(), *added));
     tab_.refresh_all_accounting_tabs();
-    tab_.dialogs().info(prevod("uspeh"), prevod("knjizenja_import_uspeh") + QStringLiteral(" ") + path);
+    QString told = prevod("knjizenja_import_uspeh") + QStringLiteral(" ") + path;
+    if (off_chart) told += QStringLiteral("\n\n") + to_qstring(*off_chart);
+    tab_.dialogs().info(prevod("uspeh"), told);
 }
 
 void ImportExportView::export_knjizenja_excel() {

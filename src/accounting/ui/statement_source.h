@@ -1,6 +1,6 @@
 // Where the dashboard takes the balance-sheet and income-statement totals of
-// its period from: the balance sheet at the period's end, the income
-// statement of the period's lines. Nothing means the statement could not be
+// its period from: the balance sheet at the period's end (equity with the
+// result of earlier years), the income statement of the period's lines. Nothing means the statement could not be
 // made (no lines, say); the dashboard then shows 0.00.
 #pragma once
 
@@ -47,9 +47,9 @@ public:
             return QDate::fromString(QString::fromStdString(text), QStringLiteral("yyyy-MM-dd"));
         };
         Statements out;
-        const auto closing = AccountingCore::closing_balances_of(journal, chart, day(chosen->end_date));
-        if (closing && !closing->empty()) {
-            const BalanceSheet sheet = AccountingCore::balance_sheet_of(*closing);
+        const auto books = AccountingCore::closing_books_of(journal, chart, day(chosen->end_date));
+        if (books && !books->closing.empty()) {
+            const BalanceSheet sheet = AccountingCore::balance_sheet_of(*books);
             out.balance = BalanceTotals{sheet.total_assets, sheet.total_liabilities, sheet.total_equity};
         }
         const auto items = AccountingCore::trial_balance_of(journal, chart, day(chosen->start_date), day(chosen->end_date));
