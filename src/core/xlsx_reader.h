@@ -58,6 +58,11 @@ public:
     // the first), 0 for a row that comes from no sheet.
     Row(std::vector<CellValue> cells, std::size_t number = 0);  // NOLINT(google-explicit-constructor)
     Row(std::initializer_list<CellValue> cells) : Row(std::vector<CellValue>(cells)) {}
+    // A row from its cells as a sheet gave them; `in_order` says they come
+    // in rising columns, each once, which costs nothing to keep. Otherwise
+    // they are put in order, and of two cells of one column the later one
+    // stands. Empty cells are dropped.
+    static Row of_cells(std::size_t number, std::vector<Entry> cells, bool in_order);
 
     std::size_t number() const { return number_; }
     // One past the last column that holds a value; 0 for a blank row.
