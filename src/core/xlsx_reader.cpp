@@ -143,25 +143,29 @@ public:
     // The rows in sheet order, each cell in column order; a cell given
     // twice keeps the later value.
     std::vector<Row> take_rows() {
-        if (!rows_in_order_)
-            std::stable_sort(pieces_.begin(), pieces_.end(),
-                             [](const Piece& a, const Piece& b) { return a.number < b.number; });
-        std::vector<Row> rows;
-        rows.reserve(pieces_.size());
-        for (std::size_t i = 0; i < pieces_.size();) {
-            Piece& row = pieces_[i++];
-            // A row given in pieces is made one, the later pieces' cells after.
-            for (; i < pieces_.size() && pieces_[i].number == row.number; ++i) {
-                auto& more = pieces_[i].cells;
-                row.cells.insert(row.cells.end(), std::make_move_iterator(more.begin()),
-                                 std::make_move_iterator(more.end()));
-                row.in_order = false;
-                std::vector<Row::Entry>().swap(more);
+        finish_row();
+        if (!rows_in_order_) {
+            std::stable_sort(rows_.begin(), rows_.end(),
+                             [](const Row& a, const Row& b) { return a.number() < b.number(); });
+            // A row given in pieces is made one, the later pieces' cells
+            // after, so that their values stand.
+            std::size_t kept = 0;
+            for (std::size_t i = 0; i < rows_.size();) {
+                std::size_t end = i + 1;
+                while (end < rows_.size() && rows_[end].number() == rows_[i].number()) ++end;
+                if (end - i > 1) {
+                    std::vector<Row::Entry> cells;
+                    for (std::size_t k = i; k < end; ++k)
+                        cells.insert(cells.end(), rows_[k].cells().begin(), rows_[k].cells().end());
+                    rows_[i] = Row::of_cells(rows_[i].number(), std::move(cells), false);
+                }
+                if (kept != i) rows_[kept] = std::move(rows_[i]);
+                ++kept;
+                i = end;
             }
-            rows.push_back(Row::of_cells(row.number, std::move(row.cells), row.in_order));
+            rows_.resize(kept);
         }
-        pieces_.clear();
-        return rows;
+        return std::move(rows_);
     }
 
 private:
@@ -294,27 +298,39 @@ private:
 
     void place(CellValue cell) {
         const std::size_t row = place_.row;
-        if (pieces_.empty() || pieces_.back().number != row) {
-            if (!pieces_.empty() && row < pieces_.back().number) rows_in_order_ = false;
-            pieces_.push_back(Piece{row, {}, true});
+        if (!filling_ || row != filling_number_) {
+            finish_row();
+            if (!rows_.empty() && row < rows_.back().number()) rows_in_order_ = false;
+            filling_ = true;
+            filling_number_ = row;
+            filling_in_order_ = true;
+        } else if (place_.column <= filling_cells_.back().column) {
+            filling_in_order_ = false;
         }
-        Piece& piece = pieces_.back();
-        if (!piece.cells.empty() && place_.column <= piece.cells.back().column) piece.in_order = false;
-        piece.cells.push_back({place_.column, std::move(cell)});
+        filling_cells_.push_back({place_.column, std::move(cell)});
+    }
+
+    // The row being filled goes to the others. The next is given room for
+    // as many cells, as rows of a sheet mostly hold alike.
+    void finish_row() {
+        if (!filling_) return;
+        filling_ = false;
+        const std::size_t width = filling_cells_.size();
+        rows_.push_back(Row::of_cells(filling_number_, std::move(filling_cells_), filling_in_order_));
+        filling_cells_ = {};
+        filling_cells_.reserve(width);
     }
 
     const Book& book_;
     const Refusals& refusals_;
     Parsed parsed_;
     std::size_t rows_seen_ = 0;
-    // The cells of one row as they came, in the order the rows came.
-    struct Piece {
-        std::size_t number = 0;
-        std::vector<Row::Entry> cells;
-        bool in_order = true;
-    };
-    std::vector<Piece> pieces_;
+    std::vector<Row> rows_;  // in the order they came
     bool rows_in_order_ = true;
+    // The row being filled: its number and its cells as they came.
+    bool filling_ = false, filling_in_order_ = true;
+    std::size_t filling_number_ = 0;
+    std::vector<Row::Entry> filling_cells_;
     std::string pending_r_, pending_t_, pending_s_;
     bool in_data_ = false, in_cell_ = false, in_v_ = false, in_is_ = false, in_t_ = false;
     bool has_formula_ = false, has_value_ = false;  // of the cell being read
