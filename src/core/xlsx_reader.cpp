@@ -1,8 +1,9 @@
 // The workbook reader: the archive's parts come out of libzip (their sizes
 // checked before any is unpacked) and their XML is walked by our own reader
-// (core/xml_walk.h), which cannot be made to read past a part. Only the parts the first sheet needs are read: the package and
-// workbook relationships, the workbook, the shared strings, the styles (for
-// dates) and the sheet itself. Each part must be well-formed and complete.
+// (core/xml_walk.h), which cannot be made to read past a part. Only the parts
+// the first sheet needs are read: the package and workbook relationships,
+// the workbook, the shared strings, the styles (for dates) and the sheet
+// itself. Each part must be well-formed and complete.
 // The sheet, which holds most of the work, is what the progress counts.
 #include "core/xlsx_reader.h"
 
