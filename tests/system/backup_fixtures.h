@@ -88,10 +88,11 @@ inline void write_raw_zip(const std::string& path, const std::vector<ZipMember>&
     zip_t* za = zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &err);
     ASSERT_NE(za, nullptr);
     for (const auto& m : members) {
-        // libzip keeps the buffer until zip_close, so hand it a copy it frees.
-        char* copy = static_cast<char*>(malloc(m.data.size() + 1));
-        memcpy(copy, m.data.data(), m.data.size());
-        zip_source_t* src = zip_source_buffer(za, copy, m.data.size(), 1);
+        // libzip keeps the buffer until zip_close, so hand it a copy it frees;
+        // an empty member has no buffer, which libzip would never free.
+        char* copy = m.data.empty() ? nullptr : static_cast<char*>(malloc(m.data.size()));
+        if (copy) memcpy(copy, m.data.data(), m.data.size());
+        zip_source_t* src = zip_source_buffer(za, copy, m.data.size(), copy ? 1 : 0);
         ASSERT_NE(src, nullptr);
         const zip_int64_t idx = zip_file_add(za, m.name.c_str(), src, ZIP_FL_ENC_UTF_8);
         ASSERT_GE(idx, 0) << zip_strerror(za);
