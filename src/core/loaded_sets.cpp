@@ -195,10 +195,12 @@ void LoadedSets::load_in_background(const std::vector<DataSetId>& ids, Reshape r
     // The window builds its pages meanwhile on the thread that called.
     const std::size_t workers = std::clamp<std::size_t>(std::thread::hardware_concurrency(), 2, 8) - 1;
     auto next = std::make_shared<std::atomic<std::size_t>>(0);
-    for (std::size_t t = 0; t < std::min(workers, jobs->size()); ++t)
-        readers_.emplace_back([jobs, next, reshape] {
+    // Counted once: the list is not looked at again here once a reader runs.
+    const std::size_t count = jobs->size();
+    for (std::size_t t = 0; t < std::min(workers, count); ++t)
+        readers_.emplace_back([jobs, next, reshape, count] {
             parse_on_this_thread_only(true);  // the readers already take the cores the window leaves
-            for (std::size_t i = (*next)++; i < jobs->size(); i = (*next)++) {
+            for (std::size_t i = (*next)++; i < count; i = (*next)++) {
                 Job& job = (*jobs)[i];
                 BackgroundRead done;
                 try {

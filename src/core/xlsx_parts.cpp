@@ -53,37 +53,36 @@ bool date_format_code(std::string_view code) {
     return false;
 }
 
-struct RelationsWalk : PartWalk {
+struct RelationsWalk : xml::BaseHandler {
+    explicit RelationsWalk(const std::function<bool(const Relation&)>& wanted) : keep(wanted) {}
+    const std::function<bool(const Relation&)>& keep;
     std::vector<Relation> relations;
     Relation pending;
 
-    void attribute(const orcus::sax::parser_attribute& attr) {
+    void attribute(const xml::Attribute& attr) {
         if (attr.name == "Id") pending.id = std::string(attr.value);
         if (attr.name == "Type") pending.type = std::string(attr.value);
         if (attr.name == "Target") pending.target = std::string(attr.value);
         if (attr.name == "TargetMode") pending.external = attr.value == "External";
     }
-    void start_element(const orcus::sax::parser_element& elem) {
-        enter(elem);
-        if (elem.name == "Relationship") relations.push_back(pending);
+    void start_element(const xml::Element& elem) {
+        if (elem.name == "Relationship" && keep(pending)) relations.push_back(pending);
         pending = Relation{};
     }
-    void end_element(const orcus::sax::parser_element& elem) { leave(elem); }
 };
 
-struct WorkbookWalk : PartWalk {
+struct WorkbookWalk : xml::BaseHandler {
     bool found = false;
     std::string sheet_name, sheet_relation;
     bool date1904 = false;
     std::string pending_name, pending_id, pending_1904;
 
-    void attribute(const orcus::sax::parser_attribute& attr) {
+    void attribute(const xml::Attribute& attr) {
         if (attr.ns.empty() && attr.name == "name") pending_name = std::string(attr.value);
         if (!attr.ns.empty() && attr.name == "id") pending_id = std::string(attr.value);
         if (attr.ns.empty() && attr.name == "date1904") pending_1904 = std::string(attr.value);
     }
-    void start_element(const orcus::sax::parser_element& elem) {
-        enter(elem);
+    void start_element(const xml::Element& elem) {
         if (elem.name == "sheet" && !found) {
             found = true;
             sheet_name = pending_name;
@@ -95,58 +94,52 @@ struct WorkbookWalk : PartWalk {
         pending_id.clear();
         pending_1904.clear();
     }
-    void end_element(const orcus::sax::parser_element& elem) { leave(elem); }
 };
 
 // Each <si> is one entry, in order: its <t> runs joined, phonetic runs
 // (<rPh>) left out; an empty <si><t/></si> is an empty entry of its own.
-struct SharedStringsWalk : PartWalk {
-    std::vector<std::string> strings;
-    std::string current;
+struct SharedStringsWalk : xml::BaseHandler {
+    SharedStrings strings;
     bool in_si = false, in_t = false;
     int phonetic = 0;
 
-    void start_element(const orcus::sax::parser_element& elem) {
-        enter(elem);
+    void start_element(const xml::Element& elem) {
         if (elem.name == "si") {
             in_si = true;
-            current.clear();
+            strings.restart();
         } else if (in_si && elem.name == "rPh") {
             ++phonetic;
         } else if (in_si && phonetic == 0 && elem.name == "t") {
             in_t = true;
         }
     }
-    void end_element(const orcus::sax::parser_element& elem) {
-        leave(elem);
+    void end_element(const xml::Element& elem) {
         if (elem.name == "t") {
             in_t = false;
         } else if (elem.name == "rPh") {
             if (phonetic > 0) --phonetic;
         } else if (elem.name == "si" && in_si) {
-            strings.push_back(std::move(current));
-            current.clear();
+            strings.finish();
             in_si = false;
         }
     }
-    void characters(std::string_view value, bool) {
-        if (in_t) current.append(value);
+    void characters(std::string_view value) {
+        if (in_t) strings.append(value);
     }
 };
 
 // Which cell formats (<xf> of <cellXfs>, by place) show a date.
-struct StylesWalk : PartWalk {
+struct StylesWalk : xml::BaseHandler {
     std::map<std::size_t, std::string> custom_formats;
     std::vector<std::size_t> cell_formats;  // number-format id of each cell format
     bool in_cell_xfs = false;
     std::string pending_id, pending_code;
 
-    void attribute(const orcus::sax::parser_attribute& attr) {
+    void attribute(const xml::Attribute& attr) {
         if (attr.name == "numFmtId") pending_id = std::string(attr.value);
         if (attr.name == "formatCode") pending_code = std::string(attr.value);
     }
-    void start_element(const orcus::sax::parser_element& elem) {
-        enter(elem);
+    void start_element(const xml::Element& elem) {
         const auto id = whole_number<std::size_t>(pending_id);
         if (elem.name == "numFmt" && id) {
             custom_formats[*id] = pending_code;
@@ -158,8 +151,7 @@ struct StylesWalk : PartWalk {
         pending_id.clear();
         pending_code.clear();
     }
-    void end_element(const orcus::sax::parser_element& elem) {
-        leave(elem);
+    void end_element(const xml::Element& elem) {
         if (elem.name == "cellXfs") in_cell_xfs = false;
     }
 
@@ -176,8 +168,27 @@ struct StylesWalk : PartWalk {
 
 }  // namespace
 
-Failure Refusals::unreadable(const std::string& why) const {
-    return {"excel_file_unreadable", Json{{"file", path_}, {"e", why}}, "The Excel file {file} cannot be read: {e}"};
+Failure Refusals::missing() const {
+    return {"excel_file_missing", Json{{"file", path_}}, "The Excel file {file} cannot be read: there is no such file"};
+}
+
+Failure Refusals::unreadable() const {
+    return {"excel_file_unreadable", Json{{"file", path_}}, "The Excel file {file} cannot be opened or read"};
+}
+
+Failure Refusals::not_a_workbook() const {
+    return {"excel_file_not_a_workbook", Json{{"file", path_}},
+            "The Excel file {file} cannot be read: it is no .xlsx workbook"};
+}
+
+Failure Refusals::out_of_memory() const {
+    return {"excel_file_out_of_memory", Json{{"file", path_}},
+            "The Excel file {file} cannot be read: there is not enough memory to read it"};
+}
+
+Failure Refusals::sheet_part_missing(const std::string& sheet) const {
+    return {"excel_sheet_part_missing", Json{{"file", path_}, {"sheet", sheet}},
+            "The Excel file {file} cannot be read: its first sheet, {sheet}, is missing from it"};
 }
 
 Failure Refusals::stopped() const {
@@ -200,8 +211,8 @@ Failure Refusals::overpacked(const std::string& part) const {
             "packed size"};
 }
 
-Failure Refusals::damaged(const std::string& part, const std::string& why) const {
-    return {"excel_part_damaged", Json{{"file", path_}, {"part", part}, {"e", why}},
+Failure Refusals::damaged(const std::string& part, const Failure& reason) const {
+    return {"excel_part_damaged", Json{{"file", path_}, {"part", part}, {"e", reason.text()}},
             "The Excel file {file} cannot be read: its part {part} is cut off or damaged ({e})"};
 }
 
@@ -246,36 +257,47 @@ Failure Refusals::missing_string(std::size_t row, std::size_t column, const std:
             "{index}, which the workbook does not hold"};
 }
 
-Failure Refusals::bad_value(std::size_t row, std::size_t column, const std::string& value) const {
-    return unreadable("the cell at row " + std::to_string(row) + ", column " + column_letters(column) +
-                      " holds \"" + value + "\" where a number belongs");
+Failure Refusals::not_a_number(std::size_t row, std::size_t column, const std::string& value) const {
+    return {"excel_cell_not_a_number",
+            Json{{"file", path_}, {"row", row}, {"column", column_letters(column)}, {"value", value}},
+            "The Excel file {file} cannot be read: the cell at row {row}, column {column} holds \"{value}\" where a "
+            "number belongs"};
+}
+
+Failure Refusals::not_a_boolean(std::size_t row, std::size_t column, const std::string& value) const {
+    return {"excel_cell_not_a_boolean",
+            Json{{"file", path_}, {"row", row}, {"column", column_letters(column)}, {"value", value}},
+            "The Excel file {file} cannot be read: the cell at row {row}, column {column} holds \"{value}\" where "
+            "TRUE or FALSE belongs"};
 }
 
 Archive::Archive(const std::string& path, const Refusals& refusals) : refusals_(refusals) {
     int code = 0;
-    zip_ = zip_open(path.c_str(), ZIP_RDONLY, &code);
+    zip_.reset(zip_open(path.c_str(), ZIP_RDONLY, &code));
     if (!zip_) {
-        zip_error_t error;
-        zip_error_init_with_code(&error, code);
-        const std::string why = zip_error_strerror(&error);
-        zip_error_fini(&error);
-        throw Refused{refusals_.unreadable("not an .xlsx workbook (" + why + ")")};
+        if (code == ZIP_ER_MEMORY) throw std::bad_alloc();
+        if (code == ZIP_ER_OPEN || code == ZIP_ER_READ || code == ZIP_ER_SEEK) throw Refused{refusals_.unreadable()};
+        throw Refused{refusals_.not_a_workbook()};
     }
+    // A refusal here closes the archive on the way out.
     check_sizes();
 }
 
 std::optional<std::string> Archive::part(const std::string& name, const Unpacked& unpacked) const {
-    const zip_int64_t index = zip_name_locate(zip_, name.c_str(), ZIP_FL_NOCASE);
+    const Failure not_unpacked = fail("excel_part_not_unpacked", "it cannot be unpacked");
+    const zip_int64_t index = zip_name_locate(zip_.get(), name.c_str(), ZIP_FL_NOCASE);
     if (index < 0) return std::nullopt;
     zip_stat_t st;
     zip_stat_init(&st);
-    if (zip_stat_index(zip_, static_cast<zip_uint64_t>(index), 0, &st) != 0 || !(st.valid & ZIP_STAT_SIZE))
-        throw Refused{refusals_.damaged(name, zip_strerror(zip_))};
-    zip_file_t* file = zip_fopen_index(zip_, static_cast<zip_uint64_t>(index), 0);
-    if (!file) throw Refused{refusals_.damaged(name, zip_strerror(zip_))};
+    if (zip_stat_index(zip_.get(), static_cast<zip_uint64_t>(index), 0, &st) != 0 || !(st.valid & ZIP_STAT_SIZE))
+        throw Refused{refusals_.damaged(name, not_unpacked)};
+    zip_file_t* file = zip_fopen_index(zip_.get(), static_cast<zip_uint64_t>(index), 0);
+    if (!file) throw Refused{refusals_.damaged(name, not_unpacked)};
+    const Failure size_differs =
+        fail("excel_part_size_differs", "it does not unpack to the size the archive declares for it");
     std::string bytes(static_cast<std::size_t>(st.size), '\0');
     std::size_t got = 0;
-    std::string why;
+    std::optional<Failure> why;
     // Unpacked in chunks only for someone who counts them.
     const std::size_t chunk = unpacked ? UNPACK_CHUNK : bytes.size();
     bool stopped = unpacked && !unpacked(0, bytes.size());
@@ -285,12 +307,12 @@ std::optional<std::string> Archive::part(const std::string& name, const Unpacked
         const zip_uint64_t room = got < bytes.size() ? std::min(bytes.size() - got, chunk) : 1;
         const zip_int64_t n = zip_fread(file, into, room);
         if (n < 0) {
-            why = zip_file_strerror(file);
+            why = not_unpacked;
             break;
         }
         if (n == 0) break;
         if (got >= bytes.size()) {
-            why = "it unpacks to more than the archive declares";
+            why = size_differs;
             break;
         }
         const std::size_t before = got;
@@ -299,20 +321,20 @@ std::optional<std::string> Archive::part(const std::string& name, const Unpacked
     }
     zip_fclose(file);
     if (stopped) throw Refused{refusals_.stopped()};
-    if (why.empty() && got < bytes.size()) why = "it unpacks to less than the archive declares";
-    if (!why.empty()) throw Refused{refusals_.damaged(name, why)};
+    if (!why && got < bytes.size()) why = size_differs;
+    if (why) throw Refused{refusals_.damaged(name, *why)};
     return bytes;
 }
 
 void Archive::check_sizes() const {
     std::uint64_t total = 0;
-    const zip_int64_t count = zip_get_num_entries(zip_, 0);
+    const zip_int64_t count = zip_get_num_entries(zip_.get(), 0);
     for (zip_int64_t i = 0; i < count; ++i) {
         zip_stat_t st;
         zip_stat_init(&st);
-        if (zip_stat_index(zip_, static_cast<zip_uint64_t>(i), 0, &st) != 0 || !(st.valid & ZIP_STAT_SIZE) ||
+        if (zip_stat_index(zip_.get(), static_cast<zip_uint64_t>(i), 0, &st) != 0 || !(st.valid & ZIP_STAT_SIZE) ||
             !(st.valid & ZIP_STAT_COMP_SIZE))
-            throw Refused{refusals_.unreadable("not an .xlsx workbook (" + std::string(zip_strerror(zip_)) + ")")};
+            throw Refused{refusals_.not_a_workbook()};
         const std::string name = (st.valid & ZIP_STAT_NAME) ? st.name : "#" + std::to_string(i);
         if (st.size > MAX_UNPACKED_BYTES - total) throw Refused{refusals_.too_large()};
         total += st.size;
@@ -321,34 +343,43 @@ void Archive::check_sizes() const {
     }
 }
 
-std::vector<Relation> relations_in(const Archive& archive, const std::string& part, const Refusals& refusals) {
+std::vector<Relation> relations_in(const Archive& archive, const std::string& part, const Refusals& refusals,
+                                   const std::function<bool(const Relation&)>& keep) {
     const auto xml = archive.part(part);
     if (!xml) return {};
-    RelationsWalk relations;
+    RelationsWalk relations(keep);
     walk(part, *xml, relations, refusals);
     return std::move(relations.relations);
 }
 
 std::string workbook_path(const Archive& archive, const Refusals& refusals) {
-    for (const auto& relation : relations_in(archive, "_rels/.rels", refusals))
-        if (!relation.external && type_is(relation, "officeDocument")) return resolve("", relation.target);
+    const auto documents = relations_in(archive, "_rels/.rels", refusals, [](const Relation& relation) {
+        return !relation.external && type_is(relation, "officeDocument");
+    });
+    if (!documents.empty()) return resolve("", documents.front().target);
     return "xl/workbook.xml";
 }
 
 FirstSheet first_sheet(const Archive& archive, const std::string& workbook_part, const Refusals& refusals) {
     const auto workbook_xml = archive.part(workbook_part);
-    if (!workbook_xml) throw Refused{refusals.unreadable("not an .xlsx workbook (it has no workbook part)")};
+    if (!workbook_xml) throw Refused{refusals.not_a_workbook()};
     WorkbookWalk workbook;
     walk(workbook_part, *workbook_xml, workbook, refusals);
     if (!workbook.found) throw Refused{refusals.no_sheet()};
     return {workbook.sheet_name, workbook.sheet_relation, workbook.date1904};
 }
 
-std::vector<std::string> shared_strings(const Archive& archive, const std::string& part, const Refusals& refusals) {
+SharedStrings shared_strings(const Archive& archive, const std::string& part, const Refusals& refusals) {
     const auto xml = archive.part(part);
     if (!xml) return {};
     SharedStringsWalk strings;
+    // Room for every entry the part can hold, counted once, so that the
+    // list never stands twice in memory as it grows.
+    std::size_t entries = 0;
+    for (std::size_t at = xml->find("<si"); at != std::string::npos; at = xml->find("<si", at + 3)) ++entries;
+    strings.strings.reserve(entries);
     walk(part, *xml, strings, refusals);
+    strings.strings.shrink();
     return std::move(strings.strings);
 }
 

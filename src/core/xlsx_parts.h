@@ -4,20 +4,20 @@
 
 #include <charconv>
 #include <cstddef>
+#include <cstdint>
 #include <functional>
-#include <new>
+#include <memory>
 #include <optional>
-#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <system_error>
 #include <vector>
 
-#include <orcus/sax_parser.hpp>
 #include <zip.h>
 
 #include "core/text.h"
 #include "core/xlsx_reader.h"
+#include "core/xml_walk.h"
 
 namespace vlx::core::xlsx::parts {
 
@@ -26,9 +26,10 @@ struct Refused {
     Failure failure;
 };
 
-// What is wrong with one part; turned into `excel_part_damaged`.
-struct PartDamaged : std::runtime_error {
-    using std::runtime_error::runtime_error;
+// What is wrong with one part, as a reason with its fields; turned into
+// `excel_part_damaged`.
+struct PartDamaged {
+    Failure reason;
 };
 
 // The refusals of reading one file, each naming it.
@@ -36,18 +37,24 @@ class Refusals {
 public:
     explicit Refusals(std::string path) : path_(std::move(path)) {}
 
-    Failure unreadable(const std::string& why) const;
+    Failure missing() const;
+    Failure unreadable() const;
+    Failure not_a_workbook() const;
+    Failure out_of_memory() const;
     Failure no_sheet() const;
+    Failure sheet_part_missing(const std::string& sheet) const;
     Failure too_large() const;
     Failure overpacked(const std::string& part) const;
-    Failure damaged(const std::string& part, const std::string& why) const;
+    // `reason` is said in the current language inside the refusal.
+    Failure damaged(const std::string& part, const Failure& reason) const;
     Failure too_many_rows(std::size_t row) const;
     Failure too_many_columns(std::size_t row, const std::string& column) const;
     Failure too_long(std::size_t row, std::size_t column) const;
     Failure error_value(std::size_t row, std::size_t column, const std::string& value) const;
     Failure formula_without_value(std::size_t row, std::size_t column) const;
     Failure missing_string(std::size_t row, std::size_t column, const std::string& index) const;
-    Failure bad_value(std::size_t row, std::size_t column, const std::string& value) const;
+    Failure not_a_number(std::size_t row, std::size_t column, const std::string& value) const;
+    Failure not_a_boolean(std::size_t row, std::size_t column, const std::string& value) const;
     Failure stopped() const;
 
 private:
@@ -66,11 +73,10 @@ std::optional<Number> whole_number(std::string_view text) {
 inline bool flag_value(std::string_view text) { return text == "1" || text == "true"; }
 
 // The workbook's archive: its parts' sizes checked when it opens, before
-// any is unpacked.
+// any is unpacked; a refused archive is closed again at once.
 class Archive {
 public:
     Archive(const std::string& path, const Refusals& refusals);
-    ~Archive() { zip_discard(zip_); }
     Archive(const Archive&) = delete;
     Archive& operator=(const Archive&) = delete;
 
@@ -86,56 +92,24 @@ public:
 private:
     void check_sizes() const;
 
-    zip_t* zip_ = nullptr;
+    struct Discard {
+        void operator()(zip_t* zip) const { zip_discard(zip); }
+    };
+    std::unique_ptr<zip_t, Discard> zip_;
     const Refusals& refusals_;
 };
 
-// The open elements of a part, so that a part cut off, or closing an
-// element it did not open, is known. Every part's handler derives from it.
-class PartWalk : public orcus::sax_handler {
-public:
-    void enter(const orcus::sax::parser_element& elem) {
-        open_.push_back({elem.ns, elem.name});
-        started_ = true;
-    }
-    void leave(const orcus::sax::parser_element& elem) {
-        if (open_.empty() || open_.back().ns != elem.ns || open_.back().name != elem.name)
-            throw PartDamaged("</" + std::string(elem.name) + "> closes an element it did not open");
-        open_.pop_back();
-    }
-    // Why the part is not complete, nothing when it is.
-    std::optional<std::string> incomplete() const {
-        if (!started_) return "it holds no element";
-        if (!open_.empty()) return "it ends inside <" + std::string(open_.back().name) + ">";
-        return std::nullopt;
-    }
-
-private:
-    struct Name {
-        std::string_view ns, name;
-    };
-    std::vector<Name> open_;
-    bool started_ = false;
-};
-
+// Walks one part's XML with `handler`; a part that is no well-formed,
+// complete XML, or that the handler finds damaged, is refused naming it.
 template <class Handler>
-void walk(const std::string& part, const std::string& xml, Handler& handler, const Refusals& refusals) {
+void walk(const std::string& part, const std::string& text, Handler& handler, const Refusals& refusals) {
     try {
-        orcus::sax_parser<Handler> parser(xml.data(), xml.size(), handler);
-        parser.parse();
-    } catch (const Refused&) {
-        throw;
-    } catch (const std::bad_alloc&) {
-        throw;
-    } catch (const std::exception& e) {
-        // The parser quotes the character it stopped at, which may be a
-        // control character (the end of a cut-off part reads as NUL).
-        std::string why = e.what();
-        for (char& c : why)
-            if (static_cast<unsigned char>(c) < 0x20) c = '?';
-        throw Refused{refusals.damaged(part, why.empty() ? "no well-formed XML" : why)};
+        xml::walk(text, handler);
+    } catch (const xml::Malformed& malformed) {
+        throw Refused{refusals.damaged(part, malformed.reason)};
+    } catch (const PartDamaged& damaged) {
+        throw Refused{refusals.damaged(part, damaged.reason)};
     }
-    if (const auto why = handler.incomplete()) throw Refused{refusals.damaged(part, *why)};
 }
 
 struct Relation {
@@ -143,9 +117,11 @@ struct Relation {
     bool external = false;
 };
 
-// The relations the part `part` has; none when it has no relations part.
-std::vector<Relation> relations_in(const Archive& archive, const std::string& part, const Refusals& refusals);
-// Where the workbook part lies, as the package's relations say.
+// The relations the part `part` has that `keep` takes, in order; none when
+// it has no relations part.
+std::vector<Relation> relations_in(const Archive& archive, const std::string& part, const Refusals& refusals,
+                                   const std::function<bool(const Relation&)>& keep);
+// Where the workbook part lies, as the package's first relation to one says.
 std::string workbook_path(const Archive& archive, const Refusals& refusals);
 
 // The workbook's first sheet, by name and relation, and its date system.
@@ -155,8 +131,31 @@ struct FirstSheet {
 };
 // Refused when the workbook part is missing or names no sheet.
 FirstSheet first_sheet(const Archive& archive, const std::string& workbook_part, const Refusals& refusals);
-// The shared texts, in order; none when the part is missing.
-std::vector<std::string> shared_strings(const Archive& archive, const std::string& part, const Refusals& refusals);
+// The shared texts, in order, held as one text and where each ends, so
+// that an entry costs its characters and four bytes, an empty one no more
+// than the shortest XML that gives it.
+class SharedStrings {
+public:
+    std::size_t size() const { return ends_.size(); }
+    std::string_view operator[](std::size_t i) const {
+        const std::size_t from = i == 0 ? 0 : ends_[i - 1];
+        return std::string_view(text_).substr(from, ends_[i] - from);
+    }
+
+    void reserve(std::size_t entries) { ends_.reserve(entries); }
+    // Starts an entry again, dropping what it held.
+    void restart() { text_.resize(ends_.empty() ? 0 : ends_.back()); }
+    void append(std::string_view text) { text_.append(text); }
+    void finish() { ends_.push_back(static_cast<std::uint32_t>(text_.size())); }
+    void shrink() { text_.shrink_to_fit(); }
+
+private:
+    static_assert(MAX_UNPACKED_BYTES <= UINT32_MAX, "entries end within four bytes' reach");
+    std::string text_;
+    std::vector<std::uint32_t> ends_;
+};
+// None when the part is missing.
+SharedStrings shared_strings(const Archive& archive, const std::string& part, const Refusals& refusals);
 // Which cell formats show a date, by place; none when the part is missing.
 std::vector<bool> date_formats(const Archive& archive, const std::string& part, const Refusals& refusals);
 

@@ -1,8 +1,9 @@
 // The workbook reader: the archive's parts come out of libzip (their sizes
-// checked before any is unpacked) and their XML is walked with liborcus' SAX
-// parser. Only the parts the first sheet needs are read: the package and
-// workbook relationships, the workbook, the shared strings, the styles (for
-// dates) and the sheet itself. Each part must be well-formed and complete.
+// checked before any is unpacked) and their XML is walked by our own reader
+// (core/xml_walk.h), which cannot be made to read past a part. Only the parts
+// the first sheet needs are read: the package and workbook relationships,
+// the workbook, the shared strings, the styles (for dates) and the sheet
+// itself. Each part must be well-formed and complete.
 // The sheet, which holds most of the work, is what the progress counts.
 #include "core/xlsx_reader.h"
 
@@ -65,34 +66,35 @@ std::optional<CellPlace> cell_reference(std::string_view ref, const Refusals& re
 }
 
 struct Book {
-    std::vector<std::string> shared_strings;
+    SharedStrings shared_strings;
     std::vector<bool> date_formats;
     QDate origin{1899, 12, 30};
 };
 
-// The sheet's cells, straight into its rows: rows come in order in every
-// writer we know, so a cell is appended to the last row; one out of order
-// finds its place. `parsed`, when given, hears the bytes of the part parsed
-// before every PROGRESS_ROWS-th row; a false answer stops the read.
-class SheetWalk : public PartWalk {
+// The sheet's cells, straight into its rows: rows and cells come in order in
+// every writer we know, so a cell is appended to the row being filled. Rows
+// and cells out of order are appended all the same and put in order once, at
+// the end, so any order reads in time that follows the count of cells.
+// `parsed`, when given, hears the bytes of the part parsed before every
+// PROGRESS_ROWS-th row; a false answer stops the read.
+class SheetWalk : public xml::BaseHandler {
 public:
     using Parsed = std::function<bool(std::size_t bytes)>;
     SheetWalk(const Book& book, const Refusals& refusals, Parsed parsed = {})
         : book_(book), refusals_(refusals), parsed_(std::move(parsed)) {}
 
-    void attribute(const orcus::sax::parser_attribute& attr) {
+    void attribute(const xml::Attribute& attr) {
         if (!attr.ns.empty()) return;
         if (attr.name == "r") pending_r_ = std::string(attr.value);
         if (attr.name == "t") pending_t_ = std::string(attr.value);
         if (attr.name == "s") pending_s_ = std::string(attr.value);
     }
-    void start_element(const orcus::sax::parser_element& elem) {
-        enter(elem);
+    void start_element(const xml::Element& elem) {
         const std::string_view name = elem.name;
         if (name == "sheetData") {
             in_data_ = true;
         } else if (in_data_ && name == "row") {
-            if (parsed_ && ++rows_seen_ % PROGRESS_ROWS == 0 && !parsed_(static_cast<std::size_t>(elem.begin_pos)))
+            if (parsed_ && ++rows_seen_ % PROGRESS_ROWS == 0 && !parsed_(elem.begin_pos))
                 throw Refused{refusals_.stopped()};
             start_row();
         } else if (in_data_ && name == "c") {
@@ -115,8 +117,7 @@ public:
         pending_t_.clear();
         pending_s_.clear();
     }
-    void end_element(const orcus::sax::parser_element& elem) {
-        leave(elem);
+    void end_element(const xml::Element& elem) {
         const std::string_view name = elem.name;
         if (name == "c" && in_cell_) {
             finish_cell();
@@ -132,7 +133,7 @@ public:
             in_data_ = false;
         }
     }
-    void characters(std::string_view value, bool) {
+    void characters(std::string_view value) {
         if (in_v_) {
             value_.append(value);
         } else if (in_t_) {
@@ -140,14 +141,42 @@ public:
         }
     }
 
-    std::vector<Row> take_rows() { return std::move(rows_); }
+    // The rows in sheet order, each cell in column order; a cell given
+    // twice keeps the later value.
+    std::vector<Row> take_rows() {
+        finish_row();
+        if (!rows_in_order_) {
+            std::stable_sort(rows_.begin(), rows_.end(),
+                             [](const Row& a, const Row& b) { return a.number() < b.number(); });
+            // A row given in pieces is made one, the later pieces' cells
+            // after, so that their values stand.
+            std::size_t kept = 0;
+            for (std::size_t i = 0; i < rows_.size();) {
+                std::size_t end = i + 1;
+                while (end < rows_.size() && rows_[end].number() == rows_[i].number()) ++end;
+                if (end - i > 1) {
+                    std::vector<Row::Entry> cells;
+                    for (std::size_t k = i; k < end; ++k)
+                        cells.insert(cells.end(), rows_[k].cells().begin(), rows_[k].cells().end());
+                    rows_[i] = Row::of_cells(rows_[i].number(), std::move(cells), false);
+                }
+                if (kept != i) rows_[kept] = std::move(rows_[i]);
+                ++kept;
+                i = end;
+            }
+            rows_.resize(kept);
+        }
+        return std::move(rows_);
+    }
 
 private:
     void start_row() {
         std::size_t number = row_ + 1;
         if (!pending_r_.empty()) {
             const auto given = whole_number<std::size_t>(pending_r_);
-            if (!given || *given < 1) throw PartDamaged("a row numbered \"" + pending_r_ + "\"");
+            if (!given || *given < 1)
+                throw PartDamaged{fail("excel_xml_row_number", "a row is numbered \"{value}\"",
+                                       Json{{"value", pending_r_}})};
             number = *given;
         }
         if (number > MAX_SHEET_ROWS) throw Refused{refusals_.too_many_rows(number)};
@@ -163,13 +192,15 @@ private:
         type_ = pending_t_;
         style_ = whole_number<std::size_t>(pending_s_).value_or(0);
         if (pending_r_.empty()) {
-            if (row_ == 0) throw PartDamaged("a cell outside any row");
+            if (row_ == 0) throw PartDamaged{fail("excel_xml_cell_outside_row", "a cell stands outside any row")};
             if (next_column_ >= MAX_SHEET_COLUMNS)
                 throw Refused{refusals_.too_many_columns(row_, column_letters(next_column_))};
             place_ = {row_, next_column_};
         } else {
             const auto place = cell_reference(pending_r_, refusals_);
-            if (!place) throw PartDamaged("a cell at \"" + pending_r_ + "\"");
+            if (!place)
+                throw PartDamaged{fail("excel_xml_cell_reference", "a cell stands at \"{value}\"",
+                                       Json{{"value", pending_r_}})};
             place_ = *place;
         }
         next_column_ = place_.column + 1;
@@ -203,14 +234,12 @@ private:
             const auto index = whole_number<std::size_t>(value_);
             if (!index || *index >= book_.shared_strings.size())
                 throw Refused{refusals_.missing_string(row, column, trim_ascii(value_))};
-            return text_cell(book_.shared_strings[*index]);
+            return text_cell(std::string(book_.shared_strings[*index]));
         }
         if (type_ == "b") {
             const std::string text = trim_ascii(value_);
             if (text != "0" && text != "1" && text != "true" && text != "false")
-                throw Refused{refusals_.unreadable("the cell at row " + std::to_string(row) + ", column " +
-                                                   column_letters(column) + " holds \"" + text +
-                                                   "\" where TRUE or FALSE belongs")};
+                throw Refused{refusals_.not_a_boolean(row, column, text)};
             CellValue out;
             out.kind = CellValue::Kind::boolean;
             out.boolean = flag_value(text);
@@ -223,7 +252,7 @@ private:
         double number = 0.0;
         const auto done = std::from_chars(text.data(), text.data() + text.size(), number);
         if (done.ec != std::errc() || done.ptr != text.data() + text.size() || !std::isfinite(number))
-            throw Refused{refusals_.bad_value(row, column, text)};
+            throw Refused{refusals_.not_a_number(row, column, text)};
         if (style_ < book_.date_formats.size() && book_.date_formats[style_]) {
             if (auto date = serial_date(number)) return *date;
         }
@@ -270,26 +299,39 @@ private:
 
     void place(CellValue cell) {
         const std::size_t row = place_.row;
-        if (rows_.empty() || rows_.back().number() < row) {
-            rows_.emplace_back();
-            rows_.back().set_number(row);
-            rows_.back().put(place_.column, std::move(cell));
-            return;
+        if (!filling_ || row != filling_number_) {
+            finish_row();
+            if (!rows_.empty() && row < rows_.back().number()) rows_in_order_ = false;
+            filling_ = true;
+            filling_number_ = row;
+            filling_in_order_ = true;
+        } else if (place_.column <= filling_cells_.back().column) {
+            filling_in_order_ = false;
         }
-        auto it = std::lower_bound(rows_.begin(), rows_.end(), row,
-                                   [](const Row& r, std::size_t number) { return r.number() < number; });
-        if (it == rows_.end() || it->number() != row) {
-            it = rows_.insert(it, Row());
-            it->set_number(row);
-        }
-        it->put(place_.column, std::move(cell));
+        filling_cells_.push_back({place_.column, std::move(cell)});
+    }
+
+    // The row being filled goes to the others. The next is given room for
+    // as many cells, as rows of a sheet mostly hold alike.
+    void finish_row() {
+        if (!filling_) return;
+        filling_ = false;
+        const std::size_t width = filling_cells_.size();
+        rows_.push_back(Row::of_cells(filling_number_, std::move(filling_cells_), filling_in_order_));
+        filling_cells_ = {};
+        filling_cells_.reserve(width);
     }
 
     const Book& book_;
     const Refusals& refusals_;
     Parsed parsed_;
     std::size_t rows_seen_ = 0;
-    std::vector<Row> rows_;
+    std::vector<Row> rows_;  // in the order they came
+    bool rows_in_order_ = true;
+    // The row being filled: its number and its cells as they came.
+    bool filling_ = false, filling_in_order_ = true;
+    std::size_t filling_number_ = 0;
+    std::vector<Row::Entry> filling_cells_;
     std::string pending_r_, pending_t_, pending_s_;
     bool in_data_ = false, in_cell_ = false, in_v_ = false, in_is_ = false, in_t_ = false;
     bool has_formula_ = false, has_value_ = false;  // of the cell being read
@@ -310,20 +352,23 @@ public:
         const std::string workbook_part = workbook_path(archive_, refusals_);
         const FirstSheet workbook = first_sheet(archive_, workbook_part, refusals_);
 
-        const auto relations = relations_in(archive_, relations_of(workbook_part), refusals_);
+        // The workbook's own relations: its first sheet's, and the first
+        // to shared strings and to styles, each part read once.
+        std::optional<Relation> sheet_relation, strings, styles;
+        relations_in(archive_, relations_of(workbook_part), refusals_, [&](const Relation& relation) {
+            if (relation.external) return false;
+            if (!sheet_relation && relation.id == workbook.relation) sheet_relation = relation;
+            if (!strings && type_is(relation, "sharedStrings")) strings = relation;
+            if (!styles && type_is(relation, "styles")) styles = relation;
+            return false;
+        });
+        if (!sheet_relation) throw Refused{refusals_.sheet_part_missing(workbook.name)};
         const std::string folder = folder_of(workbook_part);
-        std::string sheet_part;
+        const std::string sheet_part = resolve(folder, sheet_relation->target);
         Book book;
         if (workbook.date1904) book.origin = QDate(1904, 1, 1);
-        for (const auto& relation : relations) {
-            if (relation.external) continue;
-            if (relation.id == workbook.relation) sheet_part = resolve(folder, relation.target);
-            if (type_is(relation, "sharedStrings"))
-                book.shared_strings = shared_strings(archive_, resolve(folder, relation.target), refusals_);
-            if (type_is(relation, "styles"))
-                book.date_formats = date_formats(archive_, resolve(folder, relation.target), refusals_);
-        }
-        if (sheet_part.empty()) throw Refused{refusals_.unreadable("the first sheet has no part in the workbook")};
+        if (strings) book.shared_strings = shared_strings(archive_, resolve(folder, strings->target), refusals_);
+        if (styles) book.date_formats = date_formats(archive_, resolve(folder, styles->target), refusals_);
 
         SheetData data;
         data.name = workbook.name;
@@ -341,7 +386,7 @@ public:
                 parsed = [&](std::size_t bytes) { return progress_(size + std::min(bytes, size), 2 * size); };
             }
             const auto sheet_xml = archive_.part(sheet_part, unpacked);
-            if (!sheet_xml) throw Refused{refusals_.unreadable("the part " + sheet_part + " of the first sheet is missing")};
+            if (!sheet_xml) throw Refused{refusals_.sheet_part_missing(workbook.name)};
             SheetWalk sheet(book, refusals_, std::move(parsed));
             walk(sheet_part, *sheet_xml, sheet, refusals_);
             rows = sheet.take_rows();
@@ -352,7 +397,8 @@ public:
         const Row& header = rows.front();
         data.header.reserve(header.size());
         for (std::size_t c = 0; c < header.size(); ++c) data.header.push_back(header[c].text);
-        data.rows.assign(std::make_move_iterator(rows.begin() + 1), std::make_move_iterator(rows.end()));
+        rows.erase(rows.begin());
+        data.rows = std::move(rows);
         return data;
     }
 
@@ -367,6 +413,25 @@ private:
 Row::Row(std::vector<CellValue> cells, std::size_t number) : number_(number) {
     for (std::size_t c = 0; c < cells.size(); ++c)
         if (!cells[c].is_empty()) cells_.push_back({c, std::move(cells[c])});
+}
+
+Row Row::of_cells(std::size_t number, std::vector<Entry> cells, bool in_order) {
+    Row row;
+    row.number_ = number;
+    if (!in_order) {
+        std::stable_sort(cells.begin(), cells.end(), [](const Entry& a, const Entry& b) { return a.column < b.column; });
+        // Of the cells given for one column, the last stands.
+        std::size_t kept = 0;
+        for (std::size_t i = 0; i < cells.size(); ++i) {
+            if (i + 1 < cells.size() && cells[i + 1].column == cells[i].column) continue;
+            if (kept != i) cells[kept] = std::move(cells[i]);
+            ++kept;
+        }
+        cells.resize(kept);
+    }
+    std::erase_if(cells, [](const Entry& e) { return e.value.is_empty(); });
+    row.cells_ = std::move(cells);
+    return row;
 }
 
 const CellValue& Row::operator[](std::size_t column) const {
@@ -410,17 +475,16 @@ std::string column_letters(std::size_t column) {
 
 Result<SheetData> read_first_sheet(const std::string& path, const Progress& progress) {
     const Refusals refusals(path);
-    if (!QFileInfo(to_qstring(path)).isFile()) return refusals.unreadable("no such file");
+    if (!QFileInfo(to_qstring(path)).isFile()) return refusals.missing();
     try {
         Reader reader(path, progress);
         return reader.read();
     } catch (const Refused& refused) {
         return refused.failure;
     } catch (const std::bad_alloc&) {
-        return refusals.unreadable("not enough memory to read it");
-    } catch (const std::exception& e) {
-        const std::string why = e.what();
-        return refusals.unreadable(why.empty() ? "not an .xlsx workbook" : why);
+        return refusals.out_of_memory();
+    } catch (const std::exception&) {
+        return refusals.unreadable();
     }
 }
 

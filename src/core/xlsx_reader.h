@@ -58,6 +58,11 @@ public:
     // the first), 0 for a row that comes from no sheet.
     Row(std::vector<CellValue> cells, std::size_t number = 0);  // NOLINT(google-explicit-constructor)
     Row(std::initializer_list<CellValue> cells) : Row(std::vector<CellValue>(cells)) {}
+    // A row from its cells as a sheet gave them; `in_order` says they come
+    // in rising columns, each once, which costs nothing to keep. Otherwise
+    // they are put in order, and of two cells of one column the later one
+    // stands. Empty cells are dropped.
+    static Row of_cells(std::size_t number, std::vector<Entry> cells, bool in_order);
 
     std::size_t number() const { return number_; }
     // One past the last column that holds a value; 0 for a blank row.
@@ -95,13 +100,20 @@ struct SheetData {
 std::string column_letters(std::size_t column);
 
 // The first sheet of the workbook at `path`. Refused with
-// `excel_file_unreadable` {file, e} when the file is missing, is no .xlsx
-// workbook or cannot be parsed; `excel_file_has_no_sheet` {file} when it
-// holds no sheet; `excel_file_too_large` {file, limit} or
+// `excel_file_missing` {file} when there is no such file,
+// `excel_file_not_a_workbook` {file} when it is no .xlsx workbook,
+// `excel_file_unreadable` {file} when it cannot be opened or read,
+// `excel_file_out_of_memory` {file}; `excel_file_has_no_sheet` {file} when
+// it holds no sheet and `excel_sheet_part_missing` {file, sheet} when the
+// first sheet's part is not there; `excel_file_too_large` {file, limit} or
 // `excel_part_overpacked` {file, part, limit} when the archive would unpack
 // beyond the bounds above (before anything is parsed);
-// `excel_part_damaged` {file, part, e} when a part is cut off or no
-// well-formed XML; `excel_sheet_too_many_rows` {file, row, limit},
+// `excel_part_damaged` {file, part, e} when a part is cut off, no
+// well-formed XML or does not unpack, `e` saying why in the current language
+// (the reasons `excel_xml_*` and `excel_part_*`, with their fields);
+// `excel_cell_not_a_number` and `excel_cell_not_a_boolean` {file, row,
+// column, value} for a cell whose value is not of its kind;
+// `excel_sheet_too_many_rows` {file, row, limit},
 // `excel_sheet_too_many_columns` {file, row, column, limit} and
 // `excel_cell_too_long` {file, row, column, limit} beyond Excel's limits;
 // `excel_cell_error_value` {file, row, column, value} for a cell that holds

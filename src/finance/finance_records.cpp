@@ -493,8 +493,12 @@ std::string export_file_path(std::string_view chosen) {
 }
 
 bool is_whole_number_text(std::string_view text) {
-    if (!text.empty() && (text.front() == '-' || text.front() == '+')) text.remove_prefix(1);
-    if (text.empty()) return false;
+    if (text == "0") return true;
+    if (!text.empty() && text.front() == '-') text.remove_prefix(1);
+    // A double holds 15 significant digits exactly; a leading zero or a
+    // sign of + would not be written back.
+    constexpr std::size_t EXACT_DIGITS = 15;
+    if (text.empty() || text.size() > EXACT_DIGITS || text.front() == '0') return false;
     for (const char c : text)
         if (c < '0' || c > '9') return false;
     return true;

@@ -135,8 +135,10 @@ struct Vat {
 };
 core::Result<Vat> auto_vat(std::string_view osnovica, std::string_view procenat);
 
-// A whole number in decimal digits, optionally signed: the export writes it
-// as a number.
+// A whole number in decimal digits that a number cell gives back as the
+// same text: "0", or up to 15 digits without a leading zero, optionally
+// after a minus. The export writes it as a number, every other cell ("0012",
+// an account number of 18 digits) as its text.
 bool is_whole_number_text(std::string_view text);
 inline constexpr std::array<std::string_view, BROJ_KOLONA> EXPORT_HEADER = {
         "ID", "Šifra proizvoda", "Tip", "Opis", "Subjekt", "Datum", "Osnovica", "PDV", "Ukupan iznos", "Status"};

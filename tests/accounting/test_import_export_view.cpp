@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <functional>
 #include <variant>
 #include <vector>
 
@@ -351,27 +352,30 @@ TEST_F(ImportExportViewTest, EveryRefreshOfThePageSkipsTheMappingInTheLog) {
 }  // namespace
 
 TEST_F(ImportExportViewTest, EachFileWrittenOrReadIsConfirmedWithItsOwnMessage) {
+    // Each button's slot is called by name: a call through a member pointer
+    // trips the address sanitizer of GCC 12 on the stack of this test.
     struct Case {
         const char* what;
-        void (ImportExportView::*run)();
+        std::function<void(ImportExportView&)> run;
         const char* file;
         const char* shown;
     };
     const Case cases[] = {
-            {"chart of accounts", &ImportExportView::export_kontni_excel, "chart.xlsx",
+            {"chart of accounts", [](ImportExportView& v) { v.export_kontni_excel(); }, "chart.xlsx",
              "Chart of accounts exported successfully: "},
-            {"chart template", &ImportExportView::generate_kontni_template, "chart_template.xlsx",
+            {"chart template", [](ImportExportView& v) { v.generate_kontni_template(); }, "chart_template.xlsx",
              "Template generated successfully: "},
-            {"journal entries", &ImportExportView::export_knjizenja_excel, "journal.xlsx",
+            {"journal entries", [](ImportExportView& v) { v.export_knjizenja_excel(); }, "journal.xlsx",
              "Journal entries exported to the Excel file "},
-            {"journal PDF", &ImportExportView::export_knjizenja_pdf, "journal.pdf", "Journal entries exported to "},
-            {"journal template", &ImportExportView::generate_knjizenja_template, "journal_template.xlsx",
+            {"journal PDF", [](ImportExportView& v) { v.export_knjizenja_pdf(); }, "journal.pdf",
+             "Journal entries exported to "},
+            {"journal template", [](ImportExportView& v) { v.generate_knjizenja_template(); }, "journal_template.xlsx",
              "Template generated: "},
     };
     for (const auto& c : cases) {
         dialogs_.shown.clear();
         dialogs_.save_file_answers.push_back(path(c.file));
-        (view_->*c.run)();
+        c.run(*view_);
         ASSERT_EQ(dialogs_.shown.size(), 1u) << c.what;
         EXPECT_EQ(dialogs_.shown.back().kind, "info") << c.what;
         EXPECT_EQ(dialogs_.shown.back().text, QString::fromUtf8(c.shown) + path(c.file)) << c.what;

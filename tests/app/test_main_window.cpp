@@ -23,6 +23,7 @@
 #include "core/utils_storage.h"
 #include "i18n/jezici.h"
 #include "core/loaded_sets.h"
+#include "support/leak_check.h"
 #include "support/masterdata_builders.h"
 #include "accounting/accounting_tab.h"
 #include "documents/fakture_tab.h"
@@ -555,6 +556,10 @@ TEST_F(MainWindowTest, FailingRefreshStepIsLoggedAndEndsTheRun) {
 
 TEST_F(MainWindowTest, ThrowingButtonHandlerIsLoggedAndWindowStaysUsable) {
     start([&](MainWindow& w) {
+        // What Qt held for the button and its click when the exception
+        // unwound its event delivery is never freed; that is Qt's, and the
+        // leak checker is told so.
+        const vlx::test::LeaksNotChecked qt_unwound;
         auto* bad = new QPushButton("bad", w.root);
         auto* good = new QPushButton("good", w.root);
         bad->setGeometry(0, 0, 50, 20);

@@ -6,8 +6,11 @@
 // damaged, hold error values or go beyond the limits.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <filesystem>
 #include <fstream>
 #include <functional>
+#include <random>
 #include <utility>
 #include <vector>
 
@@ -26,6 +29,7 @@
 #include "support/workdir.h"
 
 using vlx::core::xlsx::CellValue;
+using vlx::core::xlsx::column_letters;
 using vlx::core::xlsx::read_first_sheet;
 using vlx::core::xlsx::MAX_CELL_CHARACTERS;
 using vlx::core::xlsx::MAX_SHEET_COLUMNS;
@@ -179,11 +183,13 @@ TEST_F(XlsxReaderTest, FilesThatAreNoWorkbookAreRefusedAndLeftAsTheyAre) {
         const char* behaviour;
         std::string name;
         std::string bytes;  // empty: no file at all
+        std::string key;
     };
     const std::vector<Case> cases = {
-        {"missing file", "missing.xlsx", ""},
-        {"text under an .xlsx name", "notes.xlsx", "naziv;cena;jedinica\nKarton;12;kom\n"},
-        {"zip that holds no workbook", "other.xlsx", std::string("PK\x05\x06", 4) + std::string(18, '\0')},
+        {"missing file", "missing.xlsx", "", "excel_file_missing"},
+        {"text under an .xlsx name", "notes.xlsx", "naziv;cena;jedinica\nKarton;12;kom\n", "excel_file_not_a_workbook"},
+        {"zip that holds no workbook", "other.xlsx", std::string("PK\x05\x06", 4) + std::string(18, '\0'),
+         "excel_file_not_a_workbook"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.behaviour);
@@ -194,9 +200,8 @@ TEST_F(XlsxReaderTest, FilesThatAreNoWorkbookAreRefusedAndLeftAsTheyAre) {
         const auto before = workdir_->snapshot();
         const auto read = read_first_sheet(path);
         ASSERT_FALSE(read.ok());
-        EXPECT_EQ(read.error().key, "excel_file_unreadable");
+        EXPECT_EQ(read.error().key, c.key);
         EXPECT_EQ(read.error().params["file"], path);
-        EXPECT_FALSE(read.error().params["e"].get<std::string>().empty()) << "the reason is named";
         EXPECT_NE(read.error().text().find(path), std::string::npos);
         EXPECT_EQ(workdir_->snapshot(), before);
     }
@@ -368,16 +373,22 @@ TEST_F(RawWorkbookTest, DamagedWorkbooksAndCellsThatCannotBeReadAreRefused) {
          "excel_shared_string_missing", Json{{"row", 7}, {"column", "B"}, {"index", "9"}}},
         {"a sheet cut off in the middle of a row",
          with_sheet(whole.substr(0, whole.find("<row r=\"3\"") + 14)), "excel_part_damaged",
-         Json{{"part", "xl/worksheets/sheet1.xml"}}},
+         Json{{"part", "xl/worksheets/sheet1.xml"}, {"e", "it ends inside <c>"}}},
         {"a sheet cut off right after a complete row",
          with_sheet(whole.substr(0, whole.find("<row r=\"3\""))), "excel_part_damaged",
-         Json{{"part", "xl/worksheets/sheet1.xml"}}},
+         Json{{"part", "xl/worksheets/sheet1.xml"}, {"e", "it ends inside <sheetData>"}}},
         {"a sheet closing an element it never opened",
          with_sheet(whole.substr(0, whole.find("</c></row>")) + "</row></sheetData></worksheet>"), "excel_part_damaged",
-         Json{{"part", "xl/worksheets/sheet1.xml"}}},
+         Json{{"part", "xl/worksheets/sheet1.xml"}, {"e", "</row> closes an element it did not open"}}},
         {"a cut-off shared-strings part",
          vlx::test::one_sheet_workbook(header + row(2, s_cell("A2", 0)), "<si><t>one</t></si><si><t>tw"),
-         "excel_part_damaged", Json{{"part", "xl/sharedStrings.xml"}}},
+         "excel_part_damaged", Json{{"part", "xl/sharedStrings.xml"}, {"e", "</sst> closes an element it did not open"}}},
+        {"a row numbered zero", vlx::test::one_sheet_workbook(header + row(0, "<c><v>1</v></c>")), "excel_part_damaged",
+         Json{{"part", "xl/worksheets/sheet1.xml"}, {"e", "a row is numbered \"0\""}}},
+        {"a cell at no place", vlx::test::one_sheet_workbook(header + row(2, "<c r=\"2A\"><v>1</v></c>")),
+         "excel_part_damaged", Json{{"part", "xl/worksheets/sheet1.xml"}, {"e", "a cell stands at \"2A\""}}},
+        {"a cell before any row", vlx::test::one_sheet_workbook("<c><v>1</v></c>" + header), "excel_part_damaged",
+         Json{{"part", "xl/worksheets/sheet1.xml"}, {"e", "a cell stands outside any row"}}},
         {"an error value with its formula", vlx::test::one_sheet_workbook(header + row(7, "<c r=\"C7\" t=\"e\"><f>1/0</f><v>#DIV/0!</v></c>")),
          "excel_cell_error_value", Json{{"row", 7}, {"column", "C"}, {"value", "#DIV/0!"}}},
         {"a formula that keeps no result",
@@ -389,7 +400,10 @@ TEST_F(RawWorkbookTest, DamagedWorkbooksAndCellsThatCannotBeReadAreRefused) {
         {"an error value alone", vlx::test::one_sheet_workbook(header + row(2, "<c r=\"AB2\" t=\"e\"><v>#VALUE!</v></c>")),
          "excel_cell_error_value", Json{{"row", 2}, {"column", "AB"}, {"value", "#VALUE!"}}},
         {"a number cell holding NaN", vlx::test::one_sheet_workbook(header + row(4, "<c r=\"D4\"><v>NaN</v></c>")),
-         "excel_file_unreadable", Json{{"e", "the cell at row 4, column D holds \"NaN\" where a number belongs"}}},
+         "excel_cell_not_a_number", Json{{"row", 4}, {"column", "D"}, {"value", "NaN"}}},
+        {"a boolean cell holding neither truth value",
+         vlx::test::one_sheet_workbook(header + row(3, "<c r=\"B3\" t=\"b\"><v>yes</v></c>")), "excel_cell_not_a_boolean",
+         Json{{"row", 3}, {"column", "B"}, {"value", "yes"}}},
         {"a row past Excel's last", vlx::test::one_sheet_workbook(header + row(1048577, "<c><v>1</v></c>")),
          "excel_sheet_too_many_rows", Json{{"row", 1048577}, {"limit", "1 048 576"}}},
         {"a column past Excel's last", vlx::test::one_sheet_workbook(header + row(2, "<c r=\"XFE2\"><v>1</v></c>")),
@@ -419,6 +433,128 @@ TEST_F(RawWorkbookTest, ATextAsLongAsACellMayHoldIsRead) {
         row(1, "<c r=\"A1\" t=\"inlineStr\"><is><t>" + text + "č</t></is></c>"))));
     ASSERT_TRUE(read.ok()) << read.error().text();
     EXPECT_EQ(read->header.front(), text + "č") << "characters are counted, not bytes";
+}
+
+// A part that ends inside an attribute holding an entity, or in two
+// entities, is refused naming the part, whichever part it is; the same
+// workbook whole reads.
+TEST_F(RawWorkbookTest, APartEndingInsideAnAttributeOrInEntitiesIsRefusedNamingIt) {
+    const auto whole = vlx::test::one_sheet_workbook(row(1, s_cell("A1", 0)), "<si><t>naziv</t></si>",
+                                                     "<cellXfs count=\"1\"><xf numFmtId=\"0\"/></cellXfs>");
+    const auto read_whole = read_first_sheet(write(whole));
+    ASSERT_TRUE(read_whole.ok()) << read_whole.error().text();
+    EXPECT_EQ(read_whole->header, std::vector<std::string>{"naziv"});
+    for (const std::string part : {"_rels/.rels", "xl/workbook.xml", "xl/_rels/workbook.xml.rels",
+                                   "xl/sharedStrings.xml", "xl/styles.xml", "xl/worksheets/sheet1.xml"}) {
+        for (const std::string ending : {"<x a=\"&amp;", "<l>&p;&r;"}) {
+            SCOPED_TRACE(part + " ending in " + ending);
+            auto parts = whole;
+            for (auto& p : parts) {
+                if (p.name != part) continue;
+                // Cut right after the root element's start tag.
+                const std::size_t root = p.text.find('<', p.text.find("?>") + 2);
+                p.text = p.text.substr(0, p.text.find('>', root) + 1) + ending;
+            }
+            const std::string path = write(parts);
+            const auto read = read_first_sheet(path);
+            ASSERT_FALSE(read.ok());
+            EXPECT_EQ(read.error().key, "excel_part_damaged") << read.error().text();
+            EXPECT_EQ(read.error().params["part"], part) << read.error().text();
+            EXPECT_EQ(read.error().params["file"], path);
+        }
+    }
+}
+
+// Rows and cells are read in sheet order whatever order they come in; a
+// row given in pieces is one row, and of a cell given twice the later
+// value stands.
+TEST_F(RawWorkbookTest, RowsAndCellsInAnyOrderAreReadInSheetOrder) {
+    const std::string data = row(1, "<c r=\"B1\" t=\"inlineStr\"><is><t>b</t></is></c><c r=\"A1\" t=\"inlineStr\"><is><t>a</t></is></c>") +
+                             row(5, "<c r=\"C5\"><v>53</v></c><c r=\"A5\"><v>51</v></c>") +
+                             row(3, "<c r=\"A3\"><v>31</v></c><c r=\"A3\"><v>32</v></c>") +
+                             row(5, "<c r=\"B5\"><v>52</v></c><c r=\"A5\"><v>50</v></c>") +
+                             row(2, "<c r=\"A2\"><v>21</v></c>");
+    const auto read = read_first_sheet(write(vlx::test::one_sheet_workbook(data)));
+    ASSERT_TRUE(read.ok()) << read.error().text();
+    EXPECT_EQ(read->header, (std::vector<std::string>{"a", "b"}));
+    ASSERT_EQ(read->rows.size(), 3U);
+    const auto texts = [](const vlx::core::xlsx::Row& r) {
+        std::vector<std::string> out;
+        for (const auto& entry : r.cells()) out.push_back(column_letters(entry.column) + "=" + entry.value.text);
+        return out;
+    };
+    EXPECT_EQ(read->rows[0].number(), 2U);
+    EXPECT_EQ(texts(read->rows[0]), std::vector<std::string>{"A=21"});
+    EXPECT_EQ(read->rows[1].number(), 3U);
+    EXPECT_EQ(texts(read->rows[1]), std::vector<std::string>{"A=32"}) << "the later value of a cell stands";
+    EXPECT_EQ(read->rows[2].number(), 5U);
+    EXPECT_EQ(texts(read->rows[2]), (std::vector<std::string>{"A=50", "B=52", "C=53"}))
+        << "a row in two pieces is one row, the later piece's cell standing";
+    EXPECT_EQ(read->rows[2][1].text, "52");
+}
+
+// Seconds of the fastest of three reads of the workbook at `path`.
+double fastest_read(const std::string& path, std::size_t expected_rows) {
+    double best = 1e9;
+    for (int i = 0; i < 3; ++i) {
+        const auto start = std::chrono::steady_clock::now();
+        const auto read = read_first_sheet(path);
+        const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+        EXPECT_TRUE(read.ok()) << read.error().text();
+        if (read.ok()) {
+            EXPECT_EQ(read->rows.size(), expected_rows);
+        }
+        best = std::min(best, took.count());
+    }
+    return best;
+}
+
+// 100 000 rows given last to first, and one row of 16 384 cells given
+// right to left, read within three times the same given in order.
+TEST_F(RawWorkbookTest, RowsAndCellsInDescendingOrderReadAboutAsFastAsInOrder) {
+    constexpr std::size_t ROWS = 100000;
+    std::vector<std::string> rows(ROWS + 1);
+    for (std::size_t r = 1; r <= ROWS + 1; ++r) {
+        const std::string n = std::to_string(r);
+        rows[r - 1] = row(static_cast<int>(r), "<c r=\"A" + n + "\"><v>" + n + "</v></c><c r=\"B" + n +
+                                                   "\" t=\"inlineStr\"><is><t>x" + n + "</t></is></c>");
+    }
+    std::vector<std::string> cells(MAX_SHEET_COLUMNS);
+    for (std::size_t c = 0; c < MAX_SHEET_COLUMNS; ++c)
+        cells[c] = "<c r=\"" + column_letters(c) + "2\"><v>" + std::to_string(c) + "</v></c>";
+    const auto joined = [](auto first, auto last) {
+        std::string out;
+        for (; first != last; ++first) out += *first;
+        return out;
+    };
+    const std::string header = row(1, "<c r=\"A1\"><v>0</v></c>");
+    struct Case {
+        const char* behaviour;
+        std::string ascending, descending;
+        std::size_t rows;
+    };
+    const Case cases[] = {
+        {"100 000 rows", joined(rows.begin(), rows.end()), joined(rows.rbegin(), rows.rend()), ROWS},
+        {"a row of 16 384 cells", header + row(2, joined(cells.begin(), cells.end())),
+         header + row(2, joined(cells.rbegin(), cells.rend())), 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.behaviour);
+        const std::string up = workdir_->file("ascending.xlsx"), down = workdir_->file("descending.xlsx");
+        vlx::test::write_raw_parts(up, vlx::test::one_sheet_workbook(c.ascending));
+        vlx::test::write_raw_parts(down, vlx::test::one_sheet_workbook(c.descending));
+        const auto in_order = read_first_sheet(up), reversed = read_first_sheet(down);
+        ASSERT_TRUE(in_order.ok() && reversed.ok());
+        ASSERT_EQ(in_order->rows.size(), reversed->rows.size());
+        for (std::size_t r = 0; r < in_order->rows.size(); ++r) {
+            ASSERT_EQ(in_order->rows[r].number(), reversed->rows[r].number()) << r;
+            ASSERT_EQ(in_order->rows[r].cells().size(), reversed->rows[r].cells().size()) << r;
+            for (std::size_t k = 0; k < in_order->rows[r].cells().size(); ++k)
+                ASSERT_EQ(in_order->rows[r].cells()[k].value.text, reversed->rows[r].cells()[k].value.text) << r;
+        }
+        const double ascending = fastest_read(up, c.rows), descending = fastest_read(down, c.rows);
+        EXPECT_LT(descending, 3 * ascending) << descending << " s against " << ascending << " s in order";
+    }
 }
 
 #ifndef _WIN32
@@ -453,7 +589,56 @@ ChildRun run_in_child(const std::function<bool()>& work) {
 }
 #endif
 
+#ifndef _WIN32
+// The descriptors this process holds open.
+std::size_t open_descriptors() {
+    std::size_t n = 0;
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) ++n;
+    return n;
+}
+
+// The resident memory of this process now, in bytes.
+long resident_bytes() {
+    long pages = 0, resident = 0;
+    std::ifstream("/proc/self/statm") >> pages >> resident;
+    return resident * sysconf(_SC_PAGESIZE);
+}
+#endif
+
 constexpr long MEMORY_BOUND = 100L * 1024 * 1024;
+
+// A shared-strings table of four million empty entries (over 50 MB
+// unpacked, spaces between them as a writer may leave) of which the sheet
+// uses two: read in less than twice the unpacked bytes beyond what the
+// process held, and the sheet is as written.
+TEST_F(RawWorkbookTest, ManyEmptySharedStringsCostLittleMoreThanTheirXml) {
+    constexpr std::size_t ENTRIES = 4'000'000;
+    std::string strings = "<si><t>x</t></si><si><t>naziv</t></si>";
+    strings.reserve(ENTRIES * 14 + strings.size());
+    std::mt19937 random(65);
+    const char* spaces[] = {"", " ", "\n", "\t"};
+    for (std::size_t i = 0; i < ENTRIES; ++i) (strings += "<si><t/></si>") += spaces[random() % 4];
+    const long unpacked = static_cast<long>(strings.size());
+    const std::string path = write(vlx::test::one_sheet_workbook(row(1, s_cell("A1", 1)) + row(2, s_cell("A2", 0)), strings));
+    std::string().swap(strings);
+    auto check = [&] {
+        const auto read = read_first_sheet(path);
+        return read.ok() && read->header == std::vector<std::string>{"naziv"} && read->rows.size() == 1 &&
+               read->rows[0][0].text == "x";
+    };
+#ifdef _WIN32
+    EXPECT_TRUE(check());
+    GTEST_SKIP() << "the peak memory is measured in a forked child";
+#else
+    // The child starts holding what this process holds.
+    const long before = resident_bytes();
+    const ChildRun run = run_in_child(check);
+    EXPECT_TRUE(run.ok);
+    EXPECT_LT(run.peak_bytes - before, 2 * unpacked)
+        << run.peak_bytes / (1 << 20) << " MB at the peak, " << before / (1 << 20) << " MB before, "
+        << unpacked / (1 << 20) << " MB unpacked";
+#endif
+}
 
 // A 2 KB workbook whose last cell sits at XFD1048576 costs what its few
 // cells cost; the import reads it right.
@@ -468,6 +653,8 @@ TEST_F(RawWorkbookTest, ACellFarOutCostsWhatItHolds) {
                read->rows[1].size() == MAX_SHEET_COLUMNS && read->rows[1][MAX_SHEET_COLUMNS - 1].text == "far" &&
                read->rows[1].cells().size() == 1;
     };
+    const auto first = read_first_sheet(path);
+    ASSERT_TRUE(first.ok()) << first.error().text();
     EXPECT_TRUE(check());
 #ifdef _WIN32
     GTEST_SKIP() << "the peak memory is measured in a forked child";
@@ -511,6 +698,10 @@ TEST_F(RawWorkbookTest, AZipBombIsRefusedBeforeItIsUnpacked) {
         EXPECT_EQ(read.error().key, c.key) << read.error().text();
         for (const auto& [name, value] : c.params.items()) EXPECT_EQ(read.error().params[name], value) << name;
 #ifndef _WIN32
+        // A refused archive is closed: twenty reads leave no descriptor open.
+        const std::size_t open_before = open_descriptors();
+        for (int i = 0; i < 20; ++i) EXPECT_TRUE(refused());
+        EXPECT_EQ(open_descriptors(), open_before);
         const ChildRun run = run_in_child(refused);
         EXPECT_TRUE(run.ok);
         EXPECT_GT(run.peak_bytes, 0);

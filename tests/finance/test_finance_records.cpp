@@ -503,11 +503,13 @@ TEST_F(FinanceRecordsTest, SearchRowsChoicesAndLegend) {
 }
 
 TEST_F(FinanceRecordsTest, ExportWritesWholeNumbersAsNumbersAndAmountsAsText) {
-    EXPECT_TRUE(is_whole_number_text("123456"));
-    EXPECT_TRUE(is_whole_number_text("-12"));
-    EXPECT_FALSE(is_whole_number_text("1200.00"));
-    EXPECT_FALSE(is_whole_number_text("-"));
-    EXPECT_FALSE(is_whole_number_text(""));
+    // A cell is a number only where the number gives the same text back.
+    const std::pair<std::string, bool> numbers[] = {
+        {"123456", true}, {"-12", true}, {"0", true}, {"999999999999999", true},
+        {"1200.00", false}, {"-", false}, {"", false}, {"+5", false}, {"-0", false}, {"0012", false},
+        {"1000000000000000", false}, {"160000000012345678", false}, {std::string(400, '7'), false},
+    };
+    for (const auto& [text, number] : numbers) EXPECT_EQ(is_whole_number_text(text), number) << text;
 
     const std::pair<const char*, const char*> paths[] = {
             {"finansije", "finansije.xlsx"},
@@ -527,6 +529,24 @@ TEST_F(FinanceRecordsTest, ExportWritesWholeNumbersAsNumbersAndAmountsAsText) {
     EXPECT_EQ(book.cell(0, 1, 8).kind, vlx::test::xlsx::ReadCell::Kind::text);
     EXPECT_EQ(book.cell(0, 1, 8).text, "1200.00");
     EXPECT_EQ(book.last_row(0), 1);
+
+    // Codes, account numbers and long texts of digits keep every digit.
+    Row digits = finance_row(record("PRIHOD", 1200, "Collected", ""));
+    digits[0] = "0012";
+    digits[1] = "300001";
+    digits[3] = std::string(400, '4');
+    digits[4] = "160000000012345678";
+    digits[9] = "12345678901234567890";
+    const std::string digits_path = QDir::current().absoluteFilePath("digits.xlsx").toStdString();
+    const auto written = write_export(digits_path, {digits});
+    ASSERT_TRUE(written.ok()) << written.error().text();
+    vlx::test::xlsx::WorkbookReader digits_book(digits_path);
+    for (const int c : {0, 3, 4, 9}) {
+        EXPECT_EQ(digits_book.cell(0, 1, c).kind, vlx::test::xlsx::ReadCell::Kind::text) << c;
+        EXPECT_EQ(digits_book.cell(0, 1, c).text, digits[static_cast<std::size_t>(c)]) << c;
+    }
+    EXPECT_EQ(digits_book.cell(0, 1, 1).kind, vlx::test::xlsx::ReadCell::Kind::number);
+    EXPECT_NEAR(digits_book.cell(0, 1, 1).number, 300001, 1e-9);
 
     // Stopped halfway or at its last row, the export leaves no file.
     const std::vector<Row> many(700, finance_row(record("PRIHOD", 1200, "Collected", "")));

@@ -8,6 +8,9 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <fstream>
+#include <functional>
+#include <tuple>
 #include <string>
 #include <utility>
 #include <vector>
@@ -21,11 +24,13 @@
 #include "core/utils_storage.h"
 #include "core/xlsx_reader.h"
 #include "core/xlsx_writer.h"
+#include "i18n/jezici.h"
 #include "masterdata/cenovnik_tab.h"
 #include "support/fake_dialogs.h"
 #include "support/masterdata_builders.h"
 #include "support/masterdata_pages.h"
 #include "support/pdf_text.h"
+#include "support/raw_xlsx.h"
 #include "support/workdir.h"
 #include "ui/busy_cursor.h"
 #include "ui/notebook.h"
@@ -212,6 +217,95 @@ TEST_F(CenovnikExcelTabTest, RefusedOrUnsavedImportsChangeNothing) {
     EXPECT_EQ(sets_->get(DataSetId::cenovnik), before) << "the page's copy stays as loaded";
     EXPECT_EQ(refreshes_, 0);
     EXPECT_TRUE(stored_log().empty());
+}
+
+// Why a workbook is refused is said whole in the window's language: in a
+// Serbian window no English reason is left inside the message.
+TEST_F(CenovnikExcelTabTest, AWorkbooksRefusalIsSaidInTheWindowsLanguage) {
+    open();
+    const std::string sheet_part = "xl/worksheets/sheet1.xml";
+    const std::string header = "<row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>naziv</t></is></c></row>";
+    // A workbook whose sheet holds `data`, or whose part `part` is `text`.
+    const auto raw = [&](const std::vector<test::RawPart>& parts) {
+        const std::string path = workdir_->file("uvoz.xlsx");
+        test::write_raw_parts(path, parts);
+        return path;
+    };
+    const auto sheet_with = [&](const std::string& data) { return raw(test::one_sheet_workbook(header + data)); };
+    const auto part_of = [&](const std::string& part, const std::string& text) {
+        auto parts = test::one_sheet_workbook(header, "<si><t>x</t></si>");
+        for (auto& p : parts)
+            if (p.name == part) p.text = text;
+        return raw(parts);
+    };
+    std::string too_deep;
+    for (int i = 0; i <= 1024; ++i) too_deep += "<a>";
+    struct Case {
+        const char* behaviour;
+        std::function<std::string()> workbook;  // its path
+        std::string srpski, english;            // "{file}" stands for the path
+    };
+    const std::string sr_read = "Excel fajl {file} ne može da se pročita: ";
+    const std::string en_read = "The Excel file {file} cannot be read: ";
+    const std::string sr_sheet = sr_read + "njegov deo " + sheet_part + " je odsečen ili oštećen (";
+    const std::string en_sheet = en_read + "its part " + sheet_part + " is cut off or damaged (";
+    const std::vector<Case> cases = {
+        {"no such file", [&] { return workdir_->file("nema.xlsx"); }, sr_read + "takav fajl ne postoji",
+         en_read + "there is no such file"},
+        {"no workbook",
+         [&] {
+             const std::string path = workdir_->file("tekst.xlsx");
+             std::ofstream(path) << "naziv;cena\n";
+             return path;
+         },
+         sr_read + "nije .xlsx radna sveska", en_read + "it is no .xlsx workbook"},
+        {"the first sheet's part is missing",
+         [&] { return part_of("xl/_rels/workbook.xml.rels", "<Relationships/>"); },
+         sr_read + "njegov prvi list, List1, nedostaje u njemu", en_read + "its first sheet, List1, is missing from it"},
+        {"a number beyond what a number holds", [&] { return sheet_with("<row r=\"9\"><c r=\"A9\"><v>1e309</v></c></row>"); },
+         sr_read + "ćelija u redu 9, koloni A sadrži \"1e309\" gde treba da stoji broj",
+         en_read + "the cell at row 9, column A holds \"1e309\" where a number belongs"},
+        {"a truth value that is none",
+         [&] { return sheet_with("<row r=\"3\"><c r=\"B3\" t=\"b\"><v>yes</v></c></row>"); },
+         sr_read + "ćelija u redu 3, koloni B sadrži \"yes\" gde treba da stoji TRUE ili FALSE",
+         en_read + "the cell at row 3, column B holds \"yes\" where TRUE or FALSE belongs"},
+        {"a sheet cut off inside an attribute", [&] { return part_of(sheet_part, "<worksheet><c a=\"&amp;"); },
+         sr_sheet + "završava se unutar <c>)", en_sheet + "it ends inside <c>)"},
+        {"a sheet of undeclared entities", [&] { return part_of(sheet_part, "<l>&p;&r;</l>"); },
+         sr_sheet + "nije ispravan XML na bajtu 3)", en_sheet + "it is no well-formed XML at byte 3)"},
+        {"a sheet closing what it did not open", [&] { return part_of(sheet_part, "<a><b></a>"); },
+         sr_sheet + "</a> zatvara element koji nije otvoren)", en_sheet + "</a> closes an element it did not open)"},
+        {"an empty sheet part", [&] { return part_of(sheet_part, ""); }, sr_sheet + "ne sadrži nijedan element)",
+         en_sheet + "it holds no element)"},
+        {"a sheet nested too deep", [&] { return part_of(sheet_part, too_deep); },
+         sr_sheet + "elementi su ugnežđeni dublje od 1024 nivoa)", en_sheet + "its elements nest more than 1024 levels deep)"},
+        {"a row numbered zero", [&] { return sheet_with("<row r=\"0\"><c><v>1</v></c></row>"); },
+         sr_sheet + "red ima broj \"0\")", en_sheet + "a row is numbered \"0\")"},
+        {"a cell at no place", [&] { return sheet_with("<row r=\"2\"><c r=\"2A\"><v>1</v></c></row>"); },
+         sr_sheet + "ćelija stoji na \"2A\")", en_sheet + "a cell stands at \"2A\")"},
+        {"a cell outside any row",
+         [&] { return part_of(sheet_part, "<worksheet><sheetData><c><v>1</v></c></sheetData></worksheet>"); },
+         sr_sheet + "ćelija stoji van svakog reda)", en_sheet + "a cell stands outside any row)"},
+    };
+    const auto filled = [](std::string text, const std::string& path) {
+        return text.replace(text.find("{file}"), 6, path);
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.behaviour);
+        const std::string path = c.workbook();
+        for (const auto& [language, expected, prefix] :
+             {std::tuple{"srpski", c.srpski, "Greška pri učitavanju Excel-a: "},
+              std::tuple{"english", c.english, "Error loading Excel: "}}) {
+            SCOPED_TRACE(language);
+            i18n::set_company_record_source([language = std::string(language)] { return Json{{"jezik", language}}; });
+            i18n::osvezi_jezik();
+            dialogs_.open_file_answers.push_back(QString::fromStdString(path));
+            tab_->ucitaj_cenovnik_excel();
+            EXPECT_EQ(status(), prefix + filled(expected, path));
+        }
+        i18n::set_company_record_source({});
+        i18n::osvezi_jezik();
+    }
 }
 
 TEST_F(CenovnikExcelTabTest, ExportsWriteWhereToldAndLogIt) {

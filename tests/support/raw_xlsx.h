@@ -16,15 +16,18 @@
 namespace vlx::test {
 
 struct RawPart {
-    RawPart(std::string part_name, std::string part_text, std::uint64_t blank_count = 0, std::string part_tail = {})
-        : name(std::move(part_name)), text(std::move(part_text)), blanks(blank_count), tail(std::move(part_tail)) {}
+    RawPart(std::string part_name, std::string part_text, std::uint64_t blank_count = 0, std::string part_tail = {},
+            std::string repeated = " ")
+        : name(std::move(part_name)), text(std::move(part_text)), blanks(blank_count), tail(std::move(part_tail)),
+          unit(std::move(repeated)) {}
 
     std::string name;
     std::string text;
-    // This many blanks after the text, then `tail`; made while zipping, so a
-    // part of a gigabyte costs no memory here.
+    // This many blanks (or copies of `unit`) after the text, then `tail`;
+    // made while zipping, so a part of a gigabyte costs no memory here.
     std::uint64_t blanks = 0;
     std::string tail;
+    std::string unit = " ";
 };
 
 namespace detail {
@@ -33,7 +36,7 @@ struct GeneratedPart {
     const RawPart* part = nullptr;
     std::uint64_t at = 0;
 
-    std::uint64_t size() const { return part->text.size() + part->blanks + part->tail.size(); }
+    std::uint64_t size() const { return part->text.size() + part->blanks * part->unit.size() + part->tail.size(); }
 
     // Copies bytes [at, at + n) of text, blanks, tail into `out`.
     zip_int64_t read(char* out, std::uint64_t n) {
@@ -41,14 +44,18 @@ struct GeneratedPart {
         n = std::min<std::uint64_t>(n, total - at);
         for (std::uint64_t done = 0; done < n;) {
             const std::uint64_t pos = at + done;
-            const std::uint64_t text_end = part->text.size(), blanks_end = text_end + part->blanks;
+            const std::uint64_t text_end = part->text.size(), blanks_end = text_end + part->blanks * part->unit.size();
             std::uint64_t piece = 0;
             if (pos < text_end) {
                 piece = std::min(n - done, text_end - pos);
                 std::memcpy(out + done, part->text.data() + pos, piece);
-            } else if (pos < blanks_end) {
+            } else if (pos < blanks_end && part->unit.size() == 1) {
                 piece = std::min(n - done, blanks_end - pos);
-                std::memset(out + done, ' ', piece);
+                std::memset(out + done, part->unit[0], piece);
+            } else if (pos < blanks_end) {
+                const std::uint64_t in_unit = (pos - text_end) % part->unit.size();
+                piece = std::min({n - done, blanks_end - pos, part->unit.size() - in_unit});
+                std::memcpy(out + done, part->unit.data() + in_unit, piece);
             } else {
                 piece = std::min(n - done, total - pos);
                 std::memcpy(out + done, part->tail.data() + (pos - blanks_end), piece);
