@@ -219,6 +219,9 @@ Restored restore_database(const QString& dir, bool from_zip, const backup::Conte
                                                     : corrupt(name, readable.error);
         if (failure) {
             ctx.log("[WARNING] " + failure->text());
+            // An older copy would bring back less than that newer version
+            // wrote, without a word of it: nothing is restored.
+            if (failure->key == NEWER_FORMAT_KEY) throw Refused{*failure};
             if (!first_failure) first_failure = failure;
             restored.skipped << name;
             continue;

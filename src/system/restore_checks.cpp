@@ -12,6 +12,7 @@
 
 #include <SQLiteCpp/Statement.h>
 
+#include "core/database_check.h"
 #include "core/text.h"
 #include "core/utils_storage.h"
 
@@ -139,6 +140,9 @@ std::optional<Failure> check_readable(const QString& path, const QString& name, 
                                       std::size_t* documents) {
     try {
         SQLite::Database db(to_std_string(path), SQLite::OPEN_READONLY);
+        // A newer version's tables may mean what this one would read or
+        // write wrongly: refused before a page is read.
+        if (const int found = rows::stored_format(db); found > STORE_FORMAT) return newer_format_problem(to_std_string(name), found);
         const std::size_t pages = backup::database_pages(path);
         std::vector<std::string> problems;
         // The rows are read from the copy's tables alone, never through its

@@ -44,6 +44,9 @@ struct Refused {
     Failure failure;
 };
 
+// The key of core::newer_format_problem: a copy a newer version wrote.
+inline constexpr std::string_view NEWER_FORMAT_KEY = "database_newer_format";
+
 inline Failure no_copy_failure() {
     return Failure{"backup_no_database_copy", Json::object(), "The backup holds no database copy; nothing was changed"};
 }
