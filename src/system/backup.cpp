@@ -249,13 +249,8 @@ bool copy_database(const QString& source, const QString& target, std::string& er
         remove_partial_copy(partial);
         return false;
     }
-    if (QFile::exists(target) && !QFile::remove(target)) {
-        error = "cannot replace " + to_std_string(target);
-        remove_partial_copy(partial);
-        return false;
-    }
-    if (!QFile::rename(partial, target)) {
-        error = "cannot write " + to_std_string(target);
+    if ((QFile::exists(target) && !QFile::remove(target)) || !QFile::rename(partial, target)) {
+        error = file_not_replaced(target).text();
         remove_partial_copy(partial);
         return false;
     }

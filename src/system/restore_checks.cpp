@@ -50,7 +50,9 @@ ReadableCopy::ReadableCopy(const QString& path) : path_(path) {
     temp_ = std::make_unique<QTemporaryDir>();
     const QString copy = temp_->filePath(QStringLiteral("copy.db"));
     if (!temp_->isValid() || !QFile::copy(path, copy)) {
-        error = "cannot make a temporary copy of " + to_std_string(path);
+        error = fail("copy_not_readable_in_place", "no temporary copy of {file} could be made to read it",
+                     Json{{"file", to_std_string(path)}})
+                        .text();
         return;
     }
     QFile::setPermissions(copy, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
