@@ -411,8 +411,8 @@ std::vector<logovi::Izabran> LogoviTab::izabrani() const {
     std::vector<logovi::Izabran> out;
     if (!logovi_tree_ || !logovi_tree_->selectionModel()) return out;
     for (const QModelIndex& index : logovi_tree_->selectionModel()->selectedRows())
-        out.push_back({index.data(Qt::UserRole).toLongLong(),
-                       to_std_string(index.siblingAtColumn(LogoviModel::id).data().toString())});
+        out.push_back({.row_id = index.data(Qt::UserRole).toLongLong(),
+                       .shown_id = to_std_string(index.siblingAtColumn(LogoviModel::id).data().toString())});
     std::sort(out.begin(), out.end(), [](const logovi::Izabran& a, const logovi::Izabran& b) { return a.row_id < b.row_id; });
     return out;
 }

@@ -72,7 +72,7 @@ logovi::BrisanjeIzabranihForm chosen_deletion(std::vector<logovi::Izabran> izabr
 // The first stored row of the log, as the page would show it chosen.
 logovi::Izabran first_stored_row() {
     const core::RowsResult rows = core::load_rows("logovi");
-    return {rows.rows.at(0).row_id, "1"};
+    return {.row_id = rows.rows.at(0).row_id, .shown_id = "1"};
 }
 
 struct PageWrite {
@@ -237,7 +237,8 @@ TEST_F(LogoviWorkstationsTest, ChosenEntriesAnotherWorkstationDeletedMeanwhileAr
     seed_older();
     const core::RowsResult rows = core::load_rows("logovi");
     ASSERT_EQ(rows.rows.size(), 2u);
-    const logovi::Izabran first{rows.rows[0].row_id, "1"}, second{rows.rows[1].row_id, "2"};
+    const logovi::Izabran first{.row_id = rows.rows[0].row_id, .shown_id = "1"};
+    const logovi::Izabran second{.row_id = rows.rows[1].row_id, .shown_id = "2"};
     core::LoadedSets here, there;
     (void)here.rows(DataSetId::logovi);
     (void)there.rows(DataSetId::logovi);
