@@ -15,6 +15,11 @@
 
 namespace vlx::accounting {
 
+// How far a document's debits and credits may lie apart and still balance:
+// a draft further apart is not posted, and the journal check reports a
+// posted document further apart.
+inline constexpr double BALANCE_TOLERANCE = 0.01;
+
 // Tried in this order; months and days may have one or two digits.
 inline constexpr std::array<std::string_view, 5> DATE_FORMATS = {"%Y-%m-%d", "%d.%m.%Y", "%Y/%m/%d", "%d-%m-%Y",
                                                                  "%Y.%m.%d"};
