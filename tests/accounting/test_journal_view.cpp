@@ -163,6 +163,29 @@ TEST_F(JournalViewTest, APostingAddsItsOwnRowsToTheGridAndAFailedOneMovesNothing
     EXPECT_EQ(journal().size(), 5u);
 }
 
+// The number a single posting draws shows in its field once the line reads,
+// whatever the posting ends in, and the posting after a refusal stores it.
+TEST_F(JournalViewTest, ASinglePostingsDrawnNumberStaysInItsField) {
+    const QLineEdit* broj = view_->findChild<QLineEdit*>(QStringLiteral("broj_dokumenta"));
+    ASSERT_NE(broj, nullptr);
+    fill("2025-03-15", "2410", "12,50", "");
+    view_->knjizi_dokument();
+    EXPECT_EQ(dialogs_.count("error"), 1u);
+    EXPECT_TRUE(broj->text().isEmpty()) << "refused before a number is drawn";
+
+    fill("2025-03-15", "9999", "10", "");  // no such account: refused after the number is drawn
+    view_->knjizi_dokument();
+    EXPECT_EQ(dialogs_.count("error"), 2u);
+    const QString drawn = broj->text();
+    EXPECT_TRUE(drawn.startsWith(QStringLiteral("DOC_"))) << drawn.toStdString();
+    EXPECT_TRUE(journal().empty());
+
+    fill("2025-03-15", "2410", "10", "");
+    view_->knjizi_dokument();
+    ASSERT_EQ(journal().size(), 1u);
+    EXPECT_EQ(journal().begin()->at("broj_dokumenta"), drawn.toStdString());
+}
+
 TEST_F(JournalViewTest, RefusedSaveShowsAnErrorAndKeepsTheDraft) {
     add_balanced_draft();
     store_.refuse_saves.insert(DataSetId::accounting_knjizenja);
