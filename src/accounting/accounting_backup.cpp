@@ -147,6 +147,30 @@ struct SheetRows {
     std::vector<std::vector<Json>> rows;  // text or number cells
 };
 
+// A backup whose sets were checked whole, its journal and chart maps.
+struct RestoredBooks {
+    const Json& backup;
+};
+// The backup's journal and chart stored over the held ones, together.
+core::Result<core::Change> restore_books(const RestoredBooks& books, const core::Held&, const core::Context&) {
+    core::Change change;
+    change.set(DataSetId::accounting_knjizenja, books.backup.at(std::string(BACKUP_KNJIZENJA)));
+    change.set(DataSetId::accounting_kontni_okvir, books.backup.at(std::string(BACKUP_KONTNI_OKVIR)));
+    change.log({"Sistem", "Data saved successfully to " + std::string(core::table_name(DataSetId::accounting_knjizenja)),
+                Json::object()});
+    return change;
+}
+
+// Nothing to choose: the clear-all empties the books.
+struct EmptyBooks {};
+// The journal and the chart emptied together.
+core::Result<core::Change> empty_books(const EmptyBooks&, const core::Held&, const core::Context&) {
+    core::Change change;
+    change.set(DataSetId::accounting_knjizenja, Json::object());
+    change.set(DataSetId::accounting_kontni_okvir, Json::object());
+    return change;
+}
+
 }  // namespace
 
 bool is_live_database_file(const std::string& target, const std::string& database) {
@@ -277,14 +301,7 @@ core::Result<RestoreOutcome> restore_accounting_backup(AccountingData& data, con
 
     // The journal and the chart (both maps, checked above) are stored
     // together or not at all.
-    const auto ran = core::commit(data.sets(), [&backup](const core::LoadedSets&) -> core::Result<core::Change> {
-        core::Change change;
-        change.set(DataSetId::accounting_knjizenja, backup.at(std::string(BACKUP_KNJIZENJA)));
-        change.set(DataSetId::accounting_kontni_okvir, backup.at(std::string(BACKUP_KONTNI_OKVIR)));
-        change.log({"Sistem", "Data saved successfully to " + std::string(core::table_name(DataSetId::accounting_knjizenja)),
-                    Json::object()});
-        return change;
-    });
+    const auto ran = core::commit(data.sets(), restore_books, RestoredBooks{.backup = backup});
     if (!ran)
         return backup_error(core::Failure{"accounting_books_not_restored", Json{{"e", save_failure_text(ran.error())}},
                                           "the journal and the chart of accounts could not be saved; nothing was "
@@ -380,12 +397,7 @@ FileRemover remove_file() {
 core::Status clear_accounting_data(AccountingData& data, const std::string& folder, const ActivityLog& log,
                                    const FileRemover& remover) {
     // The journal and the chart are emptied together or not at all.
-    const auto ran = core::commit(data.sets(), [](const core::LoadedSets&) -> core::Result<core::Change> {
-        core::Change change;
-        change.set(DataSetId::accounting_knjizenja, Json::object());
-        change.set(DataSetId::accounting_kontni_okvir, Json::object());
-        return change;
-    });
+    const auto ran = core::commit(data.sets(), empty_books, EmptyBooks{});
     if (!ran) return io::failed("greska_pri_brisanju_uzrok", "Error while deleting: {uzrok}", save_failure_text(ran.error()));
     data.mapping_data = Json::object();
 
