@@ -166,6 +166,26 @@ core::Result<Json> merge_chart_sheet(const core::xlsx::SheetData& sheet, Json ch
     return chart;
 }
 
+namespace {
+
+// A chart sheet read from the file the user chose, and who hears how far
+// the merge is.
+struct ChartSheet {
+    const core::xlsx::SheetData& sheet;
+    const core::Progress& progress;
+};
+
+// The sheet's accounts merged into the held chart.
+core::Result<core::Change> merge_chart(const ChartSheet& chosen, const core::Held& held, const core::Context&) {
+    auto merged = merge_chart_sheet(chosen.sheet, held.get(core::DataSetId::accounting_kontni_okvir), chosen.progress);
+    if (!merged) return merged.error();
+    core::Change change;
+    change.set(core::DataSetId::accounting_kontni_okvir, std::move(*merged));
+    return change;
+}
+
+}  // namespace
+
 core::Result<std::size_t> import_kontni_excel(AccountingData& data, const std::string& path,
                                               const core::Progress& progress) {
     core::report_progress(progress, 0, 0);  // the reading tells no count
@@ -180,13 +200,7 @@ core::Result<std::size_t> import_kontni_excel(AccountingData& data, const std::s
                                         "the file {file} gives no account: no row has a \"Broj konta\"; nothing "
                                         "was imported"});
     // Merged into the chart as stored when it is committed.
-    const auto ran = core::commit(data.sets(), [&](const core::LoadedSets& held) -> core::Result<core::Change> {
-        auto merged = merge_chart_sheet(*sheet, held.get(core::DataSetId::accounting_kontni_okvir), progress);
-        if (!merged) return merged.error();
-        core::Change change;
-        change.set(core::DataSetId::accounting_kontni_okvir, std::move(*merged));
-        return change;
-    });
+    const auto ran = core::commit(data.sets(), merge_chart, ChartSheet{.sheet = *sheet, .progress = progress});
     if (!ran)
         return ran.refused ? ran.error()
                            : io::failed("greska_pri_import_u_uzrok", "Error during import: {uzrok}", save_failure_text(ran.error()));
