@@ -229,7 +229,6 @@ double ukupna_vrednost(const Json& stavke) {
     return total;
 }
 
-
 HeldNoteSets held_note_sets(const core::Held& held) {
     return HeldNoteSets{held.get(DataSetId::gotovi_proizvodi), held.get(DataSetId::zalihe),
                         held.get(DataSetId::otpremnice), note_indexes(held)};

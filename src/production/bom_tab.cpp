@@ -468,8 +468,9 @@ std::optional<BomEdit> run_bom_edit_dialog(QWidget* parent, const Json& record, 
     edit.version = version_edit->text().toStdString();
     edit.qty = qty_edit->text().toStdString();
     for (int r = 0; r < table->rowCount(); ++r)
-        edit.lines.push_back(EditLine{.material = table->item(r, 0) ? table->item(r, 0)->text().toStdString() : std::string(),
-                                      .qty = table->item(r, 1) ? table->item(r, 1)->text().toStdString() : std::string()});
+        edit.lines.push_back(
+                EditLine{.material = table->item(r, 0) ? table->item(r, 0)->text().toStdString() : std::string(),
+                         .qty = table->item(r, 1) ? table->item(r, 1)->text().toStdString() : std::string()});
     return edit;
 }
 

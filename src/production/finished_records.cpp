@@ -257,7 +257,7 @@ Json clean_duplicate_products(const Json& products, const core::Context& ctx) {
 }
 
 core::Result<core::Change> merge_duplicate_products(const DuplicateMerge&, const core::Held& held,
-                                                   const core::Context& ctx) {
+                                                    const core::Context& ctx) {
     const Json& stored = held.get(DataSetId::gotovi_proizvodi);
     Json merged = clean_duplicate_products(stored, ctx);
     core::Change change;

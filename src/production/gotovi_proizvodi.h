@@ -167,7 +167,7 @@ struct DuplicateMerge {};
 // The merge written back over the held records when it joined any; no
 // log entry.
 core::Result<core::Change> merge_duplicate_products(const DuplicateMerge& merge, const core::Held& held,
-                                                   const core::Context& ctx);
+                                                    const core::Context& ctx);
 // The name with a trailing "(digits)" group removed.
 std::string normalize_product_name(std::string_view name);
 

@@ -497,9 +497,8 @@ void GotoviProizvodiTab::obrisi_gotov_proizvod() {
         status_line_.show_message(prevod("izaberite_proizvod_za_brisanje"), MessageKind::warning);
         return;
     }
-    const DeletionRow del{.sifra = row->sifra.toStdString(),
-                          .naziv = row->naziv.toStdString(),
-                          .identity = row->key.toStdString()};
+    const DeletionRow del{
+            .sifra = row->sifra.toStdString(), .naziv = row->naziv.toStdString(), .identity = row->key.toStdString()};
     core::LoadedSets& sets = *context_.sets;
     sets.load_changed({core::DataSetId::gotovi_proizvodi, core::DataSetId::otpremnice, core::DataSetId::work_orders});
     const auto held = [&](core::DataSetId id) { return core::LoadResult{sets.get(id), sets.read_ok(id), {}}; };
@@ -555,10 +554,9 @@ void GotoviProizvodiTab::izmeni_gotov_proizvod() {
     while (true) {
         typed = edit_dialog_(record, typed);
         if (!typed) return;
-        if (stock_readable() &&
-            stored(core::commit(*context_.sets, production::izmeni_gotov_proizvod,
-                                RecordEdit{.naziv = naziv, .izmena = *typed})
-                           .status))
+        if (stock_readable() && stored(core::commit(*context_.sets, production::izmeni_gotov_proizvod,
+                                                    RecordEdit{.naziv = naziv, .izmena = *typed})
+                                               .status))
             break;
     }
     refresh_gotovi_proizvodi();

@@ -125,7 +125,6 @@ core::Result<core::Outcome<PalletShown>> dodaj_paletu(const PalletForm& form, co
                                                       const core::Context& ctx);
 core::Result<core::Outcome<PalletShown>> izmeni_paletu(const PalletEditForm& form, const core::Held& held,
                                                        const core::Context& ctx);
-core::Result<core::Change> obrisi_paletu(const PalletChoice& choice, const core::Held& held,
-                                         const core::Context& ctx);
+core::Result<core::Change> obrisi_paletu(const PalletChoice& choice, const core::Held& held, const core::Context& ctx);
 
 }  // namespace vlx::production

@@ -371,8 +371,8 @@ void PaleteTab::izmeni_paletu() {
     const auto edited = edit_(page_, paleta, check);
     if (!edited) return;
     read_pallets();
-    const auto saved =
-            core::commit(*context_.sets, production::izmeni_paletu, PalletEditForm{.stari_broj = broj, .izmena = *edited});
+    const auto saved = core::commit(*context_.sets, production::izmeni_paletu,
+                                    PalletEditForm{.stari_broj = broj, .izmena = *edited});
     if (!stored(saved.status)) return;
     refresh_palete();
     if (context_.refresh_all) context_.refresh_all();

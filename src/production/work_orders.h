@@ -62,7 +62,7 @@ struct WorkOrderForm {
     std::string wo_number{};
     std::string proizvod{};  // "name (code)" or a plain name
     std::string version{};
-    std::string bom{};       // the chosen option label
+    std::string bom{};  // the chosen option label
     std::string kolicina{};
     std::string start_date{};
     std::string due_date{};

@@ -414,9 +414,9 @@ void WorkOrdersTab::move_status(const QString& none_selected, const StatusMove& 
         status_line_.show_message(none_selected, MessageKind::warning);
         return;
     }
-    const bool moved = stored(core::commit(*context_.sets, move,
-                                           WorkOrderChoice{.wo_number = row->wo_number, .product = row->product})
-                                      .status);
+    const bool moved = stored(
+            core::commit(*context_.sets, move, WorkOrderChoice{.wo_number = row->wo_number, .product = row->product})
+                    .status);
     if (!moved) return;
     refresh_work_orders();
     status_line_.show_message(done(row->wo_number), MessageKind::success);
@@ -428,26 +428,20 @@ void WorkOrdersTab::zapocni_proizvodnju() {
         status_line_.show_message(prevod("mozete_zapoceti_samo_planirane"), MessageKind::warning);
         return;
     }
-    move_status(
-            prevod("izaberite_nalog_za_zapocinjanje"),
-            &production::zapocni_proizvodnju,
-            [](const std::string& wo_number) {
-                return q(format_prevod("proizvodnja_zapoceta_za_nalog", {{"wo_number", wo_number}}));
-            });
+    move_status(prevod("izaberite_nalog_za_zapocinjanje"), &production::zapocni_proizvodnju,
+                [](const std::string& wo_number) {
+                    return q(format_prevod("proizvodnja_zapoceta_za_nalog", {{"wo_number", wo_number}}));
+                });
 }
 
 void WorkOrdersTab::start_production() {
-    move_status(
-            prevod("izaberite_nalog_za_start"),
-            &production::zapocni_work_order,
-            [](const std::string& wo_number) { return prevod("proizvodnja_zapoceta") + q(wo_number); });
+    move_status(prevod("izaberite_nalog_za_start"), &production::zapocni_work_order,
+                [](const std::string& wo_number) { return prevod("proizvodnja_zapoceta") + q(wo_number); });
 }
 
 void WorkOrdersTab::cancel_production() {
-    move_status(
-            prevod("izaberite_nalog_za_otkazivanje"),
-            &production::otkazi_work_order,
-            [](const std::string& wo_number) { return prevod("proizvodnja_otkazana") + q(wo_number); });
+    move_status(prevod("izaberite_nalog_za_otkazivanje"), &production::otkazi_work_order,
+                [](const std::string& wo_number) { return prevod("proizvodnja_otkazana") + q(wo_number); });
 }
 
 void WorkOrdersTab::show_work_order_details() {

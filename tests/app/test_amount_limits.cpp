@@ -124,9 +124,14 @@ Json bom_without_materials() {
 }
 
 Result<double> production(const std::string& kolicina, const std::string& cena, std::string_view read) {
-    const vlx::production::ProductionForm form{.proizvod = "Box A (200001)", .sifra = "200001", .cena = cena, .jedinica = "pcs", .bom = "Box A (v1.0, kod: 200001)", .kolicina = kolicina};
+    const vlx::production::ProductionForm form{.proizvod = "Box A (200001)",
+                                               .sifra = "200001",
+                                               .cena = cena,
+                                               .jedinica = "pcs",
+                                               .bom = "Box A (v1.0, kod: 200001)",
+                                               .kolicina = kolicina};
     const auto made = vlx::production::dodaj_gotov_proizvod_over(form, Json::array(), Json::object(),
-                                                             bom_without_materials(), Json::array(), kContext);
+                                                                 bom_without_materials(), Json::array(), kContext);
     if (!made) return made.error();
     return number_at(made->change.applied_to(DataSetId::gotovi_proizvodi, Json::array())[0], read);
 }
@@ -135,8 +140,8 @@ Json finished_goods(double kolicina) { return Json::array({vlx::test::record_wit
 
 Result<double> finished_issue(const std::string& kolicina) {
     const Json before = finished_goods(kOnHand);
-    const auto issued = vlx::production::dodaj_izlaz_products_over({.proizvod = "Box A", .kolicina = kolicina, .datum = "2026-03-01"},
-                                                                     before, kContext);
+    const auto issued = vlx::production::dodaj_izlaz_products_over(
+            {.proizvod = "Box A", .kolicina = kolicina, .datum = "2026-03-01"}, before, kContext);
     if (!issued) return issued.error();
     return number_at(issued->applied_to(DataSetId::gotovi_proizvodi, before)[0]["istorija"].back(), "kolicina");
 }
@@ -144,9 +149,10 @@ Result<double> finished_issue(const std::string& kolicina) {
 Result<double> finished_edit(const std::string& kolicina, const std::string& cena, std::string_view read) {
     // Less than on hand: the edit draws no material.
     const Json before = finished_goods(kOnHand);
-    const vlx::production::EditForm form{.naziv = "Box A", .sifra = "200001", .cena = cena, .kolicina = kolicina, .jedinica = "kom"};
+    const vlx::production::EditForm form{
+            .naziv = "Box A", .sifra = "200001", .cena = cena, .kolicina = kolicina, .jedinica = "kom"};
     const auto edited = vlx::production::izmeni_gotov_proizvod_over(0, form, before, Json::array(), Json::object(),
-                                                               Json::array(), kContext);
+                                                                    Json::array(), kContext);
     if (!edited) return edited.error();
     return number_at(edited->applied_to(DataSetId::gotovi_proizvodi, before)[0], read);
 }
@@ -172,7 +178,12 @@ Result<double> bom_line_quantity(const std::string& qty) {
 }
 
 Result<double> bom_edit_line_quantity(const std::string& qty) {
-    vlx::production::BomEdit edit{.id = "b1", .product = "Box A", .sifra = "200001", .version = "1.0", .qty = "1", .lines = {{"Karton", qty}}};
+    vlx::production::BomEdit edit{.id = "b1",
+                                  .product = "Box A",
+                                  .sifra = "200001",
+                                  .version = "1.0",
+                                  .qty = "1",
+                                  .lines = {{"Karton", qty}}};
     const Json before = vlx::test::karton_lepak_bom();
     const auto saved = vlx::production::save_edit(edit, before);
     if (!saved) return saved.error();
@@ -186,7 +197,7 @@ Result<double> work_order_quantity(const std::string& kolicina) {
     form.kolicina = kolicina;
     form.start_date = "2026-03-01";
     const auto added = vlx::production::dodaj_work_order_over(form, Json::array(), vlx::test::work_order_boms(),
-                                                          Json::array(), nullptr, kContext);
+                                                              Json::array(), nullptr, kContext);
     if (!added) return added.error();
     return number_at(added->change.applied_to(DataSetId::work_orders, Json::array())[0], "production_qty");
 }
@@ -212,7 +223,12 @@ Result<double> pallet_quantity(const std::string& kolicina) {
 
 Result<double> pallet_edit_quantity(const std::string& kolicina) {
     const Json before = Json::array({Json{{"broj_palete", "PAL-0001"}, {"kolicina", 1.0}}});
-    const vlx::production::PalletEdit edit{.broj_palete = "PAL-0001", .subjekt = "Kupac", .proizvod = "Kutija", .sifra_proizvoda = "200001", .kolicina = kolicina, .datum = "2024-06-01"};
+    const vlx::production::PalletEdit edit{.broj_palete = "PAL-0001",
+                                           .subjekt = "Kupac",
+                                           .proizvod = "Kutija",
+                                           .sifra_proizvoda = "200001",
+                                           .kolicina = kolicina,
+                                           .datum = "2024-06-01"};
     const auto edited = vlx::production::izmeni_paletu_over("PAL-0001", edit, before);
     if (!edited) return edited.error();
     return number_at(edited->change.applied_to(DataSetId::palete, before)[0], "kolicina");
@@ -233,7 +249,8 @@ Result<double> note_edit_line(const std::string& kolicina, const std::string& ce
 }
 
 Result<double> invoice_line(const std::string& kolicina, const std::string& cena, std::string_view read) {
-    const vlx::documents::LineInput line{.proizvod = "Kutija", .sifra = "100001", .kolicina = kolicina, .jedinica = "kom", .cena = cena};
+    const vlx::documents::LineInput line{
+            .proizvod = "Kutija", .sifra = "100001", .kolicina = kolicina, .jedinica = "kom", .cena = cena};
     const auto made = vlx::documents::sastavi_stavku(line, Json::array(), Json::array());
     if (!made) return made.error();
     return number_at(*made, read);
@@ -515,16 +532,17 @@ TEST(AmountLimits, ResultingQuantitiesBalancesAndComputedFieldsAreBounded) {
                           "Total amount"));
     EXPECT_TRUE(too_large(refusal_of(vlx::documents::read_line_numbers("4000000", "4000000", Failure{})), "Total"));
     const Json big_line{{"proizvod", "Kutija"}, {"sifra_proizvoda", "100001"}, {"kolicina", 2.0}, {"cena", 6e12}};
-    EXPECT_TRUE(too_large(refusal_of(vlx::documents::kreiraj_fakturu_over({.kupac = "Kupac", .datum = "2026-03-01", .broj = "FAK-001",
-                                                                      .stavke = Json::array({big_line})},
-                                                                     Json::array(), kContext)),
-                          "Total Value"));
+    EXPECT_TRUE(too_large(
+            refusal_of(vlx::documents::kreiraj_fakturu_over(
+                    {.kupac = "Kupac", .datum = "2026-03-01", .broj = "FAK-001", .stavke = Json::array({big_line})},
+                    Json::array(), kContext)),
+            "Total Value"));
     const Json nothing = Json::array();
-    EXPECT_TRUE(too_large(refusal_of(vlx::documents::kreiraj_otpremnicu_over({.kupac = "Kupac", .datum = "2026-03-01", .broj = "OTP-0001",
-                                                                         .stavke = Json::array({big_line})},
-                                                                        vlx::documents::HeldNoteSets(nothing, Json::object(), nothing),
-                                                                        kContext)),
-                          "Total Value"));
+    EXPECT_TRUE(too_large(
+            refusal_of(vlx::documents::kreiraj_otpremnicu_over(
+                    {.kupac = "Kupac", .datum = "2026-03-01", .broj = "OTP-0001", .stavke = Json::array({big_line})},
+                    vlx::documents::HeldNoteSets(nothing, Json::object(), nothing), kContext)),
+            "Total Value"));
 }
 
 // A NUL, an escape or another control character the page would not show is
@@ -670,8 +688,8 @@ TEST(TypedDates, ImpossibleDatesAreRefusedInEveryDateField) {
                  form.bom = "(ID: b2)";
                  form.kolicina = "1";
                  form.start_date = d;
-                 return refusal_of(vlx::production::dodaj_work_order_over(form, Json::array(), vlx::test::work_order_boms(),
-                                                                      Json::array(), nullptr, kContext));
+                 return refusal_of(vlx::production::dodaj_work_order_over(
+                         form, Json::array(), vlx::test::work_order_boms(), Json::array(), nullptr, kContext));
              },
              "Start Date"},
             {"delivery note",
@@ -686,8 +704,9 @@ TEST(TypedDates, ImpossibleDatesAreRefusedInEveryDateField) {
             {"invoice",
              [](const std::string& d) {
                  const Json line{{"proizvod", "Kutija"}, {"kolicina", 1.0}, {"cena", 1.0}};
-                 return refusal_of(vlx::documents::kreiraj_fakturu_over({.kupac = "Kupac", .datum = d, .broj = "FAK-001", .stavke = Json::array({line})},
-                                                                   Json::array(), kContext));
+                 return refusal_of(vlx::documents::kreiraj_fakturu_over(
+                         {.kupac = "Kupac", .datum = d, .broj = "FAK-001", .stavke = Json::array({line})},
+                         Json::array(), kContext));
              },
              "Date"},
             {"finance record",
@@ -697,7 +716,9 @@ TEST(TypedDates, ImpossibleDatesAreRefusedInEveryDateField) {
              },
              "Date"},
             {"journal entry",
-             [](const std::string& d) { return refusal_of(vlx::accounting::journal::add_draft_entry(journal_form("1", "", d))); },
+             [](const std::string& d) {
+                 return refusal_of(vlx::accounting::journal::add_draft_entry(journal_form("1", "", d)));
+             },
              "Date"},
             {"balance sheet limit",
              [](const std::string& d) { return refusal_of(vlx::accounting::balance_sheet_request(d, {})); }, "Date To"},

@@ -36,7 +36,8 @@ Json line(std::string proizvod, std::string code, Json kolicina, Json cena) {
 }
 
 InvoiceForm form(std::string broj, Json stavke) {
-    return InvoiceForm{.kupac = " Kupac d.o.o. ", .datum = "2024-06-01", .broj = std::move(broj), .stavke = std::move(stavke)};
+    return InvoiceForm{
+            .kupac = " Kupac d.o.o. ", .datum = "2024-06-01", .broj = std::move(broj), .stavke = std::move(stavke)};
 }
 
 // The list as the operation's change leaves `held`.
@@ -168,7 +169,9 @@ TEST(FaktureOperations, CreateEditDelete) {
               "popunite_sva_polja_i_dodajte_bar_jednu_stavku");
 
     // The dialog's save may store an empty number; the total follows the lines.
-    auto edited = izmeni_fakturu_over("FAK-001", InvoiceForm{.kupac = "Beta", .datum = "2024-07-01", .broj = " ", .stavke = Json::array({stavke[0]})}, list);
+    auto edited = izmeni_fakturu_over(
+            "FAK-001",
+            InvoiceForm{.kupac = "Beta", .datum = "2024-07-01", .broj = " ", .stavke = Json::array({stavke[0]})}, list);
     ASSERT_TRUE(edited.ok());
     EXPECT_TRUE(edited->change.sets.empty()) << "the invoice is replaced where the list has it";
     const Json edited_list = after(*edited, list);

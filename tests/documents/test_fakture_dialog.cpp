@@ -162,7 +162,10 @@ TEST_F(FaktureEditTest, ASavedEditLandsInTheStoreWithTheTotalTheListShows) {
     tab_->izmeni_fakturu();
     EXPECT_EQ(dialogs_.count("warning"), 1u) << "nothing selected";
 
-    answer_ = InvoiceForm{.kupac = " Beta ", .datum = "2024-02-02", .broj = "FAK-009", .stavke = Json::parse(R"([{"proizvod": "Kutija", "kolicina": 2, "cena": 3.5},
+    answer_ = InvoiceForm{.kupac = " Beta ",
+                          .datum = "2024-02-02",
+                          .broj = "FAK-009",
+                          .stavke = Json::parse(R"([{"proizvod": "Kutija", "kolicina": 2, "cena": 3.5},
                                          {"proizvod": "Karton", "kolicina": 4, "cena": 2.5}])")};
     select_first();
     tab_->izmeni_fakturu();

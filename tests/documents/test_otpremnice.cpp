@@ -53,7 +53,8 @@ Json line(std::string code, double kolicina, std::string proizvod = "Kutija", do
 }
 
 NoteForm form(Json stavke, std::string broj = "OTP-0001") {
-    return NoteForm{.kupac = "Kupac d.o.o.", .datum = "2024-06-01", .broj = std::move(broj), .stavke = std::move(stavke)};
+    return NoteForm{
+            .kupac = "Kupac d.o.o.", .datum = "2024-06-01", .broj = std::move(broj), .stavke = std::move(stavke)};
 }
 
 double qty(const Json& record) { return core::number_field(record, "kolicina"); }
@@ -206,8 +207,9 @@ TEST_F(OtpremniceDrawing, RefusalsChangeNothing) {
         EXPECT_EQ(zalihe, c.zalihe) << c.what;
     }
     // The two lines of 3 report what was left for the second.
-    const auto two = kreiraj_otpremnicu_over(form(Json::array({line("300001", 3), line("300001", 3)})),
-                                        NoteSets{Json::array({fg_record("300001", 4, {4})}), Json::object(), {}}, kContext);
+    const auto two =
+            kreiraj_otpremnicu_over(form(Json::array({line("300001", 3), line("300001", 3)})),
+                                    NoteSets{Json::array({fg_record("300001", 4, {4})}), Json::object(), {}}, kContext);
     EXPECT_EQ(two.error().params["trenutno"], "1");
     EXPECT_EQ(two.error().params["potrebno"], "3");
 
@@ -312,9 +314,8 @@ TEST_F(OtpremniceDrawing, EditDrawsWhatWasAddedAndReturnsWhatWasRemoved) {
 
     // 4 -> 6 of the finished product, the material line removed, a line
     // without a code added.
-    auto edited = izmeni_otpremnicu_over("OTP-0001",
-                                    form(Json::array({line("200001", 6), line("", 50, "Usluga")}), "OTP-0001"), base,
-                                    kContext);
+    auto edited = izmeni_otpremnicu_over(
+            "OTP-0001", form(Json::array({line("200001", 6), line("", 50, "Usluga")}), "OTP-0001"), base, kContext);
     ASSERT_TRUE(edited.ok()) << edited.error().text();
     const NoteSets left = after(*edited, base);
     EXPECT_DOUBLE_EQ(qty(left.gotovi_proizvodi[0]), 4.0);
@@ -336,7 +337,8 @@ TEST_F(OtpremniceDrawing, EditDrawsWhatWasAddedAndReturnsWhatWasRemoved) {
         ASSERT_FALSE(refused.ok());
         EXPECT_EQ(refused.error().key, c.key);
     }
-    const auto dup = izmeni_otpremnicu_over("OTP-0001", form(Json::array({line("200001", 4)}), "OTP-0002"), two, kContext);
+    const auto dup =
+            izmeni_otpremnicu_over("OTP-0001", form(Json::array({line("200001", 4)}), "OTP-0002"), two, kContext);
     ASSERT_FALSE(dup.ok());
     EXPECT_EQ(dup.error().key, "otpremnica_broj_postoji");
 }

@@ -289,8 +289,14 @@ TEST_F(OtpremniceTabTest, EditMovesTheDifferenceAndDeletionReturnsTheStock) {
     std::deque<std::optional<NoteForm>> answers;
     const Json line = Json{{"proizvod", "Kutija"}, {"sifra_proizvoda", "200001"}, {"kolicina", 3}, {"jedinica", "kom"},
                            {"cena", 100}};
-    answers.push_back(NoteForm{.kupac = "Kupac & Sin", .datum = "2024-06-02", .broj = " ", .stavke = Json::array({line})});         // empty number
-    answers.push_back(NoteForm{.kupac = "Kupac & Sin", .datum = "2024-06-02", .broj = "OTP-0001", .stavke = Json::array({line})});  // 2 -> 3
+    answers.push_back(NoteForm{.kupac = "Kupac & Sin",
+                               .datum = "2024-06-02",
+                               .broj = " ",
+                               .stavke = Json::array({line})});  // empty number
+    answers.push_back(NoteForm{.kupac = "Kupac & Sin",
+                               .datum = "2024-06-02",
+                               .broj = "OTP-0001",
+                               .stavke = Json::array({line})});  // 2 -> 3
     int opened = 0;
     tab_->set_edit_dialog([&](QWidget*, const Json& note) {
         ++opened;
@@ -328,8 +334,11 @@ TEST_F(OtpremniceTabTest, RefreshShowsTheNotesAndStockAnotherWorkstationStored) 
     const NoteForm form{.kupac = "Drugi kupac",
                         .datum = "2024-06-01",
                         .broj = "OTP-0001",
-                        .stavke = Json::array({Json{{"proizvod", "Kutija"}, {"sifra_proizvoda", "200001"},
-                                                    {"kolicina", 3}, {"jedinica", "kom"}, {"cena", 100}}})};
+                        .stavke = Json::array({Json{{"proizvod", "Kutija"},
+                                                    {"sifra_proizvoda", "200001"},
+                                                    {"kolicina", 3},
+                                                    {"jedinica", "kom"},
+                                                    {"cena", 100}}})};
     ASSERT_TRUE(core::commit(other, documents::kreiraj_otpremnicu, form));
     EXPECT_EQ(tab_->otpremnice_model()->rowCount(), 0);
 
@@ -391,8 +400,11 @@ TEST_F(OtpremniceTabTest, ANumberTakenOnAnotherWorkstationIsRefusedAndTheNextOne
     const NoteForm form{.kupac = "Drugi kupac",
                         .datum = "2024-06-01",
                         .broj = "OTP-0001",
-                        .stavke = Json::array({Json{{"proizvod", "Kutija"}, {"sifra_proizvoda", "200001"},
-                                                    {"kolicina", 1}, {"jedinica", "kom"}, {"cena", 100}}})};
+                        .stavke = Json::array({Json{{"proizvod", "Kutija"},
+                                                    {"sifra_proizvoda", "200001"},
+                                                    {"kolicina", 1},
+                                                    {"jedinica", "kom"},
+                                                    {"cena", 100}}})};
     ASSERT_TRUE(core::commit(other, documents::kreiraj_otpremnicu, form));
 
     tab_->kreiraj_otpremnicu();

@@ -57,8 +57,8 @@ void expect_one_truth(const Json& entry) {
 
 TEST(Production, ThreeFromKartonAndLepakDrawsThroughTheEngine) {
     // At the real time: the outflow lot is dated today.
-    auto m = dodaj_gotov_proizvod_over(production(), Json::array(), karton_lepak_stock(), karton_lepak_bom(), Json::array(),
-                                  core::system_context());
+    auto m = dodaj_gotov_proizvod_over(production(), Json::array(), karton_lepak_stock(), karton_lepak_bom(),
+                                       Json::array(), core::system_context());
     ASSERT_TRUE(m.ok()) << m.error().key;
     const core::Change& change = m->change;
     EXPECT_TRUE(change.changes(DataSetId::gotovi_proizvodi));
@@ -104,7 +104,8 @@ TEST(Production, ThreeFromKartonAndLepakDrawsThroughTheEngine) {
 TEST(Production, ARequirementsResidueShowsInNoText) {
     Json bom = karton_lepak_bom();
     bom[0]["materials"] = Json::array({Json{{"material", "Karton"}, {"qty", 0.1}}, Json{{"material", "Lepak"}, {"qty", 0.4}}});
-    auto m = dodaj_gotov_proizvod_over(production("7"), Json::array(), karton_lepak_stock(), bom, Json::array(), kContext);
+    auto m = dodaj_gotov_proizvod_over(production("7"), Json::array(), karton_lepak_stock(), bom, Json::array(),
+                                       kContext);
     ASSERT_TRUE(m.ok()) << m.error().key;
     const auto& logs = m->change.logs;
     ASSERT_EQ(logs.size(), 3u);
@@ -125,8 +126,8 @@ TEST(Production, ARequirementsResidueShowsInNoText) {
 // the material history first, then the record and its lot.
 TEST(Production, ItsDaysTimesAndIdsAreTheContexts) {
     const test::FixedContext fixed(QDateTime(QDate(2025, 2, 3), QTime(4, 5, 6)));
-    auto m = dodaj_gotov_proizvod_over(production(), Json::array(), karton_lepak_stock(), karton_lepak_bom(), Json::array(),
-                                  fixed);
+    auto m = dodaj_gotov_proizvod_over(production(), Json::array(), karton_lepak_stock(), karton_lepak_bom(),
+                                       Json::array(), fixed);
     ASSERT_TRUE(m.ok()) << m.error().key;
     const Json z = m->change.applied_to(DataSetId::zalihe, karton_lepak_stock());
     EXPECT_EQ(z["100001"]["serije"].back()["datum"], "2025-02-03");
@@ -180,7 +181,8 @@ TEST(Production, RefusalsChangeNothing) {
                           Case{production("-1"), "neispravni_podaci_pozitivni"},
                           Case{unknown_bom, "izabrani_bom_nije_pronadjen"},
                           Case{no_unit, "molimo_popunite_sva_obavezna_polja"}}) {
-        auto m = dodaj_gotov_proizvod_over(c.form, Json::array(), karton_lepak_stock(), karton_lepak_bom(), Json::array(), kContext);
+        auto m = dodaj_gotov_proizvod_over(c.form, Json::array(), karton_lepak_stock(), karton_lepak_bom(),
+                                           Json::array(), kContext);
         ASSERT_FALSE(m.ok()) << c.key;
         EXPECT_EQ(m.error().key, c.key);
     }
@@ -320,7 +322,8 @@ TEST(Deletion, GuardsFailClosed) {
 
 TEST(Issue, SevenAcrossTwoRecordsOldestLotFirst) {
     const Json gotovi = Json::array({record_with_lot("A", 4, "2024-05-02"), record_with_lot("B", 6, "01.05.2024")});
-    auto m = dodaj_izlaz_products_over({.proizvod = "Box A", .kolicina = "7", .datum = "2024-06-01", .napomena = "note"}, gotovi, kContext);
+    auto m = dodaj_izlaz_products_over(
+            {.proizvod = "Box A", .kolicina = "7", .datum = "2024-06-01", .napomena = "note"}, gotovi, kContext);
     ASSERT_TRUE(m.ok()) << m.error().key;
     const Json g = m->applied_to(DataSetId::gotovi_proizvodi, gotovi);
     EXPECT_DOUBLE_EQ(g[0]["kolicina"].get<double>(), 3.0);
@@ -336,12 +339,19 @@ TEST(Issue, SevenAcrossTwoRecordsOldestLotFirst) {
     EXPECT_DOUBLE_EQ(m->logs[0].detalji["stara_kolicina"].get<double>(), 10.0);
     EXPECT_DOUBLE_EQ(m->logs[0].detalji["nova_kolicina"].get<double>(), 3.0);
 
-    auto too_much = dodaj_izlaz_products_over({.proizvod = "Box A", .kolicina = "11", .datum = "2024-06-01"}, gotovi, kContext);
+    auto too_much =
+            dodaj_izlaz_products_over({.proizvod = "Box A", .kolicina = "11", .datum = "2024-06-01"}, gotovi, kContext);
     ASSERT_FALSE(too_much.ok());
     EXPECT_EQ(too_much.error().key, "nema_dovoljno_zaliha_gp");
     EXPECT_EQ(too_much.error().params["trenutno"], "10.00");
-    EXPECT_EQ(dodaj_izlaz_products_over({.proizvod = "Box B", .kolicina = "1", .datum = "x"}, gotovi, kContext).error().key, "proizvod_ne_postoji");
-    EXPECT_EQ(dodaj_izlaz_products_over({.proizvod = "Box A", .kolicina = "abc", .datum = "x"}, gotovi, kContext).error().key, "neispravna_kolicina_pozitivna");
+    EXPECT_EQ(dodaj_izlaz_products_over({.proizvod = "Box B", .kolicina = "1", .datum = "x"}, gotovi, kContext)
+                      .error()
+                      .key,
+              "proizvod_ne_postoji");
+    EXPECT_EQ(dodaj_izlaz_products_over({.proizvod = "Box A", .kolicina = "abc", .datum = "x"}, gotovi, kContext)
+                      .error()
+                      .key,
+              "neispravna_kolicina_pozitivna");
 }
 
 // A record of the name without lots, holding 3 since 2024-06-01.
@@ -392,7 +402,9 @@ TEST(Issue, DrawsOnlyFromTheLotsItUsesOldestFirstInTheFourDateForms) {
     for (const auto& c : cases) {
         double before = 0.0;
         for (const auto& r : c.gotovi) before += core::number_field(r, "kolicina");
-        auto m = dodaj_izlaz_products_over({.proizvod = "Box A", .kolicina = core::format_float(c.kolicina), .datum = "2024-08-01"}, c.gotovi, kContext);
+        auto m = dodaj_izlaz_products_over(
+                {.proizvod = "Box A", .kolicina = core::format_float(c.kolicina), .datum = "2024-08-01"}, c.gotovi,
+                kContext);
         ASSERT_TRUE(m.ok()) << c.what << ": " << m.error().key;
         const Json g = m->applied_to(DataSetId::gotovi_proizvodi, c.gotovi);
         ASSERT_EQ(g.size(), c.left.size()) << c.what;
@@ -442,8 +454,8 @@ TEST_F(StoreMovement, AFailedSaveStoresNoneOfTheMovement) {
 TEST(Edit, QuantityMovesTheLotsByTheDifference) {
     const Json gotovi = Json::array({record_with_lot("A", 4, "2024-05-02")});
     const auto edit = [&](std::string kolicina, std::string cena = "10") {
-        return izmeni_gotov_proizvod_over(0, {"Box A", "200001", std::move(cena), std::move(kolicina), "pcs", ""}, gotovi,
-                                     Json::array(), Json::object(), Json::array(), kContext);
+        return izmeni_gotov_proizvod_over(0, {"Box A", "200001", std::move(cena), std::move(kolicina), "pcs", ""},
+                                          gotovi, Json::array(), Json::object(), Json::array(), kContext);
     };
     auto up = edit("10");
     ASSERT_TRUE(up.ok());
@@ -463,7 +475,7 @@ TEST(Edit, QuantityMovesTheLotsByTheDifference) {
     Json no_lots = gotovi;
     no_lots[0]["serije"] = Json::array();
     auto plain = izmeni_gotov_proizvod_over(0, {"Box A", "200001", "10", "7", "pcs", ""}, no_lots, Json::array(),
-                                       Json::object(), Json::array(), kContext);
+                                            Json::object(), Json::array(), kContext);
     ASSERT_TRUE(plain.ok());
     const Json edited = plain->applied_to(DataSetId::gotovi_proizvodi, no_lots)[0];
     EXPECT_DOUBLE_EQ(edited["kolicina"].get<double>(), 7.0);
@@ -488,12 +500,12 @@ TEST(Edit, AnIncreaseIsCheckedAgainstTheBookedMaterials) {
     ASSERT_EQ(shortages.size(), 1u);
     EXPECT_EQ(shortages[0].materijal, "Karton");
     EXPECT_DOUBLE_EQ(shortages[0].potrebno, 12.0);
-    auto refused = izmeni_gotov_proizvod_over(0, {"Box A", "200001", "12.5", "10", "pcs", ""}, gotovi, karton_lepak_bom(),
-                                         z, Json::array(), kContext);
+    auto refused = izmeni_gotov_proizvod_over(0, {"Box A", "200001", "12.5", "10", "pcs", ""}, gotovi,
+                                              karton_lepak_bom(), z, Json::array(), kContext);
     ASSERT_FALSE(refused.ok());
     EXPECT_EQ(refused.error().key, "nema_dovoljno_zaliha_za_materijale");
-    EXPECT_TRUE(izmeni_gotov_proizvod_over(0, {"Box A", "200001", "12.5", "2", "pcs", ""}, gotovi, karton_lepak_bom(), z,
-                                      Json::array(), kContext)
+    EXPECT_TRUE(izmeni_gotov_proizvod_over(0, {"Box A", "200001", "12.5", "2", "pcs", ""}, gotovi, karton_lepak_bom(),
+                                           z, Json::array(), kContext)
                         .ok());
     // A record whose BOM is gone accepts any increase.
     EXPECT_TRUE(proveri_zalihe_za_izmenu("Box A", 100, gotovi, Json::array(), z, Json::array()).first);

@@ -41,7 +41,11 @@ Json fg(std::string code, double kolicina, std::string naziv = "Kutija") {
 }
 
 PalletForm form(std::string proizvod, std::string kolicina, std::string broj = "PAL-0001") {
-    return PalletForm{.broj_palete = std::move(broj), .subjekt = "Kupac d.o.o.", .proizvod = std::move(proizvod), .kolicina = std::move(kolicina), .datum = "2024-06-01"};
+    return PalletForm{.broj_palete = std::move(broj),
+                      .subjekt = "Kupac d.o.o.",
+                      .proizvod = std::move(proizvod),
+                      .kolicina = std::move(kolicina),
+                      .datum = "2024-06-01"};
 }
 
 TEST(PaleteNumbering, LowestFreeNumberWithAtLeastFourDigits) {
@@ -164,11 +168,26 @@ TEST(PaleteEditing, RefusalsLoggedQuantitiesAndRepeatedNumbers) {
                                   {"datum_kreiranja", "x"}}});
     for (const auto& [text, key] : std::vector<std::pair<std::string, std::string>>{
                  {"0", "kolicina_mora_biti_pozitivna"}, {"abc", "kolicina_mora_biti_broj"}}) {
-        const auto r = izmeni_paletu_over("PAL-0001", PalletEdit{.broj_palete = "PAL-0001", .subjekt = "S", .proizvod = "P", .sifra_proizvoda = "1", .kolicina = text, .datum = "d"}, list);
+        const auto r = izmeni_paletu_over("PAL-0001",
+                                          PalletEdit{.broj_palete = "PAL-0001",
+                                                     .subjekt = "S",
+                                                     .proizvod = "P",
+                                                     .sifra_proizvoda = "1",
+                                                     .kolicina = text,
+                                                     .datum = "d"},
+                                          list);
         ASSERT_FALSE(r.ok());
         EXPECT_EQ(r.error().key, key);
     }
-    const auto edited = izmeni_paletu_over("PAL-0001", PalletEdit{.broj_palete = "PAL-0002", .subjekt = " S ", .proizvod = "P", .sifra_proizvoda = "1", .kolicina = "8", .datum = "d", .napomena = "n"}, list);
+    const auto edited = izmeni_paletu_over("PAL-0001",
+                                           PalletEdit{.broj_palete = "PAL-0002",
+                                                      .subjekt = " S ",
+                                                      .proizvod = "P",
+                                                      .sifra_proizvoda = "1",
+                                                      .kolicina = "8",
+                                                      .datum = "d",
+                                                      .napomena = "n"},
+                                           list);
     ASSERT_TRUE(edited.ok());
     EXPECT_EQ(edited->shown.broj, "PAL-0002");
     ASSERT_EQ(edited->change.logs.size(), 1u);

@@ -182,7 +182,13 @@ TEST_F(PaleteTabTest, EditPrintOpenTheFolderAndDelete) {
 
     std::optional<core::Failure> zero_refused;
     tab_->set_edit_dialog([&](QWidget*, const Json& paleta, const CheckPalletEdit& check) -> std::optional<PalletEdit> {
-        PalletEdit edit{.broj_palete = "PAL-0001", .subjekt = "Kupac 2", .proizvod = "Kutija", .sifra_proizvoda = "300001", .kolicina = "0", .datum = "2024-06-03", .napomena = "Lomljivo, ne slagati"};
+        PalletEdit edit{.broj_palete = "PAL-0001",
+                        .subjekt = "Kupac 2",
+                        .proizvod = "Kutija",
+                        .sifra_proizvoda = "300001",
+                        .kolicina = "0",
+                        .datum = "2024-06-03",
+                        .napomena = "Lomljivo, ne slagati"};
         zero_refused = check(edit);
         EXPECT_EQ(paleta["kolicina"], 5.0);
         edit.kolicina = "8";
@@ -260,7 +266,12 @@ TEST_F(PaleteTabTest, AFailedSaveIsShownAndTheListGoesBackToWhatIsStored) {
     select(0);
     tab_->obrisi_paletu();
     tab_->set_edit_dialog([](QWidget*, const Json&, const CheckPalletEdit&) -> std::optional<PalletEdit> {
-        return PalletEdit{.broj_palete = "PAL-0001", .subjekt = "X", .proizvod = "Kutija", .sifra_proizvoda = "300001", .kolicina = "2", .datum = "2024-06-03"};
+        return PalletEdit{.broj_palete = "PAL-0001",
+                          .subjekt = "X",
+                          .proizvod = "Kutija",
+                          .sifra_proizvoda = "300001",
+                          .kolicina = "2",
+                          .datum = "2024-06-03"};
     });
     select(0);
     tab_->izmeni_paletu();

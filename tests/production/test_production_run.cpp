@@ -79,8 +79,8 @@ AskSmallerRun answer(std::optional<long long> qty, std::vector<SmallerRunOffer>*
 core::Result<core::Outcome<RunShown>> finish(const Json& orders, const Json& zalihe, const Json& gotovi = Json::array(),
                                    const AskSmallerRun& ask = answer(std::nullopt), const Json& cen = cenovnik()) {
     const Json b = boms();
-    RunInput input{.orders = orders, .wo_number = "WO-000001", .boms = b, .zalihe = zalihe, .cenovnik = cen,
-                   .gotovi = gotovi};
+    RunInput input{
+            .orders = orders, .wo_number = "WO-000001", .boms = b, .zalihe = zalihe, .cenovnik = cen, .gotovi = gotovi};
     const auto asked = ask_smaller_run_first(input, ask);
     if (!asked && asked.error().key == RUN_DECLINED) return asked.error();
     if (asked) input.smaller_run = *asked;
@@ -171,8 +171,14 @@ TEST(ProductionRun, AFinishRefusesARunTheStockNoLongerAllows) {
     const Json c = cenovnik();
     const Json g = Json::array();
     for (const std::optional<long long> chosen : {std::optional<long long>{}, std::optional<long long>{5}}) {
-        auto run = zavrsi_proizvodnju_over(RunInput{.orders = orders, .wo_number = "WO-000001", .boms = b, .zalihe = z, .cenovnik = c,
-                                                    .gotovi = g, .smaller_run = chosen}, kContext);
+        auto run = zavrsi_proizvodnju_over(RunInput{.orders = orders,
+                                                    .wo_number = "WO-000001",
+                                                    .boms = b,
+                                                    .zalihe = z,
+                                                    .cenovnik = c,
+                                                    .gotovi = g,
+                                                    .smaller_run = chosen},
+                                           kContext);
         ASSERT_FALSE(run.ok()) << chosen.value_or(0);
         EXPECT_EQ(run.error().key, SMALLER_RUN_OUTDATED);
         EXPECT_EQ(run.error().params["max_units"], "4");
@@ -264,9 +270,17 @@ TEST(ProductionRun, BomIsTheOrdersOrTheOnlyOneOfItsProduct) {
     const Json z = karton_9();
     const Json c = cenovnik();
     const Json g = Json::array();
-    auto several = zavrsi_proizvodnju_over(RunInput{.orders = orders, .wo_number = "WO-000001", .boms = two, .zalihe = z, .cenovnik = c, .gotovi = g}, kContext);
+    auto several = zavrsi_proizvodnju_over(
+            RunInput{.orders = orders, .wo_number = "WO-000001", .boms = two, .zalihe = z, .cenovnik = c, .gotovi = g},
+            kContext);
     EXPECT_EQ(several.error().key, "odaberite_bom_pre_zavrsetka");
-    auto none = zavrsi_proizvodnju_over(RunInput{.orders = orders, .wo_number = "WO-000001", .boms = Json::array(), .zalihe = z, .cenovnik = c, .gotovi = g}, kContext);
+    auto none = zavrsi_proizvodnju_over(RunInput{.orders = orders,
+                                                 .wo_number = "WO-000001",
+                                                 .boms = Json::array(),
+                                                 .zalihe = z,
+                                                 .cenovnik = c,
+                                                 .gotovi = g},
+                                        kContext);
     EXPECT_EQ(none.error().key, "nema_bom_za_proizvod");
 }
 
@@ -300,8 +314,16 @@ TEST(ProductionRun, RefusalsBeforeTheDraw) {
     const Json c = cenovnik();
     const Json g = Json::array();
     const Json orders = Json::array({order()});
-    EXPECT_EQ(zavrsi_proizvodnju_over(RunInput{.orders = orders, .wo_number = "WO-9", .boms = b, .zalihe = z, .cenovnik = c, .gotovi = g,
-                                               .smaller_run = 3}, kContext).error().key,
+    EXPECT_EQ(zavrsi_proizvodnju_over(RunInput{.orders = orders,
+                                               .wo_number = "WO-9",
+                                               .boms = b,
+                                               .zalihe = z,
+                                               .cenovnik = c,
+                                               .gotovi = g,
+                                               .smaller_run = 3},
+                                      kContext)
+                      .error()
+                      .key,
               "radni_nalog_nije_pronadjen");
 }
 

@@ -137,7 +137,8 @@ TEST(WorkOrderAdd, RefusalsComeInOrder) {
                           Case{form("0"), "molimo_unesite_ispravnu_kolicinu"},
                           Case{form("-3"), "molimo_unesite_ispravnu_kolicinu"},
                           Case{taken, "broj_naloga_vec_postoji"}}) {
-        auto added = dodaj_work_order_over(c.f, orders_with({"WO-000004"}), test::work_order_boms(), Json::array(), covered(), kContext);
+        auto added = dodaj_work_order_over(c.f, orders_with({"WO-000004"}), test::work_order_boms(), Json::array(),
+                                           covered(), kContext);
         ASSERT_FALSE(added.ok()) << c.key;
         EXPECT_EQ(added.error().key, c.key);
     }
@@ -147,7 +148,8 @@ TEST(WorkOrderAdd, RefusalsComeInOrder) {
         c.message = "Karton: 20 > 5";
         return c;
     };
-    auto refused = dodaj_work_order_over(form(), Json::array(), test::work_order_boms(), Json::array(), short_stock, kContext);
+    auto refused =
+            dodaj_work_order_over(form(), Json::array(), test::work_order_boms(), Json::array(), short_stock, kContext);
     ASSERT_FALSE(refused.ok());
     EXPECT_EQ(refused.error().key, "nedovoljno_zaliha_poruka");
     EXPECT_EQ(refused.error().params["poruka"], "Karton: 20 > 5");
@@ -155,7 +157,9 @@ TEST(WorkOrderAdd, RefusalsComeInOrder) {
     // A BOM without materials is not tested against the stock.
     WorkOrderForm empty_bom = form();
     empty_bom.bom = "(ID: b2)";
-    EXPECT_TRUE(dodaj_work_order_over(empty_bom, Json::array(), test::work_order_boms(), Json::array(), short_stock, kContext).ok());
+    EXPECT_TRUE(dodaj_work_order_over(empty_bom, Json::array(), test::work_order_boms(), Json::array(), short_stock,
+                                      kContext)
+                        .ok());
 }
 
 Json stored_orders() {
@@ -224,8 +228,10 @@ TEST(WorkOrderStatus, StartAndCancelMoveOnlyFromTheirStatus) {
     EXPECT_EQ(started->logs[0].detalji["novi_status"], "In Progress");
     EXPECT_TRUE(zapocni_work_order_over(stored_orders(), "WO-000001", started_at, false)->logs.empty());
 
-    EXPECT_EQ(zapocni_work_order_over(stored_orders(), "WO-000002", started_at, true).error().key, "mozete_zapoceti_samo_planirane");
-    EXPECT_EQ(otkazi_work_order_over(stored_orders(), "WO-000001", cancelled_at).error().key, "mozete_otkazati_samo_u_toku");
+    EXPECT_EQ(zapocni_work_order_over(stored_orders(), "WO-000002", started_at, true).error().key,
+              "mozete_zapoceti_samo_planirane");
+    EXPECT_EQ(otkazi_work_order_over(stored_orders(), "WO-000001", cancelled_at).error().key,
+              "mozete_otkazati_samo_u_toku");
     EXPECT_EQ(otkazi_work_order_over(stored_orders(), "WO-9", cancelled_at).error().key, "radni_nalog_nije_pronadjen");
 
     auto cancelled = otkazi_work_order_over(stored_orders(), "WO-000002", cancelled_at);
