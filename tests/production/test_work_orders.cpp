@@ -279,5 +279,30 @@ TEST_F(WorkOrderStore, TheListAndItsLogEntryAreStoredTogetherOrNotAtAll) {
     EXPECT_EQ(log[0]["opis"], "Obrisan radni nalog: WO-000001");
 }
 
+// What a page commits takes its dates from the owner's clock, however late
+// the commit runs after the click.
+TEST_F(WorkOrderStore, TheOrdersDatesAreTheOwnersClock) {
+    test::store_set(core::DataSetId::work_orders, stored_orders());
+    test::store_set(core::DataSetId::bom, test::work_order_boms());
+    test::FixedContext clock(QDateTime(QDate(2024, 7, 1), QTime(9, 15, 0)));
+    core::LoadedSets sets;
+    sets.set_context(clock);
+    sets.load();
+    // Box C's BOMs need no materials, so no stock is checked.
+    ASSERT_TRUE(core::commit(sets, dodaj_work_order,
+                             WorkOrderForm{.proizvod = "Box C", .bom = "v1 (ID: b3)", .kolicina = "2"}));
+    clock.set_time(QDateTime(QDate(2024, 7, 2), QTime(7, 0, 0)));
+    ASSERT_TRUE(core::commit(sets, zapocni_work_order, WorkOrderChoice{.wo_number = "WO-000001"}));
+    clock.set_time(QDateTime(QDate(2024, 7, 3), QTime(18, 45, 30)));
+    ASSERT_TRUE(core::commit(sets, otkazi_work_order, WorkOrderChoice{.wo_number = "WO-000002"}));
+
+    const Json list = core::load_set(core::DataSetId::work_orders).data;
+    ASSERT_EQ(list.size(), 3u);
+    EXPECT_EQ(list[2]["created"], "2024-07-01T09:15:00");
+    EXPECT_EQ(list[2]["id"], "00000001-0000-0000-0000-000000000000");
+    EXPECT_EQ(list[0]["started_date"], "2024-07-02T07:00:00");
+    EXPECT_EQ(list[1]["cancelled_date"], "2024-07-03T18:45:30");
+}
+
 }  // namespace
 }  // namespace vlx::production
