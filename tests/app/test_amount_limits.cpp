@@ -124,10 +124,14 @@ Json bom_without_materials() {
 }
 
 Result<double> production(const std::string& kolicina, const std::string& cena, std::string_view read) {
-    const vlx::production::ProductionForm form{"Box A (200001)", "200001", cena, "pcs", "Box A (v1.0, kod: 200001)",
-                                               kolicina};
-    const auto made = vlx::production::dodaj_gotov_proizvod(form, Json::array(), Json::object(),
-                                                             bom_without_materials(), Json::array(), kContext);
+    const vlx::production::ProductionForm form{.proizvod = "Box A (200001)",
+                                               .sifra = "200001",
+                                               .cena = cena,
+                                               .jedinica = "pcs",
+                                               .bom = "Box A (v1.0, kod: 200001)",
+                                               .kolicina = kolicina};
+    const auto made = vlx::production::dodaj_gotov_proizvod_over(form, Json::array(), Json::object(),
+                                                                 bom_without_materials(), Json::array(), kContext);
     if (!made) return made.error();
     return number_at(made->change.applied_to(DataSetId::gotovi_proizvodi, Json::array())[0], read);
 }
@@ -136,7 +140,8 @@ Json finished_goods(double kolicina) { return Json::array({vlx::test::record_wit
 
 Result<double> finished_issue(const std::string& kolicina) {
     const Json before = finished_goods(kOnHand);
-    const auto issued = vlx::production::dodaj_izlaz_products({"Box A", kolicina, "2026-03-01", ""}, before, kContext);
+    const auto issued = vlx::production::dodaj_izlaz_products_over(
+            {.proizvod = "Box A", .kolicina = kolicina, .datum = "2026-03-01"}, before, kContext);
     if (!issued) return issued.error();
     return number_at(issued->applied_to(DataSetId::gotovi_proizvodi, before)[0]["istorija"].back(), "kolicina");
 }
@@ -144,19 +149,24 @@ Result<double> finished_issue(const std::string& kolicina) {
 Result<double> finished_edit(const std::string& kolicina, const std::string& cena, std::string_view read) {
     // Less than on hand: the edit draws no material.
     const Json before = finished_goods(kOnHand);
-    const vlx::production::EditForm form{"Box A", "200001", cena, kolicina, "kom", ""};
-    const auto edited = vlx::production::izmeni_gotov_proizvod(0, form, before, Json::array(), Json::object(),
-                                                               Json::array(), kContext);
+    const vlx::production::EditForm form{
+            .naziv = "Box A", .sifra = "200001", .cena = cena, .kolicina = kolicina, .jedinica = "kom"};
+    const auto edited = vlx::production::izmeni_gotov_proizvod_over(0, form, before, Json::array(), Json::object(),
+                                                                    Json::array(), kContext);
     if (!edited) return edited.error();
     return number_at(edited->applied_to(DataSetId::gotovi_proizvodi, before)[0], read);
 }
 
 vlx::production::BomForm bom_form(const std::string& qty) {
-    return {"P (200001)", "200001", "1.0", qty, Json::array({Json{{"material", "Karton"}, {"qty", 1}}}), ""};
+    return {.product_choice = "P (200001)",
+            .sifra = "200001",
+            .version = "1.0",
+            .qty = qty,
+            .materials = Json::array({Json{{"material", "Karton"}, {"qty", 1}}})};
 }
 
 Result<double> bom_quantity(const std::string& qty) {
-    const auto saved = vlx::production::save_from_form(bom_form(qty), Json::array(), Json::array(), "t", kContext);
+    const auto saved = vlx::production::save_from_form(bom_form(qty), Json::array(), Json::array(), kContext);
     if (!saved) return saved.error();
     return number_at(saved->change.applied_to(DataSetId::bom, Json::array())[0], "qty");
 }
@@ -168,7 +178,12 @@ Result<double> bom_line_quantity(const std::string& qty) {
 }
 
 Result<double> bom_edit_line_quantity(const std::string& qty) {
-    vlx::production::BomEdit edit{"b1", "Box A", "200001", "1.0", "1", {{"Karton", qty}}};
+    vlx::production::BomEdit edit{.id = "b1",
+                                  .product = "Box A",
+                                  .sifra = "200001",
+                                  .version = "1.0",
+                                  .qty = "1",
+                                  .lines = {{"Karton", qty}}};
     const Json before = vlx::test::karton_lepak_bom();
     const auto saved = vlx::production::save_edit(edit, before);
     if (!saved) return saved.error();
@@ -181,30 +196,40 @@ Result<double> work_order_quantity(const std::string& kolicina) {
     form.bom = "(ID: b2)";
     form.kolicina = kolicina;
     form.start_date = "2026-03-01";
-    const auto added = vlx::production::dodaj_work_order(form, Json::array(), vlx::test::work_order_boms(),
-                                                          Json::array(), nullptr, "WO_1", "2026-03-01T10:00:00");
+    const auto added = vlx::production::dodaj_work_order_over(form, Json::array(), vlx::test::work_order_boms(),
+                                                              Json::array(), nullptr, kContext);
     if (!added) return added.error();
     return number_at(added->change.applied_to(DataSetId::work_orders, Json::array())[0], "production_qty");
 }
 
 vlx::production::PalletForm pallet(const std::string& kolicina, const std::string& datum = "2024-06-01",
                                    const std::string& napomena = "") {
-    return {"PAL-0001", "Kupac d.o.o.", "Kutija (200001)", kolicina, datum, napomena};
+    return {.broj_palete = "PAL-0001",
+            .subjekt = "Kupac d.o.o.",
+            .proizvod = "Kutija (200001)",
+            .kolicina = kolicina,
+            .datum = datum,
+            .napomena = napomena};
 }
 
 Result<double> pallet_quantity(const std::string& kolicina) {
     vlx::production::PalletSets sets;
     sets.gotovi_proizvodi = Json::array({Json{{"naziv", "Kutija"}, {"sifra_proizvoda", "200001"},
                                               {"kolicina", kOnHand}, {"jedinica", "kom"}, {"cena", 50.0}}});
-    const auto added = vlx::production::dodaj_paletu(pallet(kolicina), sets, "2024-06-01 10:00:00", kContext);
+    const auto added = vlx::production::dodaj_paletu_over(pallet(kolicina), sets, kContext);
     if (!added) return added.error();
     return number_at(added->change.applied_to(DataSetId::palete, Json::array())[0], "kolicina");
 }
 
 Result<double> pallet_edit_quantity(const std::string& kolicina) {
     const Json before = Json::array({Json{{"broj_palete", "PAL-0001"}, {"kolicina", 1.0}}});
-    const vlx::production::PalletEdit edit{"PAL-0001", "Kupac", "Kutija", "200001", kolicina, "2024-06-01", ""};
-    const auto edited = vlx::production::izmeni_paletu("PAL-0001", edit, before);
+    const vlx::production::PalletEdit edit{.broj_palete = "PAL-0001",
+                                           .subjekt = "Kupac",
+                                           .proizvod = "Kutija",
+                                           .sifra_proizvoda = "200001",
+                                           .kolicina = kolicina,
+                                           .datum = "2024-06-01"};
+    const auto edited = vlx::production::izmeni_paletu_over("PAL-0001", edit, before);
     if (!edited) return edited.error();
     return number_at(edited->change.applied_to(DataSetId::palete, before)[0], "kolicina");
 }
@@ -224,7 +249,8 @@ Result<double> note_edit_line(const std::string& kolicina, const std::string& ce
 }
 
 Result<double> invoice_line(const std::string& kolicina, const std::string& cena, std::string_view read) {
-    const vlx::documents::LineInput line{"Kutija", "100001", kolicina, "kom", cena};
+    const vlx::documents::LineInput line{
+            .proizvod = "Kutija", .sifra = "100001", .kolicina = kolicina, .jedinica = "kom", .cena = cena};
     const auto made = vlx::documents::sastavi_stavku(line, Json::array(), Json::array());
     if (!made) return made.error();
     return number_at(*made, read);
@@ -506,16 +532,17 @@ TEST(AmountLimits, ResultingQuantitiesBalancesAndComputedFieldsAreBounded) {
                           "Total amount"));
     EXPECT_TRUE(too_large(refusal_of(vlx::documents::read_line_numbers("4000000", "4000000", Failure{})), "Total"));
     const Json big_line{{"proizvod", "Kutija"}, {"sifra_proizvoda", "100001"}, {"kolicina", 2.0}, {"cena", 6e12}};
-    EXPECT_TRUE(too_large(refusal_of(vlx::documents::kreiraj_fakturu({"Kupac", "2026-03-01", "FAK-001",
-                                                                      Json::array({big_line})},
-                                                                     Json::array(), kContext)),
-                          "Total Value"));
+    EXPECT_TRUE(too_large(
+            refusal_of(vlx::documents::kreiraj_fakturu_over(
+                    {.kupac = "Kupac", .datum = "2026-03-01", .broj = "FAK-001", .stavke = Json::array({big_line})},
+                    Json::array(), kContext)),
+            "Total Value"));
     const Json nothing = Json::array();
-    EXPECT_TRUE(too_large(refusal_of(vlx::documents::kreiraj_otpremnicu({"Kupac", "2026-03-01", "OTP-0001",
-                                                                         Json::array({big_line})},
-                                                                        vlx::documents::HeldNoteSets(nothing, Json::object(), nothing),
-                                                                        kContext)),
-                          "Total Value"));
+    EXPECT_TRUE(too_large(
+            refusal_of(vlx::documents::kreiraj_otpremnicu_over(
+                    {.kupac = "Kupac", .datum = "2026-03-01", .broj = "OTP-0001", .stavke = Json::array({big_line})},
+                    vlx::documents::HeldNoteSets(nothing, Json::object(), nothing), kContext)),
+            "Total Value"));
 }
 
 // A NUL, an escape or another control character the page would not show is
@@ -557,14 +584,14 @@ TEST(TypedTexts, ControlCharactersAreRefusedAndPastedBreaksBecomeSpaces) {
              [](const std::string& t) {
                  vlx::production::PalletSets sets;
                  sets.gotovi_proizvodi = finished_goods(10);
-                 return refusal_of(vlx::production::dodaj_paletu(pallet("1", "2024-06-01", t), sets, "s", kContext));
+                 return refusal_of(vlx::production::dodaj_paletu_over(pallet("1", "2024-06-01", t), sets, kContext));
              },
              "Notes"},
             {"BOM product",
              [](const std::string& t) {
                  auto form = bom_form("1");
                  form.product_choice = t;
-                 return refusal_of(vlx::production::save_from_form(form, Json::array(), Json::array(), "t", kContext));
+                 return refusal_of(vlx::production::save_from_form(form, Json::array(), Json::array(), kContext));
              },
              "Product"},
             {"invoice line unit",
@@ -643,14 +670,15 @@ TEST(TypedDates, ImpossibleDatesAreRefusedInEveryDateField) {
              "Date"},
             {"finished goods issue",
              [](const std::string& d) {
-                 return refusal_of(vlx::production::dodaj_izlaz_products({"Box A", "1", d, ""}, finished_goods(10), kContext));
+                 return refusal_of(vlx::production::dodaj_izlaz_products_over(
+                         {.proizvod = "Box A", .kolicina = "1", .datum = d}, finished_goods(10), kContext));
              },
              "Date"},
             {"pallet",
              [](const std::string& d) {
                  vlx::production::PalletSets sets;
                  sets.gotovi_proizvodi = finished_goods(10);
-                 return refusal_of(vlx::production::dodaj_paletu(pallet("1", d), sets, "s", kContext));
+                 return refusal_of(vlx::production::dodaj_paletu_over(pallet("1", d), sets, kContext));
              },
              "Date"},
             {"work order start",
@@ -660,24 +688,25 @@ TEST(TypedDates, ImpossibleDatesAreRefusedInEveryDateField) {
                  form.bom = "(ID: b2)";
                  form.kolicina = "1";
                  form.start_date = d;
-                 return refusal_of(vlx::production::dodaj_work_order(form, Json::array(), vlx::test::work_order_boms(),
-                                                                      Json::array(), nullptr, "WO_1", "now"));
+                 return refusal_of(vlx::production::dodaj_work_order_over(
+                         form, Json::array(), vlx::test::work_order_boms(), Json::array(), nullptr, kContext));
              },
              "Start Date"},
             {"delivery note",
              [](const std::string& d) {
                  const Json line{{"proizvod", "Box A"}, {"sifra_proizvoda", "200001"}, {"kolicina", 1.0}, {"cena", 1.0}};
                  const Json gotovi = finished_goods(10), nothing = Json::array();
-                 return refusal_of(vlx::documents::kreiraj_otpremnicu(
-                         {"Kupac", d, "OTP-0001", Json::array({line})},
+                 return refusal_of(vlx::documents::kreiraj_otpremnicu_over(
+                         {.kupac = "Kupac", .datum = d, .broj = "OTP-0001", .stavke = Json::array({line})},
                          vlx::documents::HeldNoteSets(gotovi, Json::object(), nothing), kContext));
              },
              "Date"},
             {"invoice",
              [](const std::string& d) {
                  const Json line{{"proizvod", "Kutija"}, {"kolicina", 1.0}, {"cena", 1.0}};
-                 return refusal_of(vlx::documents::kreiraj_fakturu({"Kupac", d, "FAK-001", Json::array({line})},
-                                                                   Json::array(), kContext));
+                 return refusal_of(vlx::documents::kreiraj_fakturu_over(
+                         {.kupac = "Kupac", .datum = d, .broj = "FAK-001", .stavke = Json::array({line})},
+                         Json::array(), kContext));
              },
              "Date"},
             {"finance record",
@@ -687,7 +716,9 @@ TEST(TypedDates, ImpossibleDatesAreRefusedInEveryDateField) {
              },
              "Date"},
             {"journal entry",
-             [](const std::string& d) { return refusal_of(vlx::accounting::journal::add_draft_entry(journal_form("1", "", d))); },
+             [](const std::string& d) {
+                 return refusal_of(vlx::accounting::journal::add_draft_entry(journal_form("1", "", d)));
+             },
              "Date"},
             {"balance sheet limit",
              [](const std::string& d) { return refusal_of(vlx::accounting::balance_sheet_request(d, {})); }, "Date To"},
