@@ -77,12 +77,6 @@ bool system_clipboard(const QString& text) {
     return true;
 }
 
-ProductCodeFor default_code_generator() {
-    return [](std::string_view naziv, const std::set<std::string>& taken) {
-        return masterdata::get_or_create_product_code(naziv, taken);
-    };
-}
-
 }  // namespace
 
 ZaliheTab::ZaliheTab(const vlx::ui::PageContext& context)
@@ -90,19 +84,12 @@ ZaliheTab::ZaliheTab(const vlx::ui::PageContext& context)
       own_dialogs_(std::make_unique<vlx::ui::WidgetDialogs>(context.root)),
       dialogs_(own_dialogs_.get()),
       correction_editor_(edit_correction),
-      product_code_for_(default_code_generator()),
       clipboard_(system_clipboard) {}
 
 void ZaliheTab::migrate_keys() {
     if (!context_.sets || !context_.sets->read_ok(DataSetId::zalihe)) return;
-    const auto migration = [this](const core::LoadedSets& held) -> core::Result<core::Change> {
-        Migration m = migrate_to_code_based_storage(held.get(DataSetId::zalihe), held.get(DataSetId::cenovnik));
-        unmapped_ = m.unmapped;
-        core::Change change;
-        if (m.ran && m.zalihe != held.get(DataSetId::zalihe)) change.set(DataSetId::zalihe, std::move(m.zalihe));
-        return change;
-    };
-    const auto migrated = core::commit(*context_.sets, migration);
+    const auto migrated = core::commit(*context_.sets, convert_keys_to_codes, KeyConversionForm{});
+    unmapped_ = migrated.shown;
     if (!migrated) std::cout << "[ERROR] Migration error: " << migrated.error().text() << std::endl;
     if (unmapped_ > 0)
         dialogs_->warning(prevod("upozorenje"), prevod("migracija_neuskladjeni_materijali") + "\n" +
@@ -285,18 +272,11 @@ void ZaliheTab::refresh_zalihe() {
     // After a failed read, what was read last is shown, and never written back.
     PageView view = page_view(sets.last_good(DataSetId::zalihe), sets.last_good(DataSetId::cenovnik), current_page_);
     if (view.write_back && sets.read_ok(DataSetId::zalihe) && sets.read_ok(DataSetId::cenovnik)) {
-        const std::size_t page = current_page_;
-        const auto saved = core::commit(sets, [page](const core::LoadedSets& held) -> core::Result<core::Change> {
-            Json zalihe = held.get(DataSetId::zalihe);
-            core::Change change;
-            if (write_back_page(zalihe, held.get(DataSetId::cenovnik), page))
-                change.set(DataSetId::zalihe, std::move(zalihe));
-            return change;
-        });
+        const auto saved = core::commit(sets, write_back_page, PageWriteBack{.page = current_page_});
         if (!saved) {
             qCCritical(lcStock).noquote().nospace()
                     << "zalihe_tab.refresh_zalihe: " << core::to_qstring(saved.error().text());
-            if (status_) status_line_.show_message(core::to_qstring(refusal_text(saved.error())), MessageKind::error);
+            if (status_) status_line_.show_message(core::to_qstring(saved.error().text()), MessageKind::error);
         }
         // What was written is what is held now.
         view = page_view(sets.get(DataSetId::zalihe), sets.get(DataSetId::cenovnik), current_page_);
@@ -388,30 +368,20 @@ MovementForm ZaliheTab::read_form() const {
 }
 
 void ZaliheTab::show_failure(const core::Failure& failure) {
-    status_line_.show_message(core::to_qstring(refusal_text(failure)), failure.kind);
+    status_line_.show_message(core::to_qstring(failure.text()), failure.kind);
 }
 
 
 void ZaliheTab::dodaj_ulaz_zalihe() {
     // A receipt keeps the code, name and date for the next receipt.
-    const auto receipt = [this](const MovementForm& form, const core::LoadedSets& held, const core::Context& ctx) {
-        return stock::dodaj_ulaz_zalihe(form, held.get(DataSetId::zalihe), held.get(DataSetId::cenovnik),
-                                        product_code_for_, ctx, [&held](std::string_view key) {
-                                            return core::place_of_key(held, DataSetId::zalihe, key);
-                                        });
-    };
-    post_movement(receipt, [this] {
+    post_movement(stock::dodaj_ulaz_zalihe, [this] {
         kolicina_->clear();
         napomena_->clear();
     });
 }
 
 void ZaliheTab::dodaj_izlaz_zalihe() {
-    const auto issue = [this](const MovementForm& form, const core::LoadedSets& held, const core::Context& ctx) {
-        return stock::dodaj_izlaz_zalihe(form, held.get(DataSetId::zalihe), held.get(DataSetId::cenovnik),
-                                         product_code_for_, ctx);
-    };
-    post_movement(issue, [this] { ocisti_polja(); });
+    post_movement(stock::dodaj_izlaz_zalihe, [this] { ocisti_polja(); });
 }
 
 void ZaliheTab::post_movement(MovementOperation operation, const std::function<void()>& clear_form) {
@@ -419,9 +389,7 @@ void ZaliheTab::post_movement(MovementOperation operation, const std::function<v
     const MovementForm form = read_form();
     // A stock map whose last read failed is read again by the commit; only
     // one that still does not read refuses the movement.
-    const auto stored = core::commit(*context_.sets, [&](const core::LoadedSets& held, const core::Context& ctx) {
-        return operation(form, held, ctx);
-    });
+    const auto stored = core::commit(*context_.sets, operation, form);
     if (!stored) {
         if (!context_.sets->read_ok(DataSetId::zalihe))
             status_line_.show_message(prevod("zalihe_nisu_procitane"), MessageKind::error);
@@ -467,18 +435,14 @@ void ZaliheTab::izmeni_transakciju() {
         show_failure(start.error());
         return;
     }
-    // The day of the owner's context, for the check and the correction alike.
-    const std::string danas = core::to_std_string(sets.context().now().date().toString(QStringLiteral("yyyy-MM-dd")));
     const CorrectionCheck check = [&](const CorrectionForm& edited) -> std::optional<core::Failure> {
-        auto change = stock::izmeni_transakciju(edited, sets.get(DataSetId::zalihe), danas);
+        auto change = stock::izmeni_transakciju(edited, sets, sets.context());
         if (!change) return change.error();
         return std::nullopt;
     };
     const auto edited = correction_editor_(page_, *start, check);
     if (!edited) return;
-    const auto stored = core::commit(sets, [&](const core::LoadedSets& held) {
-        return stock::izmeni_transakciju(*edited, held.get(DataSetId::zalihe), danas);
-    });
+    const auto stored = core::commit(sets, stock::izmeni_transakciju, *edited);
     if (!stored) {
         show_failure(stored.error());
         return;
@@ -494,13 +458,12 @@ void ZaliheTab::obrisi_materijal_iz_zaliha() {
         status_line_.show_message(prevod("izaberite_red_za_brisanje"), MessageKind::warning);
         return;
     }
-    DeletionRow shown;
-    shown.sifra_proizvoda = core::to_std_string(model_->text(*row, ZaliheModel::Sifra));
-    shown.materijal = core::to_std_string(model_->text(*row, ZaliheModel::Materijal));
-    shown.kolicina = core::to_std_string(model_->text(*row, ZaliheModel::Kolicina));
-    shown.jedinica = core::to_std_string(model_->text(*row, ZaliheModel::Jedinica));
-    shown.cena = core::to_std_string(model_->text(*row, ZaliheModel::Cena));
-    const std::string key = selected_key(*row);
+    const DeletionForm shown{.sifra_proizvoda = core::to_std_string(model_->text(*row, ZaliheModel::Sifra)),
+                             .materijal = core::to_std_string(model_->text(*row, ZaliheModel::Materijal)),
+                             .kolicina = core::to_std_string(model_->text(*row, ZaliheModel::Kolicina)),
+                             .jedinica = core::to_std_string(model_->text(*row, ZaliheModel::Jedinica)),
+                             .cena = core::to_std_string(model_->text(*row, ZaliheModel::Cena)),
+                             .kljuc = selected_key(*row)};
 
     core::LoadedSets& sets = *context_.sets;
     sets.load_changed({DataSetId::zalihe, DataSetId::otpremnice});
@@ -508,24 +471,20 @@ void ZaliheTab::obrisi_materijal_iz_zaliha() {
         status_line_.show_message(prevod("zalihe_nisu_procitane"), MessageKind::error);
         return;
     }
-    auto deletion = [&](const core::LoadedSets& held) {
-        const core::LoadResult otpremnice{held.get(DataSetId::otpremnice), held.read_ok(DataSetId::otpremnice), {}};
-        return stock::obrisi_materijal_iz_zaliha(shown, held.get(DataSetId::zalihe), otpremnice, key);
-    };
     auto refused = [&](const core::Failure& failure) {
         if (failure.kind == MessageKind::warning)
             dialogs_->warning(prevod("upozorenje"), core::to_qstring(failure.text()));
         else
             show_failure(failure);
     };
-    if (auto checked = deletion(sets); !checked) {
+    if (auto checked = stock::obrisi_materijal_iz_zaliha(shown, sets, sets.context()); !checked) {
         refused(checked.error());
         return;
     }
     const QString question = prevod("da_li_ste_sigurni_da_zelite_da_obrisete") + " '" +
                              core::to_qstring(shown.materijal) + "' " + prevod("iz_zaliha") + "?";
     if (!dialogs_->ask_yes_no(prevod("potvrda"), question)) return;
-    const auto stored = core::commit(sets, deletion);
+    const auto stored = core::commit(sets, stock::obrisi_materijal_iz_zaliha, shown);
     if (!stored) {
         refused(stored.error());
         return;

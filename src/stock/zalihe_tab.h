@@ -97,7 +97,6 @@ public:
     // Seams for tests; the page owns neither.
     void set_dialogs(vlx::ui::Dialogs* dialogs) { dialogs_ = dialogs; }
     void set_correction_editor(CorrectionEditor editor) { correction_editor_ = std::move(editor); }
-    void set_product_code_generator(ProductCodeFor generator) { product_code_for_ = std::move(generator); }
     void set_clipboard(ClipboardSink sink) { clipboard_ = std::move(sink); }
 
     std::size_t current_page() const { return current_page_; }
@@ -115,8 +114,8 @@ public:
     ZaliheModel* model() const { return model_; }
 
 private:
-    using MovementOperation = std::function<core::Result<MovementOutcome>(const MovementForm&, const core::LoadedSets&,
-                                                                          const core::Context&)>;
+    using MovementOperation = core::Result<MovementOutcome> (*)(const MovementForm&, const core::Held&,
+                                                                const core::Context&);
     // A receipt or an issue through the form: refusals and a failed save
     // shown, nothing cleared; on success the page refreshes and
     // `clear_form` runs before the success message.
@@ -145,7 +144,6 @@ private:
     std::unique_ptr<vlx::ui::Dialogs> own_dialogs_;
     vlx::ui::Dialogs* dialogs_ = nullptr;
     CorrectionEditor correction_editor_;
-    ProductCodeFor product_code_for_;
     ClipboardSink clipboard_;
     QPointer<FifoReportDialog> fifo_window_;
     std::size_t unmapped_ = 0;  // entries left under "UNMAPPED" by the key conversion

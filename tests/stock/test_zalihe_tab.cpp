@@ -369,16 +369,6 @@ TEST_F(ZaliheTabTest, ARefusedMovementWritesNothing) {
         EXPECT_THAT(stored_log(), IsEmpty()) << c.name;
     }
     EXPECT_EQ(refreshes_, 0);
-
-    // Every code taken: the receipt of a new name stops with the failure.
-    tab_->set_product_code_generator([](std::string_view, const std::set<std::string>&) -> core::Result<std::string> {
-        return masterdata::product_codes_exhausted();
-    });
-    type("Lepak", "", "2");
-    tab_->dodaj_ulaz_zalihe();
-    EXPECT_EQ(status(), "All product codes are used!");
-    EXPECT_EQ(stored_stock(), before);
-    EXPECT_THAT(stored_log(), IsEmpty());
 }
 
 TEST_F(ZaliheTabTest, AFailedSaveIsShownWithoutSuccessOrLogEntry) {
