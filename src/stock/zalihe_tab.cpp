@@ -4,7 +4,6 @@
 // the page's refresh and the refresh of all pages.
 #include "stock/zalihe_tab.h"
 
-#include <array>
 #include <iostream>
 #include <set>
 
@@ -37,6 +36,7 @@
 #include "stock/fifo_report.h"
 #include "stock/fifo_report_dialog.h"
 #include "stock/stock_page.h"
+#include "stock/stock_record.h"
 #include "stock/ui/zalihe_model.h"
 #include "ui/choices.h"
 #include "ui/dialogs.h"
@@ -55,7 +55,16 @@ using i18n::prevod;
 
 namespace {
 
-constexpr std::array<int, ZaliheModel::ColumnCount> kColumnWidths = {120, 200, 100, 80, 100, 120, 120};
+// The longest text a form field of the field's kind is sized for.
+QString longest_of(const StockField& field) {
+    switch (field.kind) {
+        case FieldKind::code: return vlx::ui::longest::code();
+        case FieldKind::number: return vlx::ui::longest::number();
+        case FieldKind::date: return vlx::ui::longest::date();
+        case FieldKind::text: break;
+    }
+    return vlx::ui::longest::text(field.form_chars);
+}
 
 QString today() { return QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")); }
 
@@ -127,26 +136,49 @@ void ZaliheTab::build_form(QVBoxLayout* main) {
     build_status(form, form_layout);
 }
 
+// A form row of the described fields on `row`, each behind its label; the
+// material is chosen from the price list, the others are typed.
+void ZaliheTab::build_field_row(QGroupBox* form, QHBoxLayout* layout, int row) {
+    for (const StockField& field : STOCK_FIELDS) {
+        if (field.form_row != row) continue;
+        layout->addWidget(new QLabel(prevod(field.label) + ":", form));
+        QWidget* widget = nullptr;
+        if (field.form == &MovementForm::materijal) {
+            materijal_ = new QComboBox(form);
+            materijal_->setEditable(true);
+            materijal_->setInsertPolicy(QComboBox::NoInsert);
+            materijal_->setMinimumWidth(chars_wide(form, field.form_chars));
+            connect(materijal_, &QComboBox::activated, this, [this](int index) { on_material_selected(index); });
+            widget = materijal_;
+        } else {
+            auto* line = new QLineEdit(form);
+            line->setFixedWidth(chars_wide(form, field.form_chars));
+            typed_.emplace_back(field.form, line);
+            widget = line;
+        }
+        vlx::ui::takes_up_to(widget, longest_of(field));
+        layout->addWidget(widget);
+        // The code is looked up in the price list beside its field.
+        if (field.form == &MovementForm::sifra_proizvoda) {
+            auto* find = new QPushButton(prevod("pronađi"), form);
+            connect(find, &QPushButton::clicked, this, [this] { auto_fill_product_info(); });
+            layout->addWidget(find);
+        }
+    }
+    layout->addStretch(1);
+}
+
+QLineEdit* ZaliheTab::typed_field(std::string MovementForm::*member) const {
+    for (const auto& [of, line] : typed_)
+        if (of == member) return line;
+    return nullptr;
+}
+
 void ZaliheTab::build_material_row(QGroupBox* form, QVBoxLayout* form_layout) {
     auto* row1 = new QHBoxLayout();
     form_layout->addLayout(row1);
-    row1->addWidget(new QLabel(prevod("material") + ":", form));
-    materijal_ = new QComboBox(form);
-    materijal_->setEditable(true);
-    materijal_->setInsertPolicy(QComboBox::NoInsert);
-    materijal_->setMinimumWidth(chars_wide(form, 45));
-    vlx::ui::takes_up_to(materijal_, vlx::ui::longest::text(45));
-    row1->addWidget(materijal_);
-    connect(materijal_, &QComboBox::activated, this, [this](int index) { on_material_selected(index); });
-    row1->addWidget(new QLabel(prevod("sifra_proizvoda") + ":", form));
-    sifra_ = new QLineEdit(form);
-    sifra_->setFixedWidth(chars_wide(form, 15));
-    vlx::ui::takes_up_to(sifra_, vlx::ui::longest::code());
-    row1->addWidget(sifra_);
-    auto* find = new QPushButton(prevod("pronađi"), form);
-    connect(find, &QPushButton::clicked, this, [this] { auto_fill_product_info(); });
-    row1->addWidget(find);
-    row1->addStretch(1);
+    build_field_row(form, row1, 1);
+    sifra_ = typed_field(&MovementForm::sifra_proizvoda);
 }
 
 void ZaliheTab::build_search_row(QGroupBox* form, QVBoxLayout* form_layout) {
@@ -167,22 +199,11 @@ void ZaliheTab::build_search_row(QGroupBox* form, QVBoxLayout* form_layout) {
 void ZaliheTab::build_amount_row(QGroupBox* form, QVBoxLayout* form_layout) {
     auto* row2 = new QHBoxLayout();
     form_layout->addLayout(row2);
-    row2->addWidget(new QLabel(prevod("kolicina") + ":", form));
-    kolicina_ = new QLineEdit(form);
-    kolicina_->setFixedWidth(chars_wide(form, 15));
-    vlx::ui::takes_up_to(kolicina_, vlx::ui::longest::number());
-    row2->addWidget(kolicina_);
-    row2->addWidget(new QLabel(prevod("datum") + ":", form));
-    datum_ = new QLineEdit(today(), form);
-    datum_->setFixedWidth(chars_wide(form, 15));
-    vlx::ui::takes_up_to(datum_, vlx::ui::longest::date());
-    row2->addWidget(datum_);
-    row2->addWidget(new QLabel(prevod("napomena") + ":", form));
-    napomena_ = new QLineEdit(form);
-    napomena_->setFixedWidth(chars_wide(form, 20));
-    vlx::ui::takes_up_to(napomena_, vlx::ui::longest::text(20));
-    row2->addWidget(napomena_);
-    row2->addStretch(1);
+    build_field_row(form, row2, 2);
+    kolicina_ = typed_field(&MovementForm::kolicina);
+    datum_ = typed_field(&MovementForm::datum);
+    datum_->setText(today());
+    napomena_ = typed_field(&MovementForm::napomena);
 }
 
 void ZaliheTab::build_buttons(QGroupBox* form, QVBoxLayout* form_layout) {
@@ -224,7 +245,7 @@ void ZaliheTab::build_table(QVBoxLayout* main) {
     table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     table_->verticalHeader()->setVisible(false);
     table_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    for (int c = 0; c < ZaliheModel::ColumnCount; ++c) table_->setColumnWidth(c, kColumnWidths[static_cast<std::size_t>(c)]);
+    for (int c = 0; c < ZaliheModel::ColumnCount; ++c) table_->setColumnWidth(c, stock_column(c)->column_width);
     connect(table_, &QTableView::doubleClicked, this, [this] { izmeni_transakciju(); });
     main->addWidget(table_, 1);
 }
@@ -360,10 +381,7 @@ MovementForm ZaliheTab::read_form() const {
     MovementForm form;
     form.materijal = core::trim_ascii(core::to_std_string(materijal_->currentText()));
     form.naziv = masterdata::split_display(form.materijal).first;
-    form.sifra_proizvoda = field_text(sifra_);
-    form.kolicina = field_text(kolicina_);
-    form.datum = field_text(datum_);
-    form.napomena = field_text(napomena_);
+    for (const auto& [member, line] : typed_) form.*member = field_text(line);
     return form;
 }
 

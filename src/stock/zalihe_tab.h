@@ -11,6 +11,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <QObject>
@@ -27,6 +28,7 @@
 
 class QComboBox;
 class QGroupBox;
+class QHBoxLayout;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -129,6 +131,8 @@ private:
     // The steps of create_tab, top of the page to bottom.
     void build_form(QVBoxLayout* main);
     void build_material_row(QGroupBox* form, QVBoxLayout* form_layout);
+    void build_field_row(QGroupBox* form, QHBoxLayout* layout, int row);
+    QLineEdit* typed_field(std::string MovementForm::*member) const;
     void build_search_row(QGroupBox* form, QVBoxLayout* form_layout);
     void build_amount_row(QGroupBox* form, QVBoxLayout* form_layout);
     void build_buttons(QGroupBox* form, QVBoxLayout* form_layout);
@@ -169,6 +173,8 @@ private:
 
     QWidget* page_ = nullptr;
     QComboBox* materijal_ = nullptr;
+    // The typed fields of the movement form, each with the member it fills.
+    std::vector<std::pair<std::string MovementForm::*, QLineEdit*>> typed_;
     QLineEdit* sifra_ = nullptr;
     QLineEdit* search_ = nullptr;
     QLineEdit* kolicina_ = nullptr;
