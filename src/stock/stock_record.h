@@ -1,8 +1,9 @@
 // The fields of the material stock as its page shows and takes them,
 // described once: each field's key, the key of its label, what it holds,
-// its place and width on the movement form and in the stock table, and the
-// form member and table cell it is read from. The page builds its form and
-// reads it from this table, the table model its columns and cells, and the
+// its width, its place on the movement form, in the correction dialog and
+// in the stock table, and the form members and table cell it is read from.
+// The page builds its form and reads it from this table, the correction
+// dialog its fields, the table model its columns and cells, and the
 // movements name their log details by these keys.
 #pragma once
 
@@ -25,11 +26,16 @@ struct StockField {
     std::string_view key;    // its name in a movement's history entry and log details
     std::string_view label;  // translation key of its form label and column heading
     FieldKind kind = FieldKind::text;
-    // The movement form: the row it stands on (0: not on the form), its
-    // width in characters and the member it is read into.
+    // The width of its typed field in characters, on the movement form and
+    // in the correction dialog.
+    int chars = 0;
+    // The movement form: the row it stands on (0: not on the form) and the
+    // member it is read into.
     int form_row = 0;
-    int form_chars = 0;
     std::string MovementForm::*form = nullptr;
+    // The correction dialog: the member it is read into (nullptr: not in
+    // the dialog), in this table's order.
+    std::string CorrectionForm::*correction = nullptr;
     // The stock table: its column (-1: none), the column's width in pixels
     // and the row's cell it shows (a text or a number, as `kind` says).
     int column = -1;
@@ -39,19 +45,21 @@ struct StockField {
 };
 
 inline constexpr std::array<StockField, 9> STOCK_FIELDS = {{
-        {.key = fields::MATERIJAL, .label = "material", .form_row = 1, .form_chars = 45,
-         .form = &MovementForm::materijal, .column = 1, .column_width = 200, .text_cell = &StockRow::naziv},
-        {.key = fields::SIFRA_PROIZVODA, .label = "sifra_proizvoda", .kind = FieldKind::code, .form_row = 1,
-         .form_chars = 15, .form = &MovementForm::sifra_proizvoda, .column = 0, .column_width = 120,
-         .text_cell = &StockRow::sifra},
-        {.key = fields::KOLICINA, .label = "kolicina", .kind = FieldKind::number, .form_row = 2, .form_chars = 15,
-         .form = &MovementForm::kolicina, .column = 2, .column_width = 100, .number_cell = &StockRow::kolicina},
-        {.key = fields::DATUM, .label = "datum", .kind = FieldKind::date, .form_row = 2, .form_chars = 15,
+        {.key = fields::MATERIJAL, .label = "material", .chars = 45, .form_row = 1, .form = &MovementForm::materijal,
+         .correction = &CorrectionForm::materijal, .column = 1, .column_width = 200, .text_cell = &StockRow::naziv},
+        {.key = fields::SIFRA_PROIZVODA, .label = "sifra_proizvoda", .kind = FieldKind::code, .chars = 15,
+         .form_row = 1, .form = &MovementForm::sifra_proizvoda, .correction = &CorrectionForm::sifra_proizvoda,
+         .column = 0, .column_width = 120, .text_cell = &StockRow::sifra},
+        {.key = fields::KOLICINA, .label = "kolicina", .kind = FieldKind::number, .chars = 15, .form_row = 2,
+         .form = &MovementForm::kolicina, .correction = &CorrectionForm::kolicina, .column = 2, .column_width = 100,
+         .number_cell = &StockRow::kolicina},
+        {.key = fields::DATUM, .label = "datum", .kind = FieldKind::date, .chars = 15, .form_row = 2,
          .form = &MovementForm::datum},
-        {.key = fields::NAPOMENA, .label = "napomena", .form_row = 2, .form_chars = 20, .form = &MovementForm::napomena},
-        {.key = fields::JEDINICA, .label = "jedinica", .column = 3, .column_width = 80, .text_cell = &StockRow::jedinica},
-        {.key = fields::CENA, .label = "cena", .kind = FieldKind::number, .column = 4, .column_width = 100,
-         .number_cell = &StockRow::cena},
+        {.key = fields::NAPOMENA, .label = "napomena", .chars = 20, .form_row = 2, .form = &MovementForm::napomena},
+        {.key = fields::JEDINICA, .label = "jedinica", .chars = 10, .correction = &CorrectionForm::jedinica,
+         .column = 3, .column_width = 80, .text_cell = &StockRow::jedinica},
+        {.key = fields::CENA, .label = "cena", .kind = FieldKind::number, .chars = 15,
+         .correction = &CorrectionForm::cena, .column = 4, .column_width = 100, .number_cell = &StockRow::cena},
         {.key = fields::VREDNOST, .label = "vrednost", .kind = FieldKind::number, .column = 5, .column_width = 120,
          .number_cell = &StockRow::vrednost},
         {.key = fields::POSLEDNJI_ULAZ, .label = "poslednji_ulaz", .kind = FieldKind::date, .column = 6,

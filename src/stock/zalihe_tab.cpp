@@ -37,6 +37,7 @@
 #include "stock/fifo_report_dialog.h"
 #include "stock/stock_page.h"
 #include "stock/stock_record.h"
+#include "stock/ui/field_widths.h"
 #include "stock/ui/zalihe_model.h"
 #include "ui/choices.h"
 #include "ui/dialogs.h"
@@ -54,17 +55,6 @@ using core::MessageKind;
 using i18n::prevod;
 
 namespace {
-
-// The longest text a form field of the field's kind is sized for.
-QString longest_of(const StockField& field) {
-    switch (field.kind) {
-        case FieldKind::code: return vlx::ui::longest::code();
-        case FieldKind::number: return vlx::ui::longest::number();
-        case FieldKind::date: return vlx::ui::longest::date();
-        case FieldKind::text: break;
-    }
-    return vlx::ui::longest::text(field.form_chars);
-}
 
 QString today() { return QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")); }
 
@@ -147,12 +137,12 @@ void ZaliheTab::build_field_row(QGroupBox* form, QHBoxLayout* layout, int row) {
             materijal_ = new QComboBox(form);
             materijal_->setEditable(true);
             materijal_->setInsertPolicy(QComboBox::NoInsert);
-            materijal_->setMinimumWidth(chars_wide(form, field.form_chars));
+            materijal_->setMinimumWidth(chars_wide(form, field.chars));
             connect(materijal_, &QComboBox::activated, this, [this](int index) { on_material_selected(index); });
             widget = materijal_;
         } else {
             auto* line = new QLineEdit(form);
-            line->setFixedWidth(chars_wide(form, field.form_chars));
+            line->setFixedWidth(chars_wide(form, field.chars));
             typed_.emplace_back(field.form, line);
             widget = line;
         }

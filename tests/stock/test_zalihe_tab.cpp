@@ -637,7 +637,7 @@ TEST_F(ZaliheTabTest, TheFormTheColumnsAndTheLogDetailsFollowTheStockFields) {
             EXPECT_TRUE(labels.contains(i18n::prevod(field.label) + ":")) << "the form labels the field";
             if (field.form != &MovementForm::materijal) {
                 const Typed& t = typed_into(field.form);
-                EXPECT_EQ(t.line->width(), t.line->fontMetrics().horizontalAdvance(QLatin1Char('0')) * field.form_chars + 12);
+                EXPECT_EQ(t.line->width(), t.line->fontMetrics().horizontalAdvance(QLatin1Char('0')) * field.chars + 12);
                 t.line->setText(t.text);
             }
         }
