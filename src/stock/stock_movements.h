@@ -1,10 +1,10 @@
 // Movements of the material stock: receipt, issue, correction and deletion,
 // the conversion of name keys to product codes, and the refresh's write-back
-// of booked quantities. Each movement takes what the page's form holds and
-// the data sets it needs, and returns the change to commit (the stock map
-// with the log entries stored beside it) and what its page shows of it, or
-// the refusal; nothing here saves, logs or shows anything (the page stores
-// the change through core::commit).
+// of booked quantities. Each movement takes what the page's form holds, the
+// sets the owner holds and the owner's context, and returns the change to
+// commit (its stock entry, with the log entries stored beside it) and what
+// its page shows of it, or the refusal; nothing here saves, logs or shows
+// anything (the page stores it with core::commit(sets, movement, form)).
 //
 // One stock truth: for an entry with lots, `kolicina`, the ledger quantity
 // of its lots and the sum of their remaining quantities stay equal after
