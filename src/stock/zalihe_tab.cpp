@@ -5,7 +5,6 @@
 #include "stock/zalihe_tab.h"
 
 #include <iostream>
-#include <set>
 
 #include <QClipboard>
 #include <QComboBox>
