@@ -31,6 +31,7 @@
 #include "stock/stock_movements.h"
 #include "support/fake_dialogs.h"
 #include "support/fixed_context.h"
+#include "support/held_sets.h"
 #include "support/production_builders.h"
 #include "support/stock_builders.h"
 
@@ -77,7 +78,14 @@ Result<double> price_list_edit_price(const std::string& cena) {
 
 // --- Stock -----------------------------------------------------------------
 
-const vlx::stock::ProductCodeFor kCode = [](std::string_view, const auto&) { return std::string("000001"); };
+// A stock movement computed over the stock map given, as the window's owner
+// holds it.
+template <class Op, class Form>
+auto over_stock(Op& operation, const Form& form, const Json& zalihe) {
+    vlx::test::ScratchFolder folder;
+    const vlx::test::HeldSets held({{DataSetId::zalihe, zalihe}, {DataSetId::cenovnik, Json::array()}});
+    return operation(form, held, kContext);
+}
 
 Json stock_of(double kolicina) {
     return vlx::test::make_stock({vlx::test::EntrySpec("000001", {vlx::test::LotSpec(kolicina, 3.0, "2024-01-01")},
@@ -86,11 +94,16 @@ Json stock_of(double kolicina) {
 
 vlx::stock::MovementForm movement(const std::string& kolicina, const std::string& datum = "2026-03-01",
                                   const std::string& napomena = "") {
-    return {"Karton (000001)", "Karton", "000001", kolicina, datum, napomena};
+    return {.materijal = "Karton (000001)",
+            .naziv = "Karton",
+            .sifra_proizvoda = "000001",
+            .kolicina = kolicina,
+            .datum = datum,
+            .napomena = napomena};
 }
 
 Result<double> stock_receipt(const std::string& kolicina) {
-    const auto added = vlx::stock::dodaj_ulaz_zalihe(movement(kolicina), Json::object(), Json::array(), kCode, kContext);
+    const auto added = over_stock(vlx::stock::dodaj_ulaz_zalihe, movement(kolicina), Json::object());
     if (!added) return added.error();
     return number_at(added->change.applied_to(DataSetId::zalihe, Json::object())["000001"], "kolicina");
 }
@@ -100,15 +113,20 @@ constexpr double kOnHand = 9999999999999.999;
 
 Result<double> stock_issue(const std::string& kolicina) {
     const Json before = stock_of(kOnHand);
-    const auto issued = vlx::stock::dodaj_izlaz_zalihe(movement(kolicina), before, Json::array(), kCode, kContext);
+    const auto issued = over_stock(vlx::stock::dodaj_izlaz_zalihe, movement(kolicina), before);
     if (!issued) return issued.error();
     return number_at(issued->change.applied_to(DataSetId::zalihe, before)["000001"]["istorija"].back(), "kolicina");
 }
 
 Result<double> stock_correction(const std::string& kolicina, const std::string& cena, std::string_view read) {
     const Json before = stock_of(10);
-    const vlx::stock::CorrectionForm form{"000001", "Karton", "000001", kolicina, "kom", cena};
-    const auto corrected = vlx::stock::izmeni_transakciju(form, before, "2026-03-01");
+    const vlx::stock::CorrectionForm form{.kljuc = "000001",
+                                          .materijal = "Karton",
+                                          .sifra_proizvoda = "000001",
+                                          .kolicina = kolicina,
+                                          .jedinica = "kom",
+                                          .cena = cena};
+    const auto corrected = over_stock(vlx::stock::izmeni_transakciju, form, before);
     if (!corrected) return corrected.error();
     return number_at(corrected->change.applied_to(DataSetId::zalihe, before)["000001"], read);
 }
@@ -488,9 +506,9 @@ TEST(AmountLimits, ResultingQuantitiesBalancesAndComputedFieldsAreBounded) {
 
     // A receipt onto 100 000 in stock.
     const Json stock = stock_of(100000);
-    EXPECT_TRUE(too_large(refusal_of(vlx::stock::dodaj_ulaz_zalihe(movement(almost), stock, Json::array(), kCode, kContext)),
+    EXPECT_TRUE(too_large(refusal_of(over_stock(vlx::stock::dodaj_ulaz_zalihe, movement(almost), stock)),
                           "Quantity"));
-    EXPECT_TRUE(vlx::stock::dodaj_ulaz_zalihe(movement("9999999899999.99"), stock, Json::array(), kCode, kContext));
+    EXPECT_TRUE(over_stock(vlx::stock::dodaj_ulaz_zalihe, movement("9999999899999.99"), stock));
 
     // An income posted onto a balance of 1000, a deposit onto it, an expense
     // given back by cancelling its payment, and an edit that raises an income.
@@ -576,8 +594,7 @@ TEST(TypedTexts, ControlCharactersAreRefusedAndPastedBreaksBecomeSpaces) {
              "Company Name"},
             {"stock receipt note",
              [](const std::string& t) {
-                 return refusal_of(vlx::stock::dodaj_ulaz_zalihe(movement("1", "2026-03-01", t), Json::object(),
-                                                                 Json::array(), kCode, kContext));
+                 return refusal_of(over_stock(vlx::stock::dodaj_ulaz_zalihe, movement("1", "2026-03-01", t), Json::object()));
              },
              "Notes"},
             {"pallet note",
@@ -641,8 +658,7 @@ TEST(TypedTexts, ControlCharactersAreRefusedAndPastedBreaksBecomeSpaces) {
     const auto customer = vlx::masterdata::dodaj_kupca(Json::array(), {"Kupac", "31000 Užice\n\tSrbija", "", "", "", ""}, "d");
     ASSERT_TRUE(customer);
     EXPECT_EQ(customer->change.applied_to(DataSetId::kupci, Json::array())[0]["adresa"], "31000 Užice  Srbija");
-    const auto receipt = vlx::stock::dodaj_ulaz_zalihe(movement("1", "2026-03-01", "prva\nisporuka"), Json::object(),
-                                                       Json::array(), kCode, kContext);
+    const auto receipt = over_stock(vlx::stock::dodaj_ulaz_zalihe, movement("1", "2026-03-01", "prva\nisporuka"), Json::object());
     ASSERT_TRUE(receipt);
     EXPECT_EQ(receipt->change.applied_to(DataSetId::zalihe, Json::object())["000001"]["istorija"][0]["napomena"],
               "prva isporuka");
@@ -660,12 +676,12 @@ TEST(TypedDates, ImpossibleDatesAreRefusedInEveryDateField) {
     const Case cases[] = {
             {"stock receipt",
              [](const std::string& d) {
-                 return refusal_of(vlx::stock::dodaj_ulaz_zalihe(movement("1", d), Json::object(), Json::array(), kCode, kContext));
+                 return refusal_of(over_stock(vlx::stock::dodaj_ulaz_zalihe, movement("1", d), Json::object()));
              },
              "Date"},
             {"stock issue",
              [](const std::string& d) {
-                 return refusal_of(vlx::stock::dodaj_izlaz_zalihe(movement("1", d), stock_of(10), Json::array(), kCode, kContext));
+                 return refusal_of(over_stock(vlx::stock::dodaj_izlaz_zalihe, movement("1", d), stock_of(10)));
              },
              "Date"},
             {"finished goods issue",

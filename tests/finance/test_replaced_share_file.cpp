@@ -34,17 +34,12 @@ constexpr const char* LEPAK = "100002";
 constexpr double OPENING = 1000.0;
 
 core::Status receive(core::LoadedSets& sets, const std::string& code, const std::string& naziv, int units) {
-    stock::MovementForm form;
-    form.materijal = naziv + " (" + code + ")";
-    form.naziv = naziv;
-    form.sifra_proizvoda = code;
-    form.kolicina = std::to_string(units);
-    form.datum = "2026-03-01";
-    const auto codes = [](std::string_view, const std::set<std::string>&) { return std::string("999999"); };
-    return core::commit(sets, [&](const core::LoadedSets& held, const core::Context& ctx) {
-               return stock::dodaj_ulaz_zalihe(form, held.get(DataSetId::zalihe), held.get(DataSetId::cenovnik),
-                                               codes, ctx);
-           }).status;
+    const stock::MovementForm form{.materijal = naziv + " (" + code + ")",
+                                   .naziv = naziv,
+                                   .sifra_proizvoda = code,
+                                   .kolicina = std::to_string(units),
+                                   .datum = "2026-03-01"};
+    return core::commit(sets, stock::dodaj_ulaz_zalihe, form).status;
 }
 
 // A collected income of `amount` on account 160-1.
