@@ -234,14 +234,31 @@ std::optional<Failure> balance_too_large(const Json& account) {
 
 }  // namespace
 
-core::Result<Posting> post_on_addition(Json accounts, const Json& record, const std::string& datum) {
+Json Posting::applied_to(Json accounts) const {
+    for (const auto& [place, account] : changed) accounts[place] = account;
+    return accounts;
+}
+
+namespace {
+
+// The posting that changed the account at `place` alone.
+Posting one_changed(std::size_t place, Json account) {
+    Posting posting;
+    posting.changed.emplace_back(place, std::move(account));
+    posting.moved = true;
+    return posting;
+}
+
+}  // namespace
+
+core::Result<Posting> post_on_addition(const Json& accounts, const Json& record, const std::string& datum) {
     if (!accounts.is_array() || accounts.empty())
         return Failure{"nema_bankovnih_racuna", Json::object(), "Nema bankovnih računa u sistemu",
                        core::MessageKind::warning};
     const std::string reference = core::text_of(record, polja::bankovni_racun);
     const auto i = find_account_by_reference(accounts, reference);
     if (!i) return account_missing(reference);
-    Json& account = accounts[*i];
+    Json account = accounts[*i];
     const double total = core::number_field(record, polja::ukupan_iznos);
     const std::string opis = core::text_of(record, polja::opis);
     if (core::text_of(record, polja::tip) == PRIHOD) {
@@ -252,94 +269,116 @@ core::Result<Posting> post_on_addition(Json accounts, const Json& record, const 
         move(account, -total, RASHOD, opis, datum);
     }
     if (auto refused = balance_too_large(account)) return *refused;
-    return Posting{std::move(accounts), true};
+    return one_changed(*i, std::move(account));
 }
 
-core::Result<Posting> post_status_change(Json accounts, const Json& record, std::string_view old_status,
+core::Result<Posting> post_status_change(const Json& accounts, const Json& record, std::string_view old_status,
                                          std::string_view new_status, const std::string& datum) {
     const std::string reference = core::text_of(record, polja::bankovni_racun);
     const auto i = find_account_by_reference(accounts, reference);
     // The record is there to change; only its account went: a warning.
     if (!i) return core::shown_as(core::MessageKind::warning, account_missing(reference));
-    Json& account = accounts[*i];
+    const Json& held = accounts[*i];
     const std::string tip = core::text_of(record, polja::tip);
     const double total = core::number_field(record, polja::ukupan_iznos);
-    const double stanje = core::number_field(account, polja::stanje);
-    const std::string opis = core::text_of(record, polja::opis);
-    const bool guarded = !may_go_negative(account);
+    const double stanje = core::number_field(held, polja::stanje);
+    const bool guarded = !may_go_negative(held);
     const bool settles = (tip == PRIHOD && old_status == NOT_COLLECTED && new_status == COLLECTED) ||
                          (tip == RASHOD && old_status == NOT_PAID && new_status == PAID);
     if (settles)
         if (auto refused = currency_mismatch(accounts, record)) return *refused;
+    double amount = 0;
+    std::string_view kind;
     if (tip == PRIHOD && old_status == NOT_COLLECTED && new_status == COLLECTED) {
-        move(account, total, PRIHOD, opis, datum);
+        amount = total;
+        kind = PRIHOD;
     } else if (tip == PRIHOD && old_status == COLLECTED && new_status == NOT_COLLECTED) {
         if (guarded && below_zero(stanje - total)) return cancel_refusal(stanje - total);
-        move(account, -total, OTKAZAN_PRIHOD, opis, datum);
+        amount = -total;
+        kind = OTKAZAN_PRIHOD;
     } else if (tip == RASHOD && old_status == NOT_PAID && new_status == PAID) {
-        if (guarded && below_zero(stanje - total)) return funds_refusal(account, total);
-        move(account, -total, RASHOD, opis, datum);
+        if (guarded && below_zero(stanje - total)) return funds_refusal(held, total);
+        amount = -total;
+        kind = RASHOD;
     } else if (tip == RASHOD && old_status == PAID && new_status == NOT_PAID) {
-        move(account, total, OTKAZAN_RASHOD, opis, datum);
+        amount = total;
+        kind = OTKAZAN_RASHOD;
     } else {
-        return Posting{std::move(accounts), false};
+        return Posting{};
     }
+    Json account = held;
+    move(account, amount, kind, core::text_of(record, polja::opis), datum);
     if (auto refused = balance_too_large(account)) return *refused;
-    return Posting{std::move(accounts), true};
+    return one_changed(*i, std::move(account));
 }
 
-Posting reverse_on_deletion(Json accounts, const Json& record, const std::string& datum) {
+Posting reverse_on_deletion(const Json& accounts, const Json& record, const std::string& datum) {
     const auto movement = movement_of(record);
-    if (!movement) return Posting{std::move(accounts), false};
+    if (!movement) return Posting{};
     const auto i = find_account_by_reference(accounts, core::text_of(record, polja::bankovni_racun));
-    if (!i) return Posting{std::move(accounts), false};
+    if (!i) return Posting{};
     const bool prihod = core::text_of(record, polja::tip) == PRIHOD;
-    move(accounts[*i], -*movement, prihod ? BRISANJE_PRIHODA : BRISANJE_RASHODA,
+    Json account = accounts[*i];
+    move(account, -*movement, prihod ? BRISANJE_PRIHODA : BRISANJE_RASHODA,
          "Brisanje: " + core::text_of(record, polja::opis), datum);
-    return Posting{std::move(accounts), true};
+    return one_changed(*i, std::move(account));
 }
 
-core::Result<Posting> post_edit(Json accounts, const Json& old_record, const Json& new_record,
+core::Result<Posting> post_edit(const Json& accounts, const Json& old_record, const Json& new_record,
                                 const std::string& datum) {
     const auto old_move = movement_of(old_record);
     const auto new_move = movement_of(new_record);
     const std::string old_broj = broj_iz_reference(core::text_of(old_record, polja::bankovni_racun));
     const std::string new_broj = broj_iz_reference(core::text_of(new_record, polja::bankovni_racun));
-    if (!old_move && !new_move) return Posting{std::move(accounts), false};
+    if (!old_move && !new_move) return Posting{};
     if (old_move && new_move && old_broj == new_broj && core::isti_iznos(*old_move, *new_move, 1e-9))
-        return Posting{std::move(accounts), false};
+        return Posting{};
 
-    std::map<std::size_t, double> before;  // balances of the accounts the edit touches
+    // The accounts the edit touches, copied from `accounts` when first
+    // moved, with their balances before it.
+    std::map<std::size_t, Json> touched;
+    const auto account_at = [&](std::size_t i) -> Json& {
+        auto it = touched.find(i);
+        if (it == touched.end()) it = touched.emplace(i, accounts[i]).first;
+        return it->second;
+    };
+    std::map<std::size_t, double> before;
     std::optional<std::size_t> new_account;
     double balance_before_new = 0;
     const bool prihod = core::text_of(new_record, polja::tip) == PRIHOD;
     if (old_move) {
         if (const auto i = find_account_by_reference(accounts, old_broj)) {
-            before.emplace(*i, core::number_field(accounts[*i], polja::stanje));
-            move(accounts[*i], -*old_move, prihod ? OTKAZAN_PRIHOD : OTKAZAN_RASHOD,
+            Json& account = account_at(*i);
+            before.emplace(*i, core::number_field(account, polja::stanje));
+            move(account, -*old_move, prihod ? OTKAZAN_PRIHOD : OTKAZAN_RASHOD,
                  core::text_of(old_record, polja::opis), datum);
         }
     }
     if (new_move) {
         const auto i = find_account_by_reference(accounts, new_broj);
         if (!i) return account_missing(new_broj);
-        before.emplace(*i, core::number_field(accounts[*i], polja::stanje));
+        Json& account = account_at(*i);
+        before.emplace(*i, core::number_field(account, polja::stanje));
         new_account = *i;
-        balance_before_new = core::number_field(accounts[*i], polja::stanje);
-        move(accounts[*i], *new_move, prihod ? PRIHOD : RASHOD, core::text_of(new_record, polja::opis), datum);
+        balance_before_new = core::number_field(account, polja::stanje);
+        move(account, *new_move, prihod ? PRIHOD : RASHOD, core::text_of(new_record, polja::opis), datum);
     }
     for (const auto& [i, was] : before) {
-        if (auto refused = balance_too_large(accounts[i])) return *refused;
-        const double now = core::number_field(accounts[i], polja::stanje);
-        if (may_go_negative(accounts[i]) || !below_zero(now) || !(now < was)) continue;
+        const Json& account = touched.at(i);
+        if (auto refused = balance_too_large(account)) return *refused;
+        const double now = core::number_field(account, polja::stanje);
+        if (may_go_negative(account) || !below_zero(now) || !(now < was)) continue;
         if (!prihod && new_account && *new_account == i) {
-            Json shown = accounts[i];
+            Json shown = account;
             shown[polja::stanje] = balance_before_new;
             return funds_refusal(shown, -*new_move);
         }
         return cancel_refusal(now);
     }
-    return Posting{std::move(accounts), true};
+    Posting posting;
+    for (auto& [i, account] : touched) posting.changed.emplace_back(i, std::move(account));
+    posting.moved = true;
+    return posting;
 }
 
 std::string poruka(const Failure& f) {
@@ -527,7 +566,8 @@ core::Status write_export(const std::string& path, const std::vector<Row>& rows,
         if (!core::report_progress(progress, rows.size(), rows.size())) return core::export_canceled();
         book.close();
     } catch (const std::exception& e) {
-        return core::plain_failure(e.what());
+        return Failure{"excel_file_not_written", Json{{"file", path}, {"e", e.what()}},
+                       "The Excel file {file} could not be written: {e}"};
     }
     return {};
 }

@@ -466,30 +466,26 @@ void FinansijeTab::ask_bank_page_refresh() {
 
 void FinansijeTab::dodaj(EntryForm& f) {
     const bool prihod = f.vrsta == Vrsta::prihod;
-    const FinanceForm form{text_of(f.opis),         text_of(f.sifra),   text_of(f.subjekt),
-                           text_of(f.datum),        text_of(f.osnovica), text_of(f.pdv_procenat),
-                           text_of(f.pdv),          text_of(f.ukupno),  text_of(f.racun),
-                           text_of(f.valuta),       f.status->currentData().toString().toStdString(),
-                           text_of(f.kategorija)};
-    auto record = build_record(f.vrsta, form, context_.sets->context().new_id(prihod ? "PRI" : "RAS"),
-                               code_generator(*context_.sets));
-    if (!record) {
-        status_line_.show_message(to_qstring(poruka(record.error())), MessageKind::error);
-        return;
-    }
-    const Json& r = *record;
-    if (core::trim_ascii(form.sifra_proizvoda).empty()) f.sifra->setText(to_qstring(core::text_of(r, polja::sifra_proizvoda)));
-
-    const std::string datum = now_text(context_.sets->context());
-    const core::LogEntry log = addition_log(f.vrsta, r);
-    const auto added =
-            core::commit(*context_.sets, [&](const core::LoadedSets& held) { return add_record(held, r, log, datum); });
+    const NewRecordForm form{.vrsta = f.vrsta,
+                             .polja = FinanceForm{.opis = text_of(f.opis),
+                                                  .sifra_proizvoda = text_of(f.sifra),
+                                                  .subjekt = text_of(f.subjekt),
+                                                  .datum = text_of(f.datum),
+                                                  .osnovica = text_of(f.osnovica),
+                                                  .pdv_procenat = text_of(f.pdv_procenat),
+                                                  .pdv_iznos = text_of(f.pdv),
+                                                  .ukupan_iznos = text_of(f.ukupno),
+                                                  .bankovni_racun = text_of(f.racun),
+                                                  .valuta = text_of(f.valuta),
+                                                  .status = f.status->currentData().toString().toStdString(),
+                                                  .kategorija = text_of(f.kategorija)}};
+    const auto added = core::commit(*context_.sets, add_record, form);
     if (shown_failure(added)) return;
     if (context_.refresh_all) context_.refresh_all();
     ask_bank_page_refresh();
     ocisti(f);
     status_line_.show_message(prevod(prihod ? "prihod_je_uspesno_dodat" : "rashod_je_uspesno_dodat") +
-                                      " - ID: " + to_qstring(core::text_of(r, polja::id)),
+                                      " - ID: " + to_qstring(added.shown.id),
                               MessageKind::success);
 }
 
@@ -531,20 +527,9 @@ void FinansijeTab::obrisi_finansiju() {
     }
     const auto* shown = model_->row_at(tree_->selectionModel()->selectedRows().first().row());
     if (!shown || shown->cells.size() < 10) return;
-    const auto& cells = shown->cells;
-    const QString opis = cells[3];
-    const QString total = cells[8];
-    const QString tip = cells[2];
+    const QString opis = shown->cells[3];
     if (!dialogs_->ask_yes_no(prevod("potvrda"), prevod("potvrda_brisanja_finansije") + " '" + opis + "'?")) return;
-    const core::LogEntry log{"Brisanje", "Obrisana finansija: " + opis.toStdString(),
-                             Json{{"transaction_id", *id},
-                                  {"tip", tip.toStdString()},
-                                  {"opis", opis.toStdString()},
-                                  {"iznos", total.toStdString()},
-                                  {"tab", TAB_FINANSIJE}}};
-    const std::string datum = now_text(context_.sets->context());
-    const auto deleted = core::commit(
-            *context_.sets, [&](const core::LoadedSets& held) { return delete_record(held, *id, log, datum); });
+    const auto deleted = core::commit(*context_.sets, delete_record, RecordChoice{.id = *id});
     if (shown_failure(deleted)) return;
     refresh_finansije();
     if (context_.refresh_all) context_.refresh_all();
@@ -554,11 +539,8 @@ void FinansijeTab::obrisi_finansiju() {
 }
 
 void FinansijeTab::promeni_status(const std::string& transaction_id, const std::string& novi_status) {
-    const std::string datum = now_text(context_.sets->context());
-    const auto status_change = [&](const core::LoadedSets& held) {
-        return change_status(held, transaction_id, novi_status, datum);
-    };
-    if (shown_failure(core::commit(*context_.sets, status_change))) return;
+    const StatusChange form{.id = transaction_id, .novi_status = novi_status};
+    if (shown_failure(core::commit(*context_.sets, change_status, form))) return;
     if (context_.refresh_all)
         context_.refresh_all();
     else
@@ -584,10 +566,10 @@ void FinansijeTab::izmeni(Vrsta vrsta) {
     const Json* shown = record_by_id(*id);
     if (!shown) return;
     const Json opened = *shown;
-    const std::string datum = now_text(context_.sets->context());
     // What the edit would refuse over the sets held now is said in the window.
     const EditCheck check = [&](const FinanceForm& form) -> std::optional<core::Failure> {
-        auto edited = edit_record(*context_.sets, *id, vrsta, form, datum);
+        auto edited = edit_record(RecordEdit{.id = *id, .vrsta = vrsta, .polja = form}, *context_.sets,
+                                  context_.sets->context());
         if (!edited) return edited.error();
         return std::nullopt;
     };
@@ -595,9 +577,7 @@ void FinansijeTab::izmeni(Vrsta vrsta) {
     if (!saved_form) return;
     // The record as held when the change runs: the list may have been
     // reloaded while the window was open, or changed on another workstation.
-    const auto edited = core::commit(*context_.sets, [&](const core::LoadedSets& held) {
-        return edit_record(held, *id, vrsta, *saved_form, datum);
-    });
+    const auto edited = core::commit(*context_.sets, edit_record, RecordEdit{.id = *id, .vrsta = vrsta, .polja = *saved_form});
     if (!edited && edited.refused && edited.error().key == "molimo_unesite_ispravne_brojcani_vrednosti") {
         qCCritical(lcFinance).noquote().nospace() << "save_changes: " << to_qstring(edited.error().text());
         return;
@@ -727,13 +707,15 @@ void FinansijeTab::vise_stavki(Vrsta vrsta) {
 std::optional<QString> FinansijeTab::zavrsi_vise_stavki(Vrsta vrsta, const Json& items) {
     const bool prihod = vrsta == Vrsta::prihod;
     const EntryForm& f = prihod ? prihod_ : rashod_;
-    const MultiRecordForm form{text_of(f.subjekt), text_of(f.datum), text_of(f.kategorija), text_of(f.racun),
-                               text_of(f.valuta), f.status->currentData().toString().toStdString()};
-    const std::string datum = now_text(context_.sets->context());
-    const Json r = build_multi_record(vrsta, items, form, context_.sets->context().new_id("FIN"), datum);
-    const core::LogEntry log = multi_item_log(vrsta, r, items.size());
-    const auto added =
-            core::commit(*context_.sets, [&](const core::LoadedSets& held) { return add_record(held, r, log, datum); });
+    const MultiItemAddition form{.vrsta = vrsta,
+                                 .items = items,
+                                 .polja = MultiRecordForm{.kupac = text_of(f.subjekt),
+                                                          .datum = text_of(f.datum),
+                                                          .kategorija = text_of(f.kategorija),
+                                                          .bankovni_racun = text_of(f.racun),
+                                                          .valuta = text_of(f.valuta),
+                                                          .status = f.status->currentData().toString().toStdString()}};
+    const auto added = core::commit(*context_.sets, add_multi_item_record, form);
     if (!added) return to_qstring(poruka(added.error()));
     if (context_.refresh_all) context_.refresh_all();
     ask_bank_page_refresh();

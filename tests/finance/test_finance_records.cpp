@@ -205,15 +205,17 @@ TEST_F(FinanceRecordsTest, PostingOnAddition) {
              "bankovni_racun_nije_pronadjen", 0, ""},
     };
     for (const auto& c : cases) {
-        const auto p = post_on_addition(Json::array({c.account}), c.record, kNow);
+        const Json accounts = Json::array({c.account});
+        const auto p = post_on_addition(accounts, c.record, kNow);
         if (!c.refusal.empty()) {
             ASSERT_FALSE(p.ok()) << c.name;
             EXPECT_EQ(p.error().key, c.refusal) << c.name;
             continue;
         }
         ASSERT_TRUE(p.ok()) << c.name;
-        EXPECT_NEAR(balance(p->accounts), c.balance_after, 1e-9) << c.name;
-        const Json& t = p->accounts[0]["transakcije"].back();
+        const Json after = p->applied_to(accounts);
+        EXPECT_NEAR(balance(after), c.balance_after, 1e-9) << c.name;
+        const Json& t = after[0]["transakcije"].back();
         EXPECT_EQ(t["tip"], c.kind) << c.name;
         EXPECT_EQ(t["opis"], c.kind + ": Stavka") << c.name;
         EXPECT_NEAR(t["stanje_nakon"].get<double>(), c.balance_after, 1e-9) << c.name;
@@ -246,8 +248,8 @@ TEST_F(FinanceRecordsTest, StatusPostings) {
              ""},
     };
     for (const auto& c : cases) {
-        const auto p = post_status_change(Json::array({account("1", c.start, c.allow_negative)}),
-                                          record(c.tip, 80, c.from, "Banka - 1"), c.from, c.to, kNow);
+        const Json accounts = Json::array({account("1", c.start, c.allow_negative)});
+        const auto p = post_status_change(accounts, record(c.tip, 80, c.from, "Banka - 1"), c.from, c.to, kNow);
         if (!c.refusal.empty()) {
             ASSERT_FALSE(p.ok()) << c.name;
             EXPECT_EQ(p.error().key, c.refusal) << c.name;
@@ -255,9 +257,10 @@ TEST_F(FinanceRecordsTest, StatusPostings) {
         }
         ASSERT_TRUE(p.ok()) << c.name;
         EXPECT_EQ(p->moved, !c.kind.empty()) << c.name;
-        EXPECT_NEAR(balance(p->accounts), c.balance_after, 1e-9) << c.name;
+        const Json after = p->applied_to(accounts);
+        EXPECT_NEAR(balance(after), c.balance_after, 1e-9) << c.name;
         if (!c.kind.empty()) {
-            EXPECT_EQ(p->accounts[0]["transakcije"].back()["tip"], c.kind) << c.name;
+            EXPECT_EQ(after[0]["transakcije"].back()["tip"], c.kind) << c.name;
         }
     }
 }
@@ -342,7 +345,7 @@ TEST_F(FinanceRecordsTest, ARecordPaidInAnotherCurrencyThanItsAccountsIsRefused)
     EXPECT_EQ(settled.error().key, "valuta_razlicita_od_racuna");
     const auto taken_back = post_status_change(euro, income, "Collected", "Not Collected", kNow);
     ASSERT_TRUE(taken_back.ok());
-    EXPECT_DOUBLE_EQ(balance(taken_back->accounts), 20);
+    EXPECT_DOUBLE_EQ(balance(taken_back->applied_to(euro)), 20);
 }
 
 TEST_F(FinanceRecordsTest, DeletionReversesWithoutTheRule) {
@@ -367,11 +370,13 @@ TEST_F(FinanceRecordsTest, DeletionReversesWithoutTheRule) {
              false, 50, ""},
     };
     for (const auto& c : cases) {
-        const auto p = reverse_on_deletion(Json::array({c.account}), c.record, kNow);
+        const Json accounts = Json::array({c.account});
+        const auto p = reverse_on_deletion(accounts, c.record, kNow);
         EXPECT_EQ(p.moved, c.moved) << c.name;
-        EXPECT_NEAR(balance(p.accounts), c.balance_after, 1e-9) << c.name;
+        const Json after = p.applied_to(accounts);
+        EXPECT_NEAR(balance(after), c.balance_after, 1e-9) << c.name;
         if (c.moved) {
-            const Json& t = p.accounts[0]["transakcije"].back();
+            const Json& t = after[0]["transakcije"].back();
             EXPECT_EQ(t["tip"], c.kind) << c.name;
             EXPECT_EQ(t["opis"], c.kind + ": Brisanje: Stavka") << c.name;
         }
@@ -412,20 +417,25 @@ TEST_F(FinanceRecordsTest, AnEditLeavesTheAccountsAsDeleteThenAdd) {
             continue;
         }
         ASSERT_TRUE(p.ok()) << c.name << ": " << p.error().key;
-        EXPECT_NEAR(balance(p->accounts, 0), c.first, 1e-9) << c.name;
-        EXPECT_NEAR(balance(p->accounts, 1), c.second, 1e-9) << c.name;
+        const Json after = p->applied_to(start);
+        EXPECT_NEAR(balance(after, 0), c.first, 1e-9) << c.name;
+        EXPECT_NEAR(balance(after, 1), c.second, 1e-9) << c.name;
+        // Only the accounts whose balance moved are given again.
+        std::size_t moved = 0;
+        for (std::size_t i = 0; i < start.size(); ++i) moved += after[i] != start[i] ? 1 : 0;
+        EXPECT_EQ(p->changed.size(), moved) << c.name;
     }
 }
 
 TEST_F(FinanceRecordsTest, EditedThenDeletedIncomeLeavesTheAccountWhereItWas) {
     Json accounts = Json::array({account("1", 500, false)});
     const Json added = record("PRIHOD", 100, "Collected", "Banka - 1");
-    accounts = post_on_addition(accounts, added, kNow)->accounts;
+    accounts = post_on_addition(accounts, added, kNow)->applied_to(accounts);
     Json edited = added;
     edited["ukupan_iznos"] = 150.0;
-    accounts = post_edit(accounts, added, edited, kNow)->accounts;
+    accounts = post_edit(accounts, added, edited, kNow)->applied_to(accounts);
     EXPECT_NEAR(balance(accounts), 650, 1e-9);
-    accounts = reverse_on_deletion(accounts, edited, kNow).accounts;
+    accounts = reverse_on_deletion(accounts, edited, kNow).applied_to(accounts);
     EXPECT_NEAR(balance(accounts), 500, 1e-9);
 }
 

@@ -556,16 +556,24 @@ TEST_F(FinansijeTabTest, RefreshAndShowAllShowWhatAnotherWorkstationStored) {
              tab_->prikazi_sve_finansije();
          }},
     };
-    int n = 0;
+    const NewRecordForm income{.vrsta = Vrsta::prihod,
+                               .polja = FinanceForm{.opis = "Druga stanica",
+                                                    .sifra_proizvoda = "123456",
+                                                    .datum = "2026-03-01",
+                                                    .osnovica = "10",
+                                                    .pdv_procenat = "0",
+                                                    .pdv_iznos = "0",
+                                                    .ukupan_iznos = "10",
+                                                    .bankovni_racun = "Banka - 160-1",
+                                                    .status = "Collected"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         // Another workstation, open since before, books a collected income of 10.
-        const std::string id = "PRI_OTHER_" + std::to_string(++n);
-        const Json r{{"id", id},          {"tip", "PRIHOD"}, {"opis", "Druga stanica"}, {"ukupan_iznos", 10.0},
-                     {"bankovni_racun", "Banka - 160-1"}, {"status", "Collected"}};
         vlx::core::LoadedSets other;
         other.load();
-        ASSERT_TRUE(commit(other, [&](const vlx::core::LoadedSets& held) { return add_record(held, r, {}, now_text()); }));
+        const auto added = commit(other, add_record, income);
+        ASSERT_TRUE(added);
+        const std::string& id = added.shown.id;
         EXPECT_EQ(row_of(id), -1);
         c.press();
         EXPECT_GE(row_of(id), 0) << "the list shows the other workstation's record";
