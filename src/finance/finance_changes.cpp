@@ -9,6 +9,7 @@
 #include "core/numbers.h"
 #include "core/text_lookup.h"
 #include "finance/finance_fields.h"
+#include "finance/record_fields.h"
 #include "i18n/jezici.h"
 #include "masterdata/product_refs.h"
 
@@ -118,16 +119,9 @@ core::Result<core::Change> record_appended(const core::Held& held, Json record, 
 
 core::LogEntry addition_log(Vrsta vrsta, const Json& r) {
     const bool prihod = vrsta == Vrsta::prihod;
-    Json detalji{{"transaction_id", field(r, polja::id)},
-                 {polja::sifra_proizvoda, field(r, polja::sifra_proizvoda)},
-                 {"tip", field(r, polja::tip)},
-                 {"opis", field(r, polja::opis)}};
-    detalji[prihod ? "kupac" : "dobavljac"] = field(r, prihod ? polja::kupac : polja::dobavljac);
-    detalji[polja::datum] = field(r, polja::datum);
-    detalji["osnovica"] = field(r, polja::osnovica);
-    detalji["ukupan_iznos"] = field(r, polja::ukupan_iznos);
-    if (!prihod) detalji["kategorija"] = field(r, polja::kategorija);
-    detalji["status"] = field(r, polja::status);
+    Json detalji = Json::object();
+    for (const RecordField& f : RECORD_FIELDS)
+        if (!f.logged.empty() && carries(f, vrsta)) detalji[f.logged] = field(r, f.key);
     detalji["tab"] = TAB_FINANSIJE;
     return core::LogEntry{"Dodavanje",
                           i18n::get_prevod(prihod ? "dodat_prihod" : "dodat_rashod") + ": " +

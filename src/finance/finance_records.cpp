@@ -17,6 +17,7 @@
 #include "core/xlsx_writer.h"
 #include "finance/bank_accounts.h"
 #include "finance/finance_fields.h"
+#include "finance/record_fields.h"
 #include "i18n/jezici.h"
 
 namespace vlx::finance {
@@ -60,18 +61,19 @@ core::Result<double> read_amount(std::string_view typed, std::string_view key, s
     return in->value;
 }
 
-// The four amounts of a form, read as the automatic VAT reads them. The
-// refusal names the first field that does not read, reads two ways or is
-// too large to store; what the automatic VAT refuses of the base and rate
-// (a VAT or total past what can be stored) is refused first, whatever the
-// VAT and total fields hold, since it never filled them for that base.
-std::optional<Failure> read_amounts(const FinanceForm& form, bool blank_is_zero, double (&amounts)[4]) {
+// The amounts of a form, read as the automatic VAT reads them, by their
+// fields. The refusal names the first field that does not read, reads two
+// ways or is too large to store; what the automatic VAT refuses of the base
+// and rate (a VAT or total past what can be stored) is refused first,
+// whatever the VAT and total fields hold, since it never filled them for
+// that base.
+using Amounts = std::array<double, RECORD_FIELDS.size()>;
+std::optional<Failure> read_amounts(const FinanceForm& form, bool blank_is_zero, Amounts& amounts) {
     if (const auto vat = auto_vat(form.osnovica, form.pdv_procenat); !vat) return vat.error();
-    const std::string* texts[4] = {&form.osnovica, &form.pdv_procenat, &form.pdv_iznos, &form.ukupan_iznos};
-    static constexpr std::array<std::pair<std::string_view, std::string_view>, 4> labels = {
-            {{"osnovica", "Base amount"}, {"pdv_procenat", "VAT %"}, {"pdv", "VAT"}, {"ukupan_iznos", "Total amount"}}};
-    for (std::size_t i = 0; i < 4; ++i) {
-        const auto value = read_amount(*texts[i], labels[i].first, labels[i].second, blank_is_zero);
+    for (std::size_t i = 0; i < RECORD_FIELDS.size(); ++i) {
+        const RecordField& f = RECORD_FIELDS[i];
+        if (f.kind != FieldKind::amount || !f.typed) continue;
+        const auto value = read_amount(form.*f.typed, f.label, f.fallback, blank_is_zero);
         if (!value) return value.error();
         amounts[i] = *value;
     }
@@ -79,101 +81,100 @@ std::optional<Failure> read_amounts(const FinanceForm& form, bool blank_is_zero,
 }
 
 // The form's typed texts as they are stored, its date a day of the calendar.
-core::Result<FinanceForm> typed_form(FinanceForm form) {
-    if (auto refused = core::clean_lines({{&form.opis, "opis", "Description"},
-                                          {&form.sifra_proizvoda, "sifra_proizvoda", "Product Code"},
-                                          {&form.subjekt, "subjekt", "Subject"},
-                                          {&form.datum, "datum", "Date"},
-                                          {&form.bankovni_racun, "bankovni_racun", "Bank account"},
-                                          {&form.valuta, "value_date", "Currency"},
-                                          {&form.kategorija, "kategorija", "Category"}}))
+core::Result<FinanceForm> typed_form(Vrsta vrsta, FinanceForm form) {
+    for (const RecordField& f : RECORD_FIELDS) {
+        if (f.kind != FieldKind::text || !f.typed || !carries(f, vrsta)) continue;
+        auto cleaned = core::one_line_text(form.*f.typed, core::lookup_text(f.label, f.fallback));
+        if (!cleaned) return cleaned.error();
+        form.*f.typed = std::move(*cleaned);
+    }
+    const RecordField& datum = record_field(polja::datum);
+    if (auto refused = core::impossible_date(form.datum, core::lookup_text(datum.label, datum.fallback)))
         return *refused;
-    if (auto refused = core::impossible_date(form.datum, core::lookup_text("datum", "Date"))) return *refused;
     return form;
 }
 
-// Where an expense's category goes among the fields a form writes: a new
-// record holds it before the currency, an edit writes it last (a field the
-// record lacked goes after those it has).
-enum class CategoryAt { before_currency, last };
-
-// The form's fields written into the record in their order: description and
-// code as given, the customer (income) or supplier (expense), the date, the
-// four amounts read, the account, the currency and the status, with an
-// expense's category where `category` says; the form's texts trimmed.
-void write_form(Json& r, Vrsta vrsta, const FinanceForm& form, std::string opis, std::string sifra,
-                const double (&amounts)[4], CategoryAt category) {
-    const bool prihod = vrsta == Vrsta::prihod;
-    r[polja::opis] = std::move(opis);
-    r[polja::sifra_proizvoda] = std::move(sifra);
-    r[prihod ? polja::kupac : polja::dobavljac] = core::trim_ascii(form.subjekt);
-    r[polja::datum] = core::trim_ascii(form.datum);
-    r[polja::osnovica] = amounts[0];
-    r[polja::pdv_procenat] = amounts[1];
-    r[polja::pdv_iznos] = amounts[2];
-    r[polja::ukupan_iznos] = amounts[3];
-    r[polja::bankovni_racun] = core::trim_ascii(form.bankovni_racun);
-    const bool category_now = !prihod && category == CategoryAt::before_currency;
-    if (category_now) r[polja::kategorija] = core::trim_ascii(form.kategorija);
-    r[polja::valuta] = core::trim_ascii(form.valuta);
-    r[polja::status] = core::trim_ascii(form.status);
-    if (!prihod && !category_now) r[polja::kategorija] = core::trim_ascii(form.kategorija);
+// The form's fields the records of its kind carry written into the record
+// in their order, the texts trimmed, the amounts as read; a field the
+// record lacked goes after those it has.
+void write_form(Json& r, Vrsta vrsta, const FinanceForm& form, const Amounts& amounts) {
+    for (std::size_t i = 0; i < RECORD_FIELDS.size(); ++i) {
+        const RecordField& f = RECORD_FIELDS[i];
+        if (!f.typed || !carries(f, vrsta)) continue;
+        if (f.kind == FieldKind::amount)
+            r[f.key] = amounts[i];
+        else
+            r[f.key] = core::trim_ascii(form.*f.typed);
+    }
 }
 
 }  // namespace
 
 core::Result<Json> build_record(Vrsta vrsta, const FinanceForm& typed, const std::string& id,
                                 const CodeSource& new_code) {
-    const auto cleaned = typed_form(typed);
+    const auto cleaned = typed_form(vrsta, typed);
     if (!cleaned) return cleaned.error();
-    const FinanceForm& form = *cleaned;
-    const std::string opis = core::trim_ascii(form.opis);
-    const std::string osnovica_text = core::trim_ascii(form.osnovica);
-    if (opis.empty() || osnovica_text.empty())
+    FinanceForm form = *cleaned;
+    if (core::trim_ascii(form.opis).empty() || core::trim_ascii(form.osnovica).empty())
         return Failure{"molimo_popunite_opis_i_osnovicu", Json::object(),
                        "Please fill in description and base amount!"};
-    double amounts[4] = {};
+    Amounts amounts{};
     if (auto refused = read_amounts(form, false, amounts)) return *refused;
-    std::string sifra = core::trim_ascii(form.sifra_proizvoda);
-    if (sifra.empty()) {
+    if (core::trim_ascii(form.sifra_proizvoda).empty()) {
         auto code = new_code();
         if (!code) return code.error();
-        sifra = std::move(*code);
+        form.sifra_proizvoda = std::move(*code);
     }
     Json r = Json::object();
     r[polja::id] = id;
     r[polja::tip] = std::string(tip_of(vrsta));
-    write_form(r, vrsta, form, opis, std::move(sifra), amounts, CategoryAt::before_currency);
+    write_form(r, vrsta, form, amounts);
     return r;
 }
 
 core::Result<Json> apply_edit(const Json& record, Vrsta vrsta, const FinanceForm& typed) {
-    const auto cleaned = typed_form(typed);
+    const auto cleaned = typed_form(vrsta, typed);
     if (!cleaned) return cleaned.error();
-    const FinanceForm& form = *cleaned;
-    double amounts[4] = {};
-    if (auto refused = read_amounts(form, true, amounts)) return *refused;
+    Amounts amounts{};
+    if (auto refused = read_amounts(*cleaned, true, amounts)) return *refused;
     Json r = record;
-    write_form(r, vrsta, form, core::trim_ascii(form.opis), core::trim_ascii(form.sifra_proizvoda), amounts,
-               CategoryAt::last);
+    write_form(r, vrsta, *cleaned, amounts);
     return r;
 }
 
 FinanceForm edit_form_of(const Json& r, Vrsta vrsta) {
-    FinanceForm f;
-    f.opis = core::text_of(r, polja::opis);
-    f.sifra_proizvoda = core::text_of(r, polja::sifra_proizvoda);
-    f.subjekt = core::text_of(r, vrsta == Vrsta::prihod ? polja::kupac : polja::dobavljac);
-    f.datum = core::text_of(r, polja::datum);
-    f.osnovica = number_text(r, polja::osnovica);
-    f.pdv_procenat = number_text(r, polja::pdv_procenat);
-    f.pdv_iznos = number_text(r, polja::pdv_iznos);
-    f.ukupan_iznos = number_text(r, polja::ukupan_iznos);
-    f.bankovni_racun = core::text_of(r, polja::bankovni_racun);
-    f.valuta = core::text_of(r, polja::valuta);
-    f.status = core::text_of(r, polja::status);
-    f.kategorija = core::text_of(r, polja::kategorija);
-    return f;
+    FinanceForm form;
+    for (const RecordField& f : RECORD_FIELDS) {
+        if (!f.typed || !carries(f, vrsta)) continue;
+        form.*f.typed = f.kind == FieldKind::amount ? number_text(r, f.key) : core::text_of(r, f.key);
+    }
+    return form;
+}
+
+std::string field_label(const RecordField& field) { return get_prevod(field.label, field.fallback); }
+
+std::vector<ListColumn> list_columns() {
+    std::vector<ListColumn> columns;
+    std::vector<std::vector<const RecordField*>> fields;
+    for (const RecordField& f : RECORD_FIELDS) {
+        if (f.column < 0) continue;
+        const auto at = static_cast<std::size_t>(f.column);
+        if (fields.size() <= at) fields.resize(at + 1);
+        fields[at].push_back(&f);
+    }
+    for (const auto& shared : fields) {
+        if (shared.empty()) continue;
+        ListColumn column{field_label(*shared.front()), shared.front()->column_width};
+        if (shared.size() > 1) {
+            // The income's field and the expense's: "Subject (Customer/Supplier)".
+            column.heading = get_prevod(shared.front()->column_label) + " (";
+            for (std::size_t i = 0; i < shared.size(); ++i)
+                column.heading += (i > 0 ? "/" : "") + field_label(*shared[i]);
+            column.heading += ")";
+        }
+        columns.push_back(std::move(column));
+    }
+    return columns;
 }
 
 std::string payment_currency(const Json& record) {
@@ -469,12 +470,17 @@ std::string subjekt_of(const Json& record) {
 }
 
 Row finance_row(const Json& r) {
-    const auto amount = [&](std::string_view key) { return core::format_two_decimals(core::number_field(r, key)); };
-    return {core::text_of(r, polja::id),     core::text_of(r, polja::sifra_proizvoda),
-            core::text_of(r, polja::tip),    core::text_of(r, polja::opis),
-            subjekt_of(r),                   core::text_of(r, polja::datum),
-            amount(polja::osnovica),         amount(polja::pdv_iznos),
-            amount(polja::ukupan_iznos),     core::text_of(r, polja::status)};
+    const std::string tip = core::text_of(r, polja::tip);
+    Row row;
+    for (const RecordField& f : RECORD_FIELDS) {
+        if (f.column < 0) continue;
+        // A field of one kind of record only is listed for that kind.
+        if (f.of != FieldOf::both && tip != (f.of == FieldOf::income ? PRIHOD : RASHOD)) continue;
+        row[static_cast<std::size_t>(f.column)] = f.kind == FieldKind::amount
+                                                          ? core::format_two_decimals(core::number_field(r, f.key))
+                                                          : core::text_of(r, f.key);
+    }
+    return row;
 }
 
 std::string search_needle(std::string_view text) {

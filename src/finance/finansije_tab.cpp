@@ -27,6 +27,7 @@
 #include "core/utils_storage.h"
 #include "finance/bank_accounts.h"
 #include "finance/finance_fields.h"
+#include "finance/record_fields.h"
 #include "finance/finansije_dialogs.h"
 #include "finance/multi_item.h"
 #include "finance/finance_changes.h"
@@ -125,59 +126,70 @@ QComboBox* form_choice(QGroupBox* frame, bool editable, const QStringList& items
     return c;
 }
 
+// The field's label (with `suffix`) and its widget on the grid, the widget
+// noted as the one the field is typed into.
+void place_field(EntryForm& f, FieldGrid& fields, std::string_view key, QWidget* widget, const QString& suffix = {}) {
+    const RecordField& field = record_field(key);
+    fields.place(to_qstring(field_label(field)) + suffix, widget);
+    f.typed.emplace_back(field.key, widget);
+}
+
+// An entry as wide as the field's characters.
+QLineEdit* field_entry(QGroupBox* frame, std::string_view key, const QString& text = {}) {
+    return form_entry(frame, record_field(key).width, text);
+}
+
 // The rows of an entry form, top to bottom; each ends its row.
 void place_product_row(EntryForm& f, FieldGrid& fields, QGroupBox* frame) {
     const bool prihod = f.vrsta == Vrsta::prihod;
-    f.opis = form_entry(frame, 30);
-    f.sifra = form_entry(frame, 15);
-    vlx::ui::takes_up_to(f.opis, vlx::ui::longest::text(30));
+    const std::string_view subjekt = prihod ? polja::kupac : polja::dobavljac;
+    f.opis = field_entry(frame, polja::opis);
+    f.sifra = field_entry(frame, polja::sifra_proizvoda);
+    vlx::ui::takes_up_to(f.opis, vlx::ui::longest::text(record_field(polja::opis).width));
     vlx::ui::takes_up_to(f.sifra, vlx::ui::longest::code());
     f.tip_proizvoda = form_choice(frame, false, {"Material", "Finished goods"});
     // The two long choices are 25 characters at least: wider, the form
     // needs a sideways scroll on a common screen.
     f.subjekt = form_choice(frame, true);
-    f.subjekt->setMinimumContentsLength(25);
-    vlx::ui::takes_up_to(f.subjekt, vlx::ui::longest::text(25));
-    fields.place(prevod("opis"), f.opis);
-    fields.place(prevod("sifra_proizvoda"), f.sifra);
+    f.subjekt->setMinimumContentsLength(record_field(subjekt).width);
+    vlx::ui::takes_up_to(f.subjekt, vlx::ui::longest::text(record_field(subjekt).width));
+    place_field(f, fields, polja::opis, f.opis);
+    place_field(f, fields, polja::sifra_proizvoda, f.sifra);
     fields.place(prevod("tip_proizvoda"), f.tip_proizvoda);
-    fields.place(prevod(prihod ? "kupac" : "dobavljac"), f.subjekt);
+    place_field(f, fields, subjekt, f.subjekt);
     fields.next_row();
 }
 
 void place_amount_row(EntryForm& f, FieldGrid& fields, QGroupBox* frame) {
     const bool prihod = f.vrsta == Vrsta::prihod;
     const QString cur = " (" + currency_label() + ")";
-    f.datum = form_entry(frame, 15, today());
-    f.osnovica = form_entry(frame, 15);
-    f.pdv_procenat = form_entry(frame, 10, "20");
+    f.datum = field_entry(frame, polja::datum, today());
+    f.osnovica = field_entry(frame, polja::osnovica);
+    f.pdv_procenat = field_entry(frame, polja::pdv_procenat, "20");
     vlx::ui::takes_up_to(f.datum, vlx::ui::longest::date());
     for (QLineEdit* number : {f.osnovica, f.pdv_procenat}) vlx::ui::takes_up_to(number, vlx::ui::longest::number());
-    fields.place(prevod("datum"), f.datum);
+    place_field(f, fields, polja::datum, f.datum);
+    place_field(f, fields, polja::osnovica, f.osnovica, cur);
     if (prihod) {
-        fields.place(prevod("osnovica") + cur, f.osnovica);
         auto* note = new QLabel("(" + prevod("ukupan_iznos_po_transakciji") + ")", frame);
         note->setStyleSheet("color: grey; font-family: Arial; font-size: 8pt;");
         fields.add(note);
-    } else {
-        fields.place(prevod("osnovica_rsd"), f.osnovica);
     }
-    fields.place(prevod("pdv_procenat"), f.pdv_procenat);
+    place_field(f, fields, polja::pdv_procenat, f.pdv_procenat);
     fields.next_row();
 }
 
 void place_vat_row(EntryForm& f, FieldGrid& fields, QGroupBox* frame) {
-    const bool prihod = f.vrsta == Vrsta::prihod;
     const QString cur = " (" + currency_label() + ")";
-    f.pdv = form_entry(frame, 15);
-    f.ukupno = form_entry(frame, 15);
+    f.pdv = field_entry(frame, polja::pdv_iznos);
+    f.ukupno = field_entry(frame, polja::ukupan_iznos);
     f.racun = form_choice(frame, true);
-    f.racun->setMinimumContentsLength(25);
+    f.racun->setMinimumContentsLength(record_field(polja::bankovni_racun).width);
     for (QLineEdit* number : {f.pdv, f.ukupno}) vlx::ui::takes_up_to(number, vlx::ui::longest::number());
-    vlx::ui::takes_up_to(f.racun, vlx::ui::longest::text(25));
-    fields.place(prihod ? prevod("pdv") + cur : prevod("pdv_rsd"), f.pdv);
-    fields.place(prihod ? prevod("ukupan_iznos") + cur : prevod("ukupan_iznos_rsd"), f.ukupno);
-    fields.place(prevod("bankovni_racun"), f.racun);
+    vlx::ui::takes_up_to(f.racun, vlx::ui::longest::text(record_field(polja::bankovni_racun).width));
+    place_field(f, fields, polja::pdv_iznos, f.pdv, cur);
+    place_field(f, fields, polja::ukupan_iznos, f.ukupno, cur);
+    place_field(f, fields, polja::bankovni_racun, f.racun);
     fields.next_row();
 }
 
@@ -186,12 +198,12 @@ void place_payment_row(EntryForm& f, FieldGrid& fields, QGroupBox* frame) {
     if (!prihod) {
         f.kategorija = form_choice(frame, true, {"Materijal", "Usluge", "Oprema", "Marketing", "Ostalo"});
         f.kategorija->setCurrentText({});
-        vlx::ui::takes_up_to(f.kategorija, vlx::ui::longest::text(15));
-        fields.place(prevod("kategorija"), f.kategorija);
+        vlx::ui::takes_up_to(f.kategorija, vlx::ui::longest::text(record_field(polja::kategorija).width));
+        place_field(f, fields, polja::kategorija, f.kategorija);
     }
-    f.valuta = form_entry(frame, 15, to_qstring(company_currency()));
-    vlx::ui::takes_up_to(f.valuta, vlx::ui::longest::text(10));
-    fields.place(prevod("valuta_placanja"), f.valuta);
+    f.valuta = field_entry(frame, polja::valuta, to_qstring(company_currency()));
+    vlx::ui::takes_up_to(f.valuta, vlx::ui::longest::text(record_field(polja::valuta).width));
+    place_field(f, fields, polja::valuta, f.valuta);
     f.status = form_choice(frame, false);
     if (prihod) {
         f.status->addItem(prevod("collected"), to_qstring(COLLECTED));
@@ -201,7 +213,7 @@ void place_payment_row(EntryForm& f, FieldGrid& fields, QGroupBox* frame) {
         f.status->addItem(prevod("not_paid"), to_qstring(NOT_PAID));
     }
     f.status->setCurrentIndex(1);
-    fields.place(prevod("status"), f.status);
+    place_field(f, fields, polja::status, f.status);
     fields.next_row();
 }
 
@@ -296,11 +308,10 @@ void FinansijeTab::build_search_row(QWidget* content, QVBoxLayout* layout) {
 void FinansijeTab::build_table(QWidget* content, QVBoxLayout* layout) {
     auto* list = new QGroupBox(prevod("trenutne_finansije"), content);
     auto* list_layout = new QVBoxLayout(list);
-    model_ = new RowsModel({prevod("id"), prevod("product_code"), prevod("tip"), prevod("opis"),
-                            prevod("subjekt") + " (" + prevod("kupac") + "/" + prevod("dobavljac") + ")",
-                            prevod("datum"), prevod("osnovica"), prevod("pdv"), prevod("ukupan_iznos"),
-                            prevod("status")},
-                           this);
+    const std::vector<ListColumn> columns = list_columns();
+    QStringList headings;
+    for (const ListColumn& column : columns) headings << to_qstring(column.heading);
+    model_ = new RowsModel(headings, this);
     tree_ = new QTableView(list);
     tree_->setObjectName("finansije_tree");
     tree_->setModel(model_);
@@ -309,9 +320,8 @@ void FinansijeTab::build_table(QWidget* content, QVBoxLayout* layout) {
     tree_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     tree_->verticalHeader()->hide();
     tree_->setMinimumHeight(15 * 22);
-    const int widths[] = {150, 120, 0, 0, 150, 120, 120, 120, 120, 120};
-    for (int c = 0; c < 10; ++c)
-        if (widths[c] > 0) tree_->setColumnWidth(c, widths[c]);
+    for (std::size_t c = 0; c < columns.size(); ++c)
+        if (columns[c].width > 0) tree_->setColumnWidth(static_cast<int>(c), columns[c].width);
     tree_->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(tree_, &QTableView::doubleClicked, this, [this] { on_double_click_finansije(); });
     connect(tree_, &QTableView::customContextMenuRequested, this, [this](const QPoint& at) {
@@ -466,19 +476,12 @@ void FinansijeTab::ask_bank_page_refresh() {
 
 void FinansijeTab::dodaj(EntryForm& f) {
     const bool prihod = f.vrsta == Vrsta::prihod;
-    const NewRecordForm form{.vrsta = f.vrsta,
-                             .polja = FinanceForm{.opis = text_of(f.opis),
-                                                  .sifra_proizvoda = text_of(f.sifra),
-                                                  .subjekt = text_of(f.subjekt),
-                                                  .datum = text_of(f.datum),
-                                                  .osnovica = text_of(f.osnovica),
-                                                  .pdv_procenat = text_of(f.pdv_procenat),
-                                                  .pdv_iznos = text_of(f.pdv),
-                                                  .ukupan_iznos = text_of(f.ukupno),
-                                                  .bankovni_racun = text_of(f.racun),
-                                                  .valuta = text_of(f.valuta),
-                                                  .status = f.status->currentData().toString().toStdString(),
-                                                  .kategorija = text_of(f.kategorija)}};
+    FinanceForm typed;
+    for (const auto& [key, widget] : f.typed) {
+        const RecordField& field = record_field(key);
+        if (field.typed) typed.*field.typed = typed_text(widget);
+    }
+    const NewRecordForm form{.vrsta = f.vrsta, .polja = std::move(typed)};
     const auto added = core::commit(*context_.sets, add_record, form);
     if (shown_failure(added)) return;
     if (context_.refresh_all) context_.refresh_all();

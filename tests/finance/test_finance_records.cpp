@@ -3,12 +3,19 @@
 // negative-balance rule, then the overview, VAT, search, export and legend.
 #include <gtest/gtest.h>
 
+#include <map>
 #include <optional>
+#include <string>
+#include <string_view>
 
 #include <QDir>
 
 #include "finance/bank_accounts.h"
+#include "finance/finance_changes.h"
 #include "finance/finance_records.h"
+#include "finance/record_fields.h"
+#include "core/numbers.h"
+#include "core/text.h"
 #include "i18n/jezici.h"
 #include "support/workdir.h"
 #include "support/xlsx_reader.h"
@@ -222,6 +229,61 @@ TEST_F(FinanceRecordsTest, PostingOnAddition) {
     }
     EXPECT_EQ(post_on_addition(Json::array(), record("PRIHOD", 1, "Collected", "B - 1"), kNow).error().key,
               "nema_bankovnih_racuna");
+}
+
+// The one description of the record's fields reaches every place that
+// spells them out: each field typed into the form is stored under its key,
+// opens the edit window as typed, shows in its column of the list and is
+// named in the addition's log, for the kind of record that carries it, and
+// no record carries a field of the other kind.
+TEST_F(FinanceRecordsTest, EveryDescribedFieldGoesFromTheFormToTheRecordTheListAndTheLog) {
+    const std::map<std::string_view, std::string> amounts = {
+            {"osnovica", "100"}, {"pdv_procenat", "20"}, {"pdv_iznos", "20"}, {"ukupan_iznos", "120"}};
+    const auto typed_value = [&](const RecordField& f) {
+        if (f.kind == FieldKind::amount) return amounts.at(f.key);
+        if (f.key == "datum") return std::string("2026-03-01");
+        return "typed " + std::string(f.key);
+    };
+    const auto no_code = []() -> vlx::core::Result<std::string> { return std::string("999999"); };
+    for (const Vrsta vrsta : {Vrsta::prihod, Vrsta::rashod}) {
+        SCOPED_TRACE(vrsta == Vrsta::prihod ? "income" : "expense");
+        FinanceForm form;
+        for (const RecordField& f : RECORD_FIELDS)
+            if (f.typed && carries(f, vrsta)) form.*f.typed = typed_value(f);
+        const auto r = build_record(vrsta, form, "ID_1", no_code);
+        ASSERT_TRUE(r) << r.error().text();
+        const FinanceForm opened = edit_form_of(*r, vrsta);
+        const Row row = finance_row(*r);
+        const vlx::core::LogEntry log = addition_log(vrsta, *r);
+        for (const RecordField& f : RECORD_FIELDS) {
+            SCOPED_TRACE(std::string(f.key));
+            if (!carries(f, vrsta)) {
+                EXPECT_FALSE(r->contains(f.key));
+                continue;
+            }
+            ASSERT_TRUE(r->contains(f.key));
+            const bool amount = f.kind == FieldKind::amount;
+            if (f.typed && amount) {
+                EXPECT_DOUBLE_EQ((*r)[f.key].get<double>(), std::stod(form.*f.typed));
+                EXPECT_DOUBLE_EQ(std::stod(opened.*f.typed), std::stod(form.*f.typed));
+            } else if (f.typed) {
+                EXPECT_EQ((*r)[f.key], form.*f.typed);
+                EXPECT_EQ(opened.*f.typed, form.*f.typed);
+            }
+            if (f.column >= 0) {
+                EXPECT_EQ(row[static_cast<std::size_t>(f.column)],
+                          amount ? vlx::core::format_two_decimals((*r)[f.key].get<double>())
+                                 : vlx::core::text_of(*r, f.key));
+            }
+            if (!f.logged.empty()) {
+                EXPECT_EQ(log.detalji[std::string(f.logged)], (*r)[f.key]);
+            }
+        }
+    }
+    // One heading per column the fields name, the shared one naming both.
+    const auto columns = list_columns();
+    ASSERT_EQ(columns.size(), BROJ_KOLONA);
+    EXPECT_EQ(columns[4].heading, "Subject (Customer/Supplier)");
 }
 
 TEST_F(FinanceRecordsTest, StatusPostings) {

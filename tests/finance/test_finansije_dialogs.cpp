@@ -1,6 +1,8 @@
 // The finances page's windows offscreen: the multi-item dialog's list and
 // the refusal it shows, and the edit window, which stays open while a
 // number does not read.
+#include <algorithm>
+
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -66,15 +68,20 @@ TEST(FinanceEditor, StaysOpenWhileANumberDoesNotRead) {
     int presses = 0;
     std::vector<QString> shown;
     std::vector<QString> refusals;
+    QLineEdit* base = nullptr;  // the base amount's entry, found by what it opened with
     std::function<void()> step = [&] {
         auto* window = qobject_cast<QDialog*>(QApplication::activeModalWidget());
         if (!window) {
             QTimer::singleShot(10, step);
             return;
         }
-        auto edits = window->findChildren<QLineEdit*>();
-        for (auto* e : edits) shown.push_back(e->text());
-        auto* osnovica = edits.size() > 3 ? edits[3] : nullptr;
+        QLineEdit* osnovica = nullptr;
+        for (auto* e : window->findChildren<QLineEdit*>()) {
+            shown.push_back(e->text());
+            if (presses == 0 && !osnovica && e->text() == QLatin1String("1200.0")) osnovica = e;  // the total follows it
+        }
+        if (presses > 0) osnovica = base;
+        base = osnovica;
         QPushButton* save = nullptr;
         for (auto* b : window->findChildren<QPushButton*>())
             if (!save) save = b;
@@ -93,9 +100,9 @@ TEST(FinanceEditor, StaysOpenWhileANumberDoesNotRead) {
     EXPECT_EQ(refusals, std::vector<QString>{QStringLiteral("Please enter valid numeric values! Base amount: 1,000")});
     EXPECT_EQ(saved->osnovica, "1300");
     EXPECT_EQ(saved->status, "Naplaćeno");  // a stored status outside the two is kept
-    ASSERT_GE(shown.size(), 5u);
-    EXPECT_EQ(shown[3], "1200.0");
-    EXPECT_EQ(shown[4], "20");
+    // The window opened with the record's numbers as stored.
+    EXPECT_NE(std::find(shown.begin(), shown.end(), QStringLiteral("1200.0")), shown.end());
+    EXPECT_NE(std::find(shown.begin(), shown.end(), QStringLiteral("20")), shown.end());
 }
 
 }  // namespace
