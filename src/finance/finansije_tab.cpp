@@ -580,7 +580,8 @@ void FinansijeTab::izmeni(Vrsta vrsta) {
     if (!saved_form) return;
     // The record as held when the change runs: the list may have been
     // reloaded while the window was open, or changed on another workstation.
-    const auto edited = core::commit(*context_.sets, edit_record, RecordEdit{.id = *id, .vrsta = vrsta, .polja = *saved_form});
+    const auto edited =
+            core::commit(*context_.sets, edit_record, RecordEdit{.id = *id, .vrsta = vrsta, .polja = *saved_form});
     if (!edited && edited.refused && edited.error().key == "molimo_unesite_ispravne_brojcani_vrednosti") {
         qCCritical(lcFinance).noquote().nospace() << "save_changes: " << to_qstring(edited.error().text());
         return;

@@ -7,6 +7,8 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QGroupBox>
+#include <QLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -58,6 +60,33 @@ TEST(MultiItemDialog, DeletingTheSecondOfThreeRenumbersTheRest) {
     EXPECT_FALSE(dialog.refusal_line()->text().isEmpty());
     EXPECT_EQ(vlx::test::text_colour(dialog.refusal_line()), QColor(vlx::ui::ERROR_COLOUR));
     EXPECT_EQ(dialog.kolicina()->text(), "0");  // the fields keep what was typed
+}
+
+// Every entry of the edit window stands in its grid beside its label: the
+// income's window once held a category entry of its own, laid out nowhere,
+// over the corner of the form.
+TEST(FinanceEditor, EveryEntryOfTheWindowIsLaidOut) {
+    for (const Vrsta vrsta : {Vrsta::prihod, Vrsta::rashod}) {
+        SCOPED_TRACE(vrsta == Vrsta::prihod ? "income" : "expense");
+        const Json record{{"id", "X_1"}, {"tip", vrsta == Vrsta::prihod ? "PRIHOD" : "RASHOD"}, {"opis", "A"}};
+        QWidget parent;
+        WidgetFinanceEditor editor(&parent);
+        int entries = 0, laid_out = 0;
+        QTimer::singleShot(10, [&] {
+            auto* window = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+            if (!window) return;
+            auto* frame = window->findChild<QGroupBox*>();
+            for (auto* e : window->findChildren<QLineEdit*>()) {
+                if (qobject_cast<QComboBox*>(e->parentWidget())) continue;  // a choice's own line
+                ++entries;
+                laid_out += frame && frame->layout()->indexOf(e) >= 0 ? 1 : 0;
+            }
+            window->reject();
+        });
+        editor.edit(vrsta, record, Choices{}, {});
+        EXPECT_GT(entries, 0);
+        EXPECT_EQ(laid_out, entries);
+    }
 }
 
 TEST(FinanceEditor, StaysOpenWhileANumberDoesNotRead) {
