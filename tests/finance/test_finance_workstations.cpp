@@ -4,8 +4,10 @@
 // a change whose funds, record or account went meanwhile is refused with
 // its usual message and nothing written; a record, its posting and its log
 // entry are stored together or not at all.
+#include <algorithm>
 #include <functional>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -306,6 +308,59 @@ TEST_F(FinanceWorkstations, WhatAChangeShowsIsWhatItsStoredComputationDid) {
         ASSERT_TRUE(done);
         EXPECT_EQ(done.shown.accounts_moved, c.moved);
         EXPECT_EQ(stored_set(DataSetId::bankovni_racuni) != accounts_before, c.moved);
+    }
+}
+
+// A posting changes its one account's entry where it stands: the accounts
+// are never given whole, so an income or a status change costs what that
+// account holds, not what every account holds.
+TEST_F(FinanceWorkstations, APostingChangesItsOneAccountsEntryWhereItStands) {
+    seed();
+    core::LoadedSets sets;
+    sets.load();
+    const auto change_of = [](const auto& computed) -> core::Change {
+        if constexpr (std::is_same_v<std::decay_t<decltype(*computed)>, core::Change>)
+            return *computed;
+        else
+            return computed->change;
+    };
+    const Json income = record("PRI_2", "PRIHOD", 200, "Collected", "160-2");
+    struct Case {
+        const char* name;
+        std::function<core::Change()> compute;
+        std::size_t place;  // of the account posted on
+        double balance;     // it holds after
+    };
+    const core::Context& ctx = sets.context();
+    const std::vector<Case> cases = {
+        {"income",
+         [&] {
+             return change_of(add_record(
+                     NewRecordForm{.vrsta = Vrsta::prihod, .polja = edit_form_of(income, Vrsta::prihod)}, sets, ctx));
+         },
+         1, 700},
+        {"status change",
+         [&] { return change_of(change_status(StatusChange{.id = "PRI_1", .novi_status = "Collected"}, sets, ctx)); },
+         0, 1100},
+        {"edit",
+         [&] {
+             const auto edit = edit_of(sets, "RAS_1", [](FinanceForm& f) { f.ukupan_iznos = "80"; });
+             return change_of(edit_record(edit, sets, ctx));
+         },
+         1, 470},
+        {"deletion", [&] { return change_of(delete_record(RecordChoice{.id = "RAS_1"}, sets, ctx)); }, 1, 550},
+        {"deposit", [&] { return change_of(deposit(DepositForm{.broj = "160-1", .iznos = 25}, sets, ctx)); }, 0, 1025},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const core::Change change = c.compute();
+        for (const auto& [id, value] : change.sets) EXPECT_NE(id, DataSetId::bankovni_racuni) << "given whole";
+        const auto posted = std::find_if(change.replaces.begin(), change.replaces.end(),
+                                         [](const auto& r) { return r.first == DataSetId::bankovni_racuni; });
+        ASSERT_NE(posted, change.replaces.end());
+        ASSERT_EQ(posted->second.size(), 1u);
+        EXPECT_EQ(posted->second[0].first, c.place);
+        EXPECT_DOUBLE_EQ(core::number_field(posted->second[0].second, "stanje"), c.balance);
     }
 }
 
