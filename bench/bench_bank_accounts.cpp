@@ -107,7 +107,9 @@ int main(int argc, char** argv) {
                                              return std::vector<RowWrite>{
                                                      {RowWrite::update, DataSetId::finansije,
                                                       stored(DataSetId::finansije)[7],
-                                                      [](Json& r, int n) { r["status"] = n % 2 ? "Paid" : "Not Paid"; }},
+                                                      [](Json& r, int n) {
+                                                          r["status"] = n % 2 ? "Paid" : "Not Paid";
+                                                      }},
                                                      {RowWrite::update, DataSetId::bankovni_racuni,
                                                       stored(DataSetId::bankovni_racuni)[7],
                                                       [](Json& r, int n) { r["stanje"] = 1.0e6 + n; }}};

@@ -178,7 +178,8 @@ core::Result<core::Outcome<RecordShown>> delete_record(const RecordChoice& form,
                               Json{{"transaction_id", form.id},
                                    {"tip", core::text_of(record, polja::tip)},
                                    {"opis", opis},
-                                   {"iznos", core::format_two_decimals(core::number_field(record, polja::ukupan_iznos))},
+                                   {"iznos",
+                                    core::format_two_decimals(core::number_field(record, polja::ukupan_iznos))},
                                    {"tab", TAB_FINANSIJE}}});
     bool moved = false;
     if (movement_of(record)) {

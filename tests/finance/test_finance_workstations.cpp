@@ -98,7 +98,8 @@ std::pair<Vrsta, FinanceForm> edit_window(const core::LoadedSets& sets, const st
     return {vrsta, form};
 }
 
-RecordEdit edit_of(const core::LoadedSets& sets, const std::string& id, const std::function<void(FinanceForm&)>& change) {
+RecordEdit edit_of(const core::LoadedSets& sets, const std::string& id,
+                   const std::function<void(FinanceForm&)>& change) {
     const auto [vrsta, form] = edit_window(sets, id, change);
     return RecordEdit{.id = id, .vrsta = vrsta, .polja = form};
 }

@@ -107,7 +107,8 @@ TEST(FinanceEditor, StaysOpenWhileANumberDoesNotRead) {
         QLineEdit* osnovica = nullptr;
         for (auto* e : window->findChildren<QLineEdit*>()) {
             shown.push_back(e->text());
-            if (presses == 0 && !osnovica && e->text() == QLatin1String("1200.0")) osnovica = e;  // the total follows it
+            // The base comes before the total, which opens with the same number.
+            if (presses == 0 && !osnovica && e->text() == QLatin1String("1200.0")) osnovica = e;
         }
         if (presses > 0) osnovica = base;
         base = osnovica;
