@@ -2,16 +2,19 @@
 // code not editable, and what was typed handed back on save, nothing on
 // cancel.
 #include <functional>
+#include <vector>
 
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QComboBox>
 #include <QDialog>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTimer>
 
+#include "i18n/jezici.h"
 #include "masterdata/customer_edit_dialog.h"
 #include "masterdata/material_edit_dialog.h"
 #include "masterdata/masterdata_fields.h"
@@ -105,21 +108,29 @@ TEST(MaterialEditDialog, TheTypeChosenIsHandedBackAsItsStoredType) {
     }
 }
 
-TEST(CustomerEditDialog, ReturnsTheSixFieldsAsTyped) {
+// One entry per customer field, under the field's label, in the order of
+// the description.
+TEST(CustomerEditDialog, ReturnsEveryFieldAsTyped) {
     QWidget parent;
     CustomerEditDialog dialog(&parent);
     const CustomerForm shown = customer_form(test::make_customer("000001", "Alfa"));
     QString title;
+    std::vector<QString> labels;
     when_shown([&](QDialog* d) {
         title = d->windowTitle();
+        for (const auto* label : d->findChildren<QLabel*>()) labels.push_back(label->text());
         const auto edits = d->findChildren<QLineEdit*>();
-        ASSERT_EQ(edits.size(), 6);
-        EXPECT_EQ(edits[3]->text(), "kupac@example.com");
+        ASSERT_EQ(static_cast<std::size_t>(edits.size()), CUSTOMER_FIELDS.size());
+        for (std::size_t i = 0; i < CUSTOMER_FIELDS.size(); ++i)
+            EXPECT_EQ(edits[static_cast<qsizetype>(i)]->text().toStdString(), shown[CUSTOMER_FIELDS[i].key]);
         edits[1]->setText(" Nova 2 ");
         button(d, "Save")->click();
     });
     const auto answer = dialog.edit_customer("Alfa", shown);
     EXPECT_EQ(title, "Edit Client: Alfa");
+    std::vector<QString> expected;
+    for (const RecordField& field : CUSTOMER_FIELDS) expected.push_back(i18n::prevod(field.label_key) + ":");
+    EXPECT_EQ(labels, expected);
     ASSERT_TRUE(answer);
     EXPECT_EQ((*answer)[fields::ADRESA], " Nova 2 ") << "as typed; the logic trims";
     EXPECT_EQ((*answer)[fields::MATICNI_BROJ], "202");

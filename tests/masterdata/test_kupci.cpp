@@ -38,6 +38,26 @@ CustomerForm typed(std::string naziv) {
                         {fields::EMAIL, " a@b.rs "},       {fields::PIB, " 123 "},         {fields::MATICNI_BROJ, " 456 "}};
 }
 
+// The stored record of the fields `given` names: its code, every field of
+// the description in order (those it does not name empty), its date.
+Json stored_customer(const Json& given) {
+    Json record{{"sifra_kupca", given.at("sifra_kupca")}};
+    for (const RecordField& f : CUSTOMER_FIELDS) record[std::string(f.key)] = given.value(std::string(f.key), "");
+    record["datum_dodavanja"] = given.at("datum_dodavanja");
+    return record;
+}
+
+// The log details of the fields `given` names, the others empty, and the page.
+Json logged_customer(const Json& given) {
+    Json details = Json::object();
+    for (const RecordField& f : CUSTOMER_FIELDS) {
+        const std::string name(f.log_name());
+        details[name] = given.value(name, "");
+    }
+    details["tab"] = "Kupci";
+    return details;
+}
+
 CustomerEdit edit(std::string stari_naziv, CustomerForm form) {
     return CustomerEdit{.stari_naziv = std::move(stari_naziv), .form = std::move(form)};
 }
@@ -70,24 +90,23 @@ TEST(DodajKupca, AppendsTheTrimmedRecord) {
     ASSERT_EQ(list.size(), 3U);
     EXPECT_EQ(list[1], "no record") << "other elements are written back";
     EXPECT_TRUE(added->change.sets.empty()) << "appended, not the list written whole";
-    EXPECT_EQ(list[2], (Json{{"sifra_kupca", "000005"},
-                             {"naziv", "Kupac Niš"},
-                             {"adresa", "Nova 5"},
-                             {"telefon", "064 555"},
-                             {"email", "a@b.rs"},
-                             {"pib", "123"},
-                             {"maticni_broj", "456"},
-                             {"datum_dodavanja", "2025-03-14"}}));
+    EXPECT_EQ(list[2], stored_customer({{"sifra_kupca", "000005"},
+                                        {"naziv", "Kupac Niš"},
+                                        {"adresa", "Nova 5"},
+                                        {"telefon", "064 555"},
+                                        {"email", "a@b.rs"},
+                                        {"pib", "123"},
+                                        {"maticni_broj", "456"},
+                                        {"datum_dodavanja", "2025-03-14"}}));
     const core::LogEntry& log = logged(*added);
     EXPECT_EQ(log.tip_operacije, "Dodavanje");
     EXPECT_EQ(log.opis, "Dodat kupac: Kupac Niš");
-    EXPECT_EQ(log.detalji, (Json{{"kupac", "Kupac Niš"},
-                                 {"adresa", "Nova 5"},
-                                 {"telefon", "064 555"},
-                                 {"email", "a@b.rs"},
-                                 {"pib", "123"},
-                                 {"maticni_broj", "456"},
-                                 {"tab", "Kupci"}}));
+    EXPECT_EQ(log.detalji, logged_customer({{"kupac", "Kupac Niš"},
+                                            {"adresa", "Nova 5"},
+                                            {"telefon", "064 555"},
+                                            {"email", "a@b.rs"},
+                                            {"pib", "123"},
+                                            {"maticni_broj", "456"}}));
     EXPECT_EQ(added->shown.message, "Customer 'Kupac Niš' has been successfully added!!");
 }
 
@@ -128,14 +147,11 @@ TEST(IzmeniKupca, ReplacesTheFirstRecordOfTheOldName) {
     ASSERT_TRUE(edited.ok());
     const Json list = after(*edited, kupci);
     EXPECT_TRUE(edited->change.sets.empty()) << "the record replaced in its place";
-    EXPECT_EQ(list[1], (Json{{"sifra_kupca", "000002"},
-                             {"naziv", "Beta Nova"},
-                             {"adresa", "Adresa 1"},
-                             {"telefon", "011"},
-                             {"email", ""},
-                             {"pib", ""},
-                             {"maticni_broj", ""},
-                             {"datum_dodavanja", "2025-02-02"}}));
+    EXPECT_EQ(list[1], stored_customer({{"sifra_kupca", "000002"},
+                                        {"naziv", "Beta Nova"},
+                                        {"adresa", "Adresa 1"},
+                                        {"telefon", "011"},
+                                        {"datum_dodavanja", "2025-02-02"}}));
     EXPECT_EQ(list[3], kupci[3]) << "only the first of the name";
     const core::LogEntry& log = logged(*edited);
     EXPECT_EQ(log.tip_operacije, "Izmena");

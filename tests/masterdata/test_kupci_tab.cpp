@@ -1,17 +1,23 @@
-// The customers page offscreen with scripted dialogs: add, edit and delete
+// The customers page offscreen with scripted dialogs: every described field
+// on the form, in the table, the record and the log; add, edit and delete
 // with their message boxes and log entries, an edit whose customer is gone,
 // failed saves, and one round trip through the main window.
+#include <algorithm>
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <QAbstractItemModelTester>
 #include <QApplication>
+#include <QLabel>
 #include <QLineEdit>
 #include <QSignalSpy>
 #include <QTableView>
 
 #include "app/main_window.h"
 #include "app/startup.h"
+#include "core/text.h"
+#include "i18n/jezici.h"
 #include "masterdata/kupci_tab.h"
 #include "masterdata/masterdata_fields.h"
 #include "masterdata/ui/kupci_model.h"
@@ -197,6 +203,52 @@ TEST_F(KupciTabTest, FailedSaveShowsTheFailureAndNoSuccess) {
     EXPECT_EQ(stored(DataSetId::kupci), kupci);
     EXPECT_TRUE(stored_log().empty());
     EXPECT_EQ(refreshes_, 0);
+}
+
+// Every field of the customer's description is an entry of the form under
+// its label, a column of the table under the same label, a field of the
+// stored record and of the log details, and the edit dialog's, and its label
+// is in every language's table: a field added to the description needs
+// nothing more.
+TEST_F(KupciTabTest, EveryDescribedFieldIsTypedShownStoredAndLogged) {
+    open();
+    const auto tables = i18n::load_defined_tables().tables;
+    const auto labels = tab_->page()->findChildren<QLabel*>();
+    const auto typed_text = [](const RecordField& field) { return " typed " + std::string(field.key) + " "; };
+    int columns = 0;
+    for (const RecordField& field : CUSTOMER_FIELDS) {
+        SCOPED_TRACE(std::string(field.key));
+        for (const auto language : i18n::kLanguageCodes)
+            EXPECT_TRUE(tables.at(std::string(language)).count(field.label_key)) << language << " lacks the label";
+        const QString label = i18n::prevod(field.label_key) + ":";
+        EXPECT_EQ(std::count_if(labels.begin(), labels.end(), [&](const QLabel* l) { return l->text() == label; }), 1)
+                << "the form labels its entry";
+        ASSERT_NE(tab_->field(field.key), nullptr);
+        tab_->field(field.key)->setText(QString::fromStdString(typed_text(field)));
+        if (field.column()) ++columns;
+    }
+    ASSERT_EQ(tab_->model()->columnCount(), columns);
+    tab_->dodaj_kupca();
+    ASSERT_EQ(stored(DataSetId::kupci).size(), 1U) << last_box().text.toStdString();
+
+    const Json record = stored(DataSetId::kupci)[0];
+    const Json details = stored_log().back()["detalji"];
+    test::select_row(tab_->table(), 0);
+    editor_.answers.push_back([](CustomerForm) { return std::optional<CustomerForm>(); });
+    tab_->izmeni_kupca();
+    ASSERT_EQ(editor_.shown.size(), 1U);
+    for (const RecordField& field : CUSTOMER_FIELDS) {
+        SCOPED_TRACE(std::string(field.key));
+        const std::string trimmed = core::trim_ascii(typed_text(field));
+        EXPECT_EQ(record[std::string(field.key)], trimmed) << "stored trimmed";
+        EXPECT_EQ(details[std::string(field.log_name())], trimmed) << "logged as stored";
+        EXPECT_EQ(editor_.shown[0].second[field.key], trimmed) << "the edit dialog is handed it";
+        const auto column = KupciModel::column_of(field.key);
+        ASSERT_EQ(column.has_value(), field.column());
+        if (!column) continue;
+        EXPECT_EQ(tab_->model()->headerData(*column, Qt::Horizontal).toString(), i18n::prevod(field.label_key));
+        EXPECT_EQ(tab_->model()->index(0, *column).data().toString().toStdString(), trimmed);
+    }
 }
 
 class KupciInMainWindowTest : public test::WorkdirTest {};
