@@ -139,6 +139,7 @@ std::string type_label(const Json& item) {
 
 MaterialRow material_row(const Json& item, bool pad_code_text) {
     MaterialRow row;
+    row.shown.reserve(PRICE_LIST_FIELDS.size());
     for (const RecordField& f : PRICE_LIST_FIELDS) {
         std::string shown;
         if (f.key == fields::SIFRA_PROIZVODA) {

@@ -8,7 +8,6 @@
 #include <cstddef>
 #include <functional>
 #include <initializer_list>
-#include <map>
 #include <optional>
 #include <span>
 #include <string>
@@ -68,11 +67,14 @@ public:
 
     const std::string& operator[](std::string_view key) const;
     void set(std::string_view key, std::string text);
+    void reserve(std::size_t fields) { texts_.reserve(fields); }
     // Equal when every field holds the same text.
-    bool operator==(const TypedFields&) const = default;
+    bool operator==(const TypedFields& other) const;
 
 private:
-    std::map<std::string, std::string, std::less<>> texts_;
+    // A record has a handful of fields: a short list looked through beats a
+    // tree, and a table row of them is one allocation.
+    std::vector<std::pair<std::string, std::string>> texts_;
 };
 
 // Each typed text field of `typed` made what is stored of it
