@@ -60,9 +60,10 @@ double number_at(const Json& record, std::string_view field) { return record.at(
 // --- Price list ------------------------------------------------------------
 
 Result<double> price_list_price(const std::string& cena) {
-    const vlx::masterdata::MaterialForm form{"Karton", "", cena, "kom", ""};
-    const auto added = vlx::masterdata::dodaj_materijal(form, Json::array(), [] { return std::string("000001"); },
-                                                        "2026-03-01", "TXN_1");
+    namespace f = vlx::masterdata::fields;
+    const vlx::masterdata::MaterialForm form{{f::NAZIV, "Karton"}, {f::CENA, cena}, {f::JEDINICA, "kom"}};
+    const auto added = vlx::masterdata::material_added(form, Json::array(), [] { return std::string("000001"); },
+                                                       "2026-03-01", "TXN_1");
     if (!added) return added.error();
     return number_at(added->change.applied_to(DataSetId::cenovnik, Json::array())[0], "cena");
 }
@@ -71,7 +72,9 @@ Result<double> price_list_edit_price(const std::string& cena) {
     const Json list = Json::array({Json{{"sifra_proizvoda", "000001"}, {"naziv", "Karton"}, {"cena", 1.0},
                                         {"jedinica", "kom"}, {"tip_proizvoda", "Materijal"}}});
     const auto row = vlx::masterdata::material_row(list[0]);
-    const auto edited = vlx::masterdata::izmeni_materijal(list, row, {"Karton", "", cena, "kom", row.stored_tip});
+    auto form = vlx::masterdata::material_form(row);
+    form.set(vlx::masterdata::fields::CENA, cena);
+    const auto edited = vlx::masterdata::material_edited(list, {.row = row, .form = form});
     if (!edited) return edited.error();
     return number_at(edited->change.applied_to(DataSetId::cenovnik, list)[0], "cena");
 }
@@ -577,19 +580,26 @@ TEST(TypedTexts, ControlCharactersAreRefusedAndPastedBreaksBecomeSpaces) {
     const Case cases[] = {
             {"price list name",
              [](const std::string& t) {
-                 return refusal_of(vlx::masterdata::dodaj_materijal({t, "", "1", "kom", ""}, Json::array(),
-                                                                    [] { return std::string("000001"); }, "d", "T"));
+                 namespace f = vlx::masterdata::fields;
+                 return refusal_of(vlx::masterdata::material_added({{f::NAZIV, t}, {f::CENA, "1"}, {f::JEDINICA, "kom"}},
+                                                                   Json::array(), [] { return std::string("000001"); },
+                                                                   "d", "T"));
              },
              "Name"},
             {"customer address",
              [](const std::string& t) {
-                 return refusal_of(vlx::masterdata::dodaj_kupca(Json::array(), {"Kupac", t, "", "", "", ""}, "d"));
+                 namespace f = vlx::masterdata::fields;
+                 return refusal_of(vlx::masterdata::customer_added(Json::array(), {{f::NAZIV, "Kupac"}, {f::ADRESA, t}},
+                                                                   "d"));
              },
-             "Address"},
+             "Customer Address"},
             {"company name",
              [](const std::string& t) {
+                 namespace f = vlx::masterdata::fields;
                  return refusal_of(vlx::masterdata::merge_company_form(
-                         Json::object(), {t, "Adresa", "1", "2", "", "", "", "RSD", "srpski"}));
+                         Json::object(), {.entries = {{f::NAZIV, t}, {f::ADRESA, "Adresa"}, {f::PIB, "1"}, {f::MATICNI, "2"}},
+                                          .valuta = "RSD",
+                                          .jezik = "srpski"}));
              },
              "Company Name"},
             {"stock receipt note",
@@ -655,7 +665,9 @@ TEST(TypedTexts, ControlCharactersAreRefusedAndPastedBreaksBecomeSpaces) {
     }
 
     // What is stored of a pasted address and a pasted note.
-    const auto customer = vlx::masterdata::dodaj_kupca(Json::array(), {"Kupac", "31000 Užice\n\tSrbija", "", "", "", ""}, "d");
+    const auto customer = vlx::masterdata::customer_added(
+            Json::array(), {{vlx::masterdata::fields::NAZIV, "Kupac"}, {vlx::masterdata::fields::ADRESA, "31000 Užice\n\tSrbija"}},
+            "d");
     ASSERT_TRUE(customer);
     EXPECT_EQ(customer->change.applied_to(DataSetId::kupci, Json::array())[0]["adresa"], "31000 Užice  Srbija");
     const auto receipt = over_stock(vlx::stock::dodaj_ulaz_zalihe, movement("1", "2026-03-01", "prva\nisporuka"), Json::object());
