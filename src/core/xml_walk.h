@@ -293,26 +293,12 @@ private:
         const char quote = s_[i_];
         if (quote != '"' && quote != '\'') malformed();
         ++i_;
-        const std::size_t from = i_;
         const std::size_t end = s_.find(quote, i_);
         if (end == std::string_view::npos) {
             i_ = s_.size();
             cut_off();
         }
-        const std::string_view raw = s_.substr(from, end - from);
-        if (raw.find('&') == std::string_view::npos) {
-            attr.value = raw;
-        } else {
-            buffer_.clear();
-            while (i_ < end) {
-                if (s_[i_] == '&') {
-                    entity(buffer_, end);
-                } else {
-                    buffer_.push_back(s_[i_++]);
-                }
-            }
-            attr.value = buffer_;
-        }
+        attr.value = decoded(end);
         i_ = end + 1;
         handler_.attribute(attr);
     }
@@ -372,11 +358,17 @@ private:
             i_ = s_.size();
             cut_off();
         }
+        handler_.characters(decoded(end));
+    }
+
+    // The characters from here up to `end`, their entities replaced: the
+    // part itself where it holds none, else a copy in buffer_. Reads up to
+    // `end` and no further.
+    std::string_view decoded(std::size_t end) {
         const std::string_view raw = s_.substr(i_, end - i_);
         if (raw.find('&') == std::string_view::npos) {
             i_ = end;
-            handler_.characters(raw);
-            return;
+            return raw;
         }
         buffer_.clear();
         while (i_ < end) {
@@ -386,7 +378,7 @@ private:
                 buffer_.push_back(s_[i_++]);
             }
         }
-        handler_.characters(std::string_view(buffer_));
+        return buffer_;
     }
 
     std::string_view s_;

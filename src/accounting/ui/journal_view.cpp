@@ -251,15 +251,6 @@ void JournalView::clear_form() {
     for (QComboBox* c : {cost_center_, konto_, subjekt_}) c->setEditText(QString());
     valuta_->setText(QString::fromUtf8(DEFAULT_CURRENCY));
     kurs_->setText(QStringLiteral("1.0"));
-    namespace longest = vlx::ui::longest;
-    vlx::ui::takes_up_to(datum_, longest::date());
-    vlx::ui::takes_up_to(broj_, longest::text(15));
-    vlx::ui::takes_up_to(opis_, longest::text(30));
-    vlx::ui::takes_up_to(cost_center_, longest::text(15));
-    vlx::ui::takes_up_to(konto_, longest::text(10));
-    vlx::ui::takes_up_to(subjekt_, longest::text(25));
-    for (QLineEdit* number : {duguje_, potrazuje_, kurs_}) vlx::ui::takes_up_to(number, longest::number());
-    vlx::ui::takes_up_to(valuta_, longest::text(5));
 }
 
 std::optional<QString> JournalView::readable_line(std::size_t place, bool log_failures) const {
