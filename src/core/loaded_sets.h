@@ -289,7 +289,7 @@ private:
     // changed whose last read failed (whole, or row by row as it used
     // them); whether there was any.
     bool read_unread_sets_again(const SetsUsed& read_now, const Result<Change>& computed);
-    // One commit of a computed change (loaded_sets.cpp).
+    // One commit of a computed change (operation_run.cpp).
     struct Attempt;
     std::size_t read(const std::vector<DataSetId>& ids, bool only_changed, const Progress& progress = {});
 
