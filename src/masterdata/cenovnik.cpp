@@ -382,7 +382,6 @@ core::Outcome<ToolShown> apply_code_tool(CodeTool tool, const Json& stored) {
 }
 
 ToolShown run_code_tool(CodeTool tool, core::LoadedSets& sets) {
-    sets.load_changed({CENOVNIK});
     if (!sets.read_ok(CENOVNIK))
         return {tool_error(tool, core::lookup_text("skup_nije_procitan", "the stored data could not be read"))};
     const auto committed = core::commit(

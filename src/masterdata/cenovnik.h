@@ -138,8 +138,8 @@ core::Outcome<ToolShown> formatiraj_sifre(const Json& stored);
 
 enum class CodeTool { azuriraj_sifre_proizvoda, ocisti_duplikate, formatiraj_sifre };
 core::Outcome<ToolShown> apply_code_tool(CodeTool tool, const Json& stored);
-// Reads the stored list into `sets` when it moved, applies the tool and
-// commits the list through `sets` when it changed (applied again to the
+// Applies the tool to the list `sets` holds (its holder reads it first when
+// it moved) and commits the list through `sets` when it changed (applied again to the
 // current list when another workstation stored one meanwhile); `sets` then
 // holds the stored list. A list that cannot be read is left alone; a read
 // or save that fails gives the tool's error message, not changed.

@@ -32,7 +32,6 @@ Json default_podaci_firme() { return core::default_company_record(); }
 
 Json load_podaci_firme(core::LoadedSets& sets) {
     constexpr auto id = core::DataSetId::podaci_firme;
-    if (core::version_of(sets, id) == 0) sets.load({id});
     if (!sets.read_ok(id)) {
         std::cout << "Error učitavanju podataka firme: the stored record could not be read" << std::endl;
         return default_podaci_firme();
@@ -122,7 +121,6 @@ core::Result<SavedCompany> sacuvaj_podatke(core::LoadedSets& sets, const Company
     constexpr auto id = core::DataSetId::podaci_firme;
     // Checked before the read, so a refused form touches nothing.
     if (auto refused = merge_company_form(Json::object(), form); !refused) return refused.error();
-    sets.load_changed({id});
     if (!sets.read_ok(id))
         return save_failure(core::lookup_text("skup_nije_procitan", "the stored data could not be read"));
     // Merged into the record as stored when the operation is committed, so

@@ -21,10 +21,10 @@ namespace vlx::masterdata {
 // placeholders, no phone, "RSD", "srpski", no jezik_aplikacije.
 Json default_podaci_firme();
 
-// The record `sets` holds (read first when it has held none yet). When the
-// store holds none (an empty map) the default is stored and returned; when
-// the record could not be read the default is returned and nothing is
-// written.
+// The record `sets` holds (its holder reads it first when it has held none
+// yet). When the store holds none (an empty map) the default is stored and
+// returned; when the record could not be read the default is returned and
+// nothing is written.
 Json load_podaci_firme(core::LoadedSets& sets);
 
 // What the page shows: the record `sets` holds, the default while it holds
@@ -69,8 +69,8 @@ struct SavedCompany {
     Json podaci;
     SaveWarnings warnings;
 };
-// Reads the stored record when it moved, merges the form into it and
-// commits it (merged again into the current record when another
+// Merges the form into the stored record (its holder reads it first when it
+// moved) and commits it (merged again into the current record when another
 // workstation stored one meanwhile). Refused
 // by the form (see merge_company_form), or with `greska_cuvanje` when the
 // stored record cannot be read (it is never written over) or the save fails.

@@ -90,12 +90,19 @@ QString failure_text(const core::Failure& failure) {
     return text;
 }
 
+// The record as stored, read when the window has held none yet.
+void read_record_when_never_read(const vlx::ui::PageContext& context) {
+    constexpr auto id = core::DataSetId::podaci_firme;
+    if (core::version_of(*context.sets, id) == 0) context.fresh({id});
+}
+
 }  // namespace
 
 PodaciFirmeTab::PodaciFirmeTab(const vlx::ui::PageContext& context)
     : context_(context),
       own_dialogs_(std::make_unique<vlx::ui::WidgetDialogs>(context.root)),
       dialogs_(own_dialogs_.get()) {
+    read_record_when_never_read(context_);
     load_podaci_firme(*context_.sets);
 }
 
@@ -216,10 +223,12 @@ CompanyForm PodaciFirmeTab::read_form() const {
 }
 
 void PodaciFirmeTab::refresh_tab() {
+    read_record_when_never_read(context_);
     fill_form(load_podaci_firme(*context_.sets));
 }
 
 void PodaciFirmeTab::sacuvaj_podatke() {
+    context_.fresh({core::DataSetId::podaci_firme});
     const auto saved = masterdata::sacuvaj_podatke(*context_.sets, read_form());
     if (!saved) {
         dialogs_->error(prevod("greska", "Error"), failure_text(saved.error()));

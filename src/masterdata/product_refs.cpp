@@ -226,7 +226,6 @@ core::Result<CodeUpdate> update_product_codes_in_cenovnik(core::LoadedSets& sets
         std::cout << "❌ Error updating product codes: " << why.text() << std::endl;
         return why;
     };
-    sets.load_changed({id});
     if (!sets.read_ok(id))
         return fail(core::plain_failure(core::lookup_text("skup_nije_procitan", "the stored data could not be read")));
     // What the stored computation assigned; the list itself goes to the change.

@@ -96,9 +96,9 @@ struct CodeUpdate {
 };
 // Refused when the range runs out before every item has a code.
 core::Result<CodeUpdate> update_product_codes_in_cenovnik(const Json& cenovnik);
-// Over the list `sets` holds (read again when it moved), committed through
-// `sets` when a code was given, and given again over the current list when
-// another workstation stored one meanwhile. Refused, with nothing written,
+// Over the list `sets` holds (its holder reads it first when it moved),
+// committed through `sets` when a code was given, and given again over the
+// current list when another workstation stored one meanwhile. Refused, with nothing written,
 // when the list cannot be read, the range runs out or the save fails.
 core::Result<CodeUpdate> update_product_codes_in_cenovnik(core::LoadedSets& sets);
 

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "core/loaded_sets.h"
+#include "core/sets_owner.h"
 #include "core/numbers.h"
 #include "core/utils_storage.h"
 #include "finance/finance_changes.h"
@@ -256,7 +257,7 @@ TEST_F(FinanceWorkstations, BothSidesChangesAreStored) {
 // a record whether it moved money (the bank-accounts page is then redrawn).
 TEST_F(FinanceWorkstations, WhatAChangeShowsIsWhatItsStoredComputationDid) {
     seed();
-    core::LoadedSets a, b;
+    core::SetsOwner a, b;
     a.load();
     b.load();
     ASSERT_TRUE(pay_in("160-1", 10)(a));
@@ -297,7 +298,7 @@ TEST_F(FinanceWorkstations, WhatAChangeShowsIsWhatItsStoredComputationDid) {
         SCOPED_TRACE(c.name);
         seed();
         const Json accounts_before = stored_set(DataSetId::bankovni_racuni);
-        core::LoadedSets sets;
+        core::SetsOwner sets;
         sets.load();
         const Shown done = c.act(sets);
         ASSERT_TRUE(done);

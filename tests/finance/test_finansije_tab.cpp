@@ -20,6 +20,7 @@
 
 #include <SQLiteCpp/SQLiteCpp.h>
 
+#include "core/sets_owner.h"
 #include "finance/finance_changes.h"
 #include "finance/finansije_dialogs.h"
 #include "finance/finansije_tab.h"
@@ -563,7 +564,7 @@ TEST_F(FinansijeTabTest, RefreshAndShowAllShowWhatAnotherWorkstationStored) {
         const std::string id = "PRI_OTHER_" + std::to_string(++n);
         const Json r{{"id", id},          {"tip", "PRIHOD"}, {"opis", "Druga stanica"}, {"ukupan_iznos", 10.0},
                      {"bankovni_racun", "Banka - 160-1"}, {"status", "Collected"}};
-        vlx::core::LoadedSets other;
+        vlx::core::SetsOwner other;
         other.load();
         ASSERT_TRUE(commit(other, [&](const vlx::core::LoadedSets& held) { return add_record(held, r, {}, now_text()); }));
         EXPECT_EQ(row_of(id), -1);

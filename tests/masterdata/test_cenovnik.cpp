@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "core/loaded_sets.h"
+#include "core/sets_owner.h"
 #include "core/text_lookup.h"
 #include "core/utils_storage.h"
 #include "masterdata/product_refs.h"
@@ -405,7 +406,7 @@ class StoredCenovnikTest : public test::WorkdirTest {};
 
 TEST_F(StoredCenovnikTest, AddedPriceIsStoredAsTyped) {
     test::store_set(DataSetId::gotovi_proizvodi, Json::array({{{"sifra_proizvoda", "100001"}}}));
-    core::LoadedSets sets;
+    core::SetsOwner sets;
     sets.load({DataSetId::cenovnik, DataSetId::gotovi_proizvodi});
     const auto added = core::commit(sets, material_add_operation(form("Folija", "", "12,50")));
     ASSERT_TRUE(added);
@@ -419,7 +420,7 @@ TEST_F(StoredCenovnikTest, AddedPriceIsStoredAsTyped) {
 
 TEST_F(StoredCenovnikTest, AnAdditionsDayAndIdAreTheOwnersContexts) {
     test::FixedContext fixed(QDateTime(QDate(2025, 9, 30), QTime(23, 59, 59)));
-    core::LoadedSets sets;
+    core::SetsOwner sets;
     sets.set_context(fixed);
     sets.load({DataSetId::cenovnik, DataSetId::gotovi_proizvodi});
     ASSERT_TRUE(core::commit(sets, material_add_operation(form("Folija", "", "12,50"))));
@@ -429,11 +430,12 @@ TEST_F(StoredCenovnikTest, AnAdditionsDayAndIdAreTheOwnersContexts) {
     EXPECT_EQ(stored[0]["datum_dodavanja"], "2025-09-30");
 }
 
-TEST_F(StoredCenovnikTest, ToolsRereadAndStoreTheList) {
-    core::LoadedSets sets;
+TEST_F(StoredCenovnikTest, ToolsStoreTheListTheOwnerReadAgain) {
+    core::SetsOwner sets;
     sets.load({DataSetId::cenovnik});  // held while the list was still empty
     test::store_set(DataSetId::cenovnik, Json::array({make_item("100001", "A"), make_item("100001", "B"),
                                                       {{"naziv", "C"}, {"sifra_proizvoda", 42}}}));
+    sets.load_changed({DataSetId::cenovnik});  // as the page asks for it before a tool
     const auto cleaned = run_code_tool(CodeTool::ocisti_duplikate, sets);
     ASSERT_TRUE(cleaned.changed) << "the tool works on the list as stored now";
     const Json stored = core::load_set(DataSetId::cenovnik).data;
@@ -452,7 +454,8 @@ TEST_F(StoredCenovnikTest, ToolsRereadAndStoreTheList) {
 TEST_F(StoredCenovnikTest, ToolsReportAFailedSave) {
     test::store_set(DataSetId::cenovnik, Json::array({make_item("100001", "A"), make_item("100001", "B")}));
     test::refuse_saves(DataSetId::cenovnik);
-    core::LoadedSets sets;
+    core::SetsOwner sets;
+    sets.load({DataSetId::cenovnik});
     const auto refused = run_code_tool(CodeTool::ocisti_duplikate, sets);
     EXPECT_FALSE(refused.changed) << "no list to show when it was not stored";
     EXPECT_EQ(refused.message.kind, MessageKind::error);
@@ -464,7 +467,8 @@ TEST_F(StoredCenovnikTest, ToolsReportAFailedSave) {
 TEST_F(StoredCenovnikTest, ToolsLeaveAListThatCannotBeRead) {
     test::store_set(DataSetId::cenovnik, Json::array({make_item("100001", "A"), {{"naziv", "B"}}}));
     test::corrupt_set(DataSetId::cenovnik);
-    core::LoadedSets sets;
+    core::SetsOwner sets;
+    sets.load({DataSetId::cenovnik});
     const auto unread = run_code_tool(CodeTool::azuriraj_sifre_proizvoda, sets);
     EXPECT_FALSE(unread.changed);
     EXPECT_EQ(unread.message.kind, MessageKind::error);

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "core/loaded_sets.h"
+#include "core/sets_owner.h"
 #include "core/utils_storage.h"
 #include "support/masterdata_builders.h"
 #include "support/workdir.h"
@@ -29,7 +30,7 @@ Json stored_record() { return core::load_set(DataSetId::podaci_firme).data; }
 
 class PodaciFirmeTest : public test::WorkdirTest {
 protected:
-    core::LoadedSets sets_;
+    core::SetsOwner sets_;
 };
 
 TEST_F(PodaciFirmeTest, DefaultIsStoredOnlyIntoAnEmptyStore) {
@@ -52,6 +53,7 @@ TEST_F(PodaciFirmeTest, DefaultIsStoredOnlyIntoAnEmptyStore) {
 TEST_F(PodaciFirmeTest, DefaultIsNeverWrittenAfterAFailedRead) {
     test::store_set(DataSetId::podaci_firme, Json{{"naziv", "Kartonaža Sever"}});
     test::corrupt_set(DataSetId::podaci_firme);
+    sets_.load({DataSetId::podaci_firme});  // as the page has it read first
     CaptureStdout();
     EXPECT_EQ(load_podaci_firme(sets_), default_podaci_firme());
     EXPECT_THAT(GetCapturedStdout(), ::testing::HasSubstr("Error učitavanju podataka firme: "));

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "core/loaded_sets.h"
+#include "core/sets_owner.h"
 #include "core/utils_storage.h"
 #include "support/masterdata_builders.h"
 #include "support/production_builders.h"
@@ -248,7 +249,7 @@ class WorkOrderStore : public test::WorkdirTest {};
 
 TEST_F(WorkOrderStore, TheListAndItsLogEntryAreStoredTogetherOrNotAtAll) {
     test::store_set(core::DataSetId::work_orders, stored_orders());
-    core::LoadedSets sets;
+    core::SetsOwner sets;
     sets.load();
     const auto deletion = [](const core::LoadedSets& held) {
         return obrisi_work_order(held.get(core::DataSetId::work_orders), "WO-000001", "Box A");

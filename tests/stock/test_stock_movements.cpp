@@ -22,6 +22,7 @@
 #include "core/numbers.h"
 #include "core/utils_storage.h"
 #include "core/loaded_sets.h"
+#include "core/sets_owner.h"
 #include "stock/advanced_fifo.h"
 #include "support/fixed_context.h"
 #include "support/stock_builders.h"
@@ -86,7 +87,7 @@ protected:
     // Stores a computed change as the page does: one movement through an
     // owner that read the stock.
     static core::Committed<MovementShown> store(const MovementOutcome& outcome) {
-        core::LoadedSets sets;
+        core::SetsOwner sets;
         sets.load({core::DataSetId::zalihe});
         return core::commit(sets, [&](const core::LoadedSets&) -> core::Result<MovementOutcome> { return outcome; });
     }

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "core/loaded_sets.h"
+#include "core/sets_owner.h"
 #include "core/log_entry.h"
 #include "core/utils_storage.h"
 #include "support/workdir.h"
@@ -31,7 +32,7 @@ core::LogEntry deletion_entry() {
 
 // What the other workstation does meanwhile: an operation of another page
 // that appends its entry to the log.
-core::Status append_elsewhere(core::LoadedSets& sets) {
+core::Status append_elsewhere(core::SetsOwner& sets) {
     return commit(sets, [](const core::LoadedSets&) -> core::Result<core::Change> {
         core::Change change;
         change.log({"Dodavanje", "Kupac dodat", Json::object()});
@@ -128,7 +129,7 @@ TEST_F(LogoviWorkstationsTest, AnEntryAppendedElsewhereAfterTheReadIsNotWrittenO
         seed_older();
         // Both workstations read the log; the other one appends; this one
         // writes from what it read before.
-        core::LoadedSets here, there;
+        core::SetsOwner here, there;
         here.load({DataSetId::logovi});
         (void)here.rows(DataSetId::logovi);
         there.load({DataSetId::logovi});
@@ -153,7 +154,7 @@ TEST_F(LogoviWorkstationsTest, AWriteEndedMidwayLeavesTheLogBeforeOrAfter) {
         SCOPED_TRACE(write.what);
         seed_older();
         test::expect_all_or_nothing(
-                [&](core::LoadedSets& sets) {
+                [&](core::SetsOwner& sets) {
                     sets.load_changed({DataSetId::logovi});
                     sets.load_changed_rows(DataSetId::logovi);
                     return commit(sets, write.operation());
@@ -167,7 +168,7 @@ TEST_F(LogoviWorkstationsTest, AWriteEndedMidwayLeavesTheLogBeforeOrAfter) {
 // owner that holds the log row by row never holds it whole for it.
 TEST_F(LogoviWorkstationsTest, NormalisingRewritesOnlyTheOlderRowsByTheirIds) {
     seed_older();
-    core::LoadedSets sets;
+    core::SetsOwner sets;
     ASSERT_TRUE(commit(sets, [](const core::LoadedSets&) -> core::Result<core::Change> {
         core::Change change;
         return change.log({"Dodavanje", "Kupac dodat", Json::object()});
@@ -194,7 +195,7 @@ TEST_F(LogoviWorkstationsTest, NormalisingRewritesOnlyTheOlderRowsByTheirIds) {
 }
 
 TEST_F(LogoviWorkstationsTest, ALogWithARowThatDoesNotReadIsNeitherNormalisedNorDeleted) {
-    core::LoadedSets sets;
+    core::SetsOwner sets;
     {
         // A row the store cannot read: the owner holds no log.
         Json broken = Json::array({Json{{"action", "Staro"}}});
@@ -232,7 +233,7 @@ TEST_F(LogoviWorkstationsTest, ChosenEntriesAnotherWorkstationDeletedMeanwhileAr
     const core::RowsResult rows = core::load_rows("logovi");
     ASSERT_EQ(rows.rows.size(), 2u);
     const logovi::Izabran first{rows.rows[0].row_id, "1"}, second{rows.rows[1].row_id, "2"};
-    core::LoadedSets here, there;
+    core::SetsOwner here, there;
     (void)here.rows(DataSetId::logovi);
     (void)there.rows(DataSetId::logovi);
     const auto theirs = core::commit(there, logovi::obrisi_izabrane_operacija({first}, chosen_deletion_entry()));
