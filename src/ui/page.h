@@ -38,11 +38,11 @@ struct PageContext {
     // yet), in the shape it holds them; what they hold is then read through
     // `sets`. Also the rows of a set held row by row (the activity log).
     core::FreshSets fresh{};
-    std::function<void()> refresh_all;
+    std::function<void()> refresh_all{};
     // Has the page of that field ("bankovni_racun_tab") draw what moved: at
     // once when it is in view, else when it is next shown. For the one page
     // that asks another to redraw after it moved money.
-    std::function<void(std::string_view page_field)> refresh_page;
+    std::function<void(std::string_view page_field)> refresh_page{};
     // Tells every page that the stored data were replaced as a whole (a
     // restore, a reset, a deletion of all data), then refreshes all pages:
     // for the page that replaces them.
