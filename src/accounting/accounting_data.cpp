@@ -155,7 +155,7 @@ Json& _normalize_chart_dict(Json& chart) {
 }
 
 std::string save_failure_text(const core::Failure& failure) {
-    if (failure.key == core::NOT_SAVED_KEY) return core::text_of(failure.params, "e");
+    if (failure.key == core::NOT_SAVED_KEY) return failure.field("e");
     return failure.text();
 }
 

@@ -42,6 +42,8 @@ using Operation = std::function<Result<Change>(const LoadedSets& held)>;
 
 // Why run() stored nothing although the operation itself agreed.
 inline constexpr std::string_view SET_NOT_READ_KEY = "skup_nije_procitan";
+// The same, naming the set: "the stored data could not be read (Inventory)".
+inline constexpr std::string_view NAMED_SET_NOT_READ_KEY = "nije_procitan_skup";
 inline constexpr std::string_view NOT_SAVED_KEY = "podaci_nisu_sacuvani";
 inline constexpr std::string_view KEPT_MOVING_KEY = "podaci_menjani_na_drugoj_stanici";
 // The commit failed and the file could not be read to tell whether it stands.

@@ -19,8 +19,8 @@ namespace vlx::core {
 
 Failure set_not_read(DataSetId id) {
     return Failure{std::string(NOT_SAVED_KEY),
-                   Json{{"e", lookup_text(SET_NOT_READ_KEY, "the stored data could not be read") + " (" +
-                                      shown_name(id) + ")"}},
+                   Json{{"e", keyed_field(NAMED_SET_NOT_READ_KEY, "the stored data could not be read ({skup})",
+                                          Json{{"skup", shown_name_field(id)}})}},
                    "Not saved: {e}"};
 }
 
@@ -48,24 +48,24 @@ void replace_entries(Json& value, std::vector<std::pair<std::size_t, Json>>& ent
     }
 }
 
-// A change the store did not take, with the reason.
-Failure not_saved(const std::string& why) {
-    return Failure{std::string(NOT_SAVED_KEY), Json{{"e", why}}, "Not saved: {e}"};
-}
+// A change the store did not take, with the reason (a text of the system,
+// or a keyed field).
+Failure not_saved(Json why) { return Failure{std::string(NOT_SAVED_KEY), Json{{"e", std::move(why)}}, "Not saved: {e}"}; }
 
-// Why the store failed, in the window's language: the database's own
-// words ("database or disk is full") are English only.
-std::string store_reason(const CommitResult& done) {
+// Why the store failed, shown in the window's language: the database's own
+// words ("database or disk is full") are English only, and are given as
+// they are only for a failure of no kind named here.
+Json store_reason(const CommitResult& done) {
     switch (done.code & 0xff) {
-        case SQLITE_FULL: return lookup_text("baza_disk_pun", "the disk is full");
-        case SQLITE_IOERR: return lookup_text("baza_greska_diska", "the disk could not be read or written");
+        case SQLITE_FULL: return keyed_field("baza_disk_pun", "the disk is full");
+        case SQLITE_IOERR: return keyed_field("baza_greska_diska", "the disk could not be read or written");
         case SQLITE_BUSY:
-        case SQLITE_LOCKED: return lookup_text("baza_zauzeta", "the database is in use on another workstation");
+        case SQLITE_LOCKED: return keyed_field("baza_zauzeta", "the database is in use on another workstation");
         case SQLITE_READONLY:
-        case SQLITE_PERM: return lookup_text("baza_samo_za_citanje", "the database cannot be written");
+        case SQLITE_PERM: return keyed_field("baza_samo_za_citanje", "the database cannot be written");
         case SQLITE_CORRUPT:
-        case SQLITE_NOTADB: return lookup_text("baza_ostecena", "the database file is damaged");
-        case SQLITE_CANTOPEN: return lookup_text("baza_nije_otvorena", "the database file could not be opened");
+        case SQLITE_NOTADB: return keyed_field("baza_ostecena", "the database file is damaged");
+        case SQLITE_CANTOPEN: return keyed_field("baza_nije_otvorena", "the database file could not be opened");
         default: return done.error;
     }
 }

@@ -22,7 +22,7 @@ core::Failure save_failure(const std::string& error) {
 
 // Why the owner stored nothing: the store's own words when it gave them.
 std::string reason_of(const core::Failure& refused) {
-    const std::string e = core::text_of(refused.params, "e");
+    const std::string e = refused.field("e");
     return e.empty() ? refused.text() : e;
 }
 

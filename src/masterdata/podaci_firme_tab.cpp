@@ -85,7 +85,7 @@ QString configured_theme() {
 // The failure's text, with the reason behind it where it carries one.
 QString failure_text(const core::Failure& failure) {
     QString text = to_qstring(failure.text());
-    const std::string reason = failure.params.is_object() ? core::text_of(failure.params, "e") : std::string();
+    const std::string reason = failure.field("e");
     if (!reason.empty() && failure.text().find(reason) == std::string::npos) text += ": " + to_qstring(reason);
     return text;
 }
