@@ -5,8 +5,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <limits>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -48,6 +52,25 @@ protected:
         db.exec(sql);
     }
 };
+
+// Nor does a page make an owner of its own to read through: the owner that
+// reads is held by the window alone.
+TEST(SetsOwner, NoSourceOutsideTheCoreAndTheWindowHoldsOne) {
+    const char* root = std::getenv("VELMORA_SOURCE_DIR");
+    ASSERT_NE(root, nullptr) << "VELMORA_SOURCE_DIR is not set";
+    const std::filesystem::path src = std::filesystem::path(root) / "src";
+    std::vector<std::string> holders;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(src)) {
+        if (!entry.is_regular_file()) continue;
+        const auto area = *std::filesystem::relative(entry.path(), src).begin();
+        if (area == "core" || area == "app") continue;
+        std::ifstream in(entry.path());
+        const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        if (text.find("SetsOwner") != std::string::npos || text.find("sets_owner.h") != std::string::npos)
+            holders.push_back(std::filesystem::relative(entry.path(), root).string());
+    }
+    EXPECT_TRUE(holders.empty()) << ::testing::PrintToString(holders);
+}
 
 TEST_F(LoadedSetsTest, SaveHoldsWhatALoadReturns) {
     SetsOwner sets;
