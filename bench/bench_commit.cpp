@@ -3,14 +3,17 @@
 // (finished goods, stock, notes) with its log entry beside the three saves
 // and the log append it replaces, and a one-row edit of a large set (20 000
 // price items, 100 000 journal lines, the stock map's one row) beside its
-// floor, one SQLite transaction writing the one changed row. Same program,
-// same file, same data.
+// floor, one SQLite transaction writing the one changed row; and the stock
+// movements a page commits, the issue beside the receipt, over maps of
+// 5 000 and 100 000 entries. Same program, same file, same data.
 #include <benchmark/benchmark.h>
 
 #include <SQLiteCpp/SQLiteCpp.h>
 
 #include <cstdio>
 #include <functional>
+#include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -18,10 +21,12 @@
 #include <QTemporaryDir>
 
 #include "core/loaded_sets.h"
+#include "core/process_state.h"
 #include "core/sets_owner.h"
 #include "core/utils_storage.h"
 #include "factory_data.h"
 #include "ratio_reporter.h"
+#include "stock/stock_movements.h"
 #include "system/activity_log.h"
 
 namespace {
@@ -112,12 +117,20 @@ Json notes() {
     return list;
 }
 
+// Makes `dir` the working folder, the store opened afresh in it when the
+// folder changes (each folder below is a file of its own).
+void enter(const QTemporaryDir& dir) {
+    if (QDir::currentPath() == QDir(dir.path()).absolutePath()) return;
+    vlx::core::reset_process_state();
+    QDir::setCurrent(dir.path());
+}
+
 struct Folder {
     QTemporaryDir dir;
     Json gotovi = finished_goods(), zalihe = stock_map(), otpremnice = notes();
     Json cenovnik = price_items(), knjizenja = journal_lines();
     Folder() {
-        QDir::setCurrent(dir.path());
+        enter(dir);
         vlx::core::storage();
         vlx::core::save_set(DataSetId::gotovi_proizvodi, gotovi);
         vlx::core::save_set(DataSetId::zalihe, zalihe);
@@ -130,6 +143,7 @@ struct Folder {
 
 Folder& folder() {
     static Folder f;
+    enter(f.dir);
     return f;
 }
 
@@ -319,6 +333,79 @@ void BM_receipt_commit(benchmark::State& state) {
             });
 }
 
+// ---- stock movements as the page commits them ---------------------------------
+
+// A folder of its own holding a stock map of `entries` entries with five
+// lots each (60 of every 100 received left), a price list of their
+// materials and a full log.
+struct StockFolder {
+    QTemporaryDir dir;
+    explicit StockFolder(std::size_t entries) {
+        enter(dir);
+        Json zalihe = Json::object(), cenovnik = Json::array();
+        for (std::size_t i = 0; i < entries; ++i) {
+            const std::string code = std::to_string(500000 + i);
+            Json lots = Json::array();
+            for (int l = 0; l < 5; ++l)
+                lots.push_back({{"id", "MAT_" + code + "_" + std::to_string(l)},
+                                {"kolicina", 100.0},
+                                {"cena_po_jedinici", 12.75},
+                                {"datum", "2025-03-1" + std::to_string(l)},
+                                {"tip_transakcije", "ulaz"},
+                                {"napomena", ""},
+                                {"sifra_proizvoda", code},
+                                {"preostala_kolicina", 60.0}});
+            vlx::bench::put(zalihe, code,
+                            {{"kolicina", 300.0}, {"jedinica", "m²"}, {"cena", 12.75}, {"sifra_proizvoda", code},
+                             {"naziv_materijala", "Talasasti karton " + code}, {"serije", std::move(lots)},
+                             {"istorija", Json::array()}});
+            if (i < 200)
+                cenovnik.push_back({{"sifra_proizvoda", code}, {"naziv", "Talasasti karton " + code},
+                                    {"jedinica", "m²"}, {"cena", 12.75}, {"tip_proizvoda", "Materijal"}});
+        }
+        vlx::core::storage();
+        vlx::core::save_set(DataSetId::zalihe, zalihe);
+        vlx::core::save_set(DataSetId::cenovnik, cenovnik);
+        for (int i = 0; i < 5000; ++i) vlx::system::add_log_to_system("Dodavanje", "Nova otpremnica");
+    }
+};
+
+StockFolder& stock_folder(std::size_t entries) {
+    static std::map<std::size_t, std::unique_ptr<StockFolder>> folders;
+    auto& f = folders[entries];
+    if (!f) f = std::make_unique<StockFolder>(entries);
+    enter(f->dir);
+    return *f;
+}
+
+using Movement = vlx::core::Result<vlx::stock::MovementOutcome> (*)(const vlx::stock::MovementForm&,
+                                                                     const vlx::core::Held&, const vlx::core::Context&);
+
+// One movement of 1 through core::commit per iteration, each on the next
+// of the first 200 entries, so no entry grows through the run. The first
+// commit after the map was read writes every entry's text once; the
+// movements timed are those after it.
+void stock_movement(benchmark::State& state, std::size_t entries, Movement movement) {
+    stock_folder(entries);
+    vlx::core::SetsOwner sets;
+    sets.load({DataSetId::zalihe, DataSetId::cenovnik});
+    std::size_t next = 0;
+    const auto once = [&] {
+        const std::string code = std::to_string(500000 + next++ % 200);
+        const vlx::stock::MovementForm form{.materijal = "Talasasti karton " + code + " (" + code + ")",
+                                            .naziv = "Talasasti karton " + code,
+                                            .sifra_proizvoda = code,
+                                            .kolicina = "1",
+                                            .datum = "2025-03-20"};
+        const auto done = vlx::core::commit(sets, movement, form);
+        if (!done) state.SkipWithError(done.error().text().c_str());
+        return done.ok();
+    };
+    if (!once()) return;
+    for (auto _ : state)
+        if (!once()) break;
+}
+
 BENCHMARK(BM_save_one_set)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_commit_one_set)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_three_saves_and_log)->Unit(benchmark::kMillisecond);
@@ -330,9 +417,24 @@ BENCHMARK(BM_journal_edit_commit)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_receipt_floor)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_receipt_commit)->Unit(benchmark::kMillisecond);
 
+constexpr std::size_t STOCK_SIZES[] = {5000, 100000};
+
+void register_stock_movements() {
+    for (const std::size_t entries : STOCK_SIZES) {
+        const std::string n = std::to_string(entries);
+        benchmark::RegisterBenchmark(("BM_stock_receipt_" + n).c_str(), [entries](benchmark::State& state) {
+            stock_movement(state, entries, vlx::stock::dodaj_ulaz_zalihe);
+        })->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark(("BM_stock_issue_" + n).c_str(), [entries](benchmark::State& state) {
+            stock_movement(state, entries, vlx::stock::dodaj_izlaz_zalihe);
+        })->Unit(benchmark::kMillisecond);
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    register_stock_movements();
     benchmark::Initialize(&argc, argv);
     vlx::bench::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
@@ -345,6 +447,12 @@ int main(int argc, char** argv) {
                           "BM_journal_edit_floor", {"BM_journal_edit_commit"});
     reporter.print_ratios("A receipt on one stock entry: commit beside one transaction writing the map's row",
                           "BM_receipt_floor", {"BM_receipt_commit"});
+    for (const std::size_t entries : STOCK_SIZES) {
+        const std::string n = std::to_string(entries);
+        const std::string heading = "A stock issue beside a receipt, through core::commit, on " + n + " entries";
+        const std::string issue = "BM_stock_issue_" + n;
+        reporter.print_ratios(heading.c_str(), "BM_stock_receipt_" + n, {issue.c_str()}, true);
+    }
     benchmark::Shutdown();
     return 0;
 }

@@ -31,7 +31,7 @@ public:
                                                           const masterdata::MaterialForm& typed,
                                                           const masterdata::MaterialSave& save) override {
         auto form = typed;
-        form.cena = std::to_string(13 + ++edits % 50) + ".25";
+        form.set(masterdata::fields::CENA, std::to_string(13 + ++edits % 50) + ".25");
         if (save(form)) return std::nullopt;  // refused: the window would stay open
         return form;
     }

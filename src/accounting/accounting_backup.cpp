@@ -26,9 +26,10 @@ namespace {
 
 using core::DataSetId;
 
-std::string backup_error(std::string_view cause) {
-    return io::failed("greska_pri_restore_u", "Error during restore", cause).text();
+core::Failure backup_error(std::string_view cause) {
+    return io::failed("greska_pri_restore_u_uzrok", "Error during restore: {uzrok}", cause);
 }
+core::Failure backup_error(const core::Failure& cause) { return backup_error(cause.text()); }
 
 // The file as one path to compare: resolved through links when it exists.
 QString comparable(const std::string& path) {
@@ -146,6 +147,30 @@ struct SheetRows {
     std::vector<std::vector<Json>> rows;  // text or number cells
 };
 
+// A backup whose sets were checked whole, its journal and chart maps.
+struct RestoredBooks {
+    const Json& backup;
+};
+// The backup's journal and chart stored over the held ones, together.
+core::Result<core::Change> restore_books(const RestoredBooks& books, const core::Held&, const core::Context&) {
+    core::Change change;
+    change.set(DataSetId::accounting_knjizenja, books.backup.at(std::string(BACKUP_KNJIZENJA)));
+    change.set(DataSetId::accounting_kontni_okvir, books.backup.at(std::string(BACKUP_KONTNI_OKVIR)));
+    change.log({"Sistem", "Data saved successfully to " + std::string(core::table_name(DataSetId::accounting_knjizenja)),
+                Json::object()});
+    return change;
+}
+
+// Nothing to choose: the clear-all empties the books.
+struct EmptyBooks {};
+// The journal and the chart emptied together.
+core::Result<core::Change> empty_books(const EmptyBooks&, const core::Held&, const core::Context&) {
+    core::Change change;
+    change.set(DataSetId::accounting_knjizenja, Json::object());
+    change.set(DataSetId::accounting_kontni_okvir, Json::object());
+    return change;
+}
+
 }  // namespace
 
 bool is_live_database_file(const std::string& target, const std::string& database) {
@@ -158,12 +183,12 @@ bool is_live_database_file(const std::string& target, const std::string& databas
 core::Status create_accounting_backup(const AccountingData& data, const std::string& path,
                                       const std::string& database, const system::Clock& clock,
                                       const core::Progress& progress) {
-    const auto failed = [](std::string_view cause) {
-        return io::failed("greska_pri_kreiranju_backup_a", "Error creating backup", cause);
+    const auto failed = [](const auto& cause) {
+        return io::failed("greska_pri_kreiranju_backup_a_uzrok", "Error creating backup: {uzrok}", cause);
     };
     if (is_live_database_file(path, database))
-        return failed(core::lookup_text("backup_target_is_live_database",
-                                        "the backup cannot be written over the database in use"));
+        return failed(core::Failure{"backup_target_is_live_database", Json::object(),
+                                    "the backup cannot be written over the database in use"});
     const Json no_mapping = Json::object();
     const struct {
         std::string_view key;
@@ -227,28 +252,23 @@ core::Status create_accounting_backup(const AccountingData& data, const std::str
 core::Result<RestoreOutcome> restore_accounting_backup(AccountingData& data, const std::string& path,
                                                        const core::Progress& progress) {
     core::report_progress(progress, 0, 0);  // reading the file tells no count
-    if (auto refusal = core::live_database_refusal(path)) return core::plain_failure(backup_error(refusal->text()));
+    if (auto refusal = core::live_database_refusal(path)) return backup_error(*refusal);
     QFile file(QString::fromStdString(path));
-    if (!file.open(QIODevice::ReadOnly)) return core::plain_failure(backup_error(file.errorString().toStdString()));
+    if (!file.open(QIODevice::ReadOnly)) return backup_error(file.errorString().toStdString());
     const QByteArray bytes = file.readAll();
     const std::string_view text(bytes.constData(), static_cast<std::size_t>(bytes.size()));
     if (core::nested_deeper_than(text))
-        return core::plain_failure(backup_error(
-            core::Failure{"backup_nested_too_deep", Json{{"limit", std::to_string(core::MAX_JSON_DEPTH)}},
-                          "the file nests its values deeper than {limit} levels; nothing was restored"}
-                .text()));
+        return backup_error(core::Failure{"backup_nested_too_deep", Json{{"limit", std::to_string(core::MAX_JSON_DEPTH)}},
+                                          "the file nests its values deeper than {limit} levels; nothing was restored"});
     // The store's own reader: linear over a journal of many thousand keys.
     const auto parsed = core::parse_stored_document(text);
     if (!parsed || !parsed->is_object())
-        return core::plain_failure(
-            backup_error(core::lookup_text("backup_not_a_json_object", "the file is no accounting backup")));
+        return backup_error(core::Failure{"backup_not_a_json_object", Json::object(), "the file is no accounting backup"});
     // The reader keeps the last of a repeated key: a second "kontni_okvir"
     // would replace the whole chart, a second "naziv" an account's name.
     if (const auto repeated = core::first_repeated_key(text))
-        return core::plain_failure(
-            backup_error(core::Failure{"backup_repeats_key", Json{{"key", *repeated}},
-                                       "the file gives the key {key} twice in one map; nothing was restored"}
-                             .text()));
+        return backup_error(core::Failure{"backup_repeats_key", Json{{"key", *repeated}},
+                                          "the file gives the key {key} twice in one map; nothing was restored"});
     const Json& backup = *parsed;
     if (backup.empty()) return RestoreOutcome::empty_file;
 
@@ -276,24 +296,16 @@ core::Result<RestoreOutcome> restore_accounting_backup(AccountingData& data, con
     CheckedEntries checked{progress, entries, 0};
     for (const auto& check : checks)
         if (const auto failure = first_bad_entry(check.key, check.set, check.rules, checked))
-            return core::plain_failure(backup_error(failure->text()));
+            return backup_error(*failure);
     Json mapping = mapping_set;
 
     // The journal and the chart (both maps, checked above) are stored
     // together or not at all.
-    const auto ran = core::commit(data.sets(), [&backup](const core::LoadedSets&) -> core::Result<core::Change> {
-        core::Change change;
-        change.set(DataSetId::accounting_knjizenja, backup.at(std::string(BACKUP_KNJIZENJA)));
-        change.set(DataSetId::accounting_kontni_okvir, backup.at(std::string(BACKUP_KONTNI_OKVIR)));
-        change.log({"Sistem", "Data saved successfully to " + std::string(core::table_name(DataSetId::accounting_knjizenja)),
-                    Json::object()});
-        return change;
-    });
+    const auto ran = core::commit(data.sets(), restore_books, RestoredBooks{.backup = backup});
     if (!ran)
-        return core::plain_failure(backup_error(
-            core::Failure{"accounting_books_not_restored", Json{{"e", save_failure_text(ran.error())}},
-                          "the journal and the chart of accounts could not be saved; nothing was restored: {e}"}
-                .text()));
+        return backup_error(core::Failure{"accounting_books_not_restored", Json{{"e", save_failure_text(ran.error())}},
+                                          "the journal and the chart of accounts could not be saved; nothing was "
+                                          "restored: {e}"});
     data.mapping_data = std::move(mapping);
     core::report_progress(progress, checked.total, checked.total);
     return RestoreOutcome::restored;
@@ -342,7 +354,7 @@ core::Status export_all_accounting_data(const AccountingData& data, const std::s
     std::size_t total = 0;
     for (const auto& s : sheets) total += s.rows.size();
     if (total == 0)
-        return io::failed("greska_pri_export_u", "Error during export",
+        return io::failed("greska_pri_export_u_uzrok", "Error during export: {uzrok}",
                           t("workbook_needs_a_sheet", "a workbook needs at least one sheet, and there is no data"));
     try {
         // The workbook is written at close() only: a stop before leaves no file.
@@ -368,7 +380,7 @@ core::Status export_all_accounting_data(const AccountingData& data, const std::s
         if (!core::report_progress(progress, total, total)) return core::export_canceled();
         book.close();
     } catch (const std::exception& e) {
-        return io::failed("greska_pri_export_u", "Error during export", e.what());
+        return io::failed("greska_pri_export_u_uzrok", "Error during export: {uzrok}", e.what());
     }
     return {};
 }
@@ -385,13 +397,8 @@ FileRemover remove_file() {
 core::Status clear_accounting_data(AccountingData& data, const std::string& folder, const ActivityLog& log,
                                    const FileRemover& remover) {
     // The journal and the chart are emptied together or not at all.
-    const auto ran = core::commit(data.sets(), [](const core::LoadedSets&) -> core::Result<core::Change> {
-        core::Change change;
-        change.set(DataSetId::accounting_knjizenja, Json::object());
-        change.set(DataSetId::accounting_kontni_okvir, Json::object());
-        return change;
-    });
-    if (!ran) return io::failed("greska_pri_brisanju", "Error while deleting", save_failure_text(ran.error()));
+    const auto ran = core::commit(data.sets(), empty_books, EmptyBooks{});
+    if (!ran) return io::failed("greska_pri_brisanju_uzrok", "Error while deleting: {uzrok}", save_failure_text(ran.error()));
     data.mapping_data = Json::object();
 
     const QDir dir(QString::fromStdString(folder));

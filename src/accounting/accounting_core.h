@@ -143,7 +143,7 @@ struct JournalDocument {
     std::vector<std::size_t> lines;  // positions among the records
     double debit = 0.0;
     double credit = 0.0;
-    bool balanced() const;       // the difference at most posting's 0.01
+    bool balanced() const;       // the difference within BALANCE_TOLERANCE
 };
 
 class AccountingCore {

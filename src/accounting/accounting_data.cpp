@@ -282,7 +282,8 @@ core::Result<std::optional<Json>> normalized_chart(const Json& stored) {
         }
         std::string klasa;
         if (const auto k = acc.find(account::klasa); k != acc.end() && !k->is_null()) {
-            if (!k->is_string()) return core::plain_failure("class of account " + key + " is not text");
+            if (!k->is_string())
+                return core::fail("klasa_konta_nije_tekst", "class of account {konto} is not text", Json{{"konto", key}});
             klasa = k->get<std::string>();
             const std::string standard = standardize_class_name(klasa);
             if (standard != klasa) {

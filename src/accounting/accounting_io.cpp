@@ -33,7 +33,7 @@ core::Failure failed(std::string_view key, std::string_view fallback, const core
 }
 
 core::Failure failed(std::string_view key, std::string_view fallback, std::string_view cause) {
-    return core::plain_failure(core::lookup_text(key, fallback) + ": " + std::string(cause));
+    return core::fail(key, fallback, Json{{"uzrok", std::string(cause)}});
 }
 
 core::Failure missing_columns(const std::vector<std::string_view>& required) {
@@ -42,8 +42,7 @@ core::Failure missing_columns(const std::vector<std::string_view>& required) {
         if (!names.empty()) names += ", ";
         names += name;
     }
-    return core::plain_failure(
-        core::lookup_text("error_excel_file_must_have_columns", "Excel file must contain columns") + ": " + names);
+    return core::fail("excel_mora_imati_kolone", "Excel file must contain columns: {kolone}", Json{{"kolone", names}});
 }
 
 std::vector<std::string_view> absent_columns(const core::xlsx::SheetData& sheet,

@@ -23,8 +23,10 @@ std::string cell_text(const core::xlsx::Row& row, std::optional<std::size_t> col
 // at most 50.
 double column_width(const std::vector<std::string>& texts_of_column);
 
-// "<text of key>: <what went wrong>", the form of every error box of the
-// exchange operations.
+// The failure of `key`, whose text names the step and takes what went
+// wrong in its field {uzrok} ("Error during import: {uzrok}"), the form of
+// every error box of the exchange operations. A failure as the cause gives
+// its text.
 core::Failure failed(std::string_view key, std::string_view fallback, const core::Failure& cause);
 core::Failure failed(std::string_view key, std::string_view fallback, std::string_view cause);
 

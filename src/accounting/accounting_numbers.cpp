@@ -76,13 +76,15 @@ std::optional<QDate> parse_journal_date(std::string_view raw) {
 
 core::Result<QDate> _to_date(std::string_view raw) {
     const std::string text = core::trim_unicode(raw);
-    if (text.empty()) return core::plain_failure("Empty date string");
+    if (text.empty()) return core::Failure{"datum_prazan", Json::object(), "Empty date string"};
     if (auto date = parse_journal_date(text)) return *date;
-    return core::plain_failure("Cannot parse date: " + text + " (expected formats: " + formats_text() + ")");
+    return core::fail("datum_nije_u_oblicima", "Cannot parse date: {datum} (expected formats: {oblici})",
+                      Json{{"datum", text}, {"oblici", formats_text()}});
 }
 
 core::Result<QDate> _to_date(const Json& value) {
-    if (!value.is_string()) return core::plain_failure("Invalid date type: " + std::string(value.type_name()));
+    if (!value.is_string())
+        return core::fail("datum_pogresne_vrste", "Invalid date type: {vrsta}", Json{{"vrsta", value.type_name()}});
     return _to_date(std::string_view(value.get_ref<const std::string&>()));
 }
 
@@ -91,8 +93,8 @@ core::Result<double> stored_amount(const Json& record, std::string_view field) {
     if (it == record.end()) return 0.0;
     if (it->is_number()) return it->get<double>();
     if (it->is_boolean()) return it->get<bool>() ? 1.0 : 0.0;
-    return core::plain_failure("unsupported operand type(s) for +: 'float' and '" + std::string(it->type_name()) +
-                               "'");
+    return core::fail("iznos_nije_broj", "unsupported operand type(s) for +: 'float' and '{vrsta}'",
+                      Json{{"vrsta", it->type_name()}});
 }
 
 core::Result<double> amount_as_number(const Json& record, std::string_view field) {
@@ -101,9 +103,10 @@ core::Result<double> amount_as_number(const Json& record, std::string_view field
     if (it->is_boolean()) return it->get<bool>() ? 1.0 : 0.0;
     if (auto n = core::number_of(*it)) return *n;
     if (it->is_string())
-        return core::plain_failure("could not convert string to float: '" + it->get<std::string>() + "'");
-    return core::plain_failure("float() argument must be a string or a real number, not '" +
-                               std::string(it->type_name()) + "'");
+        return core::fail("iznos_tekst_nije_broj", "could not convert string to float: '{tekst}'",
+                          Json{{"tekst", it->get<std::string>()}});
+    return core::fail("iznos_vrsta_nije_broj", "float() argument must be a string or a real number, not '{vrsta}'",
+                      Json{{"vrsta", it->type_name()}});
 }
 
 std::string format_amount(double amount) { return i18n::format_amount_text(amount); }

@@ -15,14 +15,19 @@
 
 namespace vlx::accounting {
 
+// How far a document's debits and credits may lie apart and still balance:
+// a draft further apart is not posted, and the journal check reports a
+// posted document further apart.
+inline constexpr double BALANCE_TOLERANCE = 0.01;
+
 // Tried in this order; months and days may have one or two digits.
 inline constexpr std::array<std::string_view, 5> DATE_FORMATS = {"%Y-%m-%d", "%d.%m.%Y", "%Y/%m/%d", "%d-%m-%Y",
                                                                  "%Y.%m.%d"};
 
 // A journal date: text, trimmed, in one of DATE_FORMATS as a whole (no time
-// part). Refusals carry the message as their text: "Empty date string",
-// "Cannot parse date: ...", "Invalid date type: ..." for a value that is
-// not text.
+// part). Refused with `datum_prazan` ("Empty date string"),
+// `datum_nije_u_oblicima` ("Cannot parse date: ...") and, for a value that
+// is not text, `datum_pogresne_vrste` ("Invalid date type: ...").
 core::Result<QDate> _to_date(std::string_view text);
 core::Result<QDate> _to_date(const Json& value);
 // The date alone, when the text is one of the forms.

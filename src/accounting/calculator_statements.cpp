@@ -127,22 +127,24 @@ Result<BalanceSheet> AccountingCore::generate_balance_sheet(int period_id) const
     try {
         const auto books = closing_books_for_period(period_id, load(core::DataSetId::accounting_knjizenja),
                                                     load(core::DataSetId::accounting_kontni_okvir));
-        if (!books || books->closing.empty()) return core::plain_failure("Nema podataka za bilans stanja");
+        if (!books || books->closing.empty()) return core::Failure{"nema_podataka_za_bilans_stanja", Json::object(), "No data for the balance sheet"};
         return balance_sheet_of(*books);
     } catch (const std::exception& e) {
         error(std::string("Greška pri generisanju bilansa: ") + e.what());
-        return core::plain_failure(e.what());
+        return core::fail("bilans_stanja_nije_izracunat", "The balance sheet could not be calculated: {uzrok}",
+                          Json{{"uzrok", e.what()}});
     }
 }
 
 Result<IncomeStatement> AccountingCore::generate_income_statement(int period_id) const {
     try {
         const auto tb = calculate_trial_balance(period_id);
-        if (!tb || tb->empty()) return core::plain_failure("Nema podataka za bilans uspeha");
+        if (!tb || tb->empty()) return core::Failure{"nema_podataka_za_bilans_uspeha", Json::object(), "No data for the income statement"};
         return income_statement_of(*tb);
     } catch (const std::exception& e) {
         error(std::string("Greška pri generisanju bilansa uspeha: ") + e.what());
-        return core::plain_failure(e.what());
+        return core::fail("bilans_uspeha_nije_izracunat", "The income statement could not be calculated: {uzrok}",
+                          Json{{"uzrok", e.what()}});
     }
 }
 

@@ -58,7 +58,7 @@ std::vector<std::string> all_subclass_names(const Json& subclasses);
 
 // What the account form holds.
 struct AccountForm {
-    std::string broj, naziv, klasa, tip_izvestaja, podklasa, medjunarodni_naziv, standard, status;
+    std::string broj{}, naziv{}, klasa{}, tip_izvestaja{}, podklasa{}, medjunarodni_naziv{}, standard{}, status{};
 };
 
 // The chart with the account of the form added under its trimmed number.

@@ -107,7 +107,7 @@ core::Status export_kontni_excel(const Json& chart, const std::string& path, con
                               chart_export_rows(chart), progress))
             return core::export_canceled();
     } catch (const std::exception& e) {
-        return io::failed("greska_pri_export_u", "Error during export", e.what());
+        return io::failed("greska_pri_export_u_uzrok", "Error during export: {uzrok}", e.what());
     }
     return {};
 }
@@ -116,7 +116,7 @@ core::Status generate_kontni_template(const std::string& path, const QDate& toda
     try {
         write_text_sheet(path, CHART_TEMPLATE_SHEET, chart_template_rows(today));
     } catch (const std::exception& e) {
-        return io::failed("greska_pri_generisanju_template_a", "Error generating template", e.what());
+        return io::failed("greska_pri_generisanju_template_a_uzrok", "Error generating template: {uzrok}", e.what());
     }
     return {};
 }
@@ -166,30 +166,44 @@ core::Result<Json> merge_chart_sheet(const core::xlsx::SheetData& sheet, Json ch
     return chart;
 }
 
+namespace {
+
+// A chart sheet read from the file the user chose, and who hears how far
+// the merge is.
+struct ChartSheet {
+    const core::xlsx::SheetData& sheet;
+    const core::Progress& progress;
+};
+
+// The sheet's accounts merged into the held chart.
+core::Result<core::Change> merge_chart(const ChartSheet& chosen, const core::Held& held, const core::Context&) {
+    auto merged = merge_chart_sheet(chosen.sheet, held.get(core::DataSetId::accounting_kontni_okvir), chosen.progress);
+    if (!merged) return merged.error();
+    core::Change change;
+    change.set(core::DataSetId::accounting_kontni_okvir, std::move(*merged));
+    return change;
+}
+
+}  // namespace
+
 core::Result<std::size_t> import_kontni_excel(AccountingData& data, const std::string& path,
                                               const core::Progress& progress) {
     core::report_progress(progress, 0, 0);  // the reading tells no count
-    if (auto refusal = core::live_database_refusal(path)) return io::failed("greska_pri_import_u", "Error during import", *refusal);
+    if (auto refusal = core::live_database_refusal(path)) return io::failed("greska_pri_import_u_uzrok", "Error during import: {uzrok}", *refusal);
     auto sheet = core::xlsx::read_first_sheet(path);
-    if (!sheet) return io::failed("greska_pri_import_u", "Error during import", sheet.error());
+    if (!sheet) return io::failed("greska_pri_import_u_uzrok", "Error during import: {uzrok}", sheet.error());
     // A file that gives no account would be confirmed with nothing stored.
     const std::size_t accounts = accounts_given(*sheet);
     if (accounts == 0 && io::absent_columns(*sheet, required_columns()).empty())
-        return io::failed("greska_pri_import_u", "Error during import",
+        return io::failed("greska_pri_import_u_uzrok", "Error during import: {uzrok}",
                           core::Failure{"chart_import_gives_no_account", Json{{"file", path}},
                                         "the file {file} gives no account: no row has a \"Broj konta\"; nothing "
                                         "was imported"});
     // Merged into the chart as stored when it is committed.
-    const auto ran = core::commit(data.sets(), [&](const core::LoadedSets& held) -> core::Result<core::Change> {
-        auto merged = merge_chart_sheet(*sheet, held.get(core::DataSetId::accounting_kontni_okvir), progress);
-        if (!merged) return merged.error();
-        core::Change change;
-        change.set(core::DataSetId::accounting_kontni_okvir, std::move(*merged));
-        return change;
-    });
+    const auto ran = core::commit(data.sets(), merge_chart, ChartSheet{.sheet = *sheet, .progress = progress});
     if (!ran)
         return ran.refused ? ran.error()
-                           : io::failed("greska_pri_import_u", "Error during import", save_failure_text(ran.error()));
+                           : io::failed("greska_pri_import_u_uzrok", "Error during import: {uzrok}", save_failure_text(ran.error()));
     return accounts;
 }
 
@@ -243,8 +257,8 @@ core::Status export_kontni_pdf(const Json& chart, const std::string& path, const
         doc.paragraph({report::Span(core::lookup_text("no_data_for_export", "No data for export"))});
     }
     if (auto written = doc.write(path, progress); !written)
-        return core::plain_failure(core::lookup_text("greska_pri_exportu", "Error during export") + ": " +
-                                   written.error().text() + " - Velmora | Kestrin!");
+        return core::fail("kontni_okvir_pdf_nije_zapisan", "Error during export: {uzrok} - Velmora | Kestrin!",
+                          Json{{"uzrok", written.error().text()}});
     return {};
 }
 

@@ -318,7 +318,8 @@ core::Status export_report_to_excel(const Report& report, const std::string& pat
         book.close();
         return {};
     } catch (const std::exception& e) {
-        return core::plain_failure(e.what());
+        return core::fail("izvestaj_nije_zapisan", "The file {file} could not be written: {uzrok}",
+                          Json{{"file", path}, {"uzrok", e.what()}});
     }
 }
 
@@ -334,7 +335,8 @@ core::Status export_report_to_pdf(const Report& report, const std::string& path,
         }
         return pdf.write(path, progress);
     } catch (const std::exception& e) {
-        return core::plain_failure(e.what());
+        return core::fail("izvestaj_nije_zapisan", "The file {file} could not be written: {uzrok}",
+                          Json{{"file", path}, {"uzrok", e.what()}});
     }
 }
 

@@ -19,8 +19,6 @@ using core::Result;
 using calculator::field_text;
 using calculator::for_each_record;
 
-constexpr double DOCUMENT_TOLERANCE = 0.01;
-
 std::size_t record_count(const Json& set) {
     std::size_t n = 0;
     for_each_record(set, [&](const Json&) { ++n; });
@@ -29,7 +27,7 @@ std::size_t record_count(const Json& set) {
 
 }  // namespace
 
-bool JournalDocument::balanced() const { return !(std::abs(debit - credit) > DOCUMENT_TOLERANCE); }
+bool JournalDocument::balanced() const { return !(std::abs(debit - credit) > BALANCE_TOLERANCE); }
 
 Result<std::vector<JournalDocument>> journal_documents(const Json& journal, AmountReader read_amount) {
     std::vector<JournalDocument> documents;

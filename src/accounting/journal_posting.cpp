@@ -27,7 +27,6 @@ constexpr std::string_view DEFAULT_CURRENCY = "RSD";
 constexpr std::string_view DATE_FORMS_SHOWN = "YYYY-MM-DD, DD.MM.YYYY, YYYY/MM/DD, DD-MM-YYYY, YYYY.MM.DD";
 
 core::Failure refusal(std::string key) { return core::Failure{std::move(key), Json::object(), {}}; }
-core::Failure composed(std::string text) { return core::plain_failure(std::move(text)); }
 std::string tr(std::string_view key) { return i18n::get_prevod(std::string(key), std::string(key)); }
 std::string two_decimals(double x) { return core::format_two_decimals(x); }
 
@@ -45,17 +44,22 @@ std::string text_field(const Json& line, std::string_view field) {
 // draft names the account on a line of its own.
 std::optional<core::Failure> incomplete_account(const posting::AccountData& data, const std::string& konto,
                                                 bool name_account) {
-    std::vector<std::string> missing;
-    if (data.klasa.empty()) missing.push_back(tr(line::klasa));
-    if (data.tip_izvestaja.empty()) missing.push_back(tr(line::tip_izvestaja));
-    if (data.podklasa.empty()) missing.push_back(tr(line::podklasa));
+    // The missing ones are named by their column headings.
+    std::string missing;
+    const auto name = [&missing](std::string_view field) { missing += (missing.empty() ? "" : ", ") + tr(field); };
+    if (data.klasa.empty()) name(line::klasa);
+    if (data.tip_izvestaja.empty()) name(line::tip_izvestaja);
+    if (data.podklasa.empty()) name(line::podklasa);
     if (missing.empty()) return std::nullopt;
-    std::string text = tr("konto_mora_imati_sve_parametre") + ": ";
-    for (std::size_t i = 0; i < missing.size(); ++i) text += (i ? ", " : "") + missing[i];
-    text += "\n";
-    if (name_account) text += "Konto: " + konto + "\n";
-    text += tr("molimo_azurirajte_konto_u_chart_of_accounts");
-    return composed(std::move(text));
+    if (name_account)
+        return core::fail("konto_u_nalogu_bez_parametara",
+                          "Account must have all required parameters: {nedostaje}\nKonto: {konto}\nPlease update the "
+                          "account in Chart of Accounts",
+                          Json{{"nedostaje", missing}, {"konto", konto}});
+    return core::fail("konto_bez_parametara",
+                      "Account must have all required parameters: {nedostaje}\nPlease update the account in Chart "
+                      "of Accounts",
+                      Json{{"nedostaje", missing}});
 }
 
 std::optional<core::Failure> one_side(double duguje, double potrazuje) {
@@ -183,7 +187,8 @@ core::Result<DraftLine> add_draft_entry(const EntryForm& typed) {
     double kurs = 1.0;
     if (!core::trim_ascii(form.kurs).empty()) {
         const auto rate = decimal_text(form.kurs);
-        if (!rate) return composed(tr("greska_pri_dodavanju_reda") + ": " + form.kurs);
+        if (!rate)
+            return core::fail("kurs_reda_se_ne_cita", "Error adding row to draft: {kurs}", Json{{"kurs", form.kurs}});
         kurs = *rate;
     }
     DraftLine out;
@@ -220,6 +225,17 @@ void add_posted(Json& journal, Posted posted) {
     core::add_entries(journal, std::move(posted.lines));
 }
 
+EntryForm numbered_entry(EntryForm form, const std::function<std::string()>& document_number) {
+    auto cleaned = typed_form(form);
+    if (!cleaned) return form;
+    form = std::move(*cleaned);
+    if (!core::trim_ascii(form.broj_dokumenta).empty()) return form;
+    if (core::trim_ascii(form.datum).empty() || core::trim_ascii(form.konto).empty()) return form;
+    if (!read_amounts_and_date(form)) return form;
+    form.broj_dokumenta = document_number();
+    return form;
+}
+
 core::Result<Posted> knjizi_single_entry(const Json& journal, EntryForm& form, const PostingContext& context) {
     auto cleaned = typed_form(form);
     if (!cleaned) return cleaned.error();
@@ -231,7 +247,9 @@ core::Result<Posted> knjizi_single_entry(const Json& journal, EntryForm& form, c
         // Posted alone, an amount that does not read is a failed posting.
         if (read.error().key != "neispravan_format_iznosa") return read.error();
         const std::string& amount = read_form_amount(form.duguje, debit_label()) ? form.potrazuje : form.duguje;
-        return composed(tr("greska_pri_knjizenju") + ": " + tr("neispravan_format_iznosa") + ": " + core::trim_ascii(amount));
+        return core::fail("iznos_knjizenja_se_ne_cita",
+                          "Error during posting: Invalid amount format (use a decimal point): {iznos}",
+                          Json{{"iznos", core::trim_ascii(amount)}});
     }
     if (core::trim_ascii(form.broj_dokumenta).empty()) form.broj_dokumenta = context.document_number();
     const auto data = posting::get_account_data_from_chart(context.chart, konto);
@@ -252,9 +270,13 @@ core::Result<Posted> knjizi_draft_entries(const Json& journal, const std::vector
     double debits = 0.0, credits = 0.0;
     for (const auto& l : draft) debits += l.duguje, credits += l.potrazuje;
     const double difference = std::fabs(debits - credits);
-    if (difference > 0.01)
-        return composed(tr("suma_duguje_mora_biti_jednaka_sumi_potrazuje") + "\nDuguje: " + two_decimals(debits) +
-                        "\nPotražuje: " + two_decimals(credits) + "\nRazlika: " + two_decimals(difference));
+    if (difference > BALANCE_TOLERANCE)
+        return core::fail("nalog_nije_uravnotezen",
+                          "The debit total must equal the credit total\nDuguje: {duguje}\nPotražuje: "
+                          "{potrazuje}\nRazlika: {razlika}",
+                          Json{{"duguje", two_decimals(debits)},
+                               {"potrazuje", two_decimals(credits)},
+                               {"razlika", two_decimals(difference)}});
     std::string broj = draft.empty() ? std::string() : core::trim_ascii(draft.front().broj_dokumenta);
     std::vector<posting::AccountData> data;
     data.reserve(draft.size());

@@ -20,16 +20,19 @@ namespace vlx::accounting::journal {
 
 // The journal form's fields as typed.
 struct EntryForm {
-    std::string datum, broj_dokumenta, opis, cost_center, konto, subjekt, duguje, potrazuje, valuta, kurs;
+    // Each with its default, so that a form built by naming some fields
+    // leaves the others empty.
+    std::string datum{}, broj_dokumenta{}, opis{}, cost_center{}, konto{}, subjekt{}, duguje{}, potrazuje{},
+            valuta{}, kurs{};
     bool operator==(const EntryForm&) const = default;
 };
 
 // One line of the draft document.
 struct DraftLine {
-    std::string datum, broj_dokumenta, opis, cost_center, konto, subjekt;
+    std::string datum{}, broj_dokumenta{}, opis{}, cost_center{}, konto{}, subjekt{};
     double duguje = 0.0;
     double potrazuje = 0.0;
-    std::string valuta;
+    std::string valuta{};
     double kurs = 1.0;
 };
 
@@ -76,6 +79,12 @@ std::string free_transaction_id(const Json& journal, const std::string& time_tex
 // The journal with the posted lines added after its own.
 void add_posted(Json& journal, Posted posted);
 
+// The form with its texts cleaned as posting cleans them and, when its line
+// reads (date, account and amounts as posting checks them) but it has no
+// document number, one from `document_number`: the number a single posting
+// of it stores, drawn before the account is checked, so that the page shows
+// it whatever the posting ends in. As it was typed when a text refuses.
+EntryForm numbered_entry(EntryForm form, const std::function<std::string()>& document_number);
 // The form's line alone. An amount that does not read fails as a posting:
 // the text of `greska_pri_knjizenju`, ": " and what was wrong. An empty
 // document number is generated and written into `form` before the account

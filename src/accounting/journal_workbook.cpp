@@ -140,10 +140,10 @@ core::Result<Json> add_journal_sheet(const core::xlsx::SheetData& sheet, Json jo
         lines.Container::emplace_back(id, std::move(entry));  // the id is new: no search
     }
     if (!problems.empty()) {
-        std::string text = core::lookup_text("journal_import_refused",
-                                             "Nothing was imported; these cells cannot be read:");
-        for (const auto& p : problems) text += "\n" + p;
-        return core::plain_failure(std::move(text));
+        std::string cells;
+        for (const auto& p : problems) cells += "\n" + p;
+        return core::fail("journal_import_refused_cells", "Nothing was imported; these cells cannot be read:{celije}",
+                          Json{{"celije", cells}});
     }
     return journal;
 }
@@ -151,9 +151,9 @@ core::Result<Json> add_journal_sheet(const core::xlsx::SheetData& sheet, Json jo
 core::Result<std::size_t> import_knjizenja_excel(AccountingData& data, const std::string& path,
                                                  const system::Clock& clock, const core::Progress& progress) {
     core::report_progress(progress, 0, 0);
-    if (auto refusal = core::live_database_refusal(path)) return io::failed("greska_pri_importu", "Error during import", *refusal);
+    if (auto refusal = core::live_database_refusal(path)) return io::failed("greska_pri_importu_uzrok", "Error during import: {uzrok}", *refusal);
     auto sheet = core::xlsx::read_first_sheet(path);
-    if (!sheet) return io::failed("greska_pri_importu", "Error during import", sheet.error());
+    if (!sheet) return io::failed("greska_pri_importu_uzrok", "Error during import: {uzrok}", sheet.error());
     // Added to the journal as stored when it is committed; the count is
     // that of the computation stored.
     using Added = core::Outcome<std::size_t>;  // the lines added
@@ -168,7 +168,7 @@ core::Result<std::size_t> import_knjizenja_excel(AccountingData& data, const std
     });
     if (!ran)
         return ran.refused ? ran.error()
-                           : io::failed("greska_pri_importu", "Error during import", save_failure_text(ran.error()));
+                           : io::failed("greska_pri_importu_uzrok", "Error during import: {uzrok}", save_failure_text(ran.error()));
     return ran.shown;
 }
 
@@ -246,7 +246,7 @@ core::Status export_knjizenja_excel(const Json& journal, const std::string& path
         if (!core::report_progress(progress, lines, units)) return core::export_canceled();
         if (!book.close(core::progress_part(progress, lines, units, units))) return core::export_canceled();
     } catch (const std::exception& e) {
-        return io::failed("greska_pri_exportu", "Error during export", e.what());
+        return io::failed("greska_pri_exportu_uzrok", "Error during export: {uzrok}", e.what());
     }
     return {};
 }
@@ -303,7 +303,7 @@ core::Status export_knjizenja_pdf(const Json& journal, const std::string& path,
     }
     doc.table(std::move(table));
     if (auto written = doc.write(path, core::progress_part(progress, lines, units, units)); !written)
-        return io::failed("greska_pri_exportu_pdf", "Error exporting PDF", written.error());
+        return io::failed("greska_pri_exportu_pdf_uzrok", "Error exporting PDF: {uzrok}", written.error());
     return {};
 }
 
@@ -322,7 +322,7 @@ core::Status generate_knjizenja_template(const std::string& path) {
         sheet.write_text(1, 10, core::DEFAULT_CURRENCY);
         book.close();
     } catch (const std::exception& e) {
-        return io::failed("greska_pri_generisanju_template", "Error generating template", e.what());
+        return io::failed("greska_pri_generisanju_template_uzrok", "Error generating template: {uzrok}", e.what());
     }
     return {};
 }

@@ -39,8 +39,8 @@ std::string settings_currency(const Json& settings);
 // What the settings form holds; the lists hold their selection (empty when
 // none), the rate its text.
 struct SettingsForm {
-    std::string naziv_firme, period_poslovanja, default_valuta, kurs, default_kontni_okvir, default_klasa,
-            default_podklasa;
+    std::string naziv_firme{}, period_poslovanja{}, default_valuta{}, kurs{}, default_kontni_okvir{},
+            default_klasa{}, default_podklasa{};
 };
 
 // The form's values as the settings would show them, the three lists

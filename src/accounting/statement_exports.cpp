@@ -112,7 +112,8 @@ core::Status write_statement_workbook(Statement statement, const std::vector<sta
         book.close();
         return {};
     } catch (const std::exception& e) {
-        return core::plain_failure(e.what());
+        return core::fail("izvestaj_nije_zapisan", "The file {file} could not be written: {uzrok}",
+                          Json{{"file", path}, {"uzrok", e.what()}});
     }
 }
 
@@ -145,7 +146,8 @@ core::Status write_statement_pdf(Statement statement, const std::vector<statemen
                               Qt::black, rep::Align::center));
         return report.write(path, progress);
     } catch (const std::exception& e) {
-        return core::plain_failure(e.what());
+        return core::fail("izvestaj_nije_zapisan", "The file {file} could not be written: {uzrok}",
+                          Json{{"file", path}, {"uzrok", e.what()}});
     }
 }
 
@@ -165,7 +167,8 @@ core::Status write_statements_pdf(const std::vector<statements::Row>& balance_ro
         report.table(plain_statement_table(income_rows));
         return report.write(path, progress);
     } catch (const std::exception& e) {
-        return core::plain_failure(e.what());
+        return core::fail("izvestaj_nije_zapisan", "The file {file} could not be written: {uzrok}",
+                          Json{{"file", path}, {"uzrok", e.what()}});
     }
 }
 

@@ -22,6 +22,17 @@
 namespace vlx::accounting {
 namespace {
 
+// The trial balance's failure on an unexpected error, with its message.
+core::Failure trial_balance_failed(std::string_view what) {
+    return core::fail("proba_stanja_nije_izracunata", "The trial balance could not be calculated: {uzrok}",
+                      Json{{"uzrok", std::string(what)}});
+}
+
+// A date of the range that does not read, with the reader's message.
+core::Failure range_date_unread(const core::Failure& cause) {
+    return core::fail("datum_raspona_se_ne_cita", "Invalid date format: {uzrok}", Json{{"uzrok", cause.text()}});
+}
+
 using core::DataSetId;
 using core::Failure;
 using core::Result;
@@ -258,7 +269,7 @@ Result<TrialBalance> AccountingCore::calculate_trial_balance(int period_id) cons
                                         load(DataSetId::accounting_kontni_okvir));
     } catch (const std::exception& e) {
         error(std::string("Greška pri kalkulaciji probe stanja: ") + e.what());
-        return core::plain_failure(e.what());
+        return trial_balance_failed(e.what());
     }
 }
 
@@ -268,15 +279,15 @@ Result<TrialBalance> AccountingCore::calculate_trial_balance(const Json& start_d
         const Json chart = load(DataSetId::accounting_kontni_okvir);
         if (journal.empty() || chart.empty()) return TrialBalance{};
         const auto start = _to_date(start_date);
-        if (!start) return core::plain_failure("Invalid date format: " + start.error().text());
+        if (!start) return range_date_unread(start.error());
         const auto end = _to_date(end_date);
-        if (!end) return core::plain_failure("Invalid date format: " + end.error().text());
+        if (!end) return range_date_unread(end.error());
         auto items = trial_balance_of(journal, chart, *start, *end);
         if (!items) error("Greška pri kalkulaciji probe stanja: " + items.error().text());
         return items;
     } catch (const std::exception& e) {
         error(std::string("Greška pri kalkulaciji probe stanja: ") + e.what());
-        return core::plain_failure(e.what());
+        return trial_balance_failed(e.what());
     }
 }
 

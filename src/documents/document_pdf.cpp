@@ -38,8 +38,9 @@ core::Result<std::string> write_document_pdf(const Json& document, const PdfLabe
                                              const std::string& folder, std::string_view currency) {
     const QString dir = QString::fromStdString(folder);
     if (!QDir().mkpath(dir)) {
-        return core::Failure{"pdf_nije_sacuvan", Json{{"file", folder}, {"e", "the folder cannot be created"}},
-                             "The PDF file {file} could not be saved: {e}"};
+        return core::fail("pdf_folder_nije_napravljen",
+                          "The PDF file could not be saved: the folder {folder} cannot be created",
+                          {{"folder", folder}});
     }
     const std::string path =
             QDir(dir).filePath(QString::fromUtf8(file_name.data(), static_cast<qsizetype>(file_name.size())))

@@ -23,8 +23,8 @@ Json lines_document(const Json& record);
 
 // Writes `document` into `folder` (created when missing) as `file_name`, with
 // `labels` and the company block of `company` (the held company record); the
-// path written, or the refusal (`pdf_nije_sacuvan` {file, e} when the folder
-// cannot be made, else the renderer's).
+// path written, or the refusal (`pdf_folder_nije_napravljen` {folder} when
+// the folder cannot be made, else the renderer's).
 core::Result<std::string> write_document_pdf(const Json& document, const PdfLabels& labels,
                                              std::string_view file_name, const Json& company,
                                              const std::string& folder, std::string_view currency);

@@ -146,7 +146,7 @@ std::vector<InvoiceRow> invoice_rows(const Json& fakture, std::string_view searc
     return rows;
 }
 
-DocumentOutcome kreiraj_fakturu(const InvoiceForm& typed, const Json& fakture, const core::Context& ctx) {
+DocumentOutcome kreiraj_fakturu_over(const InvoiceForm& typed, const Json& fakture, const core::Context& ctx) {
     const auto cleaned = typed_form(typed);
     if (!cleaned) return cleaned.error();
     const InvoiceForm& form = *cleaned;
@@ -183,7 +183,7 @@ DocumentOutcome kreiraj_fakturu(const InvoiceForm& typed, const Json& fakture, c
     return out;
 }
 
-DocumentOutcome izmeni_fakturu(std::string_view stari_broj, const InvoiceForm& typed, const Json& fakture) {
+DocumentOutcome izmeni_fakturu_over(std::string_view stari_broj, const InvoiceForm& typed, const Json& fakture) {
     const long at = find_invoice(fakture, stari_broj);
     if (at < 0) return core::Failure{"faktura_nije_pronadjena", Json::object(), "Invoice not found"};
     const auto cleaned = typed_form(typed);
@@ -211,7 +211,7 @@ DocumentOutcome izmeni_fakturu(std::string_view stari_broj, const InvoiceForm& t
     return out;
 }
 
-DocumentOutcome obrisi_fakturu(std::string_view broj, const Json& fakture) {
+DocumentOutcome obrisi_fakturu_over(std::string_view broj, const Json& fakture) {
     const long at = find_invoice(fakture, broj);
     if (at < 0) return core::Failure{"profaktura_nije_pronadjena", Json::object(), "Invoice not found"};
     Json list = fakture;
@@ -226,6 +226,21 @@ core::Failure invoices_not_read() {
     qCCritical(lcDocuments) << "fakture: the stored invoices could not be read";
     return core::Failure{"profakture_nisu_procitane", Json::object(),
                          "The invoices could not be read; nothing was changed."};
+}
+
+DocumentOutcome kreiraj_fakturu(const InvoiceForm& form, const core::Held& held, const core::Context& ctx) {
+    if (!held.read_ok(DataSetId::fakture)) return invoices_not_read();
+    return kreiraj_fakturu_over(form, held.get(DataSetId::fakture), ctx);
+}
+
+DocumentOutcome izmeni_fakturu(const InvoiceEdit& edit, const core::Held& held, const core::Context&) {
+    if (!held.read_ok(DataSetId::fakture)) return invoices_not_read();
+    return izmeni_fakturu_over(edit.stari_broj, edit.izmena, held.get(DataSetId::fakture));
+}
+
+DocumentOutcome obrisi_fakturu(const DocumentChoice& choice, const core::Held& held, const core::Context&) {
+    if (!held.read_ok(DataSetId::fakture)) return invoices_not_read();
+    return obrisi_fakturu_over(choice.broj, held.get(DataSetId::fakture));
 }
 
 }  // namespace vlx::documents

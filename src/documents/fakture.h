@@ -6,15 +6,16 @@
 // list replaced whole) with its log entry and the invoice's number, or its
 // refusal. Printing is in document_pdf.h.
 //
-// A page commits an operation with core::commit over `on_held_invoices`, so
-// it is computed on the list as stored at that moment (again on the current
-// list when another workstation or a restore replaced it): a list replaced
-// behind the page is the one the change lands in.
+// A page commits an operation with core::commit over the held list
+// (`core::commit(sets, documents::kreiraj_fakturu, form)`), so it is computed
+// on the list as stored at that moment (again on the current list when
+// another workstation or a restore replaced it): a list replaced behind the
+// page is the one the change lands in. The one ending in `_over` computes
+// it over the list it is handed.
 #pragma once
 
 #include <string>
 #include <string_view>
-#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -33,11 +34,11 @@ std::string generisi_broj_fakture(const Json& fakture);
 
 // What the line fields of the form hold.
 struct LineInput {
-    std::string proizvod;  // "Name (123456)" or a bare name
-    std::string sifra;     // wins over the code in the product text
-    std::string kolicina;
-    std::string jedinica;
-    std::string cena;
+    std::string proizvod{};  // "Name (123456)" or a bare name
+    std::string sifra{};     // wins over the code in the product text
+    std::string kolicina{};
+    std::string jedinica{};
+    std::string cena{};
 };
 
 // A composed line {proizvod, sifra_proizvoda, kolicina, jedinica, cena}.
@@ -65,42 +66,38 @@ struct InvoiceRow {
 std::vector<InvoiceRow> invoice_rows(const Json& fakture, std::string_view search_term = {});
 
 struct InvoiceForm {
-    std::string kupac;
-    std::string datum;
-    std::string broj;
+    std::string kupac{};
+    std::string datum{};
+    std::string broj{};
     Json stavke = Json::array();
 };
 
 // Creation: the invoice appended to the list. Refusals:
 // `popunite_sva_polja_i_dodajte_bar_jednu_stavku`, `profaktura_broj_postoji`
 // {broj}. Its transaction id comes from `ctx`.
-DocumentOutcome kreiraj_fakturu(const InvoiceForm& form, const Json& fakture, const core::Context& ctx);
+DocumentOutcome kreiraj_fakturu_over(const InvoiceForm& form, const Json& fakture, const core::Context& ctx);
 // The edit dialog's save on the first invoice of `stari_broj`, replaced
 // where the list has it: header as typed (no checks), the lines, and the
 // total of the lines (0 when any value does not read). Refusal:
 // `faktura_nije_pronadjena`.
-DocumentOutcome izmeni_fakturu(std::string_view stari_broj, const InvoiceForm& form, const Json& fakture);
+DocumentOutcome izmeni_fakturu_over(std::string_view stari_broj, const InvoiceForm& form, const Json& fakture);
 // Removes the first invoice of the number, the list replaced whole; no log
 // entry. Refusal: `profaktura_nije_pronadjena`.
-DocumentOutcome obrisi_fakturu(std::string_view broj, const Json& fakture);
+DocumentOutcome obrisi_fakturu_over(std::string_view broj, const Json& fakture);
 
 // The refusal of an invoice operation over a list whose last read failed.
 core::Failure invoices_not_read();
 
-// An invoice operation (`operation(fakture)` or `operation(fakture, ctx)`,
-// the form captured) as the page commits it: over the owner's list and with
-// the owner's context, refused with `profakture_nisu_procitane` when the
-// list's last read failed.
-template <class Op>
-auto on_held_invoices(Op operation) {
-    return [operation = std::move(operation)](const core::LoadedSets& held,
-                                              const core::Context& ctx) -> DocumentOutcome {
-        if (!held.read_ok(core::DataSetId::fakture)) return invoices_not_read();
-        if constexpr (std::is_invocable_v<const Op&, const Json&, const core::Context&>)
-            return operation(held.get(core::DataSetId::fakture), ctx);
-        else
-            return operation(held.get(core::DataSetId::fakture));
-    };
-}
+// The edit dialog's answer for the invoice of `stari_broj`.
+struct InvoiceEdit {
+    std::string stari_broj{};
+    InvoiceForm izmena{};
+};
+
+// The three over the held list, refused with `profakture_nisu_procitane`
+// when its last read failed, for core::commit.
+DocumentOutcome kreiraj_fakturu(const InvoiceForm& form, const core::Held& held, const core::Context& ctx);
+DocumentOutcome izmeni_fakturu(const InvoiceEdit& edit, const core::Held& held, const core::Context& ctx);
+DocumentOutcome obrisi_fakturu(const DocumentChoice& choice, const core::Held& held, const core::Context& ctx);
 
 }  // namespace vlx::documents

@@ -66,8 +66,10 @@ std::optional<InvoiceForm> edit_invoice_dialog(QWidget* parent, const Json& fakt
     auto edited = edit_document_dialog(parent, faktura, read_stavke(faktura),
                                        edit_product_choices(gotovi_proizvodi, cenovnik), options, dialogs);
     if (!edited) return std::nullopt;
-    return InvoiceForm{std::move(edited->kupac), std::move(edited->datum), std::move(edited->broj),
-                       std::move(edited->stavke)};
+    return InvoiceForm{.kupac = std::move(edited->kupac),
+                       .datum = std::move(edited->datum),
+                       .broj = std::move(edited->broj),
+                       .stavke = std::move(edited->stavke)};
 }
 
 }  // namespace vlx::documents

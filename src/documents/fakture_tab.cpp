@@ -131,9 +131,11 @@ void FaktureTab::on_product_selected() {
 }
 
 void FaktureTab::dodaj_stavku_fakture() {
-    auto line = sastavi_stavku(LineInput{lines_.proizvod()->currentText().toStdString(),
-                                         lines_.sifra()->text().toStdString(), lines_.kolicina()->text().toStdString(),
-                                         lines_.jedinica()->text().toStdString(), lines_.cena()->text().toStdString()},
+    auto line = sastavi_stavku(LineInput{.proizvod = lines_.proizvod()->currentText().toStdString(),
+                                         .sifra = lines_.sifra()->text().toStdString(),
+                                         .kolicina = lines_.kolicina()->text().toStdString(),
+                                         .jedinica = lines_.jedinica()->text().toStdString(),
+                                         .cena = lines_.cena()->text().toStdString()},
                                gotovi_.get(), cenovnik_.get());
     if (!line.ok()) {
         dialogs_->error(tr_key("greska"), qs(line.error().text()));
@@ -146,11 +148,13 @@ void FaktureTab::refresh_faktura_stavke() { lines_.redraw(); }
 
 void FaktureTab::obrisi_stavku_fakture() { lines_.remove_selected(*dialogs_); }
 
-template <class Op>
-std::optional<DocumentShown> FaktureTab::stored(Op operation) {
+template <class Form>
+std::optional<DocumentShown> FaktureTab::stored(DocumentOutcome (*operation)(const Form&, const core::Held&,
+                                                                             const core::Context&),
+                                                const Form& form) {
     core::LoadedSets& sets = *context_.sets;
     context_.fresh({core::DataSetId::fakture});
-    auto done = core::commit(sets, on_held_invoices(std::move(operation)));
+    auto done = core::commit(sets, operation, form);
     if (done.ok()) return std::move(done.shown);
     dialogs_->error(tr_key("greska"), qs(done.error().text()));
     // The list shows what is stored, not the change that was refused; a
@@ -162,11 +166,10 @@ std::optional<DocumentShown> FaktureTab::stored(Op operation) {
 }
 
 void FaktureTab::kreiraj_fakturu() {
-    const InvoiceForm form{kupac_->currentText().toStdString(), datum_->text().toStdString(),
-                           broj_->text().toStdString(), lines_.lines()};
-    const auto done = stored([&](const Json& fakture, const core::Context& ctx) {
-        return documents::kreiraj_fakturu(form, fakture, ctx);
-    });
+    const auto done = stored(&documents::kreiraj_fakturu, InvoiceForm{.kupac = kupac_->currentText().toStdString(),
+                                                                      .datum = datum_->text().toStdString(),
+                                                                      .broj = broj_->text().toStdString(),
+                                                                      .stavke = lines_.lines()});
     if (!done) return;
     clear_form();
     refresh_fakture();
@@ -179,7 +182,7 @@ void FaktureTab::obrisi_fakturu() {
         return;
     }
     const std::string broj = selected_broj();
-    if (!stored([&](const Json& fakture) { return documents::obrisi_fakturu(broj, fakture); })) return;
+    if (!stored(&documents::obrisi_fakturu, DocumentChoice{.broj = broj})) return;
     refresh_fakture();
     show_status(tr_params("profaktura_obrisana_status", Json{{"broj", broj}}), GREEN, STATUS_MS);
 }
@@ -197,7 +200,7 @@ void FaktureTab::izmeni_fakturu() {
     }
     const auto edited = edit_(page_, *faktura);
     if (!edited) return;
-    const auto done = stored([&](const Json& fakture) { return documents::izmeni_fakturu(broj, *edited, fakture); });
+    const auto done = stored(&documents::izmeni_fakturu, InvoiceEdit{.stari_broj = broj, .izmena = *edited});
     if (!done) return;
     refresh_fakture();
     if (context_.refresh_all) context_.refresh_all();

@@ -65,8 +65,10 @@ private:
     void show_status(const QString& text, const QString& color, int clear_after_ms);
     // Commits the invoice operation on the list as stored now; a refusal or
     // failure is shown and the list drawn as stored. What was stored, or none.
-    template <class Op>
-    std::optional<DocumentShown> stored(Op operation);
+    template <class Form>
+    std::optional<DocumentShown> stored(DocumentOutcome (*operation)(const Form&, const core::Held&,
+                                                                     const core::Context&),
+                                        const Form& form);
 
     EditInvoice edit_;
     core::HeldCopy fakture_{core::DataSetId::fakture};

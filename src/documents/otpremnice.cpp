@@ -229,13 +229,12 @@ double ukupna_vrednost(const Json& stavke) {
     return total;
 }
 
-
-HeldNoteSets held_note_sets(const core::LoadedSets& held) {
+HeldNoteSets held_note_sets(const core::Held& held) {
     return HeldNoteSets{held.get(DataSetId::gotovi_proizvodi), held.get(DataSetId::zalihe),
                         held.get(DataSetId::otpremnice), note_indexes(held)};
 }
 
-DocumentOutcome kreiraj_otpremnicu(const NoteForm& raw, const HeldNoteSets& sets, const core::Context& ctx) {
+DocumentOutcome kreiraj_otpremnicu_over(const NoteForm& raw, const HeldNoteSets& sets, const core::Context& ctx) {
     const auto trimmed = trimmed_form(raw);
     if (!trimmed) return trimmed.error();
     const NoteForm& form = *trimmed;
@@ -273,7 +272,7 @@ DocumentOutcome kreiraj_otpremnicu(const NoteForm& raw, const HeldNoteSets& sets
     return out;
 }
 
-DocumentOutcome obrisi_otpremnicu(std::string_view broj, const HeldNoteSets& sets, const core::Context& ctx) {
+DocumentOutcome obrisi_otpremnicu_over(std::string_view broj, const HeldNoteSets& sets, const core::Context& ctx) {
     const long index = find_note(sets.otpremnice, broj, sets.indexes.notes_by_number);
     if (index < 0) return not_found();
     Json gotovi = sets.gotovi_proizvodi;
@@ -289,8 +288,8 @@ DocumentOutcome obrisi_otpremnicu(std::string_view broj, const HeldNoteSets& set
     return out;
 }
 
-DocumentOutcome izmeni_otpremnicu(std::string_view stari_broj, const NoteForm& raw, const HeldNoteSets& sets,
-                                  const core::Context& ctx) {
+DocumentOutcome izmeni_otpremnicu_over(std::string_view stari_broj, const NoteForm& raw, const HeldNoteSets& sets,
+                                       const core::Context& ctx) {
     const long index = find_note(sets.otpremnice, stari_broj, sets.indexes.notes_by_number);
     if (index < 0) return not_found();
     const auto trimmed = trimmed_form(raw);
@@ -326,6 +325,18 @@ DocumentOutcome izmeni_otpremnicu(std::string_view stari_broj, const NoteForm& r
                          {df::TAB, df::TAB_OTPREMNICE}}});
     out.shown.broj = form.broj;
     return out;
+}
+
+DocumentOutcome kreiraj_otpremnicu(const NoteForm& form, const core::Held& held, const core::Context& ctx) {
+    return kreiraj_otpremnicu_over(form, held_note_sets(held), ctx);
+}
+
+DocumentOutcome obrisi_otpremnicu(const DocumentChoice& choice, const core::Held& held, const core::Context& ctx) {
+    return obrisi_otpremnicu_over(choice.broj, held_note_sets(held), ctx);
+}
+
+DocumentOutcome izmeni_otpremnicu(const NoteEdit& edit, const core::Held& held, const core::Context& ctx) {
+    return izmeni_otpremnicu_over(edit.stari_broj, edit.izmena, held_note_sets(held), ctx);
 }
 
 }  // namespace vlx::documents

@@ -4,7 +4,9 @@
 // three sets a note moves; it returns the change to commit (the entries it
 // replaced or appended, the sets it replaced whole, the sets it only read,
 // its log entry) with the note's number, or its refusal. Pages commit it
-// with core::commit. The draw and return of the lines are in note_stock.h,
+// with core::commit over the held sets
+// (`core::commit(sets, documents::kreiraj_otpremnicu, form)`); the one ending
+// in `_over` computes it over the sets it is handed. The draw and return of the lines are in note_stock.h,
 // the form's availability in note_availability.h, printing in document_pdf.h.
 #pragma once
 
@@ -89,7 +91,7 @@ struct HeldNoteSets {
 };
 
 // The three sets a note moves, as the owner holds them, with its indexes.
-HeldNoteSets held_note_sets(const core::LoadedSets& held);
+HeldNoteSets held_note_sets(const core::Held& held);
 
 // What a page shows of a note or invoice operation once it is stored.
 struct DocumentShown {
@@ -98,10 +100,21 @@ struct DocumentShown {
 using DocumentOutcome = core::Result<core::Outcome<DocumentShown>>;
 
 struct NoteForm {
-    std::string kupac;
-    std::string datum;
-    std::string broj;
+    std::string kupac{};
+    std::string datum{};
+    std::string broj{};
     Json stavke = Json::array();
+};
+
+// The document the user chose in a list, by its number.
+struct DocumentChoice {
+    std::string broj{};
+};
+
+// The edit dialog's answer for the note of `stari_broj`.
+struct NoteEdit {
+    std::string stari_broj{};
+    NoteForm izmena{};
 };
 
 // Creation: the finished-goods records drawn from, replaced where the list
@@ -110,13 +123,13 @@ struct NoteForm {
 // `popunite_sva_polja_i_dodajte_bar_jednu_stavku`, `otpremnica_broj_postoji`
 // {broj}, `nema_dovoljno_zaliha_za_proizvod`. The creation time
 // "%Y-%m-%d %H:%M:%S" and the transaction id come from `ctx`.
-DocumentOutcome kreiraj_otpremnicu(const NoteForm& form, const HeldNoteSets& sets, const core::Context& ctx);
+DocumentOutcome kreiraj_otpremnicu_over(const NoteForm& form, const HeldNoteSets& sets, const core::Context& ctx);
 
 // Deletion of the first note of the number: its lines are returned, the
 // note list and the sets a return changed are replaced whole. Refusal:
 // `otpremnica_nije_pronadjena`. No log entry. Returned lines are dated
 // today by `ctx`.
-DocumentOutcome obrisi_otpremnicu(std::string_view broj, const HeldNoteSets& sets, const core::Context& ctx);
+DocumentOutcome obrisi_otpremnicu_over(std::string_view broj, const HeldNoteSets& sets, const core::Context& ctx);
 
 // The edit dialog's save: the note of `stari_broj` takes the form's header
 // and lines, replaced where the list has it; per product code, what was
@@ -126,7 +139,13 @@ DocumentOutcome obrisi_otpremnicu(std::string_view broj, const HeldNoteSets& set
 // date), `otpremnica_broj_postoji` {broj} (another note's number),
 // `nema_dovoljno_zaliha_za_proizvod`. Returned lines are dated today by
 // `ctx`.
-DocumentOutcome izmeni_otpremnicu(std::string_view stari_broj, const NoteForm& form, const HeldNoteSets& sets,
-                                  const core::Context& ctx);
+DocumentOutcome izmeni_otpremnicu_over(std::string_view stari_broj, const NoteForm& form, const HeldNoteSets& sets,
+                                       const core::Context& ctx);
+
+// The three over the held finished goods, stock and notes, with the owner's
+// indexes, for core::commit.
+DocumentOutcome kreiraj_otpremnicu(const NoteForm& form, const core::Held& held, const core::Context& ctx);
+DocumentOutcome obrisi_otpremnicu(const DocumentChoice& choice, const core::Held& held, const core::Context& ctx);
+DocumentOutcome izmeni_otpremnicu(const NoteEdit& edit, const core::Held& held, const core::Context& ctx);
 
 }  // namespace vlx::documents

@@ -39,8 +39,10 @@ std::optional<NoteForm> edit_note_dialog(QWidget* parent, const Json& note, cons
     auto edited = edit_document_dialog(parent, note, read_stavke(note), edit_product_choices(gotovi_proizvodi, cenovnik),
                                        options, dialogs);
     if (!edited) return std::nullopt;
-    return NoteForm{std::move(edited->kupac), std::move(edited->datum), std::move(edited->broj),
-                    std::move(edited->stavke)};
+    return NoteForm{.kupac = std::move(edited->kupac),
+                    .datum = std::move(edited->datum),
+                    .broj = std::move(edited->broj),
+                    .stavke = std::move(edited->stavke)};
 }
 
 }  // namespace vlx::documents

@@ -189,7 +189,7 @@ void OtpremniceTab::dodaj_stavku_otpremnice() {
         return;
     }
     const auto numbers = read_line_numbers(
-            qt, pt, core::Failure{"kolicina_i_cena_moraju_biti_brojevi", Json::object(), "Quantity and price must be numbers"});
+            qt, pt, core::fail("kolicina_i_cena_moraju_biti_brojevi", "Quantity and price must be numbers"));
     if (!numbers) {
         dialogs_->error(tr_key("greska"), qs(numbers.error().text()));
         return;
@@ -239,11 +239,11 @@ void OtpremniceTab::refresh_otpremnica_stavke() { lines_.redraw(); }
 void OtpremniceTab::obrisi_stavku() { lines_.remove_selected(*dialogs_); }
 
 void OtpremniceTab::kreiraj_otpremnicu() {
-    const NoteForm form{kupac_->currentText().toStdString(), datum_->text().toStdString(),
-                        broj_->text().toStdString(), lines_.lines()};
-    const auto done = core::commit(*context_.sets, [&](const core::LoadedSets& held, const core::Context& ctx) {
-        return documents::kreiraj_otpremnicu(form, held_note_sets(held), ctx);
-    });
+    const NoteForm form{.kupac = kupac_->currentText().toStdString(),
+                        .datum = datum_->text().toStdString(),
+                        .broj = broj_->text().toStdString(),
+                        .stavke = lines_.lines()};
+    const auto done = core::commit(*context_.sets, documents::kreiraj_otpremnicu, form);
     if (!done.ok()) {
         dialogs_->error(tr_key("greska"), qs(done.error().text()));
         if (done.error().key == "otpremnica_broj_postoji") {
@@ -266,17 +266,15 @@ void OtpremniceTab::obrisi_otpremnicu() {
         return;
     }
     const std::string broj = selected_broj();
-    const auto deletion = [&](const core::LoadedSets& held, const core::Context& ctx) {
-        return documents::obrisi_otpremnicu(broj, held_note_sets(held), ctx);
-    };
-    if (auto checked = deletion(*context_.sets, context_.sets->context()); !checked.ok()) {
+    const DocumentChoice choice{.broj = broj};
+    if (auto checked = documents::obrisi_otpremnicu(choice, *context_.sets, context_.sets->context()); !checked.ok()) {
         dialogs_->error(tr_key("greska"), qs(checked.error().text()));
         return;
     }
     if (!dialogs_->ask_yes_no(tr_key("potvrda"), tr_params("potvrda_brisanja_otpremnice", Json{{"broj", broj}}))) {
         return;
     }
-    if (const auto done = core::commit(*context_.sets, deletion); !done.ok()) {
+    if (const auto done = core::commit(*context_.sets, documents::obrisi_otpremnicu, choice); !done.ok()) {
         dialogs_->error(tr_key("greska"), qs(done.error().text()));
         refresh_otpremnice();
         return;
@@ -301,9 +299,8 @@ void OtpremniceTab::izmeni_otpremnicu() {
     while (true) {
         const auto edited = edit_(page_, shown);
         if (!edited) return;
-        const auto done = core::commit(*context_.sets, [&](const core::LoadedSets& held, const core::Context& ctx) {
-            return documents::izmeni_otpremnicu(broj, *edited, held_note_sets(held), ctx);
-        });
+        const auto done = core::commit(*context_.sets, documents::izmeni_otpremnicu,
+                                       NoteEdit{.stari_broj = broj, .izmena = *edited});
         if (!done.ok()) {
             dialogs_->error(tr_key("greska"), qs(done.error().text()));
             const std::string& key = done.error().key;

@@ -205,9 +205,9 @@ std::optional<std::pair<std::string, std::size_t>> BankovniRacunTab::izabrani_ra
     return std::make_pair(broj, *i);
 }
 
-template <class Op>
-bool BankovniRacunTab::sacuvaj(Op&& operation) {
-    const auto committed = core::commit(*context_.sets, std::forward<Op>(operation));
+template <class Form, class Op>
+bool BankovniRacunTab::sacuvaj(Op&& operation, const Form& form) {
+    const auto committed = core::commit(*context_.sets, std::forward<Op>(operation), form);
     if (committed) return true;
     status_line_.show_message(to_qstring(poruka(committed.error())), MessageKind::error);
     return false;
@@ -216,9 +216,13 @@ bool BankovniRacunTab::sacuvaj(Op&& operation) {
 void BankovniRacunTab::dodaj_bankovni_racun() {
     const auto answer = dialogs_->ask_text(prevod("novi_racun"), prevod("unesite_broj_novog_racuna") + ":");
     if (!answer || answer->isEmpty()) return;
-    NewAccountForm form{answer->toStdString(),         banka_->text().toStdString(), naziv_->text().toStdString(),
-                        stanje_->text().toStdString(), valuta_->text().toStdString(), negativno_->isChecked()};
-    if (!sacuvaj([&](const core::LoadedSets& held) { return open_account(held, form); })) return;
+    const NewAccountForm form{.broj = answer->toStdString(),
+                              .banka = banka_->text().toStdString(),
+                              .naziv = naziv_->text().toStdString(),
+                              .stanje = stanje_->text().toStdString(),
+                              .valuta = valuta_->text().toStdString(),
+                              .allow_negative_balance = negativno_->isChecked()};
+    if (!sacuvaj(open_account, form)) return;
     if (context_.refresh_all) context_.refresh_all();
     refresh_bankovni_racun();
     banka_->clear();
@@ -250,8 +254,7 @@ void BankovniRacunTab::obrisi_bankovni_racun() {
     if (!dialogs_->ask_yes_no(prevod("potvrda"),
                               prevod("da_li_ste_sigurni_da_zelite_da_obrisete_racun") + " '" + number + "'?"))
         return;
-    const std::string number_text = broj;
-    if (!sacuvaj([&](const core::LoadedSets& held) { return delete_account(held, number_text); })) return;
+    if (!sacuvaj(delete_account, AccountChoice{.broj = broj})) return;
     if (context_.refresh_all) context_.refresh_all();
     refresh_bankovni_racun();
     status_line_.show_message(prevod("racun") + " '" + number + "' " + prevod("je_uspesno_obrisan"),
@@ -270,9 +273,7 @@ void BankovniRacunTab::dodaj_novac_racunu() {
             prevod("pozitivna_vrednost_dodaje_negativna_oduzima", "Pozitivna = dodaje, Negativna = oduzima") + ")";
     const auto iznos = dialogs_->ask_number(prevod("dodaj_novac"), prompt, najmanji_iznos(account));
     if (!iznos) return;
-    const std::string number_text = broj;
-    const std::string datum = now_text(context_.sets->context());
-    if (!sacuvaj([&](const core::LoadedSets& held) { return deposit(held, number_text, *iznos, datum); })) return;
+    if (!sacuvaj(deposit, DepositForm{.broj = broj, .iznos = *iznos})) return;
     if (context_.refresh_all) context_.refresh_all();
     refresh_bankovni_racun();
     status_line_.show_message(

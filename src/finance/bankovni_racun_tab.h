@@ -83,11 +83,11 @@ private:
     // The selected number and its place in the held accounts; warns or
     // refuses itself when there is none.
     std::optional<std::pair<std::string, std::size_t>> izabrani_racun(const char* warning_key);
-    // Stores the change through the owner (computed on the accounts as
-    // stored when it commits); shows the operation's refusal or the store's
-    // failure as an error, true when stored.
-    template <class Op>
-    bool sacuvaj(Op&& operation);
+    // Stores the operation of the form through the owner (computed on the
+    // accounts as stored when it commits); shows the operation's refusal or
+    // the store's failure as an error, true when stored.
+    template <class Form, class Op>
+    bool sacuvaj(Op&& operation, const Form& form);
 
     vlx::ui::PageContext context_;
     std::unique_ptr<vlx::ui::Dialogs> own_dialogs_;

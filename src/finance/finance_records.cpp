@@ -17,6 +17,7 @@
 #include "core/xlsx_writer.h"
 #include "finance/bank_accounts.h"
 #include "finance/finance_fields.h"
+#include "finance/record_fields.h"
 #include "i18n/jezici.h"
 
 namespace vlx::finance {
@@ -60,18 +61,19 @@ core::Result<double> read_amount(std::string_view typed, std::string_view key, s
     return in->value;
 }
 
-// The four amounts of a form, read as the automatic VAT reads them. The
-// refusal names the first field that does not read, reads two ways or is
-// too large to store; what the automatic VAT refuses of the base and rate
-// (a VAT or total past what can be stored) is refused first, whatever the
-// VAT and total fields hold, since it never filled them for that base.
-std::optional<Failure> read_amounts(const FinanceForm& form, bool blank_is_zero, double (&amounts)[4]) {
+// The amounts of a form, read as the automatic VAT reads them, by their
+// fields. The refusal names the first field that does not read, reads two
+// ways or is too large to store; what the automatic VAT refuses of the base
+// and rate (a VAT or total past what can be stored) is refused first,
+// whatever the VAT and total fields hold, since it never filled them for
+// that base.
+using Amounts = std::array<double, RECORD_FIELDS.size()>;
+std::optional<Failure> read_amounts(const FinanceForm& form, bool blank_is_zero, Amounts& amounts) {
     if (const auto vat = auto_vat(form.osnovica, form.pdv_procenat); !vat) return vat.error();
-    const std::string* texts[4] = {&form.osnovica, &form.pdv_procenat, &form.pdv_iznos, &form.ukupan_iznos};
-    static constexpr std::array<std::pair<std::string_view, std::string_view>, 4> labels = {
-            {{"osnovica", "Base amount"}, {"pdv_procenat", "VAT %"}, {"pdv", "VAT"}, {"ukupan_iznos", "Total amount"}}};
-    for (std::size_t i = 0; i < 4; ++i) {
-        const auto value = read_amount(*texts[i], labels[i].first, labels[i].second, blank_is_zero);
+    for (std::size_t i = 0; i < RECORD_FIELDS.size(); ++i) {
+        const RecordField& f = RECORD_FIELDS[i];
+        if (f.kind != FieldKind::amount || !f.typed) continue;
+        const auto value = read_amount(form.*f.typed, f.label, f.fallback, blank_is_zero);
         if (!value) return value.error();
         amounts[i] = *value;
     }
@@ -79,101 +81,100 @@ std::optional<Failure> read_amounts(const FinanceForm& form, bool blank_is_zero,
 }
 
 // The form's typed texts as they are stored, its date a day of the calendar.
-core::Result<FinanceForm> typed_form(FinanceForm form) {
-    if (auto refused = core::clean_lines({{&form.opis, "opis", "Description"},
-                                          {&form.sifra_proizvoda, "sifra_proizvoda", "Product Code"},
-                                          {&form.subjekt, "subjekt", "Subject"},
-                                          {&form.datum, "datum", "Date"},
-                                          {&form.bankovni_racun, "bankovni_racun", "Bank account"},
-                                          {&form.valuta, "value_date", "Currency"},
-                                          {&form.kategorija, "kategorija", "Category"}}))
+core::Result<FinanceForm> typed_form(Vrsta vrsta, FinanceForm form) {
+    for (const RecordField& f : RECORD_FIELDS) {
+        if (f.kind != FieldKind::text || !f.typed || !carries(f, vrsta)) continue;
+        auto cleaned = core::one_line_text(form.*f.typed, core::lookup_text(f.label, f.fallback));
+        if (!cleaned) return cleaned.error();
+        form.*f.typed = std::move(*cleaned);
+    }
+    const RecordField& datum = record_field(polja::datum);
+    if (auto refused = core::impossible_date(form.datum, core::lookup_text(datum.label, datum.fallback)))
         return *refused;
-    if (auto refused = core::impossible_date(form.datum, core::lookup_text("datum", "Date"))) return *refused;
     return form;
 }
 
-// Where an expense's category goes among the fields a form writes: a new
-// record holds it before the currency, an edit writes it last (a field the
-// record lacked goes after those it has).
-enum class CategoryAt { before_currency, last };
-
-// The form's fields written into the record in their order: description and
-// code as given, the customer (income) or supplier (expense), the date, the
-// four amounts read, the account, the currency and the status, with an
-// expense's category where `category` says; the form's texts trimmed.
-void write_form(Json& r, Vrsta vrsta, const FinanceForm& form, std::string opis, std::string sifra,
-                const double (&amounts)[4], CategoryAt category) {
-    const bool prihod = vrsta == Vrsta::prihod;
-    r[polja::opis] = std::move(opis);
-    r[polja::sifra_proizvoda] = std::move(sifra);
-    r[prihod ? polja::kupac : polja::dobavljac] = core::trim_ascii(form.subjekt);
-    r[polja::datum] = core::trim_ascii(form.datum);
-    r[polja::osnovica] = amounts[0];
-    r[polja::pdv_procenat] = amounts[1];
-    r[polja::pdv_iznos] = amounts[2];
-    r[polja::ukupan_iznos] = amounts[3];
-    r[polja::bankovni_racun] = core::trim_ascii(form.bankovni_racun);
-    const bool category_now = !prihod && category == CategoryAt::before_currency;
-    if (category_now) r[polja::kategorija] = core::trim_ascii(form.kategorija);
-    r[polja::valuta] = core::trim_ascii(form.valuta);
-    r[polja::status] = core::trim_ascii(form.status);
-    if (!prihod && !category_now) r[polja::kategorija] = core::trim_ascii(form.kategorija);
+// The form's fields the records of its kind carry written into the record
+// in their order, the texts trimmed, the amounts as read; a field the
+// record lacked goes after those it has.
+void write_form(Json& r, Vrsta vrsta, const FinanceForm& form, const Amounts& amounts) {
+    for (std::size_t i = 0; i < RECORD_FIELDS.size(); ++i) {
+        const RecordField& f = RECORD_FIELDS[i];
+        if (!f.typed || !carries(f, vrsta)) continue;
+        if (f.kind == FieldKind::amount)
+            r[f.key] = amounts[i];
+        else
+            r[f.key] = core::trim_ascii(form.*f.typed);
+    }
 }
 
 }  // namespace
 
 core::Result<Json> build_record(Vrsta vrsta, const FinanceForm& typed, const std::string& id,
                                 const CodeSource& new_code) {
-    const auto cleaned = typed_form(typed);
+    const auto cleaned = typed_form(vrsta, typed);
     if (!cleaned) return cleaned.error();
-    const FinanceForm& form = *cleaned;
-    const std::string opis = core::trim_ascii(form.opis);
-    const std::string osnovica_text = core::trim_ascii(form.osnovica);
-    if (opis.empty() || osnovica_text.empty())
+    FinanceForm form = *cleaned;
+    if (core::trim_ascii(form.opis).empty() || core::trim_ascii(form.osnovica).empty())
         return Failure{"molimo_popunite_opis_i_osnovicu", Json::object(),
                        "Please fill in description and base amount!"};
-    double amounts[4] = {};
+    Amounts amounts{};
     if (auto refused = read_amounts(form, false, amounts)) return *refused;
-    std::string sifra = core::trim_ascii(form.sifra_proizvoda);
-    if (sifra.empty()) {
+    if (core::trim_ascii(form.sifra_proizvoda).empty()) {
         auto code = new_code();
         if (!code) return code.error();
-        sifra = std::move(*code);
+        form.sifra_proizvoda = std::move(*code);
     }
     Json r = Json::object();
     r[polja::id] = id;
     r[polja::tip] = std::string(tip_of(vrsta));
-    write_form(r, vrsta, form, opis, std::move(sifra), amounts, CategoryAt::before_currency);
+    write_form(r, vrsta, form, amounts);
     return r;
 }
 
 core::Result<Json> apply_edit(const Json& record, Vrsta vrsta, const FinanceForm& typed) {
-    const auto cleaned = typed_form(typed);
+    const auto cleaned = typed_form(vrsta, typed);
     if (!cleaned) return cleaned.error();
-    const FinanceForm& form = *cleaned;
-    double amounts[4] = {};
-    if (auto refused = read_amounts(form, true, amounts)) return *refused;
+    Amounts amounts{};
+    if (auto refused = read_amounts(*cleaned, true, amounts)) return *refused;
     Json r = record;
-    write_form(r, vrsta, form, core::trim_ascii(form.opis), core::trim_ascii(form.sifra_proizvoda), amounts,
-               CategoryAt::last);
+    write_form(r, vrsta, *cleaned, amounts);
     return r;
 }
 
 FinanceForm edit_form_of(const Json& r, Vrsta vrsta) {
-    FinanceForm f;
-    f.opis = core::text_of(r, polja::opis);
-    f.sifra_proizvoda = core::text_of(r, polja::sifra_proizvoda);
-    f.subjekt = core::text_of(r, vrsta == Vrsta::prihod ? polja::kupac : polja::dobavljac);
-    f.datum = core::text_of(r, polja::datum);
-    f.osnovica = number_text(r, polja::osnovica);
-    f.pdv_procenat = number_text(r, polja::pdv_procenat);
-    f.pdv_iznos = number_text(r, polja::pdv_iznos);
-    f.ukupan_iznos = number_text(r, polja::ukupan_iznos);
-    f.bankovni_racun = core::text_of(r, polja::bankovni_racun);
-    f.valuta = core::text_of(r, polja::valuta);
-    f.status = core::text_of(r, polja::status);
-    f.kategorija = core::text_of(r, polja::kategorija);
-    return f;
+    FinanceForm form;
+    for (const RecordField& f : RECORD_FIELDS) {
+        if (!f.typed || !carries(f, vrsta)) continue;
+        form.*f.typed = f.kind == FieldKind::amount ? number_text(r, f.key) : core::text_of(r, f.key);
+    }
+    return form;
+}
+
+std::string field_label(const RecordField& field) { return get_prevod(field.label, field.fallback); }
+
+std::vector<ListColumn> list_columns() {
+    std::vector<ListColumn> columns;
+    std::vector<std::vector<const RecordField*>> fields;
+    for (const RecordField& f : RECORD_FIELDS) {
+        if (f.column < 0) continue;
+        const auto at = static_cast<std::size_t>(f.column);
+        if (fields.size() <= at) fields.resize(at + 1);
+        fields[at].push_back(&f);
+    }
+    for (const auto& shared : fields) {
+        if (shared.empty()) continue;
+        ListColumn column{field_label(*shared.front()), shared.front()->column_width};
+        if (shared.size() > 1) {
+            // The income's field and the expense's: "Subject (Customer/Supplier)".
+            column.heading = get_prevod(shared.front()->column_label) + " (";
+            for (std::size_t i = 0; i < shared.size(); ++i)
+                column.heading += (i > 0 ? "/" : "") + field_label(*shared[i]);
+            column.heading += ")";
+        }
+        columns.push_back(std::move(column));
+    }
+    return columns;
 }
 
 std::string payment_currency(const Json& record) {
@@ -234,14 +235,31 @@ std::optional<Failure> balance_too_large(const Json& account) {
 
 }  // namespace
 
-core::Result<Posting> post_on_addition(Json accounts, const Json& record, const std::string& datum) {
+Json Posting::applied_to(Json accounts) const {
+    for (const auto& [place, account] : changed) accounts[place] = account;
+    return accounts;
+}
+
+namespace {
+
+// The posting that changed the account at `place` alone.
+Posting one_changed(std::size_t place, Json account) {
+    Posting posting;
+    posting.changed.emplace_back(place, std::move(account));
+    posting.moved = true;
+    return posting;
+}
+
+}  // namespace
+
+core::Result<Posting> post_on_addition(const Json& accounts, const Json& record, const std::string& datum) {
     if (!accounts.is_array() || accounts.empty())
         return Failure{"nema_bankovnih_racuna", Json::object(), "Nema bankovnih računa u sistemu",
                        core::MessageKind::warning};
     const std::string reference = core::text_of(record, polja::bankovni_racun);
     const auto i = find_account_by_reference(accounts, reference);
     if (!i) return account_missing(reference);
-    Json& account = accounts[*i];
+    Json account = accounts[*i];
     const double total = core::number_field(record, polja::ukupan_iznos);
     const std::string opis = core::text_of(record, polja::opis);
     if (core::text_of(record, polja::tip) == PRIHOD) {
@@ -252,94 +270,116 @@ core::Result<Posting> post_on_addition(Json accounts, const Json& record, const 
         move(account, -total, RASHOD, opis, datum);
     }
     if (auto refused = balance_too_large(account)) return *refused;
-    return Posting{std::move(accounts), true};
+    return one_changed(*i, std::move(account));
 }
 
-core::Result<Posting> post_status_change(Json accounts, const Json& record, std::string_view old_status,
+core::Result<Posting> post_status_change(const Json& accounts, const Json& record, std::string_view old_status,
                                          std::string_view new_status, const std::string& datum) {
     const std::string reference = core::text_of(record, polja::bankovni_racun);
     const auto i = find_account_by_reference(accounts, reference);
     // The record is there to change; only its account went: a warning.
     if (!i) return core::shown_as(core::MessageKind::warning, account_missing(reference));
-    Json& account = accounts[*i];
+    const Json& held = accounts[*i];
     const std::string tip = core::text_of(record, polja::tip);
     const double total = core::number_field(record, polja::ukupan_iznos);
-    const double stanje = core::number_field(account, polja::stanje);
-    const std::string opis = core::text_of(record, polja::opis);
-    const bool guarded = !may_go_negative(account);
+    const double stanje = core::number_field(held, polja::stanje);
+    const bool guarded = !may_go_negative(held);
     const bool settles = (tip == PRIHOD && old_status == NOT_COLLECTED && new_status == COLLECTED) ||
                          (tip == RASHOD && old_status == NOT_PAID && new_status == PAID);
     if (settles)
         if (auto refused = currency_mismatch(accounts, record)) return *refused;
+    double amount = 0;
+    std::string_view kind;
     if (tip == PRIHOD && old_status == NOT_COLLECTED && new_status == COLLECTED) {
-        move(account, total, PRIHOD, opis, datum);
+        amount = total;
+        kind = PRIHOD;
     } else if (tip == PRIHOD && old_status == COLLECTED && new_status == NOT_COLLECTED) {
         if (guarded && below_zero(stanje - total)) return cancel_refusal(stanje - total);
-        move(account, -total, OTKAZAN_PRIHOD, opis, datum);
+        amount = -total;
+        kind = OTKAZAN_PRIHOD;
     } else if (tip == RASHOD && old_status == NOT_PAID && new_status == PAID) {
-        if (guarded && below_zero(stanje - total)) return funds_refusal(account, total);
-        move(account, -total, RASHOD, opis, datum);
+        if (guarded && below_zero(stanje - total)) return funds_refusal(held, total);
+        amount = -total;
+        kind = RASHOD;
     } else if (tip == RASHOD && old_status == PAID && new_status == NOT_PAID) {
-        move(account, total, OTKAZAN_RASHOD, opis, datum);
+        amount = total;
+        kind = OTKAZAN_RASHOD;
     } else {
-        return Posting{std::move(accounts), false};
+        return Posting{};
     }
+    Json account = held;
+    move(account, amount, kind, core::text_of(record, polja::opis), datum);
     if (auto refused = balance_too_large(account)) return *refused;
-    return Posting{std::move(accounts), true};
+    return one_changed(*i, std::move(account));
 }
 
-Posting reverse_on_deletion(Json accounts, const Json& record, const std::string& datum) {
+Posting reverse_on_deletion(const Json& accounts, const Json& record, const std::string& datum) {
     const auto movement = movement_of(record);
-    if (!movement) return Posting{std::move(accounts), false};
+    if (!movement) return Posting{};
     const auto i = find_account_by_reference(accounts, core::text_of(record, polja::bankovni_racun));
-    if (!i) return Posting{std::move(accounts), false};
+    if (!i) return Posting{};
     const bool prihod = core::text_of(record, polja::tip) == PRIHOD;
-    move(accounts[*i], -*movement, prihod ? BRISANJE_PRIHODA : BRISANJE_RASHODA,
+    Json account = accounts[*i];
+    move(account, -*movement, prihod ? BRISANJE_PRIHODA : BRISANJE_RASHODA,
          "Brisanje: " + core::text_of(record, polja::opis), datum);
-    return Posting{std::move(accounts), true};
+    return one_changed(*i, std::move(account));
 }
 
-core::Result<Posting> post_edit(Json accounts, const Json& old_record, const Json& new_record,
+core::Result<Posting> post_edit(const Json& accounts, const Json& old_record, const Json& new_record,
                                 const std::string& datum) {
     const auto old_move = movement_of(old_record);
     const auto new_move = movement_of(new_record);
     const std::string old_broj = broj_iz_reference(core::text_of(old_record, polja::bankovni_racun));
     const std::string new_broj = broj_iz_reference(core::text_of(new_record, polja::bankovni_racun));
-    if (!old_move && !new_move) return Posting{std::move(accounts), false};
+    if (!old_move && !new_move) return Posting{};
     if (old_move && new_move && old_broj == new_broj && core::isti_iznos(*old_move, *new_move, 1e-9))
-        return Posting{std::move(accounts), false};
+        return Posting{};
 
-    std::map<std::size_t, double> before;  // balances of the accounts the edit touches
+    // The accounts the edit touches, copied from `accounts` when first
+    // moved, with their balances before it.
+    std::map<std::size_t, Json> touched;
+    const auto account_at = [&](std::size_t i) -> Json& {
+        auto it = touched.find(i);
+        if (it == touched.end()) it = touched.emplace(i, accounts[i]).first;
+        return it->second;
+    };
+    std::map<std::size_t, double> before;
     std::optional<std::size_t> new_account;
     double balance_before_new = 0;
     const bool prihod = core::text_of(new_record, polja::tip) == PRIHOD;
     if (old_move) {
         if (const auto i = find_account_by_reference(accounts, old_broj)) {
-            before.emplace(*i, core::number_field(accounts[*i], polja::stanje));
-            move(accounts[*i], -*old_move, prihod ? OTKAZAN_PRIHOD : OTKAZAN_RASHOD,
+            Json& account = account_at(*i);
+            before.emplace(*i, core::number_field(account, polja::stanje));
+            move(account, -*old_move, prihod ? OTKAZAN_PRIHOD : OTKAZAN_RASHOD,
                  core::text_of(old_record, polja::opis), datum);
         }
     }
     if (new_move) {
         const auto i = find_account_by_reference(accounts, new_broj);
         if (!i) return account_missing(new_broj);
-        before.emplace(*i, core::number_field(accounts[*i], polja::stanje));
+        Json& account = account_at(*i);
+        before.emplace(*i, core::number_field(account, polja::stanje));
         new_account = *i;
-        balance_before_new = core::number_field(accounts[*i], polja::stanje);
-        move(accounts[*i], *new_move, prihod ? PRIHOD : RASHOD, core::text_of(new_record, polja::opis), datum);
+        balance_before_new = core::number_field(account, polja::stanje);
+        move(account, *new_move, prihod ? PRIHOD : RASHOD, core::text_of(new_record, polja::opis), datum);
     }
     for (const auto& [i, was] : before) {
-        if (auto refused = balance_too_large(accounts[i])) return *refused;
-        const double now = core::number_field(accounts[i], polja::stanje);
-        if (may_go_negative(accounts[i]) || !below_zero(now) || !(now < was)) continue;
+        const Json& account = touched.at(i);
+        if (auto refused = balance_too_large(account)) return *refused;
+        const double now = core::number_field(account, polja::stanje);
+        if (may_go_negative(account) || !below_zero(now) || !(now < was)) continue;
         if (!prihod && new_account && *new_account == i) {
-            Json shown = accounts[i];
+            Json shown = account;
             shown[polja::stanje] = balance_before_new;
             return funds_refusal(shown, -*new_move);
         }
         return cancel_refusal(now);
     }
-    return Posting{std::move(accounts), true};
+    Posting posting;
+    for (auto& [i, account] : touched) posting.changed.emplace_back(i, std::move(account));
+    posting.moved = true;
+    return posting;
 }
 
 std::string poruka(const Failure& f) {
@@ -430,12 +470,17 @@ std::string subjekt_of(const Json& record) {
 }
 
 Row finance_row(const Json& r) {
-    const auto amount = [&](std::string_view key) { return core::format_two_decimals(core::number_field(r, key)); };
-    return {core::text_of(r, polja::id),     core::text_of(r, polja::sifra_proizvoda),
-            core::text_of(r, polja::tip),    core::text_of(r, polja::opis),
-            subjekt_of(r),                   core::text_of(r, polja::datum),
-            amount(polja::osnovica),         amount(polja::pdv_iznos),
-            amount(polja::ukupan_iznos),     core::text_of(r, polja::status)};
+    const std::string tip = core::text_of(r, polja::tip);
+    Row row;
+    for (const RecordField& f : RECORD_FIELDS) {
+        if (f.column < 0) continue;
+        // A field of one kind of record only is listed for that kind.
+        if (f.of != FieldOf::both && tip != (f.of == FieldOf::income ? PRIHOD : RASHOD)) continue;
+        row[static_cast<std::size_t>(f.column)] = f.kind == FieldKind::amount
+                                                          ? core::format_two_decimals(core::number_field(r, f.key))
+                                                          : core::text_of(r, f.key);
+    }
+    return row;
 }
 
 std::string search_needle(std::string_view text) {
@@ -527,7 +572,8 @@ core::Status write_export(const std::string& path, const std::vector<Row>& rows,
         if (!core::report_progress(progress, rows.size(), rows.size())) return core::export_canceled();
         book.close();
     } catch (const std::exception& e) {
-        return core::plain_failure(e.what());
+        return Failure{"excel_file_not_written", Json{{"file", path}, {"e", e.what()}},
+                       "The Excel file {file} could not be written: {e}"};
     }
     return {};
 }

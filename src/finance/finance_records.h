@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "core/json.h"
@@ -28,11 +29,12 @@ bool is_settled(const Json& record);
 // account.
 std::optional<double> movement_of(const Json& record);
 
-// What an entry form holds, each field as typed.
+// What an entry form holds, each field as typed; a field left out of a
+// form's initialiser is empty.
 struct FinanceForm {
-    std::string opis, sifra_proizvoda, subjekt, datum;
-    std::string osnovica, pdv_procenat, pdv_iznos, ukupan_iznos;
-    std::string bankovni_racun, valuta, status, kategorija;
+    std::string opis = {}, sifra_proizvoda = {}, subjekt = {}, datum = {};
+    std::string osnovica = {}, pdv_procenat = {}, pdv_iznos = {}, ukupan_iznos = {};
+    std::string bankovni_racun = {}, valuta = {}, status = {}, kategorija = {};
 };
 
 using CodeSource = std::function<core::Result<std::string>()>;
@@ -67,33 +69,38 @@ std::string payment_currency(const Json& record);
 // account's currency was left empty.
 std::optional<core::Failure> currency_mismatch(const Json& accounts, const Json& record);
 
-// Accounts after a posting, and whether anything moved.
+// What a posting did to the accounts it was given: the accounts it changed,
+// each as it stands after the posting, by its place among them. The list
+// itself is never copied, so a posting costs what its one account holds.
 struct Posting {
-    Json accounts;
+    std::vector<std::pair<std::size_t, Json>> changed;
     bool moved = false;
+
+    // `accounts` with the changed ones in their places.
+    Json applied_to(Json accounts) const;
 };
 
 // Posting of a newly added settled record (income in; expense out, checked
 // by the negative-balance rule). Each posting below is refused when it
 // leaves a balance too large to store (`broj_prevelik`).
-core::Result<Posting> post_on_addition(Json accounts, const Json& record, const std::string& datum);
+core::Result<Posting> post_on_addition(const Json& accounts, const Json& record, const std::string& datum);
 
 // Posting of a status change from `old_status` to `new_status`; any other
 // combination moves nothing and is accepted. A change that settles a record
 // paid in another currency than its account's is refused
 // (currency_mismatch); one that unsettles it takes back what was posted.
-core::Result<Posting> post_status_change(Json accounts, const Json& record, std::string_view old_status,
+core::Result<Posting> post_status_change(const Json& accounts, const Json& record, std::string_view old_status,
                                          std::string_view new_status, const std::string& datum);
 
 // Reversal of a settled record that is deleted: no rule applies, and an
 // account that is gone is passed over.
-Posting reverse_on_deletion(Json accounts, const Json& record, const std::string& datum);
+Posting reverse_on_deletion(const Json& accounts, const Json& record, const std::string& datum);
 
 // Posting of an edit: the accounts end as if the old record had been
 // deleted and the new one added. Only a changed movement moves money: the
 // old one is cancelled and the new one posted; an account that may not go
 // negative must not end below zero where the edit took money from it.
-core::Result<Posting> post_edit(Json accounts, const Json& old_record, const Json& new_record,
+core::Result<Posting> post_edit(const Json& accounts, const Json& old_record, const Json& new_record,
                                 const std::string& datum);
 
 // The text of a refusal of this area, composed as the pages show it.

@@ -16,6 +16,7 @@
 #include "core/numbers.h"
 #include "core/text.h"
 #include "finance/finance_fields.h"
+#include "finance/record_fields.h"
 #include "finance/ui/page_widgets.h"
 #include "ui/rows_model.h"
 #include "ui/shown_windows.h"
@@ -58,68 +59,37 @@ std::optional<FinanceForm> WidgetFinanceEditor::edit(Vrsta vrsta, const Json& re
     auto* grid = new QGridLayout(frame);
     outer->addWidget(frame);
     FieldGrid fields(grid, frame);
-    const auto entry = [&](const std::string& text) {
-        auto* e = new QLineEdit(to_qstring(text), frame);
-        return e;
-    };
-    QLineEdit *opis = entry(start.opis), *sifra = entry(start.sifra_proizvoda), *datum = entry(start.datum);
-    QLineEdit *osnovica = entry(start.osnovica), *procenat = entry(start.pdv_procenat);
-    QLineEdit *pdv = entry(start.pdv_iznos), *ukupno = entry(start.ukupan_iznos), *valuta = entry(start.valuta);
-    QLineEdit* kategorija = entry(start.kategorija);
-    QComboBox* racun = editable_choice(frame, choices.racuni, start.bankovni_racun);
-    auto* status = new QComboBox(frame);
-    status->addItems(prihod ? QStringList{"Collected", "Not Collected"} : QStringList{"Paid", "Not Paid"});
-    if (status->findText(to_qstring(start.status)) < 0) status->addItem(to_qstring(start.status));
-    status->setCurrentText(to_qstring(start.status));
-    QWidget* subjekt = nullptr;
-    QComboBox* kupac = nullptr;
-    QLineEdit* dobavljac = nullptr;
-    if (prihod) {
-        kupac = editable_choice(frame, choices.kupci, start.subjekt);
-        subjekt = kupac;
-    } else {
-        dobavljac = entry(start.subjekt);
-        subjekt = dobavljac;
-    }
-    for (QLineEdit* number : {osnovica, procenat, pdv, ukupno}) vlx::ui::takes_up_to(number, longest::number());
-    vlx::ui::takes_up_to(opis, longest::text(30));
-    vlx::ui::takes_up_to(sifra, longest::code());
-    vlx::ui::takes_up_to(subjekt, longest::text(25));
-    vlx::ui::takes_up_to(datum, longest::date());
-    vlx::ui::takes_up_to(valuta, longest::text(10));
-    vlx::ui::takes_up_to(kategorija, longest::text(20));
-    vlx::ui::takes_up_to(racun, longest::text(25));
-    if (prihod) {
-        fields.place(prevod("opis"), opis);
-        fields.place(prevod("sifra", "Code"), sifra);
-        fields.place(prevod("kupac"), subjekt);
-        fields.next_row();
-        fields.place(prevod("datum"), datum);
-        fields.place(prevod("osnovica"), osnovica);
-        fields.place(prevod("vat_percent", "VAT %"), procenat);
-        fields.next_row();
-        fields.place(prevod("vat_amount", "VAT Amount"), pdv);
-        fields.place(prevod("ukupan_iznos_rsd"), ukupno);
-        fields.place(prevod("bankovni_racun"), racun);
-        fields.next_row();
-        fields.place(prevod("valuta"), valuta);
-        fields.place(prevod("status"), status);
-    } else {
-        fields.place(prevod("description"), opis);
-        fields.place(prevod("code"), sifra);
-        fields.place(prevod("supplier"), subjekt);
-        fields.next_row();
-        fields.place(prevod("date"), datum);
-        fields.place(prevod("base_amount"), osnovica);
-        fields.place(prevod("vat_percent", "VAT %"), procenat);
-        fields.next_row();
-        fields.place(prevod("vat_amount", "VAT Amount"), pdv);
-        fields.place(prevod("total_amount"), ukupno);
-        fields.place(prevod("kategorija"), kategorija);
-        fields.next_row();
-        fields.place(prevod("value_date"), valuta);
-        fields.place(prevod("status"), status);
-        fields.place(prevod("bank_account"), racun);
+    // Each field the record's kind carries and the user types, three to a
+    // row in the record's order.
+    std::vector<std::pair<const RecordField*, QWidget*>> typed;
+    for (const RecordField& field : RECORD_FIELDS) {
+        if (!field.typed || !carries(field, vrsta)) continue;
+        const std::string& value = start.*field.typed;
+        QWidget* widget = nullptr;
+        if (field.key == polja::kupac) {
+            widget = editable_choice(frame, choices.kupci, value);
+        } else if (field.key == polja::bankovni_racun) {
+            widget = editable_choice(frame, choices.racuni, value);
+        } else if (field.key == polja::status) {
+            auto* status = new QComboBox(frame);
+            status->addItems(prihod ? QStringList{"Collected", "Not Collected"} : QStringList{"Paid", "Not Paid"});
+            if (status->findText(to_qstring(value)) < 0) status->addItem(to_qstring(value));
+            status->setCurrentText(to_qstring(value));
+            widget = status;
+        } else {
+            widget = new QLineEdit(to_qstring(value), frame);
+        }
+        if (field.kind == FieldKind::amount)
+            vlx::ui::takes_up_to(widget, longest::number());
+        else if (field.key == polja::datum)
+            vlx::ui::takes_up_to(widget, longest::date());
+        else if (field.key == polja::sifra_proizvoda)
+            vlx::ui::takes_up_to(widget, longest::code());
+        else if (field.key != polja::status)
+            vlx::ui::takes_up_to(widget, longest::text(field.width));
+        if (!typed.empty() && typed.size() % 3 == 0) fields.next_row();
+        fields.place(to_qstring(field_label(field)), widget);
+        typed.emplace_back(&field, widget);
     }
     FinanceForm result;
     auto* refusal = new QLabel(&window);
@@ -137,13 +107,8 @@ std::optional<FinanceForm> WidgetFinanceEditor::edit(Vrsta vrsta, const Json& re
     outer->addLayout(buttons);
     QObject::connect(cancel, &QPushButton::clicked, &window, &QDialog::reject);
     QObject::connect(save, &QPushButton::clicked, &window, [&] {
-        result = FinanceForm{opis->text().toStdString(),     sifra->text().toStdString(),
-                             prihod ? kupac->currentText().toStdString() : dobavljac->text().toStdString(),
-                             datum->text().toStdString(),    osnovica->text().toStdString(),
-                             procenat->text().toStdString(), pdv->text().toStdString(),
-                             ukupno->text().toStdString(),   racun->currentText().toStdString(),
-                             valuta->text().toStdString(),   status->currentText().toStdString(),
-                             kategorija->text().toStdString()};
+        result = FinanceForm{};
+        for (const auto& [field, widget] : typed) result.*field->typed = typed_text(widget);
         // What would refuse the edit keeps the window open, and says why.
         std::optional<core::Failure> refused;
         if (check) {

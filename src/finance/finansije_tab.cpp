@@ -27,6 +27,7 @@
 #include "core/utils_storage.h"
 #include "finance/bank_accounts.h"
 #include "finance/finance_fields.h"
+#include "finance/record_fields.h"
 #include "finance/finansije_dialogs.h"
 #include "finance/multi_item.h"
 #include "finance/finance_changes.h"
@@ -125,59 +126,70 @@ QComboBox* form_choice(QGroupBox* frame, bool editable, const QStringList& items
     return c;
 }
 
+// The field's label (with `suffix`) and its widget on the grid, the widget
+// noted as the one the field is typed into.
+void place_field(EntryForm& f, FieldGrid& fields, std::string_view key, QWidget* widget, const QString& suffix = {}) {
+    const RecordField& field = record_field(key);
+    fields.place(to_qstring(field_label(field)) + suffix, widget);
+    f.typed.emplace_back(field.key, widget);
+}
+
+// An entry as wide as the field's characters.
+QLineEdit* field_entry(QGroupBox* frame, std::string_view key, const QString& text = {}) {
+    return form_entry(frame, record_field(key).width, text);
+}
+
 // The rows of an entry form, top to bottom; each ends its row.
 void place_product_row(EntryForm& f, FieldGrid& fields, QGroupBox* frame) {
     const bool prihod = f.vrsta == Vrsta::prihod;
-    f.opis = form_entry(frame, 30);
-    f.sifra = form_entry(frame, 15);
-    vlx::ui::takes_up_to(f.opis, vlx::ui::longest::text(30));
+    const std::string_view subjekt = prihod ? polja::kupac : polja::dobavljac;
+    f.opis = field_entry(frame, polja::opis);
+    f.sifra = field_entry(frame, polja::sifra_proizvoda);
+    vlx::ui::takes_up_to(f.opis, vlx::ui::longest::text(record_field(polja::opis).width));
     vlx::ui::takes_up_to(f.sifra, vlx::ui::longest::code());
     f.tip_proizvoda = form_choice(frame, false, {"Material", "Finished goods"});
     // The two long choices are 25 characters at least: wider, the form
     // needs a sideways scroll on a common screen.
     f.subjekt = form_choice(frame, true);
-    f.subjekt->setMinimumContentsLength(25);
-    vlx::ui::takes_up_to(f.subjekt, vlx::ui::longest::text(25));
-    fields.place(prevod("opis"), f.opis);
-    fields.place(prevod("sifra_proizvoda"), f.sifra);
+    f.subjekt->setMinimumContentsLength(record_field(subjekt).width);
+    vlx::ui::takes_up_to(f.subjekt, vlx::ui::longest::text(record_field(subjekt).width));
+    place_field(f, fields, polja::opis, f.opis);
+    place_field(f, fields, polja::sifra_proizvoda, f.sifra);
     fields.place(prevod("tip_proizvoda"), f.tip_proizvoda);
-    fields.place(prevod(prihod ? "kupac" : "dobavljac"), f.subjekt);
+    place_field(f, fields, subjekt, f.subjekt);
     fields.next_row();
 }
 
 void place_amount_row(EntryForm& f, FieldGrid& fields, QGroupBox* frame) {
     const bool prihod = f.vrsta == Vrsta::prihod;
     const QString cur = " (" + currency_label() + ")";
-    f.datum = form_entry(frame, 15, today());
-    f.osnovica = form_entry(frame, 15);
-    f.pdv_procenat = form_entry(frame, 10, "20");
+    f.datum = field_entry(frame, polja::datum, today());
+    f.osnovica = field_entry(frame, polja::osnovica);
+    f.pdv_procenat = field_entry(frame, polja::pdv_procenat, "20");
     vlx::ui::takes_up_to(f.datum, vlx::ui::longest::date());
     for (QLineEdit* number : {f.osnovica, f.pdv_procenat}) vlx::ui::takes_up_to(number, vlx::ui::longest::number());
-    fields.place(prevod("datum"), f.datum);
+    place_field(f, fields, polja::datum, f.datum);
+    place_field(f, fields, polja::osnovica, f.osnovica, cur);
     if (prihod) {
-        fields.place(prevod("osnovica") + cur, f.osnovica);
         auto* note = new QLabel("(" + prevod("ukupan_iznos_po_transakciji") + ")", frame);
         note->setStyleSheet("color: grey; font-family: Arial; font-size: 8pt;");
         fields.add(note);
-    } else {
-        fields.place(prevod("osnovica_rsd"), f.osnovica);
     }
-    fields.place(prevod("pdv_procenat"), f.pdv_procenat);
+    place_field(f, fields, polja::pdv_procenat, f.pdv_procenat);
     fields.next_row();
 }
 
 void place_vat_row(EntryForm& f, FieldGrid& fields, QGroupBox* frame) {
-    const bool prihod = f.vrsta == Vrsta::prihod;
     const QString cur = " (" + currency_label() + ")";
-    f.pdv = form_entry(frame, 15);
-    f.ukupno = form_entry(frame, 15);
+    f.pdv = field_entry(frame, polja::pdv_iznos);
+    f.ukupno = field_entry(frame, polja::ukupan_iznos);
     f.racun = form_choice(frame, true);
-    f.racun->setMinimumContentsLength(25);
+    f.racun->setMinimumContentsLength(record_field(polja::bankovni_racun).width);
     for (QLineEdit* number : {f.pdv, f.ukupno}) vlx::ui::takes_up_to(number, vlx::ui::longest::number());
-    vlx::ui::takes_up_to(f.racun, vlx::ui::longest::text(25));
-    fields.place(prihod ? prevod("pdv") + cur : prevod("pdv_rsd"), f.pdv);
-    fields.place(prihod ? prevod("ukupan_iznos") + cur : prevod("ukupan_iznos_rsd"), f.ukupno);
-    fields.place(prevod("bankovni_racun"), f.racun);
+    vlx::ui::takes_up_to(f.racun, vlx::ui::longest::text(record_field(polja::bankovni_racun).width));
+    place_field(f, fields, polja::pdv_iznos, f.pdv, cur);
+    place_field(f, fields, polja::ukupan_iznos, f.ukupno, cur);
+    place_field(f, fields, polja::bankovni_racun, f.racun);
     fields.next_row();
 }
 
@@ -186,12 +198,12 @@ void place_payment_row(EntryForm& f, FieldGrid& fields, QGroupBox* frame) {
     if (!prihod) {
         f.kategorija = form_choice(frame, true, {"Materijal", "Usluge", "Oprema", "Marketing", "Ostalo"});
         f.kategorija->setCurrentText({});
-        vlx::ui::takes_up_to(f.kategorija, vlx::ui::longest::text(15));
-        fields.place(prevod("kategorija"), f.kategorija);
+        vlx::ui::takes_up_to(f.kategorija, vlx::ui::longest::text(record_field(polja::kategorija).width));
+        place_field(f, fields, polja::kategorija, f.kategorija);
     }
-    f.valuta = form_entry(frame, 15, to_qstring(company_currency()));
-    vlx::ui::takes_up_to(f.valuta, vlx::ui::longest::text(10));
-    fields.place(prevod("valuta_placanja"), f.valuta);
+    f.valuta = field_entry(frame, polja::valuta, to_qstring(company_currency()));
+    vlx::ui::takes_up_to(f.valuta, vlx::ui::longest::text(record_field(polja::valuta).width));
+    place_field(f, fields, polja::valuta, f.valuta);
     f.status = form_choice(frame, false);
     if (prihod) {
         f.status->addItem(prevod("collected"), to_qstring(COLLECTED));
@@ -201,7 +213,7 @@ void place_payment_row(EntryForm& f, FieldGrid& fields, QGroupBox* frame) {
         f.status->addItem(prevod("not_paid"), to_qstring(NOT_PAID));
     }
     f.status->setCurrentIndex(1);
-    fields.place(prevod("status"), f.status);
+    place_field(f, fields, polja::status, f.status);
     fields.next_row();
 }
 
@@ -296,11 +308,10 @@ void FinansijeTab::build_search_row(QWidget* content, QVBoxLayout* layout) {
 void FinansijeTab::build_table(QWidget* content, QVBoxLayout* layout) {
     auto* list = new QGroupBox(prevod("trenutne_finansije"), content);
     auto* list_layout = new QVBoxLayout(list);
-    model_ = new RowsModel({prevod("id"), prevod("product_code"), prevod("tip"), prevod("opis"),
-                            prevod("subjekt") + " (" + prevod("kupac") + "/" + prevod("dobavljac") + ")",
-                            prevod("datum"), prevod("osnovica"), prevod("pdv"), prevod("ukupan_iznos"),
-                            prevod("status")},
-                           this);
+    const std::vector<ListColumn> columns = list_columns();
+    QStringList headings;
+    for (const ListColumn& column : columns) headings << to_qstring(column.heading);
+    model_ = new RowsModel(headings, this);
     tree_ = new QTableView(list);
     tree_->setObjectName("finansije_tree");
     tree_->setModel(model_);
@@ -309,9 +320,8 @@ void FinansijeTab::build_table(QWidget* content, QVBoxLayout* layout) {
     tree_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     tree_->verticalHeader()->hide();
     tree_->setMinimumHeight(15 * 22);
-    const int widths[] = {150, 120, 0, 0, 150, 120, 120, 120, 120, 120};
-    for (int c = 0; c < 10; ++c)
-        if (widths[c] > 0) tree_->setColumnWidth(c, widths[c]);
+    for (std::size_t c = 0; c < columns.size(); ++c)
+        if (columns[c].width > 0) tree_->setColumnWidth(static_cast<int>(c), columns[c].width);
     tree_->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(tree_, &QTableView::doubleClicked, this, [this] { on_double_click_finansije(); });
     connect(tree_, &QTableView::customContextMenuRequested, this, [this](const QPoint& at) {
@@ -466,30 +476,19 @@ void FinansijeTab::ask_bank_page_refresh() {
 
 void FinansijeTab::dodaj(EntryForm& f) {
     const bool prihod = f.vrsta == Vrsta::prihod;
-    const FinanceForm form{text_of(f.opis),         text_of(f.sifra),   text_of(f.subjekt),
-                           text_of(f.datum),        text_of(f.osnovica), text_of(f.pdv_procenat),
-                           text_of(f.pdv),          text_of(f.ukupno),  text_of(f.racun),
-                           text_of(f.valuta),       f.status->currentData().toString().toStdString(),
-                           text_of(f.kategorija)};
-    auto record = build_record(f.vrsta, form, context_.sets->context().new_id(prihod ? "PRI" : "RAS"),
-                               code_generator(*context_.sets));
-    if (!record) {
-        status_line_.show_message(to_qstring(poruka(record.error())), MessageKind::error);
-        return;
+    FinanceForm typed;
+    for (const auto& [key, widget] : f.typed) {
+        const RecordField& field = record_field(key);
+        if (field.typed) typed.*field.typed = typed_text(widget);
     }
-    const Json& r = *record;
-    if (core::trim_ascii(form.sifra_proizvoda).empty()) f.sifra->setText(to_qstring(core::text_of(r, polja::sifra_proizvoda)));
-
-    const std::string datum = now_text(context_.sets->context());
-    const core::LogEntry log = addition_log(f.vrsta, r);
-    const auto added =
-            core::commit(*context_.sets, [&](const core::LoadedSets& held) { return add_record(held, r, log, datum); });
+    const NewRecordForm form{.vrsta = f.vrsta, .polja = std::move(typed)};
+    const auto added = core::commit(*context_.sets, add_record, form);
     if (shown_failure(added)) return;
     if (context_.refresh_all) context_.refresh_all();
     ask_bank_page_refresh();
     ocisti(f);
     status_line_.show_message(prevod(prihod ? "prihod_je_uspesno_dodat" : "rashod_je_uspesno_dodat") +
-                                      " - ID: " + to_qstring(core::text_of(r, polja::id)),
+                                      " - ID: " + to_qstring(added.shown.id),
                               MessageKind::success);
 }
 
@@ -531,20 +530,9 @@ void FinansijeTab::obrisi_finansiju() {
     }
     const auto* shown = model_->row_at(tree_->selectionModel()->selectedRows().first().row());
     if (!shown || shown->cells.size() < 10) return;
-    const auto& cells = shown->cells;
-    const QString opis = cells[3];
-    const QString total = cells[8];
-    const QString tip = cells[2];
+    const QString opis = shown->cells[3];
     if (!dialogs_->ask_yes_no(prevod("potvrda"), prevod("potvrda_brisanja_finansije") + " '" + opis + "'?")) return;
-    const core::LogEntry log{"Brisanje", "Obrisana finansija: " + opis.toStdString(),
-                             Json{{"transaction_id", *id},
-                                  {"tip", tip.toStdString()},
-                                  {"opis", opis.toStdString()},
-                                  {"iznos", total.toStdString()},
-                                  {"tab", TAB_FINANSIJE}}};
-    const std::string datum = now_text(context_.sets->context());
-    const auto deleted = core::commit(
-            *context_.sets, [&](const core::LoadedSets& held) { return delete_record(held, *id, log, datum); });
+    const auto deleted = core::commit(*context_.sets, delete_record, RecordChoice{.id = *id});
     if (shown_failure(deleted)) return;
     refresh_finansije();
     if (context_.refresh_all) context_.refresh_all();
@@ -554,11 +542,8 @@ void FinansijeTab::obrisi_finansiju() {
 }
 
 void FinansijeTab::promeni_status(const std::string& transaction_id, const std::string& novi_status) {
-    const std::string datum = now_text(context_.sets->context());
-    const auto status_change = [&](const core::LoadedSets& held) {
-        return change_status(held, transaction_id, novi_status, datum);
-    };
-    if (shown_failure(core::commit(*context_.sets, status_change))) return;
+    const StatusChange form{.id = transaction_id, .novi_status = novi_status};
+    if (shown_failure(core::commit(*context_.sets, change_status, form))) return;
     if (context_.refresh_all)
         context_.refresh_all();
     else
@@ -584,10 +569,10 @@ void FinansijeTab::izmeni(Vrsta vrsta) {
     const Json* shown = record_by_id(*id);
     if (!shown) return;
     const Json opened = *shown;
-    const std::string datum = now_text(context_.sets->context());
     // What the edit would refuse over the sets held now is said in the window.
     const EditCheck check = [&](const FinanceForm& form) -> std::optional<core::Failure> {
-        auto edited = edit_record(*context_.sets, *id, vrsta, form, datum);
+        auto edited = edit_record(RecordEdit{.id = *id, .vrsta = vrsta, .polja = form}, *context_.sets,
+                                  context_.sets->context());
         if (!edited) return edited.error();
         return std::nullopt;
     };
@@ -595,9 +580,8 @@ void FinansijeTab::izmeni(Vrsta vrsta) {
     if (!saved_form) return;
     // The record as held when the change runs: the list may have been
     // reloaded while the window was open, or changed on another workstation.
-    const auto edited = core::commit(*context_.sets, [&](const core::LoadedSets& held) {
-        return edit_record(held, *id, vrsta, *saved_form, datum);
-    });
+    const auto edited =
+            core::commit(*context_.sets, edit_record, RecordEdit{.id = *id, .vrsta = vrsta, .polja = *saved_form});
     if (!edited && edited.refused && edited.error().key == "molimo_unesite_ispravne_brojcani_vrednosti") {
         qCCritical(lcFinance).noquote().nospace() << "save_changes: " << to_qstring(edited.error().text());
         return;
@@ -727,13 +711,15 @@ void FinansijeTab::vise_stavki(Vrsta vrsta) {
 std::optional<QString> FinansijeTab::zavrsi_vise_stavki(Vrsta vrsta, const Json& items) {
     const bool prihod = vrsta == Vrsta::prihod;
     const EntryForm& f = prihod ? prihod_ : rashod_;
-    const MultiRecordForm form{text_of(f.subjekt), text_of(f.datum), text_of(f.kategorija), text_of(f.racun),
-                               text_of(f.valuta), f.status->currentData().toString().toStdString()};
-    const std::string datum = now_text(context_.sets->context());
-    const Json r = build_multi_record(vrsta, items, form, context_.sets->context().new_id("FIN"), datum);
-    const core::LogEntry log = multi_item_log(vrsta, r, items.size());
-    const auto added =
-            core::commit(*context_.sets, [&](const core::LoadedSets& held) { return add_record(held, r, log, datum); });
+    const MultiItemAddition form{.vrsta = vrsta,
+                                 .items = items,
+                                 .polja = MultiRecordForm{.kupac = text_of(f.subjekt),
+                                                          .datum = text_of(f.datum),
+                                                          .kategorija = text_of(f.kategorija),
+                                                          .bankovni_racun = text_of(f.racun),
+                                                          .valuta = text_of(f.valuta),
+                                                          .status = f.status->currentData().toString().toStdString()}};
+    const auto added = core::commit(*context_.sets, add_multi_item_record, form);
     if (!added) return to_qstring(poruka(added.error()));
     if (context_.refresh_all) context_.refresh_all();
     ask_bank_page_refresh();

@@ -7,6 +7,8 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include <QObject>
@@ -58,6 +60,8 @@ struct EntryForm {
     QComboBox* kategorija = nullptr;  // expense only
     QLineEdit* valuta = nullptr;
     QComboBox* status = nullptr;  // item data: the stored status
+    // The widgets the record's fields are typed into, by the fields' keys.
+    std::vector<std::pair<std::string_view, QWidget*>> typed;
 };
 
 class FinansijeTab : public QObject, public vlx::ui::Page {

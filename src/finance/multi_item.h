@@ -31,7 +31,7 @@ std::string item_summary(const Json& item);
 
 // The page-form fields the combined record takes, as they stand.
 struct MultiRecordForm {
-    std::string kupac, datum, kategorija, bankovni_racun, valuta, status;
+    std::string kupac = {}, datum = {}, kategorija = {}, bankovni_racun = {}, valuta = {}, status = {};
 };
 
 // The combined record of the items, in their order.

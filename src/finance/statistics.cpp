@@ -22,7 +22,13 @@ using core::Failure;
 using core::Result;
 
 Failure figure_failure(std::string_view field, const Json& value) {
-    return core::plain_failure(std::string(field) + ": " + value.dump() + " is not a number");
+    return Failure{"statistika_nije_broj", Json{{"polje", std::string(field)}, {"vrednost", value.dump()}},
+                   "{polje}: {vrednost} is not a number"};
+}
+
+// An element of the list that should be a record and is none.
+Failure no_record(std::string_view key, std::string_view fallback, const Json& element) {
+    return Failure{std::string(key), Json{{"vrednost", element.dump()}}, std::string(fallback)};
 }
 
 bool in(std::string_view value, const auto& accepted) {
@@ -58,7 +64,7 @@ Json zeroed(const Json& shape) {
 
 void report_section_error(std::string_view name, const Failure& failure) {
     qCCritical(lcFinance).noquote().nospace()
-            << "statistics section " << core::to_qstring(name) << ": " << core::to_qstring(failure.fallback);
+            << "statistics section " << core::to_qstring(name) << ": " << core::to_qstring(failure.text());
 }
 
 // Reads a figure or leaves the first failure in `failure`.
@@ -211,7 +217,11 @@ Result<Json> stock_section(const Json& zalihe) {
             const double k = read(entry, KOLICINA);
             const double c = read(entry, CENA);
             if (read.failure) {
-                return core::plain_failure("zalihe " + code + ": " + read.failure->fallback);
+                Failure failed = *read.failure;
+                failed.key = "statistika_zaliha_nije_broj";
+                failed.params["sifra"] = code;
+                failed.fallback = "Stock {sifra}: {polje}: {vrednost} is not a number";
+                return failed;
             }
             ++n;
             kolicina += k;
@@ -428,7 +438,8 @@ Result<DetailedAnalysis> detaljna_analiza(const Json& finansije, const Json& wor
     DetailedAnalysis a;
     if (finansije.is_array()) {
         for (const auto& element : finansije) {
-            if (!element.is_object()) return core::plain_failure("finance record is no record: " + element.dump());
+            if (!element.is_object())
+                return no_record("finansija_nije_zapis", "A finance record is no record: {vrednost}", element);
         }
     }
     const Split split = split_by_type(finansije);
@@ -449,13 +460,14 @@ Result<DetailedAnalysis> detaljna_analiza(const Json& finansije, const Json& wor
     const auto add = [](StoredSum& sum, const Json& order, std::string_view field) -> std::optional<Failure> {
         const auto it = order.find(field);
         if (it == order.end()) return std::nullopt;
-        if (!it->is_number()) return core::plain_failure(std::string(field) + ": " + it->dump() + " is not a number");
+        if (!it->is_number()) return figure_failure(field, *it);
         sum.value += it->get<double>();
         sum.whole = sum.whole && !it->is_number_float();
         return std::nullopt;
     };
     for (const auto& order : work_orders) {
-        if (!order.is_object()) return core::plain_failure("work order is no record: " + order.dump());
+        if (!order.is_object())
+            return no_record("radni_nalog_nije_zapis", "A work order is no record: {vrednost}", order);
         ++f.total;
         const auto status = text_field(order, production::wo::STATUS);
         if (status == production::wo::PLANNED) ++f.planned;

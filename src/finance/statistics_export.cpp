@@ -92,11 +92,10 @@ core::Status export_statistika_pdf(const std::string& path, std::string_view pan
             if (blank_line(line)) continue;
             doc.paragraph({report::Span(line)}, body);
         }
-        auto written = doc.write(path, progress);
-        if (!written) return core::plain_failure(written.error().text());
-        return {};
+        return doc.write(path, progress);
     } catch (const std::exception& e) {
-        return core::plain_failure(e.what());
+        return core::Failure{"pdf_nije_sacuvan", Json{{"file", path}, {"e", e.what()}},
+                             "The PDF file {file} could not be saved: {e}"};
     }
 }
 
@@ -117,7 +116,8 @@ core::Status export_statistika_excel(const std::string& path, std::string_view p
         book.close();
         return {};
     } catch (const std::exception& e) {
-        return core::plain_failure(e.what());
+        return core::Failure{"excel_file_not_written", Json{{"file", path}, {"e", e.what()}},
+                             "The Excel file {file} could not be written: {e}"};
     }
 }
 
@@ -169,7 +169,8 @@ core::Result<std::string> export_financial_pdf_path(const std::string& base, std
     const QString folder = QDir(QString::fromStdString(base)).filePath(QString::fromUtf8(kReportsFolder.data(),
                                                                                           kReportsFolder.size()));
     if (!QDir().mkpath(folder)) {
-        return core::plain_failure("cannot create the folder " + folder.toStdString());
+        return core::Failure{"folder_nije_napravljen", Json{{"folder", folder.toStdString()}},
+                             "The folder {folder} could not be created"};
     }
     return name;
 }

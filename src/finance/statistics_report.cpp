@@ -277,8 +277,8 @@ std::string statistics_panel_text(const StatisticsInputs& in, const Json& compan
     try {
         auto stats = izracunaj_statistike(in);
         if (!stats) {
-            std::cout << "Error refreshing statistics: " << stats.error().fallback << std::endl;
-            return "Error loading statistics: " + stats.error().fallback;
+            std::cout << "Error refreshing statistics: " << stats.error().text() << std::endl;
+            return "Error loading statistics: " + stats.error().text();
         }
         std::string text = join_lines(statistics_report_lines(*stats, company, timestamp));
         std::cout << "Statistics successfully refreshed" << std::endl;
@@ -294,8 +294,8 @@ std::string detailed_panel_text(const Json& finansije, const Json& work_orders, 
     try {
         auto analysis = detaljna_analiza(finansije, work_orders);
         if (!analysis) {
-            std::cout << "Error refreshing detailed financial analysis: " << analysis.error().fallback << std::endl;
-            return "Error loading detailed financial analysis: " + analysis.error().fallback;
+            std::cout << "Error refreshing detailed financial analysis: " << analysis.error().text() << std::endl;
+            return "Error loading detailed financial analysis: " + analysis.error().text();
         }
         std::string text = join_lines(detailed_analysis_lines(*analysis, timestamp));
         std::cout << "Detailed financial analysis successfully refreshed" << std::endl;

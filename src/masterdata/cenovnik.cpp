@@ -3,8 +3,6 @@
 #include <iostream>
 #include <set>
 
-#include <QDate>
-
 #include "core/data_sets.h"
 #include "core/form_text.h"
 #include "core/loaded_sets.h"
@@ -57,50 +55,56 @@ core::Result<double> typed_price(std::string_view price_str) {
     return input->value;
 }
 
-struct CheckedFields {
-    std::string naziv;
-    double cena = 0.0;
-    std::string jedinica;
-};
-
-// The fields the add and the edit both require, trimmed, and the price read.
-// `price_refusal` words the refusal of a price.
-core::Result<CheckedFields> check_fields(MaterialForm form,
-                                         const std::function<core::Failure(const core::Failure&)>& price_refusal) {
-    if (auto refused = core::clean_lines({{&form.naziv, "naziv", "Name"}, {&form.jedinica, "unit", "Unit"}}))
-        return *refused;
-    CheckedFields out{core::trim_ascii(form.naziv), 0.0, core::trim_ascii(form.jedinica)};
-    const std::string cena = core::trim_ascii(form.cena);
-    if (out.naziv.empty() || cena.empty() || out.jedinica.empty())
-        return core::Failure{"error_fill_required_fields", Json::object(), "Please fill all required fields"};
-    auto price = typed_price(cena);
-    // These two name their field already.
-    if (!price && (price.error().key == "broj_prevelik" || price.error().key == "broj_dvosmislen"))
-        return price.error();
-    if (!price) return price_refusal(price.error());
-    if (*price < 0.0)
-        return price_refusal(
-            core::Failure{"error_price_must_be_positive", Json::object(), "Price must be positive"});
-    out.cena = *price;
-    return out;
+// The typed fields the add and the edit both read, as stored: each text
+// field cleaned and trimmed, each number read as a typed price; refused as
+// the add says. `price_refusal` words the refusal of a price.
+core::Result<Json> checked_fields(MaterialForm form,
+                                  const std::function<core::Failure(const core::Failure&)>& price_refusal) {
+    if (auto refused = clean_typed(PRICE_LIST_FIELDS, form)) return *refused;
+    for (const RecordField& f : PRICE_LIST_FIELDS)
+        if (f.required() && core::trim_ascii(form[f.key]).empty())
+            return core::Failure{"error_fill_required_fields", Json::object(), f.blank_refusal};
+    Json checked = Json::object();
+    for (const RecordField& f : PRICE_LIST_FIELDS) {
+        if (!f.typed()) continue;
+        const std::string text = core::trim_ascii(form[f.key]);
+        if (f.kind == FieldKind::text) {
+            checked[std::string(f.key)] = text;
+            continue;
+        }
+        auto price = typed_price(text);
+        // These two name their field already.
+        if (!price && (price.error().key == "broj_prevelik" || price.error().key == "broj_dvosmislen"))
+            return price.error();
+        if (!price) return price_refusal(price.error());
+        if (*price < 0.0)
+            return price_refusal(
+                    core::Failure{"error_price_must_be_positive", Json::object(), "Price must be positive"});
+        checked[std::string(f.key)] = *price;
+    }
+    return checked;
 }
 
-std::string day_of(const core::Context& ctx) {
-    return core::to_std_string(ctx.now().date().toString(QStringLiteral("yyyy-MM-dd")));
+// The typed fields of `checked` for the log details, with `extra` after.
+Json typed_details(const Json& checked, Json extra) {
+    Json details = Json::object();
+    for (const RecordField& f : PRICE_LIST_FIELDS)
+        if (f.typed()) details[std::string(f.key)] = checked.at(std::string(f.key));
+    for (auto& [key, value] : extra.items()) details[key] = std::move(value);
+    return details;
 }
 
-StatusMessage tool_error(CodeTool tool, const std::string& error) {
+core::Failure tool_failure(CodeTool tool, const std::string& error) {
     const Json e{{"e", error}};
     switch (tool) {
         case CodeTool::azuriraj_sifre_proizvoda:
-            return {core::lookup_text("error_updating_codes", "Error updating codes") + ": " + error, MessageKind::error};
+            return core::Failure{"error_updating_codes", e, "Error updating codes: {e}"};
         case CodeTool::ocisti_duplikate:
-            return {detail::format_text("error_cleaning_duplicates", "Error cleaning duplicates: {e}", e),
-                    MessageKind::error};
+            return core::Failure{"error_cleaning_duplicates", e, "Error cleaning duplicates: {e}"};
         case CodeTool::formatiraj_sifre:
             break;
     }
-    return {detail::format_text("error_formatting_codes", "Error formatting codes: {e}", e), MessageKind::error};
+    return core::Failure{"error_formatting_codes", e, "Error formatting codes: {e}"};
 }
 
 // A tool's outcome: the list set anew when it gives one, and its message.
@@ -135,24 +139,32 @@ std::string type_label(const Json& item) {
 
 MaterialRow material_row(const Json& item, bool pad_code_text) {
     MaterialRow row;
-    if (has_field(item, fields::SIFRA_PROIZVODA)) {
-        row.sifra = code_field(item, fields::SIFRA_PROIZVODA);
-        if (pad_code_text && all_ascii_digits(row.sifra)) row.sifra = pad_code(row.sifra);
-    } else {
-        row.sifra = "N/A";
+    row.shown.reserve(PRICE_LIST_FIELDS.size());
+    for (const RecordField& f : PRICE_LIST_FIELDS) {
+        std::string shown;
+        if (f.key == fields::SIFRA_PROIZVODA) {
+            shown = has_field(item, f.key) ? code_field(item, f.key) : std::string("N/A");
+            if (pad_code_text && all_ascii_digits(shown)) shown = pad_code(shown);
+        } else if (f.key == fields::TIP_PROIZVODA) {
+            shown = type_label(item);
+        } else if (const Json* number = core::first_present(item, {f.key});
+                   f.kind == FieldKind::numeric && (!number || number->is_number())) {
+            shown = core::format_two_decimals(number ? number->get<double>() : 0.0);
+        } else {
+            shown = core::text_of(item, f.key);
+        }
+        row.shown.set(f.key, std::move(shown));
     }
-    row.naziv = core::text_of(item, fields::NAZIV);
-    const Json* cena = core::first_present(item, {fields::CENA});
-    if (!cena || cena->is_number()) {
-        row.cena = core::format_two_decimals(cena ? cena->get<double>() : 0.0);
-    } else {
-        row.cena = core::text_of(item, fields::CENA);
-    }
-    row.jedinica = core::text_of(item, fields::JEDINICA);
-    row.tip = type_label(item);
-    row.datum = core::text_of(item, fields::DATUM_DODAVANJA);
     row.stored_tip = core::text_of(item, fields::TIP_PROIZVODA, fields::TIP_MATERIAL);
     return row;
+}
+
+MaterialForm material_form(const MaterialRow& row) {
+    MaterialForm form;
+    for (const RecordField& f : PRICE_LIST_FIELDS)
+        if (f.typed()) form.set(f.key, row[f.key]);
+    form.set(fields::TIP_PROIZVODA, row.stored_tip);
+    return form;
 }
 
 std::vector<std::size_t> filter_table(const Json& cenovnik, std::string_view search) {
@@ -196,38 +208,43 @@ MaterialCheck validate_material_before_add(std::string_view naziv, double cena, 
     return {true, core::lookup_text("validation_successful", "Validation successful")};
 }
 
-core::Result<MaterialOutcome> dodaj_materijal(const MaterialForm& form, const Json& cenovnik,
-                                              const CodeSource& next_code, std::string_view datum,
-                                              std::string_view transaction_id) {
-    auto checked = check_fields(form, [](const core::Failure& why) {
-        return core::plain_failure(core::lookup_text("error_invalid_price", "Invalid price") + ": " + why.text());
+core::Result<MaterialOutcome> material_added(const MaterialForm& form, const Json& cenovnik,
+                                             const CodeSource& next_code, std::string_view datum,
+                                             std::string_view transaction_id) {
+    // The type is chosen, not typed: it is stored as one of the two.
+    MaterialForm typed = form;
+    typed.set(fields::TIP_PROIZVODA, {});
+    auto checked = checked_fields(std::move(typed), [](const core::Failure& why) {
+        return core::Failure{"error_invalid_price", Json{{"e", why.text()}}, "Invalid price: {e}"};
     });
     if (!checked) return checked.error();
-    const std::string tip = stored_type(form.tip);
+    Json& values = *checked;
+    const std::string naziv = values.at(std::string(fields::NAZIV));
+    values[std::string(fields::TIP_PROIZVODA)] = stored_type(form[fields::TIP_PROIZVODA]);
 
-    std::string sifra = form.sifra;
-    if (auto refused = core::clean_lines({{&sifra, "product_code", "Product Code"}})) return *refused;
-    sifra = core::trim_ascii(sifra);
+    std::string sifra = values.at(std::string(fields::SIFRA_PROIZVODA));
     if (sifra.empty()) sifra = next_code();
     sifra = pad_code(sifra);
     if (cenovnik.is_array()) {
         for (const auto& item : cenovnik) {
             if (has_code_like(item, sifra))
-                return core::plain_failure(core::lookup_text("error_product_code", "Product code") + " '" + sifra +
-                                           "' " + core::lookup_text("already_exists", "already exists"));
+                return core::Failure{"error_product_code_exists", Json{{"sifra", sifra}},
+                                     "Product code '{sifra}' already exists"};
         }
     }
+    values[std::string(fields::SIFRA_PROIZVODA)] = sifra;
 
     MaterialOutcome added;
-    const auto check = validate_material_before_add(checked->naziv, checked->cena, checked->jedinica, cenovnik);
+    const auto check = validate_material_before_add(naziv, values.at(std::string(fields::CENA)).get<double>(),
+                                                    values.at(std::string(fields::JEDINICA)).get<std::string>(),
+                                                    cenovnik);
     if (!check.valid) added.shown.warning = check.message;
-    Json item{{fields::SIFRA_PROIZVODA, sifra},
-              {fields::NAZIV, checked->naziv},
-              {fields::CENA, checked->cena},
-              {fields::JEDINICA, checked->jedinica},
-              {fields::TIP_PROIZVODA, tip},
-              {fields::DATUM_DODAVANJA, datum},
-              {fields::TRANSACTION_ID, transaction_id}};
+    Json item = Json::object();
+    for (const RecordField& f : PRICE_LIST_FIELDS) {
+        if (f.typed()) item[std::string(f.key)] = values.at(std::string(f.key));
+        if (f.key == fields::DATUM_DODAVANJA) item[std::string(f.key)] = datum;
+    }
+    item[std::string(fields::TRANSACTION_ID)] = transaction_id;
     if (cenovnik.is_array()) {
         added.change.append(CENOVNIK, Json::array({std::move(item)}));
     } else {
@@ -235,87 +252,81 @@ core::Result<MaterialOutcome> dodaj_materijal(const MaterialForm& form, const Js
     }
     added.change.log(LogEntry{core::lookup_text("add", "Add"),
                               core::lookup_text("material_added_to_price_list", "Material added to price list") +
-                                  ": " + checked->naziv,
-                              Json{{fields::SIFRA_PROIZVODA, sifra},
-                                   {fields::NAZIV, checked->naziv},
-                                   {fields::CENA, checked->cena},
-                                   {fields::JEDINICA, checked->jedinica},
-                                   {fields::TIP_PROIZVODA, tip},
-                                   {fields::TRANSACTION_ID, transaction_id},
-                                   {fields::TAB, page_name()}}});
-    added.shown.message =
-            material_message(checked->naziv, core::lookup_text("successfully_added", "successfully added"));
+                                  ": " + naziv,
+                              typed_details(values, Json{{fields::TRANSACTION_ID, transaction_id},
+                                                         {fields::TAB, page_name()}})});
+    added.shown.message = material_message(naziv, core::lookup_text("successfully_added", "successfully added"));
     return added;
 }
 
-
-core::Result<MaterialOutcome> izmeni_materijal(const Json& cenovnik, const MaterialRow& row, const MaterialForm& form) {
-    auto checked = check_fields(form, [](const core::Failure& why) { return why; });
+core::Result<MaterialOutcome> material_edited(const Json& cenovnik, const MaterialEdit& edit) {
+    const MaterialRow& row = edit.row;
+    // The code is the row's, and the type is chosen, not typed.
+    MaterialForm typed = edit.form;
+    typed.set(fields::SIFRA_PROIZVODA, {});
+    typed.set(fields::TIP_PROIZVODA, {});
+    auto checked = checked_fields(std::move(typed), [](const core::Failure& why) { return why; });
     if (!checked) return checked.error();
+    Json& values = *checked;
+    values[std::string(fields::SIFRA_PROIZVODA)] = row[fields::SIFRA_PROIZVODA];
 
     std::size_t place = 0;
     const Json* found = nullptr;
     if (cenovnik.is_array())
         for (std::size_t i = 0; i < cenovnik.size() && !found; ++i)
-            if (has_code_like(cenovnik[i], row.sifra)) {
+            if (has_code_like(cenovnik[i], row[fields::SIFRA_PROIZVODA])) {
                 place = i;
                 found = &cenovnik[i];
             }
     if (!found)
-        return core::plain_failure(core::lookup_text("error_material_not_found", "Material not found") + ": " +
-                                   row.sifra);
+        return core::Failure{"error_material_not_found", Json{{"sifra", row[fields::SIFRA_PROIZVODA]}},
+                             "Material not found: {sifra}"};
     // Only the item is copied: the list itself is changed where it is held.
     Json item = *found;
 
     // A type the list does not offer ("Gotov proizvod", "Usluga") is held
     // as stored; saving the dialog without touching it keeps it.
+    const std::string& chosen = edit.form[fields::TIP_PROIZVODA];
     const bool type_untouched =
-            has_field(item, fields::TIP_PROIZVODA) && form.tip == core::text_of(item, fields::TIP_PROIZVODA);
-    const std::string tip = type_untouched ? form.tip : stored_type(form.tip);
-    item[std::string(fields::NAZIV)] = checked->naziv;
-    item[std::string(fields::CENA)] = checked->cena;
-    item[std::string(fields::JEDINICA)] = checked->jedinica;
-    item[std::string(fields::TIP_PROIZVODA)] = tip;
+            has_field(item, fields::TIP_PROIZVODA) && chosen == core::text_of(item, fields::TIP_PROIZVODA);
+    values[std::string(fields::TIP_PROIZVODA)] = type_untouched ? chosen : stored_type(chosen);
+    // The item keeps its own code, as stored.
+    for (const RecordField& f : PRICE_LIST_FIELDS)
+        if (f.typed() && f.key != fields::SIFRA_PROIZVODA) item[std::string(f.key)] = values.at(std::string(f.key));
 
+    const std::string naziv = values.at(std::string(fields::NAZIV));
     MaterialOutcome edited;
     edited.change.replace(CENOVNIK, place, std::move(item))
             .log(LogEntry{core::lookup_text("edit", "Edit"),
-                          core::lookup_text("material_updated", "Material updated") + ": " + checked->naziv,
-                          Json{{fields::SIFRA_PROIZVODA, row.sifra},
-                               {fields::NAZIV, checked->naziv},
-                               {fields::CENA, checked->cena},
-                               {fields::JEDINICA, checked->jedinica},
-                               {fields::TIP_PROIZVODA, tip},
-                               {fields::TAB, page_name()}}});
-    edited.shown.message =
-            material_message(checked->naziv, core::lookup_text("successfully_updated", "successfully updated"));
+                          core::lookup_text("material_updated", "Material updated") + ": " + naziv,
+                          typed_details(values, Json{{fields::TAB, page_name()}})});
+    edited.shown.message = material_message(naziv, core::lookup_text("successfully_updated", "successfully updated"));
     return edited;
 }
 
-MaterialOutcome obrisi_materijal(const Json& cenovnik, const MaterialRow& row) {
+MaterialOutcome material_deleted(const Json& cenovnik, const MaterialRow& row) {
     Json kept = Json::array();
     if (cenovnik.is_array())
         for (const auto& item : cenovnik)
-            if (!has_code_like(item, row.sifra)) kept.push_back(item);
+            if (!has_code_like(item, row[fields::SIFRA_PROIZVODA])) kept.push_back(item);
+    // The log details are the typed fields as the row shows them.
+    Json shown = Json::object();
+    for (const RecordField& f : PRICE_LIST_FIELDS)
+        if (f.typed()) shown[std::string(f.key)] = row[f.key];
+    const std::string& naziv = row[fields::NAZIV];
     MaterialOutcome deleted;
     deleted.change.set(CENOVNIK, std::move(kept))
             .log(LogEntry{core::lookup_text("delete", "Delete"),
                           core::lookup_text("material_deleted_from_price_list", "Material deleted from price list") +
-                              ": " + row.naziv,
-                          Json{{fields::SIFRA_PROIZVODA, row.sifra},
-                               {fields::NAZIV, row.naziv},
-                               {fields::CENA, row.cena},
-                               {fields::JEDINICA, row.jedinica},
-                               {fields::TIP_PROIZVODA, row.tip},
-                               {fields::TAB, page_name()}}});
-    deleted.shown.message =
-            material_message(row.naziv, core::lookup_text("successfully_deleted", "successfully deleted"));
+                              ": " + naziv,
+                          typed_details(shown, Json{{fields::TAB, page_name()}})});
+    deleted.shown.message = material_message(naziv, core::lookup_text("successfully_deleted", "successfully deleted"));
     return deleted;
 }
 
-core::Outcome<ToolShown> azuriraj_sifre_proizvoda(const Json& stored) {
+core::Result<core::Outcome<ToolShown>> azuriraj_sifre_proizvoda(const Json& stored) {
     auto update = update_product_codes_in_cenovnik(stored);
-    if (!update) return tool_shown(tool_error(CodeTool::azuriraj_sifre_proizvoda, update.error().text()));
+    if (!update) return update.error();
     if (update->assigned == 0)
         return tool_shown({core::lookup_text("all_products_have_codes", "All products already have codes")});
     return tool_shown({core::lookup_text("product_codes_updated", "Product codes updated")},
@@ -369,7 +380,9 @@ core::Outcome<ToolShown> formatiraj_sifre(const Json& stored) {
                       std::move(list));
 }
 
-core::Outcome<ToolShown> apply_code_tool(CodeTool tool, const Json& stored) {
+core::Result<core::Outcome<ToolShown>> apply_code_tool(const CodeTool& tool, const core::Held& held,
+                                                       const core::Context&) {
+    const Json& stored = held.get(CENOVNIK);
     switch (tool) {
         case CodeTool::azuriraj_sifre_proizvoda:
             return azuriraj_sifre_proizvoda(stored);
@@ -381,14 +394,10 @@ core::Outcome<ToolShown> apply_code_tool(CodeTool tool, const Json& stored) {
     return formatiraj_sifre(stored);
 }
 
-ToolShown run_code_tool(CodeTool tool, core::LoadedSets& sets) {
-    if (!sets.read_ok(CENOVNIK))
-        return {tool_error(tool, core::lookup_text("skup_nije_procitan", "the stored data could not be read"))};
-    const auto committed = core::commit(
-            sets, [tool](const core::LoadedSets& held) -> core::Result<core::Outcome<ToolShown>> {
-                return apply_code_tool(tool, held.get(CENOVNIK));
-            });
-    if (!committed) return {tool_error(tool, committed.error().text())};
+core::Result<ToolShown> run_code_tool(CodeTool tool, core::LoadedSets& sets) {
+    if (!sets.read_ok(CENOVNIK)) return tool_failure(tool, core::set_not_read(CENOVNIK).text());
+    const auto committed = core::commit(sets, apply_code_tool, tool);
+    if (!committed) return tool_failure(tool, committed.error().text());
     return committed.shown;
 }
 
@@ -401,26 +410,22 @@ core::Result<GeneratedCode> generate_product_code_auto(std::string_view naziv, c
 }
 
 
-MaterialOperation material_add_operation(MaterialForm form) {
-    return [form = std::move(form)](const core::LoadedSets& held, const core::Context& ctx) {
-        const Json& cenovnik = held.get(CENOVNIK);
-        const Json& gotovi = held.get(core::DataSetId::gotovi_proizvodi);
-        return dodaj_materijal(
-                form, cenovnik, [&] { return _generate_unique_code_local(cenovnik, gotovi); }, day_of(ctx),
-                ctx.new_id("CEN"));
-    };
+core::Result<MaterialOutcome> dodaj_materijal(const MaterialForm& form, const core::Held& held,
+                                              const core::Context& ctx) {
+    const Json& cenovnik = held.get(CENOVNIK);
+    const Json& gotovi = held.get(core::DataSetId::gotovi_proizvodi);
+    return material_added(
+            form, cenovnik, [&] { return _generate_unique_code_local(cenovnik, gotovi); }, detail::day_of(ctx),
+            ctx.new_id("CEN"));
 }
 
-MaterialOperation material_edit_operation(MaterialRow row, MaterialForm form) {
-    return [row = std::move(row), form = std::move(form)](const core::LoadedSets& held, const core::Context&) {
-        return izmeni_materijal(held.get(CENOVNIK), row, form);
-    };
+core::Result<MaterialOutcome> izmeni_materijal(const MaterialEdit& edit, const core::Held& held, const core::Context&) {
+    return material_edited(held.get(CENOVNIK), edit);
 }
 
-MaterialOperation material_deletion_operation(MaterialRow row) {
-    return [row = std::move(row)](const core::LoadedSets& held, const core::Context&) -> core::Result<MaterialOutcome> {
-        return obrisi_materijal(held.get(CENOVNIK), row);
-    };
+core::Result<MaterialOutcome> obrisi_materijal(const MaterialDeletion& deletion, const core::Held& held,
+                                               const core::Context&) {
+    return material_deleted(held.get(CENOVNIK), deletion.row);
 }
 
 }  // namespace vlx::masterdata

@@ -86,18 +86,17 @@ std::string cell_text(const core::xlsx::Row& row, std::optional<std::size_t> col
     return cell ? cell->text : std::string();
 }
 
-core::Failure row_failure(std::size_t sheet_row, const std::string& why) {
-    return core::Failure{"excel_row_cannot_be_processed", Json{{"row", sheet_row}, {"e", why}},
-                         "Row " + std::to_string(sheet_row) + " cannot be processed: " + why};
-}
-
 // The price of a row: a number cell as it stands, a text by the program's
-// decimal rule, a blank cell 0.0.
-core::Result<double> row_price(const CellValue* cell) {
+// decimal rule, a blank cell 0.0. Refused naming the row (as the sheet
+// numbers it), why and the cell's text.
+core::Result<double> row_price(const CellValue* cell, std::size_t sheet_row) {
     if (!cell || cell->is_empty()) return 0.0;
     if (cell->kind == CellValue::Kind::number) return cell->number;
     auto read = safe_float_convert(cell->text);
-    if (!read) return core::plain_failure(read.error().text() + ": '" + cell->text + "'");
+    if (!read)
+        return core::Failure{"excel_row_cannot_be_processed",
+                             Json{{"row", sheet_row}, {"e", read.error().text()}, {"value", cell->text}},
+                             "Row {row} cannot be processed: {e}: '{value}'"};
     return *read;
 }
 
@@ -183,8 +182,8 @@ core::Result<ImportOutcome> import_rows(const SheetData& sheet, const Json& ceno
             break;
         }
 
-        const auto price = row_price(cell_at(row, cena_col));
-        if (!price) return row_failure(sheet_row, price.error().text());
+        const auto price = row_price(cell_at(row, cena_col), sheet_row);
+        if (!price) return price.error();
         const std::string naziv = core::trim_ascii(cell_text(row, naziv_col));
         const std::string jedinica = core::trim_ascii(cell_text(row, jedinica_col));
         std::string tip = core::trim_ascii(cell_text(row, tip_col));
@@ -283,12 +282,15 @@ core::Result<ImportOutcome> ucitaj_cenovnik_file(const Json& cenovnik, const Imp
     return ucitaj_cenovnik_rows(*sheet, cenovnik, context);
 }
 
-ImportOperation import_operation(SheetData sheet, ImportContext context, core::Progress progress) {
-    return [sheet = std::move(sheet), context = std::move(context),
-            progress = std::move(progress)](const core::LoadedSets& held) {
-        const Json& cenovnik = held.get(CENOVNIK);
-        return import_rows(sheet, cenovnik, cenovnik, held.get(core::DataSetId::gotovi_proizvodi), context, progress);
-    };
+core::Result<ImportOutcome> ucitaj_cenovnik(const PriceListImport& import, const core::Held& held,
+                                            const core::Context& ctx) {
+    ImportContext context;
+    context.datum = detail::day_of(ctx);
+    context.transaction_id = [&ctx] { return ctx.new_id("CEN"); };
+    context.path = import.path;
+    const Json& cenovnik = held.get(CENOVNIK);
+    return import_rows(import.sheet, cenovnik, cenovnik, held.get(core::DataSetId::gotovi_proizvodi), context,
+                       import.progress);
 }
 
 std::string import_failure_message(const core::Failure& failure) {
@@ -344,7 +346,7 @@ core::Status write_cenovnik_workbook(const Json& cenovnik, const std::string& pa
         return {};
     } catch (const std::exception& e) {
         return core::Failure{"excel_file_not_written", Json{{"file", path}, {"e", e.what()}},
-                             "The Excel file " + path + " could not be written: " + e.what()};
+                             "The Excel file {file} could not be written: {e}"};
     }
 }
 

@@ -67,8 +67,9 @@ using ImportOutcome = core::Outcome<ImportShown>;
 // Refused:
 //   `error_excel_file_must_have_columns` (shown with the three names) when
 //   naziv, cena or jedinica is missing from the header;
-//   `excel_row_cannot_be_processed` {row, e} for a row that cannot be read
-//   (the row as the sheet numbers it, the header being row 1).
+//   `excel_row_cannot_be_processed` {row, e, value} for a row whose price
+//   cannot be read (the row as the sheet numbers it, the header being row
+//   1; why in {e}, the cell's text in {value}).
 // `progress` hears the rows read every few hundred; the import goes on
 // whatever it answers.
 core::Result<ImportOutcome> ucitaj_cenovnik_rows(const core::xlsx::SheetData& sheet, const Json& cenovnik,
@@ -84,12 +85,18 @@ core::Result<core::xlsx::SheetData> read_import_sheet(const std::string& path, c
 // Refused as above, or with the reader's refusal.
 core::Result<ImportOutcome> ucitaj_cenovnik_file(const Json& cenovnik, const ImportContext& context);
 
-// The rows of a sheet read once, added as core::commit runs it: to the held
-// price list, their codes clear of the held price list and finished goods
-// (the context's stored lists are not read). `progress` hears the rows of
-// each computation as above.
-using ImportOperation = std::function<core::Result<ImportOutcome>(const core::LoadedSets& held)>;
-ImportOperation import_operation(core::xlsx::SheetData sheet, ImportContext context, core::Progress progress = {});
+// The rows of a sheet read once, to be added to the price list; `progress`
+// hears the rows of each computation as above.
+struct PriceListImport {
+    core::xlsx::SheetData sheet;
+    std::string path;  // the workbook, for the log
+    core::Progress progress;
+};
+// The import's rows added as above, as core::commit runs it: to the held
+// price list, their codes clear of the held price list and finished goods,
+// their day and "CEN" transaction ids from `ctx`.
+core::Result<ImportOutcome> ucitaj_cenovnik(const PriceListImport& import, const core::Held& held,
+                                            const core::Context& ctx);
 
 // The status-line text of a refused import: the missing-columns message
 // with all three names, "{error_loading_excel}: {ERROR}" for the rest.

@@ -1,6 +1,7 @@
 #include "masterdata/cenovnik_tab.h"
 
-#include <array>
+#include <string_view>
+#include <vector>
 #include <exception>
 #include <tuple>
 
@@ -50,8 +51,20 @@ using core::to_qstring;
 using core::to_std_string;
 using i18n::prevod;
 
-constexpr std::array<int, CenovnikModel::column_count> kColumnWidths = {200, 250, 130, 100, 200, 130};
 constexpr int kTableRows = 25;
+
+const RecordField& described(std::string_view key) { return *field_of(PRICE_LIST_FIELDS, key); }
+
+QString label_of(std::string_view key) {
+    const RecordField& field = described(key);
+    return prevod(field.label_key, field.label_fallback);
+}
+
+std::vector<int> column_widths() {
+    std::vector<int> widths;
+    for (const RecordField* field : columns_of(PRICE_LIST_FIELDS)) widths.push_back(field->column_width);
+    return widths;
+}
 
 int char_width(const QWidget* widget, int chars) {
     return widget->fontMetrics().horizontalAdvance(QLatin1Char('0')) * chars + 12;
@@ -82,7 +95,7 @@ QString cena_valuta() {
     } catch (const std::exception&) {
     }
     if (valuta.empty()) valuta = core::DEFAULT_CURRENCY;
-    return prevod("price", "Price") + " (" + to_qstring(valuta) + ")";
+    return label_of(fields::CENA) + " (" + to_qstring(valuta) + ")";
 }
 
 std::size_t item_count(const Json& list) { return list.is_array() ? list.size() : 0; }
@@ -138,11 +151,11 @@ void CenovnikTab::build_status(QGroupBox* form, QVBoxLayout* rows) {
 
 void CenovnikTab::build_name_row(QGroupBox* form, QVBoxLayout* rows) {
     auto* row2 = new QHBoxLayout();
-    row2->addWidget(new QLabel(prevod("name") + ":", form));
-    naziv_entry_ = entry(form, 40);
+    row2->addWidget(new QLabel(label_of(fields::NAZIV) + ":", form));
+    naziv_entry_ = entry(form, described(fields::NAZIV).chars);
     row2->addWidget(naziv_entry_);
-    row2->addWidget(new QLabel(prevod("product_code_6_digits"), form));
-    sifra_entry_ = entry(form, 30);
+    row2->addWidget(new QLabel(label_of(fields::SIFRA_PROIZVODA), form));
+    sifra_entry_ = entry(form, described(fields::SIFRA_PROIZVODA).chars);
     row2->addWidget(sifra_entry_);
     action_button(form, row2, prevod("generate_code"), this, [this] { generate_product_code_auto(); });
     row2->addStretch(1);
@@ -163,14 +176,14 @@ void CenovnikTab::build_search_row(QGroupBox* form, QVBoxLayout* rows) {
 void CenovnikTab::build_price_row(QGroupBox* form, QVBoxLayout* rows) {
     auto* row4 = new QHBoxLayout();
     row4->addWidget(new QLabel(cena_valuta() + ":", form));
-    cena_entry_ = entry(form, 30);
+    cena_entry_ = entry(form, described(fields::CENA).chars);
     row4->addWidget(cena_entry_);
     auto* hint = new QLabel(prevod("unit_price_without_vat"), form);
     hint->setFont(QFont("Arial", 12));
     hint->setStyleSheet(QStringLiteral("color: grey;"));
     row4->addWidget(hint);
-    row4->addWidget(new QLabel(prevod("unit"), form));
-    jedinica_combo_ = choice(form, unit_choices(), prevod("kom"), 15);
+    row4->addWidget(new QLabel(label_of(fields::JEDINICA), form));
+    jedinica_combo_ = choice(form, unit_choices(), prevod("kom"), described(fields::JEDINICA).chars);
     row4->addWidget(jedinica_combo_);
     row4->addStretch(1);
     rows->addLayout(row4);
@@ -178,10 +191,10 @@ void CenovnikTab::build_price_row(QGroupBox* form, QVBoxLayout* rows) {
 
 void CenovnikTab::build_type_row(QGroupBox* form, QVBoxLayout* rows) {
     auto* row5 = new QHBoxLayout();
-    row5->addWidget(new QLabel(prevod("tip_proizvoda") + ":", form));
+    row5->addWidget(new QLabel(label_of(fields::TIP_PROIZVODA) + ":", form));
     tip_combo_ = new QComboBox(form);
     fill_type_choices(tip_combo_, fields::TIP_MATERIAL);
-    tip_combo_->setFixedWidth(char_width(tip_combo_, 20) + 20);
+    tip_combo_->setFixedWidth(char_width(tip_combo_, described(fields::TIP_PROIZVODA).chars) + 20);
     row5->addWidget(tip_combo_);
     row5->addStretch(1);
     rows->addLayout(row5);
@@ -208,7 +221,7 @@ void CenovnikTab::build_table(QWidget* content, QVBoxLayout* column) {
     model_ = new CenovnikModel(this);
     filter_ = new CenovnikFilter(this);
     filter_->setSourceModel(model_);
-    table_ = list_view(content, QStringLiteral("cenovnik_tree"), filter_, kColumnWidths);
+    table_ = list_view(content, QStringLiteral("cenovnik_tree"), filter_, column_widths());
     table_->setMinimumHeight(table_->verticalHeader()->defaultSectionSize() * kTableRows +
                              table_->horizontalHeader()->sizeHint().height());
     connect(table_, &QTableView::doubleClicked, this, [this] { izmeni_materijal(); });
@@ -261,10 +274,12 @@ void CenovnikTab::clear_form() {
 }
 
 void CenovnikTab::dodaj_materijal() {
-    MaterialForm form{to_std_string(naziv_entry_->text()), to_std_string(sifra_entry_->text()),
-                      to_std_string(cena_entry_->text()), to_std_string(jedinica_combo_->currentText()),
-                      chosen_type(tip_combo_)};
-    const auto added = store(material_add_operation(std::move(form)));
+    const MaterialForm form{{fields::SIFRA_PROIZVODA, to_std_string(sifra_entry_->text())},
+                            {fields::NAZIV, to_std_string(naziv_entry_->text())},
+                            {fields::CENA, to_std_string(cena_entry_->text())},
+                            {fields::JEDINICA, to_std_string(jedinica_combo_->currentText())},
+                            {fields::TIP_PROIZVODA, chosen_type(tip_combo_)}};
+    const auto added = store(masterdata::dodaj_materijal, form);
     if (!added) {
         show_refusal(added.error());
         return;
@@ -286,11 +301,11 @@ void CenovnikTab::izmeni_materijal() {
         status_line_.show_message(prevod("warning_select_material"), MessageKind::warning);
         return;
     }
-    const MaterialForm typed{row->naziv, row->sifra, row->cena, row->jedinica, row->stored_tip};
+    const MaterialForm typed = material_form(*row);
     // A refused or failed save is said in the dialog, which stays open with what was typed.
     QString done;
     const MaterialSave save = [&](const MaterialForm& form) -> std::optional<QString> {
-        const auto edited = store(material_edit_operation(*row, form));
+        const auto edited = store(masterdata::izmeni_materijal, MaterialEdit{.row = *row, .form = form});
         if (!edited) return to_qstring(edited.error().text());
         done = to_qstring(edited.shown.message);
         return std::nullopt;
@@ -308,9 +323,10 @@ void CenovnikTab::obrisi_materijal() {
         return;
     }
     if (!dialogs_->ask_yes_no(prevod("confirmation"),
-                              prevod("confirmation_delete_materials") + " '" + to_qstring(row->naziv) + "'?"))
+                              prevod("confirmation_delete_materials") + " '" + to_qstring((*row)[fields::NAZIV]) +
+                                      "'?"))
         return;
-    const auto deleted = store(material_deletion_operation(*row));
+    const auto deleted = store(masterdata::obrisi_materijal, MaterialDeletion{.row = *row});
     if (!deleted) {
         show_refusal(deleted.error());
         return;
@@ -322,9 +338,13 @@ void CenovnikTab::obrisi_materijal() {
 void CenovnikTab::run_tool(CodeTool tool) {
     // The tools work on the list as stored now.
     context_.fresh({DataSetId::cenovnik});
-    const ToolShown outcome = run_code_tool(tool, *context_.sets);
-    if (outcome.changed) refresh_cenovnik();
-    status_line_.show_message(to_qstring(outcome.message.text), outcome.message.kind);
+    const auto outcome = run_code_tool(tool, *context_.sets);
+    if (!outcome) {
+        show_refusal(outcome.error());
+        return;
+    }
+    if (outcome->changed) refresh_cenovnik();
+    status_line_.show_message(to_qstring(outcome->message.text), outcome->message.kind);
 }
 
 void CenovnikTab::azuriraj_sifre_proizvoda() { run_tool(CodeTool::azuriraj_sifre_proizvoda); }
@@ -376,16 +396,13 @@ void CenovnikTab::ucitaj_cenovnik_excel() {
         status_line_.show_message(to_qstring(import_failure_message(sheet.error())), MessageKind::error);
         return;
     }
-    ImportContext import;
-    const core::Context& ctx = context_.sets->context();
-    import.datum = to_std_string(ctx.now().date().toString(QStringLiteral("yyyy-MM-dd")));
-    import.transaction_id = [&ctx] { return ctx.new_id("CEN"); };
-    import.path = to_std_string(path);
     // A save that fails is an import that did not happen.
     const auto imported = vlx::ui::with_progress(
             qobject_cast<QWidget*>(sender()), prevod("napredak_uvoz_cenovnika"), vlx::ui::WorkProgress::Cancel::never,
             [&](const core::Progress& progress) {
-                return store(import_operation(std::move(*sheet), std::move(import), progress));
+                return store(masterdata::ucitaj_cenovnik,
+                             PriceListImport{.sheet = std::move(*sheet), .path = to_std_string(path),
+                                             .progress = progress});
             });
     if (!imported) {
         status_line_.show_message(to_qstring(import_failure_message(imported.error())), MessageKind::error);

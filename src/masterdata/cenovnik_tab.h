@@ -108,13 +108,13 @@ private:
     void run_tool(CodeTool tool);
     // The first selected row as shown; nothing without a selection.
     std::optional<MaterialRow> selected_row() const;
-    // Stores an operation through the loaded sets, the finished goods read
-    // again first when they moved.
-    template <class Operation>
-    auto store(const Operation& operation) {
+    // Stores an operation over its form through the loaded sets, the
+    // finished goods read again first when they moved.
+    template <class Operation, class Form>
+    auto store(const Operation& operation, const Form& form) {
         // The next code keeps clear of finished goods stored meanwhile.
         context_.fresh({core::DataSetId::gotovi_proizvodi});
-        return core::commit(*context_.sets, operation);
+        return core::commit(*context_.sets, operation, form);
     }
     // An operation's or the store's refusal, in the colour of an error.
     void show_refusal(const core::Failure& failure);

@@ -1,6 +1,8 @@
 #include "masterdata/customer_edit_dialog.h"
 
-#include <array>
+#include <string_view>
+#include <utility>
+#include <vector>
 
 #include <QDialog>
 #include <QGroupBox>
@@ -35,27 +37,19 @@ std::optional<CustomerForm> CustomerEditDialog::edit_customer(const QString& naz
     auto* frame_layout = new QVBoxLayout(frame);
     layout->addWidget(frame);
 
-    CustomerForm answer = typed;
-    struct Field {
-        const char* key;
-        std::string CustomerForm::*value;
-    };
-    const std::array<Field, 6> fields = {{{"name", &CustomerForm::naziv},
-                                          {"address", &CustomerForm::adresa},
-                                          {"phone", &CustomerForm::telefon},
-                                          {"email", &CustomerForm::email},
-                                          {"tax_id", &CustomerForm::pib},
-                                          {"registration_number", &CustomerForm::maticni_broj}}};
-    std::array<QLineEdit*, 6> entries{};
-    for (std::size_t i = 0; i < fields.size(); ++i) {
-        frame_layout->addWidget(new QLabel(prevod(fields[i].key) + ":", frame));
-        entries[i] = new QLineEdit(core::to_qstring(typed.*fields[i].value), frame);
-        vlx::ui::takes_up_to(entries[i], vlx::ui::longest::text(kEntryChars));
-        frame_layout->addWidget(entries[i]);
+    std::vector<std::pair<std::string_view, QLineEdit*>> entries;
+    for (const RecordField& field : CUSTOMER_FIELDS) {
+        if (!field.typed()) continue;
+        frame_layout->addWidget(new QLabel(prevod(field.label_key, field.label_fallback) + ":", frame));
+        auto* entry = new QLineEdit(core::to_qstring(typed[field.key]), frame);
+        vlx::ui::takes_up_to(entry, vlx::ui::longest::text(kEntryChars));
+        frame_layout->addWidget(entry);
+        entries.emplace_back(field.key, entry);
     }
 
     if (!exec_save_cancel(dialog, layout)) return std::nullopt;
-    for (std::size_t i = 0; i < fields.size(); ++i) answer.*fields[i].value = core::to_std_string(entries[i]->text());
+    CustomerForm answer;
+    for (const auto& [key, entry] : entries) answer.set(key, core::to_std_string(entry->text()));
     return answer;
 }
 

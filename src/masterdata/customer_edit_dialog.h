@@ -1,5 +1,5 @@
-// The customers page's edit dialog. It returns the six fields as typed and
-// never saves; the page reaches it through CustomerEditor, which tests
+// The customers page's edit dialog. It returns the customer fields as typed
+// and never saves; the page reaches it through CustomerEditor, which tests
 // answer instead.
 #pragma once
 

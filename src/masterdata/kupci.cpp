@@ -4,8 +4,6 @@
 #include <charconv>
 #include <cmath>
 
-#include <QDate>
-
 #include "core/form_text.h"
 #include "core/text.h"
 #include "core/text_lookup.h"
@@ -49,25 +47,18 @@ bool named(const Json& record, std::string_view naziv) {
     return record.is_object() && core::text_of(record, fields::NAZIV) == naziv;
 }
 
-std::string day_of(const core::Context& ctx) {
-    return core::to_std_string(ctx.now().date().toString(QStringLiteral("yyyy-MM-dd")));
-}
-
 Json customer_record(std::string_view sifra, const CustomerForm& f, std::string_view datum) {
-    return Json{{fields::SIFRA_KUPCA, sifra},
-                {fields::NAZIV, core::trim_ascii(f.naziv)},
-                {fields::ADRESA, core::trim_ascii(f.adresa)},
-                {fields::TELEFON, core::trim_ascii(f.telefon)},
-                {fields::EMAIL, core::trim_ascii(f.email)},
-                {fields::PIB, core::trim_ascii(f.pib)},
-                {fields::MATICNI_BROJ, core::trim_ascii(f.maticni_broj)},
-                {fields::DATUM_DODAVANJA, datum}};
+    Json record{{fields::SIFRA_KUPCA, sifra}};
+    for (const RecordField& field : CUSTOMER_FIELDS) record[std::string(field.key)] = core::trim_ascii(f[field.key]);
+    record[std::string(fields::DATUM_DODAVANJA)] = datum;
+    return record;
 }
 
 Json log_details(const CustomerForm& f) {
-    return Json{{fields::KUPAC, f.naziv}, {fields::ADRESA, f.adresa}, {fields::TELEFON, f.telefon},
-                {fields::EMAIL, f.email},  {fields::PIB, f.pib},       {fields::MATICNI_BROJ, f.maticni_broj},
-                {fields::TAB, fields::TAB_KUPCI}};
+    Json details = Json::object();
+    for (const RecordField& field : CUSTOMER_FIELDS) details[std::string(field.log_name())] = f[field.key];
+    details[std::string(fields::TAB)] = fields::TAB_KUPCI;
+    return details;
 }
 
 core::Failure not_found() { return core::Failure{"kupac_nije_pronadjen", Json::object(), "Customer not found"}; }
@@ -91,29 +82,22 @@ namespace {
 
 // The form's fields as they are stored, or why not.
 core::Result<CustomerForm> typed_form(CustomerForm form) {
-    if (auto refused = core::clean_lines({{&form.naziv, "name", "Name"},
-                                          {&form.adresa, "address", "Address"},
-                                          {&form.telefon, "phone", "Phone"},
-                                          {&form.email, "email", "Email"},
-                                          {&form.pib, "tax_id", "Tax ID"},
-                                          {&form.maticni_broj, "registration_number", "Registration Number"}}))
-        return *refused;
+    if (auto refused = clean_typed(CUSTOMER_FIELDS, form)) return *refused;
     return form;
 }
 
 }  // namespace
 
-core::Result<CustomerOutcome> dodaj_kupca(const Json& kupci, const CustomerForm& typed, std::string_view datum) {
+core::Result<CustomerOutcome> customer_added(const Json& kupci, const CustomerForm& typed, std::string_view datum) {
     auto cleaned = typed_form(typed);
     if (!cleaned) return cleaned.error();
-    const CustomerForm& form = *cleaned;
-    const CustomerForm trimmed{core::trim_ascii(form.naziv), core::trim_ascii(form.adresa),
-                               core::trim_ascii(form.telefon), core::trim_ascii(form.email),
-                               core::trim_ascii(form.pib), core::trim_ascii(form.maticni_broj)};
-    if (trimmed.naziv.empty())
+    CustomerForm trimmed;
+    for (const RecordField& field : CUSTOMER_FIELDS) trimmed.set(field.key, core::trim_ascii((*cleaned)[field.key]));
+    const std::string& naziv = trimmed[fields::NAZIV];
+    if (naziv.empty())
         return core::Failure{"unesite_naziv_kupca", Json::object(), "Please enter customer name!"};
     const Json& list = kupci.is_array() ? kupci : EMPTY_LIST;
-    if (std::any_of(list.begin(), list.end(), [&](const Json& r) { return named(r, trimmed.naziv); }))
+    if (std::any_of(list.begin(), list.end(), [&](const Json& r) { return named(r, naziv); }))
         return core::Failure{"kupac_vec_postoji", Json::object(), "Customer already exists!"};
 
     CustomerOutcome added;
@@ -123,8 +107,8 @@ core::Result<CustomerOutcome> dodaj_kupca(const Json& kupci, const CustomerForm&
     } else {
         added.change.set(KUPCI, Json::array({std::move(record)}));
     }
-    added.change.log(LogEntry{"Dodavanje", "Dodat kupac: " + trimmed.naziv, log_details(trimmed)});
-    added.shown.message = core::lookup_text("kupac", "Customer") + " '" + trimmed.naziv + "' " +
+    added.change.log(LogEntry{"Dodavanje", "Dodat kupac: " + naziv, log_details(trimmed)});
+    added.shown.message = core::lookup_text("kupac", "Customer") + " '" + naziv + "' " +
                           core::lookup_text("je_uspešno_dodat", "has been successfully added!") + "!";
     return added;
 }
@@ -136,12 +120,13 @@ core::Result<Json> pronadji_kupca(const Json& kupci, std::string_view naziv) {
     return not_found();
 }
 
-core::Result<CustomerOutcome> izmeni_kupca(const Json& kupci, std::string_view stari_naziv, const CustomerForm& typed) {
-    auto cleaned = typed_form(typed);
+core::Result<CustomerOutcome> customer_edited(const Json& kupci, const CustomerEdit& edit) {
+    auto cleaned = typed_form(edit.form);
     if (!cleaned) return cleaned.error();
     const CustomerForm& form = *cleaned;
     if (!kupci.is_array()) return not_found();
-    const auto it = std::find_if(kupci.begin(), kupci.end(), [&](const Json& r) { return named(r, stari_naziv); });
+    const auto it =
+            std::find_if(kupci.begin(), kupci.end(), [&](const Json& r) { return named(r, edit.stari_naziv); });
     if (it == kupci.end()) return not_found();
 
     CustomerOutcome edited;
@@ -150,13 +135,13 @@ core::Result<CustomerOutcome> izmeni_kupca(const Json& kupci, std::string_view s
                           customer_record(core::text_of(*it, fields::SIFRA_KUPCA), form,
                                           core::text_of(*it, fields::DATUM_DODAVANJA)));
     // The log and the message carry the fields as typed.
-    edited.change.log(LogEntry{"Izmena", "Izmenjen kupac: " + form.naziv, log_details(form)});
-    edited.shown.message = core::lookup_text("kupac", "Customer") + " '" + form.naziv + "' " +
+    edited.change.log(LogEntry{"Izmena", "Izmenjen kupac: " + form[fields::NAZIV], log_details(form)});
+    edited.shown.message = core::lookup_text("kupac", "Customer") + " '" + form[fields::NAZIV] + "' " +
                            core::lookup_text("je_uspešno_izmenjen", "has been successfully modified") + "!";
     return edited;
 }
 
-CustomerOutcome obrisi_kupca(const Json& kupci, std::string_view naziv) {
+CustomerOutcome customer_deleted(const Json& kupci, std::string_view naziv) {
     Json kept = Json::array();
     if (kupci.is_array())
         for (const auto& record : kupci)
@@ -171,24 +156,23 @@ CustomerOutcome obrisi_kupca(const Json& kupci, std::string_view naziv) {
     return deleted;
 }
 
-CustomerOperation customer_add_operation(CustomerForm form) {
-    return [form = std::move(form)](const core::LoadedSets& held, const core::Context& ctx) {
-        return dodaj_kupca(held.get(KUPCI), form, day_of(ctx));
-    };
+CustomerForm customer_form(const Json& record) {
+    CustomerForm form;
+    for (const RecordField& field : CUSTOMER_FIELDS) form.set(field.key, core::text_of(record, field.key));
+    return form;
 }
 
-CustomerOperation customer_edit_operation(std::string stari_naziv, CustomerForm form) {
-    return [stari_naziv = std::move(stari_naziv), form = std::move(form)](const core::LoadedSets& held,
-                                                                          const core::Context&) {
-        return izmeni_kupca(held.get(KUPCI), stari_naziv, form);
-    };
+core::Result<CustomerOutcome> dodaj_kupca(const CustomerForm& form, const core::Held& held, const core::Context& ctx) {
+    return customer_added(held.get(KUPCI), form, detail::day_of(ctx));
 }
 
-CustomerOperation customer_deletion_operation(std::string naziv) {
-    return [naziv = std::move(naziv)](const core::LoadedSets& held,
-                                      const core::Context&) -> core::Result<CustomerOutcome> {
-        return obrisi_kupca(held.get(KUPCI), naziv);
-    };
+core::Result<CustomerOutcome> izmeni_kupca(const CustomerEdit& edit, const core::Held& held, const core::Context&) {
+    return customer_edited(held.get(KUPCI), edit);
+}
+
+core::Result<CustomerOutcome> obrisi_kupca(const CustomerDeletion& deletion, const core::Held& held,
+                                           const core::Context&) {
+    return customer_deleted(held.get(KUPCI), deletion.naziv);
 }
 
 }  // namespace vlx::masterdata

@@ -1,6 +1,5 @@
 #include "masterdata/kupci_tab.h"
 
-#include <array>
 #include <iostream>
 
 #include <QGridLayout>
@@ -31,23 +30,10 @@ using core::to_qstring;
 using core::to_std_string;
 using i18n::prevod;
 
-// Label key and entry width in characters of each form field, in column order.
-struct FormField {
-    const char* label_key;
-    int chars;
-};
-constexpr std::array<FormField, KupciModel::column_count> kFormFields = {{{"naziv_kupca", 30},
-                                                                          {"adresa_kupca", 40},
-                                                                          {"telefon_kupca", 20},
-                                                                          {"email_kupca", 30},
-                                                                          {"pib", 15},
-                                                                          {"maticni_broj", 15}}};
-constexpr std::array<int, KupciModel::column_count> kColumnWidths = {200, 200, 200, 200, 120, 120};
-
-CustomerForm form_of(const Json& record) {
-    return CustomerForm{core::text_of(record, fields::NAZIV), core::text_of(record, fields::ADRESA),
-                        core::text_of(record, fields::TELEFON), core::text_of(record, fields::EMAIL),
-                        core::text_of(record, fields::PIB),   core::text_of(record, fields::MATICNI_BROJ)};
+std::vector<int> column_widths() {
+    std::vector<int> widths;
+    for (const RecordField* field : columns_of(CUSTOMER_FIELDS)) widths.push_back(field->column_width);
+    return widths;
 }
 
 }  // namespace
@@ -75,15 +61,16 @@ void KupciTab::create_tab(vlx::ui::Notebook* notebook) {
     auto* form_layout = new QVBoxLayout(form);
     auto* grid = new QGridLayout();
     form_layout->addLayout(grid);
-    for (std::size_t i = 0; i < kFormFields.size(); ++i) {
-        const int row = static_cast<int>(i / 2);
-        const int col = static_cast<int>(i % 2) * 2;
-        grid->addWidget(new QLabel(prevod(kFormFields[i].label_key) + ":", form), row, col);
+    for (const RecordField& field : CUSTOMER_FIELDS) {
+        if (!field.typed()) continue;
+        const int row = static_cast<int>(fields_.size() / 2);
+        const int col = static_cast<int>(fields_.size() % 2) * 2;
+        grid->addWidget(new QLabel(prevod(field.label_key, field.label_fallback) + ":", form), row, col);
         auto* edit = new QLineEdit(form);
-        edit->setFixedWidth(edit->fontMetrics().horizontalAdvance(QLatin1Char('0')) * kFormFields[i].chars + 12);
-        vlx::ui::takes_up_to(edit, vlx::ui::longest::text(kFormFields[i].chars));
+        edit->setFixedWidth(edit->fontMetrics().horizontalAdvance(QLatin1Char('0')) * field.chars + 12);
+        vlx::ui::takes_up_to(edit, vlx::ui::longest::text(field.chars));
         grid->addWidget(edit, row, col + 1, Qt::AlignLeft);
-        fields_.push_back(edit);
+        fields_.emplace_back(field.key, edit);
     }
     grid->setColumnStretch(4, 1);
 
@@ -100,7 +87,7 @@ void KupciTab::create_tab(vlx::ui::Notebook* notebook) {
     main->addWidget(form);
 
     model_ = new KupciModel(this);
-    table_ = list_view(page_, QStringLiteral("kupci_tree"), model_, kColumnWidths);
+    table_ = list_view(page_, QStringLiteral("kupci_tree"), model_, column_widths());
     connect(table_, &QTableView::doubleClicked, this, [this] {
         if (selected_name()) izmeni_kupca();
     });
@@ -116,37 +103,42 @@ void KupciTab::refresh_kupci() {
     std::cout << "[LIST] Loaded " << (kupci.is_array() ? kupci.size() : 0) << " customers from JSON" << std::endl;
 }
 
+QLineEdit* KupciTab::field(std::string_view key) const {
+    for (const auto& [name, edit] : fields_)
+        if (name == key) return edit;
+    return nullptr;
+}
+
 CustomerForm KupciTab::read_form() const {
-    const auto text = [this](int column) { return to_std_string(fields_.at(static_cast<std::size_t>(column))->text()); };
-    return CustomerForm{text(KupciModel::naziv), text(KupciModel::adresa), text(KupciModel::telefon),
-                        text(KupciModel::email), text(KupciModel::pib),    text(KupciModel::maticni_broj)};
+    CustomerForm form;
+    for (const auto& [key, edit] : fields_) form.set(key, to_std_string(edit->text()));
+    return form;
 }
 
 void KupciTab::fill_form(const CustomerForm& form) {
-    const std::array<const std::string*, KupciModel::column_count> values = {
-        &form.naziv, &form.adresa, &form.telefon, &form.email, &form.pib, &form.maticni_broj};
-    for (std::size_t i = 0; i < values.size(); ++i) fields_[i]->setText(to_qstring(*values[i]));
+    for (const auto& [key, edit] : fields_) edit->setText(to_qstring(form[key]));
 }
 
 void KupciTab::ocisti_polja() {
-    for (auto* edit : fields_) edit->clear();
+    for (const auto& [key, edit] : fields_) edit->clear();
 }
 
 std::optional<QString> KupciTab::selected_name() const {
     const auto first = first_selected_row(table_);
     if (!first) return std::nullopt;
-    return model_->index(*first, KupciModel::naziv).data(Qt::UserRole).toString();
+    return model_->index(*first, 0).data(Qt::UserRole).toString();
 }
 
-std::optional<std::string> KupciTab::store(const CustomerOperation& operation) {
-    const auto committed = core::commit(*context_.sets, operation);
+template <class Operation, class Form>
+std::optional<std::string> KupciTab::store(const Operation& operation, const Form& form) {
+    const auto committed = core::commit(*context_.sets, operation, form);
     if (committed) return committed.shown.message;
     dialogs_->error(prevod("greska"), to_qstring(committed.error().text()));
     return std::nullopt;
 }
 
 void KupciTab::dodaj_kupca() {
-    const auto message = store(customer_add_operation(read_form()));
+    const auto message = store(masterdata::dodaj_kupca, read_form());
     if (!message) return;
     refresh_kupci();
     ocisti_polja();
@@ -165,12 +157,13 @@ void KupciTab::izmeni_kupca() {
         dialogs_->error(prevod("greska"), to_qstring(found.error().text()));
         return;
     }
-    CustomerForm typed = form_of(*found);
+    CustomerForm typed = customer_form(*found);
     fill_form(typed);
     // A failed save leaves the dialog open with what was typed.
     while (auto answer = editor_->edit_customer(*name, typed)) {
         typed = *answer;
-        const auto edited = core::commit(*context_.sets, customer_edit_operation(stari_naziv, typed));
+        const auto edited = core::commit(*context_.sets, masterdata::izmeni_kupca,
+                                         CustomerEdit{.stari_naziv = stari_naziv, .form = typed});
         if (!edited) {
             dialogs_->error(prevod("greska"), to_qstring(edited.error().text()));
             // Nobody has the old name any more: nothing to store or log.
@@ -193,7 +186,7 @@ void KupciTab::obrisi_kupca() {
     const Json params{{"naziv_kupca", to_std_string(*name)}};
     if (!dialogs_->ask_yes_no(prevod("potvrda"), to_qstring(i18n::format_prevod("potvrda_brisanja_kupca", params))))
         return;
-    const auto message = store(customer_deletion_operation(to_std_string(*name)));
+    const auto message = store(masterdata::obrisi_kupca, CustomerDeletion{.naziv = to_std_string(*name)});
     if (!message) return;
     if (context_.refresh_all) context_.refresh_all();
     refresh_kupci();

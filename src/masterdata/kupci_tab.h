@@ -8,6 +8,8 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include <QObject>
@@ -56,8 +58,9 @@ public:
 
     KupciModel* model() const { return model_; }
     QTableView* table() const { return table_; }
-    // The six form fields: naziv, adresa, telefon, email, pib, maticni_broj.
-    QLineEdit* field(int column) const { return fields_.at(static_cast<std::size_t>(column)); }
+    // The form's entry of the customer field of `key` (CUSTOMER_FIELDS);
+    // nothing for any other key.
+    QLineEdit* field(std::string_view key) const;
 
 private:
     CustomerForm read_form() const;
@@ -66,7 +69,8 @@ private:
     std::optional<QString> selected_name() const;
     // Stores an operation through the loaded sets: the message it shows, or
     // nothing after its refusal or the store's was shown in an error box.
-    std::optional<std::string> store(const CustomerOperation& operation);
+    template <class Operation, class Form>
+    std::optional<std::string> store(const Operation& operation, const Form& form);
     const Json& kupci_data() const;
 
     vlx::ui::PageContext context_;
@@ -76,7 +80,7 @@ private:
     CustomerEditor* editor_ = nullptr;
 
     QWidget* page_ = nullptr;
-    std::vector<QLineEdit*> fields_;
+    std::vector<std::pair<std::string_view, QLineEdit*>> fields_;
     QTableView* table_ = nullptr;
     KupciModel* model_ = nullptr;
 };

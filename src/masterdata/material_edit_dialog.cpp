@@ -56,7 +56,7 @@ std::string chosen_type(const QComboBox* box) {
 std::optional<MaterialForm> MaterialEditDialog::edit_material(const MaterialRow& row, const MaterialForm& typed,
                                                               const MaterialSave& save) {
     QDialog dialog(parent_);
-    dialog.setWindowTitle(prevod("edit_material") + " - " + core::to_qstring(typed.naziv));
+    dialog.setWindowTitle(prevod("edit_material") + " - " + core::to_qstring(typed[fields::NAZIV]));
     dialog.setModal(true);
     dialog.resize(kDialogSize, kDialogSize);
     if (const QScreen* screen = QGuiApplication::primaryScreen()) {
@@ -70,24 +70,29 @@ std::optional<MaterialForm> MaterialEditDialog::edit_material(const MaterialRow&
     heading->setFont(QFont("Arial", 14, QFont::Bold));
     layout->addWidget(heading);
 
-    const auto entry = [&](const QString& label, const std::string& text) {
-        layout->addWidget(new QLabel(label, &dialog));
+    // Each field under its label, as the price list describes it.
+    const auto label = [&](std::string_view key) {
+        const RecordField& field = *field_of(PRICE_LIST_FIELDS, key);
+        layout->addWidget(new QLabel(prevod(field.label_key, field.label_fallback) + ":", &dialog));
+    };
+    const auto entry = [&](std::string_view key, const std::string& text) {
+        label(key);
         auto* edit = new QLineEdit(core::to_qstring(text), &dialog);
         layout->addWidget(edit);
         return edit;
     };
-    QLineEdit* code = entry(prevod("product_code_label"), row.sifra);
+    QLineEdit* code = entry(fields::SIFRA_PROIZVODA, row[fields::SIFRA_PROIZVODA]);
     code->setReadOnly(true);
-    QLineEdit* name = entry(prevod("name"), typed.naziv);
-    QLineEdit* price = entry(prevod("price"), typed.cena);
+    QLineEdit* name = entry(fields::NAZIV, typed[fields::NAZIV]);
+    QLineEdit* price = entry(fields::CENA, typed[fields::CENA]);
     vlx::ui::takes_up_to(name, vlx::ui::longest::text(50));
     vlx::ui::takes_up_to(price, vlx::ui::longest::number());
-    layout->addWidget(new QLabel(prevod("unit"), &dialog));
-    QComboBox* unit = choice_box(&dialog, unit_choices(), core::to_qstring(typed.jedinica));
+    label(fields::JEDINICA);
+    QComboBox* unit = choice_box(&dialog, unit_choices(), core::to_qstring(typed[fields::JEDINICA]));
     layout->addWidget(unit);
-    layout->addWidget(new QLabel(prevod("tip_proizvoda") + ":", &dialog));
+    label(fields::TIP_PROIZVODA);
     auto* type = new QComboBox(&dialog);
-    fill_type_choices(type, typed.tip);
+    fill_type_choices(type, typed[fields::TIP_PROIZVODA]);
     layout->addWidget(type);
     vlx::ui::takes_up_to(unit, vlx::ui::longest::text(15));
     vlx::ui::takes_up_to(type, vlx::ui::longest::text(20));
@@ -96,13 +101,11 @@ std::optional<MaterialForm> MaterialEditDialog::edit_material(const MaterialRow&
     layout->addWidget(refusal);
 
     const auto answer = [&] {
-        MaterialForm form;
-        form.naziv = core::to_std_string(name->text());
-        form.sifra = row.sifra;
-        form.cena = core::to_std_string(price->text());
-        form.jedinica = core::to_std_string(unit->currentText());
-        form.tip = chosen_type(type);
-        return form;
+        return MaterialForm{{fields::SIFRA_PROIZVODA, row[fields::SIFRA_PROIZVODA]},
+                            {fields::NAZIV, core::to_std_string(name->text())},
+                            {fields::CENA, core::to_std_string(price->text())},
+                            {fields::JEDINICA, core::to_std_string(unit->currentText())},
+                            {fields::TIP_PROIZVODA, chosen_type(type)}};
     };
     const auto saved = [&] {
         const auto refused = save ? save(answer()) : std::nullopt;

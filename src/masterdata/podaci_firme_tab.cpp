@@ -37,24 +37,11 @@ using i18n::prevod;
 
 constexpr std::string_view kDefaultLanguage = "srpski";
 constexpr std::string_view kDefaultTheme = "flatly";
-constexpr int kEntryChars = 50;
 constexpr int kChoiceChars = 47;
 
 const QStringList kCurrencies = {"RSD", "USD", "EUR", "CNY", "GBP", "JPY", "CHF", "CAD", "AUD", "MXN", "BRL"};
 const QStringList kLanguages = {"srpski", "english", "zh_cn", "de_de", "es_es"};
 
-struct EntryField {
-    std::string_view field;
-    const char* label_key;
-    const char* label_fallback;
-};
-constexpr std::array<EntryField, 7> kEntries = {{{fields::NAZIV, "naziv_firme", "Naziv firme:"},
-                                                 {fields::ADRESA, "adresa", "Adresa:"},
-                                                 {fields::PIB, "pib", "PIB:"},
-                                                 {fields::MATICNI, "maticni_broj", "Matični broj:"},
-                                                 {fields::EMAIL, "email", "Email:"},
-                                                 {fields::TELEFON, "telefon", "Telefon:"},
-                                                 {fields::WEBSITE, "website", "Website:"}}};
 constexpr std::array<const char*, 5> kInfoKeys = {
     "podaci_firme_koriste_se_u_svim_pdf_izvestajima", "promena_jezika_zahteva_restart_aplikacije",
     "promena_teme_moze_zahtevati_restart", "promena_valute_utice_na_sve_finansijske_kalkulacije",
@@ -145,14 +132,14 @@ void PodaciFirmeTab::build_heading(QWidget* frame, QGridLayout* grid) {
 }
 
 void PodaciFirmeTab::build_entries(QWidget* frame, QGridLayout* grid, int& row) {
-    const int entry_width = frame->fontMetrics().horizontalAdvance(QLatin1Char('0')) * kEntryChars + 12;
-    for (const auto& e : kEntries) {
-        grid->addWidget(new QLabel(label_text(e.label_key, e.label_fallback), frame), row, 0);
+    for (const RecordField& field : COMPANY_FIELDS) {
+        if (!field.typed()) continue;
+        grid->addWidget(new QLabel(label_text(field.label_key, field.label_fallback), frame), row, 0);
         auto* edit = new QLineEdit(frame);
-        edit->setMinimumWidth(entry_width);
-        vlx::ui::takes_up_to(edit, vlx::ui::longest::text(kEntryChars));
+        edit->setMinimumWidth(frame->fontMetrics().horizontalAdvance(QLatin1Char('0')) * field.chars + 12);
+        vlx::ui::takes_up_to(edit, vlx::ui::longest::text(field.chars));
         grid->addWidget(edit, row, 1);
-        entries_.emplace_back(e.field, edit);
+        entries_.emplace_back(field.key, edit);
         ++row;
     }
 }
@@ -215,11 +202,10 @@ void PodaciFirmeTab::fill_form(const Json& record) {
 }
 
 CompanyForm PodaciFirmeTab::read_form() const {
-    const auto text = [this](std::string_view field) { return to_std_string(entry(field)->text()); };
-    return CompanyForm{text(fields::NAZIV),   text(fields::ADRESA),  text(fields::PIB),
-                       text(fields::MATICNI), text(fields::EMAIL),   text(fields::TELEFON),
-                       text(fields::WEBSITE), to_std_string(valuta_combo_->currentText()),
-                       to_std_string(jezik_combo_->currentText())};
+    CompanyForm form{.entries = {}, .valuta = to_std_string(valuta_combo_->currentText()),
+                     .jezik = to_std_string(jezik_combo_->currentText())};
+    for (const auto& [field, edit] : entries_) form.entries.set(field, to_std_string(edit->text()));
+    return form;
 }
 
 void PodaciFirmeTab::refresh_tab() {
@@ -229,28 +215,29 @@ void PodaciFirmeTab::refresh_tab() {
 
 void PodaciFirmeTab::sacuvaj_podatke() {
     context_.fresh({core::DataSetId::podaci_firme});
-    const auto saved = masterdata::sacuvaj_podatke(*context_.sets, read_form());
+    const auto saved = core::commit(*context_.sets, masterdata::sacuvaj_podatke, read_form());
     if (!saved) {
-        dialogs_->error(prevod("greska", "Error"), failure_text(saved.error()));
+        dialogs_->error(prevod("greska", "Error"),
+                        failure_text(saved.refused ? saved.error() : company_not_saved(saved.error())));
         return;
     }
     dialogs_->info(prevod("uspeh", "Uspeh"), prevod("podaci_sacuvani"));
     i18n::osvezi_jezik();
     if (context_.refresh_all) context_.refresh_all();
-    if (saved->warnings.jezik) dialogs_->warning(prevod("upozorenje", "Upozorenje"), prevod("upozorenje_jezik"));
-    if (saved->warnings.valuta)
+    if (saved.shown.jezik) dialogs_->warning(prevod("upozorenje", "Upozorenje"), prevod("upozorenje_jezik"));
+    if (saved.shown.valuta)
         dialogs_->warning(prevod("upozorenje", "Upozorenje"),
-                          to_qstring(i18n::format_prevod("upozorenje_valuta", Json{{"valuta", *saved->warnings.valuta}})));
+                          to_qstring(i18n::format_prevod("upozorenje_valuta", Json{{"valuta", *saved.shown.valuta}})));
 }
 
 void PodaciFirmeTab::resetuj_podatke() {
     if (!dialogs_->ask_yes_no(prevod("potvrda", "Potvrda"), prevod("potvrda_reset"))) return;
-    const auto reset = masterdata::resetuj_podatke(*context_.sets);
+    const auto reset = core::commit(*context_.sets, masterdata::resetuj_podatke, CompanyReset{});
     if (!reset) {
-        dialogs_->error(prevod("greska", "Error"), failure_text(reset.error()));
+        dialogs_->error(prevod("greska", "Error"), failure_text(company_not_saved(reset.error())));
         return;
     }
-    fill_form(*reset);
+    fill_form(get_podaci_firme());
     dialogs_->info(prevod("uspeh", "Uspeh"), prevod("podaci_resetovani"));
     i18n::osvezi_jezik();
     if (context_.refresh_all) context_.refresh_all();

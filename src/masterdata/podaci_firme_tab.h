@@ -56,8 +56,7 @@ public:
     // Tests put scripted dialogs here; the page does not own them.
     void set_dialogs(vlx::ui::Dialogs* dialogs) { dialogs_ = dialogs; }
 
-    // The entry of a record field (naziv, adresa, pib, maticni, email,
-    // telefon, website); nothing for any other field.
+    // The entry of a field of COMPANY_FIELDS; nothing for any other field.
     QLineEdit* entry(std::string_view field) const;
     QComboBox* valuta_combo() const { return valuta_combo_; }
     QComboBox* jezik_combo() const { return jezik_combo_; }

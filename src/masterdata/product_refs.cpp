@@ -1,7 +1,6 @@
 #include "masterdata/product_refs.h"
 
 #include <algorithm>
-#include <iostream>
 #include <map>
 #include <set>
 #include <unordered_set>
@@ -12,7 +11,6 @@
 #include <QString>
 
 #include "core/data_sets.h"
-#include "core/loaded_sets.h"
 #include "core/text.h"
 #include "core/text_lookup.h"
 #include "core/utils_storage.h"
@@ -218,28 +216,6 @@ core::Result<CodeUpdate> update_product_codes_in_cenovnik(const Json& cenovnik) 
         ++update.assigned;
     }
     return update;
-}
-
-core::Result<CodeUpdate> update_product_codes_in_cenovnik(core::LoadedSets& sets) {
-    constexpr auto id = core::DataSetId::cenovnik;
-    const auto fail = [](const core::Failure& why) {
-        std::cout << "❌ Error updating product codes: " << why.text() << std::endl;
-        return why;
-    };
-    if (!sets.read_ok(id))
-        return fail(core::plain_failure(core::lookup_text("skup_nije_procitan", "the stored data could not be read")));
-    // What the stored computation assigned; the list itself goes to the change.
-    using Assigned = core::Outcome<std::size_t>;
-    const auto committed = core::commit(sets, [](const core::LoadedSets& held) -> core::Result<Assigned> {
-        auto update = update_product_codes_in_cenovnik(held.get(id));
-        if (!update) return update.error();
-        Assigned outcome{{}, update->assigned};
-        if (update->assigned > 0) outcome.change.set(id, std::move(update->cenovnik));
-        return outcome;
-    });
-    if (!committed) return fail(committed.error());
-    if (committed.shown > 0) std::cout << "✅ Product codes updated in cenovnik" << std::endl;
-    return CodeUpdate{sets.get(id), committed.shown};
 }
 
 std::vector<std::string> get_all_product_codes(const Json& cenovnik) {

@@ -20,10 +20,6 @@
 #include "core/json.h"
 #include "core/result.h"
 
-namespace vlx::core {
-class LoadedSets;
-}
-
 namespace vlx::masterdata {
 
 inline constexpr int FIRST_PRODUCT_CODE = 100000;
@@ -94,13 +90,9 @@ struct CodeUpdate {
     Json cenovnik;
     std::size_t assigned = 0;  // 0: every item had a code and the list is unchanged
 };
-// Refused when the range runs out before every item has a code.
+// Refused when the range runs out before every item has a code. The price
+// list page gives them through its code tool (cenovnik.h).
 core::Result<CodeUpdate> update_product_codes_in_cenovnik(const Json& cenovnik);
-// Over the list `sets` holds (its holder reads it first when it moved),
-// committed through `sets` when a code was given, and given again over the
-// current list when another workstation stored one meanwhile. Refused, with nothing written,
-// when the list cannot be read, the range runs out or the save fails.
-core::Result<CodeUpdate> update_product_codes_in_cenovnik(core::LoadedSets& sets);
 
 // --- Lookups --------------------------------------------------------------
 

@@ -5,6 +5,10 @@
 #include <string>
 #include <string_view>
 
+#include <QDate>
+#include <QDateTime>
+
+#include "core/context.h"
 #include "core/json.h"
 #include "core/placeholders.h"
 #include "core/text.h"
@@ -24,6 +28,11 @@ inline bool has_field(const Json& record, std::string_view key) {
 // names stays as written).
 inline std::string format_text(std::string_view key, std::string_view fallback, const Json& params) {
     return core::fill_placeholders_keeping(core::lookup_text(key, fallback), params);
+}
+
+// The day of the context's clock, "yyyy-MM-dd": the day a record is added.
+inline std::string day_of(const core::Context& ctx) {
+    return core::to_std_string(ctx.now().date().toString(QStringLiteral("yyyy-MM-dd")));
 }
 
 }  // namespace vlx::masterdata::detail

@@ -119,7 +119,7 @@ core::Result<Json> add_line(const Json& lines, std::string_view material_choice,
 }
 
 core::Result<core::Outcome<BomShown>> save_from_form(const BomForm& typed, const Json& stored, const Json& cenovnik,
-                                                     std::string_view now, const core::Context& ctx) {
+                                                     const core::Context& ctx) {
     BomForm form = typed;
     if (auto refused = core::clean_lines({{&form.product_choice, "product", "Product"},
                                           {&form.sifra, "sifra_proizvoda", "Product Code"},
@@ -157,7 +157,9 @@ core::Result<core::Outcome<BomShown>> save_from_form(const BomForm& typed, const
     record[key_of(f::VERSION)] = version;
     record[key_of(f::QTY)] = *qty;
     record[key_of(f::MATERIALS)] = form.materials;
-    record[key_of(f::CREATED)] = std::string(now);
+    // The stored form of the time: milliseconds and three zeros.
+    record[key_of(f::CREATED)] =
+            (ctx.now().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz")) + QStringLiteral("000")).toStdString();
     if (same != bom.end())
         *same = std::move(record);
     else
@@ -213,7 +215,7 @@ core::Result<core::Change> save_edit(const BomEdit& typed, const Json& stored) {
     return bom_change(std::move(bom));
 }
 
-core::Result<core::Change> delete_bom(const Json& stored, std::string_view id) {
+core::Result<core::Change> delete_bom_by_id(const Json& stored, std::string_view id) {
     Json bom = bom_list(stored);
     auto it = std::find_if(bom.begin(), bom.end(),
                            [&](const Json& r) { return r.is_object() && core::text_of(r, f::ID) == id; });
@@ -224,7 +226,7 @@ core::Result<core::Change> delete_bom(const Json& stored, std::string_view id) {
 
 core::Result<core::Change> delete_bom_record(const Json& stored, const Json& record) {
     const std::string id = core::text_of(record, f::ID);
-    if (!id.empty()) return delete_bom(stored, id);
+    if (!id.empty()) return delete_bom_by_id(stored, id);
     Json left = bom_list(stored);
     const auto it = std::find(left.begin(), left.end(), record);
     if (it == left.end()) return no_bom_to_delete();
@@ -232,25 +234,16 @@ core::Result<core::Change> delete_bom_record(const Json& stored, const Json& rec
     return bom_change(std::move(left));
 }
 
-ShownOperation<BomShown> bom_save_operation(BomForm form) {
-    return [form = std::move(form)](const core::LoadedSets& held, const core::Context& ctx) {
-        // The stored form of the time: milliseconds and three zeros.
-        const std::string now =
-                (ctx.now().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz")) + QStringLiteral("000")).toStdString();
-        return save_from_form(form, held.get(core::DataSetId::bom), held.get(core::DataSetId::cenovnik), now, ctx);
-    };
+core::Result<core::Outcome<BomShown>> save_bom(const BomForm& form, const core::Held& held, const core::Context& ctx) {
+    return save_from_form(form, held.get(core::DataSetId::bom), held.get(core::DataSetId::cenovnik), ctx);
 }
 
-core::Operation bom_edit_operation(BomEdit edit) {
-    return [edit = std::move(edit)](const core::LoadedSets& held) {
-        return save_edit(edit, held.get(core::DataSetId::bom));
-    };
+core::Result<core::Change> izmeni_bom(const BomEdit& edit, const core::Held& held, const core::Context&) {
+    return save_edit(edit, held.get(core::DataSetId::bom));
 }
 
-core::Operation bom_deletion_operation(Json record) {
-    return [record = std::move(record)](const core::LoadedSets& held) {
-        return delete_bom_record(held.get(core::DataSetId::bom), record);
-    };
+core::Result<core::Change> delete_bom(const BomDeletion& deletion, const core::Held& held, const core::Context&) {
+    return delete_bom_record(held.get(core::DataSetId::bom), deletion.record);
 }
 
 std::vector<BomRow> list_rows(const Json& bom, std::string_view search_term, std::string_view n_a) {

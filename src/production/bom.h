@@ -40,12 +40,12 @@ core::Result<Json> add_line(const Json& lines, std::string_view material_choice,
 
 // The page form.
 struct BomForm {
-    std::string product_choice;  // "name (code)" or a plain name
-    std::string sifra;
-    std::string version;
-    std::string qty;
+    std::string product_choice{};  // "name (code)" or a plain name
+    std::string sifra{};
+    std::string version{};
+    std::string qty{};
     Json materials = Json::array();
-    std::string loaded_id;  // id of the record a row selection loaded, if any
+    std::string loaded_id{};  // id of the record a row selection loaded, if any
 };
 
 // What the page shows of a save once stored.
@@ -60,13 +60,14 @@ struct BomShown {
 // `please_fill_all_fields_and_add_material`, `quantity_must_be_positive`,
 // `sifra_vec_postoji_za_proizvod` {sifra, product} when another product's
 // record carries the typed code, `sve_sifre_zauzete` when no code is free.
+// Saved at the time of `ctx`, stored with milliseconds and three zeros.
 core::Result<core::Outcome<BomShown>> save_from_form(const BomForm& form, const Json& bom, const Json& cenovnik,
-                                                     std::string_view now, const core::Context& ctx);
+                                                     const core::Context& ctx);
 
 // The edit dialog's line, as its table holds it.
 struct EditLine {
-    std::string material;
-    std::string qty;
+    std::string material{};
+    std::string qty{};
 };
 // The dialog's starting lines: older keys read, quantities with two decimals.
 std::vector<EditLine> edit_lines(const Json& record);
@@ -78,12 +79,12 @@ std::vector<EditLine> edit_lines(const Json& record);
 core::Result<double> line_quantity(std::string_view text);
 
 struct BomEdit {
-    std::string id;
-    std::string product;
-    std::string sifra;
-    std::string version;
-    std::string qty;
-    std::vector<EditLine> lines;
+    std::string id{};
+    std::string product{};
+    std::string sifra{};
+    std::string version{};
+    std::string qty{};
+    std::vector<EditLine> lines{};
 };
 
 // Saves the edit dialog into the record of its id; `id` and `created` stay.
@@ -92,18 +93,22 @@ struct BomEdit {
 core::Result<core::Change> save_edit(const BomEdit& edit, const Json& bom);
 
 // Removes the record of an id. Refusal: `select_bom_to_delete`.
-core::Result<core::Change> delete_bom(const Json& bom, std::string_view id);
+core::Result<core::Change> delete_bom_by_id(const Json& bom, std::string_view id);
 // Removes the record the user chose: the record of its id, or for a record
 // without an id the first one equal to it. Refusal: `select_bom_to_delete`
 // when it is no longer there.
 core::Result<core::Change> delete_bom_record(const Json& bom, const Json& record);
 
+// The record the user chose to delete, as the list showed it.
+struct BomDeletion {
+    Json record{};
+};
+
 // The page's three saves over the held list (the save's generated code also
 // over the held price list), for core::commit.
-// Saved at the time of the owner's context.
-ShownOperation<BomShown> bom_save_operation(BomForm form);
-core::Operation bom_edit_operation(BomEdit edit);
-core::Operation bom_deletion_operation(Json record);
+core::Result<core::Outcome<BomShown>> save_bom(const BomForm& form, const core::Held& held, const core::Context& ctx);
+core::Result<core::Change> izmeni_bom(const BomEdit& edit, const core::Held& held, const core::Context& ctx);
+core::Result<core::Change> delete_bom(const BomDeletion& deletion, const core::Held& held, const core::Context& ctx);
 
 // A row of the list.
 struct BomRow {

@@ -273,14 +273,13 @@ bool BOMTab::stored(const core::Status& ran) {
 }
 
 void BOMTab::save_bom() {
-    BomForm form;
-    form.product_choice = product_->currentText().toStdString();
-    form.sifra = sifra_->text().toStdString();
-    form.version = version_->text().toStdString();
-    form.qty = qty_->text().toStdString();
-    form.materials = lines_;
-    form.loaded_id = editing_bom_id_;
-    const auto saved = core::commit(*context_.sets, bom_save_operation(std::move(form)));
+    const BomForm form{.product_choice = product_->currentText().toStdString(),
+                       .sifra = sifra_->text().toStdString(),
+                       .version = version_->text().toStdString(),
+                       .qty = qty_->text().toStdString(),
+                       .materials = lines_,
+                       .loaded_id = editing_bom_id_};
+    const auto saved = core::commit(*context_.sets, production::save_bom, form);
     // A generated code goes into the field once a save was computed.
     if (!saved.shown.sifra.empty()) sifra_->setText(q(saved.shown.sifra));
     if (!stored(saved.status)) return;
@@ -352,7 +351,9 @@ void BOMTab::delete_bom() {
         dialogs_->warning(prevod("warning"), prevod("select_bom_to_delete"));
         return;
     }
-    if (!stored(core::commit(*context_.sets, bom_deletion_operation(list[*selected_bom_index_])).status)) return;
+    if (!stored(core::commit(*context_.sets, production::delete_bom, BomDeletion{.record = list[*selected_bom_index_]})
+                        .status))
+        return;
     if (context_.refresh_all) context_.refresh_all();
     refresh_bom_list();
     clear_form();
@@ -373,7 +374,7 @@ void BOMTab::izmeni_bom() {
         if (!typed) return;
         e = *typed;
         e.id = core::text_of(record, f::ID);
-        if (stored(core::commit(*context_.sets, bom_edit_operation(e)).status)) break;
+        if (stored(core::commit(*context_.sets, production::izmeni_bom, e).status)) break;
     }
     if (context_.refresh_all) context_.refresh_all();
     refresh_bom_list();
@@ -397,9 +398,12 @@ std::optional<BomEdit> run_bom_edit_dialog(QWidget* parent, const Json& record, 
         form->addWidget(e);
         return e;
     };
-    const BomEdit start = typed.value_or(BomEdit{core::text_of(record, f::ID), core::text_of(record, f::PRODUCT),
-                                                 core::text_of(record, f::SIFRA), core::text_of(record, f::VERSION),
-                                                 core::text_of(record, f::QTY, "1"), edit_lines(record)});
+    const BomEdit start = typed.value_or(BomEdit{.id = core::text_of(record, f::ID),
+                                                 .product = core::text_of(record, f::PRODUCT),
+                                                 .sifra = core::text_of(record, f::SIFRA),
+                                                 .version = core::text_of(record, f::VERSION),
+                                                 .qty = core::text_of(record, f::QTY, "1"),
+                                                 .lines = edit_lines(record)});
     auto* product_edit = field("product", q(start.product));
     auto* sifra_edit = field("sifra_proizvoda", q(start.sifra));
     auto* version_edit = field("version", q(start.version));
@@ -464,8 +468,9 @@ std::optional<BomEdit> run_bom_edit_dialog(QWidget* parent, const Json& record, 
     edit.version = version_edit->text().toStdString();
     edit.qty = qty_edit->text().toStdString();
     for (int r = 0; r < table->rowCount(); ++r)
-        edit.lines.push_back({table->item(r, 0) ? table->item(r, 0)->text().toStdString() : std::string(),
-                              table->item(r, 1) ? table->item(r, 1)->text().toStdString() : std::string()});
+        edit.lines.push_back(
+                EditLine{.material = table->item(r, 0) ? table->item(r, 0)->text().toStdString() : std::string(),
+                         .qty = table->item(r, 1) ? table->item(r, 1)->text().toStdString() : std::string()});
     return edit;
 }
 

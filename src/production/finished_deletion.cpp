@@ -80,9 +80,10 @@ core::Result<DeletionPlan> plan_deletion(const DeletionRow& row, const Json& got
     return plan;
 }
 
-core::Result<core::Change> obrisi_gotov_proizvod(const DeletionPlan& plan, const DeletionRow& row, const Json& gotovi,
-                                                 const Json& zalihe_in, const std::vector<std::string>& taken_codes,
-                                                 const core::Context& ctx) {
+core::Result<core::Change> obrisi_gotov_proizvod_over(const DeletionPlan& plan, const DeletionRow& row,
+                                                      const Json& gotovi, const Json& zalihe_in,
+                                                      const std::vector<std::string>& taken_codes,
+                                                      const core::Context& ctx) {
     Json list = gotovi.is_array() ? gotovi : Json::array();
     if (plan.index >= list.size()) return record_not_found();
     Json zalihe = zalihe_in.is_object() ? zalihe_in : Json::object();
@@ -161,15 +162,14 @@ core::Result<core::Change> obrisi_gotov_proizvod(const DeletionPlan& plan, const
     return change;
 }
 
-ContextOperation deletion_operation(DeletionRow row) {
-    return [row = std::move(row)](const core::LoadedSets& held, const core::Context& ctx) -> core::Result<core::Change> {
-        const auto read = [&](DataSetId id) { return core::LoadResult{held.get(id), held.read_ok(id), {}}; };
-        const Json& gotovi = held.get(DataSetId::gotovi_proizvodi);
-        const auto plan = plan_deletion(row, gotovi, read(DataSetId::otpremnice), read(DataSetId::work_orders));
-        if (!plan) return plan.error();
-        return obrisi_gotov_proizvod(*plan, row, gotovi, held.get(DataSetId::zalihe),
-                                     masterdata::get_all_product_codes(held.get(DataSetId::cenovnik)), ctx);
-    };
+core::Result<core::Change> obrisi_gotov_proizvod(const DeletionRow& row, const core::Held& held,
+                                                 const core::Context& ctx) {
+    const auto read = [&](DataSetId id) { return core::LoadResult{held.get(id), held.read_ok(id), {}}; };
+    const Json& gotovi = held.get(DataSetId::gotovi_proizvodi);
+    const auto plan = plan_deletion(row, gotovi, read(DataSetId::otpremnice), read(DataSetId::work_orders));
+    if (!plan) return plan.error();
+    return obrisi_gotov_proizvod_over(*plan, row, gotovi, held.get(DataSetId::zalihe),
+                                      masterdata::get_all_product_codes(held.get(DataSetId::cenovnik)), ctx);
 }
 
 }  // namespace vlx::production

@@ -23,8 +23,8 @@ using core::fail;
 using core::key_of;
 namespace f = fields;
 
-core::Result<core::Change> dodaj_izlaz_products(const IssueForm& typed, const Json& gotovi,
-                                                const core::Context& ctx) {
+core::Result<core::Change> dodaj_izlaz_products_over(const IssueForm& typed, const Json& gotovi,
+                                                     const core::Context& ctx) {
     IssueForm form = typed;
     if (auto refused = core::clean_lines({{&form.proizvod, "proizvod", "Product"},
                                           {&form.datum, "datum", "Date"},
@@ -117,15 +117,14 @@ core::Result<core::Change> dodaj_izlaz_products(const IssueForm& typed, const Js
     return change;
 }
 
-ContextOperation issue_operation(IssueForm form) {
-    return [form = std::move(form)](const core::LoadedSets& held, const core::Context& ctx) {
-        return dodaj_izlaz_products(form, held.get(DataSetId::gotovi_proizvodi), ctx);
-    };
+core::Result<core::Change> dodaj_izlaz_products(const IssueForm& form, const core::Held& held,
+                                                const core::Context& ctx) {
+    return dodaj_izlaz_products_over(form, held.get(DataSetId::gotovi_proizvodi), ctx);
 }
 
-core::Result<core::Change> izmeni_gotov_proizvod(std::size_t index, const EditForm& typed, const Json& gotovi,
-                                                 const Json& boms, const Json& zalihe, const Json& cenovnik,
-                                                 const core::Context& ctx) {
+core::Result<core::Change> izmeni_gotov_proizvod_over(std::size_t index, const EditForm& typed, const Json& gotovi,
+                                                      const Json& boms, const Json& zalihe, const Json& cenovnik,
+                                                      const core::Context& ctx) {
     if (!gotovi.is_array() || index >= gotovi.size() || !gotovi[index].is_object())
         return fail("proizvod_nije_pronadjen", "Product not found");
     EditForm form = typed;
@@ -194,17 +193,15 @@ core::Result<core::Change> izmeni_gotov_proizvod(std::size_t index, const EditFo
     return change;
 }
 
-ContextOperation edit_operation(std::string naziv, EditForm form) {
-    return [naziv = std::move(naziv), form = std::move(form)](const core::LoadedSets& held,
-                                                              const core::Context& ctx) -> core::Result<core::Change> {
-        const Json& gotovi = held.get(DataSetId::gotovi_proizvodi);
-        const std::size_t size = gotovi.is_array() ? gotovi.size() : 0;
-        std::size_t index = 0;
-        while (index < size && core::text_of(gotovi[index], f::NAZIV) != naziv) ++index;
-        if (index == size) return fail("proizvod_nije_pronadjen", "Product not found");
-        return izmeni_gotov_proizvod(index, form, gotovi, held.get(DataSetId::bom), held.get(DataSetId::zalihe),
-                                     held.get(DataSetId::cenovnik), ctx);
-    };
+core::Result<core::Change> izmeni_gotov_proizvod(const RecordEdit& edit, const core::Held& held,
+                                                 const core::Context& ctx) {
+    const Json& gotovi = held.get(DataSetId::gotovi_proizvodi);
+    const std::size_t size = gotovi.is_array() ? gotovi.size() : 0;
+    std::size_t index = 0;
+    while (index < size && core::text_of(gotovi[index], f::NAZIV) != edit.naziv) ++index;
+    if (index == size) return fail("proizvod_nije_pronadjen", "Product not found");
+    return izmeni_gotov_proizvod_over(index, edit.izmena, gotovi, held.get(DataSetId::bom), held.get(DataSetId::zalihe),
+                                      held.get(DataSetId::cenovnik), ctx);
 }
 
 std::string normalize_product_name(std::string_view name) {
@@ -259,14 +256,13 @@ Json clean_duplicate_products(const Json& products, const core::Context& ctx) {
     return out;
 }
 
-ContextOperation merge_operation() {
-    return [](const core::LoadedSets& held, const core::Context& ctx) -> core::Result<core::Change> {
-        const Json& stored = held.get(DataSetId::gotovi_proizvodi);
-        Json merged = clean_duplicate_products(stored, ctx);
-        core::Change change;
-        if (merged.size() != stored.size()) change.set(DataSetId::gotovi_proizvodi, std::move(merged));
-        return change;
-    };
+core::Result<core::Change> merge_duplicate_products(const DuplicateMerge&, const core::Held& held,
+                                                    const core::Context& ctx) {
+    const Json& stored = held.get(DataSetId::gotovi_proizvodi);
+    Json merged = clean_duplicate_products(stored, ctx);
+    core::Change change;
+    if (merged.size() != stored.size()) change.set(DataSetId::gotovi_proizvodi, std::move(merged));
+    return change;
 }
 
 }  // namespace vlx::production

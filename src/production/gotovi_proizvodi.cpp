@@ -63,9 +63,9 @@ double get_price_from_catalog(const Json& cenovnik, std::string_view naziv, std:
     return 0.0;
 }
 
-core::Result<core::Outcome<ProductionShown>> dodaj_gotov_proizvod(const ProductionForm& typed, const Json& gotovi,
-                                                                  const Json& zalihe_in, const Json& boms_in,
-                                                                  const Json& cenovnik, const core::Context& ctx) {
+core::Result<core::Outcome<ProductionShown>> dodaj_gotov_proizvod_over(const ProductionForm& typed, const Json& gotovi,
+                                                                       const Json& zalihe_in, const Json& boms_in,
+                                                                       const Json& cenovnik, const core::Context& ctx) {
     ProductionForm form = typed;
     if (auto refused = core::clean_lines({{&form.proizvod, "proizvod", "Product"},
                                           {&form.sifra, "sifra_proizvoda", "Product Code"},
@@ -187,11 +187,10 @@ core::Result<core::Outcome<ProductionShown>> dodaj_gotov_proizvod(const Producti
     return out;
 }
 
-ShownOperation<ProductionShown> production_operation(ProductionForm form) {
-    return [form = std::move(form)](const core::LoadedSets& held, const core::Context& ctx) {
-        return dodaj_gotov_proizvod(form, held.get(DataSetId::gotovi_proizvodi), held.get(DataSetId::zalihe),
-                                    held.get(DataSetId::bom), held.get(DataSetId::cenovnik), ctx);
-    };
+core::Result<core::Outcome<ProductionShown>> dodaj_gotov_proizvod(const ProductionForm& form, const core::Held& held,
+                                                                  const core::Context& ctx) {
+    return dodaj_gotov_proizvod_over(form, held.get(DataSetId::gotovi_proizvodi), held.get(DataSetId::zalihe),
+                                     held.get(DataSetId::bom), held.get(DataSetId::cenovnik), ctx);
 }
 
 bool status_line_shows(core::MessageKind kind) {

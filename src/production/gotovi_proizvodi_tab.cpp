@@ -267,7 +267,7 @@ bool GotoviProizvodiTab::stored(const core::Status& status) {
 void GotoviProizvodiTab::refresh_gotovi_proizvodi() {
     // Never write over a list that could not be read.
     if (context_.sets->read_ok(core::DataSetId::gotovi_proizvodi)) {
-        stored(core::commit(*context_.sets, merge_operation()).status);
+        stored(core::commit(*context_.sets, merge_duplicate_products, DuplicateMerge{}).status);
     }
     refresh_dropdowns();
     draw_rows(true, {});
@@ -452,12 +452,15 @@ void GotoviProizvodiTab::clear_products_search() {
 void GotoviProizvodiTab::refresh_zalihe_data() { stock_readable(); }
 
 void GotoviProizvodiTab::dodaj_gotov_proizvod() {
-    ProductionForm form{product_->currentText().toStdString(), sifra_->text().toStdString(),
-                        cena_->text().toStdString(),          jedinica_->currentText().toStdString(),
-                        bom_->currentText().toStdString(),    kolicina_->text().toStdString()};
+    const ProductionForm form{.proizvod = product_->currentText().toStdString(),
+                              .sifra = sifra_->text().toStdString(),
+                              .cena = cena_->text().toStdString(),
+                              .jedinica = jedinica_->currentText().toStdString(),
+                              .bom = bom_->currentText().toStdString(),
+                              .kolicina = kolicina_->text().toStdString()};
     // Production reads the stock afresh and never writes over a set it could not read.
     if (!stock_readable()) return;
-    const auto committed = core::commit(*context_.sets, production_operation(form));
+    const auto committed = core::commit(*context_.sets, production::dodaj_gotov_proizvod, form);
     // The code and price used go into the fields once the production was
     // computed, also when the store then failed.
     if (committed || !committed.refused) {
@@ -494,7 +497,8 @@ void GotoviProizvodiTab::obrisi_gotov_proizvod() {
         status_line_.show_message(prevod("izaberite_proizvod_za_brisanje"), MessageKind::warning);
         return;
     }
-    const DeletionRow del{row->sifra.toStdString(), row->naziv.toStdString(), row->key.toStdString()};
+    const DeletionRow del{
+            .sifra = row->sifra.toStdString(), .naziv = row->naziv.toStdString(), .identity = row->key.toStdString()};
     context_.fresh({core::DataSetId::gotovi_proizvodi, core::DataSetId::otpremnice, core::DataSetId::work_orders});
     core::LoadedSets& sets = *context_.sets;
     const auto held = [&](core::DataSetId id) { return core::LoadResult{sets.get(id), sets.read_ok(id), {}}; };
@@ -512,15 +516,17 @@ void GotoviProizvodiTab::obrisi_gotov_proizvod() {
     for (const auto& r : plan->returns) question += q("• " + r.materijal + ": " + quantity_text(r.vraceno) + "\n");
     if (!dialogs_->ask_yes_no(prevod("potvrda"), question)) return;
     if (!stock_readable()) return;
-    if (!stored(core::commit(*context_.sets, deletion_operation(del)).status)) return;
+    if (!stored(core::commit(*context_.sets, production::obrisi_gotov_proizvod, del).status)) return;
     refresh_gotovi_proizvodi();
     if (context_.refresh_all) context_.refresh_all();
 }
 
 void GotoviProizvodiTab::dodaj_izlaz_products() {
-    const IssueForm form{izlaz_proizvod_->currentText().toStdString(), izlaz_kolicina_->text().toStdString(),
-                         izlaz_datum_->text().toStdString(), izlaz_napomena_->text().toStdString()};
-    if (!stored(core::commit(*context_.sets, issue_operation(form)).status)) return;
+    const IssueForm form{.proizvod = izlaz_proizvod_->currentText().toStdString(),
+                         .kolicina = izlaz_kolicina_->text().toStdString(),
+                         .datum = izlaz_datum_->text().toStdString(),
+                         .napomena = izlaz_napomena_->text().toStdString()};
+    if (!stored(core::commit(*context_.sets, production::dodaj_izlaz_products, form).status)) return;
     refresh_gotovi_proizvodi();
     izlaz_kolicina_->clear();
     izlaz_datum_->clear();
@@ -548,7 +554,10 @@ void GotoviProizvodiTab::izmeni_gotov_proizvod() {
     while (true) {
         typed = edit_dialog_(record, typed);
         if (!typed) return;
-        if (stock_readable() && stored(core::commit(*context_.sets, edit_operation(naziv, *typed)).status)) break;
+        if (stock_readable() && stored(core::commit(*context_.sets, production::izmeni_gotov_proizvod,
+                                                    RecordEdit{.naziv = naziv, .izmena = *typed})
+                                               .status))
+            break;
     }
     refresh_gotovi_proizvodi();
     if (context_.refresh_all) context_.refresh_all();
@@ -666,10 +675,12 @@ std::optional<EditForm> run_finished_good_edit_dialog(QWidget* parent, const Jso
     auto* box = new QGroupBox(prevod("edit_product"), &dialog);
     auto* bl = new QVBoxLayout(box);
     l->addWidget(box);
-    EditForm start = typed.value_or(EditForm{core::text_of(record, f::NAZIV), core::text_of(record, f::SIFRA_PROIZVODA),
-                                             core::format_float(core::number_field(record, f::CENA)),
-                                             core::format_float(core::number_field(record, f::KOLICINA)),
-                                             core::text_of(record, f::JEDINICA, "kom"), core::text_of(record, f::OPIS)});
+    EditForm start = typed.value_or(EditForm{.naziv = core::text_of(record, f::NAZIV),
+                                             .sifra = core::text_of(record, f::SIFRA_PROIZVODA),
+                                             .cena = core::format_float(core::number_field(record, f::CENA)),
+                                             .kolicina = core::format_float(core::number_field(record, f::KOLICINA)),
+                                             .jedinica = core::text_of(record, f::JEDINICA, "kom"),
+                                             .opis = core::text_of(record, f::OPIS)});
     const auto field = [&](const char* key, const std::string& value) {
         bl->addWidget(new QLabel(prevod(key) + ":", box));
         auto* e = new QLineEdit(q(value), box);
@@ -699,8 +710,12 @@ std::optional<EditForm> run_finished_good_edit_dialog(QWidget* parent, const Jso
     QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
     l->addWidget(buttons);
     if (dialog.exec() != QDialog::Accepted) return std::nullopt;
-    return EditForm{naziv->text().toStdString(), sifra->text().toStdString(),    cena->text().toStdString(),
-                    kolicina->text().toStdString(), jedinica->currentText().toStdString(), opis->text().toStdString()};
+    return EditForm{.naziv = naziv->text().toStdString(),
+                    .sifra = sifra->text().toStdString(),
+                    .cena = cena->text().toStdString(),
+                    .kolicina = kolicina->text().toStdString(),
+                    .jedinica = jedinica->currentText().toStdString(),
+                    .opis = opis->text().toStdString()};
 }
 
 }  // namespace vlx::production

@@ -7,7 +7,6 @@
 
 #include "core/numbers.h"
 #include "core/text.h"
-#include "core/text_lookup.h"
 #include "core/utils.h"
 #include "masterdata/product_refs.h"
 #include "production/bom.h"
@@ -24,13 +23,16 @@ namespace sf = stock::fields;
 
 namespace {
 
+// One line per material, each a text of its own key with its fields.
 std::string shortage_lines(const std::vector<Shortage>& shortages) {
     std::string lines;
-    const std::string potrebno = core::lookup_text("potrebno", "Required");
-    const std::string dostupno = core::lookup_text("dostupno", "Available");
     for (const auto& s : shortages)
-        lines += "• " + s.materijal + ": " + potrebno + ": " + core::format_two_decimals(s.potrebno) + ", " + dostupno +
-                 ": " + core::format_two_decimals(s.dostupno) + "\n";
+        lines += core::fail("manjak_materijala", "• {materijal}: Required: {potrebno}, Available: {dostupno}",
+                            {{"materijal", s.materijal},
+                             {"potrebno", core::format_two_decimals(s.potrebno)},
+                             {"dostupno", core::format_two_decimals(s.dostupno)}})
+                         .text() +
+                 "\n";
     return lines;
 }
 

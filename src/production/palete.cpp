@@ -238,8 +238,8 @@ PalletAvailability pallet_availability(std::string_view text, const Json& gotovi
     return out;
 }
 
-core::Result<core::Outcome<PalletShown>> dodaj_paletu(const PalletForm& typed, const PalletSets& sets,
-                                                      std::string_view sada, const core::Context& ctx) {
+core::Result<core::Outcome<PalletShown>> dodaj_paletu_over(const PalletForm& typed, const PalletSets& sets,
+                                                           const core::Context& ctx) {
     PalletForm form = typed;
     if (auto refused = core::clean_lines({{&form.broj_palete, "broj_palete", "Pallet Number"},
                                           {&form.subjekt, "subjekt", "Subject"},
@@ -281,6 +281,7 @@ core::Result<core::Outcome<PalletShown>> dodaj_paletu(const PalletForm& typed, c
                              Json{{"potrebno", core::quantity_text(kolicina)}, {"dostupno", core::quantity_text(dostupno)}},
                              "Insufficient stock! Required: {potrebno}, Available: {dostupno}"};
     }
+    const std::string sada = ctx.now().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")).toStdString();
     core::Outcome<PalletShown> out;
     out.shown.broj = broj;
     append_to_list(out.change, core::DataSetId::palete, sets.palete,
@@ -305,8 +306,8 @@ core::Result<core::Outcome<PalletShown>> dodaj_paletu(const PalletForm& typed, c
     return out;
 }
 
-core::Result<core::Outcome<PalletShown>> izmeni_paletu(std::string_view stari_broj, const PalletEdit& typed,
-                                                       const Json& palete) {
+core::Result<core::Outcome<PalletShown>> izmeni_paletu_over(std::string_view stari_broj, const PalletEdit& typed,
+                                                            const Json& palete) {
     const long at = first_pallet(palete, stari_broj);
     if (at < 0) return not_found();
     PalletEdit edit = typed;
@@ -351,7 +352,7 @@ core::Result<core::Outcome<PalletShown>> izmeni_paletu(std::string_view stari_br
     return out;
 }
 
-core::Result<core::Change> obrisi_paletu(std::string_view broj, const Json& palete) {
+core::Result<core::Change> obrisi_paletu_over(std::string_view broj, const Json& palete) {
     if (first_pallet(palete, broj) < 0) return not_found();
     Json left = Json::array();
     for (const Json& p : palete) {
@@ -362,7 +363,7 @@ core::Result<core::Change> obrisi_paletu(std::string_view broj, const Json& pale
     return change;
 }
 
-PalletSets held_pallet_sets(const core::LoadedSets& held) {
+PalletSets held_pallet_sets(const core::Held& held) {
     const auto list = [&](core::DataSetId id) {
         const Json& v = held.get(id);
         return v.is_array() ? v : Json::array();
@@ -375,13 +376,13 @@ PalletSets held_pallet_sets(const core::LoadedSets& held) {
 namespace {
 
 // A pallet list that could not be read is never written over.
-std::optional<core::Failure> pallets_unread(const core::LoadedSets& held) {
+std::optional<core::Failure> pallets_unread(const core::Held& held) {
     if (held.read_ok(core::DataSetId::palete)) return std::nullopt;
     qCCritical(lcProduction) << "palete: the stored pallets could not be read";
     return core::Failure{"palete_nisu_procitane", Json::object(), "The pallets could not be read; nothing was changed."};
 }
 
-const Json& held_pallets(const core::LoadedSets& held) {
+const Json& held_pallets(const core::Held& held) {
     static const Json none = Json::array();
     const Json& palete = held.get(core::DataSetId::palete);
     return palete.is_array() ? palete : none;
@@ -389,28 +390,21 @@ const Json& held_pallets(const core::LoadedSets& held) {
 
 }  // namespace
 
-ShownOperation<PalletShown> pallet_add_operation(PalletForm form) {
-    return [form = std::move(form)](const core::LoadedSets& held,
-                                    const core::Context& ctx) -> core::Result<core::Outcome<PalletShown>> {
-        if (auto unread = pallets_unread(held)) return *unread;
-        const std::string sada = ctx.now().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")).toStdString();
-        return dodaj_paletu(form, held_pallet_sets(held), sada, ctx);
-    };
+core::Result<core::Outcome<PalletShown>> dodaj_paletu(const PalletForm& form, const core::Held& held,
+                                                      const core::Context& ctx) {
+    if (auto unread = pallets_unread(held)) return *unread;
+    return dodaj_paletu_over(form, held_pallet_sets(held), ctx);
 }
 
-ShownOperation<PalletShown> pallet_edit_operation(std::string stari_broj, PalletEdit edit) {
-    return [stari_broj = std::move(stari_broj), edit = std::move(edit)](
-                   const core::LoadedSets& held, const core::Context&) -> core::Result<core::Outcome<PalletShown>> {
-        if (auto unread = pallets_unread(held)) return *unread;
-        return izmeni_paletu(stari_broj, edit, held_pallets(held));
-    };
+core::Result<core::Outcome<PalletShown>> izmeni_paletu(const PalletEditForm& form, const core::Held& held,
+                                                       const core::Context&) {
+    if (auto unread = pallets_unread(held)) return *unread;
+    return izmeni_paletu_over(form.stari_broj, form.izmena, held_pallets(held));
 }
 
-core::Operation pallet_deletion_operation(std::string broj) {
-    return [broj = std::move(broj)](const core::LoadedSets& held) -> core::Result<core::Change> {
-        if (auto unread = pallets_unread(held)) return *unread;
-        return obrisi_paletu(broj, held_pallets(held));
-    };
+core::Result<core::Change> obrisi_paletu(const PalletChoice& choice, const core::Held& held, const core::Context&) {
+    if (auto unread = pallets_unread(held)) return *unread;
+    return obrisi_paletu_over(choice.broj, held_pallets(held));
 }
 
 }  // namespace vlx::production

@@ -58,12 +58,12 @@ PalletAvailability pallet_availability(std::string_view text, const Json& gotovi
                                        const Json& zalihe);
 
 struct PalletForm {
-    std::string broj_palete;
-    std::string subjekt;
-    std::string proizvod;  // the product entry's text
-    std::string kolicina;
-    std::string datum;
-    std::string napomena;
+    std::string broj_palete{};
+    std::string subjekt{};
+    std::string proizvod{};  // the product entry's text
+    std::string kolicina{};
+    std::string datum{};
+    std::string napomena{};
 };
 
 struct PalletSets {
@@ -78,42 +78,53 @@ struct PalletShown {
     std::string broj;
 };
 
-// Adding. Refusals: `molimo_popunite_sva_obavezna_polja`,
+// Adding, over the sets given. Refusals: `molimo_popunite_sva_obavezna_polja`,
 // `neispravna_kolicina_pozitivna`, `neispravna_kolicina_tekst` {vrednost},
 // `paleta_broj_postoji` {broj}, `nema_dovoljno_zaliha_paleta` {potrebno,
-// dostupno} (quantities in plain decimal form). `sada` is
-// "%Y-%m-%d %H:%M:%S". Appends the pallet; one log entry.
-core::Result<core::Outcome<PalletShown>> dodaj_paletu(const PalletForm& form, const PalletSets& sets,
-                                                      std::string_view sada, const core::Context& ctx);
+// dostupno} (quantities in plain decimal form). Created at the time of
+// `ctx`. Appends the pallet; one log entry.
+core::Result<core::Outcome<PalletShown>> dodaj_paletu_over(const PalletForm& form, const PalletSets& sets,
+                                                           const core::Context& ctx);
 
 // The edit dialog's save on the first pallet of `stari_broj`; one log
 // entry. Refusals: `paleta_nije_pronadjena`, `kolicina_mora_biti_broj`,
 // `kolicina_mora_biti_pozitivna`.
 struct PalletEdit {
-    std::string broj_palete;
-    std::string subjekt;
-    std::string proizvod;
-    std::string sifra_proizvoda;
-    std::string kolicina;
-    std::string datum;
-    std::string napomena;
+    std::string broj_palete{};
+    std::string subjekt{};
+    std::string proizvod{};
+    std::string sifra_proizvoda{};
+    std::string kolicina{};
+    std::string datum{};
+    std::string napomena{};
 };
-core::Result<core::Outcome<PalletShown>> izmeni_paletu(std::string_view stari_broj, const PalletEdit& edit,
-                                                       const Json& palete);
+core::Result<core::Outcome<PalletShown>> izmeni_paletu_over(std::string_view stari_broj, const PalletEdit& edit,
+                                                            const Json& palete);
 
 // Removes every pallet of the number; no log entry. Refusal: `paleta_nije_pronadjena`.
-core::Result<core::Change> obrisi_paletu(std::string_view broj, const Json& palete);
+core::Result<core::Change> obrisi_paletu_over(std::string_view broj, const Json& palete);
 
 // The sets an addition works over, as `held` holds them (lists and map
 // shaped as such).
-PalletSets held_pallet_sets(const core::LoadedSets& held);
+PalletSets held_pallet_sets(const core::Held& held);
+
+// The edit dialog's answer for the pallet of `stari_broj`.
+struct PalletEditForm {
+    std::string stari_broj{};
+    PalletEdit izmena{};
+};
+// The pallet the user chose.
+struct PalletChoice {
+    std::string broj{};
+};
 
 // The three over the held pallets (the addition over held_pallet_sets), for
 // core::commit. Refused with `palete_nisu_procitane` when the pallets could
 // not be read.
-// Created at the time of the owner's context.
-ShownOperation<PalletShown> pallet_add_operation(PalletForm form);
-ShownOperation<PalletShown> pallet_edit_operation(std::string stari_broj, PalletEdit edit);
-core::Operation pallet_deletion_operation(std::string broj);
+core::Result<core::Outcome<PalletShown>> dodaj_paletu(const PalletForm& form, const core::Held& held,
+                                                      const core::Context& ctx);
+core::Result<core::Outcome<PalletShown>> izmeni_paletu(const PalletEditForm& form, const core::Held& held,
+                                                       const core::Context& ctx);
+core::Result<core::Change> obrisi_paletu(const PalletChoice& choice, const core::Held& held, const core::Context& ctx);
 
 }  // namespace vlx::production

@@ -51,10 +51,13 @@ std::optional<PalletEdit> edit_pallet_dialog(QWidget* parent, const Json& paleta
     layout->addStretch();
 
     const auto edited = [&] {
-        return PalletEdit{broj_e->text().toStdString(),     subjekt_e->text().toStdString(),
-                          proizvod_e->text().toStdString(), sifra_e->text().toStdString(),
-                          kolicina_e->text().toStdString(), datum_e->text().toStdString(),
-                          napomena_e->text().toStdString()};
+        return PalletEdit{.broj_palete = broj_e->text().toStdString(),
+                          .subjekt = subjekt_e->text().toStdString(),
+                          .proizvod = proizvod_e->text().toStdString(),
+                          .sifra_proizvoda = sifra_e->text().toStdString(),
+                          .kolicina = kolicina_e->text().toStdString(),
+                          .datum = datum_e->text().toStdString(),
+                          .napomena = napomena_e->text().toStdString()};
     };
     auto* buttons = new QDialogButtonBox(&dialog);
     buttons->addButton(i18n::prevod("sacuvaj"), QDialogButtonBox::AcceptRole)->setObjectName(QStringLiteral("sacuvaj"));

@@ -73,7 +73,7 @@ PaleteTab::PaleteTab(const vlx::ui::PageContext& context)
       dialogs_(own_dialogs_.get()) {
     print_label_ = [](const Json&, const Json&, const std::string&, std::string_view,
                       std::string_view) -> core::Result<std::string> {
-        return core::plain_failure("no label printer is installed");
+        return core::fail("stampac_etiketa_nije_postavljen", "No label printer is installed.");
     };
     pick_lot_ = [](QWidget* parent, const PalletAvailability& a, const std::string& unit) {
         return stock::select_transaction_dialog(parent, a.sifra, a.naziv, a.rows, a.ukupna_kolicina,
@@ -296,11 +296,14 @@ bool PaleteTab::stored(const core::Status& ran) {
 }
 
 void PaleteTab::dodaj_paletu() {
-    const PalletForm form{broj_->text().toStdString(),    subjekt_->currentText().toStdString(),
-                          proizvod_->currentText().toStdString(), kolicina_->text().toStdString(),
-                          datum_->text().toStdString(),   napomena_->text().toStdString()};
+    const PalletForm form{.broj_palete = broj_->text().toStdString(),
+                          .subjekt = subjekt_->currentText().toStdString(),
+                          .proizvod = proizvod_->currentText().toStdString(),
+                          .kolicina = kolicina_->text().toStdString(),
+                          .datum = datum_->text().toStdString(),
+                          .napomena = napomena_->text().toStdString()};
     read_pallets();
-    const auto added = core::commit(*context_.sets, pallet_add_operation(form));
+    const auto added = core::commit(*context_.sets, production::dodaj_paletu, form);
     if (!stored(added.status)) return;
     const std::string broj = added.shown.broj;
     if (context_.refresh_all) context_.refresh_all();
@@ -354,7 +357,7 @@ void PaleteTab::obrisi_paletu() {
         return;
     }
     read_pallets();
-    if (!stored(core::commit(*context_.sets, pallet_deletion_operation(broj)).status)) return;
+    if (!stored(core::commit(*context_.sets, production::obrisi_paletu, PalletChoice{.broj = broj}).status)) return;
     refresh_palete();
     dialogs_->info(i18n::prevod("uspeh"), with_params("paleta_obrisana", Json{{"broj", broj}}));
 }
@@ -365,14 +368,15 @@ void PaleteTab::izmeni_paletu() {
     const std::string broj = core::text_of(*found, "broj_palete");
     const Json paleta = *found;
     const CheckPalletEdit check = [&](const PalletEdit& edit) -> std::optional<core::Failure> {
-        const auto tried = production::izmeni_paletu(broj, edit, Json::array({paleta}));
+        const auto tried = production::izmeni_paletu_over(broj, edit, Json::array({paleta}));
         if (tried.ok()) return std::nullopt;
         return tried.error();
     };
     const auto edited = edit_(page_, paleta, check);
     if (!edited) return;
     read_pallets();
-    const auto saved = core::commit(*context_.sets, pallet_edit_operation(broj, *edited));
+    const auto saved = core::commit(*context_.sets, production::izmeni_paletu,
+                                    PalletEditForm{.stari_broj = broj, .izmena = *edited});
     if (!stored(saved.status)) return;
     refresh_palete();
     if (context_.refresh_all) context_.refresh_all();

@@ -156,8 +156,14 @@ double available_quantity_for_code(std::string_view code, const Json& zalihe) {
     return std::max(remaining, booked);
 }
 
-core::Result<core::Change> zapocni_proizvodnju(const Json& orders, std::string_view wo_number, std::string_view now) {
-    return zapocni_work_order(orders, wo_number, now, true);
+core::Result<core::Change> zapocni_proizvodnju_over(const Json& orders, std::string_view wo_number,
+                                                    const core::Context& ctx) {
+    return zapocni_work_order_over(orders, wo_number, ctx, true);
+}
+
+core::Result<core::Change> zapocni_proizvodnju(const WorkOrderChoice& choice, const core::Held& held,
+                                               const core::Context& ctx) {
+    return zapocni_proizvodnju_over(held.get(core::DataSetId::work_orders), choice.wo_number, ctx);
 }
 
 namespace {
@@ -365,13 +371,14 @@ Json receive_run(const RunPlan& plan, const RunInput& in, double qty, const core
 }
 
 // The order completed, with what was really made, and the completion logged.
-void complete_order(const RunPlan& plan, const RunInput& in, double qty, core::Change& change) {
+void complete_order(const RunPlan& plan, const RunInput& in, double qty, const core::Context& ctx,
+                    core::Change& change) {
     for (std::size_t i = 0; i < in.orders.size(); ++i) {
         const Json& stored = in.orders[i];
         if (!stored.is_object() || core::text_of(stored, wo::WO_NUMBER) != in.wo_number) continue;
         Json o = stored;
         o[key_of(wo::STATUS)] = std::string(wo::COMPLETED);
-        o[key_of(wo::COMPLETED_DATE)] = std::string(in.now);
+        o[key_of(wo::COMPLETED_DATE)] = iso_now(ctx);
         o[key_of(wo::COMPLETED_QTY)] = whole_if_integral(qty);
         if (!plan.assigned_bom.empty()) o[key_of(wo::BOM_ID)] = plan.assigned_bom;
         change.replace(core::DataSetId::work_orders, i, std::move(o));
@@ -387,7 +394,7 @@ void complete_order(const RunPlan& plan, const RunInput& in, double qty, core::C
 
 }  // namespace
 
-core::Result<core::Outcome<RunShown>> zavrsi_proizvodnju(const RunInput& in, const core::Context& ctx) {
+core::Result<core::Outcome<RunShown>> zavrsi_proizvodnju_over(const RunInput& in, const core::Context& ctx) {
     auto plan = plan_run(in);
     if (!plan) return plan.error();
     if (!plan->assigned_bom.empty())
@@ -406,25 +413,28 @@ core::Result<core::Outcome<RunShown>> zavrsi_proizvodnju(const RunInput& in, con
     Json gotovi = receive_run(*plan, in, *qty, ctx, out.shown);
     out.change.set(core::DataSetId::zalihe, std::move(*zalihe));
     out.change.set(core::DataSetId::gotovi_proizvodi, std::move(gotovi));
-    complete_order(*plan, in, *qty, out.change);
+    complete_order(*plan, in, *qty, ctx, out.change);
     return out;
 }
 
 namespace {
 
-RunInput input_of(const core::LoadedSets& held, const FinishForm& form) {
+RunInput input_of(const core::Held& held, const FinishForm& form) {
     using core::DataSetId;
-    return RunInput{held.get(DataSetId::work_orders), form.wo_number, held.get(DataSetId::bom),
-                    held.get(DataSetId::zalihe),      held.get(DataSetId::cenovnik), held.get(DataSetId::gotovi_proizvodi),
-                    form.now,                         form.smaller_run};
+    return RunInput{.orders = held.get(DataSetId::work_orders),
+                    .wo_number = form.wo_number,
+                    .boms = held.get(DataSetId::bom),
+                    .zalihe = held.get(DataSetId::zalihe),
+                    .cenovnik = held.get(DataSetId::cenovnik),
+                    .gotovi = held.get(DataSetId::gotovi_proizvodi),
+                    .smaller_run = form.smaller_run};
 }
 
 }  // namespace
 
-ShownOperation<RunShown> finish_operation(FinishForm form) {
-    return [form = std::move(form)](const core::LoadedSets& held, const core::Context& ctx) {
-        return zavrsi_proizvodnju(input_of(held, form), ctx);
-    };
+core::Result<core::Outcome<RunShown>> zavrsi_proizvodnju(const FinishForm& form, const core::Held& held,
+                                                         const core::Context& ctx) {
+    return zavrsi_proizvodnju_over(input_of(held, form), ctx);
 }
 
 core::Committed<RunShown> finish_asking_first(core::LoadedSets& sets, FinishForm form, const AskSmallerRun& ask) {
@@ -439,7 +449,7 @@ core::Committed<RunShown> finish_asking_first(core::LoadedSets& sets, FinishForm
         // Any other refusal of the offer the finish gives itself, checked
         // against the sets that could not be read.
         form.smaller_run = answer ? *answer : std::nullopt;
-        auto done = core::commit(sets, finish_operation(form));
+        auto done = core::commit(sets, zavrsi_proizvodnju, form);
         if (!done.refused || done.error().key != SMALLER_RUN_OUTDATED) return done;
     }
 }

@@ -68,17 +68,15 @@ struct RunInput {
     const Json& zalihe;
     const Json& cenovnik;
     const Json& gotovi;
-    std::string_view now;  // ISO time of the completion
     // The quantity chosen at a smaller-run offer; nothing: the whole order.
     std::optional<long long> smaller_run = std::nullopt;
 };
 
-// What the page hands a finish: the order, the completion time and the
-// answer to the smaller-run offer shown before.
+// What the page hands a finish: the order and the answer to the
+// smaller-run offer shown before (nothing: the whole order).
 struct FinishForm {
-    std::string wo_number;
-    std::string now;
-    std::optional<long long> smaller_run;
+    std::string wo_number{};
+    std::optional<long long> smaller_run{};
 };
 
 // What the page shows of a finished run: a receipt at 0 warns, naming the
@@ -89,8 +87,12 @@ struct RunShown {
     bool price_missing = false;   // received at 0
 };
 
-// Start: "Planned" -> "In Progress", logged.
-core::Result<core::Change> zapocni_proizvodnju(const Json& orders, std::string_view wo_number, std::string_view now);
+// Start: "Planned" -> "In Progress" at the time of `ctx`, logged.
+core::Result<core::Change> zapocni_proizvodnju_over(const Json& orders, std::string_view wo_number,
+                                                    const core::Context& ctx);
+// The same over the held orders.
+core::Result<core::Change> zapocni_proizvodnju(const WorkOrderChoice& choice, const core::Held& held,
+                                               const core::Context& ctx);
 
 // The offer to make when the stock does not cover the whole order; nothing
 // when it does. Refused as the finish is before its draw, and with
@@ -115,12 +117,14 @@ core::Result<std::optional<long long>> ask_smaller_run_first(const RunInput& inp
 // core::QUANTITY_TOLERANCE. Sets zalihe and gotovi_proizvodi, replaces the
 // order in work_orders (an order without a BOM is given the only one of its
 // product); logs one consumption per requirement and the completion. The
-// order keeps its `production_qty`; `completed_qty` is what was made.
-core::Result<core::Outcome<RunShown>> zavrsi_proizvodnju(const RunInput& input, const core::Context& ctx);
+// order keeps its `production_qty`; `completed_qty` is what was made,
+// `completed_date` the time of `ctx`.
+core::Result<core::Outcome<RunShown>> zavrsi_proizvodnju_over(const RunInput& input, const core::Context& ctx);
 
 // The finish of the form over the held orders, BOMs, stock map, price list
 // and finished goods, for core::commit.
-ShownOperation<RunShown> finish_operation(FinishForm form);
+core::Result<core::Outcome<RunShown>> zavrsi_proizvodnju(const FinishForm& form, const core::Held& held,
+                                                         const core::Context& ctx);
 
 // A finish as the page runs it: the smaller-run offer made from the held
 // sets and answered through `ask` while nothing is being computed, then the

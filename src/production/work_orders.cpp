@@ -161,10 +161,9 @@ const Json* find_order(const Json& orders, std::string_view wo_number) {
     return nullptr;
 }
 
-core::Result<core::Outcome<WorkOrderShown>> dodaj_work_order(const WorkOrderForm& typed, const Json& orders,
-                                                             const Json& boms, const Json& cenovnik,
-                                                             const StockCheck& check, std::string_view id,
-                                                             std::string_view now) {
+core::Result<core::Outcome<WorkOrderShown>> dodaj_work_order_over(const WorkOrderForm& typed, const Json& orders,
+                                                                  const Json& boms, const Json& cenovnik,
+                                                                  const StockCheck& check, const core::Context& ctx) {
     const auto cleaned = typed_form(typed);
     if (!cleaned) return cleaned.error();
     const WorkOrderForm& form = *cleaned;
@@ -200,9 +199,9 @@ core::Result<core::Outcome<WorkOrderShown>> dodaj_work_order(const WorkOrderForm
     std::string status = core::trim_ascii(form.status);
     if (status.empty()) status = std::string(wo::PLANNED);
     Json order = Json::object();
-    order[key_of(wo::ID)] = std::string(id);
+    order[key_of(wo::ID)] = ctx.new_uuid();
     put_form_fields(order, form, {wo_number, name, sifra, bom_id, *qty, status}, true);
-    order[key_of(wo::CREATED)] = std::string(now);
+    order[key_of(wo::CREATED)] = iso_now(ctx);
     order[key_of(wo::STARTED_DATE)] = "";
     order[key_of(wo::COMPLETED_DATE)] = "";
 
@@ -213,8 +212,17 @@ core::Result<core::Outcome<WorkOrderShown>> dodaj_work_order(const WorkOrderForm
     return out;
 }
 
-core::Result<core::Change> azuriraj_work_order(const WorkOrderForm& typed, const Json& orders, const Json& boms,
-                                               std::string_view edit_id) {
+core::Result<core::Outcome<WorkOrderShown>> dodaj_work_order(const WorkOrderForm& form, const core::Held& held,
+                                                             const core::Context& ctx) {
+    const StockCheck check = [&held](const Json& bom, long long qty) {
+        return stock::InventoryStandardLogic::validate_bom_materials_inventory(held, bom, qty);
+    };
+    return dodaj_work_order_over(form, held.get(core::DataSetId::work_orders), held.get(core::DataSetId::bom),
+                                 held.get(core::DataSetId::cenovnik), check, ctx);
+}
+
+core::Result<core::Change> azuriraj_work_order_over(const WorkOrderForm& typed, const Json& orders, const Json& boms,
+                                                    std::string_view edit_id) {
     const auto cleaned = typed_form(typed);
     if (!cleaned) return cleaned.error();
     const WorkOrderForm& form = *cleaned;
@@ -257,7 +265,14 @@ core::Result<core::Change> azuriraj_work_order(const WorkOrderForm& typed, const
     return change;
 }
 
-core::Result<core::Change> obrisi_work_order(const Json& orders, std::string_view wo_number, std::string_view product) {
+core::Result<core::Change> azuriraj_work_order(const WorkOrderUpdate& update, const core::Held& held,
+                                               const core::Context&) {
+    return azuriraj_work_order_over(update.form, held.get(core::DataSetId::work_orders), held.get(core::DataSetId::bom),
+                                    update.id);
+}
+
+core::Result<core::Change> obrisi_work_order_over(const Json& orders, std::string_view wo_number,
+                                                  std::string_view product) {
     Json left = Json::array();
     bool removed = false;
     for (const auto& order : as_list(orders)) {
@@ -280,7 +295,7 @@ namespace {
 
 // The first order of the number moved from status `from` to `to`, dated.
 core::Result<core::Change> move_status(const Json& orders, std::string_view wo_number, std::string_view from,
-                                       std::string_view to, std::string_view date_field, std::string_view now,
+                                       std::string_view to, std::string_view date_field, const core::Context& ctx,
                                        Failure wrong_status) {
     if (orders.is_array())
         for (std::size_t i = 0; i < orders.size(); ++i) {
@@ -288,7 +303,7 @@ core::Result<core::Change> move_status(const Json& orders, std::string_view wo_n
             if (core::text_of(orders[i], wo::STATUS) != from) return wrong_status;
             Json order = orders[i];
             order[key_of(wo::STATUS)] = std::string(to);
-            order[key_of(date_field)] = std::string(now);
+            order[key_of(date_field)] = iso_now(ctx);
             core::Change change;
             change.replace(core::DataSetId::work_orders, i, std::move(order));
             return change;
@@ -298,9 +313,9 @@ core::Result<core::Change> move_status(const Json& orders, std::string_view wo_n
 
 }  // namespace
 
-core::Result<core::Change> zapocni_work_order(const Json& orders, std::string_view wo_number, std::string_view now,
-                                              bool log) {
-    auto change = move_status(orders, wo_number, wo::PLANNED, wo::IN_PROGRESS, wo::STARTED_DATE, now,
+core::Result<core::Change> zapocni_work_order_over(const Json& orders, std::string_view wo_number,
+                                                   const core::Context& ctx, bool log) {
+    auto change = move_status(orders, wo_number, wo::PLANNED, wo::IN_PROGRESS, wo::STARTED_DATE, ctx,
                               fail("mozete_zapoceti_samo_planirane", "You can only start planned work orders!"));
     if (change && log) {
         const std::string number(wo_number);
@@ -313,9 +328,25 @@ core::Result<core::Change> zapocni_work_order(const Json& orders, std::string_vi
     return change;
 }
 
-core::Result<core::Change> otkazi_work_order(const Json& orders, std::string_view wo_number, std::string_view now) {
-    return move_status(orders, wo_number, wo::IN_PROGRESS, wo::CANCELLED, wo::CANCELLED_DATE, now,
+core::Result<core::Change> otkazi_work_order_over(const Json& orders, std::string_view wo_number,
+                                                  const core::Context& ctx) {
+    return move_status(orders, wo_number, wo::IN_PROGRESS, wo::CANCELLED, wo::CANCELLED_DATE, ctx,
                        fail("mozete_otkazati_samo_u_toku", "You can only cancel work orders in progress!"));
+}
+
+core::Result<core::Change> obrisi_work_order(const WorkOrderChoice& choice, const core::Held& held,
+                                             const core::Context&) {
+    return obrisi_work_order_over(held.get(core::DataSetId::work_orders), choice.wo_number, choice.product);
+}
+
+core::Result<core::Change> zapocni_work_order(const WorkOrderChoice& choice, const core::Held& held,
+                                              const core::Context& ctx) {
+    return zapocni_work_order_over(held.get(core::DataSetId::work_orders), choice.wo_number, ctx, false);
+}
+
+core::Result<core::Change> otkazi_work_order(const WorkOrderChoice& choice, const core::Held& held,
+                                             const core::Context& ctx) {
+    return otkazi_work_order_over(held.get(core::DataSetId::work_orders), choice.wo_number, ctx);
 }
 
 }  // namespace vlx::production

@@ -59,16 +59,16 @@ std::string generate_next_wo_number(const Json& orders);
 
 // The form as typed.
 struct WorkOrderForm {
-    std::string wo_number;
-    std::string proizvod;  // "name (code)" or a plain name
-    std::string version;
-    std::string bom;       // the chosen option label
-    std::string kolicina;
-    std::string start_date;
-    std::string due_date;
-    std::string priority;
-    std::string status;
-    std::string notes;
+    std::string wo_number{};
+    std::string proizvod{};  // "name (code)" or a plain name
+    std::string version{};
+    std::string bom{};  // the chosen option label
+    std::string kolicina{};
+    std::string start_date{};
+    std::string due_date{};
+    std::string priority{};
+    std::string status{};
+    std::string notes{};
 };
 
 // What the page shows of an added order: its number (generated when the
@@ -89,11 +89,14 @@ const Json* find_order(const Json& orders, std::string_view wo_number);
 // other order carries (`broj_naloga_vec_postoji` {wo_number}; empty: the next
 // generated one), the stock check of a BOM with materials
 // (`nedovoljno_zaliha_poruka` {poruka}). The code comes from the field, else
-// from the price list by code or name. Appends the order; one log entry.
-core::Result<core::Outcome<WorkOrderShown>> dodaj_work_order(const WorkOrderForm& form, const Json& orders,
-                                                             const Json& boms, const Json& cenovnik,
-                                                             const StockCheck& check, std::string_view id,
-                                                             std::string_view now);
+// from the price list by code or name. The order's id and creation time
+// come from `ctx`. Appends the order; one log entry.
+core::Result<core::Outcome<WorkOrderShown>> dodaj_work_order_over(const WorkOrderForm& form, const Json& orders,
+                                                                  const Json& boms, const Json& cenovnik,
+                                                                  const StockCheck& check, const core::Context& ctx);
+// Over the held orders, BOMs and price list, the stock checked as held.
+core::Result<core::Outcome<WorkOrderShown>> dodaj_work_order(const WorkOrderForm& form, const core::Held& held,
+                                                             const core::Context& ctx);
 
 // Update of the order `edit_id`: number, product and quantity given
 // (`molimo_popunite_broj_proizvod_kolicinu`), a whole quantity above 0, a
@@ -101,21 +104,46 @@ core::Result<core::Outcome<WorkOrderShown>> dodaj_work_order(const WorkOrderForm
 // the only one of the product (`odaberite_bom_pre_cuvanja`), the order still
 // there (`radni_nalog_nije_pronadjen`). Id and dates stay. Replaces the
 // order; one log entry.
-core::Result<core::Change> azuriraj_work_order(const WorkOrderForm& form, const Json& orders, const Json& boms,
-                                               std::string_view edit_id);
+core::Result<core::Change> azuriraj_work_order_over(const WorkOrderForm& form, const Json& orders, const Json& boms,
+                                                    std::string_view edit_id);
+// The form saved over the order the user is editing.
+struct WorkOrderUpdate {
+    std::string id{};  // of the order being edited
+    WorkOrderForm form{};
+};
+// Over the held orders and BOMs.
+core::Result<core::Change> azuriraj_work_order(const WorkOrderUpdate& update, const core::Held& held,
+                                               const core::Context& ctx);
 
 // Removes every order carrying the number (`radni_nalog_nije_pronadjen`
 // when none does); one log entry.
-core::Result<core::Change> obrisi_work_order(const Json& orders, std::string_view wo_number, std::string_view product);
+core::Result<core::Change> obrisi_work_order_over(const Json& orders, std::string_view wo_number,
+                                                  std::string_view product);
 
-// "Planned" -> "In Progress" with `started_date`
+// "Planned" -> "In Progress" with `started_date` at the time of `ctx`
 // (`mozete_zapoceti_samo_planirane`); `log` says whether the change is
 // logged (the button logs it, the menu entry does not). Replaces the order.
-core::Result<core::Change> zapocni_work_order(const Json& orders, std::string_view wo_number, std::string_view now,
-                                              bool log);
-// "In Progress" -> "Cancelled" with `cancelled_date`
+core::Result<core::Change> zapocni_work_order_over(const Json& orders, std::string_view wo_number,
+                                                   const core::Context& ctx, bool log);
+// "In Progress" -> "Cancelled" with `cancelled_date` at the time of `ctx`
 // (`mozete_otkazati_samo_u_toku`); not logged, no stock moves. Replaces the
 // order.
-core::Result<core::Change> otkazi_work_order(const Json& orders, std::string_view wo_number, std::string_view now);
+core::Result<core::Change> otkazi_work_order_over(const Json& orders, std::string_view wo_number,
+                                                  const core::Context& ctx);
+
+// The order the user chose in the list.
+struct WorkOrderChoice {
+    std::string wo_number{};
+    std::string product{};  // as the list shows it, for the deletion's log entry
+};
+
+// The deletion, the menu's start (not logged) and the cancellation over the
+// held orders.
+core::Result<core::Change> obrisi_work_order(const WorkOrderChoice& choice, const core::Held& held,
+                                             const core::Context& ctx);
+core::Result<core::Change> zapocni_work_order(const WorkOrderChoice& choice, const core::Held& held,
+                                              const core::Context& ctx);
+core::Result<core::Change> otkazi_work_order(const WorkOrderChoice& choice, const core::Held& held,
+                                             const core::Context& ctx);
 
 }  // namespace vlx::production

@@ -27,7 +27,6 @@
 #include "masterdata/product_refs.h"
 #include "production/bom.h"
 #include "production/ui/work_orders_model.h"
-#include "stock/inventory_logic_standard.h"
 #include "ui/choices.h"
 #include "ui/dialogs.h"
 #include "ui/notebook.h"
@@ -281,10 +280,16 @@ void WorkOrdersTab::update_bom_options(const std::string& bom_id) {
 std::string WorkOrdersTab::generate_next_wo_number() const { return production::generate_next_wo_number(orders()); }
 
 WorkOrderForm WorkOrdersTab::read_form() const {
-    return WorkOrderForm{s(broj_->text()),         s(proizvod_->currentText()), s(verzija_->text()),
-                         s(bom_->currentText()),   s(kolicina_->text()),        s(datum_pocetka_->text()),
-                         s(rok_->text()),          s(prioritet_->currentText()), s(status_combo_->currentText()),
-                         s(napomene_->text())};
+    return WorkOrderForm{.wo_number = s(broj_->text()),
+                         .proizvod = s(proizvod_->currentText()),
+                         .version = s(verzija_->text()),
+                         .bom = s(bom_->currentText()),
+                         .kolicina = s(kolicina_->text()),
+                         .start_date = s(datum_pocetka_->text()),
+                         .due_date = s(rok_->text()),
+                         .priority = s(prioritet_->currentText()),
+                         .status = s(status_combo_->currentText()),
+                         .notes = s(napomene_->text())};
 }
 
 void WorkOrdersTab::ocisti_polja() {
@@ -323,13 +328,7 @@ std::optional<WorkOrdersTab::SelectedRow> WorkOrdersTab::selected_row() const {
 
 void WorkOrdersTab::dodaj_work_order() {
     const WorkOrderForm form = read_form();
-    const auto added = core::commit(*context_.sets, [&](const core::LoadedSets& held, const core::Context& ctx) {
-        const StockCheck check = [&held](const Json& bom, long long qty) {
-            return stock::InventoryStandardLogic::validate_bom_materials_inventory(held, bom, qty);
-        };
-        return production::dodaj_work_order(form, held.get(DataSetId::work_orders), held.get(DataSetId::bom),
-                                            held.get(DataSetId::cenovnik), check, ctx.new_uuid(), iso_now(ctx));
-    });
+    const auto added = core::commit(*context_.sets, production::dodaj_work_order, form);
     if (!stored(added.status)) return;
     if (context_.refresh_all)
         context_.refresh_all();
@@ -370,11 +369,8 @@ void WorkOrdersTab::azuriraj_work_order() {
         status_line_.show_message(prevod("nije_u_edit_modu"), MessageKind::error);
         return;
     }
-    const WorkOrderForm form = read_form();
-    const auto ran = core::commit(*context_.sets, [&](const core::LoadedSets& held) {
-        return production::azuriraj_work_order(form, held.get(DataSetId::work_orders), held.get(DataSetId::bom),
-                                               current_edit_id_);
-    });
+    const auto ran = core::commit(*context_.sets, production::azuriraj_work_order,
+                                  WorkOrderUpdate{.id = current_edit_id_, .form = read_form()});
     if (!ran) {
         if (ran.error().key == "odaberite_bom_pre_cuvanja")
             dialogs_->error(prevod("greska"), q(ran.error().text()));
@@ -402,10 +398,9 @@ void WorkOrdersTab::obrisi_work_order() {
     const QString question = prevod("da_li_ste_sigurni_da_zelite_da_obrisete") + " " + prevod("radni_nalog") + " '" +
                              q(row->wo_number) + "'?";
     if (!dialogs_->ask_yes_no(prevod("potvrda"), question)) return;
-    const bool deleted = stored(core::commit(*context_.sets, [&](const core::LoadedSets& held) {
-                                    return production::obrisi_work_order(held.get(DataSetId::work_orders),
-                                                                         row->wo_number, row->product);
-                                }).status);
+    const bool deleted = stored(core::commit(*context_.sets, production::obrisi_work_order,
+                                             WorkOrderChoice{.wo_number = row->wo_number, .product = row->product})
+                                        .status);
     if (!deleted) return;
     refresh_work_orders();
     if (context_.refresh_all) context_.refresh_all();
@@ -420,9 +415,9 @@ void WorkOrdersTab::move_status(const QString& none_selected, const StatusMove& 
         status_line_.show_message(none_selected, MessageKind::warning);
         return;
     }
-    const bool moved = stored(core::commit(*context_.sets, [&](const core::LoadedSets& held, const core::Context& ctx) {
-                                  return move(held.get(DataSetId::work_orders), row->wo_number, iso_now(ctx));
-                              }).status);
+    const bool moved = stored(
+            core::commit(*context_.sets, move, WorkOrderChoice{.wo_number = row->wo_number, .product = row->product})
+                    .status);
     if (!moved) return;
     refresh_work_orders();
     status_line_.show_message(done(row->wo_number), MessageKind::success);
@@ -434,32 +429,20 @@ void WorkOrdersTab::zapocni_proizvodnju() {
         status_line_.show_message(prevod("mozete_zapoceti_samo_planirane"), MessageKind::warning);
         return;
     }
-    move_status(
-            prevod("izaberite_nalog_za_zapocinjanje"),
-            [](const Json& orders, const std::string& wo_number, const std::string& now) {
-                return production::zapocni_proizvodnju(orders, wo_number, now);
-            },
-            [](const std::string& wo_number) {
-                return q(format_prevod("proizvodnja_zapoceta_za_nalog", {{"wo_number", wo_number}}));
-            });
+    move_status(prevod("izaberite_nalog_za_zapocinjanje"), &production::zapocni_proizvodnju,
+                [](const std::string& wo_number) {
+                    return q(format_prevod("proizvodnja_zapoceta_za_nalog", {{"wo_number", wo_number}}));
+                });
 }
 
 void WorkOrdersTab::start_production() {
-    move_status(
-            prevod("izaberite_nalog_za_start"),
-            [](const Json& orders, const std::string& wo_number, const std::string& now) {
-                return zapocni_work_order(orders, wo_number, now, false);
-            },
-            [](const std::string& wo_number) { return prevod("proizvodnja_zapoceta") + q(wo_number); });
+    move_status(prevod("izaberite_nalog_za_start"), &production::zapocni_work_order,
+                [](const std::string& wo_number) { return prevod("proizvodnja_zapoceta") + q(wo_number); });
 }
 
 void WorkOrdersTab::cancel_production() {
-    move_status(
-            prevod("izaberite_nalog_za_otkazivanje"),
-            [](const Json& orders, const std::string& wo_number, const std::string& now) {
-                return otkazi_work_order(orders, wo_number, now);
-            },
-            [](const std::string& wo_number) { return prevod("proizvodnja_otkazana") + q(wo_number); });
+    move_status(prevod("izaberite_nalog_za_otkazivanje"), &production::otkazi_work_order,
+                [](const std::string& wo_number) { return prevod("proizvodnja_otkazana") + q(wo_number); });
 }
 
 void WorkOrdersTab::show_work_order_details() {
@@ -544,7 +527,7 @@ void WorkOrdersTab::zavrsi_proizvodnju() {
     }
     // Asked before the finish is computed, so no dialog waits inside a commit.
     const AskSmallerRun ask = [this](const SmallerRunOffer& offer) { return ask_smaller_run(offer); };
-    const auto ran = finish_asking_first(sets, FinishForm{row->wo_number, iso_now(sets.context()), std::nullopt}, ask);
+    const auto ran = finish_asking_first(sets, FinishForm{.wo_number = row->wo_number}, ask);
     if (!ran) {
         show_run_failure(ran.error());  // a store's refusal too, in an error box
         return;

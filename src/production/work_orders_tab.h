@@ -127,11 +127,11 @@ private:
     // the store is shown in the status line.
     bool stored(const core::Status& status);
     // Start from the button or the menu, and cancel: the selected order's
-    // status moved by `move` (over the held orders, with the order's number
-    // and the time), then `done` (of the number) shown; without a selected
-    // row the warning `none_selected` is shown instead.
-    using StatusMove = std::function<core::Result<core::Change>(const Json& orders, const std::string& wo_number,
-                                                                const std::string& now)>;
+    // status moved by the operation `move`, then `done` (of the number)
+    // shown; without a selected row the warning `none_selected` is shown
+    // instead.
+    using StatusMove = core::Result<core::Change> (*)(const WorkOrderChoice& choice, const core::Held& held,
+                                                      const core::Context& ctx);
     void move_status(const QString& none_selected, const StatusMove& move,
                      const std::function<QString(const std::string& wo_number)>& done);
     void reset_edit_mode();

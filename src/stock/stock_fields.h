@@ -45,6 +45,10 @@ inline constexpr std::string_view VREME = "vreme";
 inline constexpr std::string_view TIP_ULAZ = "Ulaz";
 inline constexpr std::string_view TIP_IZLAZ = "Izlaz";
 
+// Cells of the stock table besides the entry's fields.
+inline constexpr std::string_view VREDNOST = "vrednost";
+inline constexpr std::string_view POSLEDNJI_ULAZ = "poslednji_ulaz";
+
 // FIFO report.
 inline constexpr std::string_view PRODUCT_CODE = "product_code";
 inline constexpr std::string_view UKUPNA_KOLICINA = "ukupna_kolicina";

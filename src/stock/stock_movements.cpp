@@ -1,8 +1,8 @@
 #include "stock/stock_movements.h"
 
 #include <iostream>
+#include <set>
 #include <stdexcept>
-
 
 #include "core/constants.h"
 #include "core/form_text.h"
@@ -10,6 +10,7 @@
 #include "core/text.h"
 #include "core/text_lookup.h"
 #include "core/utils.h"
+#include "masterdata/product_refs.h"
 #include "stock/advanced_fifo.h"
 
 namespace vlx::stock {
@@ -69,8 +70,6 @@ std::string without_leading_zeros(std::string_view s) {
     return b == std::string_view::npos ? std::string() : std::string(s.substr(b));
 }
 
-Json as_map(Json zalihe) { return zalihe.is_object() ? std::move(zalihe) : Json::object(); }
-
 std::set<std::string> price_list_codes(const Json& cenovnik) {
     std::set<std::string> codes;
     if (!cenovnik.is_array()) return codes;
@@ -89,9 +88,9 @@ const Json* price_list_item_named(const Json& cenovnik, std::string_view naziv) 
     return nullptr;
 }
 
-core::Result<std::string> code_for(const MovementForm& form, const Json& cenovnik, const ProductCodeFor& derive) {
+core::Result<std::string> code_for(const MovementForm& form, const Json& cenovnik) {
     if (!form.sifra_proizvoda.empty()) return form.sifra_proizvoda;
-    return derive(form.naziv, price_list_codes(cenovnik));
+    return masterdata::get_or_create_product_code(form.naziv, price_list_codes(cenovnik));
 }
 
 // The entry's history list, created when missing; nothing when it holds
@@ -108,9 +107,8 @@ Json* history_of(Json& entry) {
 // Runs engine work over one entry alone: a movement touches one entry, so
 // its engine need not read and rewrite the lots of every other one.
 template <class Work>
-auto with_entry_engine(Json& zalihe, const std::string& code, Work&& work) {
+auto with_entry_engine(Json& entry, const std::string& code, Work&& work) {
     Json one = Json::object();
-    Json& entry = zalihe[code];
     one[code] = std::move(entry);
     AdvancedFIFO fifo(one);
     auto result = work(fifo);
@@ -119,22 +117,24 @@ auto with_entry_engine(Json& zalihe, const std::string& code, Work&& work) {
 }
 
 std::string time_of_day(const core::Context& ctx) { return ctx.now().time().toString("HH:mm:ss").toStdString(); }
+std::string day_of(const core::Context& ctx) { return ctx.now().date().toString("yyyy-MM-dd").toStdString(); }
 
-// The place of the map's member of `key`, found by `place_of_key` when
-// given, else by looking through the map.
-std::optional<std::size_t> place_in(const Json& zalihe, std::string_view key, const PlaceOfKey& place_of_key) {
-    if (!zalihe.is_object()) return std::nullopt;
-    if (place_of_key) return place_of_key(key);
-    for (std::size_t place = 0; place < zalihe.size(); ++place)
-        if (core::member_at(zalihe, place).first == key) return place;
-    return std::nullopt;
+// The place of the held map's member of `key`, found through the owner's index.
+std::optional<std::size_t> place_in(const core::Held& held, std::string_view key) {
+    return core::place_of_key(held, core::DataSetId::zalihe, key);
+}
+
+// The change that gives the map's member at `place` its new value.
+MovementOutcome replacing(std::size_t place, Json entry) {
+    MovementOutcome out;
+    out.change.replace(core::DataSetId::zalihe, place, std::move(entry));
+    return out;
 }
 
 }  // namespace
 
-core::Result<MovementOutcome> dodaj_ulaz_zalihe(const MovementForm& typed, const Json& zalihe, const Json& cenovnik,
-                                                const ProductCodeFor& get_or_create_product_code,
-                                                const core::Context& ctx, const PlaceOfKey& place_of_key) {
+core::Result<MovementOutcome> dodaj_ulaz_zalihe(const MovementForm& typed, const core::Held& held,
+                                                const core::Context& ctx) {
     if (typed.materijal.empty() || typed.kolicina.empty() || typed.datum.empty()) return sve_potrebne();
     const auto kolicina = positive_quantity(typed.kolicina);
     if (!kolicina) return kolicina.error();
@@ -142,7 +142,9 @@ core::Result<MovementOutcome> dodaj_ulaz_zalihe(const MovementForm& typed, const
     if (!cleaned) return cleaned.error();
     const MovementForm& form = *cleaned;
     const std::string naziv = form.naziv;
-    const auto coded = code_for(form, cenovnik, get_or_create_product_code);
+    const Json& zalihe = held.get(core::DataSetId::zalihe);
+    const Json& cenovnik = held.get(core::DataSetId::cenovnik);
+    const auto coded = code_for(form, cenovnik);
     if (!coded) return coded.error();
     const std::string& code = *coded;
 
@@ -154,14 +156,14 @@ core::Result<MovementOutcome> dodaj_ulaz_zalihe(const MovementForm& typed, const
     }
 
     // Only the entry received onto is copied and changed.
-    const std::optional<std::size_t> place = place_in(zalihe, code, place_of_key);
+    const std::optional<std::size_t> place = place_in(held, code);
     Json entry;
     if (place) {
-        const Json& held = core::member_at(zalihe, *place).second;
-        if (!held.is_object()) return neispravan_zapis(code);
-        if (!core::fits_stored_amount(core::number_field(held, f::KOLICINA) + *kolicina))
+        const Json& before = core::member_at(zalihe, *place).second;
+        if (!before.is_object()) return neispravan_zapis(code);
+        if (!core::fits_stored_amount(core::number_field(before, f::KOLICINA) + *kolicina))
             return prevelika("kolicina", "Quantity");
-        entry = held;
+        entry = before;
     } else {
         entry = Json::object();
         entry[key_of(f::KOLICINA)] = 0.0;
@@ -176,14 +178,10 @@ core::Result<MovementOutcome> dodaj_ulaz_zalihe(const MovementForm& typed, const
     entry[key_of(f::NAZIV_MATERIJALA)] = naziv;
 
     const std::string id = ctx.new_id(f::PREFIKS_ULAZ);
-    {
-        // The engine over this entry alone.
-        Json one = Json::object();
-        one[code] = std::move(entry);
-        AdvancedFIFO fifo(one);
+    with_entry_engine(entry, code, [&](AdvancedFIFO& fifo) {
         fifo.add_fifo_series_by_code(code, naziv, *kolicina, cena, form.datum, f::ULAZ, form.napomena);
-        entry = std::move(one[code]);
-    }
+        return 0;
+    });
     entry[key_of(f::KOLICINA)] = core::number_field(entry, f::KOLICINA) + *kolicina;
 
     Json history = Json::object();
@@ -208,7 +206,7 @@ core::Result<MovementOutcome> dodaj_ulaz_zalihe(const MovementForm& typed, const
 
     MovementOutcome out;
     if (place) {
-        out.change.replace(core::DataSetId::zalihe, *place, std::move(entry));
+        out = replacing(*place, std::move(entry));
     } else {
         Json added = Json::object();
         added[code] = std::move(entry);
@@ -223,10 +221,8 @@ core::Result<MovementOutcome> dodaj_ulaz_zalihe(const MovementForm& typed, const
     return out;
 }
 
-core::Result<MovementOutcome> dodaj_izlaz_zalihe(const MovementForm& typed, Json zalihe, const Json& cenovnik,
-                                                 const ProductCodeFor& get_or_create_product_code,
+core::Result<MovementOutcome> dodaj_izlaz_zalihe(const MovementForm& typed, const core::Held& held,
                                                  const core::Context& ctx) {
-    zalihe = as_map(std::move(zalihe));
     if (typed.naziv.empty() || typed.kolicina.empty() || typed.datum.empty()) return sve_potrebne();
     const auto kolicina = positive_quantity(typed.kolicina);
     if (!kolicina) return kolicina.error();
@@ -234,30 +230,30 @@ core::Result<MovementOutcome> dodaj_izlaz_zalihe(const MovementForm& typed, Json
     if (!cleaned) return cleaned.error();
     const MovementForm& form = *cleaned;
     const std::string naziv = form.naziv;
-    const auto coded = code_for(form, cenovnik, get_or_create_product_code);
+    const auto coded = code_for(form, held.get(core::DataSetId::cenovnik));
     if (!coded) return coded.error();
     const std::string& code = *coded;
 
-    const auto it = zalihe.find(code);
-    if (it == zalihe.end()) return warning(fail("nema_dovoljno_zaliha_trenutno", "Insufficient stock: currently"));
-    if (!it->is_object()) return neispravan_zapis(code);
-    const double booked = core::number_field(*it, f::KOLICINA);
+    const std::optional<std::size_t> place = place_in(held, code);
+    if (!place) return warning(fail("nema_dovoljno_zaliha_trenutno", "Insufficient stock: currently"));
+    const Json& before = core::member_at(held.get(core::DataSetId::zalihe), *place).second;
+    if (!before.is_object()) return neispravan_zapis(code);
+    const double booked = core::number_field(before, f::KOLICINA);
     if (core::vece_od(*kolicina, booked, QUANTITY_TOLERANCE))
-        return fail("nema_dovoljno_zaliha_trenutno",
-                    "Insufficient stock: currently " + core::quantity_text(booked) + ", Required " +
-                        core::quantity_text(*kolicina),
+        return fail("nema_dovoljno_zaliha_za_izlaz", "Insufficient stock: currently {trenutno}, Required {potrebno}",
                     {{"trenutno", core::quantity_text(booked)}, {"potrebno", core::quantity_text(*kolicina)}});
-    if (!history_of(*it)) return neispravan_zapis(code);
-    const double cena = core::number_field(*it, f::CENA);
-    const std::string jedinica = core::text_of(*it, f::JEDINICA, core::DEFAULT_UNIT);
+    // Only the entry drawn from is copied and changed.
+    Json entry = before;
+    if (!history_of(entry)) return neispravan_zapis(code);
+    const double cena = core::number_field(entry, f::CENA);
+    const std::string jedinica = core::text_of(entry, f::JEDINICA, core::DEFAULT_UNIT);
 
-    auto drawn = with_entry_engine(zalihe, code, [&](AdvancedFIFO& fifo) {
+    auto drawn = with_entry_engine(entry, code, [&](AdvancedFIFO& fifo) {
         return fifo.issue_fifo_series_by_code(code, *kolicina, cena, form.datum, form.napomena);
     });
     if (!drawn) return drawn.error();
 
     const std::string id = ctx.new_id(f::PREFIKS_IZLAZ);
-    Json& entry = zalihe[code];
     entry[key_of(f::KOLICINA)] = booked - *kolicina;
 
     Json history = Json::object();
@@ -284,8 +280,8 @@ core::Result<MovementOutcome> dodaj_izlaz_zalihe(const MovementForm& typed, Json
     log.detalji[key_of(f::NAPOMENA)] = form.napomena;
     log.detalji[key_of(f::TAB)] = std::string(f::TAB_ZALIHE);
 
-    MovementOutcome out;
-    out.change.set(core::DataSetId::zalihe, std::move(zalihe)).log(std::move(log));
+    MovementOutcome out = replacing(*place, std::move(entry));
+    out.change.log(std::move(log));
     out.shown = {code, "izlaz_uspesno_dodat"};
     return out;
 }
@@ -325,8 +321,8 @@ core::Result<CorrectionForm> izmena_pocetne_vrednosti(const Json& zalihe, std::s
     return form;
 }
 
-core::Result<MovementOutcome> izmeni_transakciju(const CorrectionForm& form, Json zalihe, std::string_view danas) {
-    zalihe = as_map(std::move(zalihe));
+core::Result<MovementOutcome> izmeni_transakciju(const CorrectionForm& form, const core::Held& held,
+                                                 const core::Context& ctx) {
     const auto kolicina_in = core::read_typed_number(form.kolicina, core::lookup_text("kolicina", "Quantity"));
     if (!kolicina_in) return warning(kolicina_in.error());
     const auto cena_in = core::read_typed_number(form.cena, core::lookup_text("cena", "Price"));
@@ -342,11 +338,14 @@ core::Result<MovementOutcome> izmeni_transakciju(const CorrectionForm& form, Jso
     if (auto refused = core::clean_lines({{&typed.sifra_proizvoda, "sifra_proizvoda", "Product Code"},
                                           {&typed.jedinica, "jedinica", "Unit"}}))
         return warning(*refused);
-    const auto it = zalihe.find(form.kljuc);
-    if (form.kljuc.empty() || it == zalihe.end()) return ne_pronadjen();
-    if (!it->is_object()) return neispravan_zapis(form.kljuc);
+    const std::optional<std::size_t> place = form.kljuc.empty() ? std::nullopt : place_in(held, form.kljuc);
+    if (!place) return ne_pronadjen();
+    const Json& before = core::member_at(held.get(core::DataSetId::zalihe), *place).second;
+    if (!before.is_object()) return neispravan_zapis(form.kljuc);
 
-    const double stara = core::number_field(*it, f::KOLICINA);
+    // Only the corrected entry is copied and changed.
+    Json entry = before;
+    const double stara = core::number_field(entry, f::KOLICINA);
     const double nova = kolicina.value;
     const double razlika = nova - stara;
     const std::string materijal = core::trim_ascii(form.materijal);
@@ -354,20 +353,18 @@ core::Result<MovementOutcome> izmeni_transakciju(const CorrectionForm& form, Jso
     if (!core::je_nula(razlika, QUANTITY_TOLERANCE)) {
         const std::string napomena =
             "Izmena količine sa " + core::quantity_text(stara) + " na " + core::quantity_text(nova);
-        with_entry_engine(zalihe, form.kljuc, [&](AdvancedFIFO& fifo) {
-            fifo.add_fifo_series_by_code(form.kljuc, materijal, razlika, cena.value, danas, f::IZMENA, napomena);
+        with_entry_engine(entry, form.kljuc, [&](AdvancedFIFO& fifo) {
+            fifo.add_fifo_series_by_code(form.kljuc, materijal, razlika, cena.value, day_of(ctx), f::IZMENA, napomena);
             return 0;
         });
     }
-    Json& entry = zalihe[form.kljuc];
     entry[key_of(f::KOLICINA)] = nova;
     entry[key_of(f::CENA)] = cena.value;
     entry[key_of(f::JEDINICA)] = core::trim_ascii(typed.jedinica);
     entry[key_of(f::SIFRA_PROIZVODA)] = core::trim_ascii(typed.sifra_proizvoda);
     entry[key_of(f::NAZIV_MATERIJALA)] = materijal;
 
-    MovementOutcome out;
-    out.change.set(core::DataSetId::zalihe, std::move(zalihe));
+    MovementOutcome out = replacing(*place, std::move(entry));
     out.shown = {form.kljuc, "izmena_uspesno_sačuvana"};
     return out;
 }
@@ -403,18 +400,21 @@ bool consumed(const Json& entry) {
 
 }  // namespace
 
-core::Result<MovementOutcome> obrisi_materijal_iz_zaliha(const DeletionRow& row, Json zalihe,
-                                                         const core::LoadResult& otpremnice, std::string_view row_key) {
-    zalihe = as_map(std::move(zalihe));
-    auto key = entry_key_of_row(zalihe, row_key, row.sifra_proizvoda);
+core::Result<MovementOutcome> obrisi_materijal_iz_zaliha(const DeletionForm& row, const core::Held& held,
+                                                         const core::Context&) {
+    const Json& held_map = held.get(core::DataSetId::zalihe);
+    auto key = entry_key_of_row(held_map, row.kljuc, row.sifra_proizvoda);
     if (!key) return key.error();
-    if (!otpremnice.ok || used_in_delivery_note(otpremnice.data, *key))
+    if (!held.read_ok(core::DataSetId::otpremnice) ||
+        used_in_delivery_note(held.get(core::DataSetId::otpremnice), *key))
         return warning(fail("materijal_se_koristi_u_otpremnici_ne_moze_brisanje",
                             "Material used in delivery notes - deletion disabled"));
-    const Json& entry = zalihe[*key];
+    const Json& entry = held_map[*key];
     if (!entry.is_object() || consumed(entry))
         return warning(
                 fail("materijal_se_koristi_u_wo_ne_moze_brisanje", "Material consumed in WO - deletion disabled"));
+    // The map goes without the entry: there is no taking one member out in place.
+    Json zalihe = held_map;
     zalihe.erase(*key);
 
     LogEntry log;
@@ -557,6 +557,27 @@ Migration migrate_to_code_based_storage(const Json& zalihe, const Json& cenovnik
     return m;
 }
 
+core::Result<core::Outcome<std::size_t>> convert_keys_to_codes(const KeyConversionForm&, const core::Held& held,
+                                                               const core::Context&) {
+    const Json& zalihe = held.get(core::DataSetId::zalihe);
+    Migration m = migrate_to_code_based_storage(zalihe, held.get(core::DataSetId::cenovnik));
+    core::Outcome<std::size_t> out;
+    out.shown = m.unmapped;
+    if (m.ran && m.zalihe != zalihe) out.change.set(core::DataSetId::zalihe, std::move(m.zalihe));
+    return out;
+}
+
+std::optional<double> ledger_to_book(const Json& entry, std::string_view key) {
+    if (!entry.is_object()) return std::nullopt;
+    const auto lots = lots_of_entry(entry, key);
+    if (lots.empty()) return std::nullopt;
+    const double ledger = ledger_quantity(lots);
+    const auto stored = entry.find(f::KOLICINA);
+    const auto booked = stored == entry.end() ? std::nullopt : core::number_of(*stored);
+    if (booked && stored->is_number() && core::isti_iznos(*booked, ledger, QUANTITY_TOLERANCE)) return std::nullopt;
+    return ledger;
+}
+
 bool sync_booked_quantities(Json& zalihe, std::size_t page, std::size_t page_size) {
     if (!zalihe.is_object() || page == 0 || page_size == 0) return false;
     const std::size_t first = (page - 1) * page_size, last = first + page_size;
@@ -567,25 +588,12 @@ bool sync_booked_quantities(Json& zalihe, std::size_t page, std::size_t page_siz
         const std::size_t at = position++;
         if (at < first) continue;
         if (at >= last) break;
-        if (!entry.is_object()) continue;
-        const auto lots = lots_of_entry(entry, key);
-        if (lots.empty()) continue;
-        const double ledger = ledger_quantity(lots);
-        const auto stored = entry.find(f::KOLICINA);
-        const auto booked = stored == entry.end() ? std::nullopt : core::number_of(*stored);
-        if (booked && stored->is_number() && core::isti_iznos(*booked, ledger, QUANTITY_TOLERANCE)) continue;
-        entry[key_of(f::KOLICINA)] = ledger;
+        const auto ledger = ledger_to_book(entry, key);
+        if (!ledger) continue;
+        entry[key_of(f::KOLICINA)] = *ledger;
         changed = true;
     }
     return changed;
-}
-
-std::string refusal_text(const Failure& failure) {
-    if (failure.key == "nema_dovoljno_zaliha_trenutno" && failure.params.contains("potrebno"))
-        return core::lookup_text("nema_dovoljno_zaliha_trenutno", "Insufficient stock: currently") + " " +
-               core::text_of(failure.params, "trenutno") + ", " + core::lookup_text("potrebno", "Required") + " " +
-               core::text_of(failure.params, "potrebno");
-    return failure.text();
 }
 
 }  // namespace vlx::stock

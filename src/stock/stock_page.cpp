@@ -159,15 +159,29 @@ PageView page_view(const Json& zalihe, const Json& cenovnik, std::size_t page, s
     return view;
 }
 
-bool write_back_page(Json& zalihe, const Json& cenovnik, std::size_t page, std::size_t page_size) {
-    bool changed = sync_booked_quantities(zalihe, page, page_size);
-    PriceListNames names(cenovnik);
-    for_page(zalihe, page, page_size, [&](const std::string& key, Json& entry) {
-        if (!needs_name(key, entry)) return;
-        entry[std::string(f::NAZIV_MATERIJALA)] = names(key);
-        changed = true;
-    });
-    return changed;
+core::Result<core::Change> write_back_page(const PageWriteBack& form, const core::Held& held,
+                                           const core::Context&) {
+    core::Change change;
+    const Json& zalihe = held.get(core::DataSetId::zalihe);
+    if (!zalihe.is_object() || form.page == 0 || form.page_size == 0) return change;
+    PriceListNames names(held.get(core::DataSetId::cenovnik));
+    const std::size_t first = (form.page - 1) * form.page_size, last = first + form.page_size;
+    std::size_t position = 0, place = 0;
+    for (auto it = zalihe.begin(); it != zalihe.end(); ++it, ++place) {
+        const std::string& key = it.key();
+        if (key == f::ISTORIJA_MAPE) continue;
+        const std::size_t at = position++;
+        if (at < first) continue;
+        if (at >= last) break;
+        const auto ledger = ledger_to_book(*it, key);
+        const bool name = needs_name(key, *it);
+        if (!ledger && !name) continue;
+        Json entry = *it;
+        if (ledger) entry[std::string(f::KOLICINA)] = *ledger;
+        if (name) entry[std::string(f::NAZIV_MATERIJALA)] = names(key);
+        change.replace(core::DataSetId::zalihe, place, std::move(entry));
+    }
+    return change;
 }
 
 std::vector<StockRow> search_rows(const Json& zalihe, std::string_view term) {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/json.h"
+#include "core/loaded_sets.h"
 #include "core/result.h"
 #include "stock/stock_fields.h"
 #include "stock/stock_movements.h"
@@ -65,11 +66,17 @@ struct PageView {
 PageView page_view(const Json& zalihe, const Json& cenovnik, std::size_t page,
                    std::size_t page_size = fields::PAGE_SIZE);
 
-// The refresh's write-back onto the map: ledger quantities booked
-// (sync_booked_quantities) and empty names filled from the price list, for
-// the entries of that page. Returns whether anything changed.
-bool write_back_page(Json& zalihe, const Json& cenovnik, std::size_t page,
-                     std::size_t page_size = fields::PAGE_SIZE);
+// The refresh's write-back of the page shown, as the page commits it when
+// page_view says one is due: each entry of that page whose booked quantity
+// is not its ledger quantity (ledger_to_book) or whose name is empty (filled
+// from the price list) is given its new value where it stands; the others
+// are not copied. An empty change when none needs it.
+struct PageWriteBack {
+    std::size_t page = 1;
+    std::size_t page_size = fields::PAGE_SIZE;
+};
+core::Result<core::Change> write_back_page(const PageWriteBack& form, const core::Held& held,
+                                           const core::Context& ctx);
 
 // Every entry whose name or key, lower-cased, contains the trimmed,
 // lower-cased term (all of them for an empty term): the key as stored, the

@@ -4,9 +4,7 @@
 // the page's refresh and the refresh of all pages.
 #include "stock/zalihe_tab.h"
 
-#include <array>
 #include <iostream>
-#include <set>
 
 #include <QClipboard>
 #include <QComboBox>
@@ -37,6 +35,8 @@
 #include "stock/fifo_report.h"
 #include "stock/fifo_report_dialog.h"
 #include "stock/stock_page.h"
+#include "stock/stock_record.h"
+#include "stock/ui/field_widths.h"
 #include "stock/ui/zalihe_model.h"
 #include "ui/choices.h"
 #include "ui/dialogs.h"
@@ -54,8 +54,6 @@ using core::MessageKind;
 using i18n::prevod;
 
 namespace {
-
-constexpr std::array<int, ZaliheModel::ColumnCount> kColumnWidths = {120, 200, 100, 80, 100, 120, 120};
 
 QString today() { return QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")); }
 
@@ -77,12 +75,6 @@ bool system_clipboard(const QString& text) {
     return true;
 }
 
-ProductCodeFor default_code_generator() {
-    return [](std::string_view naziv, const std::set<std::string>& taken) {
-        return masterdata::get_or_create_product_code(naziv, taken);
-    };
-}
-
 }  // namespace
 
 ZaliheTab::ZaliheTab(const vlx::ui::PageContext& context)
@@ -90,19 +82,12 @@ ZaliheTab::ZaliheTab(const vlx::ui::PageContext& context)
       own_dialogs_(std::make_unique<vlx::ui::WidgetDialogs>(context.root)),
       dialogs_(own_dialogs_.get()),
       correction_editor_(edit_correction),
-      product_code_for_(default_code_generator()),
       clipboard_(system_clipboard) {}
 
 void ZaliheTab::migrate_keys() {
     if (!context_.sets || !context_.sets->read_ok(DataSetId::zalihe)) return;
-    const auto migration = [this](const core::LoadedSets& held) -> core::Result<core::Change> {
-        Migration m = migrate_to_code_based_storage(held.get(DataSetId::zalihe), held.get(DataSetId::cenovnik));
-        unmapped_ = m.unmapped;
-        core::Change change;
-        if (m.ran && m.zalihe != held.get(DataSetId::zalihe)) change.set(DataSetId::zalihe, std::move(m.zalihe));
-        return change;
-    };
-    const auto migrated = core::commit(*context_.sets, migration);
+    const auto migrated = core::commit(*context_.sets, convert_keys_to_codes, KeyConversionForm{});
+    unmapped_ = migrated.shown;
     if (!migrated) std::cout << "[ERROR] Migration error: " << migrated.error().text() << std::endl;
     if (unmapped_ > 0)
         dialogs_->warning(prevod("upozorenje"), prevod("migracija_neuskladjeni_materijali") + "\n" +
@@ -140,26 +125,49 @@ void ZaliheTab::build_form(QVBoxLayout* main) {
     build_status(form, form_layout);
 }
 
+// A form row of the described fields on `row`, each behind its label; the
+// material is chosen from the price list, the others are typed.
+void ZaliheTab::build_field_row(QGroupBox* form, QHBoxLayout* layout, int row) {
+    for (const StockField& field : STOCK_FIELDS) {
+        if (field.form_row != row) continue;
+        layout->addWidget(new QLabel(prevod(field.label) + ":", form));
+        QWidget* widget = nullptr;
+        if (field.form == &MovementForm::materijal) {
+            materijal_ = new QComboBox(form);
+            materijal_->setEditable(true);
+            materijal_->setInsertPolicy(QComboBox::NoInsert);
+            materijal_->setMinimumWidth(chars_wide(form, field.chars));
+            connect(materijal_, &QComboBox::activated, this, [this](int index) { on_material_selected(index); });
+            widget = materijal_;
+        } else {
+            auto* line = new QLineEdit(form);
+            line->setFixedWidth(chars_wide(form, field.chars));
+            typed_.emplace_back(field.form, line);
+            widget = line;
+        }
+        vlx::ui::takes_up_to(widget, longest_of(field));
+        layout->addWidget(widget);
+        // The code is looked up in the price list beside its field.
+        if (field.form == &MovementForm::sifra_proizvoda) {
+            auto* find = new QPushButton(prevod("pronađi"), form);
+            connect(find, &QPushButton::clicked, this, [this] { auto_fill_product_info(); });
+            layout->addWidget(find);
+        }
+    }
+    layout->addStretch(1);
+}
+
+QLineEdit* ZaliheTab::typed_field(std::string MovementForm::*member) const {
+    for (const auto& [of, line] : typed_)
+        if (of == member) return line;
+    return nullptr;
+}
+
 void ZaliheTab::build_material_row(QGroupBox* form, QVBoxLayout* form_layout) {
     auto* row1 = new QHBoxLayout();
     form_layout->addLayout(row1);
-    row1->addWidget(new QLabel(prevod("material") + ":", form));
-    materijal_ = new QComboBox(form);
-    materijal_->setEditable(true);
-    materijal_->setInsertPolicy(QComboBox::NoInsert);
-    materijal_->setMinimumWidth(chars_wide(form, 45));
-    vlx::ui::takes_up_to(materijal_, vlx::ui::longest::text(45));
-    row1->addWidget(materijal_);
-    connect(materijal_, &QComboBox::activated, this, [this](int index) { on_material_selected(index); });
-    row1->addWidget(new QLabel(prevod("sifra_proizvoda") + ":", form));
-    sifra_ = new QLineEdit(form);
-    sifra_->setFixedWidth(chars_wide(form, 15));
-    vlx::ui::takes_up_to(sifra_, vlx::ui::longest::code());
-    row1->addWidget(sifra_);
-    auto* find = new QPushButton(prevod("pronađi"), form);
-    connect(find, &QPushButton::clicked, this, [this] { auto_fill_product_info(); });
-    row1->addWidget(find);
-    row1->addStretch(1);
+    build_field_row(form, row1, 1);
+    sifra_ = typed_field(&MovementForm::sifra_proizvoda);
 }
 
 void ZaliheTab::build_search_row(QGroupBox* form, QVBoxLayout* form_layout) {
@@ -180,22 +188,11 @@ void ZaliheTab::build_search_row(QGroupBox* form, QVBoxLayout* form_layout) {
 void ZaliheTab::build_amount_row(QGroupBox* form, QVBoxLayout* form_layout) {
     auto* row2 = new QHBoxLayout();
     form_layout->addLayout(row2);
-    row2->addWidget(new QLabel(prevod("kolicina") + ":", form));
-    kolicina_ = new QLineEdit(form);
-    kolicina_->setFixedWidth(chars_wide(form, 15));
-    vlx::ui::takes_up_to(kolicina_, vlx::ui::longest::number());
-    row2->addWidget(kolicina_);
-    row2->addWidget(new QLabel(prevod("datum") + ":", form));
-    datum_ = new QLineEdit(today(), form);
-    datum_->setFixedWidth(chars_wide(form, 15));
-    vlx::ui::takes_up_to(datum_, vlx::ui::longest::date());
-    row2->addWidget(datum_);
-    row2->addWidget(new QLabel(prevod("napomena") + ":", form));
-    napomena_ = new QLineEdit(form);
-    napomena_->setFixedWidth(chars_wide(form, 20));
-    vlx::ui::takes_up_to(napomena_, vlx::ui::longest::text(20));
-    row2->addWidget(napomena_);
-    row2->addStretch(1);
+    build_field_row(form, row2, 2);
+    kolicina_ = typed_field(&MovementForm::kolicina);
+    datum_ = typed_field(&MovementForm::datum);
+    datum_->setText(today());
+    napomena_ = typed_field(&MovementForm::napomena);
 }
 
 void ZaliheTab::build_buttons(QGroupBox* form, QVBoxLayout* form_layout) {
@@ -237,7 +234,7 @@ void ZaliheTab::build_table(QVBoxLayout* main) {
     table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     table_->verticalHeader()->setVisible(false);
     table_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    for (int c = 0; c < ZaliheModel::ColumnCount; ++c) table_->setColumnWidth(c, kColumnWidths[static_cast<std::size_t>(c)]);
+    for (int c = 0; c < ZaliheModel::ColumnCount; ++c) table_->setColumnWidth(c, stock_column(c)->column_width);
     connect(table_, &QTableView::doubleClicked, this, [this] { izmeni_transakciju(); });
     main->addWidget(table_, 1);
 }
@@ -285,18 +282,11 @@ void ZaliheTab::refresh_zalihe() {
     // After a failed read, what was read last is shown, and never written back.
     PageView view = page_view(sets.last_good(DataSetId::zalihe), sets.last_good(DataSetId::cenovnik), current_page_);
     if (view.write_back && sets.read_ok(DataSetId::zalihe) && sets.read_ok(DataSetId::cenovnik)) {
-        const std::size_t page = current_page_;
-        const auto saved = core::commit(sets, [page](const core::LoadedSets& held) -> core::Result<core::Change> {
-            Json zalihe = held.get(DataSetId::zalihe);
-            core::Change change;
-            if (write_back_page(zalihe, held.get(DataSetId::cenovnik), page))
-                change.set(DataSetId::zalihe, std::move(zalihe));
-            return change;
-        });
+        const auto saved = core::commit(sets, write_back_page, PageWriteBack{.page = current_page_});
         if (!saved) {
             qCCritical(lcStock).noquote().nospace()
                     << "zalihe_tab.refresh_zalihe: " << core::to_qstring(saved.error().text());
-            if (status_) status_line_.show_message(core::to_qstring(refusal_text(saved.error())), MessageKind::error);
+            if (status_) status_line_.show_message(core::to_qstring(saved.error().text()), MessageKind::error);
         }
         // What was written is what is held now.
         view = page_view(sets.get(DataSetId::zalihe), sets.get(DataSetId::cenovnik), current_page_);
@@ -380,38 +370,25 @@ MovementForm ZaliheTab::read_form() const {
     MovementForm form;
     form.materijal = core::trim_ascii(core::to_std_string(materijal_->currentText()));
     form.naziv = masterdata::split_display(form.materijal).first;
-    form.sifra_proizvoda = field_text(sifra_);
-    form.kolicina = field_text(kolicina_);
-    form.datum = field_text(datum_);
-    form.napomena = field_text(napomena_);
+    for (const auto& [member, line] : typed_) form.*member = field_text(line);
     return form;
 }
 
 void ZaliheTab::show_failure(const core::Failure& failure) {
-    status_line_.show_message(core::to_qstring(refusal_text(failure)), failure.kind);
+    status_line_.show_message(core::to_qstring(failure.text()), failure.kind);
 }
 
 
 void ZaliheTab::dodaj_ulaz_zalihe() {
     // A receipt keeps the code, name and date for the next receipt.
-    const auto receipt = [this](const MovementForm& form, const core::LoadedSets& held, const core::Context& ctx) {
-        return stock::dodaj_ulaz_zalihe(form, held.get(DataSetId::zalihe), held.get(DataSetId::cenovnik),
-                                        product_code_for_, ctx, [&held](std::string_view key) {
-                                            return core::place_of_key(held, DataSetId::zalihe, key);
-                                        });
-    };
-    post_movement(receipt, [this] {
+    post_movement(stock::dodaj_ulaz_zalihe, [this] {
         kolicina_->clear();
         napomena_->clear();
     });
 }
 
 void ZaliheTab::dodaj_izlaz_zalihe() {
-    const auto issue = [this](const MovementForm& form, const core::LoadedSets& held, const core::Context& ctx) {
-        return stock::dodaj_izlaz_zalihe(form, held.get(DataSetId::zalihe), held.get(DataSetId::cenovnik),
-                                         product_code_for_, ctx);
-    };
-    post_movement(issue, [this] { ocisti_polja(); });
+    post_movement(stock::dodaj_izlaz_zalihe, [this] { ocisti_polja(); });
 }
 
 void ZaliheTab::post_movement(MovementOperation operation, const std::function<void()>& clear_form) {
@@ -419,9 +396,7 @@ void ZaliheTab::post_movement(MovementOperation operation, const std::function<v
     const MovementForm form = read_form();
     // A stock map whose last read failed is read again by the commit; only
     // one that still does not read refuses the movement.
-    const auto stored = core::commit(*context_.sets, [&](const core::LoadedSets& held, const core::Context& ctx) {
-        return operation(form, held, ctx);
-    });
+    const auto stored = core::commit(*context_.sets, operation, form);
     if (!stored) {
         if (!context_.sets->read_ok(DataSetId::zalihe))
             status_line_.show_message(prevod("zalihe_nisu_procitane"), MessageKind::error);
@@ -467,18 +442,14 @@ void ZaliheTab::izmeni_transakciju() {
         show_failure(start.error());
         return;
     }
-    // The day of the owner's context, for the check and the correction alike.
-    const std::string danas = core::to_std_string(sets.context().now().date().toString(QStringLiteral("yyyy-MM-dd")));
     const CorrectionCheck check = [&](const CorrectionForm& edited) -> std::optional<core::Failure> {
-        auto change = stock::izmeni_transakciju(edited, sets.get(DataSetId::zalihe), danas);
+        auto change = stock::izmeni_transakciju(edited, sets, sets.context());
         if (!change) return change.error();
         return std::nullopt;
     };
     const auto edited = correction_editor_(page_, *start, check);
     if (!edited) return;
-    const auto stored = core::commit(sets, [&](const core::LoadedSets& held) {
-        return stock::izmeni_transakciju(*edited, held.get(DataSetId::zalihe), danas);
-    });
+    const auto stored = core::commit(sets, stock::izmeni_transakciju, *edited);
     if (!stored) {
         show_failure(stored.error());
         return;
@@ -494,13 +465,12 @@ void ZaliheTab::obrisi_materijal_iz_zaliha() {
         status_line_.show_message(prevod("izaberite_red_za_brisanje"), MessageKind::warning);
         return;
     }
-    DeletionRow shown;
-    shown.sifra_proizvoda = core::to_std_string(model_->text(*row, ZaliheModel::Sifra));
-    shown.materijal = core::to_std_string(model_->text(*row, ZaliheModel::Materijal));
-    shown.kolicina = core::to_std_string(model_->text(*row, ZaliheModel::Kolicina));
-    shown.jedinica = core::to_std_string(model_->text(*row, ZaliheModel::Jedinica));
-    shown.cena = core::to_std_string(model_->text(*row, ZaliheModel::Cena));
-    const std::string key = selected_key(*row);
+    const DeletionForm shown{.sifra_proizvoda = core::to_std_string(model_->text(*row, ZaliheModel::Sifra)),
+                             .materijal = core::to_std_string(model_->text(*row, ZaliheModel::Materijal)),
+                             .kolicina = core::to_std_string(model_->text(*row, ZaliheModel::Kolicina)),
+                             .jedinica = core::to_std_string(model_->text(*row, ZaliheModel::Jedinica)),
+                             .cena = core::to_std_string(model_->text(*row, ZaliheModel::Cena)),
+                             .kljuc = selected_key(*row)};
 
     context_.fresh({DataSetId::zalihe, DataSetId::otpremnice});
     core::LoadedSets& sets = *context_.sets;
@@ -508,24 +478,20 @@ void ZaliheTab::obrisi_materijal_iz_zaliha() {
         status_line_.show_message(prevod("zalihe_nisu_procitane"), MessageKind::error);
         return;
     }
-    auto deletion = [&](const core::LoadedSets& held) {
-        const core::LoadResult otpremnice{held.get(DataSetId::otpremnice), held.read_ok(DataSetId::otpremnice), {}};
-        return stock::obrisi_materijal_iz_zaliha(shown, held.get(DataSetId::zalihe), otpremnice, key);
-    };
     auto refused = [&](const core::Failure& failure) {
         if (failure.kind == MessageKind::warning)
             dialogs_->warning(prevod("upozorenje"), core::to_qstring(failure.text()));
         else
             show_failure(failure);
     };
-    if (auto checked = deletion(sets); !checked) {
+    if (auto checked = stock::obrisi_materijal_iz_zaliha(shown, sets, sets.context()); !checked) {
         refused(checked.error());
         return;
     }
     const QString question = prevod("da_li_ste_sigurni_da_zelite_da_obrisete") + " '" +
                              core::to_qstring(shown.materijal) + "' " + prevod("iz_zaliha") + "?";
     if (!dialogs_->ask_yes_no(prevod("potvrda"), question)) return;
-    const auto stored = core::commit(sets, deletion);
+    const auto stored = core::commit(sets, stock::obrisi_materijal_iz_zaliha, shown);
     if (!stored) {
         refused(stored.error());
         return;

@@ -11,6 +11,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <QObject>
@@ -27,6 +28,7 @@
 
 class QComboBox;
 class QGroupBox;
+class QHBoxLayout;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -97,7 +99,6 @@ public:
     // Seams for tests; the page owns neither.
     void set_dialogs(vlx::ui::Dialogs* dialogs) { dialogs_ = dialogs; }
     void set_correction_editor(CorrectionEditor editor) { correction_editor_ = std::move(editor); }
-    void set_product_code_generator(ProductCodeFor generator) { product_code_for_ = std::move(generator); }
     void set_clipboard(ClipboardSink sink) { clipboard_ = std::move(sink); }
 
     std::size_t current_page() const { return current_page_; }
@@ -115,8 +116,8 @@ public:
     ZaliheModel* model() const { return model_; }
 
 private:
-    using MovementOperation = std::function<core::Result<MovementOutcome>(const MovementForm&, const core::LoadedSets&,
-                                                                          const core::Context&)>;
+    using MovementOperation = core::Result<MovementOutcome> (*)(const MovementForm&, const core::Held&,
+                                                                const core::Context&);
     // A receipt or an issue through the form: refusals and a failed save
     // shown, nothing cleared; on success the page refreshes and
     // `clear_form` runs before the success message.
@@ -130,6 +131,8 @@ private:
     // The steps of create_tab, top of the page to bottom.
     void build_form(QVBoxLayout* main);
     void build_material_row(QGroupBox* form, QVBoxLayout* form_layout);
+    void build_field_row(QGroupBox* form, QHBoxLayout* layout, int row);
+    QLineEdit* typed_field(std::string MovementForm::*member) const;
     void build_search_row(QGroupBox* form, QVBoxLayout* form_layout);
     void build_amount_row(QGroupBox* form, QVBoxLayout* form_layout);
     void build_buttons(QGroupBox* form, QVBoxLayout* form_layout);
@@ -145,7 +148,6 @@ private:
     std::unique_ptr<vlx::ui::Dialogs> own_dialogs_;
     vlx::ui::Dialogs* dialogs_ = nullptr;
     CorrectionEditor correction_editor_;
-    ProductCodeFor product_code_for_;
     ClipboardSink clipboard_;
     QPointer<FifoReportDialog> fifo_window_;
     std::size_t unmapped_ = 0;  // entries left under "UNMAPPED" by the key conversion
@@ -171,6 +173,8 @@ private:
 
     QWidget* page_ = nullptr;
     QComboBox* materijal_ = nullptr;
+    // The typed fields of the movement form, each with the member it fills.
+    std::vector<std::pair<std::string MovementForm::*, QLineEdit*>> typed_;
     QLineEdit* sifra_ = nullptr;
     QLineEdit* search_ = nullptr;
     QLineEdit* kolicina_ = nullptr;

@@ -249,13 +249,8 @@ bool copy_database(const QString& source, const QString& target, std::string& er
         remove_partial_copy(partial);
         return false;
     }
-    if (QFile::exists(target) && !QFile::remove(target)) {
-        error = "cannot replace " + to_std_string(target);
-        remove_partial_copy(partial);
-        return false;
-    }
-    if (!QFile::rename(partial, target)) {
-        error = "cannot write " + to_std_string(target);
+    if ((QFile::exists(target) && !QFile::remove(target)) || !QFile::rename(partial, target)) {
+        error = file_not_replaced(target).text();
         remove_partial_copy(partial);
         return false;
     }
@@ -383,7 +378,7 @@ LocalBackup kreiraj_backup(const Context& ctx) {
         ctx.log("[REFRESH] " + tr("starting_backup_creation", "Starting backup creation..."));
         const QString dir = backup_dir();
         if (!QFileInfo(dir).isDir()) {
-            if (!QDir().mkpath(dir)) throw std::runtime_error("cannot create folder " + to_std_string(dir));
+            if (!QDir().mkpath(dir)) return refuse(folder_not_created(dir));
             ctx.log("[FOLDER] " + tr("created_backup_directory", "Created backup directory") + ": " + to_std_string(dir));
         }
         // The database copy and its check, then the data-set files one by
@@ -409,7 +404,7 @@ LocalBackup kreiraj_backup(const Context& ctx) {
                 const QString target = QDir(dir).filePath(file);
                 QString error;
                 made.push_back(target + STAGED_SUFFIX);
-                if (!ctx.fs->copy_file(file, target + STAGED_SUFFIX, error)) return refuse(plain_failure(to_std_string(error)));
+                if (!ctx.fs->copy_file(file, target + STAGED_SUFFIX, error)) return refuse(system_error(to_std_string(error)));
                 staged.push_back(target);
                 if (const QFileInfo old(target); old.isFile()) replaced_bytes += static_cast<std::uint64_t>(old.size());
                 ++result.broj_fajlova;
@@ -433,15 +428,13 @@ LocalBackup kreiraj_backup(const Context& ctx) {
         QString error;
         made.push_back(info_path + STAGED_SUFFIX);
         if (!ctx.fs->write_file(info_path + STAGED_SUFFIX, QByteArray::fromStdString(to_indented_text(info)), error))
-            return refuse(plain_failure(to_std_string(error)));
+            return refuse(system_error(to_std_string(error)));
         staged.push_back(info_path);
 
         // Every piece is written: they take their names, the information last.
         for (const QString& target : staged) {
-            if (QFile::exists(target) && !QFile::remove(target))
-                throw std::runtime_error("cannot replace " + to_std_string(target));
-            if (!QFile::rename(target + STAGED_SUFFIX, target))
-                throw std::runtime_error("cannot write " + to_std_string(target));
+            if ((QFile::exists(target) && !QFile::remove(target)) || !QFile::rename(target + STAGED_SUFFIX, target))
+                return refuse(file_not_replaced(target));
         }
 
         ctx.log("[OK] " + tr("backup_successfully_created", "Backup successfully created") + "! " +
@@ -450,7 +443,7 @@ LocalBackup kreiraj_backup(const Context& ctx) {
         core::report_progress(ctx.progress, PROGRESS_UNITS, PROGRESS_UNITS);
         result.ok = true;
     } catch (const std::exception& e) {
-        return refuse(plain_failure(e.what()));
+        return refuse(system_error(e.what()));
     }
     return result;
 }
@@ -570,11 +563,12 @@ FolderBackup backup_u_folder(const QString& chosen, const Context& ctx) {
         const QString wanted = QDir(folder).filePath(to_qstring(FOLDER_BACKUP_PREFIX) + stamp);
         // Someone else's folder of that name is no leftover of ours.
         if (QFileInfo::exists(wanted)) {
-            result.failure = plain_failure("folder already exists: " + to_std_string(wanted));
+            result.failure = Failure{"backup_folder_exists", Json{{"folder", to_std_string(wanted)}},
+                                     "The folder {folder} is there already; the backup was not written into it"};
             ctx.log("[ERROR] " + tr("greska_pri_backup_u", "Error during backup") + ": " + result.failure.text());
             return result;
         }
-        if (!QDir().mkdir(wanted)) throw std::runtime_error("cannot create folder " + to_std_string(wanted));
+        if (!QDir().mkdir(wanted)) return refuse(folder_not_created(wanted));
         work = wanted;
 
         // A stop asked for through the progress is heard here and ends the
@@ -594,7 +588,8 @@ FolderBackup backup_u_folder(const QString& chosen, const Context& ctx) {
             ctx.fs->remove_tree(work, ignored);
             // The page tells the user, once.
             result.canceled = true;
-            result.failure = plain_failure(CANCELED);
+            result.failure = Failure{"backup_zip_otkazan", Json::object(),
+                                     "The ZIP backup was cancelled; no file was left behind"};
             return result;
         };
         if (stopped) return canceled();
@@ -604,7 +599,7 @@ FolderBackup backup_u_folder(const QString& chosen, const Context& ctx) {
             const QString file = to_qstring(backup_list()[i]);
             if (!QFileInfo(file).isFile()) continue;
             QString error;
-            if (!ctx.fs->copy_file(file, QDir(work).filePath(file), error)) return refuse(plain_failure(to_std_string(error)));
+            if (!ctx.fs->copy_file(file, QDir(work).filePath(file), error)) return refuse(system_error(to_std_string(error)));
             ctx.log("[OK] " + tr("file_backed_up", "Backed up") + ": " + to_std_string(file));
         }
 
@@ -612,13 +607,13 @@ FolderBackup backup_u_folder(const QString& chosen, const Context& ctx) {
         std::string error;
         bool zip_canceled = false;
         if (!write_zip(work, zip_path, error, progress_part(ctx.progress, ZIP_COPY_SHARE, PROGRESS_UNITS), &zip_canceled)) {
-            if (!zip_canceled) return refuse(plain_failure(error));
+            if (!zip_canceled) return refuse(file_not_written(zip_path, to_qstring(error)));
             return canceled();
         }
         QString remove_error;
         if (!ctx.fs->remove_tree(work, remove_error)) {
             QFile::remove(zip_path);  // a backup that succeeds whole or leaves nothing
-            return refuse(plain_failure(to_std_string(remove_error)));
+            return refuse(folder_not_removed(work, remove_error));
         }
 
         ctx.log("[OK] " + tr("backup_zip_kreiran", "Backup ZIP created") + ": " + to_std_string(zip_path));
@@ -626,7 +621,7 @@ FolderBackup backup_u_folder(const QString& chosen, const Context& ctx) {
         result.ok = true;
         result.zip_path = zip_path;
     } catch (const std::exception& e) {
-        return refuse(plain_failure(e.what()));
+        return refuse(system_error(e.what()));
     }
     return result;
 }
@@ -643,9 +638,18 @@ InfoText backup_info_text() {
         const QString info_path = QDir(dir).filePath(to_qstring(BACKUP_INFO_FILE));
         if (QFileInfo(info_path).isFile()) {
             QFile file(info_path);
-            if (!file.open(QIODevice::ReadOnly)) throw std::runtime_error(to_std_string(file.errorString()));
+            if (!file.open(QIODevice::ReadOnly)) {
+                result.failure = Failure{"backup_info_not_read",
+                                         Json{{"file", to_std_string(info_path)}, {"e", to_std_string(file.errorString())}},
+                                         "The file {file} could not be read ({e})"};
+                return result;
+            }
             const auto info = parse_json(file.readAll().toStdString());
-            if (!info || !info->is_object()) throw std::runtime_error(to_std_string(info_path) + " is not a valid JSON object");
+            if (!info || !info->is_object()) {
+                result.failure = Failure{"backup_info_not_json", Json{{"file", to_std_string(info_path)}},
+                                         "{file} is not a valid JSON object"};
+                return result;
+            }
             auto field = [&](const char* key) {
                 const auto it = info->find(key);
                 if (it == info->end() || it->is_null()) return std::string("N/A");
@@ -682,7 +686,7 @@ InfoText backup_info_text() {
         result.ok = true;
         result.text = std::move(text);
     } catch (const std::exception& e) {
-        result.failure = plain_failure(e.what());
+        result.failure = system_error(e.what());
     }
     return result;
 }
@@ -692,7 +696,11 @@ void refresh_backup(const Context& ctx) {
         ctx.log("[REFRESH] " + tr("refreshing_backup_status", "Refreshing backup status..."));
         const QString dir = backup_dir();
         if (!QFileInfo(dir).isDir()) {
-            if (!QDir().mkpath(dir)) throw std::runtime_error("cannot create folder " + to_std_string(dir));
+            if (!QDir().mkpath(dir)) {
+                ctx.log("[ERROR] " + tr("status_refresh_error", "Error refreshing the status") + ": " +
+                        folder_not_created(dir).text());
+                return;
+            }
             ctx.log("[FOLDER] " + tr("created_backup_directory", "Created backup directory") + ": " + to_std_string(dir));
         }
         const QStringList names = json_names(dir);

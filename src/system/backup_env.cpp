@@ -6,6 +6,7 @@
 #include <QFileInfo>
 
 #include "core/atomic_file.h"
+#include "core/text.h"
 #include "core/text_lookup.h"
 
 using namespace vlx::core;
@@ -116,6 +117,35 @@ FileOps& real_file_ops() {
     return ops;
 }
 
+
+Failure system_error(std::string_view what) {
+    return Failure{"backup_system_error", Json{{"e", std::string(what)}}, "{e}"};
+}
+
+Failure folder_not_created(const QString& folder) {
+    return Failure{"backup_folder_not_created", Json{{"folder", to_std_string(folder)}},
+                   "The folder {folder} could not be created"};
+}
+
+Failure folder_not_removed(const QString& folder, const QString& why) {
+    return Failure{"backup_folder_not_removed", Json{{"folder", to_std_string(folder)}, {"e", to_std_string(why)}},
+                   "The folder {folder} could not be removed ({e})"};
+}
+
+Failure file_not_replaced(const QString& file) {
+    return Failure{"backup_file_not_replaced", Json{{"file", to_std_string(file)}},
+                   "The file {file} could not be replaced"};
+}
+
+Failure file_not_removed(const QString& file, const QString& why) {
+    return Failure{"backup_file_not_removed", Json{{"file", to_std_string(file)}, {"e", to_std_string(why)}},
+                   "The file {file} could not be removed ({e})"};
+}
+
+Failure file_not_written(const QString& file, const QString& why) {
+    return Failure{"backup_file_not_written", Json{{"file", to_std_string(file)}, {"e", to_std_string(why)}},
+                   "The file {file} could not be written ({e})"};
+}
 
 std::string file_time_stamp(const QDateTime& t) {
     return t.toString(QStringLiteral("yyyyMMdd_HHmmss")).toStdString();

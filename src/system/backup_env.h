@@ -41,7 +41,16 @@ public:
 FileOps& real_file_ops();
 
 using core::Failure;
-using core::plain_failure;
+
+// Refusals the backup page's steps share, each a key with its fields.
+// The system's own words (what an exception or a file operation said),
+// shown as they are.
+Failure system_error(std::string_view what);
+Failure folder_not_created(const QString& folder);
+Failure folder_not_removed(const QString& folder, const QString& why);
+Failure file_not_replaced(const QString& file);
+Failure file_not_removed(const QString& file, const QString& why);
+Failure file_not_written(const QString& file, const QString& why);
 
 // Local time as "%Y%m%d_%H%M%S", the stamp in backup file names.
 std::string file_time_stamp(const QDateTime& t);

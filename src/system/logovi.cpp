@@ -13,6 +13,7 @@
 #include "core/numbers.h"
 #include "core/text.h"
 #include "core/xlsx_writer.h"
+#include "system/backup_env.h"
 
 using namespace vlx::core;
 
@@ -143,69 +144,67 @@ Json normalizuj(const Json& stored, std::string_view nepoznato, std::string_view
     return out;
 }
 
-core::Operation normalizuj_operacija(std::string nepoznato, std::string sada) {
-    return [nepoznato = std::move(nepoznato), sada = std::move(sada)](const core::LoadedSets& held)
-                   -> core::Result<core::Change> {
-        // A row that does not read is part of the log too: a rewrite around
-        // it could not keep its place, so nothing is written while one is stored.
-        const core::RowsResult& redovi = held.rows(core::DataSetId::logovi);
-        if (!redovi.ok || redovi.unreadable > 0) return core::set_not_read(core::DataSetId::logovi);
-        std::vector<std::int64_t> izostavljeni;
-        std::vector<std::pair<std::int64_t, Json>> prepisani;
-        for (std::size_t pos = 0; pos < redovi.rows.size(); ++pos) {
-            const core::StoredRow& red = redovi.rows[pos];
-            auto zapis = normalizuj_zapis(red.document, pos, nepoznato, sada);
-            if (!zapis)
-                izostavljeni.push_back(red.row_id);
-            else if (*zapis != red.document)
-                prepisani.emplace_back(red.row_id, std::move(*zapis));
+core::Result<core::Change> normalizuj_log(const NormalizacijaForm& form, const core::Held& held,
+                                          const core::Context& ctx) {
+    // A row that does not read is part of the log too: a rewrite around
+    // it could not keep its place, so nothing is written while one is stored.
+    const core::RowsResult& redovi = held.rows(core::DataSetId::logovi);
+    if (!redovi.ok || redovi.unreadable > 0) return core::set_not_read(core::DataSetId::logovi);
+    const std::string sada = readable_time(ctx.now());
+    std::vector<std::int64_t> izostavljeni;
+    std::vector<std::pair<std::int64_t, Json>> prepisani;
+    for (std::size_t pos = 0; pos < redovi.rows.size(); ++pos) {
+        const core::StoredRow& red = redovi.rows[pos];
+        auto zapis = normalizuj_zapis(red.document, pos, form.nepoznato, sada);
+        if (!zapis)
+            izostavljeni.push_back(red.row_id);
+        else if (*zapis != red.document)
+            prepisani.emplace_back(red.row_id, std::move(*zapis));
+    }
+    core::Change change;
+    if (!izostavljeni.empty()) change.remove_rows(core::DataSetId::logovi, std::move(izostavljeni));
+    if (!prepisani.empty()) change.rewrite_rows(core::DataSetId::logovi, std::move(prepisani));
+    return change;
+}
+
+core::Result<core::Change> obrisi_sve_logove(const BrisanjeSvihForm& form, const core::Held& held,
+                                             const core::Context&) {
+    // A row that does not read is part of the log too, and cannot be
+    // taken out by the rows held: nothing is deleted while one is stored.
+    const core::RowsResult& redovi = held.rows(core::DataSetId::logovi);
+    if (!redovi.ok || redovi.unreadable > 0) return core::set_not_read(core::DataSetId::logovi);
+    std::vector<std::int64_t> ids;
+    ids.reserve(redovi.rows.size());
+    for (const auto& red : redovi.rows) ids.push_back(red.row_id);
+    core::Change change;
+    change.remove_rows(core::DataSetId::logovi, std::move(ids)).log(form.zapis);
+    return change;
+}
+
+core::Result<core::Outcome<std::size_t>> obrisi_izabrane_logove(const BrisanjeIzabranihForm& form,
+                                                               const core::Held& held, const core::Context&) {
+    const core::RowsResult& redovi = held.rows(core::DataSetId::logovi);
+    std::vector<std::int64_t> stored_ids;
+    stored_ids.reserve(redovi.rows.size());
+    for (const auto& red : redovi.rows) stored_ids.push_back(red.row_id);  // ascending, as rows are held
+    std::vector<std::int64_t> ids;
+    Json shown = Json::array();
+    for (const Izabran& izabran : form.izabrani)
+        if (std::binary_search(stored_ids.begin(), stored_ids.end(), izabran.row_id)) {
+            ids.push_back(izabran.row_id);
+            shown.push_back(izabran.shown_id);
         }
-        core::Change change;
-        if (!izostavljeni.empty()) change.remove_rows(core::DataSetId::logovi, std::move(izostavljeni));
-        if (!prepisani.empty()) change.rewrite_rows(core::DataSetId::logovi, std::move(prepisani));
-        return change;
-    };
-}
-
-core::Operation obrisi_sve_operacija(core::LogEntry zapis) {
-    return [zapis = std::move(zapis)](const core::LoadedSets& held) -> core::Result<core::Change> {
-        // A row that does not read is part of the log too, and cannot be
-        // taken out by the rows held: nothing is deleted while one is stored.
-        const core::RowsResult& redovi = held.rows(core::DataSetId::logovi);
-        if (!redovi.ok || redovi.unreadable > 0) return core::set_not_read(core::DataSetId::logovi);
-        std::vector<std::int64_t> ids;
-        ids.reserve(redovi.rows.size());
-        for (const auto& red : redovi.rows) ids.push_back(red.row_id);
-        core::Change change;
-        change.remove_rows(core::DataSetId::logovi, std::move(ids)).log(zapis);
-        return change;
-    };
-}
-
-BrisanjeIzabranih obrisi_izabrane_operacija(std::vector<Izabran> izabrani, ZapisBrisanja zapis) {
-    return [izabrani = std::move(izabrani), zapis = std::move(zapis)](const core::LoadedSets& held)
-                   -> core::Result<core::Outcome<std::size_t>> {
-        const core::RowsResult& redovi = held.rows(core::DataSetId::logovi);
-        std::vector<std::int64_t> stored_ids;
-        stored_ids.reserve(redovi.rows.size());
-        for (const auto& red : redovi.rows) stored_ids.push_back(red.row_id);  // ascending, as rows are held
-        std::vector<std::int64_t> ids;
-        Json shown = Json::array();
-        for (const Izabran& izabran : izabrani)
-            if (std::binary_search(stored_ids.begin(), stored_ids.end(), izabran.row_id)) {
-                ids.push_back(izabran.row_id);
-                shown.push_back(izabran.shown_id);
-            }
-        Json detalji{{"obrisani_ids", std::move(shown)}};
-        if (zapis.detalji.is_object())
-            for (const auto& [key, value] : zapis.detalji.items()) detalji[key] = value;
-        core::Outcome<std::size_t> out;
-        out.shown = ids.size();
-        out.change.remove_rows(core::DataSetId::logovi, std::move(ids))
-                .log({zapis.tip, zapis.pre_broja + " " + std::to_string(out.shown) + " " + zapis.posle_broja,
-                      std::move(detalji)});
-        return out;
-    };
+    const ZapisBrisanja& zapis = form.zapis;
+    Json detalji{{"obrisani_ids", std::move(shown)}};
+    if (zapis.detalji.is_object())
+        for (const auto& [key, value] : zapis.detalji.items()) detalji[key] = value;
+    core::Outcome<std::size_t> out;
+    out.shown = ids.size();
+    out.change.remove_rows(core::DataSetId::logovi, std::move(ids))
+            .log({.tip_operacije = zapis.tip,
+                  .opis = zapis.pre_broja + " " + std::to_string(out.shown) + " " + zapis.posle_broja,
+                  .detalji = std::move(detalji)});
+    return out;
 }
 
 UcitaniLog normalizuj_redove(const core::RowsResult& redovi, std::string_view nepoznato, std::string_view sada) {

@@ -7,7 +7,6 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -58,15 +57,25 @@ std::optional<Json> normalizuj_zapis(const Json& zapis, std::size_t pozicija, st
 // The log the owner holds row by row (LoadedSets::rows) brought into the
 // current shape, as one operation: only the rows in an older shape are
 // written again (or taken out, for a shape that is left out); nothing to
-// store when every row is current. Refused while a stored row does not read,
-// so no row is lost; when another workstation appends meanwhile, the owner
-// reads the rows again and the operation runs again on them.
-core::Operation normalizuj_operacija(std::string nepoznato, std::string sada);
+// store when every row is current. Older entries without a time stamp take
+// the context's time. Refused while a stored row does not read, so no row is
+// lost; when another workstation appends meanwhile, the owner reads the rows
+// again and the operation runs again on them.
+struct NormalizacijaForm {
+    std::string nepoznato;  // the type given to older entries
+};
+core::Result<core::Change> normalizuj_log(const NormalizacijaForm& form, const core::Held& held,
+                                          const core::Context& ctx);
+
 // Every entry of the log deleted and `zapis` stored as its only entry (the
 // record of the deletion, numbered 1), as one operation: both or neither.
 // It works on the log the owner holds row by row (LoadedSets::rows), and is
 // refused while a stored row does not read.
-core::Operation obrisi_sve_operacija(core::LogEntry zapis);
+struct BrisanjeSvihForm {
+    core::LogEntry zapis;
+};
+core::Result<core::Change> obrisi_sve_logove(const BrisanjeSvihForm& form, const core::Held& held,
+                                             const core::Context& ctx);
 
 // A chosen entry: the stored row it came from and the id the table showed.
 struct Izabran {
@@ -82,11 +91,16 @@ struct ZapisBrisanja {
     std::string posle_broja;
     Json detalji = Json::object();
 };
+// The chosen rows and the record of their deletion.
+struct BrisanjeIzabranihForm {
+    std::vector<Izabran> izabrani;
+    ZapisBrisanja zapis;
+};
 // The chosen rows still stored taken out of the log the owner holds row by
 // row, with the record of it, as one operation: both or neither. A row
 // another workstation removed meanwhile is not counted. Shows how many went.
-using BrisanjeIzabranih = std::function<core::Result<core::Outcome<std::size_t>>(const core::LoadedSets& held)>;
-BrisanjeIzabranih obrisi_izabrane_operacija(std::vector<Izabran> izabrani, ZapisBrisanja zapis);
+core::Result<core::Outcome<std::size_t>> obrisi_izabrane_logove(const BrisanjeIzabranihForm& form,
+                                                               const core::Held& held, const core::Context& ctx);
 
 // The log as the page holds it: the normalised entries, beside each the row
 // id of the stored row it came from, and how many rows did not read.

@@ -203,7 +203,9 @@ bool LogoviTab::normalizuj_sacuvano() {
         // the rows in an older shape are written, by their ids, so the log
         // is still held row by row, never whole.
         context_.fresh.rows(DataSetId::logovi);
-        const Status stored = core::commit(sets(), logovi::normalizuj_operacija(get_prevod("nepoznato"), now_text())).status;
+        const Status stored =
+                core::commit(sets(), logovi::normalizuj_log, logovi::NormalizacijaForm{.nepoznato = get_prevod("nepoznato")})
+                        .status;
         if (stored) return true;
         std::cout << get_prevod("greska_pri_cuvanju_logova") << ": " << stored.error().text() << std::endl;
     } catch (const std::exception& e) {
@@ -409,8 +411,8 @@ std::vector<logovi::Izabran> LogoviTab::izabrani() const {
     std::vector<logovi::Izabran> out;
     if (!logovi_tree_ || !logovi_tree_->selectionModel()) return out;
     for (const QModelIndex& index : logovi_tree_->selectionModel()->selectedRows())
-        out.push_back({index.data(Qt::UserRole).toLongLong(),
-                       to_std_string(index.siblingAtColumn(LogoviModel::id).data().toString())});
+        out.push_back({.row_id = index.data(Qt::UserRole).toLongLong(),
+                       .shown_id = to_std_string(index.siblingAtColumn(LogoviModel::id).data().toString())});
     std::sort(out.begin(), out.end(), [](const logovi::Izabran& a, const logovi::Izabran& b) { return a.row_id < b.row_id; });
     return out;
 }
@@ -523,12 +525,13 @@ void LogoviTab::obrisi_sve_logove() {
 
     // The deletion and its own entry, together or not at all.
     context_.fresh.rows(DataSetId::logovi);
-    const Status obrisano = core::commit(sets(), logovi::obrisi_sve_operacija(
-            {get_prevod("brisanje"),
-             get_prevod("obrisani_svi_logovi") + " (" + std::to_string(n) + " " + get_prevod("zapisa") + ")",
-             Json{{"korisnik", logovi::SISTEM},
-                  {"razlog", get_prevod("rucno_brisanje_sa_sifrom")},
-                  {"sifra_korisnika", get_prevod("potvrdjena")}}})).status;
+    const logovi::BrisanjeSvihForm form{
+            .zapis = {.tip_operacije = get_prevod("brisanje"),
+                      .opis = get_prevod("obrisani_svi_logovi") + " (" + std::to_string(n) + " " + get_prevod("zapisa") + ")",
+                      .detalji = Json{{"korisnik", logovi::SISTEM},
+                                      {"razlog", get_prevod("rucno_brisanje_sa_sifrom")},
+                                      {"sifra_korisnika", get_prevod("potvrdjena")}}}};
+    const Status obrisano = core::commit(sets(), logovi::obrisi_sve_logove, form).status;
     if (!obrisano) {
         std::cout << get_prevod("greska_pri_cuvanju_logova") << ": " << obrisano.error().text() << std::endl;
         dialogs_->error(prevod("greska"), prevod("greska_pri_cuvanju_logova"));
@@ -556,11 +559,13 @@ void LogoviTab::obrisi_izabrane_logove() {
     // it is; a row another workstation removed meanwhile is simply not
     // counted. The rows and the record of their deletion go together.
     context_.fresh.rows(DataSetId::logovi);
-    const auto obrisano = core::commit(
-            sets(), logovi::obrisi_izabrane_operacija(
-                           izabrani_redovi,
-                           {get_prevod("brisanje"), get_prevod("obrisano"), get_prevod("izabranih_logova"),
-                            Json{{"korisnik", logovi::SISTEM}, {"razlog", get_prevod("rucno_brisanje_sa_sifrom")}}}));
+    const logovi::BrisanjeIzabranihForm form{
+            .izabrani = izabrani_redovi,
+            .zapis = {.tip = get_prevod("brisanje"),
+                      .pre_broja = get_prevod("obrisano"),
+                      .posle_broja = get_prevod("izabranih_logova"),
+                      .detalji = Json{{"korisnik", logovi::SISTEM}, {"razlog", get_prevod("rucno_brisanje_sa_sifrom")}}}};
+    const auto obrisano = core::commit(sets(), logovi::obrisi_izabrane_logove, form);
     if (!obrisano) {
         dialogs_->error(prevod("greska"), prevod("greska_pri_cuvanju_logova") + ": " + to_qstring(obrisano.error().text()));
         return;

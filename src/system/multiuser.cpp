@@ -93,7 +93,7 @@ Summary config_summary() {
         result.rows = get_config().get_config_summary();
         result.ok = true;
     } catch (const std::exception& e) {
-        result.failure = plain_failure(e.what());
+        result.failure = Failure{"config_summary_not_read", Json{{"e", e.what()}}, "The configuration could not be read: {e}"};
     }
     return result;
 }

@@ -58,6 +58,11 @@ constexpr std::array<std::string_view, 23> RESET_LAYOUT = {
     "accounting_cost_centers (id INTEGER PRIMARY KEY AUTOINCREMENT, sifra TEXT, naziv TEXT, opis TEXT)",
     "accounting_subjects (id INTEGER PRIMARY KEY AUTOINCREMENT, sifra TEXT, naziv TEXT, opis TEXT)"};
 
+// What stops the deletion or the reset at the step that failed.
+struct Stopped {
+    Failure failure;
+};
+
 bool is_database_file(const std::string& name) {
     return name.size() >= 3 && (name.ends_with(".db") || name.ends_with(".sqlite"));
 }
@@ -148,7 +153,7 @@ Result obrisi_sve_podatke(const backup::Context& ctx, const std::function<void()
         auto remove = [&](const std::string& name) {
             QString error;
             if (!ctx.fs->remove_file(QString::fromStdString(name), error))
-                throw std::runtime_error(name + ": " + error.toStdString());
+                throw Stopped{file_not_removed(QString::fromStdString(name), error)};
             ++result.count;
             ctx.log("🗑️ " + lookup_text("deleted_file", "Deleted") + ": " + name);
         };
@@ -170,7 +175,7 @@ Result obrisi_sve_podatke(const backup::Context& ctx, const std::function<void()
 
         auto remove_folder = [&](const QString& folder, const std::string& line) {
             QString error;
-            if (!ctx.fs->remove_tree(folder, error)) throw std::runtime_error(error.toStdString());
+            if (!ctx.fs->remove_tree(folder, error)) throw Stopped{folder_not_removed(folder, error)};
             ++result.count;
             ctx.log("🗑️ " + line + ": " + folder.toStdString());
         };
@@ -192,10 +197,13 @@ Result obrisi_sve_podatke(const backup::Context& ctx, const std::function<void()
                                 Json{{"count", result.count}})
                                    .text());
         result.ok = true;
+    } catch (const Stopped& stopped) {
+        result.failure = stopped.failure;
     } catch (const std::exception& e) {
-        result.failure = plain_failure(e.what());
-        ctx.log("[ERROR] " + lookup_text("greska_pri_brisanju_podataka", "Error deleting data") + ": " + std::string(e.what()));
+        result.failure = system_error(e.what());
     }
+    if (!result.ok)
+        ctx.log("[ERROR] " + lookup_text("greska_pri_brisanju_podataka", "Error deleting data") + ": " + result.failure.text());
     return result;
 }
 
@@ -203,23 +211,26 @@ Result napravi_prazne_fajlove(const backup::Context& ctx) {
     Result result;
     try {
         if (!QFileInfo(to_qstring(core::DATA_FOLDER)).isDir()) {
-            if (!QDir().mkpath(to_qstring(core::DATA_FOLDER))) throw std::runtime_error("cannot create folder data");
+            if (!QDir().mkpath(to_qstring(core::DATA_FOLDER))) throw Stopped{folder_not_created(to_qstring(core::DATA_FOLDER))};
             ctx.log("[FOLDER] " + lookup_text("data_folder_created", "Data folder created"));
         }
         for (const auto& [name, content] : reset_files()) {
             QString error;
             if (!ctx.fs->write_file(QString::fromStdString(name), QByteArray::fromStdString(content), error))
-                throw std::runtime_error(name + ": " + error.toStdString());
+                throw Stopped{file_not_written(QString::fromStdString(name), error)};
             ++result.count;
             ctx.log("[FILE] " + lookup_text("file_created", "Created") + ": " + name);
         }
         ctx.log("[OK] " + fail("reset_finished_count", "Reset finished! {count} files created", Json{{"count", result.count}})
                                    .text());
         result.ok = true;
+    } catch (const Stopped& stopped) {
+        result.failure = stopped.failure;
     } catch (const std::exception& e) {
-        result.failure = plain_failure(e.what());
-        ctx.log("[ERROR] " + lookup_text("greska_pri_resetovanju", "Error during reset") + ": " + std::string(e.what()));
+        result.failure = system_error(e.what());
     }
+    if (!result.ok)
+        ctx.log("[ERROR] " + lookup_text("greska_pri_resetovanju", "Error during reset") + ": " + result.failure.text());
     return result;
 }
 

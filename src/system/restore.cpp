@@ -219,6 +219,9 @@ Restored restore_database(const QString& dir, bool from_zip, const backup::Conte
                                                     : corrupt(name, readable.error);
         if (failure) {
             ctx.log("[WARNING] " + failure->text());
+            // An older copy would bring back less than that newer version
+            // wrote, without a word of it: nothing is restored.
+            if (failure->key == NEWER_FORMAT_KEY) throw Refused{*failure};
             if (!first_failure) first_failure = failure;
             restored.skipped << name;
             continue;
@@ -317,7 +320,7 @@ Result restore_iz_backup(const backup::Context& ctx, const Options& options) {
                 continue;
             }
             QString error;
-            if (!ctx.fs->copy_file(source, name, error)) throw std::runtime_error(to_std_string(error));
+            if (!ctx.fs->copy_file(source, name, error)) throw Refused{file_not_restored(name, error)};
             ++result.count;
             ctx.log("[OK] " + lookup_text("file_restored", "Restored") + ": " + to_std_string(name));
         }
@@ -326,7 +329,7 @@ Result restore_iz_backup(const backup::Context& ctx, const Options& options) {
     } catch (const Refused& refused) {
         result.failure = refused.failure;
     } catch (const std::exception& e) {
-        result.failure = plain_failure(e.what());
+        result.failure = system_error(e.what());
     }
     if (!result.ok)
         ctx.log("[ERROR] " + lookup_text("greska_pri_restore_u", "Error during restore") + ": " + result.failure.text());
@@ -348,13 +351,13 @@ Result restore_iz_fajla(const QString& zip_path, const backup::Context& ctx, con
         if (!check.ok) throw Refused{check.failure};
 
         QString error;
-        if (QFileInfo::exists(temp) && !ctx.fs->remove_tree(temp, error)) throw std::runtime_error(to_std_string(error));
-        if (!QDir().mkpath(temp)) throw std::runtime_error("cannot create folder " + to_std_string(temp));
+        if (QFileInfo::exists(temp) && !ctx.fs->remove_tree(temp, error)) throw Refused{folder_not_removed(temp, error)};
+        if (!QDir().mkpath(temp)) throw Refused{folder_not_created(temp)};
         temp_made = true;
 
-        if (auto unpack_error = detail::unpack(zip_path, check.members, QDir(temp).absolutePath(),
-                                               backup::progress_part(ctx.progress, 0, UNPACK_END)))
-            throw std::runtime_error(*unpack_error);
+        if (auto unpack_failure = detail::unpack(zip_path, check.members, QDir(temp).absolutePath(),
+                                                 backup::progress_part(ctx.progress, 0, UNPACK_END)))
+            throw Refused{*unpack_failure};
 
         // Only the data sets of the restore list; "users.json",
         // "backup_settings.json" and anything else stay out.
@@ -376,7 +379,7 @@ Result restore_iz_fajla(const QString& zip_path, const backup::Context& ctx, con
         for (const QString& path : files) {
             const QString name = QFileInfo(path).fileName();
             QString copy_error;
-            if (!ctx.fs->copy_file(path, name, copy_error)) throw std::runtime_error(to_std_string(copy_error));
+            if (!ctx.fs->copy_file(path, name, copy_error)) throw Refused{file_not_restored(name, copy_error)};
             ++result.count;
             ctx.log("[OK] " + lookup_text("file_restored", "Restored") + ": " + to_std_string(name));
         }
@@ -388,7 +391,7 @@ Result restore_iz_fajla(const QString& zip_path, const backup::Context& ctx, con
     } catch (const Refused& refused) {
         result.failure = refused.failure;
     } catch (const std::exception& e) {
-        result.failure = plain_failure(e.what());
+        result.failure = system_error(e.what());
     }
     if (!result.ok) {
         if (temp_made) {

@@ -43,7 +43,9 @@ bool live_database_damaged(const QString& db_path);
 // nothing when there was none or it is gone, else why it stayed.
 std::optional<std::string> remove_leftover_temp_restore(FileOps& fs = real_file_ops());
 
-// Whether the file is a database copy of ours: it passes SQLite's quick
+// Whether the file is a database copy of ours: written in a format this
+// version knows (a newer one is refused as core::newer_format_problem,
+// `database_newer_format`, naming the copy); it passes SQLite's quick
 // check of every page; it holds only the store's tables, `audit_log`, SQLite's own tables
 // and our "idx_" indexes, no trigger and no view; each store table has at
 // least id, json, created_at and updated_at (`audit_log` the columns of the
@@ -99,7 +101,8 @@ struct Result {
 
 // The newest database copy directly in `backup_dir` that passes the check
 // brought back in place of the live rows; false with a status line and the
-// reason when none could be.
+// reason when none could be. A copy a newer version wrote refuses the
+// restore whole: no older copy stands in for it.
 bool restore_baze_podataka(const QString& backup_dir, const backup::Context& ctx, const Options& options,
                            std::string& error);
 // The newest copy anywhere under `temp_dir`, only that one.

@@ -12,6 +12,7 @@
 
 #include <SQLiteCpp/Statement.h>
 
+#include "core/database_check.h"
 #include "core/text.h"
 #include "core/utils_storage.h"
 
@@ -25,6 +26,8 @@ namespace {
 // writes back.
 constexpr std::array<std::string_view, 4> STORE_COLUMNS = {"id", "json", "created_at", "updated_at"};
 constexpr std::array<std::string_view, 2> WRITE_COUNTER_COLUMNS = {"name", "writes"};
+// A copy without a table of ours is no copy at all: refused as corrupt.
+constexpr std::string_view NO_TABLES_KEY = "copy_without_tables";
 
 bool is_store_table(std::string_view name) {
     return std::find(DATA_SET_TABLES.begin(), DATA_SET_TABLES.end(), name) != DATA_SET_TABLES.end();
@@ -47,7 +50,9 @@ ReadableCopy::ReadableCopy(const QString& path) : path_(path) {
     temp_ = std::make_unique<QTemporaryDir>();
     const QString copy = temp_->filePath(QStringLiteral("copy.db"));
     if (!temp_->isValid() || !QFile::copy(path, copy)) {
-        error = "cannot make a temporary copy of " + to_std_string(path);
+        error = fail("copy_not_readable_in_place", "no temporary copy of {file} could be made to read it",
+                     Json{{"file", to_std_string(path)}})
+                        .text();
         return;
     }
     QFile::setPermissions(copy, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
@@ -63,9 +68,15 @@ ReadableCopy::ReadableCopy(const QString& path) : path_(path) {
 
 namespace {
 
-// The first reason the database is not a copy of ours, or nothing.
-// `documents` counts the stored documents checked.
-std::optional<std::string> foreign_part(SQLite::Database& db, std::size_t& documents) {
+// What of a copy is not ours, as the refusal of it tells.
+Failure foreign(std::string_view key, Json params, std::string_view fallback) {
+    return Failure{std::string(key), std::move(params), std::string(fallback)};
+}
+
+// The first reason the database is not a copy of ours, or nothing; the
+// reason of a copy without tables is `copy_without_tables`. `documents`
+// counts the stored documents checked.
+std::optional<Failure> foreign_part(SQLite::Database& db, std::size_t& documents) {
     std::set<std::string> tables;
     SQLite::Statement schema(db, "SELECT type, name, coalesce(sql, '') FROM sqlite_master ORDER BY rowid");
     while (schema.executeStep()) {
@@ -75,23 +86,27 @@ std::optional<std::string> foreign_part(SQLite::Database& db, std::size_t& docum
         if (type == "table") {
             if (name.starts_with("sqlite_")) continue;
             if (!is_store_table(name) && name != AUDIT_LOG && name != SET_WRITES_TABLE)
-                return "a table " + name + " of another program";
+                return foreign("copy_foreign_table", Json{{"name", name}}, "a table {name} of another program");
             if (sql.size() >= 14 && QString::fromStdString(sql.substr(0, 14)).compare("CREATE VIRTUAL", Qt::CaseInsensitive) == 0)
-                return "a virtual table " + name;
+                return foreign("copy_virtual_table", Json{{"name", name}}, "a virtual table {name}");
             tables.insert(name);
         } else if (type == "index") {
-            if (!name.starts_with("idx_") && !name.starts_with("sqlite_autoindex_")) return "an index " + name + " of another program";
+            if (!name.starts_with("idx_") && !name.starts_with("sqlite_autoindex_"))
+                return foreign("copy_foreign_index", Json{{"name", name}}, "an index {name} of another program");
+        } else if (type == "trigger") {
+            return foreign("copy_trigger", Json{{"name", name}}, "a trigger {name}");  // runs code of its own
         } else {
-            return "a " + type + " " + name;  // a trigger or a view runs code of its own
+            return foreign("copy_view", Json{{"name", name}}, "a view {name}");
         }
     }
-    if (tables.empty()) return "no tables";
+    if (tables.empty()) return foreign(NO_TABLES_KEY, Json::object(), "no tables");
 
-    auto lacks = [&](std::string_view table, const auto& required) -> std::optional<std::string> {
+    auto lacks = [&](std::string_view table, const auto& required) -> std::optional<Failure> {
         const auto columns = column_names(db, table);
         for (const auto column : required)
             if (std::find(columns.begin(), columns.end(), column) == columns.end())
-                return "the table " + std::string(table) + " has no column " + std::string(column);
+                return foreign("copy_table_without_column", Json{{"table", std::string(table)}, {"column", std::string(column)}},
+                               "the table {table} has no column {column}");
         return std::nullopt;
     };
     for (const auto table : DATA_SET_TABLES) {
@@ -103,14 +118,14 @@ std::optional<std::string> foreign_part(SQLite::Database& db, std::size_t& docum
         if (!tables.count(std::string(table))) continue;
         SQLite::Statement rows(db, "SELECT json FROM " + ident(table) + " ORDER BY id");
         for (std::size_t row = 1; rows.executeStep(); ++row) {
-            const auto where = [&] { return "row " + std::to_string(row) + " of " + std::string(table); };
+            const Json where{{"row", row}, {"table", std::string(table)}};
             const auto column = rows.getColumn(0);
-            if (column.isNull()) return where() + " has no document";
+            if (column.isNull()) return foreign("copy_row_without_document", where, "row {row} of {table} has no document");
             // Checked without building it: the rows are read into documents
             // once, by the load after the restore.
             const auto* bytes = static_cast<const char*>(column.getBlob());  // before its size, as SQLite asks
             const std::string_view text(bytes, static_cast<std::size_t>(column.size()));
-            if (!is_stored_document(text)) return where() + " is not JSON";
+            if (!is_stored_document(text)) return foreign("copy_row_not_json", where, "row {row} of {table} is not JSON");
             ++checked;
         }
     }
@@ -127,6 +142,9 @@ std::optional<Failure> check_readable(const QString& path, const QString& name, 
                                       std::size_t* documents) {
     try {
         SQLite::Database db(to_std_string(path), SQLite::OPEN_READONLY);
+        // A newer version's tables may mean what this one would read or
+        // write wrongly: refused before a page is read.
+        if (const int found = rows::stored_format(db); found > STORE_FORMAT) return newer_format_problem(to_std_string(name), found);
         const std::size_t pages = backup::database_pages(path);
         std::vector<std::string> problems;
         // The rows are read from the copy's tables alone, never through its
@@ -143,7 +161,8 @@ std::optional<Failure> check_readable(const QString& path, const QString& name, 
         core::report_progress(progress, pages, 2 * pages);
         const backup::PagesRead told(db.getHandle(), pages, core::progress_part(progress, pages, 2 * pages, 2 * pages));
         std::size_t checked = 0;
-        if (auto problem = foreign_part(db, checked)) return *problem == "no tables" ? corrupt(name, *problem) : not_ours(name, *problem);
+        if (auto problem = foreign_part(db, checked))
+            return problem->key == NO_TABLES_KEY ? corrupt(name, problem->text()) : not_ours(name, problem->text());
         if (documents) *documents = checked;
     } catch (const std::exception& e) {
         return corrupt(name, e.what());
@@ -175,18 +194,20 @@ std::optional<Failure> check_data_file(const QString& path) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) return refuse(to_std_string(file.errorString()));
     const std::string text = file.readAll().toStdString();
-    if (nested_deeper_than(text)) return refuse("nested deeper than " + std::to_string(MAX_JSON_DEPTH) + " levels");
+    if (nested_deeper_than(text))
+        return refuse(fail("data_file_nested_too_deep", "nested deeper than {levels} levels", Json{{"levels", MAX_JSON_DEPTH}})
+                              .text());
     const auto data = parse_json(text);
-    if (!data) return refuse("not JSON");
+    if (!data) return refuse(fail("data_file_not_json", "not JSON").text());
     if (data->is_null()) return std::nullopt;
     const std::string normalized = normalize_filename(to_std_string(name));
     if (empty_shape(normalized).is_object()) {
         // The stock map was a list of lots in older versions.
         if (data->is_object() || (normalized == json_file_name(DataSetId::zalihe) && data->is_array())) return std::nullopt;
-        return refuse("a map was expected");
+        return refuse(fail("data_file_map_expected", "a map was expected").text());
     }
     if (data->is_array()) return std::nullopt;
-    return refuse("a list was expected");
+    return refuse(fail("data_file_list_expected", "a list was expected").text());
 }
 
 }  // namespace vlx::system::restore

@@ -38,10 +38,14 @@ inline constexpr std::size_t UNPACK_END = 150;
 inline constexpr std::size_t CHECK_END = 500;
 
 // A backup the restore will not bring back, or a restore that could not
-// be made; the live data is as it was.
+// be made; the live data is as it was. Also a data-set file that could not
+// follow the database brought back.
 struct Refused {
     Failure failure;
 };
+
+// The key of core::newer_format_problem: a copy a newer version wrote.
+inline constexpr std::string_view NEWER_FORMAT_KEY = "database_newer_format";
 
 inline Failure no_copy_failure() {
     return Failure{"backup_no_database_copy", Json::object(), "The backup holds no database copy; nothing was changed"};
@@ -62,6 +66,13 @@ inline Failure not_ours(const QString& name, const std::string& why) {
 inline Failure in_use() {
     return Failure{"restore_database_in_use", Json::object(),
                    "The database is in use on another workstation; nothing was changed"};
+}
+
+// A data-set file of the backup that could not take its place in the
+// working folder.
+inline Failure file_not_restored(const QString& name, const QString& why) {
+    return Failure{"restore_file_not_copied", Json{{"name", to_std_string(name)}, {"e", to_std_string(why)}},
+                   "The file {name} could not be brought back ({e})"};
 }
 
 inline Failure replace_failed(const std::string& why) {
@@ -108,8 +119,8 @@ bool begin_write(SQLite::Database& db, const Options& options, const backup::Con
 std::optional<std::uint64_t> disk_free_space(const QString& dir);
 // Every member of a checked archive unpacked under `base`; why not, when
 // not. `progress` hears the bytes unpacked of all the members declare.
-std::optional<std::string> unpack(const QString& zip_path, const std::vector<ZipMember>& members, const QString& base,
-                                  const core::Progress& progress);
+std::optional<Failure> unpack(const QString& zip_path, const std::vector<ZipMember>& members, const QString& base,
+                              const core::Progress& progress);
 
 // ---- a damaged live file (restore_damaged.cpp)
 

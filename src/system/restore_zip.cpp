@@ -33,48 +33,58 @@ bool safe_member_name(QString name, const QString& base) {
     return resolved == base || resolved.startsWith(base + QLatin1Char('/'));
 }
 
-bool extract(zip_t* archive, const ZipMember& member, const QString& base, std::string& error) {
+// An archive libzip would not open, with libzip's words for `code`.
+Failure not_readable(int code) {
+    zip_error_t ze;
+    zip_error_init_with_code(&ze, code);
+    Failure failure{"zip_not_readable", Json{{"e", zip_error_strerror(&ze)}}, "Not a readable ZIP archive: {e}"};
+    zip_error_fini(&ze);
+    return failure;
+}
+
+Failure not_unpacked(const ZipMember& member, const std::string& why) {
+    return Failure{"zip_member_not_unpacked", Json{{"name", to_std_string(member.name)}, {"e", why}},
+                   "The member {name} of the ZIP could not be unpacked ({e})"};
+}
+
+std::optional<Failure> extract(zip_t* archive, const ZipMember& member, const QString& base) {
     const QString path = QDir(base).filePath(QString(member.name).replace(QLatin1Char('\\'), QLatin1Char('/')));
     if (member.is_folder) {
-        if (QDir().mkpath(path)) return true;
-        error = "cannot create " + to_std_string(path);
-        return false;
+        if (QDir().mkpath(path)) return std::nullopt;
+        return folder_not_created(path);
     }
-    if (!QDir().mkpath(QFileInfo(path).absolutePath())) {
-        error = "cannot create " + to_std_string(QFileInfo(path).absolutePath());
-        return false;
-    }
+    if (!QDir().mkpath(QFileInfo(path).absolutePath())) return folder_not_created(QFileInfo(path).absolutePath());
     zip_file_t* in = zip_fopen_index(archive, member.index, 0);
-    if (!in) {
-        error = zip_strerror(archive);
-        return false;
-    }
+    if (!in) return not_unpacked(member, zip_strerror(archive));
     QFile out(path);
     if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
         zip_fclose(in);
-        error = to_std_string(out.errorString());
-        return false;
+        return not_unpacked(member, to_std_string(out.errorString()));
     }
     char buffer[64 * 1024];
     std::uint64_t written = 0;
     for (;;) {
         const zip_int64_t n = zip_fread(in, buffer, sizeof buffer);
         if (n < 0) {
-            error = zip_file_strerror(in);
+            const Failure failure = not_unpacked(member, zip_file_strerror(in));
             zip_fclose(in);
-            return false;
+            return failure;
         }
         if (n == 0) break;
         written += static_cast<std::uint64_t>(n);
         // Never more than the archive declared and the check allowed.
-        if (written > member.size || out.write(buffer, n) != n) {
-            error = "cannot extract " + to_std_string(member.name);
+        if (written > member.size) {
             zip_fclose(in);
-            return false;
+            return Failure{"zip_member_larger_than_declared", Json{{"name", to_std_string(member.name)}},
+                           "The member {name} of the ZIP holds more than the archive declares"};
+        }
+        if (out.write(buffer, n) != n) {
+            zip_fclose(in);
+            return not_unpacked(member, to_std_string(out.errorString()));
         }
     }
     zip_fclose(in);
-    return true;
+    return std::nullopt;
 }
 
 }  // namespace
@@ -87,20 +97,19 @@ std::optional<std::uint64_t> disk_free_space(const QString& dir) {
 
 // Every member of a checked archive unpacked under `base`; why not, when
 // not. `progress` hears the bytes unpacked of all the members declare.
-std::optional<std::string> unpack(const QString& zip_path, const std::vector<ZipMember>& members, const QString& base,
-                                  const core::Progress& progress) {
+std::optional<Failure> unpack(const QString& zip_path, const std::vector<ZipMember>& members, const QString& base,
+                              const core::Progress& progress) {
     int code = 0;
     zip_t* archive = zip_open(zip_path.toLocal8Bit().constData(), ZIP_RDONLY, &code);
-    if (!archive) return "cannot open " + to_std_string(zip_path);
+    if (!archive) return not_readable(code);
     std::uint64_t all_bytes = 0, unpacked = 0;
     for (const ZipMember& member : members) all_bytes += member.size;
     for (const ZipMember& member : members) {
         core::report_progress(progress, static_cast<std::size_t>(unpacked), static_cast<std::size_t>(all_bytes));
         unpacked += member.size;
-        std::string extract_error;
-        if (!extract(archive, member, base, extract_error)) {
+        if (auto failure = extract(archive, member, base)) {
             zip_close(archive);
-            return extract_error;
+            return failure;
         }
     }
     zip_close(archive);
@@ -114,10 +123,7 @@ ZipCheck check_zip(const QString& zip_path, std::uint64_t max_bytes, std::option
     int code = 0;
     zip_t* archive = zip_open(zip_path.toLocal8Bit().constData(), ZIP_RDONLY | ZIP_CHECKCONS, &code);
     if (!archive) {
-        zip_error_t ze;
-        zip_error_init_with_code(&ze, code);
-        result.failure = Failure{"zip_not_readable", Json{{"e", zip_error_strerror(&ze)}}, "Not a readable ZIP archive: {e}"};
-        zip_error_fini(&ze);
+        result.failure = detail::not_readable(code);
         return result;
     }
     const QString base = QDir(to_qstring(TEMP_RESTORE)).absolutePath();

@@ -16,10 +16,12 @@
 #include <QLayout>
 #include <QLineEdit>
 #include <QPointer>
+#include <QScrollBar>
 #include <QStyle>
 #include <QStyleOptionComboBox>
 #include <QStyleOptionFrame>
 #include <QTableView>
+#include <QTimer>
 #include <QToolTip>
 #include <QTreeView>
 #include <QVariant>
@@ -149,8 +151,9 @@ public:
             connect(model, &QAbstractItemModel::dataChanged, this,
                     [this](const QModelIndex& top_left, const QModelIndex& bottom_right) {
                         const auto [first, last] = rows_in_view();
+                        follow_view();
                         if (bottom_right.row() < first || top_left.row() > last) return;
-                        if (measured_ && measured_->first == first && measured_->last == last) {
+                        if (measured_) {
                             const int from = std::max(first, top_left.row()), to = std::min(last, bottom_right.row());
                             for (std::size_t c = 0; c < measured_->cells.size(); ++c) {
                                 auto& cells = measured_->cells[c];
@@ -162,12 +165,21 @@ public:
                                     if (!CellLook::of(index).same_width_as(cell.look)) cell = measure(index);
                                 }
                             }
-                        } else {
-                            measured_.reset();
                         }
                         fit();
                     });
         }
+        // Rows that scroll into view are measured once the scroll is done
+        // (the view paints them then), so that a change after it measures
+        // its own row alone; the widths stay until the next fit.
+        connect(view->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] {
+            if (scrolled_) return;
+            scrolled_ = true;
+            QTimer::singleShot(0, this, [this] {
+                scrolled_ = false;
+                follow_view();
+            });
+        });
         fit();
     }
 
@@ -253,8 +265,8 @@ private:
         if (!model || model->rowCount() == 0) return 0;
         const auto [first, last] = rows_in_view();
         const auto columns = static_cast<std::size_t>(model->columnCount());
-        if (!measured_ || measured_->first != first || measured_->last != last || measured_->cells.size() != columns)
-            measured_ = Measured{first, last, std::vector<std::vector<Cell>>(columns)};
+        follow_view();
+        if (!measured_) measured_ = Measured{first, last, std::vector<std::vector<Cell>>(columns)};
         if (static_cast<std::size_t>(column) >= columns) return 0;
         auto& cells = measured_->cells[static_cast<std::size_t>(column)];
         if (cells.empty())
@@ -275,6 +287,34 @@ private:
     void measure_again() {
         measured_.reset();
         fit();
+    }
+
+    // The cells measured made those of the rows in view: the rows still in
+    // view keep theirs, those that came into view are measured in the
+    // columns measured so far.
+    void follow_view() {
+        if (!measured_) return;
+        const QAbstractItemModel* model = view_->model();
+        const auto [first, last] = rows_in_view();
+        if (!model || measured_->cells.size() != static_cast<std::size_t>(model->columnCount())) {
+            measured_.reset();
+            return;
+        }
+        if (measured_->first == first && measured_->last == last) return;
+        Measured moved{first, last, std::vector<std::vector<Cell>>(measured_->cells.size())};
+        for (std::size_t c = 0; c < measured_->cells.size(); ++c) {
+            auto& held = measured_->cells[c];
+            if (held.empty()) continue;
+            auto& cells = moved.cells[c];
+            cells.reserve(static_cast<std::size_t>(std::max(0, last - first + 1)));
+            for (int r = first; r <= last; ++r) {
+                if (r >= measured_->first && r <= measured_->last)
+                    cells.push_back(std::move(held[static_cast<std::size_t>(r - measured_->first)]));
+                else
+                    cells.push_back(measure(model->index(r, static_cast<int>(c))));
+            }
+        }
+        measured_ = std::move(moved);
     }
 
     // The first and last rows the fit measures (last below first when the
@@ -313,8 +353,9 @@ private:
     }
     // The cells in view, by column, for rows first to last: a column is
     // measured when the fit first needs it, the cells of a changed row
-    // again when they look otherwise, and everything again when the rows
-    // in view or the model's layout change.
+    // again when they look otherwise, those of rows scrolled into view when
+    // they come, and everything again when the view's size or the model's
+    // layout change.
     struct Measured {
         int first = 0, last = -1;
         std::vector<std::vector<Cell>> cells;
@@ -323,6 +364,7 @@ private:
     std::vector<int> titles_;  // by column; -1 until measured
     bool user_sized_ = false;
     bool adjusting_ = false;
+    bool scrolled_ = false;  // the rows in view are followed at the next turn
 };
 
 // A cell whose text its column cuts shows the whole text in its tooltip,

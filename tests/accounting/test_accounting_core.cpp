@@ -389,8 +389,8 @@ TEST_F(CalculatorTest, StatementsAndRatios) {
     EXPECT_TRUE(core().calculate_kpis(7).empty());
     const auto none = core().generate_balance_sheet(7);
     ASSERT_FALSE(none.ok());
-    EXPECT_EQ(none.error().text(), "Nema podataka za bilans stanja");
-    EXPECT_EQ(core().generate_income_statement(7).error().text(), "Nema podataka za bilans uspeha");
+    EXPECT_EQ(none.error().key, "nema_podataka_za_bilans_stanja");
+    EXPECT_EQ(core().generate_income_statement(7).error().key, "nema_podataka_za_bilans_uspeha");
 }
 
 TEST_F(CalculatorTest, AnAmountThatIsNoNumberFailsItsPeriod) {

@@ -84,60 +84,53 @@ Done stored_or_failed(const core::Status& status) { return {status, false, {}}; 
 
 Act post(const char* konto, const char* duguje, const char* potrazuje, const char* opis) {
     return [=](AccountingData& d) {
-        journal::EntryForm form{"2025-03-15", "", opis, "", konto, "", duguje, potrazuje, "RSD", "1.0"};
-        std::string generated;
-        return ended(core::commit(d.sets(), [&](const core::LoadedSets& held, const core::Context& ctx) {
-            return ops::post_single_entry(held, form, generated, ctx);
-        }));
+        const journal::EntryForm form{.datum = "2025-03-15",
+                                      .opis = opis,
+                                      .konto = konto,
+                                      .duguje = duguje,
+                                      .potrazuje = potrazuje,
+                                      .valuta = "RSD",
+                                      .kurs = "1.0"};
+        return ended(core::commit(d.sets(), ops::post_single_entry, form));
     };
 }
 
 Act post_draft() {
     return [](AccountingData& d) {
         const std::vector<journal::DraftLine> draft = {
-            {"2025-03-20", "", "Nalog", "", "2410", "", 30.0, 0.0, "RSD", 1.0},
-            {"2025-03-20", "", "Nalog", "", "6000", "", 0.0, 30.0, "RSD", 1.0}};
-        std::string generated;
-        return ended(core::commit(d.sets(), [&](const core::LoadedSets& held, const core::Context& ctx) {
-            return ops::post_draft(held, draft, generated, ctx);
-        }));
+            {.datum = "2025-03-20", .opis = "Nalog", .konto = "2410", .duguje = 30.0, .valuta = "RSD"},
+            {.datum = "2025-03-20", .opis = "Nalog", .konto = "6000", .potrazuje = 30.0, .valuta = "RSD"}};
+        return ended(core::commit(d.sets(), ops::post_draft, draft));
     };
 }
 
 Act update(const char* id, const char* duguje) {
     return [=](AccountingData& d) {
-        journal::EntryForm form = journal::form_of_line(d.knjizenja_data().at(id));
-        form.duguje = duguje;
-        return core::commit(d.sets(), [&](const core::LoadedSets& held, const core::Context& ctx) {
-            return ops::update_line(held, id, form, ctx);
-        });
+        ops::LineUpdate update{.transaction_id = id, .form = journal::form_of_line(d.knjizenja_data().at(id))};
+        update.form.duguje = duguje;
+        return core::commit(d.sets(), ops::update_line, update);
     };
 }
 
 Act delete_line(const char* id) {
     return [=](AccountingData& d) {
-        return core::commit(d.sets(),
-                            [&](const core::LoadedSets& held) { return ops::delete_line(held, id, "Uplata"); });
+        return core::commit(d.sets(), ops::delete_line, ops::LineDeletion{.transaction_id = id, .shown = "Uplata"});
     };
 }
 
-// An operation of the page that needs nothing but the held sets.
-Act op(std::function<core::Result<core::Change>(const core::LoadedSets&)> operation) {
-    return [operation](AccountingData& d) { return core::commit(d.sets(), operation); };
-}
-Act op(std::function<core::Result<core::Change>(const core::LoadedSets&, const core::Context&)> operation) {
-    return [operation](AccountingData& d) { return core::commit(d.sets(), operation); };
+// An operation of the page with its form.
+template <class Form>
+Act op(core::Result<core::Change> (*operation)(const Form&, const core::Held&, const core::Context&), Form form) {
+    return [operation, form](AccountingData& d) { return core::commit(d.sets(), operation, form); };
 }
 
 AccountForm account_form(const char* broj, const char* naziv, const char* klasa) {
-    AccountForm f;
-    f.broj = broj;
-    f.naziv = naziv;
-    f.klasa = klasa;
-    f.tip_izvestaja = "Balance Sheet";
-    f.podklasa = "Osnovna";
-    f.status = "Aktivan";
-    return f;
+    return {.broj = broj,
+            .naziv = naziv,
+            .klasa = klasa,
+            .tip_izvestaja = "Balance Sheet",
+            .podklasa = "Osnovna",
+            .status = "Aktivan"};
 }
 
 // The description of every journal line, in stored order.
@@ -215,68 +208,58 @@ TEST_F(AccountingWorkstations, EachSideChangesFromWhatItHeldAndBothAreStored) {
              EXPECT_EQ(descriptions(), (std::vector<std::string>{"Uplata", "B"}));
          }},
         {"a chart edit and a settings edit",
-         op([&](const core::LoadedSets& held, const core::Context& ctx) {
-             return ops::edit_account(held, account_form("2410", "Banka Intesa", "ASSETS"), ctx);
-         }),
-         op([](const core::LoadedSets& held) {
-             SettingsForm form = settings_form_of(held.get(DataSetId::accounting_settings));
+         op(ops::edit_account, account_form("2410", "Banka Intesa", "ASSETS")),
+         [](AccountingData& d) {
+             SettingsForm form = settings_form_of(d.settings_data());
              form.naziv_firme = "Velmora d.o.o.";
-             return ops::save_settings(held, form);
-         }),
+             return core::commit(d.sets(), ops::save_settings, form);
+         },
          [] {
              EXPECT_EQ(stored_set(DataSetId::accounting_kontni_okvir).at("2410").at("naziv"), "Banka Intesa");
              EXPECT_EQ(stored_set(DataSetId::accounting_settings).at("naziv_firme"), "Velmora d.o.o.");
          }},
         {"two chart edits",
-         op([&](const core::LoadedSets& held, const core::Context& ctx) {
-             return ops::add_account(held, account_form("3000", "Kapital", "EQUITY"), ctx);
-         }),
-         op([&](const core::LoadedSets& held, const core::Context& ctx) {
-             return ops::edit_account(held, account_form("2410", "Banka Intesa", "ASSETS"), ctx);
-         }),
+         op(ops::add_account, account_form("3000", "Kapital", "EQUITY")),
+         op(ops::edit_account, account_form("2410", "Banka Intesa", "ASSETS")),
          [] {
              const Json c = stored_set(DataSetId::accounting_kontni_okvir);
              EXPECT_TRUE(c.contains("3000"));
              EXPECT_EQ(c.at("2410").at("naziv"), "Banka Intesa");
          }},
         {"an account deleted with its lines beside a posting",
-         [](AccountingData& d) {
-             return core::commit(d.sets(), [](const core::LoadedSets& held) {
-                 return ops::delete_account(held, "6000", "Prodaja", true);
-             });
-         },
+         op(ops::delete_account, ops::AccountDeletion{.broj = "6000", .naziv = "Prodaja", .with_lines = true}),
          post("2410", "5", "", "B"),
          [] {
              EXPECT_FALSE(stored_set(DataSetId::accounting_kontni_okvir).contains("6000"));
              EXPECT_EQ(descriptions(), (std::vector<std::string>{"Uplata", "B"}));
          }},
         {"two edits of the settings record",
-         op([&](const core::LoadedSets& held) { return ops::add_class(held, "OPREMA", fallback); }),
-         op([](const core::LoadedSets& held) { return ops::set_current_period(held, "2025"); }),
+         op(ops::add_class, ops::ClassForm{.naziv = "OPREMA", .fallback = fallback}),
+         op(ops::set_current_period, ops::PeriodForm{.period = "2025"}),
          [] {
              const Json s = stored_set(DataSetId::accounting_settings);
              EXPECT_NE(s.at("lista_klasa").get<std::string>().find("OPREMA"), std::string::npos);
              EXPECT_EQ(s.at("current_period"), "2025");
          }},
         {"two cost centres",
-         op([&](const core::LoadedSets& held, const core::Context& ctx) { return ops::add_cost_center(held, "sales", ctx); }),
-         op([&](const core::LoadedSets& held, const core::Context& ctx) { return ops::add_cost_center(held, "hala", ctx); }),
+         op(ops::add_cost_center, ops::CostCenterForm{.naziv = "sales"}),
+         op(ops::add_cost_center, ops::CostCenterForm{.naziv = "hala"}),
          [] {
              const Json c = stored_set(DataSetId::accounting_cost_centers);
              EXPECT_TRUE(c.contains("SALES"));
              EXPECT_TRUE(c.contains("HALA"));
          }},
         {"two subjects take the next two codes",
-         op([&](const core::LoadedSets& held, const core::Context& ctx) { return ops::add_subject(held, "Kupac A", ctx); }),
-         op([&](const core::LoadedSets& held, const core::Context& ctx) { return ops::add_subject(held, "Kupac B", ctx); }),
+         op(ops::add_subject, ops::SubjectForm{.naziv = "Kupac A"}),
+         op(ops::add_subject, ops::SubjectForm{.naziv = "Kupac B"}),
          [] {
              const Json s = stored_set(DataSetId::accounting_subjects);
              EXPECT_EQ(s.at("CUST-0002").at("name"), "Kupac A");
              EXPECT_EQ(s.at("CUST-0003").at("name"), "Kupac B");
          }},
         {"two sub-classes",
-         op([&](const core::LoadedSets& held, const core::Context& ctx) { return ops::add_subclass(held, "Oprema", "ASSETS", ctx); }),
-         op([&](const core::LoadedSets& held, const core::Context& ctx) { return ops::add_subclass(held, "Zakup", "EXPENSES", ctx); }),
+         op(ops::add_subclass, ops::SubclassForm{.naziv = "Oprema", .klasa = "ASSETS"}),
+         op(ops::add_subclass, ops::SubclassForm{.naziv = "Zakup", .klasa = "EXPENSES"}),
          [] {
              const Json s = stored_set(DataSetId::accounting_subclasses);
              EXPECT_TRUE(s.contains("OPREMA"));
@@ -296,9 +279,7 @@ TEST_F(AccountingWorkstations, EachSideChangesFromWhatItHeldAndBothAreStored) {
              const auto stored = import_kontni_excel(d, chart_template);
              return stored_or_failed(stored ? core::Status() : core::Status(stored.error()));
          },
-         op([&](const core::LoadedSets& held, const core::Context& ctx) {
-             return ops::add_account(held, account_form("9100", "Vanbilans", "FREEGROUP"), ctx);
-         }),
+         op(ops::add_account, account_form("9100", "Vanbilans", "FREEGROUP")),
          [] {
              const Json c = stored_set(DataSetId::accounting_kontni_okvir);
              EXPECT_TRUE(c.contains("1300"));
@@ -354,16 +335,12 @@ TEST_F(AccountingWorkstations, AChangeThatNoLongerHoldsIsRefusedAndWritesNothing
         {"a deletion of a line deleted meanwhile", delete_line("T1"), delete_line("T1"), "knjizenje_vise_ne_postoji"},
         {"an update of a line deleted meanwhile", delete_line("T1"), update("T1", "80"), "knjizenje_vise_ne_postoji"},
         {"an account number taken meanwhile",
-         op([&](const core::LoadedSets& held, const core::Context& ctx) {
-             return ops::add_account(held, account_form("3000", "Kapital", "EQUITY"), ctx);
-         }),
-         op([&](const core::LoadedSets& held, const core::Context& ctx) {
-             return ops::add_account(held, account_form("3000", "Osnivacki kapital", "EQUITY"), ctx);
-         }),
+         op(ops::add_account, account_form("3000", "Kapital", "EQUITY")),
+         op(ops::add_account, account_form("3000", "Osnivacki kapital", "EQUITY")),
          "konto_vec_postoji"},
         {"a subject removed meanwhile",
-         op([](const core::LoadedSets& held) { return ops::remove_subject(held, "CUST-0001"); }),
-         op([](const core::LoadedSets& held) { return ops::remove_subject(held, "CUST-0001"); }), "subject_not_found"},
+         op(ops::remove_subject, ops::SubjectChoice{.code = "CUST-0001"}),
+         op(ops::remove_subject, ops::SubjectChoice{.code = "CUST-0001"}), "subject_not_found"},
         {"a posting after the books were cleared",
          [](AccountingData& d) {
              const auto cleared = clear_accounting_data(d, ".", [](std::string_view, std::string_view) {});
@@ -440,9 +417,9 @@ TEST_F(AccountingWorkstations, AnAccountDeletedWithItsLinesIsStoredWholeOrNotAtA
                 sets.set_context(core::Context(clock()));
                 AccountingData data(sets, sets.fresh(), [](std::string_view, std::string_view) {});
                 data.load_accounting_data();
-                return core::commit(data.sets(), [](const core::LoadedSets& held) {
-                    return ops::delete_account(held, "6000", "Prodaja", true);
-                }).status;
+                return core::commit(data.sets(), ops::delete_account,
+                                    ops::AccountDeletion{.broj = "6000", .naziv = "Prodaja", .with_lines = true})
+                        .status;
             },
             {DataSetId::accounting_knjizenja, DataSetId::accounting_kontni_okvir});
 }

@@ -2,6 +2,8 @@
 // with scripted dialogs.
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include <QAbstractItemModelTester>
 #include <QApplication>
 #include <QComboBox>
@@ -11,6 +13,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QStyledItemDelegate>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <SQLiteCpp/SQLiteCpp.h>
@@ -28,6 +31,7 @@
 #include "support/workdir.h"
 #include "support/xlsx_reader.h"
 #include "ui/notebook.h"
+#include "ui/shown_windows.h"
 
 using namespace vlx::accounting;
 using vlx::Json;
@@ -162,6 +166,29 @@ TEST_F(JournalViewTest, APostingAddsItsOwnRowsToTheGridAndAFailedOneMovesNothing
     EXPECT_EQ(inserted.count(), 2) << "the posting after it adds its own rows";
     EXPECT_EQ(shown(*view_->grid_model()), rows_of(journal()));
     EXPECT_EQ(journal().size(), 5u);
+}
+
+// The number a single posting draws shows in its field once the line reads,
+// whatever the posting ends in, and the posting after a refusal stores it.
+TEST_F(JournalViewTest, ASinglePostingsDrawnNumberStaysInItsField) {
+    const QLineEdit* broj = view_->findChild<QLineEdit*>(QStringLiteral("broj_dokumenta"));
+    ASSERT_NE(broj, nullptr);
+    fill("2025-03-15", "2410", "12,50", "");
+    view_->knjizi_dokument();
+    EXPECT_EQ(dialogs_.count("error"), 1u);
+    EXPECT_TRUE(broj->text().isEmpty()) << "refused before a number is drawn";
+
+    fill("2025-03-15", "9999", "10", "");  // no such account: refused after the number is drawn
+    view_->knjizi_dokument();
+    EXPECT_EQ(dialogs_.count("error"), 2u);
+    const QString drawn = broj->text();
+    EXPECT_TRUE(drawn.startsWith(QStringLiteral("DOC_"))) << drawn.toStdString();
+    EXPECT_TRUE(journal().empty());
+
+    fill("2025-03-15", "2410", "10", "");
+    view_->knjizi_dokument();
+    ASSERT_EQ(journal().size(), 1u);
+    EXPECT_EQ(journal().begin()->at("broj_dokumenta"), drawn.toStdString());
 }
 
 TEST_F(JournalViewTest, RefusedSaveShowsAnErrorAndKeepsTheDraft) {
@@ -361,6 +388,76 @@ TEST_F(JournalViewTest, AnEditRemakesItsOneRowAndADeletionTakesOutItsOne) {
     EXPECT_EQ(GridSignals::rows_of(grid.changed, true), (std::vector<std::pair<int, int>>{{1, 1}}))
         << "the rows after the deleted one still know their lines";
     EXPECT_EQ(shown(*view_->grid_model()), rows_of(journal()));
+}
+
+// Counts, by row, the cells a view asks the size of: what its column fit
+// measures.
+class MeasuredCells : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        ++by_row[index.row()];
+        return QStyledItemDelegate::sizeHint(option, index);
+    }
+    mutable std::map<int, int> by_row;
+};
+
+class JournalGridOnScreenTest : public JournalViewTest {
+protected:
+    void before_page() override {
+        Json lines = Json::object();
+        for (int i = 0; i < 60; ++i) {
+            const std::string id = "TXN_20250301_100000_" + std::to_string(i);
+            lines[id] = {{"transaction_id", id}, {"datum", "2025-03-01"}, {"broj_dokumenta", "D-" + std::to_string(i / 2)},
+                         {"opis", (i < 30 ? "Uplata " : "Uplata po izvodu banke za kupca broj ") + std::to_string(i)}, {"konto", i % 2 ? "6000" : "2410"},
+                         {"duguje", i % 2 ? 0.0 : 100.0 + i}, {"potrazuje", i % 2 ? 100.0 + i - 1 : 0.0},
+                         {"valuta", "RSD"}, {"period", "2025"}, {"klasa", i % 2 ? "REVENUE" : "ASSETS"}};
+        }
+        store_.put(DataSetId::accounting_knjizenja, lines);
+    }
+};
+
+// Scrolled to lines further down, an edit of one of them measures that row's
+// cells for the column fit, and the columns come out as wide as when every
+// row in view is measured afresh.
+TEST_F(JournalGridOnScreenTest, AfterAScrollAnEditMeasuresItsOneRowForTheColumnFit) {
+    window_.resize(1000, 800);
+    notebook_.resize(1000, 800);
+    window_.show();
+    tab_->notebook()->setCurrentWidget(view_);
+    QTableView* grid = view_->grid();
+    auto* cells = new MeasuredCells(grid);
+    grid->setItemDelegate(cells);
+    vlx::ui::keep_columns_within_width(grid);
+    QApplication::processEvents();
+    const int in_view = grid->viewport()->height() / grid->rowHeight(0);
+    ASSERT_GT(in_view, 5);
+
+    grid->scrollTo(grid->model()->index(45, 0), QAbstractItemView::PositionAtTop);
+    QApplication::processEvents();
+    const int row = grid->rowAt(grid->rowHeight(0) * 2);
+    ASSERT_GE(row, 40) << "the view shows lines further down";
+    select_row(row);
+    view_->izmeni_knjizenje();
+    auto f = view_->read_form();
+    f.potrazuje = "123456789.5";
+    view_->set_form(f);
+    QApplication::processEvents();
+    cells->by_row.clear();
+    view_->post_button()->click();
+    QApplication::processEvents();
+    std::map<int, int> others = cells->by_row;
+    others.erase(row);
+    EXPECT_TRUE(others.empty()) << "rows measured besides the edited one: " << ::testing::PrintToString(others);
+    EXPECT_GT(cells->by_row[row], 0) << "the edited row is measured";
+
+    std::vector<int> widths;
+    for (int c = 0; c < grid->model()->columnCount(); ++c) widths.push_back(grid->columnWidth(c));
+    QEvent style_changed(QEvent::StyleChange);  // every cell in view measured afresh
+    QCoreApplication::sendEvent(grid->viewport(), &style_changed);
+    std::vector<int> afresh;
+    for (int c = 0; c < grid->model()->columnCount(); ++c) afresh.push_back(grid->columnWidth(c));
+    EXPECT_EQ(widths, afresh);
 }
 
 TEST_F(JournalViewTest, ASearchResultStaysAsTheUserLeftItThroughAnEditAPostingAndADeletion) {

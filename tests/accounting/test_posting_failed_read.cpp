@@ -42,13 +42,10 @@ TEST_F(PostingFailedRead, AChartThatDidNotReadRefusesThePostingWithNothingWritte
     sets.load_changed({DataSetId::accounting_kontni_okvir, DataSetId::accounting_knjizenja,
                        DataSetId::accounting_settings});
     const std::vector<journal::DraftLine> draft = {
-        {"2025-03-20", "", "Nalog", "", "2410", "", 30.0, 0.0, "RSD", 1.0},
-        {"2025-03-20", "", "Nalog", "", "6000", "", 0.0, 30.0, "RSD", 1.0}};
-    std::string generated;
+        {.datum = "2025-03-20", .opis = "Nalog", .konto = "2410", .duguje = 30.0, .valuta = "RSD"},
+        {.datum = "2025-03-20", .opis = "Nalog", .konto = "6000", .potrazuje = 30.0, .valuta = "RSD"}};
     sets.set_context(core::Context(clock));
-    const auto ran = core::commit(sets, [&](const core::LoadedSets& held, const core::Context& ctx) {
-        return ops::post_draft(held, draft, generated, ctx);
-    });
+    const auto ran = core::commit(sets, ops::post_draft, draft);
     ASSERT_FALSE(ran);
     const std::string text = ran.error().text();
     EXPECT_NE(text.find("could not be read"), std::string::npos) << text;

@@ -31,6 +31,7 @@
 #include "stock/stock_movements.h"
 #include "support/fake_dialogs.h"
 #include "support/fixed_context.h"
+#include "support/held_sets.h"
 #include "support/production_builders.h"
 #include "support/stock_builders.h"
 
@@ -59,9 +60,10 @@ double number_at(const Json& record, std::string_view field) { return record.at(
 // --- Price list ------------------------------------------------------------
 
 Result<double> price_list_price(const std::string& cena) {
-    const vlx::masterdata::MaterialForm form{"Karton", "", cena, "kom", ""};
-    const auto added = vlx::masterdata::dodaj_materijal(form, Json::array(), [] { return std::string("000001"); },
-                                                        "2026-03-01", "TXN_1");
+    namespace f = vlx::masterdata::fields;
+    const vlx::masterdata::MaterialForm form{{f::NAZIV, "Karton"}, {f::CENA, cena}, {f::JEDINICA, "kom"}};
+    const auto added = vlx::masterdata::material_added(form, Json::array(), [] { return std::string("000001"); },
+                                                       "2026-03-01", "TXN_1");
     if (!added) return added.error();
     return number_at(added->change.applied_to(DataSetId::cenovnik, Json::array())[0], "cena");
 }
@@ -70,14 +72,23 @@ Result<double> price_list_edit_price(const std::string& cena) {
     const Json list = Json::array({Json{{"sifra_proizvoda", "000001"}, {"naziv", "Karton"}, {"cena", 1.0},
                                         {"jedinica", "kom"}, {"tip_proizvoda", "Materijal"}}});
     const auto row = vlx::masterdata::material_row(list[0]);
-    const auto edited = vlx::masterdata::izmeni_materijal(list, row, {"Karton", "", cena, "kom", row.stored_tip});
+    auto form = vlx::masterdata::material_form(row);
+    form.set(vlx::masterdata::fields::CENA, cena);
+    const auto edited = vlx::masterdata::material_edited(list, {.row = row, .form = form});
     if (!edited) return edited.error();
     return number_at(edited->change.applied_to(DataSetId::cenovnik, list)[0], "cena");
 }
 
 // --- Stock -----------------------------------------------------------------
 
-const vlx::stock::ProductCodeFor kCode = [](std::string_view, const auto&) { return std::string("000001"); };
+// A stock movement computed over the stock map given, as the window's owner
+// holds it.
+template <class Op, class Form>
+auto over_stock(Op& operation, const Form& form, const Json& zalihe) {
+    vlx::test::ScratchFolder folder;
+    const vlx::test::HeldSets held({{DataSetId::zalihe, zalihe}, {DataSetId::cenovnik, Json::array()}});
+    return operation(form, held, kContext);
+}
 
 Json stock_of(double kolicina) {
     return vlx::test::make_stock({vlx::test::EntrySpec("000001", {vlx::test::LotSpec(kolicina, 3.0, "2024-01-01")},
@@ -86,11 +97,16 @@ Json stock_of(double kolicina) {
 
 vlx::stock::MovementForm movement(const std::string& kolicina, const std::string& datum = "2026-03-01",
                                   const std::string& napomena = "") {
-    return {"Karton (000001)", "Karton", "000001", kolicina, datum, napomena};
+    return {.materijal = "Karton (000001)",
+            .naziv = "Karton",
+            .sifra_proizvoda = "000001",
+            .kolicina = kolicina,
+            .datum = datum,
+            .napomena = napomena};
 }
 
 Result<double> stock_receipt(const std::string& kolicina) {
-    const auto added = vlx::stock::dodaj_ulaz_zalihe(movement(kolicina), Json::object(), Json::array(), kCode, kContext);
+    const auto added = over_stock(vlx::stock::dodaj_ulaz_zalihe, movement(kolicina), Json::object());
     if (!added) return added.error();
     return number_at(added->change.applied_to(DataSetId::zalihe, Json::object())["000001"], "kolicina");
 }
@@ -100,15 +116,20 @@ constexpr double kOnHand = 9999999999999.999;
 
 Result<double> stock_issue(const std::string& kolicina) {
     const Json before = stock_of(kOnHand);
-    const auto issued = vlx::stock::dodaj_izlaz_zalihe(movement(kolicina), before, Json::array(), kCode, kContext);
+    const auto issued = over_stock(vlx::stock::dodaj_izlaz_zalihe, movement(kolicina), before);
     if (!issued) return issued.error();
     return number_at(issued->change.applied_to(DataSetId::zalihe, before)["000001"]["istorija"].back(), "kolicina");
 }
 
 Result<double> stock_correction(const std::string& kolicina, const std::string& cena, std::string_view read) {
     const Json before = stock_of(10);
-    const vlx::stock::CorrectionForm form{"000001", "Karton", "000001", kolicina, "kom", cena};
-    const auto corrected = vlx::stock::izmeni_transakciju(form, before, "2026-03-01");
+    const vlx::stock::CorrectionForm form{.kljuc = "000001",
+                                          .materijal = "Karton",
+                                          .sifra_proizvoda = "000001",
+                                          .kolicina = kolicina,
+                                          .jedinica = "kom",
+                                          .cena = cena};
+    const auto corrected = over_stock(vlx::stock::izmeni_transakciju, form, before);
     if (!corrected) return corrected.error();
     return number_at(corrected->change.applied_to(DataSetId::zalihe, before)["000001"], read);
 }
@@ -124,10 +145,14 @@ Json bom_without_materials() {
 }
 
 Result<double> production(const std::string& kolicina, const std::string& cena, std::string_view read) {
-    const vlx::production::ProductionForm form{"Box A (200001)", "200001", cena, "pcs", "Box A (v1.0, kod: 200001)",
-                                               kolicina};
-    const auto made = vlx::production::dodaj_gotov_proizvod(form, Json::array(), Json::object(),
-                                                             bom_without_materials(), Json::array(), kContext);
+    const vlx::production::ProductionForm form{.proizvod = "Box A (200001)",
+                                               .sifra = "200001",
+                                               .cena = cena,
+                                               .jedinica = "pcs",
+                                               .bom = "Box A (v1.0, kod: 200001)",
+                                               .kolicina = kolicina};
+    const auto made = vlx::production::dodaj_gotov_proizvod_over(form, Json::array(), Json::object(),
+                                                                 bom_without_materials(), Json::array(), kContext);
     if (!made) return made.error();
     return number_at(made->change.applied_to(DataSetId::gotovi_proizvodi, Json::array())[0], read);
 }
@@ -136,7 +161,8 @@ Json finished_goods(double kolicina) { return Json::array({vlx::test::record_wit
 
 Result<double> finished_issue(const std::string& kolicina) {
     const Json before = finished_goods(kOnHand);
-    const auto issued = vlx::production::dodaj_izlaz_products({"Box A", kolicina, "2026-03-01", ""}, before, kContext);
+    const auto issued = vlx::production::dodaj_izlaz_products_over(
+            {.proizvod = "Box A", .kolicina = kolicina, .datum = "2026-03-01"}, before, kContext);
     if (!issued) return issued.error();
     return number_at(issued->applied_to(DataSetId::gotovi_proizvodi, before)[0]["istorija"].back(), "kolicina");
 }
@@ -144,19 +170,24 @@ Result<double> finished_issue(const std::string& kolicina) {
 Result<double> finished_edit(const std::string& kolicina, const std::string& cena, std::string_view read) {
     // Less than on hand: the edit draws no material.
     const Json before = finished_goods(kOnHand);
-    const vlx::production::EditForm form{"Box A", "200001", cena, kolicina, "kom", ""};
-    const auto edited = vlx::production::izmeni_gotov_proizvod(0, form, before, Json::array(), Json::object(),
-                                                               Json::array(), kContext);
+    const vlx::production::EditForm form{
+            .naziv = "Box A", .sifra = "200001", .cena = cena, .kolicina = kolicina, .jedinica = "kom"};
+    const auto edited = vlx::production::izmeni_gotov_proizvod_over(0, form, before, Json::array(), Json::object(),
+                                                                    Json::array(), kContext);
     if (!edited) return edited.error();
     return number_at(edited->applied_to(DataSetId::gotovi_proizvodi, before)[0], read);
 }
 
 vlx::production::BomForm bom_form(const std::string& qty) {
-    return {"P (200001)", "200001", "1.0", qty, Json::array({Json{{"material", "Karton"}, {"qty", 1}}}), ""};
+    return {.product_choice = "P (200001)",
+            .sifra = "200001",
+            .version = "1.0",
+            .qty = qty,
+            .materials = Json::array({Json{{"material", "Karton"}, {"qty", 1}}})};
 }
 
 Result<double> bom_quantity(const std::string& qty) {
-    const auto saved = vlx::production::save_from_form(bom_form(qty), Json::array(), Json::array(), "t", kContext);
+    const auto saved = vlx::production::save_from_form(bom_form(qty), Json::array(), Json::array(), kContext);
     if (!saved) return saved.error();
     return number_at(saved->change.applied_to(DataSetId::bom, Json::array())[0], "qty");
 }
@@ -168,7 +199,12 @@ Result<double> bom_line_quantity(const std::string& qty) {
 }
 
 Result<double> bom_edit_line_quantity(const std::string& qty) {
-    vlx::production::BomEdit edit{"b1", "Box A", "200001", "1.0", "1", {{"Karton", qty}}};
+    vlx::production::BomEdit edit{.id = "b1",
+                                  .product = "Box A",
+                                  .sifra = "200001",
+                                  .version = "1.0",
+                                  .qty = "1",
+                                  .lines = {{"Karton", qty}}};
     const Json before = vlx::test::karton_lepak_bom();
     const auto saved = vlx::production::save_edit(edit, before);
     if (!saved) return saved.error();
@@ -181,30 +217,40 @@ Result<double> work_order_quantity(const std::string& kolicina) {
     form.bom = "(ID: b2)";
     form.kolicina = kolicina;
     form.start_date = "2026-03-01";
-    const auto added = vlx::production::dodaj_work_order(form, Json::array(), vlx::test::work_order_boms(),
-                                                          Json::array(), nullptr, "WO_1", "2026-03-01T10:00:00");
+    const auto added = vlx::production::dodaj_work_order_over(form, Json::array(), vlx::test::work_order_boms(),
+                                                              Json::array(), nullptr, kContext);
     if (!added) return added.error();
     return number_at(added->change.applied_to(DataSetId::work_orders, Json::array())[0], "production_qty");
 }
 
 vlx::production::PalletForm pallet(const std::string& kolicina, const std::string& datum = "2024-06-01",
                                    const std::string& napomena = "") {
-    return {"PAL-0001", "Kupac d.o.o.", "Kutija (200001)", kolicina, datum, napomena};
+    return {.broj_palete = "PAL-0001",
+            .subjekt = "Kupac d.o.o.",
+            .proizvod = "Kutija (200001)",
+            .kolicina = kolicina,
+            .datum = datum,
+            .napomena = napomena};
 }
 
 Result<double> pallet_quantity(const std::string& kolicina) {
     vlx::production::PalletSets sets;
     sets.gotovi_proizvodi = Json::array({Json{{"naziv", "Kutija"}, {"sifra_proizvoda", "200001"},
                                               {"kolicina", kOnHand}, {"jedinica", "kom"}, {"cena", 50.0}}});
-    const auto added = vlx::production::dodaj_paletu(pallet(kolicina), sets, "2024-06-01 10:00:00", kContext);
+    const auto added = vlx::production::dodaj_paletu_over(pallet(kolicina), sets, kContext);
     if (!added) return added.error();
     return number_at(added->change.applied_to(DataSetId::palete, Json::array())[0], "kolicina");
 }
 
 Result<double> pallet_edit_quantity(const std::string& kolicina) {
     const Json before = Json::array({Json{{"broj_palete", "PAL-0001"}, {"kolicina", 1.0}}});
-    const vlx::production::PalletEdit edit{"PAL-0001", "Kupac", "Kutija", "200001", kolicina, "2024-06-01", ""};
-    const auto edited = vlx::production::izmeni_paletu("PAL-0001", edit, before);
+    const vlx::production::PalletEdit edit{.broj_palete = "PAL-0001",
+                                           .subjekt = "Kupac",
+                                           .proizvod = "Kutija",
+                                           .sifra_proizvoda = "200001",
+                                           .kolicina = kolicina,
+                                           .datum = "2024-06-01"};
+    const auto edited = vlx::production::izmeni_paletu_over("PAL-0001", edit, before);
     if (!edited) return edited.error();
     return number_at(edited->change.applied_to(DataSetId::palete, before)[0], "kolicina");
 }
@@ -224,7 +270,8 @@ Result<double> note_edit_line(const std::string& kolicina, const std::string& ce
 }
 
 Result<double> invoice_line(const std::string& kolicina, const std::string& cena, std::string_view read) {
-    const vlx::documents::LineInput line{"Kutija", "100001", kolicina, "kom", cena};
+    const vlx::documents::LineInput line{
+            .proizvod = "Kutija", .sifra = "100001", .kolicina = kolicina, .jedinica = "kom", .cena = cena};
     const auto made = vlx::documents::sastavi_stavku(line, Json::array(), Json::array());
     if (!made) return made.error();
     return number_at(*made, read);
@@ -462,9 +509,9 @@ TEST(AmountLimits, ResultingQuantitiesBalancesAndComputedFieldsAreBounded) {
 
     // A receipt onto 100 000 in stock.
     const Json stock = stock_of(100000);
-    EXPECT_TRUE(too_large(refusal_of(vlx::stock::dodaj_ulaz_zalihe(movement(almost), stock, Json::array(), kCode, kContext)),
+    EXPECT_TRUE(too_large(refusal_of(over_stock(vlx::stock::dodaj_ulaz_zalihe, movement(almost), stock)),
                           "Quantity"));
-    EXPECT_TRUE(vlx::stock::dodaj_ulaz_zalihe(movement("9999999899999.99"), stock, Json::array(), kCode, kContext));
+    EXPECT_TRUE(over_stock(vlx::stock::dodaj_ulaz_zalihe, movement("9999999899999.99"), stock));
 
     // An income posted onto a balance of 1000, a deposit onto it, an expense
     // given back by cancelling its payment, and an edit that raises an income.
@@ -506,16 +553,17 @@ TEST(AmountLimits, ResultingQuantitiesBalancesAndComputedFieldsAreBounded) {
                           "Total amount"));
     EXPECT_TRUE(too_large(refusal_of(vlx::documents::read_line_numbers("4000000", "4000000", Failure{})), "Total"));
     const Json big_line{{"proizvod", "Kutija"}, {"sifra_proizvoda", "100001"}, {"kolicina", 2.0}, {"cena", 6e12}};
-    EXPECT_TRUE(too_large(refusal_of(vlx::documents::kreiraj_fakturu({"Kupac", "2026-03-01", "FAK-001",
-                                                                      Json::array({big_line})},
-                                                                     Json::array(), kContext)),
-                          "Total Value"));
+    EXPECT_TRUE(too_large(
+            refusal_of(vlx::documents::kreiraj_fakturu_over(
+                    {.kupac = "Kupac", .datum = "2026-03-01", .broj = "FAK-001", .stavke = Json::array({big_line})},
+                    Json::array(), kContext)),
+            "Total Value"));
     const Json nothing = Json::array();
-    EXPECT_TRUE(too_large(refusal_of(vlx::documents::kreiraj_otpremnicu({"Kupac", "2026-03-01", "OTP-0001",
-                                                                         Json::array({big_line})},
-                                                                        vlx::documents::HeldNoteSets(nothing, Json::object(), nothing),
-                                                                        kContext)),
-                          "Total Value"));
+    EXPECT_TRUE(too_large(
+            refusal_of(vlx::documents::kreiraj_otpremnicu_over(
+                    {.kupac = "Kupac", .datum = "2026-03-01", .broj = "OTP-0001", .stavke = Json::array({big_line})},
+                    vlx::documents::HeldNoteSets(nothing, Json::object(), nothing), kContext)),
+            "Total Value"));
 }
 
 // A NUL, an escape or another control character the page would not show is
@@ -532,39 +580,45 @@ TEST(TypedTexts, ControlCharactersAreRefusedAndPastedBreaksBecomeSpaces) {
     const Case cases[] = {
             {"price list name",
              [](const std::string& t) {
-                 return refusal_of(vlx::masterdata::dodaj_materijal({t, "", "1", "kom", ""}, Json::array(),
-                                                                    [] { return std::string("000001"); }, "d", "T"));
+                 namespace f = vlx::masterdata::fields;
+                 return refusal_of(vlx::masterdata::material_added({{f::NAZIV, t}, {f::CENA, "1"}, {f::JEDINICA, "kom"}},
+                                                                   Json::array(), [] { return std::string("000001"); },
+                                                                   "d", "T"));
              },
              "Name"},
             {"customer address",
              [](const std::string& t) {
-                 return refusal_of(vlx::masterdata::dodaj_kupca(Json::array(), {"Kupac", t, "", "", "", ""}, "d"));
+                 namespace f = vlx::masterdata::fields;
+                 return refusal_of(vlx::masterdata::customer_added(Json::array(), {{f::NAZIV, "Kupac"}, {f::ADRESA, t}},
+                                                                   "d"));
              },
-             "Address"},
+             "Customer Address"},
             {"company name",
              [](const std::string& t) {
+                 namespace f = vlx::masterdata::fields;
                  return refusal_of(vlx::masterdata::merge_company_form(
-                         Json::object(), {t, "Adresa", "1", "2", "", "", "", "RSD", "srpski"}));
+                         Json::object(), {.entries = {{f::NAZIV, t}, {f::ADRESA, "Adresa"}, {f::PIB, "1"}, {f::MATICNI, "2"}},
+                                          .valuta = "RSD",
+                                          .jezik = "srpski"}));
              },
              "Company Name"},
             {"stock receipt note",
              [](const std::string& t) {
-                 return refusal_of(vlx::stock::dodaj_ulaz_zalihe(movement("1", "2026-03-01", t), Json::object(),
-                                                                 Json::array(), kCode, kContext));
+                 return refusal_of(over_stock(vlx::stock::dodaj_ulaz_zalihe, movement("1", "2026-03-01", t), Json::object()));
              },
              "Notes"},
             {"pallet note",
              [](const std::string& t) {
                  vlx::production::PalletSets sets;
                  sets.gotovi_proizvodi = finished_goods(10);
-                 return refusal_of(vlx::production::dodaj_paletu(pallet("1", "2024-06-01", t), sets, "s", kContext));
+                 return refusal_of(vlx::production::dodaj_paletu_over(pallet("1", "2024-06-01", t), sets, kContext));
              },
              "Notes"},
             {"BOM product",
              [](const std::string& t) {
                  auto form = bom_form("1");
                  form.product_choice = t;
-                 return refusal_of(vlx::production::save_from_form(form, Json::array(), Json::array(), "t", kContext));
+                 return refusal_of(vlx::production::save_from_form(form, Json::array(), Json::array(), kContext));
              },
              "Product"},
             {"invoice line unit",
@@ -611,11 +665,12 @@ TEST(TypedTexts, ControlCharactersAreRefusedAndPastedBreaksBecomeSpaces) {
     }
 
     // What is stored of a pasted address and a pasted note.
-    const auto customer = vlx::masterdata::dodaj_kupca(Json::array(), {"Kupac", "31000 Užice\n\tSrbija", "", "", "", ""}, "d");
+    const auto customer = vlx::masterdata::customer_added(
+            Json::array(), {{vlx::masterdata::fields::NAZIV, "Kupac"}, {vlx::masterdata::fields::ADRESA, "31000 Užice\n\tSrbija"}},
+            "d");
     ASSERT_TRUE(customer);
     EXPECT_EQ(customer->change.applied_to(DataSetId::kupci, Json::array())[0]["adresa"], "31000 Užice  Srbija");
-    const auto receipt = vlx::stock::dodaj_ulaz_zalihe(movement("1", "2026-03-01", "prva\nisporuka"), Json::object(),
-                                                       Json::array(), kCode, kContext);
+    const auto receipt = over_stock(vlx::stock::dodaj_ulaz_zalihe, movement("1", "2026-03-01", "prva\nisporuka"), Json::object());
     ASSERT_TRUE(receipt);
     EXPECT_EQ(receipt->change.applied_to(DataSetId::zalihe, Json::object())["000001"]["istorija"][0]["napomena"],
               "prva isporuka");
@@ -633,24 +688,25 @@ TEST(TypedDates, ImpossibleDatesAreRefusedInEveryDateField) {
     const Case cases[] = {
             {"stock receipt",
              [](const std::string& d) {
-                 return refusal_of(vlx::stock::dodaj_ulaz_zalihe(movement("1", d), Json::object(), Json::array(), kCode, kContext));
+                 return refusal_of(over_stock(vlx::stock::dodaj_ulaz_zalihe, movement("1", d), Json::object()));
              },
              "Date"},
             {"stock issue",
              [](const std::string& d) {
-                 return refusal_of(vlx::stock::dodaj_izlaz_zalihe(movement("1", d), stock_of(10), Json::array(), kCode, kContext));
+                 return refusal_of(over_stock(vlx::stock::dodaj_izlaz_zalihe, movement("1", d), stock_of(10)));
              },
              "Date"},
             {"finished goods issue",
              [](const std::string& d) {
-                 return refusal_of(vlx::production::dodaj_izlaz_products({"Box A", "1", d, ""}, finished_goods(10), kContext));
+                 return refusal_of(vlx::production::dodaj_izlaz_products_over(
+                         {.proizvod = "Box A", .kolicina = "1", .datum = d}, finished_goods(10), kContext));
              },
              "Date"},
             {"pallet",
              [](const std::string& d) {
                  vlx::production::PalletSets sets;
                  sets.gotovi_proizvodi = finished_goods(10);
-                 return refusal_of(vlx::production::dodaj_paletu(pallet("1", d), sets, "s", kContext));
+                 return refusal_of(vlx::production::dodaj_paletu_over(pallet("1", d), sets, kContext));
              },
              "Date"},
             {"work order start",
@@ -660,24 +716,25 @@ TEST(TypedDates, ImpossibleDatesAreRefusedInEveryDateField) {
                  form.bom = "(ID: b2)";
                  form.kolicina = "1";
                  form.start_date = d;
-                 return refusal_of(vlx::production::dodaj_work_order(form, Json::array(), vlx::test::work_order_boms(),
-                                                                      Json::array(), nullptr, "WO_1", "now"));
+                 return refusal_of(vlx::production::dodaj_work_order_over(
+                         form, Json::array(), vlx::test::work_order_boms(), Json::array(), nullptr, kContext));
              },
              "Start Date"},
             {"delivery note",
              [](const std::string& d) {
                  const Json line{{"proizvod", "Box A"}, {"sifra_proizvoda", "200001"}, {"kolicina", 1.0}, {"cena", 1.0}};
                  const Json gotovi = finished_goods(10), nothing = Json::array();
-                 return refusal_of(vlx::documents::kreiraj_otpremnicu(
-                         {"Kupac", d, "OTP-0001", Json::array({line})},
+                 return refusal_of(vlx::documents::kreiraj_otpremnicu_over(
+                         {.kupac = "Kupac", .datum = d, .broj = "OTP-0001", .stavke = Json::array({line})},
                          vlx::documents::HeldNoteSets(gotovi, Json::object(), nothing), kContext));
              },
              "Date"},
             {"invoice",
              [](const std::string& d) {
                  const Json line{{"proizvod", "Kutija"}, {"kolicina", 1.0}, {"cena", 1.0}};
-                 return refusal_of(vlx::documents::kreiraj_fakturu({"Kupac", d, "FAK-001", Json::array({line})},
-                                                                   Json::array(), kContext));
+                 return refusal_of(vlx::documents::kreiraj_fakturu_over(
+                         {.kupac = "Kupac", .datum = d, .broj = "FAK-001", .stavke = Json::array({line})},
+                         Json::array(), kContext));
              },
              "Date"},
             {"finance record",
@@ -687,7 +744,9 @@ TEST(TypedDates, ImpossibleDatesAreRefusedInEveryDateField) {
              },
              "Date"},
             {"journal entry",
-             [](const std::string& d) { return refusal_of(vlx::accounting::journal::add_draft_entry(journal_form("1", "", d))); },
+             [](const std::string& d) {
+                 return refusal_of(vlx::accounting::journal::add_draft_entry(journal_form("1", "", d)));
+             },
              "Date"},
             {"balance sheet limit",
              [](const std::string& d) { return refusal_of(vlx::accounting::balance_sheet_request(d, {})); }, "Date To"},

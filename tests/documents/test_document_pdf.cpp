@@ -9,6 +9,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <QFile>
+
 #include "support/pdf_text.h"
 #include "support/workdir.h"
 
@@ -67,6 +69,20 @@ TEST_F(DocumentPdfTest, PrintedInvoiceHoldsItsNumberBuyerLinesAndTotals) {
     const auto empty = print_invoice_pdf(Json{{"broj", "FAK-008"}, {"stavke", 5}}, company, "PDF_izvestaji", "RSD", "x");
     ASSERT_TRUE(empty.ok()) << empty.error().text();
     EXPECT_THAT(test::read_pdf_text(QString::fromStdString(*empty)).all(), HasSubstr("0,00 RSD"));
+}
+
+// A folder that cannot be made (a file stands under its name) is refused by
+// a key of its own naming the folder, translated where it is shown.
+TEST_F(DocumentPdfTest, AFolderThatCannotBeMadeIsRefusedNamingIt) {
+    QFile blocker(QStringLiteral("PDF_izvestaji"));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    const Json note{{"broj", "OTP-0001"}, {"stavke", Json::array()}};
+    const auto refused = print_note_pdf(note, Json::object(), "PDF_izvestaji", "EUR", "20240601_101500");
+    ASSERT_FALSE(refused.ok());
+    EXPECT_EQ(refused.error().key, "pdf_folder_nije_napravljen");
+    EXPECT_EQ(refused.error().params, (Json{{"folder", "PDF_izvestaji"}}));
+    EXPECT_THAT(refused.error().text(), HasSubstr("PDF_izvestaji"));
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 
 #include "core/loaded_sets.h"
 #include "core/numbers.h"
+#include "core/sets_owner.h"
 #include "core/utils_storage.h"
 #include "documents/fakture.h"
 #include "documents/otpremnice.h"
@@ -34,60 +35,43 @@ Json line(const std::string& code, double kolicina) {
 }
 
 NoteForm note_form(const std::string& broj, Json stavke) {
-    return NoteForm{"Kupac d.o.o.", "2024-06-01", broj, std::move(stavke)};
+    return NoteForm{.kupac = "Kupac d.o.o.", .datum = "2024-06-01", .broj = broj, .stavke = std::move(stavke)};
 }
 
 InvoiceForm invoice_form(const std::string& broj, const std::string& kupac) {
-    return InvoiceForm{kupac, "2024-06-01", broj, Json::array({line("200001", 1)})};
+    return InvoiceForm{.kupac = kupac, .datum = "2024-06-01", .broj = broj, .stavke = Json::array({line("200001", 1)})};
 }
 
 using Act = test::Act;
 
-Act create_note(const std::string& broj, Json stavke) {
-    return [=](core::LoadedSets& sets) {
-        return core::commit(sets, [&](const core::LoadedSets& held) {
-                   return kreiraj_otpremnicu(note_form(broj, stavke), held_note_sets(held), kContext);
-               }).status;
+// The operation committed by a desk whose clock stands at kContext.
+template <class Form, class Op>
+Act committing(Op operation, Form form) {
+    return [=](core::SetsOwner& sets) {
+        sets.set_context(kContext);
+        return core::commit(sets, operation, form).status;
     };
+}
+
+Act create_note(const std::string& broj, Json stavke) {
+    return committing(&kreiraj_otpremnicu, note_form(broj, std::move(stavke)));
 }
 
 Act edit_note(const std::string& broj, Json stavke) {
-    return [=](core::LoadedSets& sets) {
-        return core::commit(sets, [&](const core::LoadedSets& held) {
-                   return izmeni_otpremnicu(broj, note_form(broj, stavke), held_note_sets(held), kContext);
-               }).status;
-    };
+    return committing(&izmeni_otpremnicu, NoteEdit{.stari_broj = broj, .izmena = note_form(broj, std::move(stavke))});
 }
 
-Act delete_note(const std::string& broj) {
-    return [=](core::LoadedSets& sets) {
-        return core::commit(sets, [&](const core::LoadedSets& held) {
-                   return obrisi_otpremnicu(broj, held_note_sets(held), kContext);
-               }).status;
-    };
-}
+Act delete_note(const std::string& broj) { return committing(&obrisi_otpremnicu, DocumentChoice{.broj = broj}); }
 
 Act create_invoice(const std::string& broj, const std::string& kupac) {
-    return [=](core::LoadedSets& sets) {
-        return core::commit(sets, on_held_invoices([&](const Json& f, const core::Context& ctx) {
-                   return kreiraj_fakturu(invoice_form(broj, kupac), f, ctx);
-               })).status;
-    };
+    return committing(&kreiraj_fakturu, invoice_form(broj, kupac));
 }
 
 Act edit_invoice(const std::string& broj, const std::string& kupac) {
-    return [=](core::LoadedSets& sets) {
-        return core::commit(sets, on_held_invoices([&](const Json& f) {
-                   return izmeni_fakturu(broj, invoice_form(broj, kupac), f);
-               })).status;
-    };
+    return committing(&izmeni_fakturu, InvoiceEdit{.stari_broj = broj, .izmena = invoice_form(broj, kupac)});
 }
 
-Act delete_invoice(const std::string& broj) {
-    return [=](core::LoadedSets& sets) {
-        return core::commit(sets, on_held_invoices([&](const Json& f) { return obrisi_fakturu(broj, f); })).status;
-    };
-}
+Act delete_invoice(const std::string& broj) { return committing(&obrisi_fakturu, DocumentChoice{.broj = broj}); }
 
 double fg_qty() { return core::number_field(stored_set(DataSetId::gotovi_proizvodi)[0], "kolicina"); }
 double material_qty() { return core::number_field(stored_set(DataSetId::zalihe)["400001"], "kolicina"); }

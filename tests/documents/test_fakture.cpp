@@ -37,7 +37,8 @@ Json line(std::string proizvod, std::string code, Json kolicina, Json cena) {
 }
 
 InvoiceForm form(std::string broj, Json stavke) {
-    return InvoiceForm{" Kupac d.o.o. ", "2024-06-01", std::move(broj), std::move(stavke)};
+    return InvoiceForm{
+            .kupac = " Kupac d.o.o. ", .datum = "2024-06-01", .broj = std::move(broj), .stavke = std::move(stavke)};
 }
 
 // The list as the operation's change leaves `held`.
@@ -66,7 +67,7 @@ TEST(FaktureNumbering, HighestPlusOneWithAtLeastThreeDigits) {
     }
     // Deleting the highest makes its number the proposal again.
     const Json two = numbered({"FAK-001", "FAK-006"});
-    const auto deleted = obrisi_fakturu("FAK-006", two);
+    const auto deleted = obrisi_fakturu_over("FAK-006", two);
     ASSERT_TRUE(deleted.ok());
     EXPECT_EQ(generisi_broj_fakture(after(*deleted, two)), "FAK-002");
 }
@@ -138,7 +139,7 @@ TEST(FaktureList, TotalsComeFromTheLinesAndTheSearchCoversThreeFields) {
 
 TEST(FaktureOperations, CreateEditDelete) {
     const Json stavke = Json::array({line("Kutija", "200001", 2, 100.0), line("Traka", "300001", 1.5, 10.0)});
-    auto made = kreiraj_fakturu(form("FAK-001", stavke), Json::array(), kContext);
+    auto made = kreiraj_fakturu_over(form("FAK-001", stavke), Json::array(), kContext);
     ASSERT_TRUE(made.ok()) << made.error().text();
     EXPECT_TRUE(made->change.sets.empty()) << "the invoice is appended to the held list";
     const Json list = after(*made, Json::array());
@@ -157,19 +158,21 @@ TEST(FaktureOperations, CreateEditDelete) {
     EXPECT_EQ(log_of(*made).detalji["tab"], "Profakture");
     EXPECT_EQ(log_of(*made).detalji["broj_stavki"], 2);
     // A stored value that is no list becomes one again, holding the invoice.
-    const auto over_broken = kreiraj_fakturu(form("FAK-001", stavke), Json::object(), kContext);
+    const auto over_broken = kreiraj_fakturu_over(form("FAK-001", stavke), Json::object(), kContext);
     ASSERT_TRUE(over_broken.ok());
     EXPECT_EQ(after(*over_broken, Json::object()).size(), 1u);
 
-    const auto dup = kreiraj_fakturu(form("FAK-001", stavke), list, kContext);
+    const auto dup = kreiraj_fakturu_over(form("FAK-001", stavke), list, kContext);
     ASSERT_FALSE(dup.ok());
     EXPECT_EQ(dup.error().key, "profaktura_broj_postoji");
     EXPECT_EQ(dup.error().params["broj"], "FAK-001");
-    EXPECT_EQ(kreiraj_fakturu(form("FAK-002", Json::array()), list, kContext).error().key,
+    EXPECT_EQ(kreiraj_fakturu_over(form("FAK-002", Json::array()), list, kContext).error().key,
               "popunite_sva_polja_i_dodajte_bar_jednu_stavku");
 
     // The dialog's save may store an empty number; the total follows the lines.
-    auto edited = izmeni_fakturu("FAK-001", InvoiceForm{"Beta", "2024-07-01", " ", Json::array({stavke[0]})}, list);
+    auto edited = izmeni_fakturu_over(
+            "FAK-001",
+            InvoiceForm{.kupac = "Beta", .datum = "2024-07-01", .broj = " ", .stavke = Json::array({stavke[0]})}, list);
     ASSERT_TRUE(edited.ok());
     EXPECT_TRUE(edited->change.sets.empty()) << "the invoice is replaced where the list has it";
     const Json edited_list = after(*edited, list);
@@ -180,17 +183,17 @@ TEST(FaktureOperations, CreateEditDelete) {
     EXPECT_EQ(e["status"], "Neplaćeno");
     EXPECT_EQ(e["transaction_id"], f["transaction_id"]);
     EXPECT_EQ(log_of(*edited).detalji["tab"], "Fakture");
-    EXPECT_EQ(izmeni_fakturu("FAK-404", InvoiceForm{}, list).error().key, "faktura_nije_pronadjena");
+    EXPECT_EQ(izmeni_fakturu_over("FAK-404", InvoiceForm{}, list).error().key, "faktura_nije_pronadjena");
 
     // Deleting removes only the first of a repeated number.
     Json twice = Json::array({Json{{"broj", "X"}, {"kupac", "1"}}, Json{{"broj", "X"}, {"kupac", "2"}}});
-    const auto deleted = obrisi_fakturu("X", twice);
+    const auto deleted = obrisi_fakturu_over("X", twice);
     ASSERT_TRUE(deleted.ok());
     const Json left = after(*deleted, twice);
     ASSERT_EQ(left.size(), 1u);
     EXPECT_EQ(left[0]["kupac"], "2");
     EXPECT_TRUE(deleted->change.logs.empty());
-    EXPECT_EQ(obrisi_fakturu("Y", twice).error().key, "profaktura_nije_pronadjena");
+    EXPECT_EQ(obrisi_fakturu_over("Y", twice).error().key, "profaktura_nije_pronadjena");
 }
 
 class FaktureStore : public test::WorkdirTest {};
@@ -206,10 +209,10 @@ TEST_F(FaktureStore, ARestoredListIsKeptByTheNextCreation) {
     ASSERT_TRUE(core::save_set(core::DataSetId::fakture, restored).ok());
 
     const Json stavke = Json::array({line("Kutija", "200001", 1, 5.0)});
-    const auto create = [&](const Json& fakture, const core::Context& ctx) {
-        return kreiraj_fakturu(form(generisi_broj_fakture(fakture), stavke), fakture, ctx);
-    };
-    const auto ran = core::commit(sets, on_held_invoices(create));
+    // Numbered on the list as the commit holds it.
+    const auto ran = core::commit(sets, [&](const core::Held& held, const core::Context& ctx) {
+        return kreiraj_fakturu(form(generisi_broj_fakture(held.get(core::DataSetId::fakture)), stavke), held, ctx);
+    });
     ASSERT_TRUE(ran.ok()) << ran.error().text();
     EXPECT_EQ(ran.shown.broj, "FAK-003") << "numbered on the restored list";
     const Json stored = core::load_set(core::DataSetId::fakture).data;
@@ -223,14 +226,12 @@ TEST_F(FaktureStore, ARestoredListIsKeptByTheNextCreation) {
 TEST_F(FaktureStore, AFailedReadOrSaveChangesNothingAndLogsNothing) {
     Json stored = Json::array({Json{{"broj", "FAK-001"}, {"stavke", Json::array()}}});
     ASSERT_TRUE(core::save_set(core::DataSetId::fakture, stored).ok());
-    const auto create = [](const Json& fakture, const core::Context& ctx) {
-        return kreiraj_fakturu(form("FAK-002", Json::array({line("K", "1", 1, 1.0)})), fakture, ctx);
-    };
+    const InvoiceForm create = form("FAK-002", Json::array({line("K", "1", 1, 1.0)}));
     {
         core::SetsOwner sets;
         sets.load();
         test::refuse_saves(core::DataSetId::fakture);
-        const auto save_fails = core::commit(sets, on_held_invoices(create));
+        const auto save_fails = core::commit(sets, kreiraj_fakturu, create);
         ASSERT_FALSE(save_fails.ok());
         EXPECT_EQ(save_fails.error().key, core::NOT_SAVED_KEY);
         EXPECT_FALSE(save_fails.refused);
@@ -244,7 +245,7 @@ TEST_F(FaktureStore, AFailedReadOrSaveChangesNothingAndLogsNothing) {
     test::corrupt_set(core::DataSetId::fakture);
     core::SetsOwner sets;
     sets.load();
-    const auto read_fails = core::commit(sets, on_held_invoices(create));
+    const auto read_fails = core::commit(sets, kreiraj_fakturu, create);
     ASSERT_FALSE(read_fails.ok());
     EXPECT_EQ(read_fails.error().key, "profakture_nisu_procitane");
     EXPECT_TRUE(read_fails.refused) << "the invoices' own refusal";

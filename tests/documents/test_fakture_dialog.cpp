@@ -162,8 +162,10 @@ TEST_F(FaktureEditTest, ASavedEditLandsInTheStoreWithTheTotalTheListShows) {
     tab_->izmeni_fakturu();
     EXPECT_EQ(dialogs_.count("warning"), 1u) << "nothing selected";
 
-    answer_ = InvoiceForm{" Beta ", "2024-02-02", "FAK-009",
-                          Json::parse(R"([{"proizvod": "Kutija", "kolicina": 2, "cena": 3.5},
+    answer_ = InvoiceForm{.kupac = " Beta ",
+                          .datum = "2024-02-02",
+                          .broj = "FAK-009",
+                          .stavke = Json::parse(R"([{"proizvod": "Kutija", "kolicina": 2, "cena": 3.5},
                                          {"proizvod": "Karton", "kolicina": 4, "cena": 2.5}])")};
     select_first();
     tab_->izmeni_fakturu();
@@ -187,7 +189,7 @@ TEST_F(FaktureEditTest, ASavedEditLandsInTheStoreWithTheTotalTheListShows) {
 
 TEST_F(FaktureEditTest, AFailedSaveIsShownAndTheListShowsWhatIsStored) {
     test::refuse_saves(core::DataSetId::fakture);
-    answer_ = InvoiceForm{"Beta", "2024-02-02", "FAK-009", Json::array()};
+    answer_ = InvoiceForm{.kupac = "Beta", .datum = "2024-02-02", .broj = "FAK-009", .stavke = Json::array()};
     select_first();
     tab_->izmeni_fakturu();
     EXPECT_EQ(dialogs_.count("error"), 1u);

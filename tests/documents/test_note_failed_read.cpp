@@ -70,10 +70,11 @@ TEST_F(NoteFailedRead, ANoteOverASetThatDidNotReadIsRefusedWithNothingWritten) {
         }
         core::SetsOwner sets;
         sets.load();
-        const NoteForm form{"Kupac d.o.o.", "2024-06-01", "OTP-0001", Json::array({line(c.code, 5)})};
-        const auto ran = core::commit(sets, [&](const core::LoadedSets& held, const core::Context& ctx) {
-            return kreiraj_otpremnicu(form, held_note_sets(held), ctx);
-        });
+        const NoteForm form{.kupac = "Kupac d.o.o.",
+                            .datum = "2024-06-01",
+                            .broj = "OTP-0001",
+                            .stavke = Json::array({line(c.code, 5)})};
+        const auto ran = core::commit(sets, kreiraj_otpremnicu, form);
         ASSERT_FALSE(ran);
         EXPECT_EQ(ran.error().key, core::NOT_SAVED_KEY);
         const std::string text = ran.error().text();

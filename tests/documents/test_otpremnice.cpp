@@ -54,7 +54,8 @@ Json line(std::string code, double kolicina, std::string proizvod = "Kutija", do
 }
 
 NoteForm form(Json stavke, std::string broj = "OTP-0001") {
-    return NoteForm{"Kupac d.o.o.", "2024-06-01", std::move(broj), std::move(stavke)};
+    return NoteForm{
+            .kupac = "Kupac d.o.o.", .datum = "2024-06-01", .broj = std::move(broj), .stavke = std::move(stavke)};
 }
 
 double qty(const Json& record) { return core::number_field(record, "kolicina"); }
@@ -135,7 +136,7 @@ TEST_F(OtpremniceDrawing, FinishedGoodsFirstInListOrder) {
     // Two records with lots of 4 and 6: a line of 7 takes 4, then 3.
     NoteSets sets;
     sets.gotovi_proizvodi = Json::array({fg_record("200001", 4, {4}), fg_record("200001", 6, {6})});
-    auto made = kreiraj_otpremnicu(form(Json::array({line("200001", 7)})), sets, kContext);
+    auto made = kreiraj_otpremnicu_over(form(Json::array({line("200001", 7)})), sets, kContext);
     ASSERT_TRUE(made.ok()) << made.error().text();
     EXPECT_FALSE(made->change.changes(DataSetId::zalihe)) << "no line draws from the material stock";
     EXPECT_TRUE(made->change.sets.empty()) << "the two records drawn from are replaced by place, the note appended";
@@ -146,7 +147,7 @@ TEST_F(OtpremniceDrawing, FinishedGoodsFirstInListOrder) {
 
     // Records without lots holding 2 and 10: a line of 5 leaves 0 and 7.
     sets.gotovi_proizvodi = Json::array({fg_record("200001", 2), fg_record("200001", 10)});
-    made = kreiraj_otpremnicu(form(Json::array({line("200001", 5)})), sets, kContext);
+    made = kreiraj_otpremnicu_over(form(Json::array({line("200001", 5)})), sets, kContext);
     ASSERT_TRUE(made.ok());
     const NoteSets left = after(*made, sets);
     EXPECT_DOUBLE_EQ(qty(left.gotovi_proizvodi[0]), 0.0);
@@ -195,7 +196,7 @@ TEST_F(OtpremniceDrawing, RefusalsChangeNothing) {
         NoteSets sets{c.gotovi, c.zalihe, Json::array()};
         NoteForm f = form(c.stavke);
         if (c.stavke.empty()) f.kupac = " ";
-        const auto made = kreiraj_otpremnicu(f, sets, kContext);
+        const auto made = kreiraj_otpremnicu_over(f, sets, kContext);
         ASSERT_FALSE(made.ok()) << c.what;
         EXPECT_EQ(made.error().key, c.key) << c.what;
         Json gotovi = c.gotovi;
@@ -207,13 +208,14 @@ TEST_F(OtpremniceDrawing, RefusalsChangeNothing) {
         EXPECT_EQ(zalihe, c.zalihe) << c.what;
     }
     // The two lines of 3 report what was left for the second.
-    const auto two = kreiraj_otpremnicu(form(Json::array({line("300001", 3), line("300001", 3)})),
-                                        NoteSets{Json::array({fg_record("300001", 4, {4})}), Json::object(), {}}, kContext);
+    const auto two =
+            kreiraj_otpremnicu_over(form(Json::array({line("300001", 3), line("300001", 3)})),
+                                    NoteSets{Json::array({fg_record("300001", 4, {4})}), Json::object(), {}}, kContext);
     EXPECT_EQ(two.error().params["trenutno"], "1");
     EXPECT_EQ(two.error().params["potrebno"], "3");
 
     NoteSets taken{Json::array({fg_record("300001", 9)}), Json::object(), Json::array({Json{{"broj", "OTP-0001"}}})};
-    const auto dup = kreiraj_otpremnicu(form(Json::array({line("300001", 1)})), taken, kContext);
+    const auto dup = kreiraj_otpremnicu_over(form(Json::array({line("300001", 1)})), taken, kContext);
     ASSERT_FALSE(dup.ok());
     EXPECT_EQ(dup.error().key, "otpremnica_broj_postoji");
 }
@@ -222,7 +224,7 @@ TEST_F(OtpremniceDrawing, MaterialDrawsReachTheLedgerAndSurviveTheRefresh) {
     NoteSets sets;
     sets.zalihe = make_stock({EntrySpec("400001", {LotSpec(6, 2.0, "2024-01-01"), LotSpec(14, 3.0, "2024-02-01")}),
                               EntrySpec("400002", {}, 15.0)});
-    auto made = kreiraj_otpremnicu(form(Json::array({line("400001", 10), line("400002", 10)})), sets, kContext);
+    auto made = kreiraj_otpremnicu_over(form(Json::array({line("400001", 10), line("400002", 10)})), sets, kContext);
     ASSERT_TRUE(made.ok()) << made.error().text();
     EXPECT_FALSE(made->change.changes(DataSetId::gotovi_proizvodi)) << "no line draws from finished goods";
     Json zalihe = after(*made, sets).zalihe;
@@ -234,7 +236,7 @@ TEST_F(OtpremniceDrawing, MaterialDrawsReachTheLedgerAndSurviveTheRefresh) {
 
     // Deleting the note returns both lines; the refresh keeps the returns.
     const NoteSets stored = after(*made, sets);
-    auto deleted = obrisi_otpremnicu("OTP-0001", stored, kContext);
+    auto deleted = obrisi_otpremnicu_over("OTP-0001", stored, kContext);
     ASSERT_TRUE(deleted.ok());
     const NoteSets left = after(*deleted, stored);
     zalihe = left.zalihe;
@@ -255,7 +257,7 @@ TEST_F(OtpremniceDrawing, TimesAndIdsComeFromTheContext) {
     test::FixedContext fixed(QDateTime(QDate(2025, 11, 3), QTime(14, 7, 30)));
     NoteSets sets;
     sets.gotovi_proizvodi = Json::array({fg_record("200001", 6, {6})});
-    const auto made = kreiraj_otpremnicu(form(Json::array({line("200001", 2)})), sets, fixed);
+    const auto made = kreiraj_otpremnicu_over(form(Json::array({line("200001", 2)})), sets, fixed);
     ASSERT_TRUE(made.ok()) << made.error().text();
     const NoteSets with_note = after(*made, sets);
     ASSERT_EQ(with_note.otpremnice.size(), 1u);
@@ -263,7 +265,7 @@ TEST_F(OtpremniceDrawing, TimesAndIdsComeFromTheContext) {
     EXPECT_EQ(with_note.otpremnice[0]["transaction_id"], "_20251103_140730_00000001");
 
     fixed.set_time(QDateTime(QDate(2025, 11, 4), QTime(9, 0, 0)));
-    const auto deleted = obrisi_otpremnicu(core::text_of(with_note.otpremnice[0], "broj"), with_note, fixed);
+    const auto deleted = obrisi_otpremnicu_over(core::text_of(with_note.otpremnice[0], "broj"), with_note, fixed);
     ASSERT_TRUE(deleted.ok()) << deleted.error().text();
     const Json lots = after(*deleted, with_note).gotovi_proizvodi[0]["serije"];
     ASSERT_EQ(lots.size(), 2u);
@@ -278,7 +280,7 @@ TEST_F(OtpremniceDrawing, DeletionReturnsToTheFirstFinishedGoodsRecordAsALot) {
                                         {"stavke", Json(Json::array({line("200001", 5), line("", 3),
                                                                      line("999999", 2)}).dump())}},
                                    Json{{"broj", "OTP-0002"}, {"stavke", 7}}});
-    auto deleted = obrisi_otpremnicu("OTP-0001", sets, kContext);
+    auto deleted = obrisi_otpremnicu_over("OTP-0001", sets, kContext);
     ASSERT_TRUE(deleted.ok());
     const NoteSets left = after(*deleted, sets);
     const Json& first = left.gotovi_proizvodi[0];
@@ -296,26 +298,25 @@ TEST_F(OtpremniceDrawing, DeletionReturnsToTheFirstFinishedGoodsRecordAsALot) {
     EXPECT_DOUBLE_EQ(qty(gotovi[0]), 4.0);
 
     // A note whose lines do not read returns nothing.
-    auto other = obrisi_otpremnicu("OTP-0002", left, kContext);
+    auto other = obrisi_otpremnicu_over("OTP-0002", left, kContext);
     ASSERT_TRUE(other.ok());
     EXPECT_EQ(after(*other, left).gotovi_proizvodi, left.gotovi_proizvodi);
     EXPECT_TRUE(after(*other, left).otpremnice.empty());
-    EXPECT_EQ(obrisi_otpremnicu("OTP-0009", sets, kContext).error().key, "otpremnica_nije_pronadjena");
+    EXPECT_EQ(obrisi_otpremnicu_over("OTP-0009", sets, kContext).error().key, "otpremnica_nije_pronadjena");
 }
 
 TEST_F(OtpremniceDrawing, EditDrawsWhatWasAddedAndReturnsWhatWasRemoved) {
     NoteSets sets;
     sets.gotovi_proizvodi = Json::array({fg_record("200001", 10)});
     sets.zalihe = make_stock({EntrySpec("400001", {LotSpec(10, 2.0, "2024-01-01")})});
-    auto made = kreiraj_otpremnicu(form(Json::array({line("200001", 4), line("400001", 5)})), sets, kContext);
+    auto made = kreiraj_otpremnicu_over(form(Json::array({line("200001", 4), line("400001", 5)})), sets, kContext);
     ASSERT_TRUE(made.ok());
     const NoteSets base = after(*made, sets);
 
     // 4 -> 6 of the finished product, the material line removed, a line
     // without a code added.
-    auto edited = izmeni_otpremnicu("OTP-0001",
-                                    form(Json::array({line("200001", 6), line("", 50, "Usluga")}), "OTP-0001"), base,
-                                    kContext);
+    auto edited = izmeni_otpremnicu_over(
+            "OTP-0001", form(Json::array({line("200001", 6), line("", 50, "Usluga")}), "OTP-0001"), base, kContext);
     ASSERT_TRUE(edited.ok()) << edited.error().text();
     const NoteSets left = after(*edited, base);
     EXPECT_DOUBLE_EQ(qty(left.gotovi_proizvodi[0]), 4.0);
@@ -333,11 +334,12 @@ TEST_F(OtpremniceDrawing, EditDrawsWhatWasAddedAndReturnsWhatWasRemoved) {
     NoteSets two = base;
     two.otpremnice.push_back(Json{{"broj", "OTP-0002"}});
     for (const Case& c : cases) {
-        const auto refused = izmeni_otpremnicu("OTP-0001", c.f, two, kContext);
+        const auto refused = izmeni_otpremnicu_over("OTP-0001", c.f, two, kContext);
         ASSERT_FALSE(refused.ok());
         EXPECT_EQ(refused.error().key, c.key);
     }
-    const auto dup = izmeni_otpremnicu("OTP-0001", form(Json::array({line("200001", 4)}), "OTP-0002"), two, kContext);
+    const auto dup =
+            izmeni_otpremnicu_over("OTP-0001", form(Json::array({line("200001", 4)}), "OTP-0002"), two, kContext);
     ASSERT_FALSE(dup.ok());
     EXPECT_EQ(dup.error().key, "otpremnica_broj_postoji");
 }
@@ -380,10 +382,10 @@ TEST_F(OtpremniceDrawing, AQuantityNoLotCarriedIsDrawnAndReturnedNotLost) {
         NoteSets sets{c.gotovi, Json::object(), Json::array()};
         DocumentOutcome done = core::Failure{"not_run", {}, ""};
         if (c.movement == "note") {
-            done = kreiraj_otpremnicu(form(Json::array({line("200001", c.kolicina)})), sets, kContext);
+            done = kreiraj_otpremnicu_over(form(Json::array({line("200001", c.kolicina)})), sets, kContext);
         } else {
             sets.otpremnice = Json::array({Json{{"broj", "OTP-0001"}, {"stavke", Json::array({line("200001", c.kolicina)})}}});
-            done = obrisi_otpremnicu("OTP-0001", sets, kContext);
+            done = obrisi_otpremnicu_over("OTP-0001", sets, kContext);
         }
         ASSERT_TRUE(done.ok()) << c.what << ": " << done.error().text();
         double total = 0.0;
@@ -414,8 +416,9 @@ TEST(FinishedGoodsQuantity, AnySequenceOfMovementsKeepsEveryUnitInTheLots) {
             switch (pick(4)) {
                 case 0: {
                     trace += " issue " + std::to_string(q);
-                    auto m = production::dodaj_izlaz_products({"Kutija", core::format_float(q), "2024-06-01", ""},
-                                                              sets.gotovi_proizvodi, kContext);
+                    auto m = production::dodaj_izlaz_products_over(
+                            {.proizvod = "Kutija", .kolicina = core::format_float(q), .datum = "2024-06-01"},
+                            sets.gotovi_proizvodi, kContext);
                     if (!m.ok()) break;
                     sets.gotovi_proizvodi = m->applied_to(core::DataSetId::gotovi_proizvodi, sets.gotovi_proizvodi);
                     expected -= q;
@@ -429,7 +432,7 @@ TEST(FinishedGoodsQuantity, AnySequenceOfMovementsKeepsEveryUnitInTheLots) {
                     trace += " note " + std::to_string(q);
                     char broj[16];
                     std::snprintf(broj, sizeof broj, "OTP-%04d", ++numbered);
-                    auto made = kreiraj_otpremnicu(form(Json::array({line("200001", q)}), broj), sets, kContext);
+                    auto made = kreiraj_otpremnicu_over(form(Json::array({line("200001", q)}), broj), sets, kContext);
                     if (!made.ok()) break;
                     sets = after(*made, sets);
                     expected -= q;
@@ -439,7 +442,7 @@ TEST(FinishedGoodsQuantity, AnySequenceOfMovementsKeepsEveryUnitInTheLots) {
                     if (sets.otpremnice.empty()) break;
                     const Json note = sets.otpremnice[static_cast<std::size_t>(pick(static_cast<int>(sets.otpremnice.size())))];
                     trace += " delete " + core::text_of(note, "broj");
-                    auto deleted = obrisi_otpremnicu(core::text_of(note, "broj"), sets, kContext);
+                    auto deleted = obrisi_otpremnicu_over(core::text_of(note, "broj"), sets, kContext);
                     ASSERT_TRUE(deleted.ok());
                     sets = after(*deleted, sets);
                     expected += qty(note["stavke"][0]);
@@ -466,12 +469,10 @@ TEST_F(OtpremniceStore, AFailedCommitWritesNothingAndLogsNothing) {
     ASSERT_TRUE(core::save_set(core::DataSetId::zalihe, zalihe).ok());
     core::SetsOwner sets;
     sets.load();
-    const auto create = [&](const core::LoadedSets& held) {
-        return kreiraj_otpremnicu(form(Json::array({line("200001", 4), line("400001", 1)})), held_note_sets(held), kContext);
-    };
+    const NoteForm create = form(Json::array({line("200001", 4), line("400001", 1)}));
 
     test::refuse_saves(core::DataSetId::otpremnice);  // written after the finished goods and stock
-    const auto refused = core::commit(sets, create);
+    const auto refused = core::commit(sets, kreiraj_otpremnicu, create);
     ASSERT_FALSE(refused.ok());
     EXPECT_EQ(refused.error().key, core::NOT_SAVED_KEY);
     EXPECT_FALSE(refused.refused) << "the store refused, not the note";
@@ -484,7 +485,7 @@ TEST_F(OtpremniceStore, AFailedCommitWritesNothingAndLogsNothing) {
         SQLite::Database db(core::storage().path(), SQLite::OPEN_READWRITE);
         db.exec("DROP TRIGGER refuse_saves");
     }
-    const auto done = core::commit(sets, create);
+    const auto done = core::commit(sets, kreiraj_otpremnicu, create);
     ASSERT_TRUE(done.ok()) << done.error().text();
     EXPECT_EQ(done.shown.broj, "OTP-0001");
     EXPECT_DOUBLE_EQ(qty(core::load_set(core::DataSetId::gotovi_proizvodi).data[0]), 6.0);
@@ -548,8 +549,8 @@ TEST_F(OtpremniceStore, TheOwnersIndexesFindWhatAWalkFinds) {
     };
     for (const auto& [broj, stavke] : cases) {
         SCOPED_TRACE(broj + " " + stavke.dump());
-        const auto walking = kreiraj_otpremnicu(form(stavke, broj), HeldNoteSets(plain), kContext);
-        const auto indexed = kreiraj_otpremnicu(form(stavke, broj), held_note_sets(sets), kContext);
+        const auto walking = kreiraj_otpremnicu_over(form(stavke, broj), HeldNoteSets(plain), kContext);
+        const auto indexed = kreiraj_otpremnicu_over(form(stavke, broj), held_note_sets(sets), kContext);
         ASSERT_EQ(walking.ok(), indexed.ok());
         if (!walking.ok()) {
             EXPECT_EQ(walking.error().key, indexed.error().key);

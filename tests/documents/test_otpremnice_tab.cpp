@@ -290,8 +290,14 @@ TEST_F(OtpremniceTabTest, EditMovesTheDifferenceAndDeletionReturnsTheStock) {
     std::deque<std::optional<NoteForm>> answers;
     const Json line = Json{{"proizvod", "Kutija"}, {"sifra_proizvoda", "200001"}, {"kolicina", 3}, {"jedinica", "kom"},
                            {"cena", 100}};
-    answers.push_back(NoteForm{"Kupac & Sin", "2024-06-02", " ", Json::array({line})});         // empty number
-    answers.push_back(NoteForm{"Kupac & Sin", "2024-06-02", "OTP-0001", Json::array({line})});  // 2 -> 3
+    answers.push_back(NoteForm{.kupac = "Kupac & Sin",
+                               .datum = "2024-06-02",
+                               .broj = " ",
+                               .stavke = Json::array({line})});  // empty number
+    answers.push_back(NoteForm{.kupac = "Kupac & Sin",
+                               .datum = "2024-06-02",
+                               .broj = "OTP-0001",
+                               .stavke = Json::array({line})});  // 2 -> 3
     int opened = 0;
     tab_->set_edit_dialog([&](QWidget*, const Json& note) {
         ++opened;
@@ -326,12 +332,15 @@ TEST_F(OtpremniceTabTest, RefreshShowsTheNotesAndStockAnotherWorkstationStored) 
     // Another workstation, whose window was opened before, creates a note.
     core::SetsOwner other;
     other.load();
-    const NoteForm form{"Drugi kupac", "2024-06-01", "OTP-0001",
-                        Json::array({Json{{"proizvod", "Kutija"}, {"sifra_proizvoda", "200001"}, {"kolicina", 3},
-                                          {"jedinica", "kom"}, {"cena", 100}}})};
-    ASSERT_TRUE(core::commit(other, [&](const core::LoadedSets& held, const core::Context& ctx) {
-        return documents::kreiraj_otpremnicu(form, held_note_sets(held), ctx);
-    }));
+    const NoteForm form{.kupac = "Drugi kupac",
+                        .datum = "2024-06-01",
+                        .broj = "OTP-0001",
+                        .stavke = Json::array({Json{{"proizvod", "Kutija"},
+                                                    {"sifra_proizvoda", "200001"},
+                                                    {"kolicina", 3},
+                                                    {"jedinica", "kom"},
+                                                    {"cena", 100}}})};
+    ASSERT_TRUE(core::commit(other, documents::kreiraj_otpremnicu, form));
     EXPECT_EQ(tab_->otpremnice_model()->rowCount(), 0);
 
     tab_->refresh_otpremnice();  // the page's refresh button
@@ -389,12 +398,15 @@ TEST_F(OtpremniceTabTest, ANumberTakenOnAnotherWorkstationIsRefusedAndTheNextOne
     ASSERT_EQ(tab_->broj_entry()->text(), "OTP-0001");
     core::SetsOwner other;
     other.load();
-    const NoteForm form{"Drugi kupac", "2024-06-01", "OTP-0001",
-                        Json::array({Json{{"proizvod", "Kutija"}, {"sifra_proizvoda", "200001"}, {"kolicina", 1},
-                                          {"jedinica", "kom"}, {"cena", 100}}})};
-    ASSERT_TRUE(core::commit(other, [&](const core::LoadedSets& held, const core::Context& ctx) {
-        return documents::kreiraj_otpremnicu(form, held_note_sets(held), ctx);
-    }));
+    const NoteForm form{.kupac = "Drugi kupac",
+                        .datum = "2024-06-01",
+                        .broj = "OTP-0001",
+                        .stavke = Json::array({Json{{"proizvod", "Kutija"},
+                                                    {"sifra_proizvoda", "200001"},
+                                                    {"kolicina", 1},
+                                                    {"jedinica", "kom"},
+                                                    {"cena", 100}}})};
+    ASSERT_TRUE(core::commit(other, documents::kreiraj_otpremnicu, form));
 
     tab_->kreiraj_otpremnicu();
     EXPECT_EQ(dialogs_.shown.back().kind, "error");

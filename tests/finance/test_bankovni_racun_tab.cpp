@@ -180,10 +180,10 @@ TEST_F(BankovniRacunTabTest, RefreshShowsWhatAnotherWorkstationStored) {
     // Another workstation, open since before, pays 50 in and opens 160-2.
     vlx::core::SetsOwner other;
     other.load();
-    ASSERT_TRUE(vlx::core::commit(other,
-                                  [](const vlx::core::LoadedSets& held) { return deposit(held, "160-1", 50, now_text()); }));
-    const NewAccountForm form{"160-2", "Banka", "Devizni", "0", "EUR", true};
-    ASSERT_TRUE(commit(other, [&](const vlx::core::LoadedSets& held) { return open_account(held, form); }));
+    ASSERT_TRUE(vlx::core::commit(other, deposit, DepositForm{.broj = "160-1", .iznos = 50}));
+    const NewAccountForm form{.broj = "160-2", .banka = "Banka", .naziv = "Devizni", .stanje = "0", .valuta = "EUR",
+                              .allow_negative_balance = true};
+    ASSERT_TRUE(commit(other, open_account, form));
     EXPECT_EQ(tab_->model()->rowCount(), 1);
 
     tab_->page()->findChild<QPushButton*>("osvezi")->click();

@@ -3,12 +3,19 @@
 // negative-balance rule, then the overview, VAT, search, export and legend.
 #include <gtest/gtest.h>
 
+#include <map>
 #include <optional>
+#include <string>
+#include <string_view>
 
 #include <QDir>
 
 #include "finance/bank_accounts.h"
+#include "finance/finance_changes.h"
 #include "finance/finance_records.h"
+#include "finance/record_fields.h"
+#include "core/numbers.h"
+#include "core/text.h"
 #include "i18n/jezici.h"
 #include "support/workdir.h"
 #include "support/xlsx_reader.h"
@@ -205,21 +212,78 @@ TEST_F(FinanceRecordsTest, PostingOnAddition) {
              "bankovni_racun_nije_pronadjen", 0, ""},
     };
     for (const auto& c : cases) {
-        const auto p = post_on_addition(Json::array({c.account}), c.record, kNow);
+        const Json accounts = Json::array({c.account});
+        const auto p = post_on_addition(accounts, c.record, kNow);
         if (!c.refusal.empty()) {
             ASSERT_FALSE(p.ok()) << c.name;
             EXPECT_EQ(p.error().key, c.refusal) << c.name;
             continue;
         }
         ASSERT_TRUE(p.ok()) << c.name;
-        EXPECT_NEAR(balance(p->accounts), c.balance_after, 1e-9) << c.name;
-        const Json& t = p->accounts[0]["transakcije"].back();
+        const Json after = p->applied_to(accounts);
+        EXPECT_NEAR(balance(after), c.balance_after, 1e-9) << c.name;
+        const Json& t = after[0]["transakcije"].back();
         EXPECT_EQ(t["tip"], c.kind) << c.name;
         EXPECT_EQ(t["opis"], c.kind + ": Stavka") << c.name;
         EXPECT_NEAR(t["stanje_nakon"].get<double>(), c.balance_after, 1e-9) << c.name;
     }
     EXPECT_EQ(post_on_addition(Json::array(), record("PRIHOD", 1, "Collected", "B - 1"), kNow).error().key,
               "nema_bankovnih_racuna");
+}
+
+// The one description of the record's fields reaches every place that
+// spells them out: each field typed into the form is stored under its key,
+// opens the edit window as typed, shows in its column of the list and is
+// named in the addition's log, for the kind of record that carries it, and
+// no record carries a field of the other kind.
+TEST_F(FinanceRecordsTest, EveryDescribedFieldGoesFromTheFormToTheRecordTheListAndTheLog) {
+    const std::map<std::string_view, std::string> amounts = {
+            {"osnovica", "100"}, {"pdv_procenat", "20"}, {"pdv_iznos", "20"}, {"ukupan_iznos", "120"}};
+    const auto typed_value = [&](const RecordField& f) {
+        if (f.kind == FieldKind::amount) return amounts.at(f.key);
+        if (f.key == "datum") return std::string("2026-03-01");
+        return "typed " + std::string(f.key);
+    };
+    const auto no_code = []() -> vlx::core::Result<std::string> { return std::string("999999"); };
+    for (const Vrsta vrsta : {Vrsta::prihod, Vrsta::rashod}) {
+        SCOPED_TRACE(vrsta == Vrsta::prihod ? "income" : "expense");
+        FinanceForm form;
+        for (const RecordField& f : RECORD_FIELDS)
+            if (f.typed && carries(f, vrsta)) form.*f.typed = typed_value(f);
+        const auto r = build_record(vrsta, form, "ID_1", no_code);
+        ASSERT_TRUE(r) << r.error().text();
+        const FinanceForm opened = edit_form_of(*r, vrsta);
+        const Row row = finance_row(*r);
+        const vlx::core::LogEntry log = addition_log(vrsta, *r);
+        for (const RecordField& f : RECORD_FIELDS) {
+            SCOPED_TRACE(std::string(f.key));
+            if (!carries(f, vrsta)) {
+                EXPECT_FALSE(r->contains(f.key));
+                continue;
+            }
+            ASSERT_TRUE(r->contains(f.key));
+            const bool amount = f.kind == FieldKind::amount;
+            if (f.typed && amount) {
+                EXPECT_DOUBLE_EQ((*r)[f.key].get<double>(), std::stod(form.*f.typed));
+                EXPECT_DOUBLE_EQ(std::stod(opened.*f.typed), std::stod(form.*f.typed));
+            } else if (f.typed) {
+                EXPECT_EQ((*r)[f.key], form.*f.typed);
+                EXPECT_EQ(opened.*f.typed, form.*f.typed);
+            }
+            if (f.column >= 0) {
+                EXPECT_EQ(row[static_cast<std::size_t>(f.column)],
+                          amount ? vlx::core::format_two_decimals((*r)[f.key].get<double>())
+                                 : vlx::core::text_of(*r, f.key));
+            }
+            if (!f.logged.empty()) {
+                EXPECT_EQ(log.detalji[std::string(f.logged)], (*r)[f.key]);
+            }
+        }
+    }
+    // One heading per column the fields name, the shared one naming both.
+    const auto columns = list_columns();
+    ASSERT_EQ(columns.size(), BROJ_KOLONA);
+    EXPECT_EQ(columns[4].heading, "Subject (Customer/Supplier)");
 }
 
 TEST_F(FinanceRecordsTest, StatusPostings) {
@@ -246,8 +310,8 @@ TEST_F(FinanceRecordsTest, StatusPostings) {
              ""},
     };
     for (const auto& c : cases) {
-        const auto p = post_status_change(Json::array({account("1", c.start, c.allow_negative)}),
-                                          record(c.tip, 80, c.from, "Banka - 1"), c.from, c.to, kNow);
+        const Json accounts = Json::array({account("1", c.start, c.allow_negative)});
+        const auto p = post_status_change(accounts, record(c.tip, 80, c.from, "Banka - 1"), c.from, c.to, kNow);
         if (!c.refusal.empty()) {
             ASSERT_FALSE(p.ok()) << c.name;
             EXPECT_EQ(p.error().key, c.refusal) << c.name;
@@ -255,9 +319,10 @@ TEST_F(FinanceRecordsTest, StatusPostings) {
         }
         ASSERT_TRUE(p.ok()) << c.name;
         EXPECT_EQ(p->moved, !c.kind.empty()) << c.name;
-        EXPECT_NEAR(balance(p->accounts), c.balance_after, 1e-9) << c.name;
+        const Json after = p->applied_to(accounts);
+        EXPECT_NEAR(balance(after), c.balance_after, 1e-9) << c.name;
         if (!c.kind.empty()) {
-            EXPECT_EQ(p->accounts[0]["transakcije"].back()["tip"], c.kind) << c.name;
+            EXPECT_EQ(after[0]["transakcije"].back()["tip"], c.kind) << c.name;
         }
     }
 }
@@ -342,7 +407,7 @@ TEST_F(FinanceRecordsTest, ARecordPaidInAnotherCurrencyThanItsAccountsIsRefused)
     EXPECT_EQ(settled.error().key, "valuta_razlicita_od_racuna");
     const auto taken_back = post_status_change(euro, income, "Collected", "Not Collected", kNow);
     ASSERT_TRUE(taken_back.ok());
-    EXPECT_DOUBLE_EQ(balance(taken_back->accounts), 20);
+    EXPECT_DOUBLE_EQ(balance(taken_back->applied_to(euro)), 20);
 }
 
 TEST_F(FinanceRecordsTest, DeletionReversesWithoutTheRule) {
@@ -367,11 +432,13 @@ TEST_F(FinanceRecordsTest, DeletionReversesWithoutTheRule) {
              false, 50, ""},
     };
     for (const auto& c : cases) {
-        const auto p = reverse_on_deletion(Json::array({c.account}), c.record, kNow);
+        const Json accounts = Json::array({c.account});
+        const auto p = reverse_on_deletion(accounts, c.record, kNow);
         EXPECT_EQ(p.moved, c.moved) << c.name;
-        EXPECT_NEAR(balance(p.accounts), c.balance_after, 1e-9) << c.name;
+        const Json after = p.applied_to(accounts);
+        EXPECT_NEAR(balance(after), c.balance_after, 1e-9) << c.name;
         if (c.moved) {
-            const Json& t = p.accounts[0]["transakcije"].back();
+            const Json& t = after[0]["transakcije"].back();
             EXPECT_EQ(t["tip"], c.kind) << c.name;
             EXPECT_EQ(t["opis"], c.kind + ": Brisanje: Stavka") << c.name;
         }
@@ -412,20 +479,25 @@ TEST_F(FinanceRecordsTest, AnEditLeavesTheAccountsAsDeleteThenAdd) {
             continue;
         }
         ASSERT_TRUE(p.ok()) << c.name << ": " << p.error().key;
-        EXPECT_NEAR(balance(p->accounts, 0), c.first, 1e-9) << c.name;
-        EXPECT_NEAR(balance(p->accounts, 1), c.second, 1e-9) << c.name;
+        const Json after = p->applied_to(start);
+        EXPECT_NEAR(balance(after, 0), c.first, 1e-9) << c.name;
+        EXPECT_NEAR(balance(after, 1), c.second, 1e-9) << c.name;
+        // Only the accounts whose balance moved are given again.
+        std::size_t moved = 0;
+        for (std::size_t i = 0; i < start.size(); ++i) moved += after[i] != start[i] ? 1 : 0;
+        EXPECT_EQ(p->changed.size(), moved) << c.name;
     }
 }
 
 TEST_F(FinanceRecordsTest, EditedThenDeletedIncomeLeavesTheAccountWhereItWas) {
     Json accounts = Json::array({account("1", 500, false)});
     const Json added = record("PRIHOD", 100, "Collected", "Banka - 1");
-    accounts = post_on_addition(accounts, added, kNow)->accounts;
+    accounts = post_on_addition(accounts, added, kNow)->applied_to(accounts);
     Json edited = added;
     edited["ukupan_iznos"] = 150.0;
-    accounts = post_edit(accounts, added, edited, kNow)->accounts;
+    accounts = post_edit(accounts, added, edited, kNow)->applied_to(accounts);
     EXPECT_NEAR(balance(accounts), 650, 1e-9);
-    accounts = reverse_on_deletion(accounts, edited, kNow).accounts;
+    accounts = reverse_on_deletion(accounts, edited, kNow).applied_to(accounts);
     EXPECT_NEAR(balance(accounts), 500, 1e-9);
 }
 

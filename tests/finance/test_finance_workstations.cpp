@@ -4,8 +4,10 @@
 // a change whose funds, record or account went meanwhile is refused with
 // its usual message and nothing written; a record, its posting and its log
 // entry are stored together or not at all.
+#include <algorithm>
 #include <functional>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -44,45 +46,43 @@ Json record(const std::string& id, const std::string& tip, double total, const s
 
 Vrsta vrsta_of(const Json& r) { return core::text_of(r, "tip") == "PRIHOD" ? Vrsta::prihod : Vrsta::rashod; }
 
+// The record's fields typed into its entry form; it is stored under an id
+// of its own, and its description names it.
 Act add(Json r) {
     return [=](core::LoadedSets& sets) {
-        const core::LogEntry log = addition_log(vrsta_of(r), r);
-        return commit(sets, [&](const core::LoadedSets& held) { return add_record(held, r, log, kNow); });
+        const Vrsta vrsta = vrsta_of(r);
+        return commit(sets, add_record, NewRecordForm{.vrsta = vrsta, .polja = edit_form_of(r, vrsta)}).status;
     };
 }
 
 // Two items of 2 x 150 at 20% and 1 x 100 at 10%: 470 collected on 160-1.
-Json multi_record() {
+MultiItemAddition multi_items() {
     const auto code = [] { return std::string("100001"); };
     Json items = Json::array();
     for (const ItemForm& form : {ItemForm{"Folija", "100001", "Material", "Kupac A", "2", "150", "20", "B - 160-1"},
                                  ItemForm{"Traka", "100002", "Material", "Kupac A", "1", "100", "10", "B - 160-1"}})
         items.push_back(build_item(Vrsta::prihod, form, code).value());
-    return build_multi_record(Vrsta::prihod, items,
-                              MultiRecordForm{"Kupac A", "2026-03-01", "", "B - 160-1", "RSD", "Collected"}, "FIN_1",
-                              kNow);
+    return MultiItemAddition{.vrsta = Vrsta::prihod,
+                             .items = std::move(items),
+                             .polja = MultiRecordForm{.kupac = "Kupac A",
+                                                      .datum = "2026-03-01",
+                                                      .bankovni_racun = "B - 160-1",
+                                                      .valuta = "RSD",
+                                                      .status = "Collected"}};
 }
 
 Act add_multi() {
-    return [](core::LoadedSets& sets) {
-        const Json r = multi_record();
-        const core::LogEntry log = multi_item_log(Vrsta::prihod, r, 2);
-        return commit(sets, [&](const core::LoadedSets& held) { return add_record(held, r, log, kNow); });
-    };
+    return [](core::LoadedSets& sets) { return commit(sets, add_multi_item_record, multi_items()).status; };
 }
 
 Act set_status(const std::string& id, const std::string& status) {
     return [=](core::LoadedSets& sets) {
-        return commit(sets, [&](const core::LoadedSets& held) { return change_status(held, id, status, kNow); });
+        return commit(sets, change_status, StatusChange{.id = id, .novi_status = status}).status;
     };
 }
 
 Act erase_record(const std::string& id) {
-    return [=](core::LoadedSets& sets) {
-        const core::LogEntry log{"Brisanje", "Obrisana finansija: " + id, Json{{"transaction_id", id}}};
-        return core::commit(sets, [&](const core::LoadedSets& held) { return delete_record(held, id, log, kNow); })
-                .status;
-    };
+    return [=](core::LoadedSets& sets) { return core::commit(sets, delete_record, RecordChoice{.id = id}).status; };
 }
 
 // The edit window's form opened on the record as `sets` holds it, changed.
@@ -99,32 +99,31 @@ std::pair<Vrsta, FinanceForm> edit_window(const core::LoadedSets& sets, const st
     return {vrsta, form};
 }
 
+RecordEdit edit_of(const core::LoadedSets& sets, const std::string& id,
+                   const std::function<void(FinanceForm&)>& change) {
+    const auto [vrsta, form] = edit_window(sets, id, change);
+    return RecordEdit{.id = id, .vrsta = vrsta, .polja = form};
+}
+
 Act edit(const std::string& id, std::function<void(FinanceForm&)> change) {
-    return [=](core::LoadedSets& sets) {
-        const auto opened = edit_window(sets, id, change);
-        return core::commit(sets, [&](const core::LoadedSets& held) {
-                   return edit_record(held, id, opened.first, opened.second, kNow);
-               }).status;
-    };
+    return [=](core::LoadedSets& sets) { return core::commit(sets, edit_record, edit_of(sets, id, change)).status; };
 }
 
 Act new_account(const std::string& broj) {
     return [=](core::LoadedSets& sets) {
-        const NewAccountForm form{broj, "B", "Devizni", "0", "EUR", false};
-        return commit(sets, [&](const core::LoadedSets& held) { return open_account(held, form); });
+        const NewAccountForm form{.broj = broj, .banka = "B", .naziv = "Devizni", .stanje = "0", .valuta = "EUR",
+                                  .allow_negative_balance = false};
+        return commit(sets, open_account, form).status;
     };
 }
 
 Act drop_account(const std::string& broj) {
-    return [=](core::LoadedSets& sets) {
-        return commit(sets, [&](const core::LoadedSets& held) { return delete_account(held, broj); });
-    };
+    return [=](core::LoadedSets& sets) { return commit(sets, delete_account, AccountChoice{.broj = broj}).status; };
 }
 
 Act pay_in(const std::string& broj, double iznos) {
     return [=](core::LoadedSets& sets) {
-        return core::commit(sets, [&](const core::LoadedSets& held) { return deposit(held, broj, iznos, kNow); })
-                .status;
+        return core::commit(sets, deposit, DepositForm{.broj = broj, .iznos = iznos}).status;
     };
 }
 
@@ -146,9 +145,19 @@ std::size_t postings(const std::string& broj) {
     return a ? (*a)["transakcije"].size() : 0;
 }
 
+// The stored records by name: the seeded ones by their ids, an added one
+// by the description that names it ("Stavka PRI_2": "PRI_2", whatever id it
+// was stored under), a multi-item record as "multi".
 std::vector<std::string> ids() {
     std::vector<std::string> out;
-    for (const Json& r : stored_set(DataSetId::finansije)) out.push_back(core::text_of(r, "id"));
+    for (const Json& r : stored_set(DataSetId::finansije)) {
+        const std::string id = core::text_of(r, "id");
+        const std::string opis = core::text_of(r, "opis");
+        if (id == "PRI_1" || id == "RAS_1")
+            out.push_back(id);
+        else
+            out.push_back(opis.starts_with("Stavka ") ? opis.substr(7) : "multi");
+    }
     return out;
 }
 
@@ -181,7 +190,9 @@ protected:
 
 TEST_F(FinanceWorkstations, BothSidesChangesAreStored) {
     using Strings = std::vector<std::string>;
-    const double multi_total = core::number_field(multi_record(), "ukupan_iznos");
+    const MultiItemAddition multi = multi_items();
+    const double multi_total = core::number_field(
+            build_multi_record(multi.vrsta, multi.items, multi.polja, "FIN_1", kNow), "ukupan_iznos");
     const std::vector<test::BothStoredRow> cases = {
         {"addition beside addition", add(record("PRI_2", "PRIHOD", 200, "Collected", "160-1")),
          add(record("RAS_2", "RASHOD", 100, "Paid", "160-1")),
@@ -193,7 +204,7 @@ TEST_F(FinanceWorkstations, BothSidesChangesAreStored) {
          2},
         {"multi-item addition beside addition", add_multi(), add(record("PRI_2", "PRIHOD", 200, "Collected", "160-2")),
          [multi_total] {
-             EXPECT_EQ(ids(), (Strings{"PRI_1", "RAS_1", "FIN_1", "PRI_2"}));
+             EXPECT_EQ(ids(), (Strings{"PRI_1", "RAS_1", "multi", "PRI_2"}));
              EXPECT_DOUBLE_EQ(balance("160-1"), 1000 + multi_total);
              EXPECT_DOUBLE_EQ(balance("160-2"), 700);
          },
@@ -261,7 +272,7 @@ TEST_F(FinanceWorkstations, WhatAChangeShowsIsWhatItsStoredComputationDid) {
     a.load();
     b.load();
     ASSERT_TRUE(pay_in("160-1", 10)(a));
-    const auto paid = core::commit(b, [](const core::LoadedSets& held) { return deposit(held, "160-1", 25, kNow); });
+    const auto paid = core::commit(b, deposit, DepositForm{.broj = "160-1", .iznos = 25});
     ASSERT_TRUE(paid);
     EXPECT_DOUBLE_EQ(paid.shown.staro_stanje, 1010);
     EXPECT_DOUBLE_EQ(paid.shown.novo_stanje, 1035);
@@ -269,16 +280,11 @@ TEST_F(FinanceWorkstations, WhatAChangeShowsIsWhatItsStoredComputationDid) {
 
     using Shown = core::Committed<RecordShown>;
     const auto erased = [](const std::string& id) {
-        return [id](core::LoadedSets& sets) {
-            return core::commit(sets, [&](const core::LoadedSets& held) { return delete_record(held, id, {}, kNow); });
-        };
+        return [id](core::LoadedSets& sets) { return core::commit(sets, delete_record, RecordChoice{.id = id}); };
     };
     const auto edited = [](const std::string& id, std::function<void(FinanceForm&)> change) {
         return [id, change](core::LoadedSets& sets) {
-            const auto opened = edit_window(sets, id, change);
-            return core::commit(sets, [&](const core::LoadedSets& held) {
-                return edit_record(held, id, opened.first, opened.second, kNow);
-            });
+            return core::commit(sets, edit_record, edit_of(sets, id, change));
         };
     };
     struct Case {
@@ -304,6 +310,59 @@ TEST_F(FinanceWorkstations, WhatAChangeShowsIsWhatItsStoredComputationDid) {
         ASSERT_TRUE(done);
         EXPECT_EQ(done.shown.accounts_moved, c.moved);
         EXPECT_EQ(stored_set(DataSetId::bankovni_racuni) != accounts_before, c.moved);
+    }
+}
+
+// A posting changes its one account's entry where it stands: the accounts
+// are never given whole, so an income or a status change costs what that
+// account holds, not what every account holds.
+TEST_F(FinanceWorkstations, APostingChangesItsOneAccountsEntryWhereItStands) {
+    seed();
+    core::SetsOwner sets;
+    sets.load();
+    const auto change_of = [](const auto& computed) -> core::Change {
+        if constexpr (std::is_same_v<std::decay_t<decltype(*computed)>, core::Change>)
+            return *computed;
+        else
+            return computed->change;
+    };
+    const Json income = record("PRI_2", "PRIHOD", 200, "Collected", "160-2");
+    struct Case {
+        const char* name;
+        std::function<core::Change()> compute;
+        std::size_t place;  // of the account posted on
+        double balance;     // it holds after
+    };
+    const core::Context& ctx = sets.context();
+    const std::vector<Case> cases = {
+        {"income",
+         [&] {
+             return change_of(add_record(
+                     NewRecordForm{.vrsta = Vrsta::prihod, .polja = edit_form_of(income, Vrsta::prihod)}, sets, ctx));
+         },
+         1, 700},
+        {"status change",
+         [&] { return change_of(change_status(StatusChange{.id = "PRI_1", .novi_status = "Collected"}, sets, ctx)); },
+         0, 1100},
+        {"edit",
+         [&] {
+             const auto edit = edit_of(sets, "RAS_1", [](FinanceForm& f) { f.ukupan_iznos = "80"; });
+             return change_of(edit_record(edit, sets, ctx));
+         },
+         1, 470},
+        {"deletion", [&] { return change_of(delete_record(RecordChoice{.id = "RAS_1"}, sets, ctx)); }, 1, 550},
+        {"deposit", [&] { return change_of(deposit(DepositForm{.broj = "160-1", .iznos = 25}, sets, ctx)); }, 0, 1025},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const core::Change change = c.compute();
+        for (const auto& [id, value] : change.sets) EXPECT_NE(id, DataSetId::bankovni_racuni) << "given whole";
+        const auto posted = std::find_if(change.replaces.begin(), change.replaces.end(),
+                                         [](const auto& r) { return r.first == DataSetId::bankovni_racuni; });
+        ASSERT_NE(posted, change.replaces.end());
+        ASSERT_EQ(posted->second.size(), 1u);
+        EXPECT_EQ(posted->second[0].first, c.place);
+        EXPECT_DOUBLE_EQ(core::number_field(posted->second[0].second, "stanje"), c.balance);
     }
 }
 

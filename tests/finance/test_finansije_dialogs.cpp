@@ -1,10 +1,14 @@
 // The finances page's windows offscreen: the multi-item dialog's list and
 // the refusal it shows, and the edit window, which stays open while a
 // number does not read.
+#include <algorithm>
+
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QComboBox>
+#include <QGroupBox>
+#include <QLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -58,6 +62,33 @@ TEST(MultiItemDialog, DeletingTheSecondOfThreeRenumbersTheRest) {
     EXPECT_EQ(dialog.kolicina()->text(), "0");  // the fields keep what was typed
 }
 
+// Every entry of the edit window stands in its grid beside its label: the
+// income's window once held a category entry of its own, laid out nowhere,
+// over the corner of the form.
+TEST(FinanceEditor, EveryEntryOfTheWindowIsLaidOut) {
+    for (const Vrsta vrsta : {Vrsta::prihod, Vrsta::rashod}) {
+        SCOPED_TRACE(vrsta == Vrsta::prihod ? "income" : "expense");
+        const Json record{{"id", "X_1"}, {"tip", vrsta == Vrsta::prihod ? "PRIHOD" : "RASHOD"}, {"opis", "A"}};
+        QWidget parent;
+        WidgetFinanceEditor editor(&parent);
+        int entries = 0, laid_out = 0;
+        QTimer::singleShot(10, [&] {
+            auto* window = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+            if (!window) return;
+            auto* frame = window->findChild<QGroupBox*>();
+            for (auto* e : window->findChildren<QLineEdit*>()) {
+                if (qobject_cast<QComboBox*>(e->parentWidget())) continue;  // a choice's own line
+                ++entries;
+                laid_out += frame && frame->layout()->indexOf(e) >= 0 ? 1 : 0;
+            }
+            window->reject();
+        });
+        editor.edit(vrsta, record, Choices{}, {});
+        EXPECT_GT(entries, 0);
+        EXPECT_EQ(laid_out, entries);
+    }
+}
+
 TEST(FinanceEditor, StaysOpenWhileANumberDoesNotRead) {
     const Json record{{"id", "PRI_1"}, {"tip", "PRIHOD"},        {"opis", "A"},  {"osnovica", 1200.0},
                       {"pdv_procenat", 20}, {"ukupan_iznos", 1200.0}, {"status", "Naplaćeno"}};
@@ -66,15 +97,21 @@ TEST(FinanceEditor, StaysOpenWhileANumberDoesNotRead) {
     int presses = 0;
     std::vector<QString> shown;
     std::vector<QString> refusals;
+    QLineEdit* base = nullptr;  // the base amount's entry, found by what it opened with
     std::function<void()> step = [&] {
         auto* window = qobject_cast<QDialog*>(QApplication::activeModalWidget());
         if (!window) {
             QTimer::singleShot(10, step);
             return;
         }
-        auto edits = window->findChildren<QLineEdit*>();
-        for (auto* e : edits) shown.push_back(e->text());
-        auto* osnovica = edits.size() > 3 ? edits[3] : nullptr;
+        QLineEdit* osnovica = nullptr;
+        for (auto* e : window->findChildren<QLineEdit*>()) {
+            shown.push_back(e->text());
+            // The base comes before the total, which opens with the same number.
+            if (presses == 0 && !osnovica && e->text() == QLatin1String("1200.0")) osnovica = e;
+        }
+        if (presses > 0) osnovica = base;
+        base = osnovica;
         QPushButton* save = nullptr;
         for (auto* b : window->findChildren<QPushButton*>())
             if (!save) save = b;
@@ -93,9 +130,9 @@ TEST(FinanceEditor, StaysOpenWhileANumberDoesNotRead) {
     EXPECT_EQ(refusals, std::vector<QString>{QStringLiteral("Please enter valid numeric values! Base amount: 1,000")});
     EXPECT_EQ(saved->osnovica, "1300");
     EXPECT_EQ(saved->status, "Naplaćeno");  // a stored status outside the two is kept
-    ASSERT_GE(shown.size(), 5u);
-    EXPECT_EQ(shown[3], "1200.0");
-    EXPECT_EQ(shown[4], "20");
+    // The window opened with the record's numbers as stored.
+    EXPECT_NE(std::find(shown.begin(), shown.end(), QStringLiteral("1200.0")), shown.end());
+    EXPECT_NE(std::find(shown.begin(), shown.end(), QStringLiteral("20")), shown.end());
 }
 
 }  // namespace

@@ -7,6 +7,8 @@
 #include <QAbstractItemModelTester>
 #include <QComboBox>
 #include <map>
+#include <set>
+#include <string_view>
 #include <QScrollArea>
 #include <QEvent>
 #include <QApplication>
@@ -24,6 +26,7 @@
 #include "finance/finance_changes.h"
 #include "finance/finansije_dialogs.h"
 #include "finance/finansije_tab.h"
+#include "finance/record_fields.h"
 #include "ui/rows_model.h"
 #include "ui/status_line.h"
 #include "finance_pages.h"
@@ -111,6 +114,24 @@ protected:
     ScriptedEditor editor_;
     ScriptedOpener opener_;
 };
+
+// Each entry form has a widget for every field its kind of record carries
+// and the user types: a field described but not placed would be stored
+// empty. The list has the described columns.
+TEST_F(FinansijeTabTest, TheEntryFormsAndTheListHoldTheDescribedFields) {
+    open();
+    for (const EntryForm* f : {&tab_->prihod_form(), &tab_->rashod_form()}) {
+        std::multiset<std::string_view> placed;
+        for (const auto& [key, widget] : f->typed) placed.insert(key);
+        for (const RecordField& field : RECORD_FIELDS)
+            EXPECT_EQ(placed.count(field.key), field.typed && carries(field, f->vrsta) ? 1u : 0u) << field.key;
+    }
+    const auto columns = list_columns();
+    ASSERT_EQ(tab_->model()->columnCount(), static_cast<int>(columns.size()));
+    for (std::size_t c = 0; c < columns.size(); ++c)
+        EXPECT_EQ(tab_->model()->headerData(static_cast<int>(c), Qt::Horizontal).toString().toStdString(),
+                  columns[c].heading);
+}
 
 TEST_F(FinansijeTabTest, AutomaticVatFollowsBaseAndRate) {
     open();
@@ -557,16 +578,24 @@ TEST_F(FinansijeTabTest, RefreshAndShowAllShowWhatAnotherWorkstationStored) {
              tab_->prikazi_sve_finansije();
          }},
     };
-    int n = 0;
+    const NewRecordForm income{.vrsta = Vrsta::prihod,
+                               .polja = FinanceForm{.opis = "Druga stanica",
+                                                    .sifra_proizvoda = "123456",
+                                                    .datum = "2026-03-01",
+                                                    .osnovica = "10",
+                                                    .pdv_procenat = "0",
+                                                    .pdv_iznos = "0",
+                                                    .ukupan_iznos = "10",
+                                                    .bankovni_racun = "Banka - 160-1",
+                                                    .status = "Collected"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         // Another workstation, open since before, books a collected income of 10.
-        const std::string id = "PRI_OTHER_" + std::to_string(++n);
-        const Json r{{"id", id},          {"tip", "PRIHOD"}, {"opis", "Druga stanica"}, {"ukupan_iznos", 10.0},
-                     {"bankovni_racun", "Banka - 160-1"}, {"status", "Collected"}};
         vlx::core::SetsOwner other;
         other.load();
-        ASSERT_TRUE(commit(other, [&](const vlx::core::LoadedSets& held) { return add_record(held, r, {}, now_text()); }));
+        const auto added = commit(other, add_record, income);
+        ASSERT_TRUE(added);
+        const std::string& id = added.shown.id;
         EXPECT_EQ(row_of(id), -1);
         c.press();
         EXPECT_GE(row_of(id), 0) << "the list shows the other workstation's record";

@@ -35,44 +35,38 @@ constexpr const char* LEPAK = "100002";
 constexpr double OPENING = 1000.0;
 
 core::Status receive(core::LoadedSets& sets, const std::string& code, const std::string& naziv, int units) {
-    stock::MovementForm form;
-    form.materijal = naziv + " (" + code + ")";
-    form.naziv = naziv;
-    form.sifra_proizvoda = code;
-    form.kolicina = std::to_string(units);
-    form.datum = "2026-03-01";
-    const auto codes = [](std::string_view, const std::set<std::string>&) { return std::string("999999"); };
-    return core::commit(sets, [&](const core::LoadedSets& held, const core::Context& ctx) {
-               return stock::dodaj_ulaz_zalihe(form, held.get(DataSetId::zalihe), held.get(DataSetId::cenovnik),
-                                               codes, ctx);
-           }).status;
+    const stock::MovementForm form{.materijal = naziv + " (" + code + ")",
+                                   .naziv = naziv,
+                                   .sifra_proizvoda = code,
+                                   .kolicina = std::to_string(units),
+                                   .datum = "2026-03-01"};
+    return core::commit(sets, stock::dodaj_ulaz_zalihe, form).status;
 }
 
-// A collected income of `amount` on account 160-1.
-core::Status income(core::LoadedSets& sets, const std::string& id, double amount) {
-    const Json r{{"id", id},
-                 {"tip", "PRIHOD"},
-                 {"opis", "Uplata " + id},
-                 {"sifra_proizvoda", KARTON},
-                 {"kupac", "Kupac A"},
-                 {"datum", "2026-03-01"},
-                 {"osnovica", amount},
-                 {"pdv_procenat", 0},
-                 {"pdv_iznos", 0.0},
-                 {"ukupan_iznos", amount},
-                 {"bankovni_racun", "B - 160-1"},
-                 {"status", "Collected"}};
-    const core::LogEntry log = addition_log(Vrsta::prihod, r);
-    return commit(sets, [&](const core::LoadedSets& held) { return add_record(held, r, log, kNow); });
+// A collected income of `amount` on account 160-1, described as "Uplata <name>".
+core::Status income(core::LoadedSets& sets, const std::string& name, double amount) {
+    const std::string total = std::to_string(static_cast<int>(amount));
+    const FinanceForm typed{.opis = "Uplata " + name,
+                            .sifra_proizvoda = KARTON,
+                            .subjekt = "Kupac A",
+                            .datum = "2026-03-01",
+                            .osnovica = total,
+                            .pdv_procenat = "0",
+                            .pdv_iznos = "0",
+                            .ukupan_iznos = total,
+                            .bankovni_racun = "B - 160-1",
+                            .status = "Collected"};
+    return commit(sets, add_record, NewRecordForm{.vrsta = Vrsta::prihod, .polja = typed}).status;
 }
 
 double quantity(const Json& zalihe, const char* code) {
     return zalihe.contains(code) ? core::number_field(zalihe[code], "kolicina") : -1.0;
 }
 
+// The records by the names their descriptions give them.
 std::vector<std::string> record_ids(const Json& records) {
     std::vector<std::string> ids;
-    for (const Json& r : records) ids.push_back(core::text_of(r, "id"));
+    for (const Json& r : records) ids.push_back(core::text_of(r, "opis").substr(std::string("Uplata ").size()));
     return ids;
 }
 

@@ -29,7 +29,11 @@ using ::testing::internal::GetCapturedStdout;
 
 MaterialForm form(std::string naziv, std::string sifra, std::string cena, std::string tip = "Material",
                   std::string jedinica = "kom") {
-    return MaterialForm{std::move(naziv), std::move(sifra), std::move(cena), std::move(jedinica), std::move(tip)};
+    return MaterialForm{{fields::NAZIV, std::move(naziv)},
+                        {fields::SIFRA_PROIZVODA, std::move(sifra)},
+                        {fields::CENA, std::move(cena)},
+                        {fields::JEDINICA, std::move(jedinica)},
+                        {fields::TIP_PROIZVODA, std::move(tip)}};
 }
 
 CodeSource fixed_code(std::string code) {
@@ -38,7 +42,11 @@ CodeSource fixed_code(std::string code) {
 
 core::Result<MaterialOutcome> add(const MaterialForm& f, const Json& cenovnik,
                                   const CodeSource& next = fixed_code("100001")) {
-    return dodaj_materijal(f, cenovnik, next, "2025-03-14", "CEN_20250314_093005_0a1b2c3d");
+    return material_added(f, cenovnik, next, "2025-03-14", "CEN_20250314_093005_0a1b2c3d");
+}
+
+core::Result<MaterialOutcome> edit(const Json& cenovnik, const MaterialRow& row, const MaterialForm& f) {
+    return material_edited(cenovnik, MaterialEdit{.row = row, .form = f});
 }
 
 // The price list as the change leaves `cenovnik`.
@@ -203,18 +211,18 @@ TEST(MaterialRows, RowsAndSearch) {
         "no record",
     });
     const auto row = material_row(cenovnik[0]);
-    EXPECT_EQ(row.sifra, "000123");
-    EXPECT_EQ(row.cena, "12.50");
-    EXPECT_EQ(row.tip, "Material");
-    EXPECT_EQ(row.datum, "2025-03-01");
-    EXPECT_EQ(material_row(cenovnik[0], false).sifra, "123") << "a search shows the code as stored";
-    EXPECT_EQ(material_row(cenovnik[1]).sifra, "N/A");
-    EXPECT_EQ(material_row(cenovnik[1]).tip, "Material") << "no type counts as Material";
-    EXPECT_EQ(material_row(cenovnik[2]).tip, "Finished Product");
+    EXPECT_EQ(row[fields::SIFRA_PROIZVODA], "000123");
+    EXPECT_EQ(row[fields::CENA], "12.50");
+    EXPECT_EQ(row[fields::TIP_PROIZVODA], "Material");
+    EXPECT_EQ(row[fields::DATUM_DODAVANJA], "2025-03-01");
+    EXPECT_EQ(material_row(cenovnik[0], false)[fields::SIFRA_PROIZVODA], "123") << "a search shows the code as stored";
+    EXPECT_EQ(material_row(cenovnik[1])[fields::SIFRA_PROIZVODA], "N/A");
+    EXPECT_EQ(material_row(cenovnik[1])[fields::TIP_PROIZVODA], "Material") << "no type counts as Material";
+    EXPECT_EQ(material_row(cenovnik[2])[fields::TIP_PROIZVODA], "Finished Product");
     EXPECT_EQ(material_row(cenovnik[2]).stored_tip, "Finished goods");
     EXPECT_EQ(material_row(cenovnik[1]).stored_tip, "Material");
-    EXPECT_EQ(material_row(cenovnik[3]).tip, "Gotov proizvod") << "an older type as stored";
-    EXPECT_EQ(material_row(cenovnik[3]).cena, "0.12");
+    EXPECT_EQ(material_row(cenovnik[3])[fields::TIP_PROIZVODA], "Gotov proizvod") << "an older type as stored";
+    EXPECT_EQ(material_row(cenovnik[3])[fields::CENA], "0.12");
 
     struct Case {
         const char* term;
@@ -231,8 +239,9 @@ TEST(MaterialRows, RowsAndSearch) {
 TEST(IzmeniMaterijal, PriceEditKeepsATypeTheListDoesNotOffer) {
     const Json cenovnik = Json::array({make_item("100003", "Kutija 3 sloja", 10.0, "Gotov proizvod")});
     const auto row = material_row(cenovnik[0]);
-    const auto edited =
-            izmeni_materijal(cenovnik, row, form(row.naziv, row.sifra, "15,00", row.stored_tip, row.jedinica));
+    const auto edited = edit(cenovnik, row,
+                             form(row[fields::NAZIV], row[fields::SIFRA_PROIZVODA], "15,00", row.stored_tip,
+                                  row[fields::JEDINICA]));
     ASSERT_TRUE(edited.ok()) << edited.error().text();
     EXPECT_TRUE(edited->change.sets.empty()) << "the item replaced in its place";
     const Json item = after(edited->change, cenovnik)[0];
@@ -259,7 +268,7 @@ TEST(IzmeniMaterijal, TypeChosenOrTyped) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.behaviour);
-        const auto edited = izmeni_materijal(cenovnik, row, form("Kutija", "", "10", c.tip));
+        const auto edited = edit(cenovnik, row, form("Kutija", "", "10", c.tip));
         ASSERT_TRUE(edited.ok());
         EXPECT_EQ(after(edited->change, cenovnik)[0]["tip_proizvoda"], c.stored);
     }
@@ -267,7 +276,7 @@ TEST(IzmeniMaterijal, TypeChosenOrTyped) {
 
 TEST(IzmeniMaterijal, ChangesTheFirstItemOfTheCode) {
     const Json cenovnik = Json::array({make_item("100005", "Prvi"), make_item("100005", "Drugi"), make_item("123", "Stari")});
-    const auto edited = izmeni_materijal(cenovnik, material_row(cenovnik[1]), form(" Novi ", "", "7.5", "Material", "kg"));
+    const auto edited = edit(cenovnik, material_row(cenovnik[1]), form(" Novi ", "", "7.5", "Material", "kg"));
     ASSERT_TRUE(edited.ok());
     const Json list = after(edited->change, cenovnik);
     EXPECT_EQ(list[0]["naziv"], "Novi") << "the first item of the code, not the row's";
@@ -284,7 +293,7 @@ TEST(IzmeniMaterijal, ChangesTheFirstItemOfTheCode) {
                                  {"tip_proizvoda", "Material"},
                                  {"tab", "Price List"}}));
 
-    const auto legacy = izmeni_materijal(cenovnik, material_row(cenovnik[2]), form("Stari", "", "1"));
+    const auto legacy = edit(cenovnik, material_row(cenovnik[2]), form("Stari", "", "1"));
     ASSERT_TRUE(legacy.ok()) << "the padded row code finds the item stored as 123";
     const Json legacy_list = after(legacy->change, cenovnik);
     EXPECT_EQ(legacy_list[2]["naziv"], "Stari");
@@ -309,7 +318,7 @@ TEST(IzmeniMaterijal, Refusals) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.behaviour);
-        const auto edited = izmeni_materijal(cenovnik, c.row, c.form);
+        const auto edited = edit(cenovnik, c.row, c.form);
         ASSERT_FALSE(edited.ok());
         EXPECT_EQ(edited.error().text(), c.message);
     }
@@ -319,7 +328,7 @@ TEST(ObrisiMaterijal, RemovesEveryItemOfTheCode) {
     const Json cenovnik = Json::array({make_item("100005", "Prvi", 12.5), {{"naziv", "Bez sifre"}},
                                        make_item("100005", "Drugi"), make_item("0100005", "Treci"), make_item("123", "Stari")});
     const auto row = material_row(cenovnik[0]);
-    const auto deleted = obrisi_materijal(cenovnik, row);
+    const auto deleted = material_deleted(cenovnik, row);
     EXPECT_EQ(after(deleted.change, cenovnik), (Json::array({cenovnik[1], cenovnik[4]})));
     EXPECT_EQ(deleted.shown.message, "Material 'Prvi' successfully deleted");
     const core::LogEntry& log = logged(deleted);
@@ -332,9 +341,9 @@ TEST(ObrisiMaterijal, RemovesEveryItemOfTheCode) {
                                  {"tip_proizvoda", "Material"},
                                  {"tab", "Price List"}}));
 
-    EXPECT_EQ(after(obrisi_materijal(cenovnik, material_row(cenovnik[1])).change, cenovnik).size(), 5U)
+    EXPECT_EQ(after(material_deleted(cenovnik, material_row(cenovnik[1])).change, cenovnik).size(), 5U)
             << "an item without a code";
-    EXPECT_EQ(after(obrisi_materijal(cenovnik, material_row(cenovnik[4])).change, cenovnik).size(), 4U)
+    EXPECT_EQ(after(material_deleted(cenovnik, material_row(cenovnik[4])).change, cenovnik).size(), 4U)
             << "legacy code shown padded";
 }
 
@@ -381,15 +390,17 @@ TEST(CodeTools, TransformsOfTheStoredList) {
     EXPECT_EQ(format_again.shown.message.text, "All product codes are already in correct format.");
 
     const auto updated = azuriraj_sifre_proizvoda(list);
-    ASSERT_TRUE(updated.shown.changed);
-    const Json updated_list = after(updated.change, list);
+    ASSERT_TRUE(updated.ok());
+    ASSERT_TRUE(updated->shown.changed);
+    const Json updated_list = after(updated->change, list);
     EXPECT_EQ(updated_list[4]["sifra_proizvoda"], "100000");
     EXPECT_EQ(updated_list[5]["sifra_proizvoda"], "100002");
-    EXPECT_EQ(updated.shown.message.text, "Product codes updated");
+    EXPECT_EQ(updated->shown.message.text, "Product codes updated");
     const auto update_again = azuriraj_sifre_proizvoda(updated_list);
-    EXPECT_FALSE(update_again.shown.changed);
-    EXPECT_TRUE(update_again.change.empty());
-    EXPECT_EQ(update_again.shown.message.text, "All products already have codes");
+    ASSERT_TRUE(update_again.ok());
+    EXPECT_FALSE(update_again->shown.changed);
+    EXPECT_TRUE(update_again->change.empty());
+    EXPECT_EQ(update_again->shown.message.text, "All products already have codes");
 }
 
 TEST(GenerateCode, NeedsAName) {
@@ -408,7 +419,7 @@ TEST_F(StoredCenovnikTest, AddedPriceIsStoredAsTyped) {
     test::store_set(DataSetId::gotovi_proizvodi, Json::array({{{"sifra_proizvoda", "100001"}}}));
     core::SetsOwner sets;
     sets.load({DataSetId::cenovnik, DataSetId::gotovi_proizvodi});
-    const auto added = core::commit(sets, material_add_operation(form("Folija", "", "12,50")));
+    const auto added = core::commit(sets, dodaj_materijal, form("Folija", "", "12,50"));
     ASSERT_TRUE(added);
     EXPECT_EQ(added.shown.message, "Material 'Folija' successfully added");
     const Json stored = core::load_set(DataSetId::cenovnik).data;
@@ -423,7 +434,7 @@ TEST_F(StoredCenovnikTest, AnAdditionsDayAndIdAreTheOwnersContexts) {
     core::SetsOwner sets;
     sets.set_context(fixed);
     sets.load({DataSetId::cenovnik, DataSetId::gotovi_proizvodi});
-    ASSERT_TRUE(core::commit(sets, material_add_operation(form("Folija", "", "12,50"))));
+    ASSERT_TRUE(core::commit(sets, dodaj_materijal, form("Folija", "", "12,50")));
     const Json stored = core::load_set(DataSetId::cenovnik).data;
     ASSERT_EQ(stored.size(), 1U);
     EXPECT_EQ(stored[0]["transaction_id"], "CEN_20250930_235959_00000001");
@@ -437,18 +448,20 @@ TEST_F(StoredCenovnikTest, ToolsStoreTheListTheOwnerReadAgain) {
                                                       {{"naziv", "C"}, {"sifra_proizvoda", 42}}}));
     sets.load_changed({DataSetId::cenovnik});  // as the page asks for it before a tool
     const auto cleaned = run_code_tool(CodeTool::ocisti_duplikate, sets);
-    ASSERT_TRUE(cleaned.changed) << "the tool works on the list as stored now";
+    ASSERT_TRUE(cleaned.ok()) << cleaned.error().text();
+    ASSERT_TRUE(cleaned->changed) << "the tool works on the list as stored now";
     const Json stored = core::load_set(DataSetId::cenovnik).data;
     ASSERT_EQ(stored.size(), 2U);
     EXPECT_EQ(stored[0]["naziv"], "A");
     EXPECT_EQ(stored[1]["naziv"], "C");
     EXPECT_EQ(sets.get(DataSetId::cenovnik), stored) << "the owner holds what is stored";
     const auto formatted = run_code_tool(CodeTool::formatiraj_sifre, sets);
-    ASSERT_TRUE(formatted.changed);
+    ASSERT_TRUE(formatted.ok() && formatted->changed);
     EXPECT_EQ(core::load_set(DataSetId::cenovnik).data[1]["sifra_proizvoda"], "000042");
     const auto nothing = run_code_tool(CodeTool::azuriraj_sifre_proizvoda, sets);
-    EXPECT_FALSE(nothing.changed);
-    EXPECT_EQ(nothing.message.text, "All products already have codes");
+    ASSERT_TRUE(nothing.ok());
+    EXPECT_FALSE(nothing->changed);
+    EXPECT_EQ(nothing->message.text, "All products already have codes");
 }
 
 TEST_F(StoredCenovnikTest, ToolsReportAFailedSave) {
@@ -457,9 +470,9 @@ TEST_F(StoredCenovnikTest, ToolsReportAFailedSave) {
     core::SetsOwner sets;
     sets.load({DataSetId::cenovnik});
     const auto refused = run_code_tool(CodeTool::ocisti_duplikate, sets);
-    EXPECT_FALSE(refused.changed) << "no list to show when it was not stored";
-    EXPECT_EQ(refused.message.kind, MessageKind::error);
-    EXPECT_THAT(refused.message.text, ::testing::StartsWith("Error cleaning duplicates: "));
+    ASSERT_FALSE(refused.ok()) << "no list to show when it was not stored";
+    EXPECT_EQ(refused.error().key, "error_cleaning_duplicates");
+    EXPECT_THAT(refused.error().text(), ::testing::StartsWith("Error cleaning duplicates: "));
     EXPECT_EQ(core::load_set(DataSetId::cenovnik).data.size(), 2U);
     EXPECT_EQ(sets.get(DataSetId::cenovnik).size(), 2U) << "the owner keeps the list as read";
 }
@@ -470,9 +483,9 @@ TEST_F(StoredCenovnikTest, ToolsLeaveAListThatCannotBeRead) {
     core::SetsOwner sets;
     sets.load({DataSetId::cenovnik});
     const auto unread = run_code_tool(CodeTool::azuriraj_sifre_proizvoda, sets);
-    EXPECT_FALSE(unread.changed);
-    EXPECT_EQ(unread.message.kind, MessageKind::error);
-    EXPECT_THAT(unread.message.text, ::testing::StartsWith("Error updating codes: "));
+    ASSERT_FALSE(unread.ok());
+    EXPECT_EQ(unread.error().key, "error_updating_codes");
+    EXPECT_THAT(unread.error().text(), ::testing::StartsWith("Error updating codes: "));
     EXPECT_EQ(test::row_count(DataSetId::cenovnik), 3);
 }
 

@@ -49,8 +49,9 @@ protected:
         if (!tip.isEmpty()) tab_->tip_combo()->setCurrentText(tip);
     }
     // The shown rows' cells of one column, in table order.
-    std::vector<std::string> column(int c) const {
+    std::vector<std::string> column(std::string_view key) const {
         std::vector<std::string> out;
+        const int c = *CenovnikModel::column_of(key);
         const auto* m = tab_->table()->model();
         for (int r = 0; r < m->rowCount(); ++r) out.push_back(m->index(r, c).data().toString().toStdString());
         return out;
@@ -126,9 +127,10 @@ TEST_F(CenovnikTabTest, AddStoresTheItemLogsItAndClearsTheForm) {
     EXPECT_TRUE(tab_->cena_entry()->text().isEmpty());
     EXPECT_EQ(tab_->jedinica_combo()->currentText(), "pcs");
     EXPECT_EQ(tab_->tip_combo()->currentText(), "Material");
-    EXPECT_EQ(column(CenovnikModel::sifra), std::vector<std::string>{"000123"});
-    EXPECT_EQ(column(CenovnikModel::cena), std::vector<std::string>{"12.50"});
-    EXPECT_EQ(tab_->model()->index(0, CenovnikModel::naziv).data(Qt::UserRole).toString(), "000123");
+    EXPECT_EQ(column(fields::SIFRA_PROIZVODA), std::vector<std::string>{"000123"});
+    EXPECT_EQ(column(fields::CENA), std::vector<std::string>{"12.50"});
+    EXPECT_EQ(tab_->model()->index(0, *CenovnikModel::column_of(fields::NAZIV)).data(Qt::UserRole).toString(),
+              "000123");
 
     const Json log = stored_log();
     ASSERT_EQ(log.size(), 1U);
@@ -218,7 +220,7 @@ TEST_F(CenovnikTabTest, SearchFindsItemsAndClearShowsThemAll) {
     test::store_set(DataSetId::cenovnik, Json::array({make_item("123", "Karton", 12.5), make_item("100002", "Folija", 3.0),
                                                       make_item("100003", "Traka", 1200.0, "Finished goods", "m")}));
     open();
-    EXPECT_EQ(column(CenovnikModel::sifra), (std::vector<std::string>{"000123", "100002", "100003"}));
+    EXPECT_EQ(column(fields::SIFRA_PROIZVODA), (std::vector<std::string>{"000123", "100002", "100003"}));
     struct Case {
         const char* term;
         std::vector<std::string> names;
@@ -229,13 +231,13 @@ TEST_F(CenovnikTabTest, SearchFindsItemsAndClearShowsThemAll) {
     };
     for (const auto& c : cases) {
         tab_->search_entry()->setText(c.term);
-        EXPECT_EQ(column(CenovnikModel::naziv), c.names) << '"' << c.term << '"';
+        EXPECT_EQ(column(fields::NAZIV), c.names) << '"' << c.term << '"';
     }
     tab_->search_entry()->setText("karton");
-    EXPECT_EQ(column(CenovnikModel::sifra), std::vector<std::string>{"123"}) << "the search shows codes as stored";
+    EXPECT_EQ(column(fields::SIFRA_PROIZVODA), std::vector<std::string>{"123"}) << "the search shows codes as stored";
     tab_->clear_search();
     EXPECT_TRUE(tab_->search_entry()->text().isEmpty());
-    EXPECT_EQ(column(CenovnikModel::sifra), (std::vector<std::string>{"000123", "100002", "100003"}));
+    EXPECT_EQ(column(fields::SIFRA_PROIZVODA), (std::vector<std::string>{"000123", "100002", "100003"}));
 }
 
 TEST_F(CenovnikTabTest, EditKeepsATypeTheListDoesNotOffer) {
@@ -257,8 +259,8 @@ TEST_F(CenovnikTabTest, EditKeepsATypeTheListDoesNotOffer) {
         SCOPED_TRACE(c.behaviour);
         select(c.row);
         editor_.answers.push_back([&c](MaterialForm typed) {
-            typed.cena = "15,75";
-            if (c.tip) typed.tip = c.tip;
+            typed.set(fields::CENA, "15,75");
+            if (c.tip) typed.set(fields::TIP_PROIZVODA, c.tip);
             return std::optional<MaterialForm>(typed);
         });
         tab_->izmeni_materijal();
@@ -268,9 +270,9 @@ TEST_F(CenovnikTabTest, EditKeepsATypeTheListDoesNotOffer) {
         EXPECT_EQ(item["datum_dodavanja"], "2025-03-01") << "the date stays";
     }
     // The dialog showed the row as the table shows it.
-    EXPECT_EQ(editor_.shown[0].first.sifra, "100001");
-    EXPECT_EQ(editor_.shown[0].second.cena, "10.00");
-    EXPECT_EQ(editor_.shown[0].second.tip, "Gotov proizvod");
+    EXPECT_EQ(editor_.shown[0].first[fields::SIFRA_PROIZVODA], "100001");
+    EXPECT_EQ(editor_.shown[0].second[fields::CENA], "10.00");
+    EXPECT_EQ(editor_.shown[0].second[fields::TIP_PROIZVODA], "Gotov proizvod");
     EXPECT_EQ(refreshes_, 3);
     EXPECT_EQ(stored_log().back()["tip_operacije"], "Edit");
     EXPECT_EQ(stored_log().back()["opis"], "Material updated: Karton");
@@ -307,8 +309,8 @@ TEST_F(CenovnikTabTest, AnEditRedrawsItsOwnRowAndAListChangedElsewhereIsDrawnWho
     };
     select(1);
     editor_.answers.push_back([](MaterialForm typed) {
-        typed.cena = "2,40";
-        typed.naziv = "Karton B";
+        typed.set(fields::CENA, "2,40");
+        typed.set(fields::NAZIV, "Karton B");
         return std::optional<MaterialForm>(typed);
     });
     tab_->izmeni_materijal();
@@ -317,7 +319,7 @@ TEST_F(CenovnikTabTest, AnEditRedrawsItsOwnRowAndAListChangedElsewhereIsDrawnWho
     EXPECT_EQ(changed.front().at(0).toModelIndex().row(), 1);
     EXPECT_EQ(changed.front().at(1).toModelIndex().row(), 1);
     EXPECT_EQ(cells_of(*tab_->model()), whole_draw());
-    EXPECT_EQ(tab_->model()->index(1, CenovnikModel::naziv).data().toString(), "Karton B");
+    EXPECT_EQ(tab_->model()->index(1, *CenovnikModel::column_of(fields::NAZIV)).data().toString(), "Karton B");
     EXPECT_EQ(stored(DataSetId::cenovnik), sets_->get(DataSetId::cenovnik));
 
     // Another workstation stores its list: the next refresh draws it whole.
@@ -338,7 +340,7 @@ TEST_F(CenovnikTabTest, EditRefusalKeepsTheDialogOpen) {
     select(0);
     MaterialForm kept;
     editor_.answers.push_back([](MaterialForm typed) {
-        typed.cena = "abc";
+        typed.set(fields::CENA, "abc");
         return std::optional<MaterialForm>(typed);
     });
     editor_.answers.push_back([&kept](MaterialForm typed) {
@@ -348,7 +350,7 @@ TEST_F(CenovnikTabTest, EditRefusalKeepsTheDialogOpen) {
     tab_->izmeni_materijal();
     ASSERT_EQ(editor_.shown.size(), 1U) << "the dialog stayed open";
     EXPECT_EQ(editor_.refusals, std::vector<QString>{"Price must be a number"});
-    EXPECT_EQ(kept.cena, "abc") << "with what was typed";
+    EXPECT_EQ(kept[fields::CENA], "abc") << "with what was typed";
     EXPECT_EQ(status(), "Please select a material") << "nothing said behind the dialog";
     EXPECT_DOUBLE_EQ(stored(DataSetId::cenovnik)[0]["cena"].get<double>(), 10.0);
     EXPECT_TRUE(stored_log().empty());
@@ -398,7 +400,7 @@ TEST_F(CenovnikTabTest, DeleteRemovesEveryItemOfTheCodeAfterTheQuestion) {
     dialogs_.yes_no_answers = {true};
     tab_->obrisi_materijal();
     EXPECT_EQ(stored(DataSetId::cenovnik), (Json::array({make_item("100006", "Traka")})));
-    EXPECT_EQ(column(CenovnikModel::naziv), std::vector<std::string>{"Traka"});
+    EXPECT_EQ(column(fields::NAZIV), std::vector<std::string>{"Traka"});
     EXPECT_EQ(status(), "Material 'Kutija' successfully deleted");
     EXPECT_EQ(stored_log().back()["tip_operacije"], "Delete");
     EXPECT_EQ(refreshes_, 0) << "a delete does not refresh the other pages";
@@ -412,12 +414,12 @@ TEST_F(CenovnikTabTest, ToolsWorkOnTheStoredList) {
     tab_->ocisti_duplikate();
     EXPECT_EQ(status(), "Cleaned 1 duplicate(s). Before: 4, After: 3");
     EXPECT_THAT(status_colour(), HasSubstr("blue"));
-    EXPECT_EQ(column(CenovnikModel::naziv), (std::vector<std::string>{"A", "C", "D"}));
+    EXPECT_EQ(column(fields::NAZIV), (std::vector<std::string>{"A", "C", "D"}));
     tab_->formatiraj_sifre();
     EXPECT_EQ(status(), "Formatted 1 product code(s) to 6-digit format.");
     tab_->azuriraj_sifre_proizvoda();
     EXPECT_EQ(status(), "Product codes updated");
-    EXPECT_EQ(column(CenovnikModel::sifra), (std::vector<std::string>{"100001", "000042", "100000"}));
+    EXPECT_EQ(column(fields::SIFRA_PROIZVODA), (std::vector<std::string>{"100001", "000042", "100000"}));
     EXPECT_EQ(stored(DataSetId::cenovnik), sets_->get(DataSetId::cenovnik));
     tab_->ocisti_duplikate();
     EXPECT_EQ(status(), "No duplicates found.");
@@ -455,7 +457,7 @@ TEST_F(CenovnikTabTest, FailedSaveShowsTheFailureAndNoSuccess) {
 
     select(0);
     editor_.answers.push_back([](MaterialForm typed) {
-        typed.cena = "9";
+        typed.set(fields::CENA, "9");
         return std::optional<MaterialForm>(typed);
     });
     tab_->izmeni_materijal();
@@ -470,7 +472,7 @@ TEST_F(CenovnikTabTest, FailedSaveShowsTheFailureAndNoSuccess) {
     EXPECT_EQ(stored(DataSetId::cenovnik), list);
     EXPECT_EQ(sets_->get(DataSetId::cenovnik), list);
     EXPECT_TRUE(stored_log().empty()) << "no log entry for what was not stored";
-    EXPECT_EQ(column(CenovnikModel::naziv), (std::vector<std::string>{"Kutija", "Traka"}));
+    EXPECT_EQ(column(fields::NAZIV), (std::vector<std::string>{"Kutija", "Traka"}));
 }
 
 // The refusal names the list as the page calls it, in the window's language.
@@ -502,19 +504,19 @@ TEST_F(CenovnikTabTest, AListThatCouldNotBeReadIsNotWrittenOver) {
 TEST_F(CenovnikTabTest, AListThatStopsReadingKeepsWhatWasReadLastAndSaysSo) {
     test::store_set(DataSetId::cenovnik, Json::array({make_item("100001", "Kutija"), make_item("100002", "Traka")}));
     open();
-    ASSERT_EQ(column(CenovnikModel::naziv), (std::vector<std::string>{"Kutija", "Traka"}));
+    ASSERT_EQ(column(fields::NAZIV), (std::vector<std::string>{"Kutija", "Traka"}));
 
     // Another workstation leaves a row that does not read; the refresh fails to read the list.
     test::corrupt_set(DataSetId::cenovnik);
     sets_->reload_changed();
     ASSERT_FALSE(sets_->read_ok(DataSetId::cenovnik));
     tab_->refresh_cenovnik();
-    EXPECT_EQ(column(CenovnikModel::naziv), (std::vector<std::string>{"Kutija", "Traka"}));
+    EXPECT_EQ(column(fields::NAZIV), (std::vector<std::string>{"Kutija", "Traka"}));
     EXPECT_EQ(status(), "The stored data could not be read; the list shows what was read last.");
     EXPECT_THAT(status_colour(), HasSubstr("red"));
     tab_->search_entry()->setText("Tra");
     tab_->filter_table();
-    EXPECT_EQ(column(CenovnikModel::naziv), std::vector<std::string>{"Traka"}) << "the search looks at the rows shown";
+    EXPECT_EQ(column(fields::NAZIV), std::vector<std::string>{"Traka"}) << "the search looks at the rows shown";
     tab_->clear_search();
 
     // What the user does with it is refused, and nothing is stored.
@@ -530,7 +532,7 @@ TEST_F(CenovnikTabTest, AListThatStopsReadingKeepsWhatWasReadLastAndSaysSo) {
     SQLite::Database("velmora.db", SQLite::OPEN_READWRITE).exec("DELETE FROM cenovnik WHERE json = '{not json'");
     sets_->reload_changed();
     tab_->refresh_cenovnik();
-    EXPECT_EQ(column(CenovnikModel::naziv), (std::vector<std::string>{"Kutija", "Traka"}));
+    EXPECT_EQ(column(fields::NAZIV), (std::vector<std::string>{"Kutija", "Traka"}));
     EXPECT_EQ(status(), "");
 }
 
@@ -572,7 +574,7 @@ TEST_F(CenovnikInMainWindowTest, AddedItemSurvivesARefreshOfAllPages) {
         ASSERT_EQ(w.sets().get(DataSetId::cenovnik).size(), 1U);
         EXPECT_EQ(w.sets().get(DataSetId::cenovnik), stored(DataSetId::cenovnik));
         ASSERT_EQ(tab->table()->model()->rowCount(), 1);
-        EXPECT_EQ(tab->table()->model()->index(0, CenovnikModel::cena).data().toString(), "12.50");
+        EXPECT_EQ(tab->table()->model()->index(0, *CenovnikModel::column_of(fields::CENA)).data().toString(), "12.50");
     };
     EXPECT_EQ(app::run_velmora(*qApp, options), 0);
     EXPECT_TRUE(ran);

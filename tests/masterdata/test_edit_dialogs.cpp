@@ -2,18 +2,23 @@
 // code not editable, and what was typed handed back on save, nothing on
 // cancel.
 #include <functional>
+#include <vector>
 
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QComboBox>
 #include <QDialog>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTimer>
 
+#include "i18n/jezici.h"
 #include "masterdata/customer_edit_dialog.h"
 #include "masterdata/material_edit_dialog.h"
+#include "masterdata/masterdata_fields.h"
+#include "support/masterdata_builders.h"
 
 namespace vlx::masterdata {
 namespace {
@@ -36,8 +41,8 @@ QPushButton* button(QDialog* dialog, const QString& text) {
 TEST(MaterialEditDialog, ReturnsWhatWasTypedAndNeverTheCode) {
     QWidget parent;
     MaterialEditDialog dialog(&parent);
-    const MaterialRow row{"100001", "Kutija", "10.00", "kom", "Gotov proizvod", "2025-03-01", "Gotov proizvod"};
-    const MaterialForm shown{row.naziv, row.sifra, row.cena, row.jedinica, row.stored_tip};
+    const MaterialRow row = material_row(test::make_item("100001", "Kutija", 10.0, "Gotov proizvod"));
+    const MaterialForm shown = material_form(row);
 
     QString title;
     bool code_read_only = false;
@@ -65,12 +70,12 @@ TEST(MaterialEditDialog, ReturnsWhatWasTypedAndNeverTheCode) {
     EXPECT_EQ(title, "Edit Material - Kutija");
     EXPECT_TRUE(code_read_only);
     ASSERT_TRUE(answer);
-    EXPECT_EQ(answer->naziv, "Kutija");
-    EXPECT_EQ(answer->cena, "12,50");
-    EXPECT_EQ(answer->jedinica, "kg");
-    EXPECT_EQ(answer->tip, "Gotov proizvod");
+    EXPECT_EQ((*answer)[fields::NAZIV], "Kutija");
+    EXPECT_EQ((*answer)[fields::CENA], "12,50");
+    EXPECT_EQ((*answer)[fields::JEDINICA], "kg");
+    EXPECT_EQ((*answer)[fields::TIP_PROIZVODA], "Gotov proizvod");
     ASSERT_EQ(saved.size(), 1U) << "the save got what the dialog returned";
-    EXPECT_EQ(saved[0].cena, "12,50");
+    EXPECT_EQ(saved[0], *answer);
 
     when_shown([](QDialog* d) { button(d, "Cancel")->click(); });
     EXPECT_FALSE(dialog.edit_material(row, shown, {}));
@@ -81,8 +86,8 @@ TEST(MaterialEditDialog, ReturnsWhatWasTypedAndNeverTheCode) {
 TEST(MaterialEditDialog, TheTypeChosenIsHandedBackAsItsStoredType) {
     QWidget parent;
     MaterialEditDialog dialog(&parent);
-    const MaterialRow row{"100001", "Kutija", "10.00", "kom", "Material", "2025-03-01", "Material"};
-    const MaterialForm shown{row.naziv, row.sifra, row.cena, row.jedinica, row.stored_tip};
+    const MaterialRow row = material_row(test::make_item("100001", "Kutija"));
+    const MaterialForm shown = material_form(row);
     struct Case {
         int chosen;
         const char* label;
@@ -99,28 +104,36 @@ TEST(MaterialEditDialog, TheTypeChosenIsHandedBackAsItsStoredType) {
         });
         const auto answer = dialog.edit_material(row, shown, {});
         ASSERT_TRUE(answer);
-        EXPECT_EQ(answer->tip, c.stored);
+        EXPECT_EQ((*answer)[fields::TIP_PROIZVODA], c.stored);
     }
 }
 
-TEST(CustomerEditDialog, ReturnsTheSixFieldsAsTyped) {
+// One entry per customer field, under the field's label, in the order of
+// the description.
+TEST(CustomerEditDialog, ReturnsEveryFieldAsTyped) {
     QWidget parent;
     CustomerEditDialog dialog(&parent);
-    const CustomerForm shown{"Alfa", "Glavna 1", "011 123", "a@example.com", "101", "202"};
+    const CustomerForm shown = customer_form(test::make_customer("000001", "Alfa"));
     QString title;
+    std::vector<QString> labels;
     when_shown([&](QDialog* d) {
         title = d->windowTitle();
+        for (const auto* label : d->findChildren<QLabel*>()) labels.push_back(label->text());
         const auto edits = d->findChildren<QLineEdit*>();
-        ASSERT_EQ(edits.size(), 6);
-        EXPECT_EQ(edits[3]->text(), "a@example.com");
+        ASSERT_EQ(static_cast<std::size_t>(edits.size()), CUSTOMER_FIELDS.size());
+        for (std::size_t i = 0; i < CUSTOMER_FIELDS.size(); ++i)
+            EXPECT_EQ(edits[static_cast<qsizetype>(i)]->text().toStdString(), shown[CUSTOMER_FIELDS[i].key]);
         edits[1]->setText(" Nova 2 ");
         button(d, "Save")->click();
     });
     const auto answer = dialog.edit_customer("Alfa", shown);
     EXPECT_EQ(title, "Edit Client: Alfa");
+    std::vector<QString> expected;
+    for (const RecordField& field : CUSTOMER_FIELDS) expected.push_back(i18n::prevod(field.label_key) + ":");
+    EXPECT_EQ(labels, expected);
     ASSERT_TRUE(answer);
-    EXPECT_EQ(answer->adresa, " Nova 2 ") << "as typed; the logic trims";
-    EXPECT_EQ(answer->maticni_broj, "202");
+    EXPECT_EQ((*answer)[fields::ADRESA], " Nova 2 ") << "as typed; the logic trims";
+    EXPECT_EQ((*answer)[fields::MATICNI_BROJ], "202");
 
     when_shown([](QDialog* d) { d->reject(); });
     EXPECT_FALSE(dialog.edit_customer("Alfa", shown));

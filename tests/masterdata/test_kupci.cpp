@@ -35,7 +35,32 @@ const core::LogEntry& logged(const CustomerOutcome& outcome) {
 }
 
 CustomerForm typed(std::string naziv) {
-    return CustomerForm{std::move(naziv), " Nova 5 ", "064 555", " a@b.rs ", " 123 ", " 456 "};
+    return CustomerForm{{fields::NAZIV, std::move(naziv)}, {fields::ADRESA, " Nova 5 "},   {fields::TELEFON, "064 555"},
+                        {fields::EMAIL, " a@b.rs "},       {fields::PIB, " 123 "},         {fields::MATICNI_BROJ, " 456 "}};
+}
+
+// The stored record of the fields `given` names: its code, every field of
+// the description in order (those it does not name empty), its date.
+Json stored_customer(const Json& given) {
+    Json record{{"sifra_kupca", given.at("sifra_kupca")}};
+    for (const RecordField& f : CUSTOMER_FIELDS) record[std::string(f.key)] = given.value(std::string(f.key), "");
+    record["datum_dodavanja"] = given.at("datum_dodavanja");
+    return record;
+}
+
+// The log details of the fields `given` names, the others empty, and the page.
+Json logged_customer(const Json& given) {
+    Json details = Json::object();
+    for (const RecordField& f : CUSTOMER_FIELDS) {
+        const std::string name(f.log_name());
+        details[name] = given.value(name, "");
+    }
+    details["tab"] = "Kupci";
+    return details;
+}
+
+CustomerEdit edit(std::string stari_naziv, CustomerForm form) {
+    return CustomerEdit{.stari_naziv = std::move(stari_naziv), .form = std::move(form)};
 }
 
 TEST(SifraKupca, FollowsTheLargestCode) {
@@ -60,30 +85,29 @@ TEST(SifraKupca, FollowsTheLargestCode) {
 
 TEST(DodajKupca, AppendsTheTrimmedRecord) {
     const Json kupci = Json::array({make_customer("000004", "Kupac Čačak"), "no record"});
-    const auto added = dodaj_kupca(kupci, typed("  Kupac Niš  "), "2025-03-14");
+    const auto added = customer_added(kupci, typed("  Kupac Niš  "), "2025-03-14");
     ASSERT_TRUE(added.ok());
     const Json list = after(*added, kupci);
     ASSERT_EQ(list.size(), 3U);
     EXPECT_EQ(list[1], "no record") << "other elements are written back";
     EXPECT_TRUE(added->change.sets.empty()) << "appended, not the list written whole";
-    EXPECT_EQ(list[2], (Json{{"sifra_kupca", "000005"},
-                             {"naziv", "Kupac Niš"},
-                             {"adresa", "Nova 5"},
-                             {"telefon", "064 555"},
-                             {"email", "a@b.rs"},
-                             {"pib", "123"},
-                             {"maticni_broj", "456"},
-                             {"datum_dodavanja", "2025-03-14"}}));
+    EXPECT_EQ(list[2], stored_customer({{"sifra_kupca", "000005"},
+                                        {"naziv", "Kupac Niš"},
+                                        {"adresa", "Nova 5"},
+                                        {"telefon", "064 555"},
+                                        {"email", "a@b.rs"},
+                                        {"pib", "123"},
+                                        {"maticni_broj", "456"},
+                                        {"datum_dodavanja", "2025-03-14"}}));
     const core::LogEntry& log = logged(*added);
     EXPECT_EQ(log.tip_operacije, "Dodavanje");
     EXPECT_EQ(log.opis, "Dodat kupac: Kupac Niš");
-    EXPECT_EQ(log.detalji, (Json{{"kupac", "Kupac Niš"},
-                                 {"adresa", "Nova 5"},
-                                 {"telefon", "064 555"},
-                                 {"email", "a@b.rs"},
-                                 {"pib", "123"},
-                                 {"maticni_broj", "456"},
-                                 {"tab", "Kupci"}}));
+    EXPECT_EQ(log.detalji, logged_customer({{"kupac", "Kupac Niš"},
+                                            {"adresa", "Nova 5"},
+                                            {"telefon", "064 555"},
+                                            {"email", "a@b.rs"},
+                                            {"pib", "123"},
+                                            {"maticni_broj", "456"}}));
     EXPECT_EQ(added->shown.message, "Customer 'Kupac Niš' has been successfully added!!");
 }
 
@@ -105,7 +129,7 @@ TEST(DodajKupca, NamesAreComparedExactly) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.behaviour);
-        const auto added = dodaj_kupca(kupci, typed(c.naziv), "2025-03-14");
+        const auto added = customer_added(kupci, typed(c.naziv), "2025-03-14");
         if (c.refusal) {
             ASSERT_FALSE(added.ok());
             EXPECT_EQ(added.error().key, c.refusal);
@@ -119,19 +143,16 @@ TEST(DodajKupca, NamesAreComparedExactly) {
 TEST(IzmeniKupca, ReplacesTheFirstRecordOfTheOldName) {
     const Json kupci = Json::array({make_customer("000001", "Alfa"), make_customer("000002", "Beta", "2025-02-02"),
                                     {{"naziv", "Gama"}}, make_customer("000009", "Beta")});
-    const CustomerForm form{" Beta Nova ", "Adresa 1 ", "011", "", "", ""};
-    const auto edited = izmeni_kupca(kupci, "Beta", form);
+    const CustomerForm form{{fields::NAZIV, " Beta Nova "}, {fields::ADRESA, "Adresa 1 "}, {fields::TELEFON, "011"}};
+    const auto edited = customer_edited(kupci, edit("Beta", form));
     ASSERT_TRUE(edited.ok());
     const Json list = after(*edited, kupci);
     EXPECT_TRUE(edited->change.sets.empty()) << "the record replaced in its place";
-    EXPECT_EQ(list[1], (Json{{"sifra_kupca", "000002"},
-                             {"naziv", "Beta Nova"},
-                             {"adresa", "Adresa 1"},
-                             {"telefon", "011"},
-                             {"email", ""},
-                             {"pib", ""},
-                             {"maticni_broj", ""},
-                             {"datum_dodavanja", "2025-02-02"}}));
+    EXPECT_EQ(list[1], stored_customer({{"sifra_kupca", "000002"},
+                                        {"naziv", "Beta Nova"},
+                                        {"adresa", "Adresa 1"},
+                                        {"telefon", "011"},
+                                        {"datum_dodavanja", "2025-02-02"}}));
     EXPECT_EQ(list[3], kupci[3]) << "only the first of the name";
     const core::LogEntry& log = logged(*edited);
     EXPECT_EQ(log.tip_operacije, "Izmena");
@@ -140,7 +161,7 @@ TEST(IzmeniKupca, ReplacesTheFirstRecordOfTheOldName) {
     EXPECT_EQ(log.detalji["tab"], "Kupci");
     EXPECT_EQ(edited->shown.message, "Customer ' Beta Nova ' has been successfully modified!");
 
-    const auto without_code = izmeni_kupca(kupci, "Gama", CustomerForm{"Alfa", "", "", "", "", ""});
+    const auto without_code = customer_edited(kupci, edit("Gama", CustomerForm{{fields::NAZIV, "Alfa"}}));
     ASSERT_TRUE(without_code.ok()) << "the new name is not tested";
     const Json renamed = after(*without_code, kupci);
     EXPECT_EQ(renamed[2]["sifra_kupca"], "");
@@ -150,7 +171,7 @@ TEST(IzmeniKupca, ReplacesTheFirstRecordOfTheOldName) {
 
 TEST(IzmeniKupca, ACustomerNoLongerThereIsRefused) {
     const Json kupci = Json::array({make_customer("000001", "Alfa")});
-    const auto edited = izmeni_kupca(kupci, "Beta", typed("Beta 2"));
+    const auto edited = customer_edited(kupci, edit("Beta", typed("Beta 2")));
     ASSERT_FALSE(edited.ok());
     EXPECT_EQ(edited.error().key, "kupac_nije_pronadjen");
     EXPECT_EQ(edited.error().text(), "Customer not found");
@@ -163,7 +184,7 @@ TEST(IzmeniKupca, ACustomerNoLongerThereIsRefused) {
 TEST(ObrisiKupca, RemovesEveryRecordOfTheName) {
     const Json kupci = Json::array({make_customer("000001", "Alfa"), make_customer("000002", "Beta"), "no record",
                                     make_customer("000003", "Alfa")});
-    const auto deleted = obrisi_kupca(kupci, "Alfa");
+    const auto deleted = customer_deleted(kupci, "Alfa");
     EXPECT_EQ(after(deleted, kupci), (Json::array({kupci[1]})));
     const core::LogEntry& log = logged(deleted);
     EXPECT_EQ(log.tip_operacije, "Brisanje");
@@ -186,7 +207,7 @@ protected:
 TEST_F(StoredKupciTest, TheListAndItsLogEntryAreStoredAndTheOwnerHoldsThem) {
     core::SetsOwner sets;
     sets.load({DataSetId::kupci});
-    const auto added = core::commit(sets, customer_add_operation(CustomerForm{"Alfa", "Glavna 1", "", "", "", ""}));
+    const auto added = core::commit(sets, dodaj_kupca, CustomerForm{{fields::NAZIV, "Alfa"}, {fields::ADRESA, "Glavna 1"}});
     ASSERT_TRUE(added.ok());
     EXPECT_EQ(added.shown.message, "Customer 'Alfa' has been successfully added!!");
     const Json kupci = stored(DataSetId::kupci);
@@ -221,7 +242,7 @@ TEST_F(StoredKupciTest, RefusalsWriteNothing) {
         const int rows = test::row_count(DataSetId::kupci);
         core::SetsOwner sets;
         sets.load({DataSetId::kupci});
-        const auto refused = core::commit(sets, customer_add_operation(CustomerForm{c.customer, "", "", "", "", ""}));
+        const auto refused = core::commit(sets, dodaj_kupca, CustomerForm{{fields::NAZIV, c.customer}});
         ASSERT_FALSE(refused.ok());
         EXPECT_EQ(refused.error().key, c.key);
         EXPECT_THAT(refused.error().text(), ::testing::HasSubstr(c.text));

@@ -1,18 +1,25 @@
-// The customers page offscreen with scripted dialogs: add, edit and delete
+// The customers page offscreen with scripted dialogs: every described field
+// on the form, in the table, the record and the log; add, edit and delete
 // with their message boxes and log entries, an edit whose customer is gone,
 // failed saves, and one round trip through the main window.
+#include <algorithm>
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <QAbstractItemModelTester>
 #include <QApplication>
+#include <QLabel>
 #include <QLineEdit>
 #include <QSignalSpy>
 #include <QTableView>
 
 #include "app/main_window.h"
 #include "app/startup.h"
+#include "core/text.h"
+#include "i18n/jezici.h"
 #include "masterdata/kupci_tab.h"
+#include "masterdata/masterdata_fields.h"
 #include "masterdata/ui/kupci_model.h"
 #include "support/fake_dialogs.h"
 #include "support/masterdata_builders.h"
@@ -32,14 +39,15 @@ class KupciTabTest : public test::MasterdataPageTest<KupciTab, test::FakeCustome
 protected:
     void open() { open_page(&KupciTab::refresh_kupci); }
     void type(const QString& naziv, const QString& adresa = "Glavna 1") {
-        tab_->field(KupciModel::naziv)->setText(naziv);
-        tab_->field(KupciModel::adresa)->setText(adresa);
-        tab_->field(KupciModel::pib)->setText(" 101 ");
+        tab_->field(fields::NAZIV)->setText(naziv);
+        tab_->field(fields::ADRESA)->setText(adresa);
+        tab_->field(fields::PIB)->setText(" 101 ");
     }
     std::vector<std::string> names() const {
         std::vector<std::string> out;
+        const int naziv = *KupciModel::column_of(fields::NAZIV);
         for (int r = 0; r < tab_->model()->rowCount(); ++r)
-            out.push_back(tab_->model()->index(r, KupciModel::naziv).data().toString().toStdString());
+            out.push_back(tab_->model()->index(r, naziv).data().toString().toStdString());
         return out;
     }
     const test::FakeDialogs::Shown& last_box() const { return dialogs_.shown.back(); }
@@ -69,8 +77,8 @@ TEST_F(KupciTabTest, AddStoresTheCustomerWithTheNextCode) {
     EXPECT_EQ(last_box().title, "Success");
     EXPECT_EQ(last_box().text, "Customer 'Alfa' has been successfully added!!");
     EXPECT_EQ(names(), (std::vector<std::string>{"Beta", "Alfa"}));
-    EXPECT_EQ(tab_->model()->index(1, KupciModel::email).data(Qt::UserRole).toString(), "Alfa");
-    EXPECT_TRUE(tab_->field(KupciModel::naziv)->text().isEmpty()) << "the form is emptied";
+    EXPECT_EQ(tab_->model()->index(1, *KupciModel::column_of(fields::EMAIL)).data(Qt::UserRole).toString(), "Alfa");
+    EXPECT_TRUE(tab_->field(fields::NAZIV)->text().isEmpty()) << "the form is emptied";
     EXPECT_EQ(refreshes_, 0) << "an add does not refresh the other pages";
     EXPECT_EQ(stored_log().back()["tip_operacije"], "Dodavanje");
     EXPECT_EQ(stored_log().back()["opis"], "Dodat kupac: Alfa");
@@ -100,15 +108,15 @@ TEST_F(KupciTabTest, EditReplacesTheRecordAndKeepsCodeAndDate) {
 
     test::select_row(tab_->table(), 0);
     editor_.answers.push_back([](CustomerForm typed) {
-        typed.naziv = "Alfa d.o.o. ";
-        typed.adresa = "Nova 2";
+        typed.set(fields::NAZIV, "Alfa d.o.o. ");
+        typed.set(fields::ADRESA, "Nova 2");
         return std::optional<CustomerForm>(typed);
     });
     tab_->izmeni_kupca();
     ASSERT_EQ(editor_.shown.size(), 1U);
     EXPECT_EQ(editor_.shown[0].first, "Alfa");
-    EXPECT_EQ(editor_.shown[0].second.telefon, "011 123");
-    EXPECT_EQ(tab_->field(KupciModel::adresa)->text(), "Glavna 1") << "the form shows the customer";
+    EXPECT_EQ(editor_.shown[0].second[fields::TELEFON], "011 123");
+    EXPECT_EQ(tab_->field(fields::ADRESA)->text(), "Glavna 1") << "the form shows the customer";
 
     const Json record = stored(DataSetId::kupci)[0];
     EXPECT_EQ(record["naziv"], "Alfa d.o.o.");
@@ -130,7 +138,7 @@ TEST_F(KupciTabTest, EditOfACustomerNoLongerThereStoresAndLogsNothing) {
         // Renamed at another workstation while the dialog was open.
         test::store_set(DataSetId::kupci, elsewhere);
         sets_->load({DataSetId::kupci});
-        typed.adresa = "Nova 2";
+        typed.set(fields::ADRESA, "Nova 2");
         return std::optional<CustomerForm>(typed);
     });
     tab_->izmeni_kupca();
@@ -176,11 +184,11 @@ TEST_F(KupciTabTest, FailedSaveShowsTheFailureAndNoSuccess) {
     tab_->dodaj_kupca();
     EXPECT_EQ(last_box().kind, "error");
     EXPECT_THAT(last_box().text.toStdString(), ::testing::StartsWith("Not saved: "));
-    EXPECT_EQ(tab_->field(KupciModel::naziv)->text(), "Gama") << "the form is kept";
+    EXPECT_EQ(tab_->field(fields::NAZIV)->text(), "Gama") << "the form is kept";
 
     test::select_row(tab_->table(), 0);
     editor_.answers.push_back([](CustomerForm typed) {
-        typed.adresa = "Nova 2";
+        typed.set(fields::ADRESA, "Nova 2");
         return std::optional<CustomerForm>(typed);
     });
     tab_->izmeni_kupca();
@@ -197,6 +205,52 @@ TEST_F(KupciTabTest, FailedSaveShowsTheFailureAndNoSuccess) {
     EXPECT_EQ(refreshes_, 0);
 }
 
+// Every field of the customer's description is an entry of the form under
+// its label, a column of the table under the same label, a field of the
+// stored record and of the log details, and the edit dialog's, and its label
+// is in every language's table: a field added to the description needs
+// nothing more.
+TEST_F(KupciTabTest, EveryDescribedFieldIsTypedShownStoredAndLogged) {
+    open();
+    const auto tables = i18n::load_defined_tables().tables;
+    const auto labels = tab_->page()->findChildren<QLabel*>();
+    const auto typed_text = [](const RecordField& field) { return " typed " + std::string(field.key) + " "; };
+    int columns = 0;
+    for (const RecordField& field : CUSTOMER_FIELDS) {
+        SCOPED_TRACE(std::string(field.key));
+        for (const auto language : i18n::kLanguageCodes)
+            EXPECT_TRUE(tables.at(std::string(language)).count(field.label_key)) << language << " lacks the label";
+        const QString label = i18n::prevod(field.label_key) + ":";
+        EXPECT_EQ(std::count_if(labels.begin(), labels.end(), [&](const QLabel* l) { return l->text() == label; }), 1)
+                << "the form labels its entry";
+        ASSERT_NE(tab_->field(field.key), nullptr);
+        tab_->field(field.key)->setText(QString::fromStdString(typed_text(field)));
+        if (field.column()) ++columns;
+    }
+    ASSERT_EQ(tab_->model()->columnCount(), columns);
+    tab_->dodaj_kupca();
+    ASSERT_EQ(stored(DataSetId::kupci).size(), 1U) << last_box().text.toStdString();
+
+    const Json record = stored(DataSetId::kupci)[0];
+    const Json details = stored_log().back()["detalji"];
+    test::select_row(tab_->table(), 0);
+    editor_.answers.push_back([](CustomerForm) { return std::optional<CustomerForm>(); });
+    tab_->izmeni_kupca();
+    ASSERT_EQ(editor_.shown.size(), 1U);
+    for (const RecordField& field : CUSTOMER_FIELDS) {
+        SCOPED_TRACE(std::string(field.key));
+        const std::string trimmed = core::trim_ascii(typed_text(field));
+        EXPECT_EQ(record[std::string(field.key)], trimmed) << "stored trimmed";
+        EXPECT_EQ(details[std::string(field.log_name())], trimmed) << "logged as stored";
+        EXPECT_EQ(editor_.shown[0].second[field.key], trimmed) << "the edit dialog is handed it";
+        const auto column = KupciModel::column_of(field.key);
+        ASSERT_EQ(column.has_value(), field.column());
+        if (!column) continue;
+        EXPECT_EQ(tab_->model()->headerData(*column, Qt::Horizontal).toString(), i18n::prevod(field.label_key));
+        EXPECT_EQ(tab_->model()->index(0, *column).data().toString().toStdString(), trimmed);
+    }
+}
+
 class KupciInMainWindowTest : public test::WorkdirTest {};
 
 TEST_F(KupciInMainWindowTest, AddedCustomerSurvivesARefreshOfAllPages) {
@@ -209,12 +263,12 @@ TEST_F(KupciInMainWindowTest, AddedCustomerSurvivesARefreshOfAllPages) {
         ASSERT_NE(tab, nullptr);
         test::FakeDialogs dialogs;
         tab->set_dialogs(&dialogs);
-        tab->field(KupciModel::naziv)->setText("Alfa");
+        tab->field(fields::NAZIV)->setText("Alfa");
         tab->dodaj_kupca();
         w.refresh_all();
         EXPECT_EQ(w.sets().get(DataSetId::kupci), stored(DataSetId::kupci));
         ASSERT_EQ(tab->model()->rowCount(), 1);
-        EXPECT_EQ(tab->model()->index(0, KupciModel::naziv).data().toString(), "Alfa");
+        EXPECT_EQ(tab->model()->index(0, *KupciModel::column_of(fields::NAZIV)).data().toString(), "Alfa");
     };
     EXPECT_EQ(app::run_velmora(*qApp, options), 0);
     EXPECT_TRUE(ran);

@@ -41,10 +41,12 @@ protected:
     }
 };
 
-// An operation stored as its page stores it.
-template <class Operation>
-Act running(Operation operation) {
-    return [operation = std::move(operation)](core::LoadedSets& sets) { return core::commit(sets, operation).status; };
+// An operation over its form stored as its page stores it.
+template <class Operation, class Form>
+Act running(const Operation& operation, Form form) {
+    return [&operation, form = std::move(form)](core::LoadedSets& sets) {
+        return core::commit(sets, operation, form).status;
+    };
 }
 
 // A sheet of (naziv, cena, jedinica) rows, no code column.
@@ -60,18 +62,32 @@ core::xlsx::SheetData sheet(const std::vector<std::vector<std::string>>& rows) {
 }
 
 Act importing(const std::vector<std::vector<std::string>>& rows) {
-    ImportContext context;
-    context.datum = "2025-03-02";
-    context.transaction_id = [] { return std::string("CEN_T"); };
-    context.path = "cenovnik.xlsx";
-    return running(import_operation(sheet(rows), context));
+    return running(ucitaj_cenovnik, PriceListImport{.sheet = sheet(rows), .path = "cenovnik.xlsx", .progress = {}});
 }
 
 MaterialRow row_of(const Json& item) { return material_row(item); }
 
-MaterialForm priced(const Json& item, std::string cena) {
+MaterialForm material(std::string naziv, std::string cena, std::string jedinica) {
+    return MaterialForm{{fields::NAZIV, std::move(naziv)},
+                        {fields::CENA, std::move(cena)},
+                        {fields::JEDINICA, std::move(jedinica)},
+                        {fields::TIP_PROIZVODA, "Material"}};
+}
+
+// The edit of the item's price, as its row shows it.
+MaterialEdit priced(const Json& item, std::string cena) {
     const MaterialRow row = row_of(item);
-    return MaterialForm{row.naziv, row.sifra, std::move(cena), row.jedinica, row.stored_tip};
+    MaterialForm form = material_form(row);
+    form.set(fields::CENA, std::move(cena));
+    return MaterialEdit{.row = row, .form = std::move(form)};
+}
+
+CustomerForm customer(std::string naziv, std::string adresa = "") {
+    return CustomerForm{{fields::NAZIV, std::move(naziv)}, {fields::ADRESA, std::move(adresa)}};
+}
+
+CustomerEdit customer_edit(std::string stari_naziv, CustomerForm form) {
+    return CustomerEdit{.stari_naziv = std::move(stari_naziv), .form = std::move(form)};
 }
 
 std::vector<std::string> names(const Json& list) {
@@ -93,8 +109,8 @@ TEST_F(MasterdataWorkstations, BothChangesAreStored) {
     };
     const std::vector<Case> cases = {
         {"price-list add and add", Json::array(), Json::array(),
-         running(material_add_operation({"Folija", "", "4", "kom", "Material"})),
-         running(material_add_operation({"Lepak", "", "3", "kg", "Material"})),
+         running(dodaj_materijal, material("Folija", "4", "kom")),
+         running(dodaj_materijal, material("Lepak", "3", "kg")),
          [] {
              const Json list = stored_set(DataSetId::cenovnik);
              EXPECT_EQ(names(list), (std::vector<std::string>{"Folija", "Lepak"}));
@@ -102,8 +118,8 @@ TEST_F(MasterdataWorkstations, BothChangesAreStored) {
              EXPECT_EQ(list[1]["sifra_proizvoda"], "100002") << "the code given again past the first";
          }},
         {"price-list edit and delete", Json::array({karton, traka}), Json::array(),
-         running(material_edit_operation(row_of(karton), priced(karton, "11"))),
-         running(material_deletion_operation(row_of(traka))),
+         running(izmeni_materijal, priced(karton, "11")),
+         running(obrisi_materijal, MaterialDeletion{.row = row_of(traka)}),
          [] {
              const Json list = stored_set(DataSetId::cenovnik);
              ASSERT_EQ(list.size(), 1u);
@@ -117,10 +133,11 @@ TEST_F(MasterdataWorkstations, BothChangesAreStored) {
              EXPECT_NE(list[1]["sifra_proizvoda"], list[2]["sifra_proizvoda"]);
          }},
         {"price-list edit and code tool", Json::array({karton, Json{{"naziv", "Lepak"}, {"cena", 3.0}}}),
-         Json::array(), running(material_edit_operation(row_of(karton), priced(karton, "11"))),
+         Json::array(), running(izmeni_materijal, priced(karton, "11")),
          [](core::LoadedSets& sets) -> core::Status {
-             const ToolShown outcome = run_code_tool(CodeTool::azuriraj_sifre_proizvoda, sets);
-             if (!outcome.changed) return core::plain_failure(outcome.message.text);
+             const auto outcome = run_code_tool(CodeTool::azuriraj_sifre_proizvoda, sets);
+             if (!outcome) return outcome.error();
+             EXPECT_TRUE(outcome->changed);
              return {};
          },
          [] {
@@ -130,9 +147,9 @@ TEST_F(MasterdataWorkstations, BothChangesAreStored) {
          },
          1},
         {"product codes given and an item added", Json::array({Json{{"naziv", "Lepak"}, {"cena", 3.0}}}),
-         Json::array(), running(material_add_operation({"Folija", "", "4", "kom", "Material"})),
+         Json::array(), running(dodaj_materijal, material("Folija", "4", "kom")),
          [](core::LoadedSets& sets) -> core::Status {
-             const auto update = update_product_codes_in_cenovnik(sets);
+             const auto update = run_code_tool(CodeTool::azuriraj_sifre_proizvoda, sets);
              if (!update) return update.error();
              return {};
          },
@@ -143,8 +160,8 @@ TEST_F(MasterdataWorkstations, BothChangesAreStored) {
          },
          1},
         {"customers add and add", Json::array(), Json::array({make_customer("000001", "Alfa")}),
-         running(customer_add_operation({"Beta", "", "", "", "", ""})),
-         running(customer_add_operation({"Gama", "", "", "", "", ""})),
+         running(dodaj_kupca, customer("Beta")),
+         running(dodaj_kupca, customer("Gama")),
          [] {
              const Json kupci = stored_set(DataSetId::kupci);
              ASSERT_EQ(kupci.size(), 3u);
@@ -153,8 +170,8 @@ TEST_F(MasterdataWorkstations, BothChangesAreStored) {
          }},
         {"customers edit and delete", Json::array(),
          Json::array({make_customer("000001", "Alfa"), make_customer("000002", "Beta")}),
-         running(customer_edit_operation("Alfa", {"Alfa", "Nova 2", "", "", "", ""})),
-         running(customer_deletion_operation("Beta")),
+         running(izmeni_kupca, customer_edit("Alfa", customer("Alfa", "Nova 2"))),
+         running(obrisi_kupca, CustomerDeletion{.naziv = "Beta"}),
          [] {
              const Json kupci = stored_set(DataSetId::kupci);
              ASSERT_EQ(kupci.size(), 1u);
@@ -177,15 +194,15 @@ TEST_F(MasterdataWorkstations, AChangeThatNoLongerHoldsIsRefusedWithNothingWritt
     struct Case {
         const char* name;
         Act first, second;
-        std::string key;  // the second's usual refusal; empty: a refusal without a key
+        std::string key;  // the second's usual refusal
     };
     const std::vector<Case> cases = {
-        {"a customer deleted meanwhile", running(customer_deletion_operation("Alfa")),
-         running(customer_edit_operation("Alfa", {"Alfa", "Nova 2", "", "", "", ""})), "kupac_nije_pronadjen"},
-        {"a customer name taken meanwhile", running(customer_add_operation({"Beta", "", "", "", "", ""})),
-         running(customer_add_operation({"Beta", "x", "", "", "", ""})), "kupac_vec_postoji"},
-        {"an item deleted meanwhile", running(material_deletion_operation(row_of(karton))),
-         running(material_edit_operation(row_of(karton), priced(karton, "11"))), ""},
+        {"a customer deleted meanwhile", running(obrisi_kupca, CustomerDeletion{.naziv = "Alfa"}),
+         running(izmeni_kupca, customer_edit("Alfa", customer("Alfa", "Nova 2"))), "kupac_nije_pronadjen"},
+        {"a customer name taken meanwhile", running(dodaj_kupca, customer("Beta")),
+         running(dodaj_kupca, customer("Beta", "x")), "kupac_vec_postoji"},
+        {"an item deleted meanwhile", running(obrisi_materijal, MaterialDeletion{.row = row_of(karton)}),
+         running(izmeni_materijal, priced(karton, "11")), "error_material_not_found"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

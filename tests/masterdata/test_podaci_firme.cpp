@@ -11,6 +11,7 @@
 #include "core/loaded_sets.h"
 #include "core/sets_owner.h"
 #include "core/utils_storage.h"
+#include "masterdata/masterdata_fields.h"
 #include "support/masterdata_builders.h"
 #include "support/workdir.h"
 
@@ -22,14 +23,23 @@ using ::testing::internal::CaptureStdout;
 using ::testing::internal::GetCapturedStdout;
 
 CompanyForm filled(std::string jezik = "srpski", std::string valuta = "RSD") {
-    return CompanyForm{" Kartonaža Sever ", "Industrijska 4", "100200300", "20304050", "office@example.com",
-                       "021 400", "", std::move(valuta), std::move(jezik)};
+    return CompanyForm{.entries = {{fields::NAZIV, " Kartonaža Sever "},
+                                   {fields::ADRESA, "Industrijska 4"},
+                                   {fields::PIB, "100200300"},
+                                   {fields::MATICNI, "20304050"},
+                                   {fields::EMAIL, "office@example.com"},
+                                   {fields::TELEFON, "021 400"}},
+                       .valuta = std::move(valuta),
+                       .jezik = std::move(jezik)};
 }
 
 Json stored_record() { return core::load_set(DataSetId::podaci_firme).data; }
 
 class PodaciFirmeTest : public test::WorkdirTest {
 protected:
+    core::Committed<SaveWarnings> save(const CompanyForm& form) { return core::commit(sets_, sacuvaj_podatke, form); }
+    core::Committed<std::monostate> reset() { return core::commit(sets_, resetuj_podatke, CompanyReset{}); }
+
     core::SetsOwner sets_;
 };
 
@@ -65,7 +75,7 @@ TEST_F(PodaciFirmeTest, SaveKeepsFieldsTheFormDoesNotShow) {
     test::store_set(DataSetId::podaci_firme,
                     Json{{"naziv", "Stari naziv"}, {"grad", "Novi Sad"}, {"postanski_broj", "21000"}, {"drzava", "Srbija"},
                          {"default_valuta", "EUR"}, {"website", "www.stari.example"}});
-    const auto saved = sacuvaj_podatke(sets_, filled("english", "EUR"));
+    const auto saved = save(filled("english", "EUR"));
     ASSERT_TRUE(saved.ok()) << saved.error().text();
     const Json expected = Json{{"naziv", "Kartonaža Sever"},
                                {"grad", "Novi Sad"},
@@ -81,7 +91,6 @@ TEST_F(PodaciFirmeTest, SaveKeepsFieldsTheFormDoesNotShow) {
                                {"valuta", "EUR"},
                                {"jezik", "english"},
                                {"jezik_aplikacije", "english"}};
-    EXPECT_EQ(saved->podaci, expected);
     EXPECT_EQ(stored_record(), expected);
     EXPECT_EQ(sets_.get(DataSetId::podaci_firme), expected);
 }
@@ -91,40 +100,44 @@ TEST_F(PodaciFirmeTest, RequiredFieldsInOrder) {
     test::store_set(DataSetId::podaci_firme, before);
     struct Case {
         const char* behaviour;
-        std::string CompanyForm::*field;
+        std::string_view field;
         const char* fallback;
     };
     const Case cases[] = {
-        {"name", &CompanyForm::naziv, "Naziv firme je obavezan!"},
-        {"address", &CompanyForm::adresa, "Adresa firme je obavezna!"},
-        {"tax number of blanks", &CompanyForm::pib, "PIB je obavezan!"},
-        {"registration number", &CompanyForm::maticni, "Matični broj je obavezan!"},
+        {"name", fields::NAZIV, "Naziv firme je obavezan!"},
+        {"address", fields::ADRESA, "Adresa firme je obavezna!"},
+        {"tax number of blanks", fields::PIB, "PIB je obavezan!"},
+        {"registration number", fields::MATICNI, "Matični broj je obavezan!"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.behaviour);
         CompanyForm form = filled();
-        form.*c.field = "   ";
-        const auto saved = sacuvaj_podatke(sets_, form);
+        form.entries.set(c.field, "   ");
+        const auto saved = save(form);
         ASSERT_FALSE(saved.ok());
+        EXPECT_TRUE(saved.refused);
         EXPECT_EQ(saved.error().key, "obavezno_polje");
+        EXPECT_EQ(saved.error().params["polje"], c.field);
         EXPECT_EQ(saved.error().fallback, c.fallback);
         EXPECT_EQ(stored_record(), before) << "nothing stored";
     }
     CompanyForm two_missing = filled();
-    two_missing.adresa.clear();
-    two_missing.maticni.clear();
+    two_missing.entries.set(fields::ADRESA, "");
+    two_missing.entries.set(fields::MATICNI, "");
     EXPECT_EQ(merge_company_form(before, two_missing).error().fallback, "Adresa firme je obavezna!");
 }
 
 TEST_F(PodaciFirmeTest, FailedSavesAreReported) {
     test::store_set(DataSetId::podaci_firme, Json{{"naziv", "Stari naziv"}});
     test::refuse_saves(DataSetId::podaci_firme);
-    const auto saved = sacuvaj_podatke(sets_, filled());
+    const auto saved = save(filled());
     ASSERT_FALSE(saved.ok());
-    EXPECT_EQ(saved.error().key, "greska_cuvanje");
-    const auto reset = resetuj_podatke(sets_);
-    ASSERT_FALSE(reset.ok());
-    EXPECT_EQ(reset.error().key, "greska_cuvanje");
+    EXPECT_FALSE(saved.refused) << "the store's refusal";
+    EXPECT_EQ(company_not_saved(saved.error()).key, "greska_cuvanje");
+    EXPECT_EQ(company_not_saved(saved.error()).params["e"], "saving refused") << "the store's own words";
+    const auto reset_done = reset();
+    ASSERT_FALSE(reset_done.ok());
+    EXPECT_FALSE(reset_done.refused);
     EXPECT_EQ(stored_record(), (Json{{"naziv", "Stari naziv"}}));
     EXPECT_EQ(sets_.get(DataSetId::podaci_firme), (Json{{"naziv", "Stari naziv"}})) << "the owner keeps it too";
 }
@@ -132,18 +145,20 @@ TEST_F(PodaciFirmeTest, FailedSavesAreReported) {
 TEST_F(PodaciFirmeTest, ARecordThatCannotBeReadIsNotWrittenOver) {
     test::store_set(DataSetId::podaci_firme, Json{{"naziv", "Stari naziv"}, {"grad", "Novi Sad"}});
     test::corrupt_set(DataSetId::podaci_firme);
-    const auto saved = sacuvaj_podatke(sets_, filled());
+    const auto saved = save(filled());
     ASSERT_FALSE(saved.ok());
-    EXPECT_EQ(saved.error().key, "greska_cuvanje");
+    EXPECT_FALSE(saved.refused);
+    EXPECT_EQ(saved.error().key, core::NOT_SAVED_KEY);
+    EXPECT_EQ(test::row_count(DataSetId::podaci_firme), 2);
+    ASSERT_FALSE(reset().ok()) << "nor by the default record";
     EXPECT_EQ(test::row_count(DataSetId::podaci_firme), 2);
 }
 
 TEST_F(PodaciFirmeTest, ResetStoresTheDefaultRecord) {
     test::store_set(DataSetId::podaci_firme, Json{{"naziv", "Kartonaža Sever"}, {"grad", "Novi Sad"},
                                                   {"jezik", "english"}, {"jezik_aplikacije", "english"}});
-    const auto reset = resetuj_podatke(sets_);
-    ASSERT_TRUE(reset.ok());
-    EXPECT_EQ(*reset, default_podaci_firme());
+    ASSERT_TRUE(reset().ok());
+    EXPECT_EQ(sets_.get(DataSetId::podaci_firme), default_podaci_firme());
     EXPECT_EQ(stored_record(), default_podaci_firme()) << "no jezik_aplikacije, so the language is jezik again";
 }
 
@@ -176,10 +191,10 @@ TEST(SaveWarnings, LanguageAndCurrency) {
 
 TEST_F(PodaciFirmeTest, EverySaveBringsItsWarnings) {
     for (int i = 0; i < 2; ++i) {
-        const auto saved = sacuvaj_podatke(sets_, filled("english", "EUR"));
+        const auto saved = save(filled("english", "EUR"));
         ASSERT_TRUE(saved.ok());
-        EXPECT_TRUE(saved->warnings.jezik);
-        EXPECT_EQ(saved->warnings.valuta, "EUR");
+        EXPECT_TRUE(saved.shown.jezik);
+        EXPECT_EQ(saved.shown.valuta, "EUR");
     }
 }
 

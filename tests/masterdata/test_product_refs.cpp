@@ -13,6 +13,7 @@
 #include "core/loaded_sets.h"
 #include "core/sets_owner.h"
 #include "core/utils_storage.h"
+#include "masterdata/cenovnik.h"
 #include "masterdata/product_types.h"
 #include "support/masterdata_builders.h"
 #include "support/workdir.h"
@@ -339,9 +340,9 @@ TEST_F(StoredPriceListTest, CodesFilledInAreStored) {
     test::store_set(DataSetId::cenovnik, Json::array({make_item("100000", "Karton"), {{"naziv", "Folija"}}}));
     core::SetsOwner sets;
     sets.load({DataSetId::cenovnik});
-    const auto update = update_product_codes_in_cenovnik(sets);
-    ASSERT_TRUE(update.ok());
-    EXPECT_EQ(update->assigned, 1U);
+    const auto update = run_code_tool(CodeTool::azuriraj_sifre_proizvoda, sets);
+    ASSERT_TRUE(update.ok()) << update.error().text();
+    EXPECT_TRUE(update->changed);
     EXPECT_EQ(core::load_set(DataSetId::cenovnik).data[1]["sifra_proizvoda"], "100001");
     EXPECT_EQ(sets.get(DataSetId::cenovnik), core::load_set(DataSetId::cenovnik).data) << "the owner holds it";
 }
@@ -351,7 +352,7 @@ TEST_F(StoredPriceListTest, AListThatCannotBeReadGetsNoCodes) {
     test::corrupt_set(DataSetId::cenovnik);
     core::SetsOwner sets;
     sets.load({DataSetId::cenovnik});
-    EXPECT_FALSE(update_product_codes_in_cenovnik(sets).ok());
+    EXPECT_FALSE(run_code_tool(CodeTool::azuriraj_sifre_proizvoda, sets).ok());
     EXPECT_EQ(test::row_count(DataSetId::cenovnik), 2) << "the stored rows stay as they were";
 }
 

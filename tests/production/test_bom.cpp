@@ -45,16 +45,19 @@ BomForm form(std::string product, std::string version, std::string sifra = "2000
 }
 
 TEST(BomSave, SameProductAndVersionKeepsTheFirstIdSoReferencesStillResolve) {
-    auto first = save_from_form(form("P (200001)", "1.0"), Json::array(), Json::array(), "2026-01-01T10:00:00", kContext);
+    test::FixedContext at(QDateTime(QDate(2026, 1, 1), QTime(10, 0, 0)));
+    auto first = save_from_form(form("P (200001)", "1.0"), Json::array(), Json::array(), at);
     ASSERT_TRUE(first.ok());
     const std::string bom_id = first->shown.id;  // what a work order stores
     EXPECT_TRUE(first->change.logs.empty()) << "a save is not logged";
 
-    auto other = save_from_form(form("P", "2.0"), after(first->change), Json::array(), "2026-01-01T10:01:00", kContext);
+    at.set_time(QDateTime(QDate(2026, 1, 1), QTime(10, 1, 0)));
+    auto other = save_from_form(form("P", "2.0"), after(first->change), Json::array(), at);
     ASSERT_TRUE(other.ok());
     BomForm again = form("P", "1.0");
     again.materials = lines_of({{"Karton", 3.0}, {"Lepak", 0.5}});
-    auto second = save_from_form(again, after(other->change), Json::array(), "2026-01-02T09:00:00", kContext);
+    at.set_time(QDateTime(QDate(2026, 1, 2), QTime(9, 0, 0, 250)));
+    auto second = save_from_form(again, after(other->change), Json::array(), at);
     ASSERT_TRUE(second.ok());
     EXPECT_EQ(second->shown.id, bom_id);
 
@@ -62,7 +65,7 @@ TEST(BomSave, SameProductAndVersionKeepsTheFirstIdSoReferencesStillResolve) {
     ASSERT_EQ(bom.size(), 2u);
     EXPECT_EQ(bom[0]["id"], bom_id);
     EXPECT_EQ(bom[0]["product"], "P");
-    EXPECT_EQ(bom[0]["created"], "2026-01-02T09:00:00");
+    EXPECT_EQ(bom[0]["created"], "2026-01-02T09:00:00.250000") << "the time of the last save";
     EXPECT_EQ(bom[0]["materials"].size(), 2u);
     EXPECT_EQ(bom[1]["version"], "2.0");
     EXPECT_NE(bom[1]["id"], bom_id);
@@ -70,18 +73,18 @@ TEST(BomSave, SameProductAndVersionKeepsTheFirstIdSoReferencesStillResolve) {
 }
 
 TEST(BomSave, RefusalsAndCodes) {
-    Json bom = after(save_from_form(form("P", "1.0", "200001"), Json::array(), Json::array(), "t", kContext)->change);
+    Json bom = after(save_from_form(form("P", "1.0", "200001"), Json::array(), Json::array(), kContext)->change);
 
     // Another product may not take P's code; P itself in another version may.
-    auto taken = save_from_form(form("Q", "1.0", "200001"), bom, Json::array(), "t", kContext);
+    auto taken = save_from_form(form("Q", "1.0", "200001"), bom, Json::array(), kContext);
     ASSERT_FALSE(taken.ok());
     EXPECT_EQ(taken.error().key, "sifra_vec_postoji_za_proizvod");
     EXPECT_EQ(taken.error().params["product"], "P");
-    EXPECT_TRUE(save_from_form(form("P", "2.0", "200001"), bom, Json::array(), "t", kContext).ok());
+    EXPECT_TRUE(save_from_form(form("P", "2.0", "200001"), bom, Json::array(), kContext).ok());
 
     // An empty code gets the lowest free price-list code.
     const Json cenovnik = Json::array({Json{{"sifra_proizvoda", "100000"}}, Json{{"sifra_proizvoda", "100001"}}});
-    auto generated = save_from_form(form("R", "1.0", ""), bom, cenovnik, "t", kContext);
+    auto generated = save_from_form(form("R", "1.0", ""), bom, cenovnik, kContext);
     ASSERT_TRUE(generated.ok());
     EXPECT_EQ(generated->shown.sifra, "100002");
 
@@ -97,7 +100,7 @@ TEST(BomSave, RefusalsAndCodes) {
         BomForm f = form("S", "1.0");
         f.qty = c.qty;
         if (!c.with_lines) f.materials = Json::array();
-        auto r = save_from_form(f, bom, Json::array(), "t", kContext);
+        auto r = save_from_form(f, bom, Json::array(), kContext);
         ASSERT_FALSE(r.ok()) << c.qty;
         EXPECT_EQ(r.error().key, c.key) << c.qty;
     }
@@ -129,7 +132,7 @@ TEST(BomEdit, ReadsOlderLineKeysAndKeepsIdAndCreated) {
     EXPECT_EQ(lines[1].material, "Lepak");
     EXPECT_EQ(lines[1].qty, "0.50");
 
-    BomEdit edit{"b-1", " P ", "200001", "1.1", "2", lines};
+    BomEdit edit{.id = "b-1", .product = " P ", .sifra = "200001", .version = "1.1", .qty = "2", .lines = lines};
     auto saved = save_edit(edit, Json::array({record}));
     ASSERT_TRUE(saved.ok());
     const Json r = after(*saved, Json::array({record}))[0];
@@ -161,11 +164,11 @@ TEST(BomList, RowsFilterAndDelete) {
     EXPECT_EQ(found[0].index, 1u);
     EXPECT_EQ(found[0].id, "b");
 
-    auto left = delete_bom(bom, "a");
+    auto left = delete_bom_by_id(bom, "a");
     ASSERT_TRUE(left.ok());
     ASSERT_EQ(after(*left, bom).size(), 1u);
     EXPECT_EQ(after(*left, bom)[0]["id"], "b");
-    EXPECT_EQ(delete_bom(bom, "").error().key, "select_bom_to_delete");
+    EXPECT_EQ(delete_bom_by_id(bom, "").error().key, "select_bom_to_delete");
 
     // A record without an id goes when it is still there as it was chosen.
     Json unnamed = bom;

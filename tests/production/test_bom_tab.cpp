@@ -88,7 +88,7 @@ TEST_F(BomTabTest, KeepEditAndDeleteABom) {
             again.qty = "1";
             return again;
         }
-        BomEdit e{"", "Box A", "200001", "1.1", "0", edit_lines(record)};
+        BomEdit e{.product = "Box A", .sifra = "200001", .version = "1.1", .qty = "0", .lines = edit_lines(record)};
         e.lines.push_back({"Lepak", "0,5"});
         return e;
     });

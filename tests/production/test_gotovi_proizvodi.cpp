@@ -38,7 +38,12 @@ using test::produced_record;
 using test::record_with_lot;
 
 ProductionForm production(std::string kolicina = "3") {
-    return {"Box A (200001)", "200001", "12.5", "pcs", "Box A (v1.0, kod: 200001)", std::move(kolicina)};
+    return {.proizvod = "Box A (200001)",
+            .sifra = "200001",
+            .cena = "12.5",
+            .jedinica = "pcs",
+            .bom = "Box A (v1.0, kod: 200001)",
+            .kolicina = std::move(kolicina)};
 }
 
 using core::DataSetId;
@@ -53,8 +58,8 @@ void expect_one_truth(const Json& entry) {
 
 TEST(Production, ThreeFromKartonAndLepakDrawsThroughTheEngine) {
     // At the real time: the outflow lot is dated today.
-    auto m = dodaj_gotov_proizvod(production(), Json::array(), karton_lepak_stock(), karton_lepak_bom(), Json::array(),
-                                  core::system_context());
+    auto m = dodaj_gotov_proizvod_over(production(), Json::array(), karton_lepak_stock(), karton_lepak_bom(),
+                                       Json::array(), core::system_context());
     ASSERT_TRUE(m.ok()) << m.error().key;
     const core::Change& change = m->change;
     EXPECT_TRUE(change.changes(DataSetId::gotovi_proizvodi));
@@ -100,7 +105,8 @@ TEST(Production, ThreeFromKartonAndLepakDrawsThroughTheEngine) {
 TEST(Production, ARequirementsResidueShowsInNoText) {
     Json bom = karton_lepak_bom();
     bom[0]["materials"] = Json::array({Json{{"material", "Karton"}, {"qty", 0.1}}, Json{{"material", "Lepak"}, {"qty", 0.4}}});
-    auto m = dodaj_gotov_proizvod(production("7"), Json::array(), karton_lepak_stock(), bom, Json::array(), kContext);
+    auto m = dodaj_gotov_proizvod_over(production("7"), Json::array(), karton_lepak_stock(), bom, Json::array(),
+                                       kContext);
     ASSERT_TRUE(m.ok()) << m.error().key;
     const auto& logs = m->change.logs;
     ASSERT_EQ(logs.size(), 3u);
@@ -121,8 +127,8 @@ TEST(Production, ARequirementsResidueShowsInNoText) {
 // the material history first, then the record and its lot.
 TEST(Production, ItsDaysTimesAndIdsAreTheContexts) {
     const test::FixedContext fixed(QDateTime(QDate(2025, 2, 3), QTime(4, 5, 6)));
-    auto m = dodaj_gotov_proizvod(production(), Json::array(), karton_lepak_stock(), karton_lepak_bom(), Json::array(),
-                                  fixed);
+    auto m = dodaj_gotov_proizvod_over(production(), Json::array(), karton_lepak_stock(), karton_lepak_bom(),
+                                       Json::array(), fixed);
     ASSERT_TRUE(m.ok()) << m.error().key;
     const Json z = m->change.applied_to(DataSetId::zalihe, karton_lepak_stock());
     EXPECT_EQ(z["100001"]["serije"].back()["datum"], "2025-02-03");
@@ -143,7 +149,7 @@ TEST(Production, TwoLinesOfOneMaterialAreSummedBeforeTheCheck) {
     bom[0]["materials"] = Json::array({Json{{"material", "Karton"}, {"qty", 2}}, Json{{"material", "Karton"}, {"qty", 2}}});
     const Json before = karton_lepak_stock();
     // Each line alone (6) fits in 10; together (12) they do not.
-    auto m = dodaj_gotov_proizvod(production(), Json::array(), before, bom, Json::array(), kContext);
+    auto m = dodaj_gotov_proizvod_over(production(), Json::array(), before, bom, Json::array(), kContext);
     ASSERT_FALSE(m.ok());
     EXPECT_EQ(m.error().key, "nema_dovoljno_zaliha_za_materijale");
     const std::string lines = m.error().params["stavke"];
@@ -152,7 +158,7 @@ TEST(Production, TwoLinesOfOneMaterialAreSummedBeforeTheCheck) {
     EXPECT_EQ(before, karton_lepak_stock());
 
     // Both lines are drawn when they fit.
-    auto fits = dodaj_gotov_proizvod(production("2"), Json::array(), before, bom, Json::array(), kContext);
+    auto fits = dodaj_gotov_proizvod_over(production("2"), Json::array(), before, bom, Json::array(), kContext);
     ASSERT_TRUE(fits.ok());
     const Json karton = fits->change.applied_to(DataSetId::zalihe, before)["100001"];
     EXPECT_DOUBLE_EQ(karton["kolicina"].get<double>(), 2.0);
@@ -176,14 +182,15 @@ TEST(Production, RefusalsChangeNothing) {
                           Case{production("-1"), "neispravni_podaci_pozitivni"},
                           Case{unknown_bom, "izabrani_bom_nije_pronadjen"},
                           Case{no_unit, "molimo_popunite_sva_obavezna_polja"}}) {
-        auto m = dodaj_gotov_proizvod(c.form, Json::array(), karton_lepak_stock(), karton_lepak_bom(), Json::array(), kContext);
+        auto m = dodaj_gotov_proizvod_over(c.form, Json::array(), karton_lepak_stock(), karton_lepak_bom(),
+                                           Json::array(), kContext);
         ASSERT_FALSE(m.ok()) << c.key;
         EXPECT_EQ(m.error().key, c.key);
     }
     // A material missing from stock is short even at requirement 0.
     Json bom = karton_lepak_bom();
     bom[0]["materials"].push_back(Json{{"material", "Folija"}, {"qty", 0}});
-    auto m = dodaj_gotov_proizvod(production(), Json::array(), karton_lepak_stock(), bom, Json::array(), kContext);
+    auto m = dodaj_gotov_proizvod_over(production(), Json::array(), karton_lepak_stock(), bom, Json::array(), kContext);
     ASSERT_FALSE(m.ok());
     EXPECT_NE(std::string(m.error().params["stavke"]).find("Folija"), std::string::npos);
 }
@@ -193,11 +200,11 @@ TEST(Production, PriceFromTheCatalogAndDecimalComma) {
             {Json{{"sifra_proizvoda", "200001"}, {"naziv", "Box A"}, {"cena", 12.5}, {"tip_proizvoda", "Finished goods"}}});
     ProductionForm f = production();
     f.cena = "";
-    auto m = dodaj_gotov_proizvod(f, Json::array(), karton_lepak_stock(), karton_lepak_bom(), cenovnik, kContext);
+    auto m = dodaj_gotov_proizvod_over(f, Json::array(), karton_lepak_stock(), karton_lepak_bom(), cenovnik, kContext);
     ASSERT_TRUE(m.ok());
     EXPECT_DOUBLE_EQ(m->shown.cena, 12.5);
     f.cena = "12,75";
-    m = dodaj_gotov_proizvod(f, Json::array(), karton_lepak_stock(), karton_lepak_bom(), cenovnik, kContext);
+    m = dodaj_gotov_proizvod_over(f, Json::array(), karton_lepak_stock(), karton_lepak_bom(), cenovnik, kContext);
     ASSERT_TRUE(m.ok());
     EXPECT_DOUBLE_EQ(m->shown.cena, 12.75);
 }
@@ -205,7 +212,7 @@ TEST(Production, PriceFromTheCatalogAndDecimalComma) {
 TEST(Production, EntryWithoutLotsKeepsOneTruth) {
     Json z = Json{{"K", Json{{"naziv_materijala", "Karton"}, {"kolicina", 10.0}, {"cena", 3.0}}},
                   {"L", Json{{"naziv_materijala", "Lepak"}, {"kolicina", 5.0}, {"cena", 8.0}}}};
-    auto m = dodaj_gotov_proizvod(production(), Json::array(), z, karton_lepak_bom(), Json::array(), kContext);
+    auto m = dodaj_gotov_proizvod_over(production(), Json::array(), z, karton_lepak_bom(), Json::array(), kContext);
     ASSERT_TRUE(m.ok()) << m.error().key;
     const Json karton = m->change.applied_to(DataSetId::zalihe, z)["K"];
     EXPECT_DOUBLE_EQ(karton["kolicina"].get<double>(), 4.0);
@@ -217,7 +224,7 @@ TEST(Production, LotsShortOfTheBookedQuantityAreRefusedNotClamped) {
     Json z = karton_lepak_stock();
     z["100001"]["serije"].erase(1);
     const Json before = z;
-    auto m = dodaj_gotov_proizvod(production(), Json::array(), z, karton_lepak_bom(), Json::array(), kContext);
+    auto m = dodaj_gotov_proizvod_over(production(), Json::array(), z, karton_lepak_bom(), Json::array(), kContext);
     ASSERT_FALSE(m.ok());
     EXPECT_EQ(m.error().key, "greska_pri_umanjenju_zaliha");
     EXPECT_EQ(z, before);
@@ -227,7 +234,7 @@ TEST(Production, AnEmptyCodeIsDerivedPastTakenCodes) {
     ProductionForm f = production();
     f.sifra = "";
     const Json gotovi = Json::array({Json{{"sifra_proizvoda", "200001"}, {"naziv", "Other"}}});
-    auto m = dodaj_gotov_proizvod(f, gotovi, karton_lepak_stock(), karton_lepak_bom(), Json::array(), kContext);
+    auto m = dodaj_gotov_proizvod_over(f, gotovi, karton_lepak_stock(), karton_lepak_bom(), Json::array(), kContext);
     ASSERT_TRUE(m.ok());
     EXPECT_EQ(m->shown.sifra_proizvoda,
               masterdata::get_or_create_product_code(f.proizvod, std::vector<std::string>{"200001"}).value());
@@ -239,14 +246,14 @@ core::LoadResult loaded(Json data, bool ok = true) { return core::LoadResult{std
 TEST(Deletion, ReturnsMaterialsAndCreatesAMissingEntry) {
     const Json gotovi = Json::array({produced_record(4.0)});
     Json z = test::make_stock({EntrySpec("100001", {LotSpec(10, 3.0, "2024-01-01")}, std::nullopt, 3.0, "Karton")});
-    const DeletionRow row{"200001", "Box A", "PROD_1"};
+    const DeletionRow row{.sifra = "200001", .naziv = "Box A", .identity = "PROD_1"};
     auto plan = plan_deletion(row, gotovi, loaded(Json::array()), loaded(Json::array()));
     ASSERT_TRUE(plan.ok()) << plan.error().key;
     ASSERT_EQ(plan->returns.size(), 2u);
     EXPECT_DOUBLE_EQ(plan->returns[0].vraceno, 8.0);
     EXPECT_DOUBLE_EQ(plan->returns[1].vraceno, 2.0);
 
-    auto m = obrisi_gotov_proizvod(*plan, row, gotovi, z, {"100001"}, kContext);
+    auto m = obrisi_gotov_proizvod_over(*plan, row, gotovi, z, {"100001"}, kContext);
     ASSERT_TRUE(m.ok());
     EXPECT_TRUE(m->changes(DataSetId::zalihe));
     const Json out = m->applied_to(DataSetId::zalihe, z);
@@ -274,10 +281,10 @@ TEST(Deletion, NothingOnHandReturnsZeroAndStillRemovesTheRecord) {
     const Json gotovi = Json::array({produced_record(0.0)});
     const Json z = test::make_stock({EntrySpec("100001", {LotSpec(10, 3.0)}, std::nullopt, 3.0, "Karton"),
                                      EntrySpec("100002", {LotSpec(5, 8.0)}, std::nullopt, 8.0, "Lepak")});
-    const DeletionRow row{"200001", "Box A", "PROD_1"};
+    const DeletionRow row{.sifra = "200001", .naziv = "Box A", .identity = "PROD_1"};
     auto plan = plan_deletion(row, gotovi, loaded(Json::array()), loaded(Json::array()));
     ASSERT_TRUE(plan.ok());
-    auto m = obrisi_gotov_proizvod(*plan, row, gotovi, z, {}, kContext);
+    auto m = obrisi_gotov_proizvod_over(*plan, row, gotovi, z, {}, kContext);
     ASSERT_TRUE(m.ok());
     const Json out = m->applied_to(DataSetId::zalihe, z);
     EXPECT_DOUBLE_EQ(out["100001"]["kolicina"].get<double>(), 10.0);
@@ -288,7 +295,7 @@ TEST(Deletion, NothingOnHandReturnsZeroAndStillRemovesTheRecord) {
 
 TEST(Deletion, GuardsFailClosed) {
     const Json gotovi = Json::array({produced_record(4.0)});
-    const DeletionRow row{"200001", "Box A", "PROD_1"};
+    const DeletionRow row{.sifra = "200001", .naziv = "Box A", .identity = "PROD_1"};
     const Json note = Json::array({Json{{"stavke", Json::array({Json{{"sifra_proizvoda", "200001"}}})}}});
     const Json wo = Json::array({Json{{"sifra_proizvoda", "200001"}}});
     struct Case {
@@ -316,7 +323,8 @@ TEST(Deletion, GuardsFailClosed) {
 
 TEST(Issue, SevenAcrossTwoRecordsOldestLotFirst) {
     const Json gotovi = Json::array({record_with_lot("A", 4, "2024-05-02"), record_with_lot("B", 6, "01.05.2024")});
-    auto m = dodaj_izlaz_products({"Box A", "7", "2024-06-01", "note"}, gotovi, kContext);
+    auto m = dodaj_izlaz_products_over(
+            {.proizvod = "Box A", .kolicina = "7", .datum = "2024-06-01", .napomena = "note"}, gotovi, kContext);
     ASSERT_TRUE(m.ok()) << m.error().key;
     const Json g = m->applied_to(DataSetId::gotovi_proizvodi, gotovi);
     EXPECT_DOUBLE_EQ(g[0]["kolicina"].get<double>(), 3.0);
@@ -332,12 +340,19 @@ TEST(Issue, SevenAcrossTwoRecordsOldestLotFirst) {
     EXPECT_DOUBLE_EQ(m->logs[0].detalji["stara_kolicina"].get<double>(), 10.0);
     EXPECT_DOUBLE_EQ(m->logs[0].detalji["nova_kolicina"].get<double>(), 3.0);
 
-    auto too_much = dodaj_izlaz_products({"Box A", "11", "2024-06-01", ""}, gotovi, kContext);
+    auto too_much =
+            dodaj_izlaz_products_over({.proizvod = "Box A", .kolicina = "11", .datum = "2024-06-01"}, gotovi, kContext);
     ASSERT_FALSE(too_much.ok());
     EXPECT_EQ(too_much.error().key, "nema_dovoljno_zaliha_gp");
     EXPECT_EQ(too_much.error().params["trenutno"], "10.00");
-    EXPECT_EQ(dodaj_izlaz_products({"Box B", "1", "x", ""}, gotovi, kContext).error().key, "proizvod_ne_postoji");
-    EXPECT_EQ(dodaj_izlaz_products({"Box A", "abc", "x", ""}, gotovi, kContext).error().key, "neispravna_kolicina_pozitivna");
+    EXPECT_EQ(dodaj_izlaz_products_over({.proizvod = "Box B", .kolicina = "1", .datum = "x"}, gotovi, kContext)
+                      .error()
+                      .key,
+              "proizvod_ne_postoji");
+    EXPECT_EQ(dodaj_izlaz_products_over({.proizvod = "Box A", .kolicina = "abc", .datum = "x"}, gotovi, kContext)
+                      .error()
+                      .key,
+              "neispravna_kolicina_pozitivna");
 }
 
 // A record of the name without lots, holding 3 since 2024-06-01.
@@ -388,7 +403,9 @@ TEST(Issue, DrawsOnlyFromTheLotsItUsesOldestFirstInTheFourDateForms) {
     for (const auto& c : cases) {
         double before = 0.0;
         for (const auto& r : c.gotovi) before += core::number_field(r, "kolicina");
-        auto m = dodaj_izlaz_products({"Box A", core::format_float(c.kolicina), "2024-08-01", ""}, c.gotovi, kContext);
+        auto m = dodaj_izlaz_products_over(
+                {.proizvod = "Box A", .kolicina = core::format_float(c.kolicina), .datum = "2024-08-01"}, c.gotovi,
+                kContext);
         ASSERT_TRUE(m.ok()) << c.what << ": " << m.error().key;
         const Json g = m->applied_to(DataSetId::gotovi_proizvodi, c.gotovi);
         ASSERT_EQ(g.size(), c.left.size()) << c.what;
@@ -415,7 +432,7 @@ TEST_F(StoreMovement, AFailedSaveStoresNoneOfTheMovement) {
     core::SetsOwner sets;
     sets.load();
     test::refuse_saves(DataSetId::zalihe);  // one of the two sets of the movement
-    const auto refused = core::commit(sets, production_operation(production()));
+    const auto refused = core::commit(sets, dodaj_gotov_proizvod, production());
     ASSERT_FALSE(refused.ok());
     EXPECT_FALSE(refused.refused) << "the store's failure, not the production's";
     EXPECT_EQ(refused.error().key, core::NOT_SAVED_KEY);
@@ -426,7 +443,7 @@ TEST_F(StoreMovement, AFailedSaveStoresNoneOfTheMovement) {
     EXPECT_TRUE(sets.get(DataSetId::gotovi_proizvodi).empty()) << "the owner holds what is stored";
 
     test::allow_saves();
-    const auto done = core::commit(sets, production_operation(production()));
+    const auto done = core::commit(sets, dodaj_gotov_proizvod, production());
     ASSERT_TRUE(done.ok());
     EXPECT_EQ(done.shown.sifra_proizvoda, "200001");
     EXPECT_DOUBLE_EQ(done.shown.cena, 12.5);
@@ -438,8 +455,8 @@ TEST_F(StoreMovement, AFailedSaveStoresNoneOfTheMovement) {
 TEST(Edit, QuantityMovesTheLotsByTheDifference) {
     const Json gotovi = Json::array({record_with_lot("A", 4, "2024-05-02")});
     const auto edit = [&](std::string kolicina, std::string cena = "10") {
-        return izmeni_gotov_proizvod(0, {"Box A", "200001", std::move(cena), std::move(kolicina), "pcs", ""}, gotovi,
-                                     Json::array(), Json::object(), Json::array(), kContext);
+        return izmeni_gotov_proizvod_over(0, {"Box A", "200001", std::move(cena), std::move(kolicina), "pcs", ""},
+                                          gotovi, Json::array(), Json::object(), Json::array(), kContext);
     };
     auto up = edit("10");
     ASSERT_TRUE(up.ok());
@@ -458,8 +475,8 @@ TEST(Edit, QuantityMovesTheLotsByTheDifference) {
 
     Json no_lots = gotovi;
     no_lots[0]["serije"] = Json::array();
-    auto plain = izmeni_gotov_proizvod(0, {"Box A", "200001", "10", "7", "pcs", ""}, no_lots, Json::array(),
-                                       Json::object(), Json::array(), kContext);
+    auto plain = izmeni_gotov_proizvod_over(0, {"Box A", "200001", "10", "7", "pcs", ""}, no_lots, Json::array(),
+                                            Json::object(), Json::array(), kContext);
     ASSERT_TRUE(plain.ok());
     const Json edited = plain->applied_to(DataSetId::gotovi_proizvodi, no_lots)[0];
     EXPECT_DOUBLE_EQ(edited["kolicina"].get<double>(), 7.0);
@@ -484,12 +501,12 @@ TEST(Edit, AnIncreaseIsCheckedAgainstTheBookedMaterials) {
     ASSERT_EQ(shortages.size(), 1u);
     EXPECT_EQ(shortages[0].materijal, "Karton");
     EXPECT_DOUBLE_EQ(shortages[0].potrebno, 12.0);
-    auto refused = izmeni_gotov_proizvod(0, {"Box A", "200001", "12.5", "10", "pcs", ""}, gotovi, karton_lepak_bom(),
-                                         z, Json::array(), kContext);
+    auto refused = izmeni_gotov_proizvod_over(0, {"Box A", "200001", "12.5", "10", "pcs", ""}, gotovi,
+                                              karton_lepak_bom(), z, Json::array(), kContext);
     ASSERT_FALSE(refused.ok());
     EXPECT_EQ(refused.error().key, "nema_dovoljno_zaliha_za_materijale");
-    EXPECT_TRUE(izmeni_gotov_proizvod(0, {"Box A", "200001", "12.5", "2", "pcs", ""}, gotovi, karton_lepak_bom(), z,
-                                      Json::array(), kContext)
+    EXPECT_TRUE(izmeni_gotov_proizvod_over(0, {"Box A", "200001", "12.5", "2", "pcs", ""}, gotovi, karton_lepak_bom(),
+                                           z, Json::array(), kContext)
                         .ok());
     // A record whose BOM is gone accepts any increase.
     EXPECT_TRUE(proveri_zalihe_za_izmenu("Box A", 100, gotovi, Json::array(), z, Json::array()).first);

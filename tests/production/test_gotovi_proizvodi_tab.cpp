@@ -111,7 +111,12 @@ TEST_F(GotoviProizvodiTabTest, ProduceIssueEditAndDelete) {
     int opened = 0;
     tab_->set_edit_dialog([&](const Json& record, const std::optional<EditForm>&) -> std::optional<EditForm> {
         ++opened;
-        return EditForm{record["naziv"].get<std::string>(), "200001", opened == 1 ? "abc" : "12,5", "2", "pcs", "note"};
+        return EditForm{.naziv = record["naziv"].get<std::string>(),
+                        .sifra = "200001",
+                        .cena = opened == 1 ? "abc" : "12,5",
+                        .kolicina = "2",
+                        .jedinica = "pcs",
+                        .opis = "note"};
     });
     select_row(0);
     tab_->izmeni_gotov_proizvod();

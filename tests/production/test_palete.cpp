@@ -30,8 +30,6 @@ Json after(const core::Change& change, const Json& palete) { return change.appli
 
 using ::testing::ElementsAre;
 
-constexpr std::string_view kSada = "2024-06-01 10:00:00";
-
 Json pallets(std::vector<Json> numbers) {
     Json list = Json::array();
     for (auto& n : numbers) list.push_back(Json{{"broj_palete", n}});
@@ -44,7 +42,11 @@ Json fg(std::string code, double kolicina, std::string naziv = "Kutija") {
 }
 
 PalletForm form(std::string proizvod, std::string kolicina, std::string broj = "PAL-0001") {
-    return PalletForm{std::move(broj), "Kupac d.o.o.", std::move(proizvod), std::move(kolicina), "2024-06-01", ""};
+    return PalletForm{.broj_palete = std::move(broj),
+                      .subjekt = "Kupac d.o.o.",
+                      .proizvod = std::move(proizvod),
+                      .kolicina = std::move(kolicina),
+                      .datum = "2024-06-01"};
 }
 
 TEST(PaleteNumbering, LowestFreeNumberWithAtLeastFourDigits) {
@@ -88,7 +90,7 @@ TEST(PaleteAdding, OnHandCheckAndTheRecord) {
     sets.zalihe = Json{{"400001", {{"naziv_materijala", "Lepak"}, {"kolicina", 20.0}}}};
     sets.cenovnik = Json::array({Json{{"naziv", "Lepak"}, {"sifra_proizvoda", "400001"}}});
 
-    auto made = dodaj_paletu(form("Kutija (200001) - Stanje: 6.0", "10"), sets, kSada, kContext);
+    auto made = dodaj_paletu_over(form("Kutija (200001) - Stanje: 6.0", "10"), sets, kContext);
     ASSERT_TRUE(made.ok()) << made.error().text();
     EXPECT_EQ(made->shown.broj, "PAL-0001");
     const Json list = after(made->change, sets.palete);
@@ -104,7 +106,7 @@ TEST(PaleteAdding, OnHandCheckAndTheRecord) {
     EXPECT_EQ(made->change.logs[0].tip_operacije, "Addition");
     EXPECT_EQ(made->change.logs[0].detalji["broj_palete"], "PAL-0001");
 
-    const auto refused = dodaj_paletu(form("Kutija (200001)", "12"), sets, kSada, kContext);
+    const auto refused = dodaj_paletu_over(form("Kutija (200001)", "12"), sets, kContext);
     ASSERT_FALSE(refused.ok());
     EXPECT_EQ(refused.error().key, "nema_dovoljno_zaliha_paleta");
     EXPECT_EQ(refused.error().params["potrebno"], "12.0");
@@ -112,10 +114,10 @@ TEST(PaleteAdding, OnHandCheckAndTheRecord) {
 
     // A recorded pallet is not subtracted: a second one may take all 11.
     sets.palete = list;
-    EXPECT_TRUE(dodaj_paletu(form("Kutija (200001)", "11", "PAL-0002"), sets, kSada, kContext).ok());
+    EXPECT_TRUE(dodaj_paletu_over(form("Kutija (200001)", "11", "PAL-0002"), sets, kContext).ok());
     // Finished goods of 0: the stock entry counts; a record without a name
     // passes the naming on to the price list.
-    made = dodaj_paletu(form("Lepak (400001) - Stanje: 20.0", "20", "PAL-0002"), sets, kSada, kContext);
+    made = dodaj_paletu_over(form("Lepak (400001) - Stanje: 20.0", "20", "PAL-0002"), sets, kContext);
     ASSERT_TRUE(made.ok());
     EXPECT_EQ(after(made->change, sets.palete).back()["proizvod"], "Lepak");
 
@@ -130,7 +132,7 @@ TEST(PaleteAdding, OnHandCheckAndTheRecord) {
                  {form("Kutija (200001)", "deset", "PAL-0009"), "neispravna_kolicina_tekst"},
                  {form("Kutija", "1", "PAL-0009"), "nema_dovoljno_zaliha_paleta"},
                  {form("", "1", "PAL-0009"), "molimo_popunite_sva_obavezna_polja"}}) {
-        const auto r = dodaj_paletu(f, sets, kSada, kContext);
+        const auto r = dodaj_paletu_over(f, sets, kContext);
         ASSERT_FALSE(r.ok()) << key;
         EXPECT_EQ(r.error().key, key);
     }
@@ -167,11 +169,26 @@ TEST(PaleteEditing, RefusalsLoggedQuantitiesAndRepeatedNumbers) {
                                   {"datum_kreiranja", "x"}}});
     for (const auto& [text, key] : std::vector<std::pair<std::string, std::string>>{
                  {"0", "kolicina_mora_biti_pozitivna"}, {"abc", "kolicina_mora_biti_broj"}}) {
-        const auto r = izmeni_paletu("PAL-0001", PalletEdit{"PAL-0001", "S", "P", "1", text, "d", ""}, list);
+        const auto r = izmeni_paletu_over("PAL-0001",
+                                          PalletEdit{.broj_palete = "PAL-0001",
+                                                     .subjekt = "S",
+                                                     .proizvod = "P",
+                                                     .sifra_proizvoda = "1",
+                                                     .kolicina = text,
+                                                     .datum = "d"},
+                                          list);
         ASSERT_FALSE(r.ok());
         EXPECT_EQ(r.error().key, key);
     }
-    const auto edited = izmeni_paletu("PAL-0001", PalletEdit{"PAL-0002", " S ", "P", "1", "8", "d", "n"}, list);
+    const auto edited = izmeni_paletu_over("PAL-0001",
+                                           PalletEdit{.broj_palete = "PAL-0002",
+                                                      .subjekt = " S ",
+                                                      .proizvod = "P",
+                                                      .sifra_proizvoda = "1",
+                                                      .kolicina = "8",
+                                                      .datum = "d",
+                                                      .napomena = "n"},
+                                           list);
     ASSERT_TRUE(edited.ok());
     EXPECT_EQ(edited->shown.broj, "PAL-0002");
     ASSERT_EQ(edited->change.logs.size(), 1u);
@@ -183,11 +200,11 @@ TEST(PaleteEditing, RefusalsLoggedQuantitiesAndRepeatedNumbers) {
     EXPECT_EQ(edited_list[0]["datum_kreiranja"], "x");
 
     const Json repeated = pallets({"PAL-0001", "PAL-0002", "PAL-0001"});
-    const auto deleted = obrisi_paletu("PAL-0001", repeated);
+    const auto deleted = obrisi_paletu_over("PAL-0001", repeated);
     ASSERT_TRUE(deleted.ok());
     EXPECT_EQ(after(*deleted, repeated), pallets({"PAL-0002"}));
     EXPECT_TRUE(deleted->logs.empty());
-    EXPECT_EQ(obrisi_paletu("PAL-0009", list).error().key, "paleta_nije_pronadjena");
+    EXPECT_EQ(obrisi_paletu_over("PAL-0009", list).error().key, "paleta_nije_pronadjena");
 }
 
 class PaleteStore : public test::WorkdirTest {};
@@ -198,13 +215,18 @@ TEST_F(PaleteStore, ChangesLandInTheStoredListAndAFailedSaveLogsNothing) {
     core::SetsOwner sets;
     sets.load();
     test::refuse_saves(core::DataSetId::palete);
-    EXPECT_FALSE(core::commit(sets, pallet_edit_operation("PAL-0001", PalletEdit{"PAL-0001", "X", "Kutija", "300001",
-                                                                                  "2", "2024-06-03", ""})));
+    const PalletEdit edit{.broj_palete = "PAL-0001",
+                          .subjekt = "X",
+                          .proizvod = "Kutija",
+                          .sifra_proizvoda = "300001",
+                          .kolicina = "2",
+                          .datum = "2024-06-03"};
+    EXPECT_FALSE(core::commit(sets, izmeni_paletu, PalletEditForm{.stari_broj = "PAL-0001", .izmena = edit}));
     EXPECT_EQ(core::load_set(core::DataSetId::palete).data, stored);
     EXPECT_TRUE(core::load_set(core::DataSetId::logovi).data.empty());
 
     test::allow_saves();
-    ASSERT_TRUE(core::commit(sets, pallet_deletion_operation("PAL-0001")));
+    ASSERT_TRUE(core::commit(sets, obrisi_paletu, PalletChoice{.broj = "PAL-0001"}));
     EXPECT_EQ(core::load_set(core::DataSetId::palete).data, pallets({"PAL-0002"}));
     EXPECT_TRUE(core::load_set(core::DataSetId::logovi).data.empty()) << "a deletion writes no log entry";
 }
@@ -214,7 +236,7 @@ TEST_F(PaleteStore, PalletsThatCannotBeReadAreNotWrittenOver) {
     test::corrupt_set(core::DataSetId::palete);
     core::SetsOwner sets;
     sets.load();
-    const auto refused = core::commit(sets, pallet_deletion_operation("PAL-0001"));
+    const auto refused = core::commit(sets, obrisi_paletu, PalletChoice{.broj = "PAL-0001"});
     ASSERT_FALSE(refused.ok());
     EXPECT_TRUE(refused.refused) << "the operation's own refusal";
     EXPECT_EQ(refused.error().key, "palete_nisu_procitane");

@@ -182,7 +182,13 @@ TEST_F(PaleteTabTest, EditPrintOpenTheFolderAndDelete) {
 
     std::optional<core::Failure> zero_refused;
     tab_->set_edit_dialog([&](QWidget*, const Json& paleta, const CheckPalletEdit& check) -> std::optional<PalletEdit> {
-        PalletEdit edit{"PAL-0001", "Kupac 2", "Kutija", "300001", "0", "2024-06-03", "Lomljivo, ne slagati"};
+        PalletEdit edit{.broj_palete = "PAL-0001",
+                        .subjekt = "Kupac 2",
+                        .proizvod = "Kutija",
+                        .sifra_proizvoda = "300001",
+                        .kolicina = "0",
+                        .datum = "2024-06-03",
+                        .napomena = "Lomljivo, ne slagati"};
         zero_refused = check(edit);
         EXPECT_EQ(paleta["kolicina"], 5.0);
         edit.kolicina = "8";
@@ -260,7 +266,12 @@ TEST_F(PaleteTabTest, AFailedSaveIsShownAndTheListGoesBackToWhatIsStored) {
     select(0);
     tab_->obrisi_paletu();
     tab_->set_edit_dialog([](QWidget*, const Json&, const CheckPalletEdit&) -> std::optional<PalletEdit> {
-        return PalletEdit{"PAL-0001", "X", "Kutija", "300001", "2", "2024-06-03", ""};
+        return PalletEdit{.broj_palete = "PAL-0001",
+                          .subjekt = "X",
+                          .proizvod = "Kutija",
+                          .sifra_proizvoda = "300001",
+                          .kolicina = "2",
+                          .datum = "2024-06-03"};
     });
     select(0);
     tab_->izmeni_paletu();
@@ -287,7 +298,7 @@ TEST(PaleteDialog, ARefusedSaveKeepsTheDialogOpen) {
     const Json paleta = Json::parse(R"({"broj_palete": "PAL-0001", "subjekt": "Interno", "proizvod": "Kutija",
         "sifra_proizvoda": "300001", "kolicina": 5.0, "datum": "2024-06-01"})");
     const CheckPalletEdit check = [&](const PalletEdit& edit) -> std::optional<core::Failure> {
-        const auto tried = izmeni_paletu("PAL-0001", edit, Json::array({paleta}));
+        const auto tried = izmeni_paletu_over("PAL-0001", edit, Json::array({paleta}));
         return tried.ok() ? std::nullopt : std::optional<core::Failure>(tried.error());
     };
     test::FakeDialogs dialogs;

@@ -24,6 +24,8 @@ namespace vlx::production {
 namespace {
 
 const test::FixedContext kContext;
+// A completion at 2 May 2024 08:00:00.
+const test::FixedContext kCompletion{QDateTime(QDate(2024, 5, 2), QTime(8, 0, 0))};
 
 using test::EntrySpec;
 using test::LotSpec;
@@ -78,11 +80,12 @@ AskSmallerRun answer(std::optional<long long> qty, std::vector<SmallerRunOffer>*
 core::Result<core::Outcome<RunShown>> finish(const Json& orders, const Json& zalihe, const Json& gotovi = Json::array(),
                                    const AskSmallerRun& ask = answer(std::nullopt), const Json& cen = cenovnik()) {
     const Json b = boms();
-    RunInput input{orders, "WO-000001", b, zalihe, cen, gotovi, "2024-05-02T08:00:00"};
+    RunInput input{
+            .orders = orders, .wo_number = "WO-000001", .boms = b, .zalihe = zalihe, .cenovnik = cen, .gotovi = gotovi};
     const auto asked = ask_smaller_run_first(input, ask);
     if (!asked && asked.error().key == RUN_DECLINED) return asked.error();
     if (asked) input.smaller_run = *asked;
-    return zavrsi_proizvodnju(input, kContext);
+    return zavrsi_proizvodnju_over(input, kCompletion);
 }
 
 TEST(ProductionRun, SmallerRunDrawsAndReceivesWhatWasChosen) {
@@ -114,7 +117,7 @@ TEST(ProductionRun, SmallerRunDrawsAndReceivesWhatWasChosen) {
 
     const Json o = written(*run, core::DataSetId::work_orders, Json::array({order()}))[0];
     EXPECT_EQ(o["status"], "Completed");
-    EXPECT_EQ(o["completed_date"], "2024-05-02T08:00:00");
+    EXPECT_EQ(o["completed_date"], "2024-05-02T08:00:00") << "the time of the context";
     EXPECT_EQ(o["production_qty"], 10) << "the plan stays";
     EXPECT_EQ(o["completed_qty"], 3);
 
@@ -169,7 +172,14 @@ TEST(ProductionRun, AFinishRefusesARunTheStockNoLongerAllows) {
     const Json c = cenovnik();
     const Json g = Json::array();
     for (const std::optional<long long> chosen : {std::optional<long long>{}, std::optional<long long>{5}}) {
-        auto run = zavrsi_proizvodnju(RunInput{orders, "WO-000001", b, z, c, g, "t", chosen}, kContext);
+        auto run = zavrsi_proizvodnju_over(RunInput{.orders = orders,
+                                                    .wo_number = "WO-000001",
+                                                    .boms = b,
+                                                    .zalihe = z,
+                                                    .cenovnik = c,
+                                                    .gotovi = g,
+                                                    .smaller_run = chosen},
+                                           kContext);
         ASSERT_FALSE(run.ok()) << chosen.value_or(0);
         EXPECT_EQ(run.error().key, SMALLER_RUN_OUTDATED);
         EXPECT_EQ(run.error().params["max_units"], "4");
@@ -261,9 +271,17 @@ TEST(ProductionRun, BomIsTheOrdersOrTheOnlyOneOfItsProduct) {
     const Json z = karton_9();
     const Json c = cenovnik();
     const Json g = Json::array();
-    auto several = zavrsi_proizvodnju(RunInput{orders, "WO-000001", two, z, c, g, "t"}, kContext);
+    auto several = zavrsi_proizvodnju_over(
+            RunInput{.orders = orders, .wo_number = "WO-000001", .boms = two, .zalihe = z, .cenovnik = c, .gotovi = g},
+            kContext);
     EXPECT_EQ(several.error().key, "odaberite_bom_pre_zavrsetka");
-    auto none = zavrsi_proizvodnju(RunInput{orders, "WO-000001", Json::array(), z, c, g, "t"}, kContext);
+    auto none = zavrsi_proizvodnju_over(RunInput{.orders = orders,
+                                                 .wo_number = "WO-000001",
+                                                 .boms = Json::array(),
+                                                 .zalihe = z,
+                                                 .cenovnik = c,
+                                                 .gotovi = g},
+                                        kContext);
     EXPECT_EQ(none.error().key, "nema_bom_za_proizvod");
 }
 
@@ -297,7 +315,16 @@ TEST(ProductionRun, RefusalsBeforeTheDraw) {
     const Json c = cenovnik();
     const Json g = Json::array();
     const Json orders = Json::array({order()});
-    EXPECT_EQ(zavrsi_proizvodnju(RunInput{orders, "WO-9", b, z, c, g, "t", 3}, kContext).error().key,
+    EXPECT_EQ(zavrsi_proizvodnju_over(RunInput{.orders = orders,
+                                               .wo_number = "WO-9",
+                                               .boms = b,
+                                               .zalihe = z,
+                                               .cenovnik = c,
+                                               .gotovi = g,
+                                               .smaller_run = 3},
+                                      kContext)
+                      .error()
+                      .key,
               "radni_nalog_nije_pronadjen");
 }
 
@@ -333,7 +360,7 @@ protected:
     }
     static Json stored(core::DataSetId id) { return core::load_set(id).data; }
     static core::Committed<RunShown> finishing(core::LoadedSets& sets, const AskSmallerRun& ask) {
-        return finish_asking_first(sets, FinishForm{"WO-000001", "2024-05-02T08:00:00", std::nullopt}, ask);
+        return finish_asking_first(sets, FinishForm{.wo_number = "WO-000001"}, ask);
     }
 };
 
@@ -406,12 +433,12 @@ TEST_F(ProductionRunStore, ARunComputedAgainKeepsTheAnswerWhileTheStockAllowsIt)
 
 TEST(ProductionRunStart, StartsAPlannedOrderAndLogsIt) {
     const Json orders = Json::array({order("b1", 4, "Planned")});
-    auto started = zapocni_proizvodnju(orders, "WO-000001", "t");
+    auto started = zapocni_proizvodnju_over(orders, "WO-000001", kContext);
     ASSERT_TRUE(started.ok());
     EXPECT_EQ(started->applied_to(core::DataSetId::work_orders, orders)[0]["status"], "In Progress");
     ASSERT_EQ(started->logs.size(), 1u);
     EXPECT_EQ(started->logs[0].opis, "Započeta proizvodnja: WO-000001");
-    EXPECT_EQ(zapocni_proizvodnju(Json::array({order()}), "WO-000001", "t").error().key,
+    EXPECT_EQ(zapocni_proizvodnju_over(Json::array({order()}), "WO-000001", kContext).error().key,
               "mozete_zapoceti_samo_planirane");
 }
 

@@ -51,53 +51,65 @@ Json orders(const std::string& status) {
 }
 
 // An operation as a page commits it.
-template <class Operation>
-Act running(Operation operation) {
-    return [operation = std::move(operation)](core::LoadedSets& sets) { return core::commit(sets, operation).status; };
+template <class Form, class Operation>
+Act running(Operation operation, Form form) {
+    return [operation, form = std::move(form)](core::LoadedSets& sets) {
+        return core::commit(sets, operation, form).status;
+    };
 }
 
 Act producing(std::string kolicina) {
-    return running(production_operation(
-            {"Box A (200001)", "200001", "12.5", "kom", "Box A (v1.0, kod: 200001)", std::move(kolicina)}));
+    return running(&dodaj_gotov_proizvod, ProductionForm{.proizvod = "Box A (200001)",
+                                                         .sifra = "200001",
+                                                         .cena = "12.5",
+                                                         .jedinica = "kom",
+                                                         .bom = "Box A (v1.0, kod: 200001)",
+                                                         .kolicina = std::move(kolicina)});
 }
 
 Act issuing(std::string proizvod, std::string kolicina) {
-    return running(issue_operation({std::move(proizvod), std::move(kolicina), "2024-06-01", ""}));
+    return running(&dodaj_izlaz_products,
+                   IssueForm{.proizvod = std::move(proizvod), .kolicina = std::move(kolicina), .datum = "2024-06-01"});
 }
 
 Act starting(std::string number) {
-    return running([number = std::move(number)](const core::LoadedSets& held) {
-        return zapocni_proizvodnju(held.get(DataSetId::work_orders), number, "2024-06-01T08:00:00");
-    });
+    return running(&zapocni_proizvodnju, WorkOrderChoice{.wo_number = std::move(number)});
 }
 
-Act finishing(std::string number) {
-    return running(finish_operation({std::move(number), "2024-06-01T09:00:00", std::nullopt}));
-}
+Act finishing(std::string number) { return running(&zavrsi_proizvodnju, FinishForm{.wo_number = std::move(number)}); }
 
+// An order of Box B, whose BOM needs no materials, so no stock is checked.
 Act adding_order() {
-    WorkOrderForm form;
-    form.proizvod = "Box A (200001)";
-    form.bom = "v1.0 (ID: b1)";
-    form.kolicina = "1";
-    return running([form](const core::LoadedSets& held) {
-        return dodaj_work_order(form, held.get(DataSetId::work_orders), held.get(DataSetId::bom),
-                                held.get(DataSetId::cenovnik), nullptr, "id-" + form.wo_number, "now");
-    });
+    return running(&dodaj_work_order, WorkOrderForm{.proizvod = "Box B (200002)", .bom = "(ID: b2)", .kolicina = "1"});
 }
 
 Act adding_pallet(std::string broj) {
-    return running(pallet_add_operation({std::move(broj), "Interno", "Box B (200002)", "3", "2024-06-01", ""}));
+    return running(&dodaj_paletu, PalletForm{.broj_palete = std::move(broj),
+                                             .subjekt = "Interno",
+                                             .proizvod = "Box B (200002)",
+                                             .kolicina = "3",
+                                             .datum = "2024-06-01"});
 }
 
 Act saving_bom(std::string product, std::string sifra) {
-    BomForm form;
-    form.product_choice = std::move(product);
-    form.sifra = std::move(sifra);
-    form.version = "1.0";
-    form.qty = "1";
-    form.materials = Json::array({make_line("Karton", 1)});
-    return running(bom_save_operation(form));
+    return running(&save_bom, BomForm{.product_choice = std::move(product),
+                                      .sifra = std::move(sifra),
+                                      .version = "1.0",
+                                      .qty = "1",
+                                      .materials = Json::array({make_line("Karton", 1)})});
+}
+
+Act deleting_box_a() {
+    return running(&obrisi_gotov_proizvod, DeletionRow{.sifra = "200001", .naziv = "Box A", .identity = "PROD_1"});
+}
+
+Act editing_box_a() {
+    return running(
+            &izmeni_gotov_proizvod,
+            RecordEdit{
+                    .naziv = "Box A",
+                    .izmena = EditForm{
+                            .naziv = "Box A", .sifra = "200001", .cena = "12.5", .kolicina = "3", .jedinica = "kom"}});
 }
 
 double quantity_of(const Json& gotovi, const std::string& code) {
@@ -131,55 +143,53 @@ TEST_F(ProductionWorkstations, BothChangesAreStored) {
         std::function<void()> check;
     };
     const std::vector<Case> cases = {
-        {"production from a BOM, twice", Json::array(), producing("2"), producing("1"),
-         [] {
-             EXPECT_DOUBLE_EQ(stock_of("100001"), 4.0) << "10 less 4 and 2";
-             EXPECT_DOUBLE_EQ(stock_of("100002"), 3.5);
-             EXPECT_DOUBLE_EQ(quantity_of(stored_set(DataSetId::gotovi_proizvodi), "200001"), 7.0);
-         }},
-        {"work-order start, two orders", orders("Planned"), starting("WO-000001"), starting("WO-000002"),
-         [] {
-             const Json list = stored_set(DataSetId::work_orders);
-             EXPECT_EQ(list[0]["status"], "In Progress");
-             EXPECT_EQ(list[1]["status"], "In Progress");
-         }},
-        {"work-order finish, two orders", orders("In Progress"), finishing("WO-000001"), finishing("WO-000002"),
-         [] {
-             const Json list = stored_set(DataSetId::work_orders);
-             EXPECT_EQ(list[0]["status"], "Completed");
-             EXPECT_EQ(list[1]["status"], "Completed");
-             EXPECT_DOUBLE_EQ(stock_of("100001"), 6.0);
-             EXPECT_DOUBLE_EQ(stock_of("100002"), 4.0);
-             EXPECT_DOUBLE_EQ(quantity_of(stored_set(DataSetId::gotovi_proizvodi), "200001"), 6.0);
-         }},
-        {"work orders added, numbers given past each other", Json::array(), adding_order(), adding_order(),
-         [] {
-             const Json list = stored_set(DataSetId::work_orders);
-             ASSERT_EQ(list.size(), 2u);
-             EXPECT_EQ(list[0]["wo_number"], "WO-000001");
-             EXPECT_EQ(list[1]["wo_number"], "WO-000002");
-         }},
-        {"finished-goods issue, twice", Json::array(), issuing("Box B", "3"), issuing("Box B", "2"),
-         [] { EXPECT_DOUBLE_EQ(quantity_of(stored_set(DataSetId::gotovi_proizvodi), "200002"), 5.0); }},
-        {"finished-goods deletion and issue", Json::array(),
-         running(deletion_operation({"200001", "Box A", "PROD_1"})), issuing("Box B", "2"),
-         [] {
-             const Json gotovi = stored_set(DataSetId::gotovi_proizvodi);
-             ASSERT_EQ(gotovi.size(), 1u);
-             EXPECT_DOUBLE_EQ(quantity_of(gotovi, "200002"), 8.0);
-             EXPECT_DOUBLE_EQ(stock_of("100001"), 18.0) << "the materials of 4 came back";
-         }},
-        {"finished-goods edit and issue", Json::array(),
-         running(edit_operation("Box A", {"Box A", "200001", "12.5", "3", "kom", ""})), issuing("Box B", "2"),
-         [] {
-             const Json gotovi = stored_set(DataSetId::gotovi_proizvodi);
-             EXPECT_DOUBLE_EQ(quantity_of(gotovi, "200001"), 3.0);
-             EXPECT_DOUBLE_EQ(quantity_of(gotovi, "200002"), 8.0);
-         }},
-        {"pallets added", Json::array(), adding_pallet("PAL-0001"), adding_pallet("PAL-0002"),
-         [] { EXPECT_EQ(stored_set(DataSetId::palete).size(), 2u); }},
-        {"bills of materials saved", Json::array(), saving_bom("Box C", "200003"), saving_bom("Box D", "200004"),
-         [] { EXPECT_EQ(stored_set(DataSetId::bom).size(), 3u); }},
+            {"production from a BOM, twice", Json::array(), producing("2"), producing("1"),
+             [] {
+                 EXPECT_DOUBLE_EQ(stock_of("100001"), 4.0) << "10 less 4 and 2";
+                 EXPECT_DOUBLE_EQ(stock_of("100002"), 3.5);
+                 EXPECT_DOUBLE_EQ(quantity_of(stored_set(DataSetId::gotovi_proizvodi), "200001"), 7.0);
+             }},
+            {"work-order start, two orders", orders("Planned"), starting("WO-000001"), starting("WO-000002"),
+             [] {
+                 const Json list = stored_set(DataSetId::work_orders);
+                 EXPECT_EQ(list[0]["status"], "In Progress");
+                 EXPECT_EQ(list[1]["status"], "In Progress");
+             }},
+            {"work-order finish, two orders", orders("In Progress"), finishing("WO-000001"), finishing("WO-000002"),
+             [] {
+                 const Json list = stored_set(DataSetId::work_orders);
+                 EXPECT_EQ(list[0]["status"], "Completed");
+                 EXPECT_EQ(list[1]["status"], "Completed");
+                 EXPECT_DOUBLE_EQ(stock_of("100001"), 6.0);
+                 EXPECT_DOUBLE_EQ(stock_of("100002"), 4.0);
+                 EXPECT_DOUBLE_EQ(quantity_of(stored_set(DataSetId::gotovi_proizvodi), "200001"), 6.0);
+             }},
+            {"work orders added, numbers given past each other", Json::array(), adding_order(), adding_order(),
+             [] {
+                 const Json list = stored_set(DataSetId::work_orders);
+                 ASSERT_EQ(list.size(), 2u);
+                 EXPECT_EQ(list[0]["wo_number"], "WO-000001");
+                 EXPECT_EQ(list[1]["wo_number"], "WO-000002");
+             }},
+            {"finished-goods issue, twice", Json::array(), issuing("Box B", "3"), issuing("Box B", "2"),
+             [] { EXPECT_DOUBLE_EQ(quantity_of(stored_set(DataSetId::gotovi_proizvodi), "200002"), 5.0); }},
+            {"finished-goods deletion and issue", Json::array(), deleting_box_a(), issuing("Box B", "2"),
+             [] {
+                 const Json gotovi = stored_set(DataSetId::gotovi_proizvodi);
+                 ASSERT_EQ(gotovi.size(), 1u);
+                 EXPECT_DOUBLE_EQ(quantity_of(gotovi, "200002"), 8.0);
+                 EXPECT_DOUBLE_EQ(stock_of("100001"), 18.0) << "the materials of 4 came back";
+             }},
+            {"finished-goods edit and issue", Json::array(), editing_box_a(), issuing("Box B", "2"),
+             [] {
+                 const Json gotovi = stored_set(DataSetId::gotovi_proizvodi);
+                 EXPECT_DOUBLE_EQ(quantity_of(gotovi, "200001"), 3.0);
+                 EXPECT_DOUBLE_EQ(quantity_of(gotovi, "200002"), 8.0);
+             }},
+            {"pallets added", Json::array(), adding_pallet("PAL-0001"), adding_pallet("PAL-0002"),
+             [] { EXPECT_EQ(stored_set(DataSetId::palete).size(), 2u); }},
+            {"bills of materials saved", Json::array(), saving_bom("Box C", "200003"), saving_bom("Box D", "200004"),
+             [] { EXPECT_EQ(stored_set(DataSetId::bom).size(), 3u); }},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -197,18 +207,17 @@ TEST_F(ProductionWorkstations, AChangeThatNoLongerHoldsIsRefusedWithNothingWritt
         std::string key;  // the second's usual refusal
     };
     const std::vector<Case> cases = {
-        {"materials taken by another production", Json::array(), producing("3"), producing("3"),
-         "nema_dovoljno_zaliha_za_materijale"},
-        {"materials taken by a production before a finish", orders("In Progress"), producing("5"),
-         finishing("WO-000001"), "nedovoljno_zaliha_za_zavrsetak"},
-        {"finished goods issued meanwhile", Json::array(), issuing("Box B", "8"), issuing("Box B", "3"),
-         "nema_dovoljno_zaliha_gp"},
-        {"a record deleted meanwhile", Json::array(), running(deletion_operation({"200001", "Box A", "PROD_1"})),
-         running(edit_operation("Box A", {"Box A", "200001", "12.5", "3", "kom", ""})), "proizvod_nije_pronadjen"},
-        {"an order started meanwhile", orders("Planned"), starting("WO-000001"), starting("WO-000001"),
-         "mozete_zapoceti_samo_planirane"},
-        {"a pallet number taken meanwhile", Json::array(), adding_pallet("PAL-0001"), adding_pallet("PAL-0001"),
-         "paleta_broj_postoji"},
+            {"materials taken by another production", Json::array(), producing("3"), producing("3"),
+             "nema_dovoljno_zaliha_za_materijale"},
+            {"materials taken by a production before a finish", orders("In Progress"), producing("5"),
+             finishing("WO-000001"), "nedovoljno_zaliha_za_zavrsetak"},
+            {"finished goods issued meanwhile", Json::array(), issuing("Box B", "8"), issuing("Box B", "3"),
+             "nema_dovoljno_zaliha_gp"},
+            {"a record deleted meanwhile", Json::array(), deleting_box_a(), editing_box_a(), "proizvod_nije_pronadjen"},
+            {"an order started meanwhile", orders("Planned"), starting("WO-000001"), starting("WO-000001"),
+             "mozete_zapoceti_samo_planirane"},
+            {"a pallet number taken meanwhile", Json::array(), adding_pallet("PAL-0001"), adding_pallet("PAL-0001"),
+             "paleta_broj_postoji"},
     };
     const std::vector<DataSetId> sets = {DataSetId::zalihe, DataSetId::gotovi_proizvodi, DataSetId::work_orders,
                                          DataSetId::palete, DataSetId::logovi};
@@ -227,16 +236,18 @@ TEST_F(ProductionWorkstations, AnOperationEndedInTheMiddleLeavesAllOrNothing) {
         std::vector<DataSetId> sets;
     };
     const std::vector<Case> cases = {
-        {"production from a BOM", Json::array(), producing("2"), {DataSetId::gotovi_proizvodi, DataSetId::zalihe}},
-        {"work-order start", orders("Planned"), starting("WO-000001"), {DataSetId::work_orders}},
-        {"work-order finish", orders("In Progress"), finishing("WO-000001"),
-         {DataSetId::zalihe, DataSetId::gotovi_proizvodi, DataSetId::work_orders}},
-        {"finished-goods issue", Json::array(), issuing("Box B", "3"), {DataSetId::gotovi_proizvodi}},
-        {"finished-goods deletion", Json::array(), running(deletion_operation({"200001", "Box A", "PROD_1"})),
-         {DataSetId::zalihe, DataSetId::gotovi_proizvodi}},
-        {"finished-goods edit", Json::array(),
-         running(edit_operation("Box A", {"Box A", "200001", "12.5", "3", "kom", ""})),
-         {DataSetId::gotovi_proizvodi}},
+            {"production from a BOM", Json::array(), producing("2"), {DataSetId::gotovi_proizvodi, DataSetId::zalihe}},
+            {"work-order start", orders("Planned"), starting("WO-000001"), {DataSetId::work_orders}},
+            {"work-order finish",
+             orders("In Progress"),
+             finishing("WO-000001"),
+             {DataSetId::zalihe, DataSetId::gotovi_proizvodi, DataSetId::work_orders}},
+            {"finished-goods issue", Json::array(), issuing("Box B", "3"), {DataSetId::gotovi_proizvodi}},
+            {"finished-goods deletion",
+             Json::array(),
+             deleting_box_a(),
+             {DataSetId::zalihe, DataSetId::gotovi_proizvodi}},
+            {"finished-goods edit", Json::array(), editing_box_a(), {DataSetId::gotovi_proizvodi}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

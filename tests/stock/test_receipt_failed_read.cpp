@@ -2,7 +2,6 @@
 // as a read failure naming the set, and writes nothing; a set whose read
 // failed once is read again by the next receipt, which is stored once the
 // disk reads again.
-#include <set>
 #include <string>
 #include <vector>
 
@@ -23,6 +22,14 @@ namespace {
 using core::DataSetId;
 
 class ReceiptFailedRead : public test::WorkdirTest {};
+
+MovementForm receipt_of(const std::string& kolicina) {
+    return MovementForm{.materijal = "Karton (100001)",
+                        .naziv = "Karton",
+                        .sifra_proizvoda = "100001",
+                        .kolicina = kolicina,
+                        .datum = "2024-05-01"};
+}
 
 TEST_F(ReceiptFailedRead, AReceiptOverASetThatDidNotReadIsRefusedWithNothingWritten) {
     struct Case {
@@ -47,16 +54,7 @@ TEST_F(ReceiptFailedRead, AReceiptOverASetThatDidNotReadIsRefusedWithNothingWrit
         }
         core::SetsOwner sets;
         sets.load();
-        MovementForm form;
-        form.materijal = "Karton (100001)";
-        form.naziv = "Karton";
-        form.sifra_proizvoda = "100001";
-        form.kolicina = "8";
-        form.datum = "2024-05-01";
-        const auto codes = [](std::string_view, const std::set<std::string>&) { return std::string("537530"); };
-        const auto ran = core::commit(sets, [&](const core::LoadedSets& held, const core::Context& ctx) {
-            return dodaj_ulaz_zalihe(form, held.get(DataSetId::zalihe), held.get(DataSetId::cenovnik), codes, ctx);
-        });
+        const auto ran = core::commit(sets, dodaj_ulaz_zalihe, receipt_of("8"));
         ASSERT_FALSE(ran);
         EXPECT_FALSE(ran.refused) << "the store refuses it, not the receipt";
         const std::string text = ran.error().text();
@@ -72,22 +70,9 @@ TEST_F(ReceiptFailedRead, AReceiptOverASetThatDidNotReadIsRefusedWithNothingWrit
     }
 }
 
-MovementForm receipt_of(const std::string& kolicina) {
-    MovementForm form;
-    form.materijal = "Karton (100001)";
-    form.naziv = "Karton";
-    form.sifra_proizvoda = "100001";
-    form.kolicina = kolicina;
-    form.datum = "2024-05-01";
-    return form;
-}
 
 auto receive(core::LoadedSets& sets, const std::string& kolicina) {
-    const MovementForm form = receipt_of(kolicina);
-    const auto codes = [](std::string_view, const std::set<std::string>&) { return std::string("537530"); };
-    return core::commit(sets, [&](const core::LoadedSets& held, const core::Context& ctx) {
-        return dodaj_ulaz_zalihe(form, held.get(DataSetId::zalihe), held.get(DataSetId::cenovnik), codes, ctx);
-    });
+    return core::commit(sets, dodaj_ulaz_zalihe, receipt_of(kolicina));
 }
 
 class ReceiptAfterFailedRefresh : public test::WorkdirTest {

@@ -1,14 +1,15 @@
-// Stock movements as functions over the stock map: refusals come back as
-// keys and write nothing; receipts, issues, corrections and deletions change
-// the map, its lots and history and give the log entries as they should,
-// with one stock truth after each; a change is stored by core::commit, which
-// logs only with a successful save; the key conversion keeps every entry;
-// the refresh's write-back touches only the page shown.
+// Stock movements over the held stock map: refusals come back as keys and
+// write nothing; receipts, issues, corrections and deletions change the
+// entry they move, its lots and history, and give the log entries as they
+// should, with one stock truth after each; a change is stored by
+// core::commit, which logs only with a successful save; the key conversion
+// keeps every entry; the refresh's write-back touches only the page shown.
 #include "stock/stock_movements.h"
 
 #include <cstdio>
 #include <functional>
-#include <set>
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -24,7 +25,9 @@
 #include "core/loaded_sets.h"
 #include "core/sets_owner.h"
 #include "stock/advanced_fifo.h"
+#include "stock/stock_page.h"
 #include "support/fixed_context.h"
+#include "support/held_sets.h"
 #include "support/stock_builders.h"
 #include "support/workdir.h"
 
@@ -47,26 +50,14 @@ const Json kCenovnik = Json::parse(R"([
 
 MovementForm form(std::string naziv, std::string sifra, std::string kolicina, std::string datum = "2024-05-01",
                   std::string napomena = "") {
-    MovementForm out;
-    out.materijal = naziv + (sifra.empty() ? "" : (naziv.empty() ? "(" : " (") + sifra + ")");
-    out.naziv = std::move(naziv);
-    out.sifra_proizvoda = std::move(sifra);
-    out.kolicina = std::move(kolicina);
-    out.datum = std::move(datum);
-    out.napomena = std::move(napomena);
-    return out;
+    std::string materijal = naziv + (sifra.empty() ? "" : (naziv.empty() ? "(" : " (") + sifra + ")");
+    return MovementForm{.materijal = std::move(materijal),
+                        .naziv = std::move(naziv),
+                        .sifra_proizvoda = std::move(sifra),
+                        .kolicina = std::move(kolicina),
+                        .datum = std::move(datum),
+                        .napomena = std::move(napomena)};
 }
-
-// Stands in for the price list's code generator.
-struct CodeStub {
-    std::vector<std::pair<std::string, std::set<std::string>>> calls;
-    ProductCodeFor fn() {
-        return [this](std::string_view naziv, const std::set<std::string>& taken) {
-            calls.emplace_back(std::string(naziv), taken);
-            return core::Result<std::string>(std::string("537530"));
-        };
-    }
-};
 
 std::vector<std::string> keys_of(const Json& record) {
     std::vector<std::string> keys;
@@ -76,46 +67,64 @@ std::vector<std::string> keys_of(const Json& record) {
 
 double qty(const Json& record, std::string_view key = f::KOLICINA) { return core::number_field(record, key); }
 
-// The stock map as the movement's commit leaves it over `held`.
-Json stock_after(const MovementOutcome& outcome, const Json& held = Json::object()) {
-    return outcome.change.applied_to(core::DataSetId::zalihe, held);
-}
-
 class StockMovementsTest : public test::WorkdirTest {
 protected:
     static Json stored_stock() { return core::load_set(core::DataSetId::zalihe).data; }
-    // Stores a computed change as the page does: one movement through an
-    // owner that read the stock.
-    static core::Committed<MovementShown> store(const MovementOutcome& outcome) {
-        core::SetsOwner sets;
-        sets.load({core::DataSetId::zalihe});
-        return core::commit(sets, [&](const core::LoadedSets&) -> core::Result<MovementOutcome> { return outcome; });
-    }
     static Json stored_log() { return core::load_set(core::DataSetId::logovi).data; }
     static void expect_one_stock_truth(const Json& zalihe) {
         EXPECT_THAT(test::stock_truth_violations(zalihe), IsEmpty());
     }
-    CodeStub codes_;
+    // The window's owner over these stored sets, its clock and ids the test's.
+    core::LoadedSets& hold(const Json& zalihe, const Json& cenovnik = kCenovnik,
+                           const Json& otpremnice = Json::array()) {
+        held_ = std::make_unique<test::HeldSets>(test::HeldSets::Sets{
+                {core::DataSetId::zalihe, zalihe}, {core::DataSetId::cenovnik, cenovnik},
+                {core::DataSetId::otpremnice, otpremnice}, {core::DataSetId::logovi, Json::array()}});
+        held_->owner().set_context(ctx_);
+        return held_->owner();
+    }
+    core::LoadedSets& sets() { return held_->owner(); }
+    // Stores a computed movement through the owner, as its commit would.
+    static core::Committed<MovementShown> store(core::LoadedSets& owner, const core::Result<MovementOutcome>& computed) {
+        struct Computed {};
+        return core::commit(
+                owner, [&](const Computed&, const core::Held&, const core::Context&) { return computed; }, Computed{});
+    }
+    // The stock map as the movement's commit would leave it over the held map.
+    Json after(const core::Change& change) {
+        return change.applied_to(core::DataSetId::zalihe, sets().get(core::DataSetId::zalihe));
+    }
+    Json after(const MovementOutcome& outcome) { return after(outcome.change); }
     test::FixedContext ctx_;
+    std::unique_ptr<test::HeldSets> held_;
 };
 
 TEST_F(StockMovementsTest, RefusalsComeBackAsKeysAndWriteNothing) {
     const Json zalihe = make_stock({EntrySpec("100001", {LotSpec(3, 12.5, "2024-01-01")}),
                                     EntrySpec("100003", {LotSpec(2, 1.0, "2024-01-01")}, std::nullopt, 1.0, "Lepak",
                                               Json::parse(R"([{"tip": "Potrošnja"}])"))});
-    const Json otpremnice_ok = Json::parse(R"([{"broj": "OTP-0001", "stavke": [{"sifra_proizvoda": "100002"}]}])");
-    const core::LoadResult notes{otpremnice_ok, true, ""};
-    const core::LoadResult unreadable{Json::array(), false, "disk I/O error"};
+    test::HeldSets on_a_line({{core::DataSetId::zalihe, zalihe},
+                              {core::DataSetId::otpremnice,
+                               Json::parse(R"([{"stavke": [{"sifra_proizvoda": "100001"}]}])")}});
+    test::HeldSets unreadable_notes = [] {
+        SQLite::Database db("velmora.db", SQLite::OPEN_READWRITE);
+        db.exec(std::string("INSERT INTO ") + std::string(core::table_name(core::DataSetId::otpremnice)) +
+                " (json) VALUES ('{not json')");
+        return test::HeldSets({});
+    }();
+    ASSERT_FALSE(unreadable_notes.held().read_ok(core::DataSetId::otpremnice));
+    const core::Held& held =
+            hold(zalihe, kCenovnik, Json::parse(R"([{"broj": "OTP-0001", "stavke": [{"sifra_proizvoda": "100002"}]}])"));
     auto start = izmena_pocetne_vrednosti(zalihe, "100001", "Karton");
     ASSERT_TRUE(start);
     const auto correction = [&](std::string kolicina, std::string cena) {
         CorrectionForm c = *start;
         c.kolicina = std::move(kolicina);
         c.cena = std::move(cena);
-        return izmeni_transakciju(c, zalihe, "2024-06-01");
+        return izmeni_transakciju(c, held, ctx_);
     };
-    const auto deletion = [&](std::string code, const core::LoadResult& notes_read) {
-        return obrisi_materijal_iz_zaliha({code, "x", "", "", ""}, zalihe, notes_read);
+    const auto deletion = [&](std::string code, const core::Held& over) {
+        return obrisi_materijal_iz_zaliha({.sifra_proizvoda = code, .materijal = "x"}, over, ctx_);
     };
 
     struct Row {
@@ -125,47 +134,42 @@ TEST_F(StockMovementsTest, RefusalsComeBackAsKeysAndWriteNothing) {
         MessageKind kind;
     };
     const std::vector<Row> rows = {
-        {"receipt without material", [&] { return dodaj_ulaz_zalihe(form("", "", "5"), zalihe, kCenovnik, codes_.fn(), ctx_); },
+        {"receipt without material", [&] { return dodaj_ulaz_zalihe(form("", "", "5"), held, ctx_); },
          "unesite_sve_potrebne_podatke", MessageKind::warning},
-        {"receipt without quantity",
-         [&] { return dodaj_ulaz_zalihe(form("Karton", "100001", ""), zalihe, kCenovnik, codes_.fn(), ctx_); },
+        {"receipt without quantity", [&] { return dodaj_ulaz_zalihe(form("Karton", "100001", ""), held, ctx_); },
          "unesite_sve_potrebne_podatke", MessageKind::warning},
-        {"receipt without date",
-         [&] { return dodaj_ulaz_zalihe(form("Karton", "100001", "5", ""), zalihe, kCenovnik, codes_.fn(), ctx_); },
+        {"receipt without date", [&] { return dodaj_ulaz_zalihe(form("Karton", "100001", "5", ""), held, ctx_); },
          "unesite_sve_potrebne_podatke", MessageKind::warning},
-        {"receipt of text", [&] { return dodaj_ulaz_zalihe(form("Karton", "100001", "pet"), zalihe, kCenovnik, codes_.fn(), ctx_); },
+        {"receipt of text", [&] { return dodaj_ulaz_zalihe(form("Karton", "100001", "pet"), held, ctx_); },
          "pogresan_format_kolicine", MessageKind::error},
-        {"receipt of 0", [&] { return dodaj_ulaz_zalihe(form("Karton", "100001", "0"), zalihe, kCenovnik, codes_.fn(), ctx_); },
+        {"receipt of 0", [&] { return dodaj_ulaz_zalihe(form("Karton", "100001", "0"), held, ctx_); },
          "pogresan_format_kolicine", MessageKind::error},
-        {"receipt of a negative quantity",
-         [&] { return dodaj_ulaz_zalihe(form("Karton", "100001", "-2"), zalihe, kCenovnik, codes_.fn(), ctx_); },
+        {"receipt of a negative quantity", [&] { return dodaj_ulaz_zalihe(form("Karton", "100001", "-2"), held, ctx_); },
          "pogresan_format_kolicine", MessageKind::error},
-        {"issue of a choice without a name",
-         [&] { return dodaj_izlaz_zalihe(form("", "100001", "1"), zalihe, kCenovnik, codes_.fn(), ctx_); },
+        {"issue of a choice without a name", [&] { return dodaj_izlaz_zalihe(form("", "100001", "1"), held, ctx_); },
          "unesite_sve_potrebne_podatke", MessageKind::warning},
-        {"issue of a code without an entry",
-         [&] { return dodaj_izlaz_zalihe(form("Traka", "100002", "1"), zalihe, kCenovnik, codes_.fn(), ctx_); },
+        {"issue of a code without an entry", [&] { return dodaj_izlaz_zalihe(form("Traka", "100002", "1"), held, ctx_); },
          "nema_dovoljno_zaliha_trenutno", MessageKind::warning},
-        {"issue above the booked quantity",
-         [&] { return dodaj_izlaz_zalihe(form("Karton", "100001", "5"), zalihe, kCenovnik, codes_.fn(), ctx_); },
-         "nema_dovoljno_zaliha_trenutno", MessageKind::error},
+        {"issue above the booked quantity", [&] { return dodaj_izlaz_zalihe(form("Karton", "100001", "5"), held, ctx_); },
+         "nema_dovoljno_zaliha_za_izlaz", MessageKind::error},
         {"correction to a negative quantity", [&] { return correction("-1", "1"); }, "kolicina_ne_moze_biti_negativna",
          MessageKind::warning},
         {"correction to a price that is no number", [&] { return correction("3", "abc"); }, "pogresan_format_kolicine",
          MessageKind::error},
         {"correction to a negative price", [&] { return correction("3", "-0.5"); }, "cena_ne_moze_biti_negativna",
          MessageKind::warning},
-        {"deletion of a code without an entry", [&] { return deletion("777", notes); }, "materijal_ne_pronadjen",
+        {"correction of an entry gone since", [&] {
+             CorrectionForm gone = *start;
+             gone.kljuc = "100009";
+             return izmeni_transakciju(gone, held, ctx_);
+         }, "materijal_ne_pronadjen", MessageKind::info},
+        {"deletion of a code without an entry", [&] { return deletion("777", held); }, "materijal_ne_pronadjen",
          MessageKind::info},
-        {"deletion of a material on a delivery-note line",
-         [&] {
-             return obrisi_materijal_iz_zaliha({"100001", "Karton", "", "", ""}, zalihe,
-                                               {Json::parse(R"([{"stavke": [{"sifra_proizvoda": "100001"}]}])"), true, ""});
-         },
+        {"deletion of a material on a delivery-note line", [&] { return deletion("100001", on_a_line); },
          "materijal_se_koristi_u_otpremnici_ne_moze_brisanje", MessageKind::warning},
-        {"deletion while the delivery notes cannot be read", [&] { return deletion("100001", unreadable); },
+        {"deletion while the delivery notes cannot be read", [&] { return deletion("100001", unreadable_notes); },
          "materijal_se_koristi_u_otpremnici_ne_moze_brisanje", MessageKind::warning},
-        {"deletion of a material consumed in a work order", [&] { return deletion("100003", notes); },
+        {"deletion of a material consumed in a work order", [&] { return deletion("100003", held); },
          "materijal_se_koristi_u_wo_ne_moze_brisanje", MessageKind::warning},
     };
     for (const auto& row : rows) {
@@ -174,30 +178,23 @@ TEST_F(StockMovementsTest, RefusalsComeBackAsKeysAndWriteNothing) {
         ASSERT_FALSE(result);
         EXPECT_EQ(result.error().key, row.key);
         EXPECT_EQ(result.error().kind, row.kind);
+        if (row.key == std::string_view("nema_dovoljno_zaliha_za_izlaz")) {
+            EXPECT_EQ(result.error().text(), "Insufficient stock: currently 3.0, Required 5.0");
+        }
     }
-    EXPECT_TRUE(codes_.calls.empty()) << "every refused receipt and issue named its code";
-    EXPECT_EQ(stored_stock(), Json::object());
+    EXPECT_EQ(stored_stock(), zalihe);
     EXPECT_EQ(stored_log(), Json::array());
-
-    const auto above = dodaj_izlaz_zalihe(form("Karton", "100001", "5"), zalihe, kCenovnik, codes_.fn(), ctx_);
-    EXPECT_EQ(refusal_text(above.error()), "Insufficient stock: currently 3.0, Required 5.0");
 }
 
 TEST_F(StockMovementsTest, TwoReceiptsOfOneDayAndPriceMakeOneLotTwoHistoryEntriesAndTwoLogEntries) {
-    auto first = dodaj_ulaz_zalihe(form("Karton", "100001", "5", "2024-05-01", "prva"), Json::object(), kCenovnik,
-                                   codes_.fn(), ctx_);
-    ASSERT_TRUE(first);
-    const Json after_first = stock_after(*first);
-    expect_one_stock_truth(after_first);
-    ASSERT_TRUE(store(*first));
-    auto second = dodaj_ulaz_zalihe(form("Karton", "100001", "2,5", "2024-05-01"), after_first, kCenovnik, codes_.fn(), ctx_);
-    ASSERT_TRUE(second);
-    const Json after_second = stock_after(*second, after_first);
-    expect_one_stock_truth(after_second);
-    ASSERT_TRUE(store(*second));
+    core::LoadedSets& held = hold(Json::object());
+    ASSERT_TRUE(core::commit(held, dodaj_ulaz_zalihe, form("Karton", "100001", "5", "2024-05-01", "prva")));
+    expect_one_stock_truth(held.get(core::DataSetId::zalihe));
+    ASSERT_TRUE(core::commit(held, dodaj_ulaz_zalihe, form("Karton", "100001", "2,5", "2024-05-01")));
 
     const Json stored = stored_stock();
-    EXPECT_EQ(stored, after_second);
+    expect_one_stock_truth(stored);
+    EXPECT_EQ(stored, held.get(core::DataSetId::zalihe));
     const Json& entry = stored["100001"];
     EXPECT_THAT(keys_of(entry), ElementsAre("kolicina", "jedinica", "cena", "sifra_proizvoda", "naziv_materijala",
                                             "serije", "istorija"));
@@ -213,7 +210,8 @@ TEST_F(StockMovementsTest, TwoReceiptsOfOneDayAndPriceMakeOneLotTwoHistoryEntrie
     EXPECT_THAT(keys_of(h), ElementsAre("id", "datum", "vreme", "materijal", "tip", "kolicina", "napomena",
                                         "cena_po_jedinici", "sifra_proizvoda"));
     EXPECT_EQ(h["tip"], "Ulaz");
-    EXPECT_EQ(h["id"].get<std::string>().rfind("MAT_", 0), 0U);
+    EXPECT_EQ(h["id"], "MAT_20240615_103000_00000002") << "the id and time of the owner's context";
+    EXPECT_EQ(h["vreme"], "10:30:00");
     EXPECT_DOUBLE_EQ(qty(h), 2.5);
 
     const Json log = stored_log();
@@ -224,79 +222,105 @@ TEST_F(StockMovementsTest, TwoReceiptsOfOneDayAndPriceMakeOneLotTwoHistoryEntrie
     EXPECT_EQ(log[1]["detalji"]["transakcija_id"], h["id"]);
 }
 
-TEST_F(StockMovementsTest, AReceiptWithoutCodeDerivesItFromTheName) {
-    auto change = dodaj_ulaz_zalihe(form("Folija", "", "4"), Json::object(), kCenovnik, codes_.fn(), ctx_);
-    ASSERT_TRUE(change);
-    ASSERT_EQ(codes_.calls.size(), 1U);
-    EXPECT_EQ(codes_.calls[0].first, "Folija");
-    EXPECT_EQ(codes_.calls[0].second, (std::set<std::string>{"100001", "100002"}));
-    EXPECT_EQ(change->shown.sifra_proizvoda, "537530");
-    EXPECT_EQ(change->shown.uspeh, "ulaz_uspesno_dodat");
-    const Json after = stock_after(*change);
-    const Json& entry = after["537530"];
+TEST_F(StockMovementsTest, AReceiptWithoutCodeTakesTheCodeItsNameGivesOverThePriceList) {
+    core::LoadedSets& held = hold(Json::object());
+    const auto first = core::commit(held, dodaj_ulaz_zalihe, form("Folija", "", "4"));
+    ASSERT_TRUE(first);
+    const std::string code = first.shown.sifra_proizvoda;
+    EXPECT_EQ(code.size(), 6U);
+    EXPECT_TRUE(code != "100001" && code != "100002") << code << " is a code of the price list";
+    EXPECT_EQ(first.shown.uspeh, "ulaz_uspesno_dodat");
+    const auto again = core::commit(held, dodaj_ulaz_zalihe, form("Folija", "", "1"));
+    ASSERT_TRUE(again);
+    EXPECT_EQ(again.shown.sifra_proizvoda, code) << "the same name lands on the same entry";
+
+    const Json stored = stored_stock();
+    EXPECT_THAT(keys_of(stored), ElementsAre(code));
+    const Json& entry = stored[code];
+    EXPECT_DOUBLE_EQ(qty(entry), 5.0);
     EXPECT_DOUBLE_EQ(qty(entry, f::CENA), 0.0) << "a name the price list lacks has price 0";
     EXPECT_EQ(entry["jedinica"], "kom");
-    EXPECT_EQ(entry["sifra_proizvoda"], "537530");
+    EXPECT_EQ(entry["sifra_proizvoda"], code);
 }
 
-TEST_F(StockMovementsTest, AReceiptCarriesOnlyTheEntryItReceivesOnto) {
-    Json zalihe = make_stock({EntrySpec("100002", {LotSpec(1, 1.0, "2024-01-01")}),
-                              EntrySpec("100001", {LotSpec(3, 12.5, "2024-01-01")})});
-    ASSERT_TRUE(core::save_set(core::DataSetId::zalihe, zalihe));
-    std::vector<std::string> asked;
-    const PlaceOfKey place_of = [&](std::string_view key) -> std::optional<std::size_t> {
-        asked.emplace_back(key);
-        if (key == "100001") return 1;
-        return std::nullopt;
+// Each movement gives its one entry a new value where it stands, or appends
+// it: the map is neither handed over whole nor copied, and what a commit
+// stores is what the change gives over the held map.
+TEST_F(StockMovementsTest, AMovementCarriesOnlyTheEntryItMoves) {
+    const Json zalihe = make_stock({EntrySpec("100002", {LotSpec(1, 1.0, "2024-01-01")}),
+                                    EntrySpec("100001", {LotSpec(3, 12.5, "2024-01-01")}, std::nullopt, 12.5, "Karton"),
+                                    EntrySpec("100003", {LotSpec(2, 3.0, "2024-01-01")})});
+    struct Case {
+        const char* movement;
+        std::function<core::Result<MovementOutcome>(const core::Held&)> compute;
+        std::optional<std::size_t> place;  // nothing: appended
+        double kolicina;                   // of the entry moved, afterwards
     };
+    const std::vector<Case> cases = {
+        {"receipt", [&](const core::Held& h) { return dodaj_ulaz_zalihe(form("Karton", "100001", "5"), h, ctx_); }, 1,
+         8.0},
+        {"receipt of a new code",
+         [&](const core::Held& h) { return dodaj_ulaz_zalihe(form("Lepak", "100005", "2"), h, ctx_); }, std::nullopt,
+         2.0},
+        {"issue", [&](const core::Held& h) { return dodaj_izlaz_zalihe(form("Karton", "100001", "2"), h, ctx_); }, 1,
+         1.0},
+        {"correction",
+         [&](const core::Held& h) {
+             CorrectionForm c = *izmena_pocetne_vrednosti(h.get(core::DataSetId::zalihe), "100001", "Karton");
+             c.kolicina = "7";
+             return izmeni_transakciju(c, h, ctx_);
+         },
+         1, 7.0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.movement);
+        core::LoadedSets& held = hold(zalihe);
+        const auto computed = c.compute(held);
+        ASSERT_TRUE(computed) << computed.error().text();
+        const core::Change& change = computed->change;
+        EXPECT_TRUE(change.sets.empty()) << "the map is not given whole";
+        if (c.place) {
+            EXPECT_TRUE(change.appends.empty());
+            ASSERT_EQ(change.replaces.size(), 1U);
+            ASSERT_EQ(change.replaces[0].second.size(), 1U);
+            EXPECT_EQ(change.replaces[0].second[0].first, *c.place);
+        } else {
+            EXPECT_TRUE(change.replaces.empty());
+            ASSERT_EQ(change.appends.size(), 1U);
+            EXPECT_THAT(keys_of(change.appends[0].second), ElementsAre("100005"));
+        }
+        const Json expected = after(*computed);
+        expect_one_stock_truth(expected);
+        const std::string code = c.place ? "100001" : "100005";
+        EXPECT_DOUBLE_EQ(qty(expected[code]), c.kolicina);
+        for (const char* other : {"100002", "100003"}) EXPECT_EQ(expected[other], zalihe[other]) << other;
 
-    auto onto = dodaj_ulaz_zalihe(form("Karton", "100001", "5"), zalihe, kCenovnik, codes_.fn(), ctx_, place_of);
-    ASSERT_TRUE(onto);
-    EXPECT_THAT(asked, ElementsAre("100001")) << "found through the owner's index, not by a walk";
-    EXPECT_TRUE(onto->change.sets.empty()) << "the map is not given whole";
-    ASSERT_EQ(onto->change.replaces.size(), 1U);
-    ASSERT_EQ(onto->change.replaces[0].second.size(), 1U);
-    EXPECT_EQ(onto->change.replaces[0].second[0].first, 1U);
-    const Json after = stock_after(*onto, zalihe);
-    EXPECT_DOUBLE_EQ(qty(after["100001"]), 8.0);
-    EXPECT_EQ(after["100002"], zalihe["100002"]);
-    expect_one_stock_truth(after);
-    ASSERT_TRUE(store(*onto));
-    EXPECT_EQ(stored_stock(), after);
-
-    auto added = dodaj_ulaz_zalihe(form("Lepak", "100005", "2"), after, kCenovnik, codes_.fn(), ctx_, place_of);
-    ASSERT_TRUE(added);
-    EXPECT_TRUE(added->change.sets.empty());
-    ASSERT_EQ(added->change.appends.size(), 1U);
-    EXPECT_THAT(keys_of(added->change.appends[0].second), ElementsAre("100005"));
-    const Json grown = stock_after(*added, after);
-    EXPECT_THAT(keys_of(grown), ElementsAre("100002", "100001", "100005"));
-    ASSERT_TRUE(store(*added));
-    EXPECT_EQ(stored_stock(), grown);
+        ASSERT_TRUE(store(held, computed));
+        EXPECT_EQ(stored_stock(), expected);
+        EXPECT_EQ(held.get(core::DataSetId::zalihe), expected);
+    }
 }
 
 TEST_F(StockMovementsTest, AReceiptOntoAnEntryWithoutLotsKeepsItsOldQuantity) {
-    const Json zalihe = make_stock({EntrySpec("100001", {}, 7.0, 3.0, "Karton")});
-    auto change = dodaj_ulaz_zalihe(form("Karton", "100001", "5"), zalihe, kCenovnik, codes_.fn(), ctx_);
+    const core::Held& held = hold(make_stock({EntrySpec("100001", {}, 7.0, 3.0, "Karton")}));
+    auto change = dodaj_ulaz_zalihe(form("Karton", "100001", "5"), held, ctx_);
     ASSERT_TRUE(change);
-    Json after = stock_after(*change, zalihe);
-    EXPECT_DOUBLE_EQ(qty(after["100001"]), 12.0);
-    expect_one_stock_truth(after);
-    EXPECT_FALSE(sync_booked_quantities(after, 1)) << "the refresh finds the ledger equal to the booked quantity";
-    EXPECT_DOUBLE_EQ(qty(after["100001"]), 12.0);
-    const Json& first_lot = after["100001"]["serije"][0];
+    Json zalihe = after(*change);
+    EXPECT_DOUBLE_EQ(qty(zalihe["100001"]), 12.0);
+    expect_one_stock_truth(zalihe);
+    EXPECT_FALSE(sync_booked_quantities(zalihe, 1)) << "the refresh finds the ledger equal to the booked quantity";
+    EXPECT_DOUBLE_EQ(qty(zalihe["100001"]), 12.0);
+    const Json& first_lot = zalihe["100001"]["serije"][0];
     EXPECT_EQ(first_lot["datum"], "");
     EXPECT_DOUBLE_EQ(qty(first_lot, f::CENA_PO_JEDINICI), 3.0) << "the old stock at the entry's price";
 }
 
 TEST_F(StockMovementsTest, AnIssueDrawsTheLotsAndRecordsOneOutflowAtTheEntryPrice) {
-    auto received = dodaj_ulaz_zalihe(form("Karton", "100001", "10"), Json::object(), kCenovnik, codes_.fn(), ctx_);
-    ASSERT_TRUE(received);
-    const Json after_receipt = stock_after(*received);
-    auto issued = dodaj_izlaz_zalihe(form("Karton", "100001", "4", "2024-05-02", "za nalog"), after_receipt,
-                                     kCenovnik, codes_.fn(), ctx_);
+    core::LoadedSets& held = hold(Json::object());
+    ASSERT_TRUE(core::commit(held, dodaj_ulaz_zalihe, form("Karton", "100001", "10")));
+    auto issued = dodaj_izlaz_zalihe(form("Karton", "100001", "4", "2024-05-02", "za nalog"), held, ctx_);
     ASSERT_TRUE(issued);
-    const Json after_issue = stock_after(*issued, after_receipt);
+    const Json after_issue = after(*issued);
     expect_one_stock_truth(after_issue);
     const Json& entry = after_issue["100001"];
     EXPECT_DOUBLE_EQ(qty(entry), 6.0);
@@ -318,23 +342,22 @@ TEST_F(StockMovementsTest, AnIssueDrawsTheLotsAndRecordsOneOutflowAtTheEntryPric
     EXPECT_EQ(logs[0].detalji["transaction_id"], h["id"]);
     EXPECT_EQ(logs[0].detalji["tab"], "Zalihe");
     EXPECT_EQ(issued->shown.uspeh, "izlaz_uspesno_dodat");
+    ASSERT_TRUE(store(held, issued));
 
-    auto all = dodaj_izlaz_zalihe(form("Karton", "100001", "6"), after_issue, kCenovnik, codes_.fn(), ctx_);
-    ASSERT_TRUE(all) << "the whole booked quantity can go";
-    const Json emptied = stock_after(*all, after_issue);
+    ASSERT_TRUE(core::commit(held, dodaj_izlaz_zalihe, form("Karton", "100001", "6"))) << "the whole booked quantity can go";
+    const Json emptied = stored_stock();
     EXPECT_DOUBLE_EQ(qty(emptied["100001"]), 0.0);
     expect_one_stock_truth(emptied);
 }
 
 TEST_F(StockMovementsTest, ReceiveDrawIssueLeavesWhatIsLeftAndRefusesAnOverdraw) {
-    auto received = dodaj_ulaz_zalihe(form("Karton", "100001", "10"), Json::object(), kCenovnik, codes_.fn(), ctx_);
-    ASSERT_TRUE(received);
-    Json zalihe = stock_after(*received);
+    ASSERT_TRUE(core::commit(hold(Json::object()), dodaj_ulaz_zalihe, form("Karton", "100001", "10")));
+    Json zalihe = sets().get(core::DataSetId::zalihe);
     ASSERT_TRUE(test::draw_like_a_caller(zalihe, "100001", 4)) << "a delivery note";
     expect_one_stock_truth(zalihe);
-    auto issued = dodaj_izlaz_zalihe(form("Karton", "100001", "3"), zalihe, kCenovnik, codes_.fn(), ctx_);
-    ASSERT_TRUE(issued);
-    zalihe = stock_after(*issued, zalihe);
+    hold(zalihe);
+    ASSERT_TRUE(core::commit(sets(), dodaj_izlaz_zalihe, form("Karton", "100001", "3")));
+    zalihe = stored_stock();
     EXPECT_DOUBLE_EQ(qty(zalihe["100001"]), 3.0);
     const Json before = zalihe;
     std::string why;
@@ -349,6 +372,7 @@ TEST_F(StockMovementsTest, ReceiveDrawIssueLeavesWhatIsLeftAndRefusesAnOverdraw)
 TEST_F(StockMovementsTest, ARowIsFoundByItsKeyBeforeItsShownCode) {
     const Json zalihe = make_stock({EntrySpec("012345", {LotSpec(3, 1.0, "2024-01-01")}, 3.0, 1.0, "Karton"),
                                     EntrySpec("12345", {LotSpec(2, 2.0, "2024-01-01")}, 2.0, 2.0, "Traka")});
+    const core::Held& held = hold(zalihe);
     struct Case {
         const char* name;
         std::string key;
@@ -361,9 +385,9 @@ TEST_F(StockMovementsTest, ARowIsFoundByItsKeyBeforeItsShownCode) {
         ASSERT_TRUE(start) << c.name;
         EXPECT_EQ(start->kljuc, c.found) << c.name;
         const auto deleted =
-                obrisi_materijal_iz_zaliha({"012345", "x", "", "", ""}, zalihe, core::LoadResult{Json::array(), true, ""}, c.key);
+                obrisi_materijal_iz_zaliha({.sifra_proizvoda = "012345", .materijal = "x", .kljuc = c.key}, held, ctx_);
         ASSERT_TRUE(deleted) << c.name;
-        const Json left = stock_after(*deleted, zalihe);
+        const Json left = after(*deleted);
         EXPECT_FALSE(left.contains(c.found)) << c.name;
         EXPECT_EQ(left.size(), 1u) << c.name;
     }
@@ -371,6 +395,7 @@ TEST_F(StockMovementsTest, ARowIsFoundByItsKeyBeforeItsShownCode) {
 
 TEST_F(StockMovementsTest, ACorrectionAddsTheDifferenceAsALotDatedToday) {
     const Json zalihe = make_stock({EntrySpec("100001", {LotSpec(10, 5.0, "2024-01-01")}, std::nullopt, 5.0, "Karton")});
+    core::LoadedSets& held = hold(zalihe);
     auto start = izmena_pocetne_vrednosti(zalihe, "1001", "Karton");
     ASSERT_FALSE(start) << "leading zeros only are dropped";
     start = izmena_pocetne_vrednosti(zalihe, "00100001", "Karton");
@@ -384,12 +409,13 @@ TEST_F(StockMovementsTest, ACorrectionAddsTheDifferenceAsALotDatedToday) {
     up.kolicina = "12";
     up.cena = "6";
     up.jedinica = " kg ";
-    auto raised = izmeni_transakciju(up, zalihe, "2024-06-01");
+    ctx_.set_time(QDateTime(QDate(2024, 6, 1), QTime(23, 59, 0)));
+    const auto raised = core::commit(held, izmeni_transakciju, up);
     ASSERT_TRUE(raised);
-    const Json after_raise = stock_after(*raised, zalihe);
+    EXPECT_EQ(raised.shown.sifra_proizvoda, "100001");
+    EXPECT_EQ(stored_log(), Json::array()) << "a correction is not logged";
+    const Json after_raise = stored_stock();
     expect_one_stock_truth(after_raise);
-    EXPECT_TRUE(raised->change.logs.empty());
-    EXPECT_EQ(raised->shown.sifra_proizvoda, "100001");
     const Json& entry = after_raise["100001"];
     EXPECT_DOUBLE_EQ(qty(entry), 12.0);
     EXPECT_EQ(entry["jedinica"], "kg");
@@ -398,22 +424,19 @@ TEST_F(StockMovementsTest, ACorrectionAddsTheDifferenceAsALotDatedToday) {
     EXPECT_EQ(lot["tip_transakcije"], "izmena");
     EXPECT_DOUBLE_EQ(qty(lot), 2.0);
     EXPECT_DOUBLE_EQ(qty(lot, f::CENA_PO_JEDINICI), 6.0);
-    EXPECT_EQ(lot["datum"], "2024-06-01");
+    EXPECT_EQ(lot["datum"], "2024-06-01") << "the day of the owner's clock";
     EXPECT_EQ(lot["napomena"], "Izmena količine sa 10.0 na 12.0");
     EXPECT_EQ(entry["istorija"], Json::array()) << "a correction writes no history";
 
     CorrectionForm price_only = up;
     price_only.cena = "7";
-    auto priced = izmeni_transakciju(price_only, after_raise, "2024-06-02");
-    ASSERT_TRUE(priced);
-    const Json after_price = stock_after(*priced, after_raise);
-    EXPECT_EQ(after_price["100001"]["serije"].size(), 2U) << "only the price changed: no lot";
+    ASSERT_TRUE(core::commit(held, izmeni_transakciju, price_only));
+    EXPECT_EQ(stored_stock()["100001"]["serije"].size(), 2U) << "only the price changed: no lot";
 
     CorrectionForm down = up;
     down.kolicina = "4";
-    auto lowered = izmeni_transakciju(down, after_price, "2024-06-03");
-    ASSERT_TRUE(lowered);
-    const Json after_lowering = stock_after(*lowered, after_price);
+    ASSERT_TRUE(core::commit(held, izmeni_transakciju, down));
+    const Json after_lowering = stored_stock();
     expect_one_stock_truth(after_lowering);
     const Json& lots = after_lowering["100001"]["serije"];
     EXPECT_DOUBLE_EQ(qty(lots[0], f::PREOSTALA_KOLICINA), 2.0) << "the oldest lot is drawn first";
@@ -425,10 +448,13 @@ TEST_F(StockMovementsTest, ADeletionRemovesTheEntryAndLogsAfterItsSave) {
     const Json zalihe = make_stock({EntrySpec("100001", {LotSpec(10, 5.0, "2024-01-01")}, std::nullopt, 5.0, "Karton",
                                               Json::parse(R"([{"tip": "Ulaz"}])")),
                                     EntrySpec("100002", {}, 1.0)});
-    const core::LoadResult notes{Json::parse(R"([{"stavke": [{"sifra_proizvoda": "100002"}]}, "kvar"])"), true, ""};
-    auto change = obrisi_materijal_iz_zaliha({"100001", "Karton", "10.00", "kom", "5.00"}, zalihe, notes);
+    core::LoadedSets& held =
+            hold(zalihe, kCenovnik, Json::parse(R"([{"stavke": [{"sifra_proizvoda": "100002"}]}, "kvar"])"));
+    const DeletionForm row{.sifra_proizvoda = "100001", .materijal = "Karton", .kolicina = "10.00", .jedinica = "kom",
+                           .cena = "5.00"};
+    auto change = obrisi_materijal_iz_zaliha(row, held, ctx_);
     ASSERT_TRUE(change);
-    const Json left = stock_after(*change, zalihe);
+    const Json left = after(*change);
     EXPECT_FALSE(left.contains("100001"));
     EXPECT_TRUE(left.contains("100002"));
     const auto& logs = change->change.logs;
@@ -439,14 +465,14 @@ TEST_F(StockMovementsTest, ADeletionRemovesTheEntryAndLogsAfterItsSave) {
                 ElementsAre("materijal", "product_code", "kolicina", "jedinica", "cena", "tab"));
     EXPECT_EQ(logs[0].detalji["kolicina"], "10.00");
     EXPECT_EQ(stored_log(), Json::array()) << "nothing is logged before it is stored";
-    ASSERT_TRUE(store(*change));
+    ASSERT_TRUE(core::commit(held, obrisi_materijal_iz_zaliha, row));
     EXPECT_EQ(stored_log().size(), 1U);
-    EXPECT_FALSE(stored_stock().contains("100001"));
+    EXPECT_EQ(stored_stock(), left);
 }
 
 TEST_F(StockMovementsTest, AFailedSaveReportsAndLogsNothing) {
-    Json old = make_stock({EntrySpec("100001", {LotSpec(1, 1.0, "2024-01-01")})});
-    ASSERT_TRUE(core::save_set(core::DataSetId::zalihe, old));
+    const Json old = make_stock({EntrySpec("100001", {LotSpec(1, 1.0, "2024-01-01")})});
+    core::LoadedSets& held = hold(old);
     {
         SQLite::Database db("velmora.db", SQLite::OPEN_READWRITE);
         for (const char* write : {"INSERT", "UPDATE"})
@@ -454,10 +480,8 @@ TEST_F(StockMovementsTest, AFailedSaveReportsAndLogsNothing) {
                     std::string(core::table_name(core::DataSetId::zalihe)) +
                     "\" BEGIN SELECT RAISE(ABORT, 'refused'); END");
     }
-    auto change = dodaj_ulaz_zalihe(form("Karton", "100001", "5"), old, kCenovnik, codes_.fn(), ctx_);
-    ASSERT_TRUE(change);
     ::testing::internal::CaptureStdout();
-    const auto stored = store(*change);
+    const auto stored = core::commit(held, dodaj_ulaz_zalihe, form("Karton", "100001", "5"));
     ::testing::internal::GetCapturedStdout();
     ASSERT_FALSE(stored);
     EXPECT_EQ(stored.error().key, core::NOT_SAVED_KEY);
@@ -466,6 +490,7 @@ TEST_F(StockMovementsTest, AFailedSaveReportsAndLogsNothing) {
     EXPECT_EQ(stored.error().kind, MessageKind::error);
     EXPECT_EQ(stored_log(), Json::array());
     EXPECT_EQ(stored_stock(), old);
+    EXPECT_EQ(held.get(core::DataSetId::zalihe), old) << "the owner keeps what it held";
 }
 
 TEST_F(StockMovementsTest, KeyConversionMovesNamesToCodesAndLosesNoEntry) {
@@ -515,12 +540,13 @@ TEST_F(StockMovementsTest, KeyConversionMovesNamesToCodesAndLosesNoEntry) {
     }
     {
         SCOPED_TRACE("a receipt under a code that is not all digits is a name at the next conversion");
-        auto change = dodaj_ulaz_zalihe(form("Karton", "K-1", "1"), Json::object(), kCenovnik, codes_.fn(), ctx_);
-        ASSERT_TRUE(change);
-        const Json after = stock_after(*change);
-        EXPECT_TRUE(after.contains("K-1"));
-        const auto m = migrate_to_code_based_storage(after, kCenovnik);
-        EXPECT_TRUE(m.zalihe["UNMAPPED"].contains("K-1"));
+        core::LoadedSets& held = hold(Json::object());
+        ASSERT_TRUE(core::commit(held, dodaj_ulaz_zalihe, form("Karton", "K-1", "1")));
+        EXPECT_TRUE(held.get(core::DataSetId::zalihe).contains("K-1"));
+        const auto converted = core::commit(held, convert_keys_to_codes, KeyConversionForm{});
+        ASSERT_TRUE(converted);
+        EXPECT_EQ(converted.shown, 1U) << "one entry left under UNMAPPED";
+        EXPECT_TRUE(stored_stock()["UNMAPPED"].contains("K-1"));
     }
     {
         SCOPED_TRACE("digit keys only: nothing runs");
@@ -539,6 +565,26 @@ TEST_F(StockMovementsTest, WriteBackSetsLedgerQuantitiesOfTheShownPageOnly) {
         zalihe[code] = test::make_entry(EntrySpec(code, {LotSpec(10, 1.0, "2024-01-01")}, 12.0));
     }
     zalihe["100500"]["serije"] = Json::array();  // an entry without lots keeps its quantity
+    zalihe["100007"]["naziv_materijala"] = "";
+    zalihe["101000"]["naziv_materijala"] = "";
+    {
+        SCOPED_TRACE("the page's write-back: the changed entries of page 1 alone, each where it stands");
+        const auto written = write_back_page(PageWriteBack{.page = 1}, hold(zalihe), ctx_);
+        ASSERT_TRUE(written);
+        EXPECT_TRUE(written->sets.empty()) << "the map is not given whole";
+        ASSERT_EQ(written->replaces.size(), 1U);
+        std::vector<std::size_t> places;
+        for (const auto& [place, entry] : written->replaces[0].second) places.push_back(place);
+        std::vector<std::size_t> expected;
+        for (std::size_t place = 1; place <= 1000; ++place)
+            if (place != 501) expected.push_back(place);  // "istorija" stands first
+        EXPECT_EQ(places, expected);
+        const Json booked = after(*written);
+        EXPECT_DOUBLE_EQ(qty(booked["100000"]), 10.0);
+        EXPECT_EQ(booked["100007"]["naziv_materijala"], "N/A") << "a name the price list lacks";
+        EXPECT_EQ(booked["101000"], zalihe["101000"]);
+        EXPECT_TRUE(write_back_page(PageWriteBack{.page = 3}, sets(), ctx_)->empty()) << "page 3 is empty";
+    }
     EXPECT_TRUE(sync_booked_quantities(zalihe, 1));
     EXPECT_DOUBLE_EQ(qty(zalihe["100000"]), 10.0);
     EXPECT_DOUBLE_EQ(qty(zalihe["100999"]), 10.0);
@@ -555,7 +601,8 @@ TEST_F(StockMovementsTest, EveryKeyOfTheAreaHasATextInEveryLanguage) {
     ASSERT_FALSE(source.isEmpty());
     const std::vector<std::string> keys = {
         "nema_fifo_serija_za_ovaj_proizvod", "nedovoljno_zaliha_nedostaje", "unesite_sve_potrebne_podatke",
-        "pogresan_format_kolicine", "neispravan_zapis_zaliha", "nema_dovoljno_zaliha_trenutno", "potrebno",
+        "pogresan_format_kolicine", "neispravan_zapis_zaliha", "nema_dovoljno_zaliha_trenutno",
+        "nema_dovoljno_zaliha_za_izlaz", "potrebno",
         "materijal_ne_pronadjen", "kolicina_ne_moze_biti_negativna", "cena_ne_moze_biti_negativna",
         "materijal_se_koristi_u_otpremnici_ne_moze_brisanje", "materijal_se_koristi_u_wo_ne_moze_brisanje",
         "ulaz_uspesno_dodat", "izlaz_uspesno_dodat", "izmena_uspesno_sačuvana",

@@ -3,10 +3,13 @@
 // trimmed fields.
 #include <gtest/gtest.h>
 
+#include <QFormLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 
+#include "i18n/jezici.h"
+#include "stock/stock_record.h"
 #include "stock/ui/zalihe_edit_dialog.h"
 #include "support/dialog_seen.h"
 #include "ui/status_line.h"
@@ -60,6 +63,33 @@ TEST(ZaliheEditDialog, StaysOpenWhileTheCheckRefusesAndReturnsWhatWasTyped) {
     EXPECT_EQ(out.jedinica, "kg");
     EXPECT_EQ(out.cena, "5.0");
     EXPECT_EQ(checked.size(), 3U);
+}
+
+// The dialog's rows are the correction fields of the stock fields'
+// description, in its order and under its labels, each read into its member.
+TEST(ZaliheEditDialog, ItsFieldsAreTheCorrectionFieldsOfTheStockFields) {
+    const CorrectionForm start{.kljuc = "100001", .materijal = "Karton", .sifra_proizvoda = "100001",
+                               .kolicina = "10.0", .jedinica = "kom", .cena = "5.0"};
+    ZaliheEditDialog dialog(nullptr, start, {});
+    const auto* rows = dialog.findChild<QFormLayout*>();
+    ASSERT_NE(rows, nullptr);
+    int row = 0;
+    for (const StockField& field : STOCK_FIELDS) {
+        if (!field.correction) continue;
+        SCOPED_TRACE(std::string(field.key));
+        ASSERT_LT(row, rows->rowCount());
+        const auto* label = qobject_cast<QLabel*>(rows->itemAt(row, QFormLayout::LabelRole)->widget());
+        auto* line = qobject_cast<QLineEdit*>(rows->itemAt(row, QFormLayout::FieldRole)->widget());
+        ++row;
+        ASSERT_TRUE(label && line);
+        EXPECT_EQ(label->text(), i18n::prevod(field.label) + ":");
+        EXPECT_EQ(line->text().toStdString(), start.*field.correction);
+        EXPECT_EQ(line->isReadOnly(), field.correction == &CorrectionForm::materijal) << "only the material stays";
+        if (line->isReadOnly()) continue;
+        line->setText(" typed ");
+        EXPECT_EQ(dialog.form().*field.correction, "typed") << "read, trimmed, into its member";
+    }
+    EXPECT_EQ(row, rows->rowCount());
 }
 
 }  // namespace

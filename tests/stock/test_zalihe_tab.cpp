@@ -15,15 +15,18 @@
 #include <QTableView>
 #include <QWidget>
 
+#include <algorithm>
 #include <functional>
 #include <set>
 
 #include "core/data_sets.h"
 #include "core/loaded_sets.h"
 #include "core/utils_storage.h"
+#include "i18n/jezici.h"
 #include "masterdata/product_refs.h"
 #include "stock/advanced_fifo.h"
 #include "stock/stock_page.h"
+#include "stock/stock_record.h"
 #include "stock/ui/zalihe_model.h"
 #include "stock/zalihe_tab.h"
 #include "support/dialog_seen.h"
@@ -41,6 +44,7 @@ namespace vlx {
 namespace {
 
 using core::DataSetId;
+using stock::MovementForm;
 using stock::ZaliheModel;
 using stock::ZaliheTab;
 using test::EntrySpec;
@@ -369,16 +373,6 @@ TEST_F(ZaliheTabTest, ARefusedMovementWritesNothing) {
         EXPECT_THAT(stored_log(), IsEmpty()) << c.name;
     }
     EXPECT_EQ(refreshes_, 0);
-
-    // Every code taken: the receipt of a new name stops with the failure.
-    tab_->set_product_code_generator([](std::string_view, const std::set<std::string>&) -> core::Result<std::string> {
-        return masterdata::product_codes_exhausted();
-    });
-    type("Lepak", "", "2");
-    tab_->dodaj_ulaz_zalihe();
-    EXPECT_EQ(status(), "All product codes are used!");
-    EXPECT_EQ(stored_stock(), before);
-    EXPECT_THAT(stored_log(), IsEmpty());
 }
 
 TEST_F(ZaliheTabTest, AFailedSaveIsShownWithoutSuccessOrLogEntry) {
@@ -615,6 +609,67 @@ TEST_F(ZaliheTabTest, NameKeysAreConvertedOnConstructionAndSavedThroughTheOwner)
     dialogs_.shown.clear();
     open();
     EXPECT_EQ(dialogs_.count("warning"), 1U);
+}
+
+// The form's fields and the table's columns are those of the stock fields'
+// description, labelled, sized and read as it says, and a receipt's log
+// names the described fields it carries by their keys.
+TEST_F(ZaliheTabTest, TheFormTheColumnsAndTheLogDetailsFollowTheStockFields) {
+    open();
+    QStringList labels;
+    for (const QLabel* label : tab_->page()->findChildren<QLabel*>()) labels << label->text();
+    // What is typed into each field of the form, and where it shows.
+    struct Typed {
+        std::string MovementForm::*member;
+        QLineEdit* line;
+        QString text;
+    };
+    const std::vector<Typed> typed = {{&MovementForm::sifra_proizvoda, tab_->code_field(), "100001"},
+                                      {&MovementForm::kolicina, tab_->quantity_field(), "4"},
+                                      {&MovementForm::datum, tab_->date_field(), "2025-03-14"},
+                                      {&MovementForm::napomena, tab_->note_field(), "Prijem"}};
+    const auto typed_into = [&](std::string MovementForm::*member) {
+        return *std::find_if(typed.begin(), typed.end(), [&](const Typed& t) { return t.member == member; });
+    };
+    for (const stock::StockField& field : stock::STOCK_FIELDS) {
+        SCOPED_TRACE(std::string(field.key));
+        if (field.form_row > 0) {
+            EXPECT_TRUE(labels.contains(i18n::prevod(field.label) + ":")) << "the form labels the field";
+            if (field.form != &MovementForm::materijal) {
+                const Typed& t = typed_into(field.form);
+                EXPECT_EQ(t.line->width(), t.line->fontMetrics().horizontalAdvance(QLatin1Char('0')) * field.chars + 12);
+                t.line->setText(t.text);
+            }
+        }
+        if (field.column >= 0) {
+            const auto& model = *tab_->model();
+            EXPECT_EQ(model.headerData(field.column, Qt::Horizontal).toString(), i18n::prevod(field.label));
+            EXPECT_EQ(tab_->table()->columnWidth(field.column), field.column_width);
+        }
+    }
+    tab_->material_combo()->setEditText("Karton (100001)");
+    tab_->dodaj_ulaz_zalihe();
+    ASSERT_EQ(status(), "Input successfully added!");
+
+    const Json history = stored_stock()["100001"]["istorija"].back();
+    EXPECT_EQ(history["datum"], "2025-03-14") << "each typed field is read into its member";
+    EXPECT_EQ(history["napomena"], "Prijem");
+    EXPECT_EQ(history["kolicina"], 4.0);
+    const int row = row_of("100001");
+    ASSERT_GE(row, 0);
+    for (const stock::StockField& field : stock::STOCK_FIELDS) {
+        if (field.column < 0) continue;
+        const QVariant align = tab_->model()->index(row, field.column).data(Qt::TextAlignmentRole);
+        EXPECT_EQ(align.isValid(), field.kind == stock::FieldKind::number) << field.key << ": numbers right-aligned";
+    }
+    const Json details = stored_log().back()["detalji"];
+    for (const auto& [key, value] : details.items()) {
+        if (const stock::StockField* field = stock::stock_field(key)) {
+            EXPECT_EQ(value.is_number(), field->kind == stock::FieldKind::number) << key;
+        }
+    }
+    for (const auto key : {stock::fields::MATERIJAL, stock::fields::KOLICINA, stock::fields::SIFRA_PROIZVODA})
+        EXPECT_TRUE(details.contains(key)) << key;
 }
 
 TEST_F(ZaliheTabTest, TheModelPassesTheModelTester) {

@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
@@ -76,6 +77,10 @@ std::vector<std::string> locks_held_on(const std::string& path) {
         for (std::size_t i = 1; i < field.size(); ++i) lock += (i > 1 ? " " : "") + field[i];
         held.push_back(lock);
     }
+    // A range can show twice while another thread's lock on it comes or goes
+    // as the list is read; what is held is the ranges, once each.
+    std::sort(held.begin(), held.end());
+    held.erase(std::unique(held.begin(), held.end()), held.end());
     return held;
 }
 

@@ -73,8 +73,8 @@ void expect_each_second_refused(const std::vector<RefusedRow>& rows, const std::
 // The stored value of a set, read by a connection of its own.
 Json stored_set(core::DataSetId id);
 
-// The locks this process holds on the file at `path` now, one line of the
-// kernel's list (/proc/locks) per locked range without its number ("POSIX
+// The locks this process holds on the file at `path` now, sorted, one line of
+// the kernel's list (/proc/locks) per locked range without its number ("POSIX
 // ADVISORY READ <pid> <file> <from> <to>"); none where the list cannot be
 // read or the file is not there.
 std::vector<std::string> locks_held_on(const std::string& path);

@@ -263,6 +263,50 @@ TEST_F(BackupTabTest, ClosingBoxesNameTheirStepOnceInTheWindowsLanguage) {
     vlx::i18n::osvezi_jezik();
 }
 
+// What the restore found wrong with a backup is said in the window's
+// language too, not only the sentence around it.
+TEST_F(BackupTabTest, TheReasonARestoreWasRefusedIsInTheWindowsLanguage) {
+    vlx::test::make_database("velmora.db", {"row"});
+    storage();
+    build();
+    QDir().mkpath("data_backup");
+    {
+        SQLite::Database copy("data_backup/tarvid_pro_backup_20250314_093005.db", SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
+        copy.exec("CREATE TABLE users (id INTEGER PRIMARY KEY, name TEXT)");
+    }
+    const struct {
+        const char* language;
+        QString foreign_copy;
+        QString wrong_shape;
+    } rows[] = {
+        {"english",
+         "Error during restore:\nThe database copy tarvid_pro_backup_20250314_093005.db is not one of this program's "
+         "(a table users of another program); nothing was changed",
+         "Error during restore from ZIP:\nThe file cenovnik.json in the backup does not read as its data set (a list "
+         "was expected); nothing was changed"},
+        {"srpski",
+         "Greška pri vraćanju podataka:\nKopija baze tarvid_pro_backup_20250314_093005.db nije kopija ovog programa "
+         "(tabela users drugog programa); ništa nije promenjeno",
+         "Greška pri vraćanju iz ZIP-a:\nFajl cenovnik.json u backup-u se ne čita kao svoj skup podataka (očekivana je "
+         "lista); ništa nije promenjeno"},
+    };
+    vlx::test::write_raw_zip("wrong_shape.zip", {{"cenovnik.json", "{\"not\": \"a list\"}"}});
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.language);
+        vlx::i18n::set_company_record_source([&row] { return Json{{"jezik", row.language}}; });
+        vlx::i18n::osvezi_jezik();
+        dialogs.yes_no_answers = {true};
+        button("restore_iz_backup")->click();
+        EXPECT_EQ(dialogs.shown.back().text, row.foreign_copy);
+        dialogs.open_file_answers = {"wrong_shape.zip"};
+        dialogs.yes_no_answers = {true};
+        button("restore_iz_fajla")->click();
+        EXPECT_EQ(dialogs.shown.back().text, row.wrong_shape);
+    }
+    vlx::i18n::set_company_record_source({});
+    vlx::i18n::osvezi_jezik();
+}
+
 TEST_F(BackupTabTest, CreateBackupEndsWithTheSuccessBoxOnlyWhenTheDatabaseWasCopied) {
     vlx::test::make_database("velmora.db", {"row"});
     workdir_->write("kupci.json", "[]");

@@ -11,9 +11,10 @@
 #include <gtest/gtest.h>
 
 #include "core/loaded_sets.h"
-#include "core/sets_owner.h"
 #include "core/log_entry.h"
+#include "core/sets_owner.h"
 #include "core/utils_storage.h"
+#include "support/fixed_context.h"
 #include "support/workdir.h"
 #include "support/workstations.h"
 #include "system/logovi.h"
@@ -26,8 +27,16 @@ using core::DataSetId;
 constexpr const char* kNepoznato = "Unknown";
 constexpr const char* kSada = "2025-06-01 12:00:00";
 
-core::LogEntry deletion_entry() {
-    return {"Delete", "All logs deleted (2 records)", Json{{"korisnik", "Sistem"}}};
+// The owners' clock: older entries without a time stamp take its time.
+const core::Context& at_kSada() {
+    static const test::FixedContext fixed(QDateTime(QDate(2025, 6, 1), QTime(12, 0, 0)));
+    return fixed;
+}
+
+const logovi::NormalizacijaForm kNormalizacija{.nepoznato = kNepoznato};
+
+logovi::BrisanjeSvihForm deletion_of_all() {
+    return {.zapis = {.tip_operacije = "Delete", .opis = "All logs deleted (2 records)", .detalji = Json{{"korisnik", "Sistem"}}}};
 }
 
 // What the other workstation does meanwhile: an operation of another page
@@ -55,28 +64,21 @@ protected:
     }
 };
 
-// The chosen deletion as a plain operation: what it shows is not needed here.
-core::Operation without_count(logovi::BrisanjeIzabranih operation) {
-    return [operation = std::move(operation)](const core::LoadedSets& held) -> core::Result<core::Change> {
-        auto done = operation(held);
-        if (!done) return done.error();
-        return std::move(done->change);
-    };
-}
-
-logovi::ZapisBrisanja chosen_deletion_entry() {
-    return {"Delete", "Deleted", "chosen logs", Json{{"korisnik", "Sistem"}}};
+logovi::BrisanjeIzabranihForm chosen_deletion(std::vector<logovi::Izabran> izabrani) {
+    return {.izabrani = std::move(izabrani),
+            .zapis = {.tip = "Delete", .pre_broja = "Deleted", .posle_broja = "chosen logs",
+                      .detalji = Json{{"korisnik", "Sistem"}}}};
 }
 
 // The first stored row of the log, as the page would show it chosen.
 logovi::Izabran first_stored_row() {
     const core::RowsResult rows = core::load_rows("logovi");
-    return {rows.rows.at(0).row_id, "1"};
+    return {.row_id = rows.rows.at(0).row_id, .shown_id = "1"};
 }
 
 struct PageWrite {
     const char* what;
-    std::function<core::Operation()> operation;
+    test::Act commit;
     // The stored log after the other workstation's entry and then this write.
     std::function<void(const Json& stored)> check;
     bool by_rows = false;  // the page's rows, not the whole log, are what the owner holds
@@ -85,7 +87,7 @@ struct PageWrite {
 std::vector<PageWrite> page_writes() {
     return {
             {"normalising keeps the entry appended meanwhile",
-             [] { return logovi::normalizuj_operacija(kNepoznato, kSada); },
+             [](core::LoadedSets& sets) { return commit(sets, logovi::normalizuj_log, kNormalizacija).status; },
              [](const Json& stored) {
                  ASSERT_EQ(stored.size(), 3u) << stored.dump();
                  EXPECT_EQ(stored[0]["opis"], "Staro");
@@ -102,7 +104,7 @@ std::vector<PageWrite> page_writes() {
              },
              true},
             {"deleting all takes the entry appended meanwhile too",
-             [] { return logovi::obrisi_sve_operacija(deletion_entry()); },
+             [](core::LoadedSets& sets) { return commit(sets, logovi::obrisi_sve_logove, deletion_of_all()).status; },
              [](const Json& stored) {
                  ASSERT_EQ(stored.size(), 1u) << stored.dump();
                  EXPECT_EQ(stored[0]["id"], 1);
@@ -111,7 +113,9 @@ std::vector<PageWrite> page_writes() {
              },
              true},
             {"deleting a chosen entry keeps the entry appended meanwhile",
-             [] { return without_count(logovi::obrisi_izabrane_operacija({first_stored_row()}, chosen_deletion_entry())); },
+             [](core::LoadedSets& sets) {
+                 return commit(sets, logovi::obrisi_izabrane_logove, chosen_deletion({first_stored_row()})).status;
+             },
              [](const Json& stored) {
                  ASSERT_EQ(stored.size(), 3u) << stored.dump();
                  EXPECT_EQ(stored[0]["action"], "Bez vremena") << "the other entry stays as stored";
@@ -130,11 +134,12 @@ TEST_F(LogoviWorkstationsTest, AnEntryAppendedElsewhereAfterTheReadIsNotWrittenO
         // Both workstations read the log; the other one appends; this one
         // writes from what it read before.
         core::SetsOwner here, there;
+        here.set_context(at_kSada());
         here.load({DataSetId::logovi});
         (void)here.rows(DataSetId::logovi);
         there.load({DataSetId::logovi});
         ASSERT_TRUE(append_elsewhere(there));
-        const core::Status done = commit(here, write.operation());
+        const core::Status done = write.commit(here);
         ASSERT_TRUE(done) << done.error().text();
         const Json stored = test::stored_set(DataSetId::logovi);
         write.check(stored);
@@ -155,9 +160,10 @@ TEST_F(LogoviWorkstationsTest, AWriteEndedMidwayLeavesTheLogBeforeOrAfter) {
         seed_older();
         test::expect_all_or_nothing(
                 [&](core::SetsOwner& sets) {
+                    sets.set_context(at_kSada());
                     sets.load_changed({DataSetId::logovi});
                     sets.load_changed_rows(DataSetId::logovi);
-                    return commit(sets, write.operation());
+                    return write.commit(sets);
                 },
                 {DataSetId::logovi});
     }
@@ -176,7 +182,7 @@ TEST_F(LogoviWorkstationsTest, NormalisingRewritesOnlyTheOlderRowsByTheirIds) {
     const core::RowsResult before = core::load_rows("logovi");
     ASSERT_EQ(before.rows.size(), 3u);
     sets.load_changed_rows(DataSetId::logovi);
-    ASSERT_TRUE(commit(sets, logovi::normalizuj_operacija(kNepoznato, kSada)));
+    ASSERT_TRUE(commit(sets, logovi::normalizuj_log, kNormalizacija));
 
     const core::RowsResult after = core::load_rows("logovi");
     ASSERT_EQ(after.rows.size(), before.rows.size());
@@ -190,7 +196,7 @@ TEST_F(LogoviWorkstationsTest, NormalisingRewritesOnlyTheOlderRowsByTheirIds) {
     }
     EXPECT_EQ(after.rows[2].document, before.rows[2].document) << "the current entry left as it was";
     EXPECT_EQ(core::version_of(sets, DataSetId::logovi), 0u) << "the log is never held whole";
-    EXPECT_TRUE(commit(sets, logovi::normalizuj_operacija(kNepoznato, kSada)));
+    EXPECT_TRUE(commit(sets, logovi::normalizuj_log, kNormalizacija));
     EXPECT_EQ(core::load_rows("logovi").rows.size(), 3u) << "nothing more to write";
 }
 
@@ -205,10 +211,10 @@ TEST_F(LogoviWorkstationsTest, ALogWithARowThatDoesNotReadIsNeitherNormalisedNor
     sets.load({DataSetId::logovi});
     ASSERT_FALSE(sets.read_ok(DataSetId::logovi));
     const std::size_t rows = core::load_rows("logovi").rows.size();
-    const core::Status normalised = commit(sets, logovi::normalizuj_operacija(kNepoznato, kSada));
+    const core::Status normalised = commit(sets, logovi::normalizuj_log, kNormalizacija);
     ASSERT_FALSE(normalised) << "a log that did not read is refused, never taken for an empty one";
     EXPECT_EQ(normalised.error().key, core::NOT_SAVED_KEY);
-    const core::Status deleted = commit(sets, logovi::obrisi_sve_operacija(deletion_entry()));
+    const core::Status deleted = commit(sets, logovi::obrisi_sve_logove, deletion_of_all());
     ASSERT_FALSE(deleted);
     EXPECT_EQ(deleted.error().key, core::NOT_SAVED_KEY);
     const core::RowsResult now = core::load_rows("logovi");
@@ -217,7 +223,7 @@ TEST_F(LogoviWorkstationsTest, ALogWithARowThatDoesNotReadIsNeitherNormalisedNor
     EXPECT_EQ(now.rows[0].document, (Json{{"action", "Staro"}}));
 
     // A chosen entry goes by its row: the row that does not read stays.
-    const auto chosen = core::commit(sets, logovi::obrisi_izabrane_operacija({first_stored_row()}, chosen_deletion_entry()));
+    const auto chosen = core::commit(sets, logovi::obrisi_izabrane_logove, chosen_deletion({first_stored_row()}));
     ASSERT_TRUE(chosen) << chosen.error().text();
     EXPECT_EQ(chosen.shown, 1u);
     const core::RowsResult after = core::load_rows("logovi");
@@ -232,14 +238,15 @@ TEST_F(LogoviWorkstationsTest, ChosenEntriesAnotherWorkstationDeletedMeanwhileAr
     seed_older();
     const core::RowsResult rows = core::load_rows("logovi");
     ASSERT_EQ(rows.rows.size(), 2u);
-    const logovi::Izabran first{rows.rows[0].row_id, "1"}, second{rows.rows[1].row_id, "2"};
+    const logovi::Izabran first{.row_id = rows.rows[0].row_id, .shown_id = "1"};
+    const logovi::Izabran second{.row_id = rows.rows[1].row_id, .shown_id = "2"};
     core::SetsOwner here, there;
     (void)here.rows(DataSetId::logovi);
     (void)there.rows(DataSetId::logovi);
-    const auto theirs = core::commit(there, logovi::obrisi_izabrane_operacija({first}, chosen_deletion_entry()));
+    const auto theirs = core::commit(there, logovi::obrisi_izabrane_logove, chosen_deletion({first}));
     ASSERT_TRUE(theirs);
     EXPECT_EQ(theirs.shown, 1u);
-    const auto ours = core::commit(here, logovi::obrisi_izabrane_operacija({first, second}, chosen_deletion_entry()));
+    const auto ours = core::commit(here, logovi::obrisi_izabrane_logove, chosen_deletion({first, second}));
     ASSERT_TRUE(ours) << ours.error().text();
     EXPECT_EQ(ours.shown, 1u) << "the first entry had gone already";
     const Json stored = test::stored_set(DataSetId::logovi);

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <functional>
 #include <vector>
 
 #include <QDir>
@@ -609,6 +610,77 @@ TEST_F(RestoreTest, ADamagedLiveDatabaseInUseElsewhereIsLeftAsItIs) {
     result = restore_iz_backup(ctx, options);
     ASSERT_TRUE(result.ok) << result.failure.text();
     EXPECT_EQ(load_data("kupci"), customers({"Alfa"}));
+}
+
+// A copy a newer version of the program wrote holds tables this one may
+// read or write wrongly. Whatever the source, the restore is refused with
+// the newer-format message before anything is replaced: no older copy
+// stands in for it, the live rows and the working folder's files stay, and
+// a damaged live file is not swapped for it.
+TEST_F(RestoreTest, ACopyANewerVersionWroteIsRefusedAndNothingIsReplaced) {
+    const int newer = STORE_FORMAT + 1;
+    const std::string name = "tarvid_pro_backup_20250314_093005.db";
+    const auto write_newer_copy = [&](const std::string& path) {
+        make_copy(path, customers({"from a newer version"}));
+        SQLite::Database db(path, SQLite::OPEN_READWRITE);
+        db.exec("PRAGMA user_version = " + std::to_string(newer));
+    };
+    const auto local_backup = [&] {
+        QDir("data_backup").removeRecursively();
+        QDir().mkpath("data_backup");
+        write_newer_copy("data_backup/" + name);
+        make_copy("data_backup/tarvid_pro_backup_20250101_000000.db", customers({"older"}));
+        workdir_->write("data_backup/cenovnik.json", "[\"backed up\"]");
+    };
+    const struct {
+        const char* source;
+        bool live_damaged;
+        std::function<Result()> restore;
+    } cases[] = {
+        {"data_backup, an older copy beside it", false,
+         [&] {
+             local_backup();
+             return restore_iz_backup(ctx);
+         }},
+        {"a ZIP archive", false,
+         [&] {
+             write_newer_copy("newer.db");
+             vlx::test::write_raw_zip("newer.zip",
+                                      {{name, vlx::test::read_file("newer.db")}, {"cenovnik.json", "[\"backed up\"]"}});
+             return restore_iz_fajla("newer.zip", ctx);
+         }},
+        {"data_backup over a damaged live file", true,
+         [&] {
+             local_backup();
+             damage_table("velmora.db", "kupci");
+             return restore_iz_backup(ctx);
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.source);
+        ASSERT_TRUE(save_data(customers({"Live"}), "kupci"));
+        workdir_->write("cenovnik.json", "[\"live\"]");
+
+        const Result result = c.restore();
+
+        ASSERT_FALSE(result.ok);
+        EXPECT_EQ(result.failure.key, "database_newer_format");
+        EXPECT_EQ(result.failure.params.value("path", ""), name);
+        EXPECT_EQ(result.failure.params.value("found", ""), std::to_string(newer));
+        EXPECT_NE(result.failure.text().find("newer version"), std::string::npos) << result.failure.text();
+        EXPECT_EQ(workdir_->read("cenovnik.json"), "[\"live\"]");
+        EXPECT_FALSE(QFileInfo::exists("temp_restore"));
+        EXPECT_TRUE(damaged_copies().isEmpty());
+        {
+            SQLite::Database live("velmora.db", SQLite::OPEN_READONLY);
+            EXPECT_EQ(rows::stored_format(live), STORE_FORMAT) << "the live file keeps this version's format";
+        }
+        if (c.live_damaged) {
+            EXPECT_TRUE(live_database_damaged("velmora.db")) << "the damaged file stays where it is";
+        } else {
+            EXPECT_EQ(load_data("kupci"), customers({"Live"}));
+        }
+    }
 }
 
 TEST_F(RestoreTest, TheFolderOfARestoreThatWasStoppedIsRemoved) {

@@ -275,9 +275,7 @@ void ChartView::show_error(const core::Failure& failure) {
 
 void ChartView::dodaj_konto() {
     const AccountForm form = read_form();
-    const auto added = core::commit(tab_.data().sets(), [&](const core::LoadedSets& held, const core::Context& ctx) {
-        return ops::add_account(held, form, ctx);
-    });
+    const auto added = core::commit(tab_.data().sets(), ops::add_account, form);
     if (!tab_.stored(added, "greska_pri_dodavanju_konta", [this](const core::Failure& f) { show_error(f); })) return;
     refresh_kontni_okvir();
     clear_kontni_form();
@@ -286,9 +284,7 @@ void ChartView::dodaj_konto() {
 
 void ChartView::izmeni_konto() {
     const AccountForm form = read_form();
-    const auto edited = core::commit(tab_.data().sets(), [&](const core::LoadedSets& held, const core::Context& ctx) {
-        return ops::edit_account(held, form, ctx);
-    });
+    const auto edited = core::commit(tab_.data().sets(), ops::edit_account, form);
     if (!tab_.stored(edited, "greska_pri_izmeni_konta", [this](const core::Failure& f) { show_error(f); })) return;
     refresh_kontni_okvir();
     clear_kontni_form();
@@ -333,9 +329,8 @@ void ChartView::obrisi_konto() {
                                                                              prevod("da_li_zelite_da_forsira_brisanje") +
                                                                              QStringLiteral("?")))
         return;
-    const auto deleted = core::commit(books.sets(), [&](const core::LoadedSets& held) {
-        return ops::delete_account(held, broj, naziv, with_lines);
-    });
+    const auto deleted = core::commit(books.sets(), ops::delete_account,
+                                      ops::AccountDeletion{.broj = broj, .naziv = naziv, .with_lines = with_lines});
     if (!tab_.stored(deleted, "greska_pri_brisanju_konta", [this](const core::Failure& f) { show_error(f); })) return;
     tab_.refresh_all_accounting_tabs();
     tab_.dialogs().info(prevod("uspeh"), prevod("konto") + quoted(broj) + QStringLiteral(" ") +

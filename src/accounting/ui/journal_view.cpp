@@ -52,15 +52,9 @@ void log_entry(std::string_view tip, std::string_view opis, const Json& details 
     system::add_log_to_system(tip, opis, details);
 }
 
-constexpr const char* REFRESHED = "Journal entries refreshed successfully";
-
-// An edit or a deletion with the line of the redraw that follows it once it
-// is stored: the click writes one transaction, the change with every line
-// it leaves in the log.
-core::Result<core::Change> with_redraw_line(core::Result<core::Change> change) {
-    if (change) change->log({"Sistem", REFRESHED, Json::object()});
-    return change;
-}
+// The line a redraw of the grid logs; an edit or a deletion writes it with
+// its change, so that the click writes one transaction.
+constexpr std::string_view REFRESHED = ops::JOURNAL_REDRAWN;
 
 QString failure_text(const core::Failure& f) { return to_qstring(f.text()); }
 
@@ -227,8 +221,16 @@ void JournalView::build_search(QWidget* body, QVBoxLayout* layout) {
 }
 
 journal::EntryForm JournalView::read_form() const {
-    return {text_of(datum_),   text_of(broj_),    text_of(opis_),      text_of(cost_center_), text_of(konto_),
-            text_of(subjekt_), text_of(duguje_), text_of(potrazuje_), text_of(valuta_),      text_of(kurs_)};
+    return {.datum = text_of(datum_),
+            .broj_dokumenta = text_of(broj_),
+            .opis = text_of(opis_),
+            .cost_center = text_of(cost_center_),
+            .konto = text_of(konto_),
+            .subjekt = text_of(subjekt_),
+            .duguje = text_of(duguje_),
+            .potrazuje = text_of(potrazuje_),
+            .valuta = text_of(valuta_),
+            .kurs = text_of(kurs_)};
 }
 
 void JournalView::set_form(const journal::EntryForm& f) {
@@ -473,12 +475,13 @@ void JournalView::show_refusal(const core::Failure& failure) {
 }
 
 void JournalView::knjizi_single_entry() {
-    auto form = read_form();
-    std::string generated;
-    const auto posted = core::commit(tab_.data().sets(), [&](const core::LoadedSets& held, const core::Context& ctx) {
-        return ops::post_single_entry(held, form, generated, ctx);
-    });
+    // A document number drawn for the posting shows in its field from now
+    // on, whatever the posting ends in.
+    const core::Context& ctx = tab_.data().sets().context();
+    const auto form =
+            journal::numbered_entry(read_form(), [&ctx] { return posting::generate_document_number(ctx); });
     broj_->setText(to_qstring(form.broj_dokumenta));
+    const auto posted = core::commit(tab_.data().sets(), ops::post_single_entry, form);
     if (!tab_.stored(posted, "greska_pri_knjizenju", [this](const core::Failure& f) { show_refusal(f); })) return;
     tab_.refresh_all_accounting_tabs();
     clear_form();
@@ -487,10 +490,7 @@ void JournalView::knjizi_single_entry() {
 }
 
 void JournalView::knjizi_draft_entries() {
-    std::string generated;
-    const auto posted = core::commit(tab_.data().sets(), [&](const core::LoadedSets& held, const core::Context& ctx) {
-        return ops::post_draft(held, tab_.draft_entries(), generated, ctx);
-    });
+    const auto posted = core::commit(tab_.data().sets(), ops::post_draft, tab_.draft_entries());
     if (!tab_.stored(posted, "greska_pri_knjizenju", [this](const core::Failure& f) { show_refusal(f); })) return;
     const std::size_t count = posted.shown.ids.size();
     tab_.draft_entries().clear();
@@ -528,10 +528,8 @@ void JournalView::leave_update_mode() {
 }
 
 void JournalView::azuriraj_knjizenje(const std::string& transaction_id) {
-    const auto form = read_form();
-    const auto updated = core::commit(tab_.data().sets(), [&](const core::LoadedSets& held, const core::Context& ctx) {
-        return with_redraw_line(ops::update_line(held, transaction_id, form, ctx));
-    });
+    const auto updated = core::commit(tab_.data().sets(), ops::update_line,
+                                      ops::LineUpdate{.transaction_id = transaction_id, .form = read_form()});
     if (!tab_.stored(updated, "greska_pri_azuriranju", [this](const core::Failure& f) { show_refusal(f); })) return;
     redraw_knjizenje();
     clear_form();
@@ -554,9 +552,8 @@ void JournalView::obrisi_knjizenje() {
     const std::uint64_t drawn = shown_ ? shown_->version : 0;
     const std::size_t place = shown_ && row < shown_->places.size() ? shown_->places[row] : 0;
     const std::size_t size_before = tab_.data().knjizenja_data().size();
-    const auto deleted = core::commit(tab_.data().sets(), [&](const core::LoadedSets& held) {
-        return with_redraw_line(ops::delete_line(held, *id, to_std_string(shown)));
-    });
+    const auto deleted = core::commit(tab_.data().sets(), ops::delete_line,
+                                      ops::LineDeletion{.transaction_id = *id, .shown = to_std_string(shown)});
     if (!tab_.stored(deleted, "greska_pri_brisanju_knjizenja", [this](const core::Failure& f) { show_refusal(f); }))
         return;
     // The deleted line's row goes; the grid is drawn anew when more changed.

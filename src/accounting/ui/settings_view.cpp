@@ -155,16 +155,14 @@ void SettingsView::build_basic_buttons(QGroupBox* box, QGridLayout* grid) {
 }
 
 void SettingsView::sacuvaj_podesavanja() {
-    SettingsForm form;
-    form.naziv_firme = to_std_string(naziv_firme_->text());
-    form.period_poslovanja = to_std_string(period_poslovanja_->text());
-    form.default_valuta = chosen_text(valuta_);
-    form.kurs = to_std_string(kurs_->text());
-    form.default_kontni_okvir = chosen_text(kontni_okvir_);
-    form.default_klasa = chosen_text(default_klasa_);
-    form.default_podklasa = chosen_text(default_podklasa_);
-    const auto saved =
-            core::commit(tab_.data().sets(), [&](const core::LoadedSets& held) { return ops::save_settings(held, form); });
+    const auto saved = core::commit(tab_.data().sets(), ops::save_settings,
+                                    SettingsForm{.naziv_firme = to_std_string(naziv_firme_->text()),
+                                                 .period_poslovanja = to_std_string(period_poslovanja_->text()),
+                                                 .default_valuta = chosen_text(valuta_),
+                                                 .kurs = to_std_string(kurs_->text()),
+                                                 .default_kontni_okvir = chosen_text(kontni_okvir_),
+                                                 .default_klasa = chosen_text(default_klasa_),
+                                                 .default_podklasa = chosen_text(default_podklasa_)});
     if (!tab_.stored(saved, "greska_pri_cuvanju_podesavanja", [this](const core::Failure& f) {
             tab_.dialogs().error(prevod("greska"),
                                  prevod("greska_pri_cuvanju_podesavanja") + QStringLiteral(": ") + to_qstring(f.text()));
@@ -218,9 +216,7 @@ void SettingsView::refresh_cost_centers_list() {
 
 void SettingsView::add_cost_center() {
     const std::string typed = to_std_string(cost_center_entry_->text());
-    const auto added = core::commit(tab_.data().sets(), [&](const core::LoadedSets& held, const core::Context& ctx) {
-        return ops::add_cost_center(held, typed, ctx);
-    });
+    const auto added = core::commit(tab_.data().sets(), ops::add_cost_center, ops::CostCenterForm{.naziv = typed});
     const bool saved = tab_.stored(added, "error", [this](const core::Failure& f) { show_error(f); });
     if (added.refused) return;
     const std::string name = cost_center_name(typed);
@@ -245,9 +241,7 @@ void SettingsView::remove_cost_center() {
     if (!tab_.dialogs().ask_yes_no(prevod("confirm"),
                                    prevod("are_you_sure_you_want_to_remove") + quoted(name) + QStringLiteral("?")))
         return;
-    const auto removed = core::commit(tab_.data().sets(), [&](const core::LoadedSets& held) {
-        return ops::remove_cost_center(held, name);
-    });
+    const auto removed = core::commit(tab_.data().sets(), ops::remove_cost_center, ops::CostCenterForm{.naziv = name});
     const bool saved = tab_.stored(removed, "error", [this](const core::Failure& f) { show_error(f); });
     refresh_cost_centers_list();
     if (!saved) return;
@@ -281,9 +275,7 @@ void SettingsView::refresh_subjects_list() { fill_list(subjects_, subject_lines(
 
 void SettingsView::add_subject() {
     const std::string typed = to_std_string(subject_entry_->text());
-    const auto added = core::commit(tab_.data().sets(), [&](const core::LoadedSets& held, const core::Context& ctx) {
-        return ops::add_subject(held, typed, ctx);
-    });
+    const auto added = core::commit(tab_.data().sets(), ops::add_subject, ops::SubjectForm{.naziv = typed});
     const bool saved = tab_.stored(added, "error", [this](const core::Failure& f) { show_error(f); });
     if (added.refused) return;
     const std::string name = core::trim_ascii(typed);
@@ -311,9 +303,7 @@ void SettingsView::remove_subject() {
     if (!tab_.dialogs().ask_yes_no(prevod("confirm"),
                                    prevod("are_you_sure_you_want_to_remove") + quoted(name) + QStringLiteral("?")))
         return;
-    const auto removed = core::commit(tab_.data().sets(), [&](const core::LoadedSets& held) {
-        return ops::remove_subject(held, code);
-    });
+    const auto removed = core::commit(tab_.data().sets(), ops::remove_subject, ops::SubjectChoice{.code = code});
     const bool saved = tab_.stored(removed, "error", [this](const core::Failure& f) { show_error(f); });
     refresh_subjects_list();
     if (!saved) return;
@@ -354,9 +344,8 @@ void SettingsView::after_class_change() {
 void SettingsView::add_class() {
     const std::string name = core::trim_ascii(to_std_string(class_entry_->text()));
     const FallbackClasses fallback = fallback_classes();
-    const auto added = core::commit(tab_.data().sets(), [&](const core::LoadedSets& held) {
-        return ops::add_class(held, name, fallback);
-    });
+    const auto added =
+            core::commit(tab_.data().sets(), ops::add_class, ops::ClassForm{.naziv = name, .fallback = fallback});
     if (!tab_.stored(added, "error",
                      [this](const core::Failure& f) { tab_.dialogs().warning(prevod("warning"), to_qstring(f.text())); }))
         return;
@@ -372,9 +361,8 @@ void SettingsView::remove_class() {
         return;
     }
     const FallbackClasses fallback = fallback_classes();
-    const auto removed = core::commit(tab_.data().sets(), [&](const core::LoadedSets& held) {
-        return ops::remove_class(held, line, fallback);
-    });
+    const auto removed =
+            core::commit(tab_.data().sets(), ops::remove_class, ops::ClassForm{.naziv = line, .fallback = fallback});
     if (!tab_.stored(removed, "error", [this](const core::Failure& f) { show_error(f); })) return;
     after_class_change();
     tab_.dialogs().info(prevod("success"), prevod("class_removed_successfully") + quoted(line));
@@ -424,9 +412,8 @@ void SettingsView::refresh_subclass_list() {
 void SettingsView::add_subclass() {
     const std::string name = core::trim_ascii(to_std_string(subclass_entry_->text()));
     const std::string klasa = chosen_text(subclass_class_);
-    const auto added = core::commit(tab_.data().sets(), [&](const core::LoadedSets& held, const core::Context& ctx) {
-        return ops::add_subclass(held, name, klasa, ctx);
-    });
+    const auto added =
+            core::commit(tab_.data().sets(), ops::add_subclass, ops::SubclassForm{.naziv = name, .klasa = klasa});
     if (!tab_.stored(added, "error", [this](const core::Failure& f) {
             QString text = to_qstring(f.text());
             if (f.key == "please_select_a")
@@ -464,8 +451,7 @@ void SettingsView::remove_subclass() {
     if (!tab_.dialogs().ask_yes_no(prevod("confirm"),
                                    prevod("are_you_sure_you_want_to_remove") + quoted(name) + QStringLiteral("?")))
         return;
-    const auto removed =
-            core::commit(tab_.data().sets(), [&](const core::LoadedSets& held) { return ops::remove_subclass(held, name); });
+    const auto removed = core::commit(tab_.data().sets(), ops::remove_subclass, ops::SubclassForm{.naziv = name});
     if (!tab_.stored(removed, "error", refused)) return;
     refresh_subclass_list();
     if (ChartView* chart = tab_.chart()) chart->refresh_subclass_dropdown();
@@ -504,10 +490,7 @@ void SettingsView::update_current_period() {
         tab_.dialogs().error(prevod("error"), to_qstring(period.error().text()));
         return;
     }
-    const std::string current = *period;
-    const auto updated = core::commit(tab_.data().sets(), [&](const core::LoadedSets& held) {
-        return ops::set_current_period(held, current);
-    });
+    const auto updated = core::commit(tab_.data().sets(), ops::set_current_period, ops::PeriodForm{.period = *period});
     if (!tab_.stored(updated, "error", [this](const core::Failure& f) { show_error(f); })) return;
     tab_.dialogs().info(prevod("success"), prevod("current_period_updated_to") + QStringLiteral(" ") +
                                                    to_qstring(*period) + QStringLiteral("!"));
@@ -515,8 +498,7 @@ void SettingsView::update_current_period() {
 
 void SettingsView::toggle_auto_period() {
     const bool on = auto_period_->isChecked();
-    const auto set =
-            core::commit(tab_.data().sets(), [on](const core::LoadedSets& held) { return ops::set_auto_period(held, on); });
+    const auto set = core::commit(tab_.data().sets(), ops::set_auto_period, ops::AutoPeriodForm{.on = on});
     tab_.stored(set, "error", [this](const core::Failure& f) { show_error(f); });
 }
 

@@ -3,6 +3,7 @@
 // laid out on a grid.
 #pragma once
 
+#include <string>
 #include <utility>
 
 #include <QBoxLayout>
@@ -30,6 +31,10 @@ QPushButton* key_button(QWidget* parent, QBoxLayout* row, const char* key, QObje
     row->addWidget(button);
     return button;
 }
+
+// What a field's widget holds as typed: a line's text, a choice's stored
+// value (its item data) where it has one, else its text.
+std::string typed_text(const QWidget* widget);
 
 // Fields laid out left to right on a grid: each a label (its text and ":")
 // and its widget in the next two columns, until next_row() starts a row.

@@ -1,7 +1,6 @@
 #include "masterdata/ui/cenovnik_model.h"
 
 #include <algorithm>
-#include <array>
 
 #include "core/text.h"
 #include "i18n/jezici.h"
@@ -11,29 +10,20 @@
 namespace vlx::masterdata {
 namespace {
 
-constexpr std::array<const char*, CenovnikModel::column_count> kHeadingKeys = {
-    "product_code_6_digits", "name", "price", "unit", "tip_proizvoda", "date"};
-
-const std::string& cell(const MaterialRow& row, int column) {
-    switch (column) {
-        case CenovnikModel::sifra:
-            return row.sifra;
-        case CenovnikModel::naziv:
-            return row.naziv;
-        case CenovnikModel::cena:
-            return row.cena;
-        case CenovnikModel::jedinica:
-            return row.jedinica;
-        case CenovnikModel::tip:
-            return row.tip;
-        default:
-            return row.datum;
-    }
+const std::vector<const RecordField*>& columns() {
+    static const std::vector<const RecordField*> shown = columns_of(PRICE_LIST_FIELDS);
+    return shown;
 }
+
+int column_count() { return static_cast<int>(columns().size()); }
 
 }  // namespace
 
 CenovnikModel::CenovnikModel(QObject* parent) : QAbstractTableModel(parent) {}
+
+std::optional<int> CenovnikModel::column_of(std::string_view key) {
+    return masterdata::column_of(PRICE_LIST_FIELDS, key);
+}
 
 CenovnikModel::Row CenovnikModel::row_of(const Json& item, std::size_t position, bool pad_codes) const {
     return {position, core::to_qstring(code_field(item, fields::SIFRA_PROIZVODA)), material_row(item, pad_codes)};
@@ -86,7 +76,7 @@ void CenovnikModel::show_held(const core::LoadedSets& sets, core::DataSetId id) 
         if (at == rows_.end() || at->position != place) continue;
         *at = row_of(list[place], place, true);
         const int r = static_cast<int>(at - rows_.begin());
-        emit dataChanged(index(r, 0), index(r, column_count - 1));
+        emit dataChanged(index(r, 0), index(r, column_count() - 1));
     }
     std::vector<Row> added;
     for (std::size_t place = changes->size_before; place < list.size(); ++place)
@@ -108,20 +98,22 @@ int CenovnikModel::rowCount(const QModelIndex& parent) const {
     return parent.isValid() ? 0 : static_cast<int>(rows_.size());
 }
 
-int CenovnikModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : column_count; }
+int CenovnikModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : column_count(); }
 
 QVariant CenovnikModel::data(const QModelIndex& index, int role) const {
-    if (!index.isValid() || index.row() >= rowCount() || index.column() >= column_count) return {};
+    if (!index.isValid() || index.row() >= rowCount() || index.column() >= column_count()) return {};
     const Row& r = rows_[static_cast<std::size_t>(index.row())];
-    if (role == Qt::DisplayRole || role == Qt::ToolTipRole) return core::to_qstring(cell(r.shown, index.column()));
+    if (role == Qt::DisplayRole || role == Qt::ToolTipRole)
+        return core::to_qstring(r.shown[columns()[static_cast<std::size_t>(index.column())]->key]);
     if (role == Qt::UserRole) return r.key;
     return {};
 }
 
 QVariant CenovnikModel::headerData(int section, Qt::Orientation orientation, int role) const {
     if (orientation != Qt::Horizontal || (role != Qt::DisplayRole && role != Qt::ToolTipRole) || section < 0 ||
-        section >= column_count) return {};
-    return i18n::prevod(kHeadingKeys[static_cast<std::size_t>(section)]);
+        section >= column_count()) return {};
+    const RecordField& field = *columns()[static_cast<std::size_t>(section)];
+    return i18n::prevod(field.label_key, field.label_fallback);
 }
 
 CenovnikFilter::CenovnikFilter(QObject* parent) : QSortFilterProxyModel(parent) {}

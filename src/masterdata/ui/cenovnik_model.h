@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <optional>
 #include <set>
+#include <string_view>
 #include <vector>
 
 #include <QAbstractTableModel>
@@ -17,14 +18,16 @@
 
 namespace vlx::masterdata {
 
-// Rows in list order; Qt::UserRole of any cell is the item's product code as
-// stored (empty for an item without one).
+// Rows in list order, one column per price-list field that is a column
+// (PRICE_LIST_FIELDS); Qt::UserRole of any cell is the item's product code
+// as stored (empty for an item without one).
 class CenovnikModel : public QAbstractTableModel {
     Q_OBJECT
 public:
-    enum Column { sifra = 0, naziv, cena, jedinica, tip, datum, column_count };
-
     explicit CenovnikModel(QObject* parent = nullptr);
+
+    // The column of the field of `key`; nothing when it is no column.
+    static std::optional<int> column_of(std::string_view key);
 
     // One row per record of `cenovnik`; all-digit codes shown padded to six
     // unless `pad_codes` is false (the search shows codes as stored).

@@ -1,7 +1,9 @@
-// The customers table: one row per customer record, in stored order.
+// The customers table: one row per customer record, in stored order, one
+// column per customer field that is a column (CUSTOMER_FIELDS).
 #pragma once
 
-#include <array>
+#include <optional>
+#include <string_view>
 #include <vector>
 
 #include <QString>
@@ -16,9 +18,10 @@ namespace vlx::masterdata {
 class KupciModel : public ui::FollowingRowsModel {
     Q_OBJECT
 public:
-    enum Column { naziv = 0, adresa, telefon, email, pib, maticni_broj, column_count };
-
     explicit KupciModel(QObject* parent = nullptr);
+
+    // The column of the field of `key`; nothing when it is no column.
+    static std::optional<int> column_of(std::string_view key);
 
     // Elements that are no records are left out. The rows that differ from
     // those shown change, come or go as such; rows of other customers in
@@ -31,7 +34,12 @@ public:
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
 
 private:
-    std::vector<std::array<QString, column_count>> rows_;
+    struct Row {
+        QString naziv;
+        std::vector<QString> cells;
+        bool operator==(const Row&) const = default;
+    };
+    std::vector<Row> rows_;
 };
 
 }  // namespace vlx::masterdata

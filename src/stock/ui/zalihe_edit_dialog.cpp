@@ -11,6 +11,8 @@
 
 #include "core/text.h"
 #include "i18n/jezici.h"
+#include "stock/stock_record.h"
+#include "stock/ui/field_widths.h"
 #include "ui/shown_windows.h"
 #include "ui/status_line.h"
 
@@ -28,21 +30,22 @@ ZaliheEditDialog::ZaliheEditDialog(QWidget* parent, const CorrectionForm& start,
     auto* frame = new QGroupBox(prevod("edit_transaction"), this);
     auto* rows = new QFormLayout(frame);
     main->addWidget(frame);
-    auto* materijal = new QLineEdit(core::to_qstring(start.materijal), frame);
-    materijal->setReadOnly(true);
-    rows->addRow(prevod("material") + ":", materijal);
-    sifra_ = new QLineEdit(core::to_qstring(start.sifra_proizvoda), frame);
-    rows->addRow(prevod("sifra_proizvoda") + ":", sifra_);
-    kolicina_ = new QLineEdit(core::to_qstring(start.kolicina), frame);
-    rows->addRow(prevod("kolicina") + ":", kolicina_);
-    jedinica_ = new QLineEdit(core::to_qstring(start.jedinica), frame);
-    rows->addRow(prevod("jedinica") + ":", jedinica_);
-    cena_ = new QLineEdit(core::to_qstring(start.cena), frame);
-    rows->addRow(prevod("cena") + ":", cena_);
-    vlx::ui::takes_up_to(sifra_, vlx::ui::longest::code());
-    vlx::ui::takes_up_to(kolicina_, vlx::ui::longest::number());
-    vlx::ui::takes_up_to(jedinica_, vlx::ui::longest::text(10));
-    vlx::ui::takes_up_to(cena_, vlx::ui::longest::number());
+    for (const StockField& field : STOCK_FIELDS) {
+        if (!field.correction) continue;
+        auto* line = new QLineEdit(core::to_qstring(start.*field.correction), frame);
+        rows->addRow(prevod(field.label) + ":", line);
+        // The material names the entry; the others are corrected.
+        if (field.correction == &CorrectionForm::materijal) {
+            line->setReadOnly(true);
+            continue;
+        }
+        vlx::ui::takes_up_to(line, longest_of(field));
+        typed_.emplace_back(field.correction, line);
+    }
+    sifra_ = typed_field(&CorrectionForm::sifra_proizvoda);
+    kolicina_ = typed_field(&CorrectionForm::kolicina);
+    jedinica_ = typed_field(&CorrectionForm::jedinica);
+    cena_ = typed_field(&CorrectionForm::cena);
 
     refusal_ = ui::refusal_line(this);
     main->addWidget(refusal_);
@@ -58,12 +61,15 @@ ZaliheEditDialog::ZaliheEditDialog(QWidget* parent, const CorrectionForm& start,
 
 ZaliheEditDialog::~ZaliheEditDialog() = default;
 
+QLineEdit* ZaliheEditDialog::typed_field(std::string CorrectionForm::*member) const {
+    for (const auto& [of, line] : typed_)
+        if (of == member) return line;
+    return nullptr;
+}
+
 CorrectionForm ZaliheEditDialog::form() const {
     CorrectionForm f = start_;
-    f.sifra_proizvoda = core::trim_ascii(core::to_std_string(sifra_->text()));
-    f.kolicina = core::trim_ascii(core::to_std_string(kolicina_->text()));
-    f.jedinica = core::trim_ascii(core::to_std_string(jedinica_->text()));
-    f.cena = core::trim_ascii(core::to_std_string(cena_->text()));
+    for (const auto& [member, line] : typed_) f.*member = core::trim_ascii(core::to_std_string(line->text()));
     return f;
 }
 

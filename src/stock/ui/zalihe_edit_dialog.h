@@ -6,6 +6,9 @@
 
 #include <functional>
 #include <optional>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include <QDialog>
 
@@ -44,8 +47,12 @@ public:
     void save_changes();
 
 private:
+    QLineEdit* typed_field(std::string CorrectionForm::*member) const;
+
     CorrectionForm start_;
     CorrectionCheck check_;
+    // The corrected fields, each with the member it fills (STOCK_FIELDS).
+    std::vector<std::pair<std::string CorrectionForm::*, QLineEdit*>> typed_;
     QLineEdit* sifra_;
     QLineEdit* kolicina_;
     QLineEdit* jedinica_;

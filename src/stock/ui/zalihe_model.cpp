@@ -10,9 +10,8 @@
 namespace vlx::stock {
 
 ZaliheModel::ZaliheModel(QObject* parent) : FollowingRowsModel(parent) {
-    headings_ = {i18n::prevod("sifra_proizvoda"), i18n::prevod("material"),  i18n::prevod("kolicina"),
-                 i18n::prevod("jedinica"),        i18n::prevod("cena"),      i18n::prevod("vrednost"),
-                 i18n::prevod("poslednji_ulaz")};
+    for (int c = 0; c < ColumnCount; ++c)
+        headings_[static_cast<std::size_t>(c)] = i18n::prevod(stock_column(c)->label);
 }
 
 void ZaliheModel::set_rows(std::vector<StockRow> rows) {
@@ -29,27 +28,18 @@ int ZaliheModel::columnCount(const QModelIndex& parent) const { return parent.is
 
 QString ZaliheModel::text(int row, Column column) const {
     const StockRow& r = rows_.at(static_cast<std::size_t>(row));
-    switch (column) {
-        case Sifra: return core::to_qstring(r.sifra);
-        case Materijal: return core::to_qstring(r.naziv);
-        case Kolicina: return core::to_qstring(core::format_two_decimals(r.kolicina));
-        case Jedinica: return core::to_qstring(r.jedinica);
-        case Cena: return core::to_qstring(core::format_two_decimals(r.cena));
-        case Vrednost: return core::to_qstring(core::format_two_decimals(r.vrednost));
-        case PoslednjiUlaz: return core::to_qstring(r.poslednji_ulaz);
-        case ColumnCount: break;
-    }
-    return {};
+    const StockField* field = stock_column(column);
+    if (!field) return {};
+    if (field->number_cell) return core::to_qstring(core::format_two_decimals(r.*field->number_cell));
+    return core::to_qstring(r.*field->text_cell);
 }
 
 QVariant ZaliheModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid() || index.row() >= rowCount() || index.column() >= ColumnCount) return {};
     if (role == Qt::DisplayRole) return text(index.row(), static_cast<Column>(index.column()));
     if (role == Qt::UserRole) return core::to_qstring(rows_[static_cast<std::size_t>(index.row())].kljuc);
-    if (role == Qt::TextAlignmentRole) {
-        const int c = index.column();
-        if (c == Kolicina || c == Cena || c == Vrednost) return QVariant(Qt::AlignRight | Qt::AlignVCenter);
-    }
+    if (role == Qt::TextAlignmentRole && stock_column(index.column())->kind == FieldKind::number)
+        return QVariant(Qt::AlignRight | Qt::AlignVCenter);
     return {};
 }
 

@@ -1,5 +1,6 @@
 // The material-stock table: one row per stock entry of the shown page or
-// search result. Qt::UserRole of any cell is the entry's key in the map.
+// search result, its columns those of STOCK_FIELDS. Qt::UserRole of any
+// cell is the entry's key in the map.
 #pragma once
 
 #include <array>
@@ -8,6 +9,7 @@
 #include <QString>
 
 #include "stock/stock_page.h"
+#include "stock/stock_record.h"
 #include "ui/row_changes.h"
 
 namespace vlx::stock {
@@ -33,6 +35,11 @@ public:
     QString text(int row, Column column) const;
 
 private:
+    static_assert(ColumnCount == stock_column_count());
+    static_assert(stock_column(Sifra)->key == fields::SIFRA_PROIZVODA && stock_column(Materijal)->key == fields::MATERIJAL &&
+                  stock_column(Kolicina)->key == fields::KOLICINA && stock_column(Jedinica)->key == fields::JEDINICA &&
+                  stock_column(Cena)->key == fields::CENA && stock_column(Vrednost)->key == fields::VREDNOST &&
+                  stock_column(PoslednjiUlaz)->key == fields::POSLEDNJI_ULAZ);
     std::vector<StockRow> rows_;
     std::array<QString, ColumnCount> headings_;
 };
