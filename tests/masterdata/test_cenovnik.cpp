@@ -489,5 +489,31 @@ TEST_F(StoredCenovnikTest, ToolsLeaveAListThatCannotBeRead) {
     EXPECT_EQ(test::row_count(DataSetId::cenovnik), 3);
 }
 
+// The reason behind a tool's refusal is worded when the refusal is shown,
+// in the language of that moment, the name of the set too.
+TEST_F(StoredCenovnikTest, AToolsReasonIsWordedWhereItIsShown) {
+    test::store_set(DataSetId::cenovnik, Json::array({{{"naziv", "B"}}}));
+    test::corrupt_set(DataSetId::cenovnik);
+    core::SetsOwner sets;
+    sets.load({DataSetId::cenovnik});
+    const auto unread = run_code_tool(CodeTool::ocisti_duplikate, sets);
+    ASSERT_FALSE(unread.ok());
+    EXPECT_EQ(unread.error().text(),
+              "Error cleaning duplicates: Not saved: the stored data could not be read (Price List)");
+    core::install_text_lookup([](std::string_view key, std::string_view fallback) {
+        if (key == "error_cleaning_duplicates") return std::string("Greška pri čišćenju duplikata: {e}");
+        if (key == "podaci_nisu_sacuvani") return std::string("Nije sačuvano: {e}");
+        if (key == "nije_procitan_skup") return std::string("sačuvane podatke nije moguće pročitati ({skup})");
+        if (key == "skup_cenovnik") return std::string("Cenovnik");
+        return std::string(fallback);
+    });
+    const std::string serbian = unread.error().text();
+    const std::string reason = unread.error().field("e");
+    core::install_text_lookup({});
+    EXPECT_EQ(serbian,
+              "Greška pri čišćenju duplikata: Nije sačuvano: sačuvane podatke nije moguće pročitati (Cenovnik)");
+    EXPECT_EQ(reason, "Nije sačuvano: sačuvane podatke nije moguće pročitati (Cenovnik)");
+}
+
 }  // namespace
 }  // namespace vlx::masterdata
