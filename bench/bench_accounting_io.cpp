@@ -20,6 +20,7 @@
 #include "core/data_sets.h"
 #include "core/json.h"
 #include "core/loaded_sets.h"
+#include "core/sets_owner.h"
 #include "core/utils_storage.h"
 #include "core/xlsx_reader.h"
 #include "ratio_reporter.h"
@@ -163,8 +164,8 @@ int main(int argc, char** argv) {
 
     Json stored = lines;
     if (!vlx::core::save_set(DataSetId::accounting_knjizenja, stored)) return 1;
-    vlx::core::LoadedSets sets;
-    acc::AccountingData data(sets, [](std::string_view, std::string_view) {});
+    vlx::core::SetsOwner sets;
+    acc::AccountingData data(sets, sets.fresh(), [](std::string_view, std::string_view) {});
     if (!data.load_accounting_data()) return 1;
     if (!acc::create_accounting_backup(data, BACKUP, vlx::core::configured_path())) return 1;
     const Json chart_50k = chart(50000), chart_100k = chart(100000);

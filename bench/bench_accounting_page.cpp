@@ -20,6 +20,7 @@
 #include "accounting/ui/chart_view.h"
 #include "core/data_sets.h"
 #include "core/loaded_sets.h"
+#include "core/sets_owner.h"
 #include "core/utils_storage.h"
 #include "factory_data.h"
 #include "ratio_reporter.h"
@@ -49,10 +50,10 @@ int main(int argc, char** argv) {
     fill_books();
 
     std::cout.setstate(std::ios::failbit);  // the page's console lines
-    vlx::core::LoadedSets sets;
+    vlx::core::SetsOwner sets;
     QWidget window;
     vlx::ui::Notebook notebook(&window);
-    vlx::accounting::AccountingTab tab(vlx::ui::PageContext{&window, &sets, {}, {}});
+    vlx::accounting::AccountingTab tab(vlx::ui::PageContext{.root = &window, .sets = &sets, .fresh = sets.fresh()});
     tab.create_tab(&notebook);
     std::cout.clear();
 

@@ -22,6 +22,7 @@
 
 #include "core/loaded_sets.h"
 #include "core/process_state.h"
+#include "core/sets_owner.h"
 #include "core/utils_storage.h"
 #include "factory_data.h"
 #include "ratio_reporter.h"
@@ -173,7 +174,7 @@ void BM_three_saves_and_log(benchmark::State& state) {
 // that changes one record of each set (a new quantity every time).
 void BM_commit_one_set(benchmark::State& state) {
     auto& f = folder();
-    vlx::core::LoadedSets sets;
+    vlx::core::SetsOwner sets;
     sets.load({DataSetId::zalihe});
     double quantity = 0;
     for (auto _ : state) {
@@ -191,7 +192,7 @@ void BM_commit_one_set(benchmark::State& state) {
 
 void BM_commit_delivery_note(benchmark::State& state) {
     auto& f = folder();
-    vlx::core::LoadedSets sets;
+    vlx::core::SetsOwner sets;
     sets.load({DataSetId::gotovi_proizvodi, DataSetId::zalihe, DataSetId::otpremnice});
     double quantity = 0;
     for (auto _ : state) {
@@ -241,7 +242,7 @@ void floor_row(benchmark::State& state, DataSetId id, const std::function<Json(d
 void commit_change(benchmark::State& state, DataSetId id,
                    const std::function<vlx::core::Change(const vlx::core::LoadedSets&, double)>& make) {
     folder();
-    vlx::core::LoadedSets sets;
+    vlx::core::SetsOwner sets;
     sets.load({id});
     double value = 0;
     for (auto _ : state) {
@@ -386,7 +387,7 @@ using Movement = vlx::core::Result<vlx::stock::MovementOutcome> (*)(const vlx::s
 // movements timed are those after it.
 void stock_movement(benchmark::State& state, std::size_t entries, Movement movement) {
     stock_folder(entries);
-    vlx::core::LoadedSets sets;
+    vlx::core::SetsOwner sets;
     sets.load({DataSetId::zalihe, DataSetId::cenovnik});
     std::size_t next = 0;
     const auto once = [&] {

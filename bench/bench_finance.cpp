@@ -20,6 +20,7 @@
 #include "core/data_sets.h"
 #include "core/json.h"
 #include "core/loaded_sets.h"
+#include "core/sets_owner.h"
 #include "core/utils_storage.h"
 #include "finance/finansije_tab.h"
 #include "ui/rows_model.h"
@@ -37,7 +38,7 @@ constexpr int RECORDS = 50000;
 constexpr int ACCOUNTS = 200;
 
 struct Page {
-    vlx::core::LoadedSets sets;
+    vlx::core::SetsOwner sets;
     vlx::ui::Notebook notebook;
     std::unique_ptr<finance::FinansijeTab> tab;
 };
@@ -111,6 +112,7 @@ int main(int argc, char** argv) {
     Page page;
     vlx::ui::PageContext context;
     context.sets = &page.sets;
+    context.fresh = page.sets.fresh();
     page.sets.load({DataSetId::finansije, DataSetId::bankovni_racuni, DataSetId::kupci});
     context.refresh_all = [&page] {
         page.sets.reload_changed();

@@ -31,6 +31,7 @@
 #include "accounting/statements.h"
 #include "core/config_manager.h"
 #include "core/loaded_sets.h"
+#include "core/sets_owner.h"
 #include "core/sql_names.h"
 #include "core/utils_storage.h"
 #include "factory_data.h"
@@ -186,7 +187,7 @@ std::vector<DataSetId> every_set() {
 }
 
 struct WindowSets {
-    vlx::core::LoadedSets sets;
+    vlx::core::SetsOwner sets;
     WindowSets() { sets.load(every_set()); }
 };
 
@@ -259,7 +260,7 @@ void BM_part_check_live(benchmark::State& state) {
 void BM_part_read_every_set(benchmark::State& state) {
     if (!folder().ok) return state.SkipWithError("no factory folder");
     for (auto _ : state) {
-        vlx::core::LoadedSets sets;
+        vlx::core::SetsOwner sets;
         sets.load(every_set());
         benchmark::DoNotOptimize(sets.get(DataSetId::accounting_knjizenja).size());
     }
@@ -267,8 +268,8 @@ void BM_part_read_every_set(benchmark::State& state) {
 
 // The held sets as the accounting page has them after the start-up.
 struct Held {
-    vlx::core::LoadedSets sets;
-    vlx::accounting::LoadedSetsAccountingStore store{sets};
+    vlx::core::SetsOwner sets;
+    vlx::accounting::LoadedSetsAccountingStore store{sets, sets.fresh()};
     Held() { sets.load({DataSetId::accounting_knjizenja, DataSetId::accounting_kontni_okvir}); }
 };
 

@@ -17,6 +17,7 @@
 #include "core/data_sets.h"
 #include "core/json.h"
 #include "core/loaded_sets.h"
+#include "core/sets_owner.h"
 #include "core/process_state.h"
 #include "core/utils_storage.h"
 #include "stock/pregled_zaliha_tab.h"
@@ -92,7 +93,7 @@ public:
 };
 
 struct Page {
-    vlx::core::LoadedSets sets;
+    vlx::core::SetsOwner sets;
     vlx::ui::Notebook notebook;
     SilentDialogs dialogs;
     std::unique_ptr<vlx::stock::PregledZalihaTab> tab;
@@ -150,6 +151,8 @@ int main(int argc, char** argv) {
         page.sets.load(kSets);
         vlx::ui::PageContext context;
         context.sets = &page.sets;
+        context.fresh = page.sets.fresh();
+    context.fresh = page.sets.fresh();
         context.refresh_all = [] {};
         page.tab = std::make_unique<vlx::stock::PregledZalihaTab>(context);
         page.tab->set_dialogs(&page.dialogs);

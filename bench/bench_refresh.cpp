@@ -16,6 +16,7 @@
 #include "app/main_window.h"
 #include "app/startup.h"
 #include "core/loaded_sets.h"
+#include "core/sets_owner.h"
 #include "core/utils_storage.h"
 #include "ratio_reporter.h"
 #include "ui/application.h"
@@ -117,7 +118,7 @@ int main(int argc, char** argv) {
         })->Unit(benchmark::kMillisecond);
         benchmark::RegisterBenchmark("reload_all_twelve", [](benchmark::State& state) {
             for (auto _ : state) {
-                vlx::core::LoadedSets sets;
+                vlx::core::SetsOwner sets;
                 sets.load();
                 benchmark::DoNotOptimize(sets.get(DataSetId::cenovnik).size());
             }

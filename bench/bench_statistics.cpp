@@ -19,6 +19,7 @@
 #include "core/data_sets.h"
 #include "core/json.h"
 #include "core/loaded_sets.h"
+#include "core/sets_owner.h"
 #include "core/utils_storage.h"
 #include "finance/statistics.h"
 #include "finance/statistics_export.h"
@@ -124,9 +125,10 @@ int main(int argc, char** argv) {
     if (!seed()) return 1;
 
     vlx::ui::Notebook notebook;
-    vlx::core::LoadedSets sets;
+    vlx::core::SetsOwner sets;
     vlx::ui::PageContext context;
     context.sets = &sets;
+    context.fresh = sets.fresh();
     context.refresh_all = [] {};
     vlx::finance::StatistikaTab tab(context);
     tab.create_tab(&notebook);

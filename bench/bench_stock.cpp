@@ -19,6 +19,7 @@
 
 #include "core/data_sets.h"
 #include "core/loaded_sets.h"
+#include "core/sets_owner.h"
 #include "core/json.h"
 #include "core/utils_storage.h"
 #include "stock/stock_movements.h"
@@ -80,7 +81,7 @@ const Json& price_list() {
 
 // The stock page built as the main window builds it, over the owner of the sets.
 struct Page {
-    vlx::core::LoadedSets sets;
+    vlx::core::SetsOwner sets;
     vlx::ui::Notebook notebook;
     std::unique_ptr<stock::ZaliheTab> tab;
 };
@@ -155,6 +156,7 @@ int main(int argc, char** argv) {
     page.sets.load({DataSetId::zalihe, DataSetId::cenovnik});
     vlx::ui::PageContext context;
     context.sets = &page.sets;
+    context.fresh = page.sets.fresh();
     context.refresh_all = [] {};
     page.tab = std::make_unique<stock::ZaliheTab>(context);
     page.tab->create_tab(&page.notebook);

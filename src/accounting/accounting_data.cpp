@@ -54,12 +54,12 @@ std::string base_subclass_key(std::string_view name) {
 
 core::LoadResult LoadedSetsAccountingStore::load(DataSetId id) {
     // A set nobody wrote since it was read is taken as held.
-    sets_.load_changed({id});
+    fresh_({id});
     return {sets_.get(id), sets_.read_ok(id), sets_.read_ok(id) ? std::string() : std::string("read failed")};
 }
 
 void LoadedSetsAccountingStore::read(DataSetId id, const Reader& use) {
-    sets_.load_changed({id});
+    fresh_({id});
     const bool ok = sets_.read_ok(id);
     use(sets_.get(id), ok, ok ? std::string() : std::string("read failed"));
 }
@@ -155,7 +155,7 @@ Json& _normalize_chart_dict(Json& chart) {
 }
 
 std::string save_failure_text(const core::Failure& failure) {
-    if (failure.key == core::NOT_SAVED_KEY) return core::text_of(failure.params, "e");
+    if (failure.key == core::NOT_SAVED_KEY) return failure.field("e");
     return failure.text();
 }
 
@@ -315,7 +315,8 @@ core::Change change_of(DataSetId id, std::optional<Json> value) {
 
 // ---- the data object --------------------------------------------------------
 
-AccountingData::AccountingData(core::LoadedSets& sets, ActivityLog log) : sets_(sets), log_(std::move(log)) {}
+AccountingData::AccountingData(core::LoadedSets& sets, core::FreshSets fresh, ActivityLog log)
+    : sets_(sets), fresh_(std::move(fresh)), log_(std::move(log)) {}
 
 const Json& AccountingData::data(DataSetId id) const {
     switch (id) {
@@ -352,10 +353,7 @@ bool AccountingData::load_accounting_data(const core::Progress& progress) {
     std::vector<DataSetId> ids;
     for (const auto id : ACCOUNTING_SETS)
         if (id != DataSetId::accounting_mapping) ids.push_back(id);
-    if (progress)
-        sets_.load_changed(ids, progress);
-    else
-        sets_.load_changed(ids);
+    fresh_(ids, progress);
     for (const auto id : ids) {
         if (sets_.read_ok(id)) continue;
         loaded_ok_ = false;

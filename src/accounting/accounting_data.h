@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "core/data_sets.h"
+#include "core/fresh_sets.h"
 #include "core/json.h"
 #include "core/loaded_sets.h"
 #include "core/result.h"
@@ -49,17 +50,20 @@ public:
     }
 };
 
-// The owner of the data sets: a set is read again only when its stored mark
-// moved, here or on another workstation.
+// The owner of the data sets, each set asked of its holder fresh (`fresh`):
+// read again only when its stored mark moved, here or on another
+// workstation.
 class LoadedSetsAccountingStore : public AccountingStore {
 public:
-    explicit LoadedSetsAccountingStore(core::LoadedSets& sets) : sets_(sets) {}
+    LoadedSetsAccountingStore(core::LoadedSets& sets, core::FreshSets fresh)
+        : sets_(sets), fresh_(std::move(fresh)) {}
     core::LoadResult load(core::DataSetId id) override;
     // Over the held value itself.
     void read(core::DataSetId id, const Reader& use) override;
 
 private:
     core::LoadedSets& sets_;
+    core::FreshSets fresh_;
 };
 
 // Appends one entry to the activity log: type and description, user "Sistem".
@@ -104,8 +108,9 @@ std::string save_failure_text(const core::Failure& failure);
 
 class AccountingData {
 public:
-    // The time stamps it writes come from the owner's context.
-    explicit AccountingData(core::LoadedSets& sets, ActivityLog log = system_activity_log());
+    // The time stamps it writes come from the owner's context; the sets are
+    // asked of the owner's holder fresh through `fresh`.
+    AccountingData(core::LoadedSets& sets, core::FreshSets fresh, ActivityLog log = system_activity_log());
     AccountingData(const AccountingData&) = delete;
     AccountingData& operator=(const AccountingData&) = delete;
 
@@ -128,6 +133,8 @@ public:
     // The set of that id (the mapping for any id not of the nine).
     const Json& data(core::DataSetId id) const;
     core::LoadedSets& sets() { return sets_; }
+    // The sets of `ids` as stored now, asked of the owner's holder.
+    void read_fresh(const std::vector<core::DataSetId>& ids) const { fresh_(ids); }
     const core::Context& context() const { return sets_.context(); }
 
     // The start-up: the reload, the canonical defaults, the KAPITAL fix and
@@ -139,8 +146,8 @@ public:
     // loaded successfully". A set that cannot be read fails the reload:
     // "Greška" / "Error loading accounting data: ..."; it is then held empty
     // and no operation writes it until it reads again. Returns whether every
-    // set read. With `progress` the sets are read as LoadedSets reads them
-    // for work that shows its progress.
+    // set read. With `progress` the sets are read as work that shows its
+    // progress reads them.
     bool load_accounting_data(const core::Progress& progress = {});
     // Whether the last reload read every set.
     bool loaded_ok() const { return loaded_ok_; }
@@ -171,6 +178,7 @@ private:
     void log(std::string_view tip, std::string_view opis) const;
 
     core::LoadedSets& sets_;
+    core::FreshSets fresh_;
     ActivityLog log_;
     bool loaded_ok_ = false;
 };

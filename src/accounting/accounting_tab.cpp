@@ -78,11 +78,11 @@ private:
 }  // namespace
 
 AccountingTab::AccountingTab(const ui::PageContext& context) : context_(context) {
-    store_ = std::make_unique<LoadedSetsAccountingStore>(*context_.sets);
+    store_ = std::make_unique<LoadedSetsAccountingStore>(*context_.sets, context_.fresh);
     own_dialogs_ = std::make_unique<ui::WidgetDialogs>(context_.root);
     dialogs_ = own_dialogs_.get();
     statements_ = std::make_unique<CalculatorStatements>();
-    data_ = std::make_unique<AccountingData>(*context_.sets);
+    data_ = std::make_unique<AccountingData>(*context_.sets, context_.fresh);
     if (!context_.build_when_shown) {
         data_->load_all_accounting_data();
         data_loaded_ = true;

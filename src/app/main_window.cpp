@@ -141,10 +141,10 @@ const PageRow PAGE_TABLE[] = {
 // The window's owner of the sets reads through the store's marked reads;
 // in database mode the older layer's own connection set-up runs once first
 // (it puts a local file in write-ahead logging).
-std::unique_ptr<core::LoadedSets> make_sets() {
+std::unique_ptr<core::SetsOwner> make_sets() {
     if (core::utils_database::USE_DATABASE() && core::utils_database::is_database_migrated())
         core::utils_database::get_database_connection();
-    return std::make_unique<core::LoadedSets>();
+    return std::make_unique<core::SetsOwner>();
 }
 
 }  // namespace
@@ -228,6 +228,16 @@ void MainWindow::load_all_data(const core::Progress& progress) {
         sets_->reload_changed(progress);
     else
         sets_->reload_changed();
+    hold_stock_in_current_shape();
+}
+
+std::size_t MainWindow::read_fresh(const std::vector<DataSetId>& ids, const core::Progress& progress) {
+    const std::size_t read = sets_->load_changed(ids, progress);
+    if (std::find(ids.begin(), ids.end(), DataSetId::zalihe) != ids.end()) hold_stock_in_current_shape();
+    return read;
+}
+
+void MainWindow::hold_stock_in_current_shape() {
     if (auto shaped = stock_in_current_shape(sets_->get(DataSetId::zalihe)))
         sets_->replace(DataSetId::zalihe, std::move(*shaped));
 }
@@ -261,6 +271,11 @@ ui::PageContext MainWindow::page_context() {
     ui::PageContext context;
     context.root = root;
     context.sets = sets_.get();
+    context.fresh = core::FreshSets(
+            [this](const std::vector<DataSetId>& ids, const core::Progress& progress) {
+                return read_fresh(ids, progress);
+            },
+            [this](DataSetId id) { return sets_->load_changed_rows(id); });
     context.refresh_all = [this] { refresh_all(); };
     context.data_replaced_reporting = [this](const core::Progress& progress) { data_replaced(progress); };
     context.refresh_page = [this](std::string_view field) { refresh_page(field); };

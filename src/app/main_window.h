@@ -14,7 +14,7 @@
 
 #include "core/data_sets.h"
 #include "core/json.h"
-#include "core/loaded_sets.h"
+#include "core/sets_owner.h"
 #include "ui/page.h"
 
 class QLabel;
@@ -77,7 +77,7 @@ public:
 
     // The page built under that field ("cenovnik_tab"), nothing before.
     ui::Page* page(std::string_view field) const;
-    core::LoadedSets& sets() { return *sets_; }
+    core::SetsOwner& sets() { return *sets_; }
 
     ui::RootWindow* root;
     std::unique_ptr<core::UserManager> user_manager;
@@ -106,10 +106,14 @@ private:
     // Draws the page just shown when one of its sets moved since it drew.
     void draw_shown_page();
     void refresh_page(std::string_view field);
+    // What a page asks for through its context: the named sets read as
+    // stored now, and held in the shape the pages expect.
+    std::size_t read_fresh(const std::vector<core::DataSetId>& ids, const core::Progress& progress);
+    void hold_stock_in_current_shape();
     ui::PageContext page_context();
 
     MainWindowHooks hooks_;
-    std::unique_ptr<core::LoadedSets> sets_;
+    std::unique_ptr<core::SetsOwner> sets_;
     // The company record the language was last built from.
     core::SetVersions company_record_{{core::DataSetId::podaci_firme}};
     std::vector<BuiltPage> pages_;  // notebook order

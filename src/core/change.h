@@ -71,6 +71,10 @@ struct Change {
 
 // `entries` added to `value` as Change::append adds them.
 void add_entries(Json& value, Json entries);
+// The entry at `place` of a list or a map (its value), as Change::replace
+// counts places; null outside them.
+const Json* entry_at_place(const Json& value, std::size_t place);
+Json* entry_at_place(Json& value, std::size_t place);
 
 // What an operation computed: the change to store, and what its page shows
 // of it once stored (the code it used, the number it gave, its message key).

@@ -1,5 +1,6 @@
 #include "core/data_sets.h"
 
+#include "core/result.h"
 #include "core/text_lookup.h"
 
 namespace vlx::core {
@@ -165,6 +166,11 @@ static_assert([] {
 std::string shown_name(DataSetId id) {
     const auto& [key, english] = SHOWN_NAMES[static_cast<std::size_t>(id)];
     return lookup_text(key, english);
+}
+
+Json shown_name_field(DataSetId id) {
+    const auto& [key, english] = SHOWN_NAMES[static_cast<std::size_t>(id)];
+    return keyed_field(key, english);
 }
 
 Json empty_value(DataSetId id) { return info(id).empty == EmptyShape::map ? Json::object() : Json::array(); }

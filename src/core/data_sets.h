@@ -107,6 +107,9 @@ std::string json_file_name(DataSetId id);
 // The name the user knows a set by, in the window's language: its page, or
 // the page and the part of it ("Price List", "Accounting: journal").
 std::string shown_name(DataSetId id);
+// The same name as a field of a refusal, translated where it is shown
+// (core::keyed_field).
+Json shown_name_field(DataSetId id);
 Json empty_value(DataSetId id);
 // The set of a table name as stored (exact, lower case); nothing otherwise.
 std::optional<DataSetId> data_set_of_table(std::string_view table);

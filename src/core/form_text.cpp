@@ -3,7 +3,6 @@
 #include <QDate>
 
 #include "core/text.h"
-#include "core/text_lookup.h"
 
 namespace vlx::core {
 namespace {
@@ -18,9 +17,9 @@ int number_of(std::string_view digits) {
     return n;
 }
 
-}  // namespace
-
-Result<std::string> one_line_text(std::string_view text, std::string_view field) {
+// one_line_text, the field named by `field`: a text, or a keyed field
+// translated where the refusal is shown.
+Result<std::string> one_line_named(std::string_view text, Json field) {
     std::string out;
     out.reserve(text.size());
     for (std::size_t i = 0; i < text.size(); ++i) {
@@ -35,16 +34,22 @@ Result<std::string> one_line_text(std::string_view text, std::string_view field)
         const bool c1 = byte == 0xC2 && i + 1 < text.size() && static_cast<unsigned char>(text[i + 1]) <= 0x9F &&
                         static_cast<unsigned char>(text[i + 1]) >= 0x80;
         if (byte < 0x20 || byte == 0x7F || c1)
-            return Failure{"kontrolni_znak", Json{{"polje", std::string(field)}},
+            return Failure{"kontrolni_znak", Json{{"polje", std::move(field)}},
                            "{polje}: the text holds a control character that cannot be shown; type it again"};
         out.push_back(text[i]);
     }
     return out;
 }
 
+}  // namespace
+
+Result<std::string> one_line_text(std::string_view text, std::string_view field) {
+    return one_line_named(text, std::string(field));
+}
+
 std::optional<Failure> clean_lines(std::initializer_list<TypedLine> fields) {
     for (const TypedLine& f : fields) {
-        auto cleaned = one_line_text(*f.text, lookup_text(f.key, f.fallback));
+        auto cleaned = one_line_named(*f.text, keyed_field(f.key, f.fallback));
         if (!cleaned) return cleaned.error();
         *f.text = std::move(*cleaned);
     }

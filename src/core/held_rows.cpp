@@ -1,7 +1,7 @@
 // The sets the owner holds row by row, each row with its stored id: read
 // through the store when first asked for, and brought up to date by reading
 // only the rows appended since, when appends and trims of the oldest rows are
-// all that changed. Their rows go through Change::remove_rows (loaded_sets.cpp).
+// all that changed. Their rows go through Change::remove_rows (operation_run.cpp).
 #include "core/loaded_sets.h"
 
 #include <algorithm>

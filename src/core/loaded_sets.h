@@ -1,5 +1,5 @@
 // The one owner of the business data sets while the program runs: the main
-// window makes it, pages read through it, and every save goes through the
+// window holds it, pages read through it, and every save goes through the
 // store and leaves here what a load would return. A refresh reads again only
 // the sets someone wrote since they were read, on any workstation.
 #pragma once
@@ -21,6 +21,7 @@
 #include "core/json.h"
 #include "core/change.h"
 #include "core/change_feed.h"
+#include "core/fresh_sets.h"
 #include "core/log_entry.h"
 #include "core/progress.h"
 #include "core/result.h"
@@ -41,6 +42,8 @@ using Operation = std::function<Result<Change>(const LoadedSets& held)>;
 
 // Why run() stored nothing although the operation itself agreed.
 inline constexpr std::string_view SET_NOT_READ_KEY = "skup_nije_procitan";
+// The same, naming the set: "the stored data could not be read (Inventory)".
+inline constexpr std::string_view NAMED_SET_NOT_READ_KEY = "nije_procitan_skup";
 inline constexpr std::string_view NOT_SAVED_KEY = "podaci_nisu_sacuvani";
 inline constexpr std::string_view KEPT_MOVING_KEY = "podaci_menjani_na_drugoj_stanici";
 // The commit failed and the file could not be read to tell whether it stands.
@@ -109,10 +112,13 @@ concept OperationOf = std::is_invocable_v<Op&, const Form&, const Held&, const C
 template <class Form, OperationOf<Form> Op>
 auto commit(LoadedSets& sets, Op&& operation, const Form& form, int tries = 3);
 
-// What pages and operations see of the owner: what a set holds (get, rows,
-// read_ok, last_good; core/set_lookup.h finds an entry without a walk), and
-// core::commit (below) to store an operation. Reading the sets from the
-// store is the window's; what moved since a view drew it is read through
+// The one owner of the business sets while the program runs, as pages and
+// operations see it: what a set holds (get, rows, read_ok, last_good;
+// core/set_lookup.h finds an entry without a walk), and core::commit
+// (below) to store an operation. Reading the sets from the store, and
+// holding what was not stored, are the holder's alone (SetsOwner, the main
+// window's): a page asks the window for fresh sets by naming them
+// (core/fresh_sets.h). What moved since a view drew it is read through
 // core/change_feed.h. Marks, versions and the record of what an operation
 // read stay inside.
 class LoadedSets {
@@ -139,7 +145,14 @@ public:
     // the last read succeeded.
     const Json& last_good(DataSetId id) const;
 
-    // ---- Reading from the store (the window, and a page reading rows)
+    using RowsRead = core::RowsRead;
+
+    // The clock and id maker every operation committed through this owner
+    // is handed (the system's unless its holder set another).
+    const Context& context() const { return context_; }
+
+protected:
+    // ---- Reading from the store: the holder's (SetsOwner)
 
     // Reads every set of `ids` (all business sets when empty).
     void load(const std::vector<DataSetId>& ids = {});
@@ -166,13 +179,6 @@ public:
     // (the answer is not heard: a read is not stopped halfway).
     std::size_t load_changed(const std::vector<DataSetId>& ids, const Progress& progress);
     std::size_t reload_changed(const Progress& progress);
-    // What load_changed_rows did to the held rows.
-    struct RowsRead {
-        enum class Kind { none, appended, whole };
-        Kind kind = Kind::none;
-        std::size_t dropped = 0;  // appended: the oldest rows gone from the front (trimmed)
-        std::size_t added = 0;    // appended: the rows added at the end
-    };
     // Reads the rows again when the set's stored mark moved since they were
     // read: only the rows stored after the last one held, when appends and
     // trims of the oldest rows are all that changed, else every row.
@@ -180,10 +186,6 @@ public:
     // Holds `value` as the set, not stored: the window's older stock form
     // turned into the current one after a read.
     void replace(DataSetId id, Json value);
-
-    // The clock and id maker every operation committed through this owner
-    // is handed (the system's unless set).
-    const Context& context() const { return context_; }
     void set_context(Context context) { context_ = std::move(context); }
 
 private:
@@ -289,7 +291,7 @@ private:
     // changed whose last read failed (whole, or row by row as it used
     // them); whether there was any.
     bool read_unread_sets_again(const SetsUsed& read_now, const Result<Change>& computed);
-    // One commit of a computed change (loaded_sets.cpp).
+    // One commit of a computed change (operation_run.cpp).
     struct Attempt;
     std::size_t read(const std::vector<DataSetId>& ids, bool only_changed, const Progress& progress = {});
 

@@ -27,9 +27,18 @@ struct Failure {
     // goes on its status line instead, in the colour of `kind`.
     bool on_status_line = false;
 
-    // The text in the current language, with "{name}" fields filled in.
+    // The text in the current language, with "{name}" fields filled in
+    // (a keyed field, below, in the current language too).
     std::string text() const;
+    // The text of the field `name` as the refusal shows it: a keyed field in
+    // the current language, any other as given; empty without one.
+    std::string field(std::string_view name) const;
 };
+
+// A field of a refusal that is a text of its own, with fields of its own,
+// translated where the refusal is shown: "the disk is full" in "Not saved:
+// {e}", or the name of a set.
+Json keyed_field(std::string_view key, std::string_view fallback, Json fields = Json::object());
 
 // A refusal by its key, the English text behind it and its parameters.
 inline Failure fail(std::string_view key, std::string_view fallback, Json params = Json::object()) {

@@ -75,6 +75,11 @@ CommitResult not_begun(const std::exception& e) {
     return failed;
 }
 
+// A set the store did not save, with the store's own words.
+Failure not_stored(DataSetId id, const std::string& error) {
+    return Failure{"skup_nije_sacuvan", Json{{"skup", shown_name_field(id)}, {"e", error}}, "Not saved ({skup}): {e}"};
+}
+
 }  // namespace
 
 CommitResult commit_sets(std::vector<SetWrite>& writes, const std::vector<LogEntry>& logs) {
@@ -141,10 +146,10 @@ Status save_set(DataSetId id, Json& data, SetMark* mark_after) {
     try {
         std::string error;
         if (storage().save(json_file_name(id), data, &error, mark_after)) return {};
-        return plain_failure("SqlStorage.save(" + std::string(table) + "): " + error);
+        return not_stored(id, error);
     } catch (const std::exception& e) {
         std::cout << "[ERROR] SqlStorage.save(" << table << ".json): " << e.what() << std::endl;
-        return plain_failure("SqlStorage.save(" + std::string(table) + "): " + e.what());
+        return not_stored(id, e.what());
     }
 }
 

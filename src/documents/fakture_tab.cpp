@@ -34,6 +34,9 @@ constexpr int WARNING_MS = 10000;
 const QString GREEN = QStringLiteral("green");
 const QString RED = QStringLiteral("red");
 const QString ORANGE = QStringLiteral("orange");
+// The sets the page shows: its list and the choices of its form.
+const std::vector<core::DataSetId> SHOWN_SETS = {core::DataSetId::fakture, core::DataSetId::kupci,
+                                                 core::DataSetId::cenovnik, core::DataSetId::gotovi_proizvodi};
 
 QString two(double x) { return QString::fromStdString(core::format_two_decimals(x)); }
 
@@ -91,7 +94,7 @@ void FaktureTab::create_tab(vlx::ui::Notebook* notebook) {
 
     notebook->add_page_shown_reaction(page_, [this] {
         // Another workstation or a restore may have changed the list since.
-        context_.sets->reload_changed();
+        context_.fresh(SHOWN_SETS);
         refresh_fakture();
     });
 }
@@ -150,14 +153,14 @@ std::optional<DocumentShown> FaktureTab::stored(DocumentOutcome (*operation)(con
                                                                              const core::Context&),
                                                 const Form& form) {
     core::LoadedSets& sets = *context_.sets;
-    sets.load_changed({core::DataSetId::fakture});
+    context_.fresh({core::DataSetId::fakture});
     auto done = core::commit(sets, operation, form);
     if (done.ok()) return std::move(done.shown);
     dialogs_->error(tr_key("greska"), qs(done.error().text()));
     // The list shows what is stored, not the change that was refused; a
     // number another workstation took gives way to the next free one.
     if (done.error().key == "profaktura_broj_postoji") broj_->clear();
-    sets.reload_changed();
+    context_.fresh(SHOWN_SETS);
     refresh_fakture();
     return std::nullopt;
 }

@@ -99,8 +99,8 @@ void OtpremniceTab::refresh_otpremnice() {
     if (!lista_model_ || first_show_.pending()) return;
     // Another workstation or a restore may have changed the sets since: what
     // moved is read again, nothing else.
-    context_.sets->load_changed({core::DataSetId::otpremnice, core::DataSetId::gotovi_proizvodi,
-                                 core::DataSetId::zalihe, core::DataSetId::cenovnik, core::DataSetId::kupci});
+    context_.fresh({core::DataSetId::otpremnice, core::DataSetId::gotovi_proizvodi, core::DataSetId::zalihe,
+                    core::DataSetId::cenovnik, core::DataSetId::kupci});
     draw_otpremnice();
 }
 
@@ -203,7 +203,7 @@ void OtpremniceTab::dodaj_stavku_otpremnice() {
     // whose last read failed is read again first.
     if (context_.sets)
         for (const auto id : {core::DataSetId::gotovi_proizvodi, core::DataSetId::zalihe}) {
-            if (!context_.sets->read_ok(id)) context_.sets->load_changed({id});
+            if (!context_.sets->read_ok(id)) context_.fresh({id});
             if (!context_.sets->read_ok(id)) {
                 dialogs_->error(tr_key("greska"), qs(core::set_not_read(id).text()));
                 return;

@@ -162,7 +162,7 @@ const Json& BankovniRacunTab::bankovni_racuni() const {
 void BankovniRacunTab::refresh_bankovni_racun() {
     try {
         // What another workstation stored since is read again.
-        context_.sets->load_changed({DataSetId::bankovni_racuni});
+        context_.fresh({DataSetId::bankovni_racuni});
         if (!model_) return;
         std::vector<RowsModel::Row> rows;
         QStringList numbers;

@@ -438,7 +438,7 @@ const Json& FinansijeTab::prihodi_rashodi_data() const { return list_of(DataSetI
 void FinansijeTab::refresh_finansije() {
     if (first_show_.pending()) return;  // drawn when first shown
     // What another workstation stored since is read again, nothing else.
-    context_.sets->load_changed({DataSetId::finansije, DataSetId::bankovni_racuni, DataSetId::kupci});
+    context_.fresh({DataSetId::finansije, DataSetId::bankovni_racuni, DataSetId::kupci});
     fill_choices();
     fill_all_rows();
     vlx::ui::say_whether_read(status_label_, *context_.sets,
@@ -448,10 +448,10 @@ void FinansijeTab::refresh_finansije() {
 void FinansijeTab::refresh_dropdowns() {
     if (first_show_.pending()) return;
     try {
-        // The owner of the sets is the main window's copy of the accounts and
-        // customers: reading through it what was written since hands the
-        // fresh lists over (nothing is read when nothing changed).
-        context_.sets->load_changed({DataSetId::bankovni_racuni, DataSetId::kupci});
+        // The main window holds the accounts and customers: asking it for
+        // them fresh hands over what was written since (nothing is read when
+        // nothing changed).
+        context_.fresh({DataSetId::bankovni_racuni, DataSetId::kupci});
         fill_choices();
     } catch (const std::exception& e) {
         qCCritical(lcFinance).noquote().nospace() << "refresh_dropdowns: " << e.what();
@@ -700,7 +700,7 @@ QWidget* FinansijeTab::dodaj_legend_proizvoda() {
 
 void FinansijeTab::vise_stavki(Vrsta vrsta) {
     MultiItemSetup setup;
-    context_.sets->load_changed({DataSetId::cenovnik, DataSetId::gotovi_proizvodi});
+    context_.fresh({DataSetId::cenovnik, DataSetId::gotovi_proizvodi});
     setup.cenovnik = context_.sets->get(DataSetId::cenovnik);
     setup.gotovi_proizvodi = context_.sets->get(DataSetId::gotovi_proizvodi);
     setup.choices = choices();

@@ -145,10 +145,10 @@ QString StatistikaTab::panel_text() const { return statistika_text_ ? statistika
 
 void StatistikaTab::refresh_statistike() {
     if (!statistika_text_ || first_show_.pending()) return;  // drawn when first shown
-    core::LoadedSets& sets = *context_.sets;
-    sets.reload_changed();
-    // The stock movements and the company record too, when not held yet.
-    sets.load_changed(refreshed_sets());
+    // What moved since, and the stock movements and the company record
+    // too, when not held yet.
+    context_.fresh(refreshed_sets());
+    const core::LoadedSets& sets = *context_.sets;
     // A set is copied again only when its version moved.
     for (std::size_t i = 0; i < std::size(stats::STATISTICS_SETS); ++i) {
         const core::DataSetId id = stats::STATISTICS_SETS[i];
@@ -171,8 +171,8 @@ void StatistikaTab::prikazi_statistike(const Json& stats_record) {
 void StatistikaTab::refresh_detaljna_finansijska_statistika() {
     if (!statistika_text_) return;
     // What another workstation stored since is read again, nothing else.
-    core::LoadedSets& sets = *context_.sets;
-    sets.load_changed({core::DataSetId::finansije, core::DataSetId::work_orders});
+    context_.fresh({core::DataSetId::finansije, core::DataSetId::work_orders});
+    const core::LoadedSets& sets = *context_.sets;
     statistika_text_->setPlainText(to_qstring(stats::detailed_panel_text(read_set(sets, core::DataSetId::finansije),
                                                                          read_set(sets, core::DataSetId::work_orders),
                                                                          stats::timestamp_now())));

@@ -94,8 +94,9 @@ Json typed_details(const Json& checked, Json extra) {
     return details;
 }
 
-core::Failure tool_failure(CodeTool tool, const std::string& error) {
-    const Json e{{"e", error}};
+// The tool's refusal, the refusal behind it in {e}, worded where it is shown.
+core::Failure tool_failure(CodeTool tool, const core::Failure& cause) {
+    const Json e{{"e", core::keyed_field(cause.key, cause.fallback, cause.params)}};
     switch (tool) {
         case CodeTool::azuriraj_sifre_proizvoda:
             return core::Failure{"error_updating_codes", e, "Error updating codes: {e}"};
@@ -395,10 +396,9 @@ core::Result<core::Outcome<ToolShown>> apply_code_tool(const CodeTool& tool, con
 }
 
 core::Result<ToolShown> run_code_tool(CodeTool tool, core::LoadedSets& sets) {
-    sets.load_changed({CENOVNIK});
-    if (!sets.read_ok(CENOVNIK)) return tool_failure(tool, core::set_not_read(CENOVNIK).text());
+    if (!sets.read_ok(CENOVNIK)) return tool_failure(tool, core::set_not_read(CENOVNIK));
     const auto committed = core::commit(sets, apply_code_tool, tool);
-    if (!committed) return tool_failure(tool, committed.error().text());
+    if (!committed) return tool_failure(tool, committed.error());
     return committed.shown;
 }
 

@@ -179,10 +179,10 @@ enum class CodeTool { azuriraj_sifre_proizvoda, ocisti_duplikate, formatiraj_sif
 // `all_product_codes_used` when codes are to be given and none is free.
 core::Result<core::Outcome<ToolShown>> apply_code_tool(const CodeTool& tool, const core::Held& held,
                                                        const core::Context& ctx);
-// Reads the stored list into `sets` when it moved, applies the tool and
-// commits the list through `sets` when it changed (applied again to the
-// current list when another workstation stored one meanwhile); `sets` then
-// holds the stored list. A list that cannot be read is left alone. Refused,
+// Applies the tool to the list `sets` holds (its holder reads it first when
+// it moved) and commits the list through `sets` when it changed (applied
+// again to the current list when another workstation stored one meanwhile);
+// `sets` then holds the stored list. A list that cannot be read is left alone. Refused,
 // not changed, when the tool or the store refuses: with the tool's own key
 // (`error_updating_codes`, `error_cleaning_duplicates`,
 // `error_formatting_codes`), the reason in {e}.

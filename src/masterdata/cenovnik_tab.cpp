@@ -207,7 +207,7 @@ void CenovnikTab::build_buttons(QGroupBox* form, QVBoxLayout* rows) {
     action_button(form, buttons, prevod("edit"), this, [this] { izmeni_materijal(); });
     action_button(form, buttons, prevod("delete"), this, [this] { obrisi_materijal(); });
     action_button(form, buttons, prevod("refresh"), this, [this] {
-        context_.sets->load({DataSetId::cenovnik});
+        context_.fresh({DataSetId::cenovnik});
         refresh_cenovnik();
     });
     action_button(form, buttons, prevod("update_codes"), this, [this] { azuriraj_sifre_proizvoda(); });
@@ -336,6 +336,8 @@ void CenovnikTab::obrisi_materijal() {
 }
 
 void CenovnikTab::run_tool(CodeTool tool) {
+    // The tools work on the list as stored now.
+    context_.fresh({DataSetId::cenovnik});
     const auto outcome = run_code_tool(tool, *context_.sets);
     if (!outcome) {
         show_refusal(outcome.error());
@@ -351,8 +353,8 @@ void CenovnikTab::formatiraj_sifre() { run_tool(CodeTool::formatiraj_sifre); }
 
 void CenovnikTab::generate_product_code_auto() {
     // Past every code of the price list and the finished goods as stored now.
-    core::LoadedSets& sets = *context_.sets;
-    sets.load_changed({core::DataSetId::cenovnik, core::DataSetId::gotovi_proizvodi});
+    context_.fresh({core::DataSetId::cenovnik, core::DataSetId::gotovi_proizvodi});
+    const core::LoadedSets& sets = *context_.sets;
     const auto generated = masterdata::generate_product_code_auto(to_std_string(naziv_entry_->text()), [&sets] {
         return masterdata::_generate_unique_code_local(sets.get(core::DataSetId::cenovnik),
                                                        sets.get(core::DataSetId::gotovi_proizvodi));

@@ -113,7 +113,7 @@ private:
     template <class Operation, class Form>
     auto store(const Operation& operation, const Form& form) {
         // The next code keeps clear of finished goods stored meanwhile.
-        context_.sets->load_changed({core::DataSetId::gotovi_proizvodi});
+        context_.fresh({core::DataSetId::gotovi_proizvodi});
         return core::commit(*context_.sets, operation, form);
     }
     // An operation's or the store's refusal, in the colour of an error.

@@ -79,7 +79,7 @@ void KupciTab::create_tab(vlx::ui::Notebook* notebook) {
     action_button(form, buttons, prevod("izmeni_dugme"), this, [this] { izmeni_kupca(); });
     action_button(form, buttons, prevod("obrisi_kupca"), this, [this] { obrisi_kupca(); });
     action_button(form, buttons, prevod("osvezi_kupce"), this, [this] {
-        context_.sets->load({DataSetId::kupci});
+        context_.fresh({DataSetId::kupci});
         refresh_kupci();
     });
     buttons->addStretch(1);

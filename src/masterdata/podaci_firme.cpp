@@ -30,7 +30,6 @@ Json default_podaci_firme() { return core::default_company_record(); }
 
 Json load_podaci_firme(core::LoadedSets& sets) {
     constexpr auto id = PODACI_FIRME;
-    if (core::version_of(sets, id) == 0) sets.load({id});
     if (!sets.read_ok(id)) {
         std::cout << "Error učitavanju podataka firme: the stored record could not be read" << std::endl;
         return default_podaci_firme();
@@ -92,7 +91,7 @@ core::Result<core::Change> resetuj_podatke(const CompanyReset&, const core::Held
 
 core::Failure company_not_saved(const core::Failure& store_refusal) {
     // The store's own words, when it gave them.
-    std::string e = core::text_of(store_refusal.params, "e");
+    std::string e = store_refusal.field("e");
     if (e.empty()) e = store_refusal.text();
     std::cout << "Error čuvanju podataka firme: " << e << std::endl;
     return core::Failure{"greska_cuvanje", Json{{"e", e}}, "Error saving data!"};

@@ -38,10 +38,10 @@ inline constexpr auto COMPANY_FIELDS = std::to_array<RecordField>({
 // placeholders, no phone, "RSD", "srpski", no jezik_aplikacije.
 Json default_podaci_firme();
 
-// The record `sets` holds (read first when it has held none yet). When the
-// store holds none (an empty map) the default is stored and returned; when
-// the record could not be read the default is returned and nothing is
-// written.
+// The record `sets` holds (its holder reads it first when it has held none
+// yet). When the store holds none (an empty map) the default is stored and
+// returned; when the record could not be read the default is returned and
+// nothing is written.
 Json load_podaci_firme(core::LoadedSets& sets);
 
 // What the page shows: the record `sets` holds, the default while it holds

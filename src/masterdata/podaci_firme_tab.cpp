@@ -72,9 +72,15 @@ QString configured_theme() {
 // The failure's text, with the reason behind it where it carries one.
 QString failure_text(const core::Failure& failure) {
     QString text = to_qstring(failure.text());
-    const std::string reason = failure.params.is_object() ? core::text_of(failure.params, "e") : std::string();
+    const std::string reason = failure.field("e");
     if (!reason.empty() && failure.text().find(reason) == std::string::npos) text += ": " + to_qstring(reason);
     return text;
+}
+
+// The record as stored, read when the window has held none yet.
+void read_record_when_never_read(const vlx::ui::PageContext& context) {
+    constexpr auto id = core::DataSetId::podaci_firme;
+    if (core::version_of(*context.sets, id) == 0) context.fresh({id});
 }
 
 }  // namespace
@@ -83,6 +89,7 @@ PodaciFirmeTab::PodaciFirmeTab(const vlx::ui::PageContext& context)
     : context_(context),
       own_dialogs_(std::make_unique<vlx::ui::WidgetDialogs>(context.root)),
       dialogs_(own_dialogs_.get()) {
+    read_record_when_never_read(context_);
     load_podaci_firme(*context_.sets);
 }
 
@@ -202,10 +209,12 @@ CompanyForm PodaciFirmeTab::read_form() const {
 }
 
 void PodaciFirmeTab::refresh_tab() {
+    read_record_when_never_read(context_);
     fill_form(load_podaci_firme(*context_.sets));
 }
 
 void PodaciFirmeTab::sacuvaj_podatke() {
+    context_.fresh({core::DataSetId::podaci_firme});
     const auto saved = core::commit(*context_.sets, masterdata::sacuvaj_podatke, read_form());
     if (!saved) {
         dialogs_->error(prevod("greska", "Error"),

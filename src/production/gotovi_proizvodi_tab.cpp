@@ -249,8 +249,8 @@ void GotoviProizvodiTab::first_fill(vlx::ui::Notebook* notebook) {
 }
 
 bool GotoviProizvodiTab::stock_readable() {
-    core::LoadedSets& sets = *context_.sets;
-    sets.load_changed({core::DataSetId::zalihe});
+    context_.fresh({core::DataSetId::zalihe});
+    const core::LoadedSets& sets = *context_.sets;
     if (sets.read_ok(core::DataSetId::zalihe)) return true;
     status_line_.show_message(prevod("greska_pri_osvezavanju_zaliha") + ": " +
                                       q(core::lookup_text("skup_nije_procitan", "the stored data could not be read")),
@@ -499,8 +499,8 @@ void GotoviProizvodiTab::obrisi_gotov_proizvod() {
     }
     const DeletionRow del{
             .sifra = row->sifra.toStdString(), .naziv = row->naziv.toStdString(), .identity = row->key.toStdString()};
+    context_.fresh({core::DataSetId::gotovi_proizvodi, core::DataSetId::otpremnice, core::DataSetId::work_orders});
     core::LoadedSets& sets = *context_.sets;
-    sets.load_changed({core::DataSetId::gotovi_proizvodi, core::DataSetId::otpremnice, core::DataSetId::work_orders});
     const auto held = [&](core::DataSetId id) { return core::LoadResult{sets.get(id), sets.read_ok(id), {}}; };
     auto plan = plan_deletion(del, gotovi(), held(core::DataSetId::otpremnice), held(core::DataSetId::work_orders));
     if (!plan) {

@@ -39,6 +39,10 @@ namespace vlx::production {
 namespace {
 
 constexpr const char* PDF_FOLDER = "PDF_izvestaji";
+// The sets the page shows: its list and the choices of its form.
+const std::vector<core::DataSetId> SHOWN_SETS = {core::DataSetId::palete, core::DataSetId::kupci,
+                                                 core::DataSetId::zalihe, core::DataSetId::gotovi_proizvodi,
+                                                 core::DataSetId::cenovnik};
 
 QString q(const std::string& s) { return QString::fromStdString(s); }
 QString with_params(const char* key, const Json& params) {
@@ -178,11 +182,11 @@ void PaleteTab::build_buttons(QGroupBox* group, QGridLayout* grid) {
     connect(obrisi, &QPushButton::clicked, this, [this] { obrisi_paletu(); });
     // The buttons read again what changed in the store since the last read.
     connect(osvezi, &QPushButton::clicked, this, [this] {
-        context_.sets->reload_changed();
+        context_.fresh(SHOWN_SETS);
         refresh_palete();
     });
     connect(podaci, &QPushButton::clicked, this, [this] {
-        context_.sets->reload_changed();
+        context_.fresh(SHOWN_SETS);
         refresh_dropdowns();
     });
     connect(folder, &QPushButton::clicked, this, [this] { otvori_pdf_folder(); });
@@ -280,13 +284,13 @@ void PaleteTab::show_lot_choice(const PalletAvailability& a, const std::string& 
     }
 }
 
-void PaleteTab::read_pallets() { context_.sets->load_changed({core::DataSetId::palete}); }
+void PaleteTab::read_pallets() { context_.fresh({core::DataSetId::palete}); }
 
 bool PaleteTab::stored(const core::Status& ran) {
     if (ran) return true;
     dialogs_->error(i18n::prevod("greska"), q(ran.error().text()));
     // The list shows what is stored, not the change that was refused.
-    context_.sets->reload_changed();
+    context_.fresh(SHOWN_SETS);
     refresh_palete();
     return false;
 }

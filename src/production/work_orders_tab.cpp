@@ -245,7 +245,8 @@ void WorkOrdersTab::clear_message_if_no_report() {
 void WorkOrdersTab::refresh_work_orders() {
     if (first_show_.pending()) return;  // drawn when first shown
     // Orders saved elsewhere since the last read come in first.
-    context_.sets->reload_changed();
+    context_.fresh({DataSetId::work_orders, DataSetId::bom, DataSetId::cenovnik, DataSetId::gotovi_proizvodi,
+                    DataSetId::zalihe});
     refresh_dropdowns();
     if (model_) model_->set_orders(orders());
     vlx::ui::say_whether_read(status_, *context_.sets, {DataSetId::work_orders, DataSetId::bom});
@@ -515,8 +516,8 @@ void WorkOrdersTab::zavrsi_proizvodnju() {
     // The run works on the stored state, and never over a set it could not read.
     core::LoadedSets& sets = *context_.sets;
     const std::vector<DataSetId> read = {DataSetId::zalihe, DataSetId::cenovnik, DataSetId::gotovi_proizvodi};
-    sets.load_changed({DataSetId::zalihe, DataSetId::cenovnik, DataSetId::gotovi_proizvodi, DataSetId::work_orders,
-                       DataSetId::bom});
+    context_.fresh({DataSetId::zalihe, DataSetId::cenovnik, DataSetId::gotovi_proizvodi, DataSetId::work_orders,
+                    DataSetId::bom});
     for (const DataSetId id : read) {
         if (!sets.read_ok(id)) {
             const std::string e = core::lookup_text("skup_nije_procitan", "the stored data could not be read");

@@ -99,7 +99,7 @@ void PregledZalihaTab::build_controls(QVBoxLayout* main) {
         buttons->addWidget(b);
     };
     button("osvezi_pregled", [this] {
-        if (context_.sets) context_.sets->reload_changed();
+        context_.fresh({DataSetId::zalihe, DataSetId::cenovnik, DataSetId::gotovi_proizvodi});
         refresh_pregled_zaliha();
     });
     button("stampaj_pdf", [this] { stampaj_pdf(); });

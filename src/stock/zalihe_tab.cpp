@@ -211,7 +211,7 @@ void ZaliheTab::build_buttons(QGroupBox* form, QVBoxLayout* form_layout) {
     button(QStringLiteral("✏️ ") + prevod("izmeni"), [this] { izmeni_transakciju(); });
     button(QStringLiteral("🗑️ ") + prevod("obriši"), [this] { obrisi_materijal_iz_zaliha(); });
     button(prevod("osveži"), [this] {
-        if (context_.sets) context_.sets->reload_changed();
+        context_.fresh({DataSetId::zalihe, DataSetId::cenovnik, DataSetId::otpremnice});
         refresh_zalihe();
     });
     button(prevod("fifo_izveštaj"), [this] { show_advanced_fifo_report(); });
@@ -429,8 +429,8 @@ void ZaliheTab::izmeni_transakciju() {
         return;
     }
     // Read afresh: another workstation may have changed the entry.
+    context_.fresh({DataSetId::zalihe});
     core::LoadedSets& sets = *context_.sets;
-    sets.load_changed({DataSetId::zalihe});
     if (!sets.read_ok(DataSetId::zalihe)) {
         status_line_.show_message(prevod("zalihe_nisu_procitane"), MessageKind::error);
         return;
@@ -472,8 +472,8 @@ void ZaliheTab::obrisi_materijal_iz_zaliha() {
                              .cena = core::to_std_string(model_->text(*row, ZaliheModel::Cena)),
                              .kljuc = selected_key(*row)};
 
+    context_.fresh({DataSetId::zalihe, DataSetId::otpremnice});
     core::LoadedSets& sets = *context_.sets;
-    sets.load_changed({DataSetId::zalihe, DataSetId::otpremnice});
     if (!sets.read_ok(DataSetId::zalihe)) {
         status_line_.show_message(prevod("zalihe_nisu_procitane"), MessageKind::error);
         return;
@@ -527,7 +527,7 @@ Json ZaliheTab::load_logovi() {
     // last report are read, and the window's refresh, which reads again the
     // sets held whole, does not take the log on.
     if (!context_.sets) return Json::array();
-    context_.sets->load_changed_rows(DataSetId::logovi);
+    context_.fresh.rows(DataSetId::logovi);
     const core::RowsResult& held = context_.sets->rows(DataSetId::logovi);
     if (!held.ok || held.unreadable > 0) {
         std::cout << "Greška pri učitavanju logova: the stored log could not be read" << std::endl;

@@ -117,7 +117,7 @@ LogoviTab::LogoviTab(const vlx::ui::PageContext& context)
 LogoviTab::~LogoviTab() = default;
 
 Json LogoviTab::load_logovi() {
-    take_rows(sets().load_changed_rows(DataSetId::logovi), true);
+    take_rows(context_.fresh.rows(DataSetId::logovi), true);
     return logovi_data_;
 }
 
@@ -126,7 +126,7 @@ LoadedSets::RowsRead LogoviTab::read_rows() {
     // when another page's read moved them on from what this page took, what
     // that read brought is not known here, and the page takes them whole.
     const bool moved_elsewhere = ucitano_ok_ && !rows_as_taken();
-    LoadedSets::RowsRead read = sets().load_changed_rows(DataSetId::logovi);
+    LoadedSets::RowsRead read = context_.fresh.rows(DataSetId::logovi);
     if (moved_elsewhere) read.kind = LoadedSets::RowsRead::Kind::whole;
     return read;
 }
@@ -202,7 +202,7 @@ bool LogoviTab::normalizuj_sacuvano() {
         // meanwhile makes the owner read the rows and normalise again. Only
         // the rows in an older shape are written, by their ids, so the log
         // is still held row by row, never whole.
-        sets().load_changed_rows(DataSetId::logovi);
+        context_.fresh.rows(DataSetId::logovi);
         const Status stored =
                 core::commit(sets(), logovi::normalizuj_log, logovi::NormalizacijaForm{.nepoznato = get_prevod("nepoznato")})
                         .status;
@@ -524,7 +524,7 @@ void LogoviTab::obrisi_sve_logove() {
     if (!dialogs_->ask_yes_no(prevod("potvrda_brisanja"), pitanje)) return;
 
     // The deletion and its own entry, together or not at all.
-    sets().load_changed_rows(DataSetId::logovi);
+    context_.fresh.rows(DataSetId::logovi);
     const logovi::BrisanjeSvihForm form{
             .zapis = {.tip_operacije = get_prevod("brisanje"),
                       .opis = get_prevod("obrisani_svi_logovi") + " (" + std::to_string(n) + " " + get_prevod("zapisa") + ")",
@@ -558,7 +558,7 @@ void LogoviTab::obrisi_izabrane_logove() {
     // By row id: every other row, one that does not read included, stays as
     // it is; a row another workstation removed meanwhile is simply not
     // counted. The rows and the record of their deletion go together.
-    sets().load_changed_rows(DataSetId::logovi);
+    context_.fresh.rows(DataSetId::logovi);
     const logovi::BrisanjeIzabranihForm form{
             .izabrani = izabrani_redovi,
             .zapis = {.tip = get_prevod("brisanje"),

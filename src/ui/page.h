@@ -1,7 +1,8 @@
 // What every page of the notebook is to the main window: a title, its
 // widget built into the notebook, and the named steps its refresh runs. What
 // a page is given to work with is its context: the root window, the loaded
-// data sets, the refresh of all pages and the refresh of one other page.
+// data sets and the way to ask for them fresh, the refresh of all pages and
+// the refresh of one other page.
 #pragma once
 
 #include <functional>
@@ -10,6 +11,7 @@
 
 #include <QString>
 
+#include "core/fresh_sets.h"
 #include "core/progress.h"
 
 class QWidget;
@@ -29,12 +31,18 @@ struct RefreshStep {
 
 struct PageContext {
     QWidget* root = nullptr;
+    // What the sets hold, and core::commit through them.
     core::LoadedSets* sets = nullptr;
-    std::function<void()> refresh_all;
+    // Has the window read the named sets as stored now (those written since
+    // they were read, here or on another workstation, and those not read
+    // yet), in the shape it holds them; what they hold is then read through
+    // `sets`. Also the rows of a set held row by row (the activity log).
+    core::FreshSets fresh{};
+    std::function<void()> refresh_all{};
     // Has the page of that field ("bankovni_racun_tab") draw what moved: at
     // once when it is in view, else when it is next shown. For the one page
     // that asks another to redraw after it moved money.
-    std::function<void(std::string_view page_field)> refresh_page;
+    std::function<void(std::string_view page_field)> refresh_page{};
     // Tells every page that the stored data were replaced as a whole (a
     // restore, a reset, a deletion of all data), then refreshes all pages:
     // for the page that replaces them.

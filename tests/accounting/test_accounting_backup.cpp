@@ -15,6 +15,7 @@
 #include "accounting/chart_workbook.h"
 #include "accounting/journal_workbook.h"
 #include "core/loaded_sets.h"
+#include "core/sets_owner.h"
 #include "core/utils_storage.h"
 #include "support/accounting_store.h"
 #include "support/progress_seen.h"
@@ -71,8 +72,8 @@ protected:
     test::StoredBooks store_;
     test::RecordingLog log_;
     test::FixedClock clock_;
-    core::LoadedSets sets_;
-    AccountingData data_{test::clocked(sets_, clock_), log_.sink()};
+    core::SetsOwner sets_;
+    AccountingData data_{test::clocked(sets_, clock_), sets_.fresh(), log_.sink()};
 };
 
 TEST_F(AccountingBackupTest, BackupClearRestoreGivesTheSameBooks) {

@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "core/loaded_sets.h"
+#include "core/sets_owner.h"
 #include "core/utils_storage.h"
 #include "support/accounting_store.h"
 #include "support/workdir.h"
@@ -26,15 +27,15 @@ class AccountingDataTest : public test::WorkdirTest {
 protected:
     // A page's data over an owner of its own, as a page started now holds it.
     AccountingData& make() {
-        sets_.push_back(std::make_unique<core::LoadedSets>());
+        sets_.push_back(std::make_unique<core::SetsOwner>());
         sets_.back()->set_context(core::Context(clock_));
-        data_.push_back(std::make_unique<AccountingData>(*sets_.back(), log_.sink()));
+        data_.push_back(std::make_unique<AccountingData>(*sets_.back(), sets_.back()->fresh(), log_.sink()));
         return *data_.back();
     }
     StoredBooks store_;
     RecordingLog log_;
     FixedClock clock_;
-    std::vector<std::unique_ptr<core::LoadedSets>> sets_;
+    std::vector<std::unique_ptr<core::SetsOwner>> sets_;
     std::vector<std::unique_ptr<AccountingData>> data_;
 };
 
@@ -238,9 +239,9 @@ TEST_F(AccountingDataTest, KeyedSave) {
         if (c.refuse) store_.refuse_saves.insert(DataSetId::accounting_knjizenja);
         const std::size_t logged = test::stored_log().size();
         RecordingLog log;
-        core::LoadedSets sets;
+        core::SetsOwner sets;
         sets.set_context(core::Context(clock_));
-        AccountingData data(sets, log.sink());
+        AccountingData data(sets, sets.fresh(), log.sink());
         EXPECT_EQ(data._save_accounting_data(DataSetId::accounting_knjizenja, c.data), c.result);
         // What was stored is logged with it; what was not, directly.
         std::vector<LogEntry> entries = log.entries;
@@ -255,9 +256,9 @@ TEST_F(AccountingDataTest, KeyedSave) {
 TEST_F(AccountingDataTest, StartUpThroughTheOwnerOfTheSets) {
     Json chart = {{"2410", {{"naziv", "Banka"}, {"klasa", "aktiva"}}}};
     ASSERT_TRUE(core::save_set(DataSetId::accounting_kontni_okvir, chart).ok());
-    core::LoadedSets sets;
+    core::SetsOwner sets;
     sets.set_context(core::Context(clock_));
-    AccountingData data(sets, log_.sink());
+    AccountingData data(sets, sets.fresh(), log_.sink());
     data.load_all_accounting_data();
     ASSERT_TRUE(data.loaded_ok());
 

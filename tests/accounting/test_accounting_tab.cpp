@@ -27,6 +27,7 @@
 #include "accounting/ui/dashboard_view.h"
 #include "accounting/ui/journal_view.h"
 #include "accounting/ui/settings_view.h"
+#include "core/sets_owner.h"
 #include "core/utils_storage.h"
 #include "i18n/jezici.h"
 #include "support/accounting_store.h"
@@ -61,7 +62,7 @@ Json line(const std::string& konto, double duguje, double potrazuje, const std::
 class AccountingTabTest : public vlx::test::WorkdirTest {
 protected:
     void build() {
-        tab_ = std::make_unique<AccountingTab>(vlx::ui::PageContext{&window_, &sets_, {}, {}});
+        tab_ = std::make_unique<AccountingTab>(vlx::ui::PageContext{.root = &window_, .sets = &sets_, .fresh = sets_.fresh()});
         tab_->set_dialogs(&dialogs_);
         tab_->create_tab(&notebook_);
     }
@@ -93,7 +94,7 @@ protected:
     QWidget window_;
     vlx::ui::Notebook notebook_{&window_};
     // The window's owner of the sets, which the page reads through.
-    vlx::core::LoadedSets sets_;
+    vlx::core::SetsOwner sets_;
     std::unique_ptr<AccountingTab> tab_;
 };
 
@@ -122,7 +123,7 @@ TEST_F(AccountingTabTest, TheFirstOpeningTellsItsReadingAndDrawingToItsEnd) {
     for (int i = 0; i < 600; ++i) lines["T" + std::to_string(i)] = line("1000", 1.0 + i, 0.0);
     store_.put(DataSetId::accounting_knjizenja, lines);
     notebook_.addTab(new QWidget, QStringLiteral("Other"));  // the page the user is on
-    vlx::ui::PageContext context{&window_, &sets_, {}, {}};
+    vlx::ui::PageContext context{.root = &window_, .sets = &sets_, .fresh = sets_.fresh()};
     context.build_when_shown = true;
     tab_ = std::make_unique<AccountingTab>(context);
     tab_->set_dialogs(&dialogs_);

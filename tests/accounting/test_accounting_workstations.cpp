@@ -18,6 +18,7 @@
 #include "accounting/chart_workbook.h"
 #include "accounting/journal_workbook.h"
 #include "core/loaded_sets.h"
+#include "core/sets_owner.h"
 #include "core/utils_storage.h"
 #include "i18n/jezici.h"
 #include "support/accounting_store.h"
@@ -37,8 +38,8 @@ const test::FixedClock& clock() {
 
 // One workstation: its own owner of the sets and the page's data over it.
 struct Desk {
-    Desk() : data(sets, [](std::string_view, std::string_view) {}) { sets.set_context(core::Context(clock())); }
-    core::LoadedSets sets;
+    Desk() : data(sets, sets.fresh(), [](std::string_view, std::string_view) {}) { sets.set_context(core::Context(clock())); }
+    core::SetsOwner sets;
     AccountingData data;
 };
 
@@ -377,9 +378,9 @@ TEST_F(AccountingWorkstations, AChangeThatNoLongerHoldsIsRefusedAndWritesNothing
 TEST_F(AccountingWorkstations, TheRestoreIsStoredWholeOrNotAtAll) {
     const std::string backup = other_books();
     test::expect_all_or_nothing(
-            [&](core::LoadedSets& sets) {
+            [&](core::SetsOwner& sets) {
                 sets.set_context(core::Context(clock()));
-                AccountingData data(sets, [](std::string_view, std::string_view) {});
+                AccountingData data(sets, sets.fresh(), [](std::string_view, std::string_view) {});
                 data.load_accounting_data();
                 const auto restored = restore_accounting_backup(data, backup);
                 return restored ? core::Status() : core::Status(restored.error());
@@ -389,9 +390,9 @@ TEST_F(AccountingWorkstations, TheRestoreIsStoredWholeOrNotAtAll) {
 
 TEST_F(AccountingWorkstations, TheClearAllIsStoredWholeOrNotAtAll) {
     test::expect_all_or_nothing(
-            [](core::LoadedSets& sets) {
+            [](core::SetsOwner& sets) {
                 sets.set_context(core::Context(clock()));
-                AccountingData data(sets, [](std::string_view, std::string_view) {});
+                AccountingData data(sets, sets.fresh(), [](std::string_view, std::string_view) {});
                 data.load_accounting_data();
                 return clear_accounting_data(data, ".", [](std::string_view, std::string_view) {});
             },
@@ -401,9 +402,9 @@ TEST_F(AccountingWorkstations, TheClearAllIsStoredWholeOrNotAtAll) {
 TEST_F(AccountingWorkstations, APostingIsStoredWithItsLogEntryOrNotAtAll) {
     const Act posting = post("2410", "50", "", "A");
     test::expect_all_or_nothing(
-            [&](core::LoadedSets& sets) {
+            [&](core::SetsOwner& sets) {
                 sets.set_context(core::Context(clock()));
-                AccountingData data(sets, [](std::string_view, std::string_view) {});
+                AccountingData data(sets, sets.fresh(), [](std::string_view, std::string_view) {});
                 data.load_accounting_data();
                 return posting(data).status;
             },
@@ -412,9 +413,9 @@ TEST_F(AccountingWorkstations, APostingIsStoredWithItsLogEntryOrNotAtAll) {
 
 TEST_F(AccountingWorkstations, AnAccountDeletedWithItsLinesIsStoredWholeOrNotAtAll) {
     test::expect_all_or_nothing(
-            [](core::LoadedSets& sets) {
+            [](core::SetsOwner& sets) {
                 sets.set_context(core::Context(clock()));
-                AccountingData data(sets, [](std::string_view, std::string_view) {});
+                AccountingData data(sets, sets.fresh(), [](std::string_view, std::string_view) {});
                 data.load_accounting_data();
                 return core::commit(data.sets(), ops::delete_account,
                                     ops::AccountDeletion{.broj = "6000", .naziv = "Prodaja", .with_lines = true})

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "core/loaded_sets.h"
+#include "core/sets_owner.h"
 #include "core/xlsx_writer.h"
 #include "support/accounting_store.h"
 #include "support/pdf_text.h"
@@ -64,8 +65,8 @@ protected:
     test::StoredBooks store_;
     test::RecordingLog log_;
     test::FixedClock clock_;
-    core::LoadedSets sets_;
-    AccountingData data_{test::clocked(sets_, clock_), log_.sink()};
+    core::SetsOwner sets_;
+    AccountingData data_{test::clocked(sets_, clock_), sets_.fresh(), log_.sink()};
 };
 
 TEST_F(ChartWorkbookTest, ExportThenImportGivesBalanceSheetTypeAndDropsInternationalFields) {

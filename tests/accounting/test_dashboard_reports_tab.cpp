@@ -11,6 +11,7 @@
 #include "accounting/ui/dashboard_reports_view.h"
 #include "accounting/ui/dashboard_view.h"
 #include "accounting/ui/statements_view.h"
+#include "core/sets_owner.h"
 #include "i18n/jezici.h"
 #include "support/accounting_store.h"
 #include "support/fake_dialogs.h"
@@ -34,7 +35,7 @@ Json line(const std::string& konto, double duguje, double potrazuje, const std::
 class DashboardReportsTab : public vlx::test::WorkdirTest {
 protected:
     void build() {
-        tab_ = std::make_unique<AccountingTab>(vlx::ui::PageContext{&window_, &sets_, {}, {}});
+        tab_ = std::make_unique<AccountingTab>(vlx::ui::PageContext{.root = &window_, .sets = &sets_, .fresh = sets_.fresh()});
         tab_->set_dialogs(&dialogs_);
         tab_->create_tab(&notebook_);
         view_ = tab_->dashboard()->reports();
@@ -51,7 +52,7 @@ protected:
     QWidget window_;
     vlx::ui::Notebook notebook_{&window_};
     // The window's owner of the sets, which the page reads through.
-    vlx::core::LoadedSets sets_;
+    vlx::core::SetsOwner sets_;
     std::unique_ptr<AccountingTab> tab_;
     DashboardReportsView* view_ = nullptr;
 };

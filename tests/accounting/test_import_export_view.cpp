@@ -26,6 +26,7 @@
 #include "accounting/ui/import_export_view.h"
 #include "accounting/ui/settings_view.h"
 #include "accounting/ui/statements_view.h"
+#include "core/sets_owner.h"
 #include "core/utils_storage.h"
 #include "core/xlsx_writer.h"
 #include "i18n/jezici.h"
@@ -63,7 +64,7 @@ protected:
         vlx::test::WorkdirTest::SetUp();
         store_.put(DataSetId::accounting_kontni_okvir, chart());
         store_.put(DataSetId::accounting_knjizenja, journal());
-        tab_ = std::make_unique<AccountingTab>(vlx::ui::PageContext{&window_, &sets_, {}, {}});
+        tab_ = std::make_unique<AccountingTab>(vlx::ui::PageContext{.root = &window_, .sets = &sets_, .fresh = sets_.fresh()});
         tab_->set_dialogs(&dialogs_);
         tab_->create_tab(&notebook_);
         const int index = 5;
@@ -84,7 +85,7 @@ protected:
     QWidget window_;
     vlx::ui::Notebook notebook_{&window_};
     // The window's owner of the sets, which the page reads through.
-    vlx::core::LoadedSets sets_;
+    vlx::core::SetsOwner sets_;
     std::unique_ptr<AccountingTab> tab_;
     ImportExportView* view_ = nullptr;
 };

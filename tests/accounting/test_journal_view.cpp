@@ -23,6 +23,7 @@
 #include "accounting/ui/dashboard_view.h"
 #include "accounting/ui/journal_view.h"
 #include "accounting/ui/statements_view.h"
+#include "core/sets_owner.h"
 #include "core/utils_storage.h"
 #include "i18n/jezici.h"
 #include "support/accounting_store.h"
@@ -52,7 +53,7 @@ protected:
         vlx::test::WorkdirTest::SetUp();
         before_page();
         store_.put(DataSetId::accounting_kontni_okvir, chart());
-        tab_ = std::make_unique<AccountingTab>(vlx::ui::PageContext{&window_, &sets_, {}, {}});
+        tab_ = std::make_unique<AccountingTab>(vlx::ui::PageContext{.root = &window_, .sets = &sets_, .fresh = sets_.fresh()});
         tab_->set_dialogs(&dialogs_);
         tab_->create_tab(&notebook_);
         view_ = tab_->journal();
@@ -86,7 +87,7 @@ protected:
     QWidget window_;
     vlx::ui::Notebook notebook_{&window_};
     // The window's owner of the sets, which the page reads through.
-    vlx::core::LoadedSets sets_;
+    vlx::core::SetsOwner sets_;
     std::unique_ptr<AccountingTab> tab_;
     JournalView* view_ = nullptr;
 };

@@ -12,6 +12,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "core/sets_owner.h"
 #include "core/xlsx_writer.h"
 #include "support/accounting_store.h"
 #include "support/pdf_text.h"
@@ -77,8 +78,8 @@ protected:
     test::StoredBooks store_;
     test::RecordingLog log_;
     test::FixedClock clock_;
-    core::LoadedSets sets_;
-    AccountingData data_{test::clocked(sets_, clock_), log_.sink()};
+    core::SetsOwner sets_;
+    AccountingData data_{test::clocked(sets_, clock_), sets_.fresh(), log_.sink()};
 };
 
 TEST_F(JournalWorkbookTest, RowsReadByTheDecimalRuleAndDatesAsTyped) {

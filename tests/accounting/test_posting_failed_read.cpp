@@ -8,6 +8,7 @@
 
 #include "accounting/accounting_operations.h"
 #include "core/loaded_sets.h"
+#include "core/sets_owner.h"
 #include "core/utils_storage.h"
 #include "support/accounting_store.h"
 #include "support/workdir.h"
@@ -37,7 +38,7 @@ TEST_F(PostingFailedRead, AChartThatDidNotReadRefusesThePostingWithNothingWritte
     const auto logs_before = test::stored_log().size();
 
     const test::FixedClock clock;
-    core::LoadedSets sets;
+    core::SetsOwner sets;
     sets.load_changed({DataSetId::accounting_kontni_okvir, DataSetId::accounting_knjizenja,
                        DataSetId::accounting_settings});
     const std::vector<journal::DraftLine> draft = {

@@ -659,7 +659,7 @@ TEST(TypedTexts, ControlCharactersAreRefusedAndPastedBreaksBecomeSpaces) {
             const auto refused = c.run(typed);
             ASSERT_TRUE(refused) << c.form << " took a control character";
             EXPECT_EQ(refused->key, "kontrolni_znak") << c.form;
-            EXPECT_EQ(refused->params.value("polje", ""), c.label) << c.form;
+            EXPECT_EQ(refused->field("polje"), c.label) << c.form;
         }
         EXPECT_FALSE(c.run("31000 Užice\tSrbija\r\n")) << c.form << " refused a pasted tab";
     }

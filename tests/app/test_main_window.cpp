@@ -23,6 +23,7 @@
 #include "core/utils_storage.h"
 #include "i18n/jezici.h"
 #include "core/loaded_sets.h"
+#include "core/sets_owner.h"
 #include "support/leak_check.h"
 #include "support/masterdata_builders.h"
 #include "accounting/accounting_tab.h"
@@ -291,7 +292,7 @@ TEST_F(MainWindowTest, TheLogIsReadThroughTheWindowsOwnerRowByRowAndNeverHeldWho
         ASSERT_NE(stock_page, nullptr);
         log_page->set_dialogs(&dialogs);
         ui_select(w, "logovi_tab");
-        vlx::core::LoadedSets& sets = w.sets();
+        vlx::core::SetsOwner& sets = w.sets();
         const auto shown = [&] {
             std::vector<std::string> out;
             for (int r = 0; r < log_page->model()->rowCount(); ++r)
@@ -416,6 +417,35 @@ TEST_F(MainWindowTest, AnItemAddedOnThePriceListIsAChoiceOnTheStockPageAfterTheR
         for (int i = 0; i < zalihe->material_combo()->count(); ++i)
             offered = offered || zalihe->material_combo()->itemText(i).startsWith("Karton petoslojni");
         EXPECT_TRUE(offered);
+    });
+}
+
+// A page names the sets it wants fresh and the window reads those alone;
+// the others wait for the next refresh.
+TEST_F(MainWindowTest, APageAsksTheWindowForTheSetsItNamesAsStoredNow) {
+    using vlx::core::DataSetId;
+    start([&](MainWindow& w) {
+        ui_select(w, "zalihe_tab");
+        // Another workstation stores a stock entry and a customer.
+        {
+            SQLite::Database other("velmora.db", SQLite::OPEN_READWRITE);
+            other.exec("DELETE FROM zalihe");
+            other.exec(R"(INSERT INTO zalihe (json) VALUES ('{"000001": {"naziv": "Karton", "kolicina": 4.0}}'))");
+        }
+        Json kupci = Json::array({Json{{"naziv", "Kupac B"}}});
+        ASSERT_TRUE(vlx::core::save_set(DataSetId::kupci, kupci).ok());
+        const auto kupci_version = vlx::core::version_of(w.sets(), DataSetId::kupci);
+
+        QPushButton* refresh = nullptr;
+        for (auto* b : w.page("zalihe_tab")->page()->findChildren<QPushButton*>())
+            if (b->text() == vlx::i18n::prevod("osveži")) refresh = b;
+        ASSERT_NE(refresh, nullptr);
+        QTest::mouseClick(refresh, Qt::LeftButton);
+
+        EXPECT_EQ(w.sets().get(DataSetId::zalihe).value("000001", Json::object()).value("kolicina", 0.0), 4.0);
+        EXPECT_EQ(vlx::core::version_of(w.sets(), DataSetId::kupci), kupci_version) << "a set the page did not name";
+        w.refresh_all();
+        EXPECT_EQ(w.sets().get(DataSetId::kupci), kupci);
     });
 }
 

@@ -19,6 +19,7 @@
 #include "accounting/chart_workbook.h"
 #include "accounting/dashboard_reports.h"
 #include "accounting/journal_workbook.h"
+#include "core/sets_owner.h"
 #include "core/xlsx_reader.h"
 #include "core/xlsx_writer.h"
 #include "documents/document_pdf.h"
@@ -133,8 +134,8 @@ protected:
     test::StoredBooks store_;
     test::RecordingLog log_;
     test::FixedClock clock_;
-    core::LoadedSets sets_;
-    accounting::AccountingData data_{test::clocked(sets_, clock_), log_.sink()};
+    core::SetsOwner sets_;
+    accounting::AccountingData data_{test::clocked(sets_, clock_), sets_.fresh(), log_.sink()};
 };
 
 // The parts that hold the cells, their texts and their looks.

@@ -4,6 +4,7 @@
 // it or none of it, and a commit that writes only the rows that changed
 // leaves exactly what a whole-set save leaves.
 #include "core/loaded_sets.h"
+#include "core/sets_owner.h"
 
 #include <sys/wait.h>
 #include <unistd.h>
@@ -66,7 +67,7 @@ Operation issue_with_note(const std::string& code, double qty, const std::string
 }
 
 TEST_F(CommitTest, TwoWorkstationsActingFromWhatTheyHeldKeepBothChanges) {
-    LoadedSets a, b;
+    SetsOwner a, b;
     a.load();
     b.load();  // both read before either saves
     ASSERT_TRUE(commit(a, receipt("000001", 5)));
@@ -103,10 +104,10 @@ Result<Change> add_lot(const LotForm& form, const Held& held, const Context& ctx
 
 TEST_F(CommitTest, AnOperationIsHandedItsFormTheHeldSetsAndTheOwnersContext) {
     test::FixedContext fixed(QDateTime(QDate(2024, 2, 29), QTime(12, 0, 0)));
-    LoadedSets sets;
+    SetsOwner sets;
     sets.set_context(fixed);
     sets.load({DataSetId::zalihe});
-    LoadedSets other;
+    SetsOwner other;
     other.load({DataSetId::zalihe});
     ASSERT_TRUE(commit(other, receipt("100001", 4)));
 
@@ -123,7 +124,7 @@ TEST_F(CommitTest, AnOperationIsHandedItsFormTheHeldSetsAndTheOwnersContext) {
 }
 
 TEST_F(CommitTest, AChangeThatNoLongerHoldsIsRefusedWithNothingWritten) {
-    LoadedSets a, b;
+    SetsOwner a, b;
     ASSERT_TRUE(save_data(Json{{"000001", {{"kolicina", 4.0}}}}, "zalihe"));
     a.load();
     b.load();
@@ -160,7 +161,7 @@ TEST_F(CommitTest, CommitShowsTheStoredComputationAndTellsARefusalFromAStoreFail
             return out;
         };
     };
-    LoadedSets a, b;
+    SetsOwner a, b;
     a.load();
     b.load();
     ASSERT_TRUE(commit(a, receipt_shown(5)));
@@ -190,7 +191,7 @@ TEST_F(CommitTest, CommitShowsTheStoredComputationAndTellsARefusalFromAStoreFail
         SQLite::Database db("velmora.db", SQLite::OPEN_READWRITE);
         db.exec("INSERT INTO kupci (json) VALUES ('not json')");
     }
-    LoadedSets c;
+    SetsOwner c;
     c.load();
     const auto unread = commit(c, [](const LoadedSets& held) -> Result<Change> {
         if (held.get(DataSetId::kupci).empty()) return Failure{"nema_kupca", Json::object(), "No customer"};
@@ -227,7 +228,7 @@ TEST_F(CommitTest, AChangeAppliedToTheHeldSetsIsWhatItsCommitLeaves) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        LoadedSets sets;
+        SetsOwner sets;
         sets.load();
         Change change;
         c.make(change);
@@ -271,7 +272,7 @@ TEST_F(CommitTest, RowsTakenOutByIdLeaveTheRestAndAreComputedAgainWhenTheRowsMov
             return change;
         };
     };
-    LoadedSets here, there;
+    SetsOwner here, there;
     ASSERT_EQ(here.rows(DataSetId::logovi).rows.size(), 4u);
     ASSERT_EQ(there.rows(DataSetId::logovi).unreadable, 1u);
 
@@ -308,7 +309,7 @@ TEST_F(CommitTest, RowsTakenOutByIdLeaveTheRestAndAreComputedAgainWhenTheRowsMov
 // rows held already; anything else reads every row.
 TEST_F(CommitTest, HeldRowsTakeInAppendsAndReadWholeAfterAnyOtherChange) {
     ASSERT_TRUE(save_data(Json::array({{{"opis", "a"}}, {{"opis", "b"}}}), "logovi"));
-    LoadedSets sets;
+    SetsOwner sets;
     ASSERT_EQ(sets.rows(DataSetId::logovi).rows.size(), 2u);
     EXPECT_EQ(sets.load_changed_rows(DataSetId::logovi).kind, LoadedSets::RowsRead::Kind::none);
     ASSERT_TRUE(store_log_entries({LogEntry{"Dodavanje", "c", Json::object()}}).ok);
@@ -325,7 +326,7 @@ TEST_F(CommitTest, HeldRowsTakeInAppendsAndReadWholeAfterAnyOtherChange) {
 }
 
 TEST_F(CommitTest, ASetWrittenElsewhereUnderItsOldRowIdIsStillSeen) {
-    LoadedSets a;
+    SetsOwner a;
     ASSERT_TRUE(save_data(Json{{"000001", {{"kolicina", 1.0}}}}, "zalihe"));
     a.load();
     // The one row rewritten in place: same id, same count, same schema.
@@ -341,7 +342,7 @@ TEST_F(CommitTest, ASetWrittenElsewhereUnderItsOldRowIdIsStillSeen) {
 }
 
 TEST_F(CommitTest, RefusalsAndFailuresWriteNothing) {
-    LoadedSets sets;
+    SetsOwner sets;
     sets.load();
     const std::size_t logs_before = log_size();
     struct Case {
@@ -395,7 +396,7 @@ TEST_F(CommitTest, AFailedCommitLeavesTheHeldSetsAsTheyWere) {
         SQLite::Database db(storage().path(), SQLite::OPEN_READWRITE);
         db.exec("CREATE TRIGGER refuse_log BEFORE INSERT ON logovi BEGIN SELECT RAISE(ABORT, 'log refused'); END");
     }
-    LoadedSets sets;
+    SetsOwner sets;
     sets.load({P, J, Z});
     const std::vector<DataSetId> ids = {P, J, Z};
     std::vector<Json> before;
@@ -449,7 +450,7 @@ TEST_F(CommitTest, ASetWhoseReadFailedIsNeverWrittenOver) {
         SQLite::Database db("velmora.db", SQLite::OPEN_READWRITE);
         db.exec("INSERT INTO kupci (json) VALUES ('not json')");
     }
-    LoadedSets sets;
+    SetsOwner sets;
     sets.load();
     ASSERT_FALSE(sets.read_ok(DataSetId::kupci));
     const Status st = commit(sets, [](const LoadedSets&) -> Result<Change> {
@@ -464,7 +465,7 @@ TEST_F(CommitTest, ASetWhoseReadFailedIsNeverWrittenOver) {
 }
 
 TEST_F(CommitTest, AWorkstationThatKeepsLosingTheRaceIsToldSo) {
-    LoadedSets sets;
+    SetsOwner sets;
     sets.load();
     int runs = 0;
     const Status st = commit(sets, [&](const LoadedSets& held) -> Result<Change> {
@@ -488,7 +489,7 @@ TEST_F(CommitTest, AWorkstationThatKeepsLosingTheRaceIsToldSo) {
 // second page action) is refused and stores nothing; the first one goes on
 // and still answers for every set it looked at after that.
 TEST_F(CommitTest, ACommitStartedWhileAnotherComputesIsRefused) {
-    LoadedSets sets;
+    SetsOwner sets;
     sets.load();
     const std::size_t logs_before = log_size();
     Committed<std::monostate> nested;
@@ -783,7 +784,7 @@ TEST_F(CommitTest, ARowLevelCommitLeavesWhatAWholeSetSaveLeaves) {
             for (const auto& row : c.raw_rows)
                 db.exec("INSERT INTO \"" + std::string(table_name(c.id)) + "\" (json) VALUES ('" + row + "')");
         }
-        LoadedSets sets, other;
+        SetsOwner sets, other;
         sets.load({c.id});
         other.load({c.id});
         const Json before = sets.get(c.id);
@@ -834,7 +835,7 @@ TEST_F(CommitTest, EntriesChangedInPlaceReachTheHeldSetOnlyOnceStored) {
     Json lines = journal(), accounts = chart();
     ASSERT_TRUE(save_set(J, lines));
     ASSERT_TRUE(save_set(C, accounts));
-    LoadedSets sets, other;
+    SetsOwner sets, other;
     sets.load({J, C});
     other.load({J, C});
     const Json before = sets.get(J);
@@ -925,7 +926,7 @@ TEST_F(CommitTest, TwoWorkstationsEditingItemsInPlaceKeepBothEdits) {
     constexpr DataSetId P = DataSetId::cenovnik;
     Json list = price_list();
     ASSERT_TRUE(save_set(P, list));
-    LoadedSets first, second;
+    SetsOwner first, second;
     first.load({P});
     second.load({P});
     const auto edit = [](std::size_t place, double cena) {
@@ -957,7 +958,7 @@ TEST_F(CommitTest, ASetOnlyReadIsCheckedAtTheCommitLikeTheChangedOnes) {
     Json list = price_list(), notes = delivery_notes();
     ASSERT_TRUE(save_set(DataSetId::cenovnik, list));
     ASSERT_TRUE(save_set(DataSetId::otpremnice, notes));
-    LoadedSets sets, other;
+    SetsOwner sets, other;
     sets.load({DataSetId::cenovnik, DataSetId::otpremnice});
     other.load({DataSetId::cenovnik});
     Json changed = other.get(DataSetId::cenovnik);
@@ -981,7 +982,7 @@ TEST_F(CommitTest, ASetOnlyReadIsCheckedAtTheCommitLikeTheChangedOnes) {
 }
 
 TEST_F(CommitTest, SuccessiveCommitsOnOneHolderStayAsAWholeSaveLeavesThem) {
-    LoadedSets sets, other;
+    SetsOwner sets, other;
     sets.load();
     other.load();
     for (int i = 0; i < 4; ++i) {
@@ -1016,7 +1017,7 @@ TEST_F(CommitTest, SuccessiveCommitsOnOneHolderStayAsAWholeSaveLeavesThem) {
 // between, even one that raises no write counter, is still seen at the
 // commit, and the operation is computed again on what is stored.
 TEST_F(CommitTest, AnotherConnectionsWriteBetweenTheReadAndTheCommitIsSeen) {
-    LoadedSets a;
+    SetsOwner a;
     a.load();
     ASSERT_EQ(a.reload_changed(), 0u);
     {
@@ -1040,7 +1041,7 @@ TEST_F(CommitTest, AnotherConnectionsWriteBetweenTheReadAndTheCommitIsSeen) {
 // Many appends in a row, each a commit of its own, and then edits in place
 // near the start and the end: every edit lands on its own row.
 TEST_F(CommitTest, EditsAfterManyAppendsLandOnTheirOwnRows) {
-    LoadedSets sets;
+    SetsOwner sets;
     sets.load();
     const auto append = [&](int from, int count) {
         return commit(sets, [from, count](const LoadedSets&) -> Result<Change> {
@@ -1073,7 +1074,7 @@ TEST_F(CommitTest, AOneRowMapChangedEntryByEntryStaysAsItsWholeText) {
     constexpr DataSetId Z = DataSetId::zalihe;
     Json map = stock();
     ASSERT_TRUE(save_set(Z, map));
-    LoadedSets sets;
+    SetsOwner sets;
     sets.load({Z});
     const auto lot = [](const std::string& id, double kolicina) {
         return Json{{"kolicina", kolicina}, {"serije", Json::array({{{"id", id}, {"kolicina", kolicina}}})}};
@@ -1121,7 +1122,7 @@ TEST_F(CommitTest, TheFirstReceiptAfterAReadOfTheStockMapChangesItsEntryWhereItI
     constexpr DataSetId Z = DataSetId::zalihe;
     Json map = stock();
     ASSERT_TRUE(save_set(Z, map));
-    LoadedSets sets;
+    SetsOwner sets;
     sets.load({Z});
     const auto receipt_at = [](std::size_t place, double kolicina) {
         return [place, kolicina](const LoadedSets&) -> Result<Change> {
@@ -1169,7 +1170,7 @@ TEST_F(CommitTest, AppendsOneAtATimeMoveTheHeldEntriesOnlyNowAndThen) {
          [](const Json& v) -> const void* { return &*v.get_ref<const Json::object_t&>().begin(); }},
     };
     for (const Case& c : cases) {
-        LoadedSets sets;
+        SetsOwner sets;
         sets.load({c.id});
         const auto append = [&](int i) {
             return commit(sets, [&](const LoadedSets&) -> Result<Change> {
@@ -1217,7 +1218,7 @@ TEST_F(CommitTest, AnAppendOfNothingWritesNothingOfTheSet) {
             SCOPED_TRACE(std::string(c.layout) + (after_own_write ? ", after a write of its own" : ", after a load"));
             Json base = c.base;
             ASSERT_TRUE(save_set(c.id, base));
-            LoadedSets sets, other;
+            SetsOwner sets, other;
             sets.load({c.id});
             if (after_own_write) {
                 ASSERT_TRUE(commit(sets, [&](const LoadedSets& held) -> Result<Change> {
@@ -1335,7 +1336,7 @@ TEST_F(CommitTest, EntriesChangedInOneCommitAreHeldAsALoadReturnsThemOnEveryPath
             SCOPED_TRACE(std::string(l.name) + ", " + path_name);
             Json base = l.base;
             ASSERT_TRUE(save_set(l.id, base));
-            LoadedSets sets, other;
+            SetsOwner sets, other;
             sets.load({l.id});
             other.load({l.id});
             if (path == Path::after_own_write) {
@@ -1369,7 +1370,7 @@ TEST_F(CommitTest, EntriesChangedInOneCommitAreHeldAsALoadReturnsThemOnEveryPath
                 return change;
             }));
             EXPECT_EQ(runs, path == Path::moved_elsewhere ? 2 : 1);
-            LoadedSets fresh;
+            SetsOwner fresh;
             fresh.load({l.id});
             const Json& held = sets.get(l.id);
             // A dump tells a whole number from a decimal, which == does not.
@@ -1428,7 +1429,7 @@ TEST_F(KilledCommitTest, EndedInTheMiddleEverySetAndTheLogHoldAllOrNothing) {
             set_commit_step_hook([stop](std::string_view table) {
                 if (table == stop) _exit(0);
             });
-            LoadedSets sets;
+            SetsOwner sets;
             sets.load({DataSetId::zalihe, DataSetId::otpremnice});
             const bool ok = static_cast<bool>(commit(sets, issue_with_note("000001", 4, "OTP-0001")));
             _exit(ok ? 0 : 1);

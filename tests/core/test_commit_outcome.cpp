@@ -4,6 +4,7 @@
 // delete of the database's files fail during a receipt (or a change made
 // entry by entry), and then reads the file over a plain connection.
 #include "core/loaded_sets.h"
+#include "core/sets_owner.h"
 
 #include <string>
 #include <thread>
@@ -77,13 +78,13 @@ Status receive(LoadedSets& sets, int units) {
     });
 }
 
-Status receive_eight(LoadedSets& sets) { return receive(sets, 8); }
+Status receive_eight(SetsOwner& sets) { return receive(sets, 8); }
 
 // Another workstation's receipt of 3 units, made on a thread of its own
 // while this one waits.
 void receipt_elsewhere() {
     std::thread([] {
-        LoadedSets elsewhere;
+        SetsOwner elsewhere;
         elsewhere.load({DataSetId::zalihe});
         EXPECT_TRUE(receive(elsewhere, 3));
     }).join();
@@ -135,7 +136,7 @@ TEST_F(CommitOutcomeTest, AFailedCommitIsReportedAsWhatTheFileHolds) {
             TearDown();
             SetUp();
             open_store(c.journal);
-            LoadedSets sets;
+            SetsOwner sets;
             sets.load();
             for (const auto& fault : c.faults) test::arm_fault(fault);
             if (other_commits) test::at_next_open(receipt_elsewhere);
@@ -212,7 +213,7 @@ TEST_F(CommitOutcomeTest, EntriesOfACommitThatFailedAreHeldAsTheFileHoldsThem) {
             ASSERT_TRUE(save_set(O, notes));
             ASSERT_TRUE(save_set(J, journal));
             ASSERT_TRUE(save_set(Z, stock));
-            LoadedSets sets;
+            SetsOwner sets;
             sets.load(ids);
             if (after_own_write) {
                 ASSERT_TRUE(commit(sets, entries(1)));
@@ -228,7 +229,7 @@ TEST_F(CommitOutcomeTest, EntriesOfACommitThatFailedAreHeldAsTheFileHoldsThem) {
             EXPECT_EQ(test::faults_made(), static_cast<int>(c.faults.size()));
             test::clear_faults();
             ASSERT_EQ(st.ok(), c.stored) << (st.ok() ? "" : st.error().text());
-            LoadedSets fresh;
+            SetsOwner fresh;
             fresh.load(ids);
             for (std::size_t i = 0; i < ids.size(); ++i) {
                 SCOPED_TRACE(table_name(ids[i]));
@@ -250,7 +251,7 @@ TEST_F(CommitOutcomeTest, EntriesOfACommitThatFailedAreHeldAsTheFileHoldsThem) {
                 return entries(3)(held);
             }));
             EXPECT_EQ(runs, 1) << "computed once, on sets held as stored";
-            LoadedSets after;
+            SetsOwner after;
             after.load(ids);
             for (const DataSetId id : ids) EXPECT_EQ(sets.get(id).dump(), after.get(id).dump()) << table_name(id);
         }
@@ -262,7 +263,7 @@ TEST_F(CommitOutcomeTest, AnOutcomeThatCannotBeReadIsNeverCalledNotSaved) {
         TearDown();
         SetUp();
         open_store(journal);
-        LoadedSets sets;
+        SetsOwner sets;
         sets.load();
         // Once the rows are written, the commit's sync fails and from then
         // on the database cannot be read: neither can the outcome.

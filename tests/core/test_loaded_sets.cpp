@@ -1,11 +1,16 @@
 // The owner of the loaded sets: what a save leaves behind, and which sets a
 // refresh reads again after writes on this or another connection.
 #include "core/loaded_sets.h"
+#include "core/sets_owner.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <limits>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -17,6 +22,21 @@
 
 namespace vlx::core {
 namespace {
+
+// What a page is handed of the owner cannot read the store nor hold what was
+// not stored, by any one of the members that do: only the owner's holder can.
+template <class Sets>
+constexpr bool reaches_reading[] = {
+    requires(Sets& s, const std::vector<DataSetId>& ids) { s.load(ids); },
+    requires(Sets& s, const std::vector<DataSetId>& ids) { s.load_changed(ids); },
+    requires(Sets& s, const std::vector<DataSetId>& ids) { s.load_in_background(ids); },
+    requires(Sets& s) { s.reload_changed(); },
+    requires(Sets& s) { s.load_changed_rows(DataSetId::logovi); },
+    requires(Sets& s) { s.replace(DataSetId::zalihe, Json::object()); },
+    requires(Sets& s) { s.set_context(Context()); },
+};
+static_assert(std::ranges::all_of(reaches_reading<SetsOwner>, std::identity{}));
+static_assert(std::ranges::none_of(reaches_reading<LoadedSets>, std::identity{}));
 
 class LoadedSetsTest : public vlx::test::WorkdirTest {
 protected:
@@ -33,8 +53,27 @@ protected:
     }
 };
 
+// Nor does a page make an owner of its own to read through: the owner that
+// reads is held by the window alone.
+TEST(SetsOwner, NoSourceOutsideTheCoreAndTheWindowHoldsOne) {
+    const char* root = std::getenv("VELMORA_SOURCE_DIR");
+    ASSERT_NE(root, nullptr) << "VELMORA_SOURCE_DIR is not set";
+    const std::filesystem::path src = std::filesystem::path(root) / "src";
+    std::vector<std::string> holders;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(src)) {
+        if (!entry.is_regular_file()) continue;
+        const auto area = *std::filesystem::relative(entry.path(), src).begin();
+        if (area == "core" || area == "app") continue;
+        std::ifstream in(entry.path());
+        const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        if (text.find("SetsOwner") != std::string::npos || text.find("sets_owner.h") != std::string::npos)
+            holders.push_back(std::filesystem::relative(entry.path(), root).string());
+    }
+    EXPECT_TRUE(holders.empty()) << ::testing::PrintToString(holders);
+}
+
 TEST_F(LoadedSetsTest, SaveHoldsWhatALoadReturns) {
-    LoadedSets sets;
+    SetsOwner sets;
     sets.load();
     ASSERT_TRUE(vlx::test::commit_set(sets, DataSetId::cenovnik, Json::array({Json{{"naziv", "Kutija"}, {"cena", "12.5"}, {"kolicina", 3}}})));
     EXPECT_EQ(sets.get(DataSetId::cenovnik), load_data("cenovnik"));
@@ -53,7 +92,7 @@ TEST_F(LoadedSetsTest, SaveHoldsWhatALoadReturns) {
 // connections of its own, so the first check of each set on the
 // connection that commits counts it once.)
 TEST_F(LoadedSetsTest, CommitsAfterTheFirstCountNoSetsRows) {
-    LoadedSets sets;
+    SetsOwner sets;
     sets.load();
     // A commit with its log entry, as every operation makes it; and the
     // log's other two writes: a batch of entries, and one entry alone.
@@ -97,7 +136,7 @@ TEST_F(LoadedSetsTest, CommitsAfterTheFirstCountNoSetsRows) {
 // another workstation's commit: the change is computed again from what that
 // workstation stored, and both customers stay.
 TEST_F(LoadedSetsTest, AnotherDesksCommitIsSeenAcrossOurOwnLogWrites) {
-    LoadedSets sets;
+    SetsOwner sets;
     sets.load();
     const auto add_customer = [&](const char* naziv) {
         return commit(sets, [&](const LoadedSets& held) -> Result<Change> {
@@ -126,7 +165,7 @@ TEST_F(LoadedSetsTest, AnotherDesksCommitIsSeenAcrossOurOwnLogWrites) {
 }
 
 TEST_F(LoadedSetsTest, RefreshReadsOnlyWhatAnotherConnectionWrote) {
-    LoadedSets sets;
+    SetsOwner sets;
     sets.load();
     const auto kupci_version = version_of(sets, DataSetId::kupci);
     const auto cenovnik_version = version_of(sets, DataSetId::cenovnik);
@@ -153,7 +192,7 @@ TEST_F(LoadedSetsTest, RefreshReadsOnlyWhatAnotherConnectionWrote) {
 // The reload of work that shows its progress (after a restore) reads what
 // the plain one reads, and tells the sets read from none to all.
 TEST_F(LoadedSetsTest, AReloadThatTellsItsProgressReadsWhatThePlainOneReads) {
-    LoadedSets sets;
+    SetsOwner sets;
     sets.load();
     std::vector<std::pair<std::size_t, std::size_t>> told;
     const Progress recorder = [&](std::size_t done, std::size_t total) {
@@ -176,7 +215,7 @@ TEST_F(LoadedSetsTest, AReloadThatTellsItsProgressReadsWhatThePlainOneReads) {
 }
 
 TEST_F(LoadedSetsTest, DroppedMarksMakeEverySetReadAgain) {
-    LoadedSets sets;
+    SetsOwner sets;
     sets.load();
     drop_set_marks();
     EXPECT_EQ(sets.reload_changed(), BUSINESS_SETS.size());
@@ -184,7 +223,7 @@ TEST_F(LoadedSetsTest, DroppedMarksMakeEverySetReadAgain) {
 }
 
 TEST_F(LoadedSetsTest, OpeningTheSameFileAgainKeepsEveryMarkAndAnotherFileKeepsNone) {
-    LoadedSets sets;
+    SetsOwner sets;
     sets.load();
     ASSERT_TRUE(vlx::test::commit_set(sets, DataSetId::kupci, Json::array({Json{{"naziv", "Kupac A"}}})));
     // The connections closed and opened again, and a new store, on the same file.
@@ -202,7 +241,7 @@ TEST_F(LoadedSetsTest, OpeningTheSameFileAgainKeepsEveryMarkAndAnotherFileKeepsN
 }
 
 TEST_F(LoadedSetsTest, FailedSaveIsAFailureAndKeepsWhatWasHeld) {
-    LoadedSets sets;
+    SetsOwner sets;
     sets.load();
     ASSERT_TRUE(vlx::test::commit_set(sets, DataSetId::kupci, Json::array({Json{{"naziv", "Kupac A"}}})));
     const Status failed =
@@ -214,7 +253,7 @@ TEST_F(LoadedSetsTest, FailedSaveIsAFailureAndKeepsWhatWasHeld) {
 }
 
 TEST_F(LoadedSetsTest, WriteBackOfTheSameValueSavesNothing) {
-    LoadedSets sets;
+    SetsOwner sets;
     sets.load();
     ASSERT_TRUE(vlx::test::commit_set(sets, DataSetId::zalihe, Json{{"000001", {{"kolicina", 2.0}}}}));
     // The set's write counter moves with every write.
@@ -228,7 +267,7 @@ TEST_F(LoadedSetsTest, WriteBackOfTheSameValueSavesNothing) {
 
 TEST_F(LoadedSetsTest, UnreadableSetIsHeldEmptyAndReadAgain) {
     exec_elsewhere(R"(INSERT INTO kupci (json) VALUES ('{not json'))");
-    LoadedSets sets;
+    SetsOwner sets;
     sets.load();
     EXPECT_FALSE(sets.read_ok(DataSetId::kupci));
     EXPECT_EQ(sets.get(DataSetId::kupci), Json::array());
@@ -238,7 +277,7 @@ TEST_F(LoadedSetsTest, UnreadableSetIsHeldEmptyAndReadAgain) {
 }
 
 TEST_F(LoadedSetsTest, SetVersionsTellWhetherAWatchedSetWasReplaced) {
-    LoadedSets sets;
+    SetsOwner sets;
     sets.load();
     SetVersions choices({DataSetId::cenovnik, DataSetId::kupci});
     EXPECT_TRUE(choices.moved(sets));
@@ -255,7 +294,7 @@ TEST_F(LoadedSetsTest, SetVersionsTellWhetherAWatchedSetWasReplaced) {
 }
 
 TEST_F(LoadedSetsTest, LoadChangedReadsOnlyWhatIsNotHeldOrWasWrittenSince) {
-    LoadedSets sets;
+    SetsOwner sets;
     EXPECT_EQ(sets.load_changed({DataSetId::kupci, DataSetId::cenovnik}), 2u);
     const auto version = version_of(sets, DataSetId::kupci);
     EXPECT_EQ(sets.load_changed({DataSetId::kupci}), 0u);
@@ -267,7 +306,7 @@ TEST_F(LoadedSetsTest, LoadChangedReadsOnlyWhatIsNotHeldOrWasWrittenSince) {
 }
 
 TEST_F(LoadedSetsTest, HeldCopyIsTakenAgainOnlyAfterAReadableReplacement) {
-    LoadedSets sets;
+    SetsOwner sets;
     HeldCopy kupci(DataSetId::kupci);
     EXPECT_EQ(kupci.get(), Json::array()) << "the empty shape before any read";
     EXPECT_FALSE(kupci.take(sets)) << "nothing held yet";
@@ -311,7 +350,7 @@ TEST_F(LoadedSetsTest, AnIndexFindsWhatAWalkFindsWhateverChangedTheHeldSet) {
     Json kupci = Json::array({Json{{"sifra", "K1"}}, Json{{"sifra", 7}}, Json{{"naziv", "bez sifre"}},
                               Json{{"sifra", "K1"}}, Json{{"sifra", "K2"}}});
     ASSERT_TRUE(save_set(DataSetId::kupci, kupci));
-    LoadedSets sets;
+    SetsOwner sets;
     sets.load();
     const auto agree = [&](const char* after) {
         for (const std::string text : {"K1", "K2", "K3", "7", ""})
@@ -375,7 +414,7 @@ TEST_F(LoadedSetsTest, SetsReadInTheBackgroundAreHeldWhenFirstAskedFor) {
     exec_elsewhere(R"(INSERT INTO otpremnice (json) VALUES ('{not json'))");
     const Json reshaped = Json::array({Json{{"naziv", "Karton"}, {"cena", 9.0}}});
     {
-        LoadedSets sets;
+        SetsOwner sets;
         sets.load_in_background({DataSetId::kupci, DataSetId::cenovnik, DataSetId::otpremnice},
                                 [&](DataSetId id, const Json&) -> std::optional<Json> {
                                     if (id == DataSetId::cenovnik) return reshaped;
@@ -401,7 +440,7 @@ TEST_F(LoadedSetsTest, SetsReadInTheBackgroundAreHeldWhenFirstAskedFor) {
     {
         // An operation over a set still being read waits for it and writes
         // over what was read; a refresh waits for every read.
-        LoadedSets sets;
+        SetsOwner sets;
         sets.load_in_background({DataSetId::kupci, DataSetId::cenovnik});
         ASSERT_TRUE(commit(sets, [](const LoadedSets& held) -> Result<Change> {
             Json kupci = held.get(DataSetId::kupci);
@@ -414,7 +453,7 @@ TEST_F(LoadedSetsTest, SetsReadInTheBackgroundAreHeldWhenFirstAskedFor) {
         EXPECT_EQ(sets.get(DataSetId::cenovnik), load_data("cenovnik"));
     }
     {
-        LoadedSets sets;  // left while its reads run
+        SetsOwner sets;  // left while its reads run
         sets.load_in_background({DataSetId::kupci, DataSetId::cenovnik, DataSetId::finansije});
     }
 }

@@ -3,6 +3,7 @@
 // all the same; the next operation over the set that failed reads it again. Each case fails one read of the database file, at every
 // place a refresh reads, through the failing VFS.
 #include "core/loaded_sets.h"
+#include "core/sets_owner.h"
 
 #include <algorithm>
 #include <string>
@@ -81,7 +82,7 @@ TEST_F(RefreshFailureTest, AFailedReadFailsItsSetAloneAndTheOthersAreReadWhole) 
         for (int nth = 1;; ++nth) {
             SCOPED_TRACE(std::string(c.name) + ", read " + std::to_string(nth) + " of the refresh failing");
             written_elsewhere(1);
-            LoadedSets sets;
+            SetsOwner sets;
             sets.load();
             written_elsewhere(2);
             test::arm_fault({FaultFile::database, FaultStep::read, nth, 1, c.code});

@@ -11,6 +11,7 @@
 
 #include "core/loaded_sets.h"
 #include "core/numbers.h"
+#include "core/sets_owner.h"
 #include "core/utils_storage.h"
 #include "documents/fakture.h"
 #include "documents/otpremnice.h"
@@ -46,7 +47,7 @@ using Act = test::Act;
 // The operation committed by a desk whose clock stands at kContext.
 template <class Form, class Op>
 Act committing(Op operation, Form form) {
-    return [=](core::LoadedSets& sets) {
+    return [=](core::SetsOwner& sets) {
         sets.set_context(kContext);
         return core::commit(sets, operation, form).status;
     };

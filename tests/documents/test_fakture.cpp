@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "core/loaded_sets.h"
+#include "core/sets_owner.h"
 #include "core/utils_storage.h"
 #include "support/fixed_context.h"
 #include "support/masterdata_builders.h"
@@ -201,7 +202,7 @@ TEST_F(FaktureStore, ARestoredListIsKeptByTheNextCreation) {
     // The page was shown with one invoice; then a restore replaced the set.
     Json shown = Json::array({Json{{"broj", "FAK-001"}, {"kupac", "Stari"}, {"stavke", Json::array()}}});
     ASSERT_TRUE(core::save_set(core::DataSetId::fakture, shown).ok());
-    core::LoadedSets sets;
+    core::SetsOwner sets;
     sets.load();
     Json restored = Json::array({Json{{"broj", "FAK-001"}, {"kupac", "A"}, {"stavke", Json::array()}},
                                  Json{{"broj", "FAK-002"}, {"kupac", "B"}, {"stavke", Json::array()}}});
@@ -227,7 +228,7 @@ TEST_F(FaktureStore, AFailedReadOrSaveChangesNothingAndLogsNothing) {
     ASSERT_TRUE(core::save_set(core::DataSetId::fakture, stored).ok());
     const InvoiceForm create = form("FAK-002", Json::array({line("K", "1", 1, 1.0)}));
     {
-        core::LoadedSets sets;
+        core::SetsOwner sets;
         sets.load();
         test::refuse_saves(core::DataSetId::fakture);
         const auto save_fails = core::commit(sets, kreiraj_fakturu, create);
@@ -242,7 +243,7 @@ TEST_F(FaktureStore, AFailedReadOrSaveChangesNothingAndLogsNothing) {
     EXPECT_EQ(core::load_set(core::DataSetId::fakture).data, stored);
 
     test::corrupt_set(core::DataSetId::fakture);
-    core::LoadedSets sets;
+    core::SetsOwner sets;
     sets.load();
     const auto read_fails = core::commit(sets, kreiraj_fakturu, create);
     ASSERT_FALSE(read_fails.ok());

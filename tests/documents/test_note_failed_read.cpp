@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "core/loaded_sets.h"
+#include "core/sets_owner.h"
 #include "core/utils_storage.h"
 #include "documents/otpremnice.h"
 #include "support/stock_builders.h"
@@ -67,7 +68,7 @@ TEST_F(NoteFailedRead, ANoteOverASetThatDidNotReadIsRefusedWithNothingWritten) {
             SQLite::Database db("velmora.db", SQLite::OPEN_READWRITE);
             db.exec(std::string("INSERT INTO ") + c.table + " (json) VALUES ('{not json')");
         }
-        core::LoadedSets sets;
+        core::SetsOwner sets;
         sets.load();
         const NoteForm form{.kupac = "Kupac d.o.o.",
                             .datum = "2024-06-01",

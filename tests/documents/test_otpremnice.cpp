@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include "core/loaded_sets.h"
+#include "core/sets_owner.h"
 #include "core/numbers.h"
 #include "core/utils_storage.h"
 #include "production/gotovi_proizvodi.h"
@@ -466,7 +467,7 @@ TEST_F(OtpremniceStore, AFailedCommitWritesNothingAndLogsNothing) {
     Json zalihe = make_stock({EntrySpec("400001", {LotSpec(10, 2.0, "2024-01-01")})});
     ASSERT_TRUE(core::save_set(core::DataSetId::gotovi_proizvodi, gotovi).ok());
     ASSERT_TRUE(core::save_set(core::DataSetId::zalihe, zalihe).ok());
-    core::LoadedSets sets;
+    core::SetsOwner sets;
     sets.load();
     const NoteForm create = form(Json::array({line("200001", 4), line("400001", 1)}));
 
@@ -509,7 +510,7 @@ TEST_F(OtpremniceStore, TheOwnersIndexesFindWhatAWalkFinds) {
     ASSERT_TRUE(core::save_set(core::DataSetId::gotovi_proizvodi, gotovi).ok());
     ASSERT_TRUE(core::save_set(core::DataSetId::zalihe, zalihe).ok());
     ASSERT_TRUE(core::save_set(core::DataSetId::otpremnice, otpremnice).ok());
-    core::LoadedSets sets;
+    core::SetsOwner sets;
     sets.load();
     const NoteSets plain{sets.get(core::DataSetId::gotovi_proizvodi), sets.get(core::DataSetId::zalihe),
                          sets.get(core::DataSetId::otpremnice)};

@@ -23,6 +23,7 @@
 #include <gtest/gtest.h>
 
 #include "core/loaded_sets.h"
+#include "core/sets_owner.h"
 #include "core/utils_storage.h"
 #include "support/fake_dialogs.h"
 #include "support/masterdata_builders.h"
@@ -150,7 +151,7 @@ TEST_F(OtpremniceTabTest, ANoteAddsItsRowAndTheChoicesFollowNamesNotQuantities) 
     EXPECT_EQ(tab_->otpremnice_model()->index(1, 0).data().toString(), "OTP-0002");
     EXPECT_EQ(choices_reset.count(), 0) << "only quantities moved";
 
-    core::LoadedSets other;
+    core::SetsOwner other;
     other.load({core::DataSetId::gotovi_proizvodi});
     Json gotovi = other.get(core::DataSetId::gotovi_proizvodi);
     gotovi[0]["naziv"] = "Kutija velika";
@@ -329,7 +330,7 @@ TEST_F(OtpremniceTabTest, EditMovesTheDifferenceAndDeletionReturnsTheStock) {
 
 TEST_F(OtpremniceTabTest, RefreshShowsTheNotesAndStockAnotherWorkstationStored) {
     // Another workstation, whose window was opened before, creates a note.
-    core::LoadedSets other;
+    core::SetsOwner other;
     other.load();
     const NoteForm form{.kupac = "Drugi kupac",
                         .datum = "2024-06-01",
@@ -395,7 +396,7 @@ TEST_F(OtpremniceTabTest, ANumberTakenOnAnotherWorkstationIsRefusedAndTheNextOne
     add_line("Kutija (200001)", "1");
     tab_->kupac_combo()->setCurrentText("Kupac & Sin");
     ASSERT_EQ(tab_->broj_entry()->text(), "OTP-0001");
-    core::LoadedSets other;
+    core::SetsOwner other;
     other.load();
     const NoteForm form{.kupac = "Drugi kupac",
                         .datum = "2024-06-01",
@@ -432,7 +433,7 @@ TEST_F(OtpremniceTabTest, TheNextNumberFollowsTheHeldNotes) {
     };
     Json first = notes({"OTP-0001", "OTP-0003", "OTP-20000000"});
     ASSERT_TRUE(core::save_set(core::DataSetId::otpremnice, first).ok());
-    core::LoadedSets sets;
+    core::SetsOwner sets;
     sets.load({core::DataSetId::otpremnice});
     NoteNumbers numbers;
     const auto next = [&] {
@@ -448,7 +449,7 @@ TEST_F(OtpremniceTabTest, TheNextNumberFollowsTheHeldNotes) {
         }));
     }
     EXPECT_EQ(next(), "OTP-0005");
-    core::LoadedSets other;
+    core::SetsOwner other;
     other.load({core::DataSetId::otpremnice});
     ASSERT_TRUE(vlx::test::commit_set(other, core::DataSetId::otpremnice, notes({"OTP-0001", "OTP-0002"})));
     sets.reload_changed();

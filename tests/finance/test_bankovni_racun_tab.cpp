@@ -14,6 +14,7 @@
 #include <QPushButton>
 #include <QTableView>
 
+#include "core/sets_owner.h"
 #include "finance/bankovni_racun_tab.h"
 #include "finance/finance_changes.h"
 #include "ui/rows_model.h"
@@ -177,7 +178,7 @@ TEST_F(BankovniRacunTabTest, RefreshShowsWhatAnotherWorkstationStored) {
     ASSERT_EQ(tab_->model()->rowCount(), 1);
 
     // Another workstation, open since before, pays 50 in and opens 160-2.
-    vlx::core::LoadedSets other;
+    vlx::core::SetsOwner other;
     other.load();
     ASSERT_TRUE(vlx::core::commit(other, deposit, DepositForm{.broj = "160-1", .iznos = 50}));
     const NewAccountForm form{.broj = "160-2", .banka = "Banka", .naziv = "Devizni", .stanje = "0", .valuta = "EUR",

@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include "core/loaded_sets.h"
+#include "core/sets_owner.h"
 #include "core/numbers.h"
 #include "core/utils_storage.h"
 #include "finance/finance_changes.h"
@@ -267,7 +268,7 @@ TEST_F(FinanceWorkstations, BothSidesChangesAreStored) {
 // a record whether it moved money (the bank-accounts page is then redrawn).
 TEST_F(FinanceWorkstations, WhatAChangeShowsIsWhatItsStoredComputationDid) {
     seed();
-    core::LoadedSets a, b;
+    core::SetsOwner a, b;
     a.load();
     b.load();
     ASSERT_TRUE(pay_in("160-1", 10)(a));
@@ -303,7 +304,7 @@ TEST_F(FinanceWorkstations, WhatAChangeShowsIsWhatItsStoredComputationDid) {
         SCOPED_TRACE(c.name);
         seed();
         const Json accounts_before = stored_set(DataSetId::bankovni_racuni);
-        core::LoadedSets sets;
+        core::SetsOwner sets;
         sets.load();
         const Shown done = c.act(sets);
         ASSERT_TRUE(done);
@@ -317,7 +318,7 @@ TEST_F(FinanceWorkstations, WhatAChangeShowsIsWhatItsStoredComputationDid) {
 // account holds, not what every account holds.
 TEST_F(FinanceWorkstations, APostingChangesItsOneAccountsEntryWhereItStands) {
     seed();
-    core::LoadedSets sets;
+    core::SetsOwner sets;
     sets.load();
     const auto change_of = [](const auto& computed) -> core::Change {
         if constexpr (std::is_same_v<std::decay_t<decltype(*computed)>, core::Change>)

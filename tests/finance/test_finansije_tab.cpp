@@ -22,6 +22,7 @@
 
 #include <SQLiteCpp/SQLiteCpp.h>
 
+#include "core/sets_owner.h"
 #include "finance/finance_changes.h"
 #include "finance/finansije_dialogs.h"
 #include "finance/finansije_tab.h"
@@ -590,7 +591,7 @@ TEST_F(FinansijeTabTest, RefreshAndShowAllShowWhatAnotherWorkstationStored) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         // Another workstation, open since before, books a collected income of 10.
-        vlx::core::LoadedSets other;
+        vlx::core::SetsOwner other;
         other.load();
         const auto added = commit(other, add_record, income);
         ASSERT_TRUE(added);

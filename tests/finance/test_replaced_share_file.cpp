@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include "core/loaded_sets.h"
+#include "core/sets_owner.h"
 #include "core/numbers.h"
 #include "core/text.h"
 #include "core/utils_storage.h"
@@ -122,7 +123,7 @@ TEST_F(ReplacedShareFile, EachOfficesWorkStaysInTheFileItWasMadeOn) {
         SCOPED_TRACE(c.name);
         TearDown();
         SetUp();
-        core::LoadedSets window;
+        core::SetsOwner window;
         window.load();
         // The second office starts from a copy of this file.
         fs::create_directory("office_b");
@@ -133,7 +134,7 @@ TEST_F(ReplacedShareFile, EachOfficesWorkStaysInTheFileItWasMadeOn) {
         ASSERT_TRUE(receive(window, KARTON, "Karton A", 5));
         ASSERT_TRUE(income(window, "PRI_A1", 100));
         in_other_office([] {
-            core::LoadedSets office_b;
+            core::SetsOwner office_b;
             office_b.load();
             ASSERT_TRUE(receive(office_b, LEPAK, "Lepak B", 7));
             ASSERT_TRUE(income(office_b, "PRI_B1", 200));

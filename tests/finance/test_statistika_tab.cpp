@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include "core/loaded_sets.h"
+#include "core/sets_owner.h"
 #include "core/utils_storage.h"
 #include "i18n/jezici.h"
 #include "support/fake_dialogs.h"
@@ -35,10 +36,12 @@ class StatistikaTabTest : public test::WorkdirTest {
 protected:
     void seed(DataSetId id, Json value) { ASSERT_TRUE(core::save_set(id, value).ok()); }
     // Through the fixture's owner of the sets unless the test gives one.
-    void open(core::LoadedSets* sets = nullptr) {
+    void open(core::SetsOwner* sets = nullptr) {
+        core::SetsOwner& owner = sets ? *sets : sets_;
         ui::PageContext context;
         context.root = &window_;
-        context.sets = sets ? sets : &sets_;
+        context.sets = &owner;
+        context.fresh = owner.fresh();
         context.refresh_all = [this] { ++refreshes_; };
         tab_ = std::make_unique<StatistikaTab>(context);
         tab_->set_dialogs(&dialogs_);
@@ -60,7 +63,7 @@ protected:
     ui::Notebook notebook_;
     test::FakeDialogs dialogs_;
     // The window's owner of the sets, which the page reads through.
-    core::LoadedSets sets_;
+    core::SetsOwner sets_;
     std::unique_ptr<StatistikaTab> tab_;
     int refreshes_ = 0;
 };
@@ -168,14 +171,14 @@ TEST_F(StatistikaTabTest, ReportWindowsShowTheFixedResults) {
 }
 
 TEST_F(StatistikaTabTest, DetailedStatisticsShowWhatAnotherWorkstationStored) {
-    core::LoadedSets sets;
+    core::SetsOwner sets;
     sets.load();
     open(&sets);
     click("detaljne_statistike");
     EXPECT_THAT(panel(), Not(HasSubstr("PRODUCTION ANALYSIS")));
 
     // Another workstation, open since before, books an income and a work order.
-    core::LoadedSets other;
+    core::SetsOwner other;
     other.load();
     ASSERT_TRUE(commit(other, [](const core::LoadedSets&) -> core::Result<core::Change> {
         core::Change change;

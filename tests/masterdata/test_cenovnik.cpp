@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "core/loaded_sets.h"
+#include "core/sets_owner.h"
 #include "core/text_lookup.h"
 #include "core/utils_storage.h"
 #include "masterdata/product_refs.h"
@@ -416,7 +417,7 @@ class StoredCenovnikTest : public test::WorkdirTest {};
 
 TEST_F(StoredCenovnikTest, AddedPriceIsStoredAsTyped) {
     test::store_set(DataSetId::gotovi_proizvodi, Json::array({{{"sifra_proizvoda", "100001"}}}));
-    core::LoadedSets sets;
+    core::SetsOwner sets;
     sets.load({DataSetId::cenovnik, DataSetId::gotovi_proizvodi});
     const auto added = core::commit(sets, dodaj_materijal, form("Folija", "", "12,50"));
     ASSERT_TRUE(added);
@@ -430,7 +431,7 @@ TEST_F(StoredCenovnikTest, AddedPriceIsStoredAsTyped) {
 
 TEST_F(StoredCenovnikTest, AnAdditionsDayAndIdAreTheOwnersContexts) {
     test::FixedContext fixed(QDateTime(QDate(2025, 9, 30), QTime(23, 59, 59)));
-    core::LoadedSets sets;
+    core::SetsOwner sets;
     sets.set_context(fixed);
     sets.load({DataSetId::cenovnik, DataSetId::gotovi_proizvodi});
     ASSERT_TRUE(core::commit(sets, dodaj_materijal, form("Folija", "", "12,50")));
@@ -440,11 +441,12 @@ TEST_F(StoredCenovnikTest, AnAdditionsDayAndIdAreTheOwnersContexts) {
     EXPECT_EQ(stored[0]["datum_dodavanja"], "2025-09-30");
 }
 
-TEST_F(StoredCenovnikTest, ToolsRereadAndStoreTheList) {
-    core::LoadedSets sets;
+TEST_F(StoredCenovnikTest, ToolsStoreTheListTheOwnerReadAgain) {
+    core::SetsOwner sets;
     sets.load({DataSetId::cenovnik});  // held while the list was still empty
     test::store_set(DataSetId::cenovnik, Json::array({make_item("100001", "A"), make_item("100001", "B"),
                                                       {{"naziv", "C"}, {"sifra_proizvoda", 42}}}));
+    sets.load_changed({DataSetId::cenovnik});  // as the page asks for it before a tool
     const auto cleaned = run_code_tool(CodeTool::ocisti_duplikate, sets);
     ASSERT_TRUE(cleaned.ok()) << cleaned.error().text();
     ASSERT_TRUE(cleaned->changed) << "the tool works on the list as stored now";
@@ -465,7 +467,8 @@ TEST_F(StoredCenovnikTest, ToolsRereadAndStoreTheList) {
 TEST_F(StoredCenovnikTest, ToolsReportAFailedSave) {
     test::store_set(DataSetId::cenovnik, Json::array({make_item("100001", "A"), make_item("100001", "B")}));
     test::refuse_saves(DataSetId::cenovnik);
-    core::LoadedSets sets;
+    core::SetsOwner sets;
+    sets.load({DataSetId::cenovnik});
     const auto refused = run_code_tool(CodeTool::ocisti_duplikate, sets);
     ASSERT_FALSE(refused.ok()) << "no list to show when it was not stored";
     EXPECT_EQ(refused.error().key, "error_cleaning_duplicates");
@@ -477,12 +480,39 @@ TEST_F(StoredCenovnikTest, ToolsReportAFailedSave) {
 TEST_F(StoredCenovnikTest, ToolsLeaveAListThatCannotBeRead) {
     test::store_set(DataSetId::cenovnik, Json::array({make_item("100001", "A"), {{"naziv", "B"}}}));
     test::corrupt_set(DataSetId::cenovnik);
-    core::LoadedSets sets;
+    core::SetsOwner sets;
+    sets.load({DataSetId::cenovnik});
     const auto unread = run_code_tool(CodeTool::azuriraj_sifre_proizvoda, sets);
     ASSERT_FALSE(unread.ok());
     EXPECT_EQ(unread.error().key, "error_updating_codes");
     EXPECT_THAT(unread.error().text(), ::testing::StartsWith("Error updating codes: "));
     EXPECT_EQ(test::row_count(DataSetId::cenovnik), 3);
+}
+
+// The reason behind a tool's refusal is worded when the refusal is shown,
+// in the language of that moment, the name of the set too.
+TEST_F(StoredCenovnikTest, AToolsReasonIsWordedWhereItIsShown) {
+    test::store_set(DataSetId::cenovnik, Json::array({{{"naziv", "B"}}}));
+    test::corrupt_set(DataSetId::cenovnik);
+    core::SetsOwner sets;
+    sets.load({DataSetId::cenovnik});
+    const auto unread = run_code_tool(CodeTool::ocisti_duplikate, sets);
+    ASSERT_FALSE(unread.ok());
+    EXPECT_EQ(unread.error().text(),
+              "Error cleaning duplicates: Not saved: the stored data could not be read (Price List)");
+    core::install_text_lookup([](std::string_view key, std::string_view fallback) {
+        if (key == "error_cleaning_duplicates") return std::string("Greška pri čišćenju duplikata: {e}");
+        if (key == "podaci_nisu_sacuvani") return std::string("Nije sačuvano: {e}");
+        if (key == "nije_procitan_skup") return std::string("sačuvane podatke nije moguće pročitati ({skup})");
+        if (key == "skup_cenovnik") return std::string("Cenovnik");
+        return std::string(fallback);
+    });
+    const std::string serbian = unread.error().text();
+    const std::string reason = unread.error().field("e");
+    core::install_text_lookup({});
+    EXPECT_EQ(serbian,
+              "Greška pri čišćenju duplikata: Nije sačuvano: sačuvane podatke nije moguće pročitati (Cenovnik)");
+    EXPECT_EQ(reason, "Nije sačuvano: sačuvane podatke nije moguće pročitati (Cenovnik)");
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "core/loaded_sets.h"
+#include "core/sets_owner.h"
 #include "core/process_state.h"
 #include "core/utils_storage.h"
 #include "support/masterdata_builders.h"
@@ -204,7 +205,7 @@ protected:
 };
 
 TEST_F(StoredKupciTest, TheListAndItsLogEntryAreStoredAndTheOwnerHoldsThem) {
-    core::LoadedSets sets;
+    core::SetsOwner sets;
     sets.load({DataSetId::kupci});
     const auto added = core::commit(sets, dodaj_kupca, CustomerForm{{fields::NAZIV, "Alfa"}, {fields::ADRESA, "Glavna 1"}});
     ASSERT_TRUE(added.ok());
@@ -239,7 +240,7 @@ TEST_F(StoredKupciTest, RefusalsWriteNothing) {
         test::store_set(DataSetId::kupci, kupci);
         c.arrange();
         const int rows = test::row_count(DataSetId::kupci);
-        core::LoadedSets sets;
+        core::SetsOwner sets;
         sets.load({DataSetId::kupci});
         const auto refused = core::commit(sets, dodaj_kupca, CustomerForm{{fields::NAZIV, c.customer}});
         ASSERT_FALSE(refused.ok());

@@ -9,8 +9,9 @@
 #include <gtest/gtest.h>
 
 #include "core/loaded_sets.h"
-#include "masterdata/masterdata_fields.h"
+#include "core/sets_owner.h"
 #include "core/utils_storage.h"
+#include "masterdata/masterdata_fields.h"
 #include "support/masterdata_builders.h"
 #include "support/workdir.h"
 
@@ -39,7 +40,7 @@ protected:
     core::Committed<SaveWarnings> save(const CompanyForm& form) { return core::commit(sets_, sacuvaj_podatke, form); }
     core::Committed<std::monostate> reset() { return core::commit(sets_, resetuj_podatke, CompanyReset{}); }
 
-    core::LoadedSets sets_;
+    core::SetsOwner sets_;
 };
 
 TEST_F(PodaciFirmeTest, DefaultIsStoredOnlyIntoAnEmptyStore) {
@@ -62,6 +63,7 @@ TEST_F(PodaciFirmeTest, DefaultIsStoredOnlyIntoAnEmptyStore) {
 TEST_F(PodaciFirmeTest, DefaultIsNeverWrittenAfterAFailedRead) {
     test::store_set(DataSetId::podaci_firme, Json{{"naziv", "Kartonaža Sever"}});
     test::corrupt_set(DataSetId::podaci_firme);
+    sets_.load({DataSetId::podaci_firme});  // as the page has it read first
     CaptureStdout();
     EXPECT_EQ(load_podaci_firme(sets_), default_podaci_firme());
     EXPECT_THAT(GetCapturedStdout(), ::testing::HasSubstr("Error učitavanju podataka firme: "));

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "core/loaded_sets.h"
+#include "core/sets_owner.h"
 #include "core/utils_storage.h"
 #include "masterdata/cenovnik.h"
 #include "masterdata/product_types.h"
@@ -322,7 +323,7 @@ class StoredPriceListTest : public test::WorkdirTest {};
 TEST_F(StoredPriceListTest, LookupsOverTheHeldListsSeeWhatIsStored) {
     test::store_set(DataSetId::cenovnik, Json::array({make_item("100000", "Karton"), make_item("100001", "Traka uska")}));
     test::store_set(DataSetId::gotovi_proizvodi, Json::array({{{"sifra_proizvoda", "100002"}}}));
-    core::LoadedSets sets;
+    core::SetsOwner sets;
     sets.load({DataSetId::cenovnik, DataSetId::gotovi_proizvodi});
     const Json& cenovnik = sets.get(DataSetId::cenovnik);
     EXPECT_EQ(generate_unique_product_code(get_all_product_codes(cenovnik)).value(), "100002");
@@ -337,7 +338,8 @@ TEST_F(StoredPriceListTest, LookupsOverTheHeldListsSeeWhatIsStored) {
 
 TEST_F(StoredPriceListTest, CodesFilledInAreStored) {
     test::store_set(DataSetId::cenovnik, Json::array({make_item("100000", "Karton"), {{"naziv", "Folija"}}}));
-    core::LoadedSets sets;
+    core::SetsOwner sets;
+    sets.load({DataSetId::cenovnik});
     const auto update = run_code_tool(CodeTool::azuriraj_sifre_proizvoda, sets);
     ASSERT_TRUE(update.ok()) << update.error().text();
     EXPECT_TRUE(update->changed);
@@ -348,7 +350,8 @@ TEST_F(StoredPriceListTest, CodesFilledInAreStored) {
 TEST_F(StoredPriceListTest, AListThatCannotBeReadGetsNoCodes) {
     test::store_set(DataSetId::cenovnik, Json::array({{{"naziv", "Folija"}}}));
     test::corrupt_set(DataSetId::cenovnik);
-    core::LoadedSets sets;
+    core::SetsOwner sets;
+    sets.load({DataSetId::cenovnik});
     EXPECT_FALSE(run_code_tool(CodeTool::azuriraj_sifre_proizvoda, sets).ok());
     EXPECT_EQ(test::row_count(DataSetId::cenovnik), 2) << "the stored rows stay as they were";
 }

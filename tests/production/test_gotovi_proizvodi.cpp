@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include "core/loaded_sets.h"
+#include "core/sets_owner.h"
 #include "core/numbers.h"
 #include "masterdata/product_refs.h"
 #include "stock/advanced_fifo.h"
@@ -428,7 +429,7 @@ class StoreMovement : public test::WorkdirTest {};
 TEST_F(StoreMovement, AFailedSaveStoresNoneOfTheMovement) {
     test::store_set(DataSetId::zalihe, karton_lepak_stock());
     test::store_set(DataSetId::bom, karton_lepak_bom());
-    core::LoadedSets sets;
+    core::SetsOwner sets;
     sets.load();
     test::refuse_saves(DataSetId::zalihe);  // one of the two sets of the movement
     const auto refused = core::commit(sets, dodaj_gotov_proizvod, production());

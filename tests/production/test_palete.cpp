@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "core/loaded_sets.h"
+#include "core/sets_owner.h"
 #include "core/utils_storage.h"
 #include "support/fixed_context.h"
 #include "support/masterdata_builders.h"
@@ -211,7 +212,7 @@ class PaleteStore : public test::WorkdirTest {};
 TEST_F(PaleteStore, ChangesLandInTheStoredListAndAFailedSaveLogsNothing) {
     const Json stored = pallets({"PAL-0001", "PAL-0002"});
     test::store_set(core::DataSetId::palete, stored);
-    core::LoadedSets sets;
+    core::SetsOwner sets;
     sets.load();
     test::refuse_saves(core::DataSetId::palete);
     const PalletEdit edit{.broj_palete = "PAL-0001",
@@ -233,7 +234,7 @@ TEST_F(PaleteStore, ChangesLandInTheStoredListAndAFailedSaveLogsNothing) {
 TEST_F(PaleteStore, PalletsThatCannotBeReadAreNotWrittenOver) {
     test::store_set(core::DataSetId::palete, pallets({"PAL-0001"}));
     test::corrupt_set(core::DataSetId::palete);
-    core::LoadedSets sets;
+    core::SetsOwner sets;
     sets.load();
     const auto refused = core::commit(sets, obrisi_paletu, PalletChoice{.broj = "PAL-0001"});
     ASSERT_FALSE(refused.ok());

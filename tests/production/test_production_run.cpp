@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "core/loaded_sets.h"
+#include "core/sets_owner.h"
 #include "core/utils_storage.h"
 #include "stock/advanced_fifo.h"
 #include "support/fixed_context.h"
@@ -366,7 +367,7 @@ protected:
 TEST_F(ProductionRunStore, AFailedSaveStoresNoneOfTheRun) {
     const Json orders = Json::array({order("b1", 4)});
     store(karton_9(), orders);
-    core::LoadedSets sets;
+    core::SetsOwner sets;
     sets.load();
     test::refuse_saves(core::DataSetId::gotovi_proizvodi);
     const auto refused = finishing(sets, answer(std::nullopt));
@@ -403,7 +404,7 @@ TEST_F(ProductionRunStore, ARunComputedAgainKeepsTheAnswerWhileTheStockAllowsIt)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         store(karton_9(), Json::array({order("b1", 10)}));
-        core::LoadedSets a, b;
+        core::SetsOwner a, b;
         a.load();
         b.load();
         ASSERT_TRUE(commit(a, [&](const core::LoadedSets&) -> core::Result<core::Change> {

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "core/loaded_sets.h"
+#include "core/sets_owner.h"
 #include "core/utils_storage.h"
 #include "support/fixed_context.h"
 #include "support/masterdata_builders.h"
@@ -259,7 +260,7 @@ class WorkOrderStore : public test::WorkdirTest {};
 
 TEST_F(WorkOrderStore, TheListAndItsLogEntryAreStoredTogetherOrNotAtAll) {
     test::store_set(core::DataSetId::work_orders, stored_orders());
-    core::LoadedSets sets;
+    core::SetsOwner sets;
     sets.load();
     const WorkOrderChoice deletion{.wo_number = "WO-000001", .product = "Box A"};
     test::refuse_saves(core::DataSetId::work_orders);
@@ -285,7 +286,7 @@ TEST_F(WorkOrderStore, TheOrdersDatesAreTheOwnersClock) {
     test::store_set(core::DataSetId::work_orders, stored_orders());
     test::store_set(core::DataSetId::bom, test::work_order_boms());
     test::FixedContext clock(QDateTime(QDate(2024, 7, 1), QTime(9, 15, 0)));
-    core::LoadedSets sets;
+    core::SetsOwner sets;
     sets.set_context(clock);
     sets.load();
     // Box C's BOMs need no materials, so no stock is checked.

@@ -17,6 +17,7 @@
 
 #include "core/data_sets.h"
 #include "core/loaded_sets.h"
+#include "core/sets_owner.h"
 #include "stock/fifo_report_dialog.h"
 #include "stock/ui/fifo_report_model.h"
 #include "stock/ui/zalihe_model.h"
@@ -65,11 +66,12 @@ protected:
                                        {{"transaction_id", "OUT_1"}, {"sifra_proizvoda", "100001"},
                                         {"materijal", "Karton 3/4"}, {"kolicina", 2.0}, {"tip", "IZLAZ"},
                                         {"datum", "2024-02-10"}, {"napomena", ""}, {"tab", "Zalihe"}})}));
-        sets_ = std::make_unique<core::LoadedSets>();
+        sets_ = std::make_unique<core::SetsOwner>();
         sets_->load({DataSetId::zalihe, DataSetId::cenovnik});
         ui::PageContext context;
         context.root = &window_;
         context.sets = sets_.get();
+        context.fresh = sets_->fresh();
         tab_ = std::make_unique<ZaliheTab>(context);
         tab_->set_dialogs(&dialogs_);
         tab_->set_clipboard([this](const QString& text) {
@@ -103,7 +105,7 @@ protected:
     QWidget window_;
     test::FakeDialogs dialogs_;
     std::unique_ptr<ui::Notebook> notebook_;
-    std::unique_ptr<core::LoadedSets> sets_;
+    std::unique_ptr<core::SetsOwner> sets_;
     std::unique_ptr<ZaliheTab> tab_;
     QString copied_;
     bool clipboard_reachable_ = true;

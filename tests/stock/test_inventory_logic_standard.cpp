@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "core/loaded_sets.h"
+#include "core/sets_owner.h"
 #include "core/utils_storage.h"
 #include "support/stock_builders.h"
 #include "support/workdir.h"
@@ -42,7 +43,7 @@ protected:
     static std::string name_of(const std::optional<Json>& record) {
         return record ? core::text_of(*record, "naziv", "<no name>") : "<none>";
     }
-    core::LoadedSets sets_;
+    core::SetsOwner sets_;
 };
 
 TEST_F(InventoryLogicTest, LookupsByCodeNameAndStockQuantity) {

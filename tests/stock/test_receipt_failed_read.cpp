@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "core/loaded_sets.h"
+#include "core/sets_owner.h"
 #include "core/utils_storage.h"
 #include "stock/stock_movements.h"
 #include "support/fault_vfs.h"
@@ -51,7 +52,7 @@ TEST_F(ReceiptFailedRead, AReceiptOverASetThatDidNotReadIsRefusedWithNothingWrit
             SQLite::Database db("velmora.db", SQLite::OPEN_READWRITE);
             db.exec(std::string("INSERT INTO ") + table + " (json) VALUES ('{not json')");
         }
-        core::LoadedSets sets;
+        core::SetsOwner sets;
         sets.load();
         const auto ran = core::commit(sets, dodaj_ulaz_zalihe, receipt_of("8"));
         ASSERT_FALSE(ran);
@@ -112,7 +113,7 @@ TEST_F(ReceiptAfterFailedRefresh, TheNextReceiptReadsTheSetAgainAndIsRefusedOnly
                 R"([{"sifra_proizvoda": "100001", "naziv": "Karton", "cena": 12.5, "jedinica": "m2", "tip_proizvoda": "Material"}])");
         ASSERT_TRUE(core::save_set(DataSetId::zalihe, zalihe).ok());
         ASSERT_TRUE(core::save_set(DataSetId::cenovnik, cenovnik).ok());
-        core::LoadedSets here, there;
+        core::SetsOwner here, there;
         here.load();
         there.load();
         ASSERT_TRUE(receive(there, "2"));

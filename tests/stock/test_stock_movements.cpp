@@ -23,6 +23,7 @@
 #include "core/numbers.h"
 #include "core/utils_storage.h"
 #include "core/loaded_sets.h"
+#include "core/sets_owner.h"
 #include "stock/advanced_fifo.h"
 #include "stock/stock_page.h"
 #include "support/fixed_context.h"

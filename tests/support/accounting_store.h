@@ -16,6 +16,7 @@
 
 #include "accounting/accounting_data.h"
 #include "core/data_sets.h"
+#include "core/sets_owner.h"
 #include "core/utils_storage.h"
 #include "support/fixed_context.h"
 
@@ -79,7 +80,7 @@ public:
 
 // `sets` with its owner's clock fixed at `clock`, for a fixture whose page
 // data is made in a member initialiser.
-inline core::LoadedSets& clocked(core::LoadedSets& sets, const core::Clock& clock) {
+inline core::SetsOwner& clocked(core::SetsOwner& sets, const core::Clock& clock) {
     sets.set_context(core::Context(clock));
     return sets;
 }

@@ -14,6 +14,7 @@
 #include "core/json.h"
 #include "core/loaded_sets.h"
 #include "core/process_state.h"
+#include "core/sets_owner.h"
 #include "core/utils_storage.h"
 #include "support/workdir.h"
 
@@ -24,7 +25,7 @@ public:
     using Sets = std::vector<std::pair<core::DataSetId, Json>>;
 
     // Stores each set in the current working folder and reads them all.
-    explicit HeldSets(const Sets& sets) : owner_(std::make_unique<core::LoadedSets>()) {
+    explicit HeldSets(const Sets& sets) : owner_(std::make_unique<core::SetsOwner>()) {
         std::vector<core::DataSetId> ids;
         for (const auto& [id, value] : sets) {
             Json stored = value;
@@ -36,10 +37,10 @@ public:
 
     operator const core::Held&() const { return *owner_; }  // NOLINT(google-explicit-constructor)
     const core::Held& held() const { return *owner_; }
-    core::LoadedSets& owner() { return *owner_; }
+    core::SetsOwner& owner() { return *owner_; }
 
 private:
-    std::unique_ptr<core::LoadedSets> owner_;
+    std::unique_ptr<core::SetsOwner> owner_;
 };
 
 // A fresh working folder for as long as it lives, the process singletons

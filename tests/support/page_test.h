@@ -16,6 +16,7 @@
 #include "core/data_sets.h"
 #include "core/json.h"
 #include "core/loaded_sets.h"
+#include "core/sets_owner.h"
 #include "core/utils_storage.h"
 #include "support/fake_dialogs.h"
 #include "support/workdir.h"
@@ -60,11 +61,12 @@ protected:
     void open_page(const Open& how = {}) {
         tab_.reset();
         notebook_ = std::make_unique<ui::Notebook>(&window_);
-        sets_ = std::make_unique<core::LoadedSets>();
+        sets_ = std::make_unique<core::SetsOwner>();
         sets_->load(how.load);
         context_ = ui::PageContext{};
         context_.root = !how.with_root ? nullptr : how.root ? how.root : &window_;
         context_.sets = sets_.get();
+        context_.fresh = sets_->fresh();
         context_.refresh_all = [this, reread = how.reread_on_refresh] {
             ++refreshes_;
             if (reread) sets_->reload_changed();
@@ -83,7 +85,7 @@ protected:
     QWidget window_;
     Dialogs dialogs_;
     std::unique_ptr<ui::Notebook> notebook_;
-    std::unique_ptr<core::LoadedSets> sets_;
+    std::unique_ptr<core::SetsOwner> sets_;
     std::unique_ptr<Tab> tab_;
     ui::PageContext context_;  // as the page was given it
     int refreshes_ = 0;

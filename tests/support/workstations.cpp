@@ -119,7 +119,7 @@ bool read_all(int fd, void* data, std::size_t size) {
         std::string answer;
         try {
             if (ask == Ask::run) {
-                core::LoadedSets sets;
+                core::SetsOwner sets;
                 sets.load();
                 answer = which < acts.size() && acts[which](sets).ok() ? "1" : "0";
             } else {
@@ -185,7 +185,7 @@ Json OtherDesk::stored(core::DataSetId id) {
 }
 
 void expect_both_stored(const Act& first, const Act& second) {
-    core::LoadedSets a, b;
+    core::SetsOwner a, b;
     a.load();
     b.load();
     const auto done_first = first(a);
@@ -196,7 +196,7 @@ void expect_both_stored(const Act& first, const Act& second) {
 
 void expect_second_refused(const Act& first, const Act& second, const std::string& key,
                            const std::vector<core::DataSetId>& watched, const AfterRefusal& then) {
-    core::LoadedSets a, b;
+    core::SetsOwner a, b;
     a.load();
     b.load();
     ASSERT_TRUE(first(a).ok());
@@ -237,7 +237,7 @@ void expect_all_or_nothing(const Act& act, const std::vector<core::DataSetId>& w
     int steps = 0;
     core::set_commit_step_hook([&](std::string_view) { ++steps; });
     {
-        core::LoadedSets sets;
+        core::SetsOwner sets;
         sets.load();
         const core::Status done = act(sets);
         ASSERT_TRUE(done) << done.error().text();
@@ -257,7 +257,7 @@ void expect_all_or_nothing(const Act& act, const std::vector<core::DataSetId>& w
             core::set_commit_step_hook([&](std::string_view) {
                 if (++seen == stop) _exit(0);
             });
-            core::LoadedSets sets;
+            core::SetsOwner sets;
             sets.load();
             (void)act(sets);
             _exit(3);  // never reached: the last write ends the child

@@ -10,12 +10,13 @@
 #include "core/data_sets.h"
 #include "core/json.h"
 #include "core/loaded_sets.h"
+#include "core/sets_owner.h"
 #include "core/result.h"
 
 namespace vlx::test {
 
 // What an operation does through an owner that holds the business sets.
-using Act = std::function<core::Status(core::LoadedSets& sets)>;
+using Act = std::function<core::Status(core::SetsOwner& sets)>;
 
 // Runs `act` once to learn how many table writes it makes, then once per
 // write in a child process that ends itself (_exit) right after that write,
@@ -33,7 +34,7 @@ void expect_both_stored(const Act& first, const Act& second);
 // What `then` is handed: the owner that was refused, and each watched set
 // as the first operation left it stored.
 using AfterRefusal =
-        std::function<void(const core::LoadedSets& second, const std::map<core::DataSetId, Json>& after_first)>;
+        std::function<void(const core::SetsOwner& second, const std::map<core::DataSetId, Json>& after_first)>;
 
 // Two owners as in expect_both_stored, but the second's change no longer
 // holds: `second` is refused with `key` (empty: a refusal without a key) and

@@ -18,6 +18,7 @@
 #include "core/config_manager.h"
 #include "core/database_check.h"
 #include "core/loaded_sets.h"
+#include "core/sets_owner.h"
 #include "core/process_state.h"
 #include "core/utils_storage.h"
 #include "support/browsing_dialogs.h"
@@ -109,7 +110,7 @@ TEST_F(BackupWorkstationsTest, EveryStepKeepsTheLocksSoBothDesksRecordsAreStored
             // Forked before this desk opens the file: nothing of the fork
             // touches its connection.
             vlx::test::OtherDesk other({[](LoadedSets& sets) { return add_customer(sets, "B1"); }});
-            LoadedSets desk;
+            SetsOwner desk;
             desk.load();
             ASSERT_TRUE(add_customer(desk, "A1").ok());
 

@@ -15,6 +15,7 @@
 #include <SQLiteCpp/SQLiteCpp.h>
 
 #include "core/config_manager.h"
+#include "core/sets_owner.h"
 #include "system/logovi.h"
 #include "system/logovi_tab.h"
 #include "core/utils_storage.h"
@@ -64,6 +65,8 @@ protected:
         vlx::ui::PageContext context;
         context.root = &window_;
         context.sets = &sets_;
+    context.fresh = sets_.fresh();
+        context.fresh = sets_.fresh();
         context.refresh_all = [this] { ++refreshes_; };
         tab_ = std::make_unique<LogoviTab>(context);
         tab_->set_dialogs(&dialogs_);
@@ -98,7 +101,7 @@ protected:
     vlx::ui::Notebook notebook_{&window_};
     FakeDialogs dialogs_;
     // The window's owner of the sets, which the page reads through.
-    LoadedSets sets_;
+    SetsOwner sets_;
     std::unique_ptr<LogoviTab> tab_;
     int refreshes_ = 0;
 };
@@ -169,6 +172,7 @@ TEST_F(LogoviTabTest, BuiltOutOfViewItReadsTheLogWhenFirstShown) {
     vlx::ui::PageContext context;
     context.root = &window_;
     context.sets = &sets_;
+    context.fresh = sets_.fresh();
     context.build_when_shown = true;
     tab_ = std::make_unique<LogoviTab>(context);
     tab_->set_dialogs(&dialogs_);

@@ -12,6 +12,7 @@
 
 #include "core/loaded_sets.h"
 #include "core/log_entry.h"
+#include "core/sets_owner.h"
 #include "core/utils_storage.h"
 #include "support/fixed_context.h"
 #include "support/workdir.h"
@@ -40,7 +41,7 @@ logovi::BrisanjeSvihForm deletion_of_all() {
 
 // What the other workstation does meanwhile: an operation of another page
 // that appends its entry to the log.
-core::Status append_elsewhere(core::LoadedSets& sets) {
+core::Status append_elsewhere(core::SetsOwner& sets) {
     return commit(sets, [](const core::LoadedSets&) -> core::Result<core::Change> {
         core::Change change;
         change.log({"Dodavanje", "Kupac dodat", Json::object()});
@@ -132,7 +133,7 @@ TEST_F(LogoviWorkstationsTest, AnEntryAppendedElsewhereAfterTheReadIsNotWrittenO
         seed_older();
         // Both workstations read the log; the other one appends; this one
         // writes from what it read before.
-        core::LoadedSets here, there;
+        core::SetsOwner here, there;
         here.set_context(at_kSada());
         here.load({DataSetId::logovi});
         (void)here.rows(DataSetId::logovi);
@@ -158,7 +159,7 @@ TEST_F(LogoviWorkstationsTest, AWriteEndedMidwayLeavesTheLogBeforeOrAfter) {
         SCOPED_TRACE(write.what);
         seed_older();
         test::expect_all_or_nothing(
-                [&](core::LoadedSets& sets) {
+                [&](core::SetsOwner& sets) {
                     sets.set_context(at_kSada());
                     sets.load_changed({DataSetId::logovi});
                     sets.load_changed_rows(DataSetId::logovi);
@@ -173,7 +174,7 @@ TEST_F(LogoviWorkstationsTest, AWriteEndedMidwayLeavesTheLogBeforeOrAfter) {
 // owner that holds the log row by row never holds it whole for it.
 TEST_F(LogoviWorkstationsTest, NormalisingRewritesOnlyTheOlderRowsByTheirIds) {
     seed_older();
-    core::LoadedSets sets;
+    core::SetsOwner sets;
     ASSERT_TRUE(commit(sets, [](const core::LoadedSets&) -> core::Result<core::Change> {
         core::Change change;
         return change.log({"Dodavanje", "Kupac dodat", Json::object()});
@@ -200,7 +201,7 @@ TEST_F(LogoviWorkstationsTest, NormalisingRewritesOnlyTheOlderRowsByTheirIds) {
 }
 
 TEST_F(LogoviWorkstationsTest, ALogWithARowThatDoesNotReadIsNeitherNormalisedNorDeleted) {
-    core::LoadedSets sets;
+    core::SetsOwner sets;
     {
         // A row the store cannot read: the owner holds no log.
         Json broken = Json::array({Json{{"action", "Staro"}}});
@@ -239,7 +240,7 @@ TEST_F(LogoviWorkstationsTest, ChosenEntriesAnotherWorkstationDeletedMeanwhileAr
     ASSERT_EQ(rows.rows.size(), 2u);
     const logovi::Izabran first{.row_id = rows.rows[0].row_id, .shown_id = "1"};
     const logovi::Izabran second{.row_id = rows.rows[1].row_id, .shown_id = "2"};
-    core::LoadedSets here, there;
+    core::SetsOwner here, there;
     (void)here.rows(DataSetId::logovi);
     (void)there.rows(DataSetId::logovi);
     const auto theirs = core::commit(there, logovi::obrisi_izabrane_logove, chosen_deletion({first}));

@@ -18,6 +18,7 @@
 
 #include "backup_fixtures.h"
 #include "core/loaded_sets.h"
+#include "core/sets_owner.h"
 #include "core/config_manager.h"
 #include "core/utils_storage.h"
 #include "support/workdir.h"
@@ -307,7 +308,7 @@ TEST_F(RestoreTest, OurOwnBackupsStillRestoreAfterAReset) {
     ASSERT_TRUE(backup::kreiraj_backup(ctx).ok);
     ASSERT_TRUE(save_data(customers({"Beta"}), "kupci"));
     ASSERT_TRUE(save_data(Json::array(), "bom"));
-    LoadedSets held;
+    SetsOwner held;
     held.load({DataSetId::kupci});
     result = restore_iz_backup(ctx);
     ASSERT_TRUE(result.ok) << result.failure.text();
@@ -360,7 +361,7 @@ TEST_F(RestoreTest, AnotherWorkstationReadsTheRestoredSetsAndComputesOnThem) {
     ASSERT_TRUE(save_data(Json{{"000001", {{"kolicina", 1.0}}}}, "zalihe"));
     ASSERT_TRUE(backup::kreiraj_backup(ctx).ok);
     ASSERT_TRUE(save_data(Json{{"000001", {{"kolicina", 5.0}}}}, "zalihe"));
-    LoadedSets other;  // the other workstation, open across the restore
+    SetsOwner other;  // the other workstation, open across the restore
     other.load();
     ASSERT_EQ(other.get(DataSetId::zalihe)["000001"]["kolicina"], 5.0);
 

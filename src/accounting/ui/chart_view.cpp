@@ -322,7 +322,7 @@ void ChartView::obrisi_konto() {
         return;
     // The question about journal lines asks about the lines stored now.
     AccountingData& books = tab_.data();
-    books.sets().load_changed({DataSetId::accounting_knjizenja});
+    books.read_fresh({DataSetId::accounting_knjizenja});
     const bool with_lines = journal_lines_on(books.knjizenja_data(), broj) > 0;
     if (with_lines && !tab_.dialogs().ask_yes_no(prevod("upozorenje"), prevod("konto_se_koristi_u_knjizenju") +
                                                                              quoted(broj) + QStringLiteral(". ") +
