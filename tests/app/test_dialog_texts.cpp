@@ -4,8 +4,8 @@
 // buttons, labels and column titles are whole, each entry field shows the
 // longest text it takes whole once that is typed into it, and no developer
 // tag is left in front of a text, though each was built after start-up.
+#include <algorithm>
 #include <functional>
-#include <set>
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -77,16 +77,25 @@ void check_no_tags(QWidget* window, const std::string& where) {
 // Runs `open`, checks every window it shows (a modal one while it waits),
 // closes each, and says how many there were.
 int check_windows_opened_by(const std::function<void()>& open, const std::string& where) {
-    std::set<QWidget*> before;
-    for (QWidget* w : QApplication::topLevelWidgets()) before.insert(w);
+    // Held by guarded pointers: a window closed earlier and deleted while
+    // this one opens may leave its address to the new one.
+    std::vector<QPointer<QWidget>> before;
+    for (QWidget* w : QApplication::topLevelWidgets()) before.emplace_back(w);
+    const auto seen = [&](QWidget* w) {
+        return std::any_of(before.begin(), before.end(), [w](const QPointer<QWidget>& p) { return p == w; });
+    };
     std::vector<QPointer<QWidget>> checked;
     const auto sweep = [&] {
-        for (QWidget* w : QApplication::topLevelWidgets()) {
-            if (before.count(w) || !w->isVisible()) continue;
+        // Checking one window lets the loop delete others of the list.
+        std::vector<QPointer<QWidget>> windows;
+        for (QWidget* w : QApplication::topLevelWidgets()) windows.emplace_back(w);
+        for (const QPointer<QWidget>& w : windows) {
+            if (!w || seen(w) || !w->isVisible()) continue;
             if (w->windowType() != Qt::Window && w->windowType() != Qt::Dialog) continue;
-            before.insert(w);
+            before.emplace_back(w);
             checked.emplace_back(w);
             test::settle();
+            if (!w) continue;
             const std::string window = where + " \"" + w->windowTitle().toStdString() + "\"";
             test::check_with_inner_tabs(w, window);
             check_no_tags(w, window);
