@@ -76,7 +76,7 @@ std::string free_id(const std::unordered_set<std::string>& taken, std::size_t co
 
 }  // namespace
 
-core::Result<Json> add_journal_sheet(const core::xlsx::SheetData& sheet, Json journal, const system::Clock& clock,
+core::Result<Json> add_journal_sheet(const core::xlsx::SheetData& sheet, Json journal, const core::Context& ctx,
                                      const core::Progress& progress) {
     if (!io::absent_columns(sheet, required()).empty()) return io::missing_columns(required());
     if (!journal.is_object()) journal = Json::object();
@@ -117,7 +117,7 @@ core::Result<Json> add_journal_sheet(const core::xlsx::SheetData& sheet, Json jo
             problem(sheet_row, JOURNAL_COLUMNS[POTRAZUJE_COLUMN], io::cell_text(row, columns[POTRAZUJE_COLUMN]));
         if (!problems.empty()) continue;  // the workbook is refused; go on only to list every bad cell
 
-        const QDateTime now = clock.now();
+        const QDateTime now = ctx.now();
         const std::string id =
             free_id(taken, taken.size(), now.toString(QStringLiteral("yyyyMMdd_HHmmss")).toStdString());
         std::string valuta = io::cell_text(row, columns[10]);
@@ -148,24 +148,38 @@ core::Result<Json> add_journal_sheet(const core::xlsx::SheetData& sheet, Json jo
     return journal;
 }
 
+namespace {
+
+// A journal sheet read from the file the user chose, and who hears how far
+// the import is.
+struct JournalSheet {
+    const core::xlsx::SheetData& sheet;
+    const core::Progress& progress;
+};
+
+// The sheet's lines added to the held journal; shows how many.
+core::Result<core::Outcome<std::size_t>> add_journal_lines(const JournalSheet& chosen, const core::Held& held,
+                                                           const core::Context& ctx) {
+    const Json& journal = held.get(core::DataSetId::accounting_knjizenja);
+    auto added = add_journal_sheet(chosen.sheet, journal, ctx, chosen.progress);
+    if (!added) return added.error();
+    core::Outcome<std::size_t> outcome;
+    outcome.shown = added->size() - (journal.is_object() ? journal.size() : 0);
+    outcome.change.set(core::DataSetId::accounting_knjizenja, std::move(*added));
+    return outcome;
+}
+
+}  // namespace
+
 core::Result<std::size_t> import_knjizenja_excel(AccountingData& data, const std::string& path,
-                                                 const system::Clock& clock, const core::Progress& progress) {
+                                                 const core::Progress& progress) {
     core::report_progress(progress, 0, 0);
     if (auto refusal = core::live_database_refusal(path)) return io::failed("greska_pri_importu_uzrok", "Error during import: {uzrok}", *refusal);
     auto sheet = core::xlsx::read_first_sheet(path);
     if (!sheet) return io::failed("greska_pri_importu_uzrok", "Error during import: {uzrok}", sheet.error());
     // Added to the journal as stored when it is committed; the count is
     // that of the computation stored.
-    using Added = core::Outcome<std::size_t>;  // the lines added
-    const auto ran = core::commit(data.sets(), [&](const core::LoadedSets& held) -> core::Result<Added> {
-        const Json& journal = held.get(core::DataSetId::accounting_knjizenja);
-        auto added = add_journal_sheet(*sheet, journal, clock, progress);
-        if (!added) return added.error();
-        Added outcome;
-        outcome.shown = added->size() - (journal.is_object() ? journal.size() : 0);
-        outcome.change.set(core::DataSetId::accounting_knjizenja, std::move(*added));
-        return outcome;
-    });
+    const auto ran = core::commit(data.sets(), add_journal_lines, JournalSheet{.sheet = *sheet, .progress = progress});
     if (!ran)
         return ran.refused ? ran.error()
                            : io::failed("greska_pri_importu_uzrok", "Error during import: {uzrok}", save_failure_text(ran.error()));
