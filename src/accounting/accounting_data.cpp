@@ -9,6 +9,7 @@
 #include <QString>
 
 #include "accounting/accounting_fields.h"
+#include "accounting/refusal_fields.h"
 #include "core/app_logger.h"
 #include "core/text.h"
 #include "system/activity_log.h"
@@ -157,6 +158,14 @@ Json& _normalize_chart_dict(Json& chart) {
 std::string save_failure_text(const core::Failure& failure) {
     if (failure.key == core::NOT_SAVED_KEY) return failure.field("e");
     return failure.text();
+}
+
+Json save_failure_field(const core::Failure& failure) {
+    if (failure.key != core::NOT_SAVED_KEY) return refusal_field(failure);
+    // The store's reason: a keyed field as it is, else its text.
+    const auto reason = failure.params.is_object() ? failure.params.find("e") : failure.params.end();
+    if (reason != failure.params.end() && reason->is_object()) return *reason;
+    return failure.field("e");
 }
 
 Json get_default_settings() { return Json::object(); }

@@ -105,6 +105,8 @@ Json get_default_subclasses();
 // import: ..."): the store's reason alone when the store wrote nothing
 // ("database is locked"), else the failure's own text.
 std::string save_failure_text(const core::Failure& failure);
+// The same as a field of the page's own refusal, worded with it.
+Json save_failure_field(const core::Failure& failure);
 
 class AccountingData {
 public:

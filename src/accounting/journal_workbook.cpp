@@ -11,6 +11,7 @@
 #include "accounting/accounting_io.h"
 #include "core/database_check.h"
 #include "accounting/accounting_numbers.h"
+#include "accounting/refusal_fields.h"
 #include "core/constants.h"
 #include "core/numbers.h"
 #include "core/pdf_report.h"
@@ -91,14 +92,11 @@ core::Result<Json> add_journal_sheet(const core::xlsx::SheetData& sheet, Json jo
     for (const auto& [key, value] : journal.items()) taken.insert(key);
     auto& lines = journal.get_ref<Json::object_t&>();
 
-    std::vector<std::string> problems;
+    std::vector<Json> problems;
     auto problem = [&](std::size_t sheet_row, std::string_view column, const std::string& value) {
-        problems.push_back(core::Failure{"journal_import_bad_cell",
-                                         Json{{"row", std::to_string(sheet_row)},
-                                              {"column", std::string(column)},
-                                              {"value", value}},
-                                         "Row {row}, column {column}: \"{value}\""}
-                               .text());
+        problems.push_back(core::keyed_field(
+                "journal_import_bad_cell", "Row {row}, column {column}: \"{value}\"",
+                Json{{"row", std::to_string(sheet_row)}, {"column", std::string(column)}, {"value", value}}));
     };
 
     std::size_t read = 0;
@@ -139,12 +137,9 @@ core::Result<Json> add_journal_sheet(const core::xlsx::SheetData& sheet, Json jo
         taken.insert(id);
         lines.Container::emplace_back(id, std::move(entry));  // the id is new: no search
     }
-    if (!problems.empty()) {
-        std::string cells;
-        for (const auto& p : problems) cells += "\n" + p;
+    if (!problems.empty())
         return core::fail("journal_import_refused_cells", "Nothing was imported; these cells cannot be read:{celije}",
-                          Json{{"celije", cells}});
-    }
+                          Json{{"celije", lines_field(std::move(problems))}});
     return journal;
 }
 
@@ -182,7 +177,8 @@ core::Result<std::size_t> import_knjizenja_excel(AccountingData& data, const std
     const auto ran = core::commit(data.sets(), add_journal_lines, JournalSheet{.sheet = *sheet, .progress = progress});
     if (!ran)
         return ran.refused ? ran.error()
-                           : io::failed("greska_pri_importu_uzrok", "Error during import: {uzrok}", save_failure_text(ran.error()));
+                           : io::failed_with("greska_pri_importu_uzrok", "Error during import: {uzrok}",
+                                             save_failure_field(ran.error()));
     return ran.shown;
 }
 
