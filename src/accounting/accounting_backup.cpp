@@ -29,7 +29,9 @@ using core::DataSetId;
 core::Failure backup_error(std::string_view cause) {
     return io::failed("greska_pri_restore_u_uzrok", "Error during restore: {uzrok}", cause);
 }
-core::Failure backup_error(const core::Failure& cause) { return backup_error(cause.text()); }
+core::Failure backup_error(const core::Failure& cause) {
+    return io::failed("greska_pri_restore_u_uzrok", "Error during restore: {uzrok}", cause);
+}
 
 // The file as one path to compare: resolved through links when it exists.
 QString comparable(const std::string& path) {
@@ -303,7 +305,7 @@ core::Result<RestoreOutcome> restore_accounting_backup(AccountingData& data, con
     // together or not at all.
     const auto ran = core::commit(data.sets(), restore_books, RestoredBooks{.backup = backup});
     if (!ran)
-        return backup_error(core::Failure{"accounting_books_not_restored", Json{{"e", save_failure_text(ran.error())}},
+        return backup_error(core::Failure{"accounting_books_not_restored", Json{{"e", save_failure_field(ran.error())}},
                                           "the journal and the chart of accounts could not be saved; nothing was "
                                           "restored: {e}"});
     data.mapping_data = std::move(mapping);
@@ -354,8 +356,9 @@ core::Status export_all_accounting_data(const AccountingData& data, const std::s
     std::size_t total = 0;
     for (const auto& s : sheets) total += s.rows.size();
     if (total == 0)
-        return io::failed("greska_pri_export_u_uzrok", "Error during export: {uzrok}",
-                          t("workbook_needs_a_sheet", "a workbook needs at least one sheet, and there is no data"));
+        return io::failed_with("greska_pri_export_u_uzrok", "Error during export: {uzrok}",
+                               core::keyed_field("workbook_needs_a_sheet",
+                                                 "a workbook needs at least one sheet, and there is no data"));
     try {
         // The workbook is written at close() only: a stop before leaves no file.
         core::xlsx::Workbook book(path);
@@ -398,7 +401,9 @@ core::Status clear_accounting_data(AccountingData& data, const std::string& fold
                                    const FileRemover& remover) {
     // The journal and the chart are emptied together or not at all.
     const auto ran = core::commit(data.sets(), empty_books, EmptyBooks{});
-    if (!ran) return io::failed("greska_pri_brisanju_uzrok", "Error while deleting: {uzrok}", save_failure_text(ran.error()));
+    if (!ran)
+        return io::failed_with("greska_pri_brisanju_uzrok", "Error while deleting: {uzrok}",
+                               save_failure_field(ran.error()));
     data.mapping_data = Json::object();
 
     const QDir dir(QString::fromStdString(folder));

@@ -9,6 +9,7 @@
 #include <QString>
 
 #include "accounting/accounting_fields.h"
+#include "accounting/refusal_fields.h"
 #include "core/app_logger.h"
 #include "core/text.h"
 #include "system/activity_log.h"
@@ -157,6 +158,14 @@ Json& _normalize_chart_dict(Json& chart) {
 std::string save_failure_text(const core::Failure& failure) {
     if (failure.key == core::NOT_SAVED_KEY) return failure.field("e");
     return failure.text();
+}
+
+Json save_failure_field(const core::Failure& failure) {
+    if (failure.key != core::NOT_SAVED_KEY) return refusal_field(failure);
+    // The store's reason: a keyed field as it is, else its text.
+    const auto reason = failure.params.is_object() ? failure.params.find("e") : failure.params.end();
+    if (reason != failure.params.end() && reason->is_object()) return *reason;
+    return failure.field("e");
 }
 
 Json get_default_settings() { return Json::object(); }
@@ -311,6 +320,57 @@ core::Change change_of(DataSetId id, std::optional<Json> value) {
     return change;
 }
 
+// The start-up's seeding and fixes take nothing from the user: each works on
+// what is stored.
+struct StartUp {};
+
+// The held settings with the missing canonical classes appended.
+core::Result<core::Change> add_canonical_classes(const StartUp&, const core::Held& held, const core::Context&) {
+    return change_of(DataSetId::accounting_settings, with_canonical_classes(held.get(DataSetId::accounting_settings)));
+}
+
+// The held sub-classes with the missing base ones, created now.
+core::Result<core::Change> add_base_subclasses(const StartUp&, const core::Held& held, const core::Context& ctx) {
+    return change_of(DataSetId::accounting_subclasses,
+                     with_base_subclasses(held.get(DataSetId::accounting_subclasses), system::readable_time(ctx.now())));
+}
+
+// The held settings with KAPITAL turned into CAPITAL; shows whether there
+// was any.
+core::Result<core::Outcome<bool>> capital_in_class_list(const StartUp&, const core::Held& held, const core::Context&) {
+    std::optional<Json> fixed = with_capital(held.get(DataSetId::accounting_settings));
+    const bool changed = fixed.has_value();
+    return core::Outcome<bool>{.change = change_of(DataSetId::accounting_settings, std::move(fixed)),
+                               .shown = changed};
+}
+
+// The held chart with its class names and report types standardised;
+// shows whether anything changed. Refused by a class that is not text.
+core::Result<core::Outcome<bool>> standard_chart(const StartUp&, const core::Held& held, const core::Context&) {
+    auto chart = normalized_chart(held.get(DataSetId::accounting_kontni_okvir));
+    if (!chart) return chart.error();
+    const bool changed = chart->has_value();
+    return core::Outcome<bool>{.change = change_of(DataSetId::accounting_kontni_okvir, std::move(*chart)),
+                               .shown = changed};
+}
+
+// A restore's set in its keyed form, with what the log says of its shape.
+struct KeyedSet {
+    DataSetId id;
+    const Json& value;
+    const std::vector<core::LogEntry>& notes;
+};
+
+// The set stored over the held one, with the notes and "Data saved
+// successfully to {name}".
+core::Result<core::Change> store_keyed_set(const KeyedSet& keyed, const core::Held&, const core::Context&) {
+    core::Change change;
+    change.set(keyed.id, keyed.value);
+    for (const auto& note : keyed.notes) change.log(note);
+    change.log({"Sistem", "Data saved successfully to " + std::string(core::table_name(keyed.id)), Json::object()});
+    return change;
+}
+
 }  // namespace
 
 // ---- the data object --------------------------------------------------------
@@ -335,8 +395,6 @@ const Json& AccountingData::data(DataSetId id) const {
 void AccountingData::log(std::string_view tip, std::string_view opis) const {
     if (log_) log_(tip, opis);
 }
-
-std::string AccountingData::now_text() const { return system::readable_time(sets_.context().now()); }
 
 void AccountingData::load_all_accounting_data(const core::Progress& progress) {
     if (!load_accounting_data(progress)) return;
@@ -367,10 +425,7 @@ bool AccountingData::load_accounting_data(const core::Progress& progress) {
 
 void AccountingData::ensure_canonical_accounting_defaults() {
     try {
-        const auto ran = core::commit(sets_, [](const core::LoadedSets& held) -> core::Result<core::Change> {
-            return change_of(DataSetId::accounting_settings,
-                             with_canonical_classes(held.get(DataSetId::accounting_settings)));
-        });
+        const auto ran = core::commit(sets_, add_canonical_classes, StartUp{});
         if (!ran)
             std::cout << "[WARN] ensure_canonical_accounting_defaults: classes: " << save_failure_text(ran.error())
                       << std::endl;
@@ -379,11 +434,7 @@ void AccountingData::ensure_canonical_accounting_defaults() {
     }
 
     try {
-        const std::string now = now_text();
-        const auto ran = core::commit(sets_, [&now](const core::LoadedSets& held) -> core::Result<core::Change> {
-            return change_of(DataSetId::accounting_subclasses,
-                             with_base_subclasses(held.get(DataSetId::accounting_subclasses), now));
-        });
+        const auto ran = core::commit(sets_, add_base_subclasses, StartUp{});
         if (!ran)
             std::cout << "[WARN] ensure_canonical_accounting_defaults: subclasses: " << save_failure_text(ran.error())
                       << std::endl;
@@ -393,13 +444,9 @@ void AccountingData::ensure_canonical_accounting_defaults() {
 }
 
 bool AccountingData::fix_kapital_in_settings() {
-    bool changed = false;
-    const auto ran = core::commit(sets_, [&changed](const core::LoadedSets& held) -> core::Result<core::Change> {
-        std::optional<Json> fixed = with_capital(held.get(DataSetId::accounting_settings));
-        changed = fixed.has_value();
-        return change_of(DataSetId::accounting_settings, std::move(fixed));
-    });
-    if (!changed) return false;
+    const auto ran = core::commit(sets_, capital_in_class_list, StartUp{});
+    // What the last computation found, stored or not.
+    if (!ran.shown) return false;
     std::cout << "[FIX] Updated KAPITAL to CAPITAL in settings" << std::endl;
     if (!ran)
         qCWarning(lcAccounting).noquote().nospace()
@@ -408,40 +455,28 @@ bool AccountingData::fix_kapital_in_settings() {
 }
 
 bool AccountingData::normalize_chart_of_accounts() {
-    bool changed = false;
-    const auto ran = core::commit(sets_, [&changed](const core::LoadedSets& held) -> core::Result<core::Change> {
-        auto chart = normalized_chart(held.get(DataSetId::accounting_kontni_okvir));
-        if (!chart) return chart.error();
-        changed = chart->has_value();
-        return change_of(DataSetId::accounting_kontni_okvir, std::move(*chart));
-    });
+    const auto ran = core::commit(sets_, standard_chart, StartUp{});
     if (!ran) {
         std::cout << "[WARNING] normalize_chart_of_accounts failed: " << save_failure_text(ran.error()) << std::endl;
         return false;
     }
-    if (!changed) return false;
+    if (!ran.shown) return false;
     std::cout << "[OK] Kontni okvir normalized and saved to DB" << std::endl;
     return true;
 }
 
 bool AccountingData::_save_accounting_data(DataSetId id, Json value) {
-    const std::string name(core::table_name(id));
     std::vector<core::LogEntry> notes;
     std::optional<Json> keyed = keyed_set_value(id, std::move(value), notes);
     if (!keyed) {
         for (const auto& note : notes) log(note.tip_operacije, note.opis);
         return false;
     }
-    const auto ran = core::commit(sets_, [&](const core::LoadedSets&) -> core::Result<core::Change> {
-        core::Change change;
-        change.set(id, *keyed);
-        for (const auto& note : notes) change.log(note);
-        change.log({"Sistem", "Data saved successfully to " + name, Json::object()});
-        return change;
-    });
+    const auto ran = core::commit(sets_, store_keyed_set, KeyedSet{.id = id, .value = *keyed, .notes = notes});
     if (!ran) {
         for (const auto& note : notes) log(note.tip_operacije, note.opis);
-        log("Greška", "Error saving data to " + name + ": " + save_failure_text(ran.error()));
+        log("Greška", "Error saving data to " + std::string(core::table_name(id)) + ": " +
+                              save_failure_text(ran.error()));
         return false;
     }
     return true;

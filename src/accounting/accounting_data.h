@@ -2,9 +2,9 @@
 // through the owner of the sets (core::LoadedSets), never as copies of its
 // own. Loading, the start-up seeding of classes and base sub-classes, the
 // chart normalisation and the keyed restore of a set, each change committed
-// through the owner (core::commit) with its log entries. The clock and the
-// log of direct entries are handed in, so every case can be built in a
-// test's own store.
+// through the owner (core::commit) as a named operation with its log
+// entries, at the owner's clock. The log of direct entries is handed in, so
+// every case can be built in a test's own store.
 #pragma once
 
 #include <array>
@@ -105,6 +105,8 @@ Json get_default_subclasses();
 // import: ..."): the store's reason alone when the store wrote nothing
 // ("database is locked"), else the failure's own text.
 std::string save_failure_text(const core::Failure& failure);
+// The same as a field of the page's own refusal, worded with it.
+Json save_failure_field(const core::Failure& failure);
 
 class AccountingData {
 public:
@@ -174,7 +176,6 @@ public:
     bool _save_accounting_data(core::DataSetId id, Json data);
 
 private:
-    std::string now_text() const;
     void log(std::string_view tip, std::string_view opis) const;
 
     core::LoadedSets& sets_;

@@ -4,6 +4,7 @@
 
 #include <QString>
 
+#include "accounting/refusal_fields.h"
 #include "core/text.h"
 #include "core/text_lookup.h"
 
@@ -29,11 +30,15 @@ double column_width(const std::vector<std::string>& texts_of_column) {
 }
 
 core::Failure failed(std::string_view key, std::string_view fallback, const core::Failure& cause) {
-    return failed(key, fallback, cause.text());
+    return failed_with(key, fallback, refusal_field(cause));
 }
 
 core::Failure failed(std::string_view key, std::string_view fallback, std::string_view cause) {
-    return core::fail(key, fallback, Json{{"uzrok", std::string(cause)}});
+    return failed_with(key, fallback, std::string(cause));
+}
+
+core::Failure failed_with(std::string_view key, std::string_view fallback, Json cause) {
+    return core::fail(key, fallback, Json{{"uzrok", std::move(cause)}});
 }
 
 core::Failure missing_columns(const std::vector<std::string_view>& required) {

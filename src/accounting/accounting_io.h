@@ -25,10 +25,13 @@ double column_width(const std::vector<std::string>& texts_of_column);
 
 // The failure of `key`, whose text names the step and takes what went
 // wrong in its field {uzrok} ("Error during import: {uzrok}"), the form of
-// every error box of the exchange operations. A failure as the cause gives
-// its text.
+// every error box of the exchange operations. A failure as the cause is
+// worded with it, where it is shown; a text (the system's words) stays as
+// it is.
 core::Failure failed(std::string_view key, std::string_view fallback, const core::Failure& cause);
 core::Failure failed(std::string_view key, std::string_view fallback, std::string_view cause);
+// The same with the cause a field already (core::keyed_field).
+core::Failure failed_with(std::string_view key, std::string_view fallback, Json cause);
 
 // "Excel file must have columns: A, B, C", all required names given.
 core::Failure missing_columns(const std::vector<std::string_view>& required);

@@ -8,6 +8,7 @@
 
 #include "accounting/accounting_fields.h"
 #include "accounting/accounting_io.h"
+#include "accounting/refusal_fields.h"
 #include "core/database_check.h"
 #include "core/pdf_report.h"
 #include "core/text_lookup.h"
@@ -203,7 +204,8 @@ core::Result<std::size_t> import_kontni_excel(AccountingData& data, const std::s
     const auto ran = core::commit(data.sets(), merge_chart, ChartSheet{.sheet = *sheet, .progress = progress});
     if (!ran)
         return ran.refused ? ran.error()
-                           : io::failed("greska_pri_import_u_uzrok", "Error during import: {uzrok}", save_failure_text(ran.error()));
+                           : io::failed_with("greska_pri_import_u_uzrok", "Error during import: {uzrok}",
+                                             save_failure_field(ran.error()));
     return accounts;
 }
 
@@ -258,7 +260,7 @@ core::Status export_kontni_pdf(const Json& chart, const std::string& path, const
     }
     if (auto written = doc.write(path, progress); !written)
         return core::fail("kontni_okvir_pdf_nije_zapisan", "Error during export: {uzrok} - Velmora | Kestrin!",
-                          Json{{"uzrok", written.error().text()}});
+                          Json{{"uzrok", refusal_field(written.error())}});
     return {};
 }
 

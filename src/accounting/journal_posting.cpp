@@ -12,12 +12,11 @@
 #include "accounting/accounting_fields.h"
 #include "accounting/accounting_numbers.h"
 #include "accounting/posting_helpers.h"
+#include "accounting/refusal_fields.h"
 #include "accounting/reference_lists.h"
 #include "core/form_text.h"
 #include "core/numbers.h"
 #include "core/text.h"
-#include "core/text_lookup.h"
-#include "i18n/jezici.h"
 
 namespace vlx::accounting::journal {
 namespace {
@@ -27,7 +26,6 @@ constexpr std::string_view DEFAULT_CURRENCY = "RSD";
 constexpr std::string_view DATE_FORMS_SHOWN = "YYYY-MM-DD, DD.MM.YYYY, YYYY/MM/DD, DD-MM-YYYY, YYYY.MM.DD";
 
 core::Failure refusal(std::string key) { return core::Failure{std::move(key), Json::object(), {}}; }
-std::string tr(std::string_view key) { return i18n::get_prevod(std::string(key), std::string(key)); }
 std::string two_decimals(double x) { return core::format_two_decimals(x); }
 
 bool above_zero(double x) { return x > 0.0; }
@@ -44,13 +42,17 @@ std::string text_field(const Json& line, std::string_view field) {
 // draft names the account on a line of its own.
 std::optional<core::Failure> incomplete_account(const posting::AccountData& data, const std::string& konto,
                                                 bool name_account) {
-    // The missing ones are named by their column headings.
-    std::string missing;
-    const auto name = [&missing](std::string_view field) { missing += (missing.empty() ? "" : ", ") + tr(field); };
-    if (data.klasa.empty()) name(line::klasa);
-    if (data.tip_izvestaja.empty()) name(line::tip_izvestaja);
-    if (data.podklasa.empty()) name(line::podklasa);
-    if (missing.empty()) return std::nullopt;
+    // The missing ones are named by their column headings, worded where the
+    // refusal is shown.
+    std::vector<Json> names;
+    const auto name = [&names](std::string_view field, std::string_view heading) {
+        names.push_back(core::keyed_field(field, heading));
+    };
+    if (data.klasa.empty()) name(line::klasa, "Class");
+    if (data.tip_izvestaja.empty()) name(line::tip_izvestaja, "Report Type");
+    if (data.podklasa.empty()) name(line::podklasa, "Subclass");
+    if (names.empty()) return std::nullopt;
+    const Json missing = joined_field(std::move(names), ", ");
     if (name_account)
         return core::fail("konto_u_nalogu_bez_parametara",
                           "Account must have all required parameters: {nedostaje}\nKonto: {konto}\nPlease update the "
@@ -117,9 +119,9 @@ std::string time_text(const PostingContext& context) {
 
 }  // namespace
 
-core::Result<double> read_form_amount(std::string_view text, std::string_view field) {
-    const auto in = core::read_typed_number(text, field, core::NumberMarks::point_exponent);
-    if (!in) return in.error();
+core::Result<double> read_form_amount(std::string_view text, std::string_view label_key, std::string_view fallback) {
+    const auto in = core::read_typed_number(text, fallback, core::NumberMarks::point_exponent);
+    if (!in) return naming_field(in.error(), label_key, fallback);
     if (in->is_empty()) return 0.0;
     if (in->is_number()) return in->value;
     return refusal("neispravan_format_iznosa");
@@ -128,7 +130,7 @@ core::Result<double> read_form_amount(std::string_view text, std::string_view fi
 core::Result<std::string> read_form_date(std::string_view text) {
     std::string date = core::trim_ascii(text);
     if (date.empty()) return refusal("molimo_unesite_datum");
-    if (auto refused = core::impossible_date(date, core::lookup_text("datum", "Date"))) return *refused;
+    if (auto refused = impossible_date_in(date, "datum", "Date")) return *refused;
     if (!parse_journal_date(date))
         return core::Failure{"datum_u_jednom_od_oblika", Json{{"datum", date}, {"oblici", DATE_FORMS_SHOWN}},
                              "The date {datum} must be in one of the forms {oblici}"};
@@ -144,9 +146,6 @@ struct AmountsAndDate {
     double potrazuje = 0.0;
     std::string datum;
 };
-
-std::string debit_label() { return core::lookup_text("duguje", "Debit"); }
-std::string credit_label() { return core::lookup_text("potrazuje", "Credit"); }
 
 // The entry form's typed texts as they are stored.
 core::Result<EntryForm> typed_form(EntryForm form) {
@@ -164,9 +163,9 @@ core::Result<EntryForm> typed_form(EntryForm form) {
 core::Result<AmountsAndDate> read_amounts_and_date(const EntryForm& form) {
     if (core::trim_ascii(form.duguje).empty() && core::trim_ascii(form.potrazuje).empty())
         return refusal("molimo_unesite_duguje_ili_potrazuje");
-    const auto duguje = read_form_amount(form.duguje, debit_label());
+    const auto duguje = read_form_amount(form.duguje, "duguje", "Debit");
     if (!duguje) return duguje.error();
-    const auto potrazuje = read_form_amount(form.potrazuje, credit_label());
+    const auto potrazuje = read_form_amount(form.potrazuje, "potrazuje", "Credit");
     if (!potrazuje) return potrazuje.error();
     if (auto refused = one_side(*duguje, *potrazuje)) return *refused;
     auto datum = read_form_date(form.datum);
@@ -246,7 +245,7 @@ core::Result<Posted> knjizi_single_entry(const Json& journal, EntryForm& form, c
     if (!read) {
         // Posted alone, an amount that does not read is a failed posting.
         if (read.error().key != "neispravan_format_iznosa") return read.error();
-        const std::string& amount = read_form_amount(form.duguje, debit_label()) ? form.potrazuje : form.duguje;
+        const std::string& amount = read_form_amount(form.duguje, "duguje", "Debit") ? form.potrazuje : form.duguje;
         return core::fail("iznos_knjizenja_se_ne_cita",
                           "Error during posting: Invalid amount format (use a decimal point): {iznos}",
                           Json{{"iznos", core::trim_ascii(amount)}});
@@ -327,8 +326,8 @@ core::Result<Json> azuriraj_knjizenje(const Json& journal, std::string_view tran
     if (!cleaned) return cleaned.error();
     const EntryForm& form = *cleaned;
     const auto kurs = decimal_text(form.kurs);
-    const auto duguje = read_form_amount(form.duguje, debit_label());
-    const auto potrazuje = read_form_amount(form.potrazuje, credit_label());
+    const auto duguje = read_form_amount(form.duguje, "duguje", "Debit");
+    const auto potrazuje = read_form_amount(form.potrazuje, "potrazuje", "Credit");
     for (const auto* amount : {&duguje, &potrazuje})
         if (!*amount && amount->error().key != "neispravan_format_iznosa") return amount->error();
     if (!kurs || !duguje || !potrazuje) return refusal("neispravan_format_broja");

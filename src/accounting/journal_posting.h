@@ -39,8 +39,8 @@ struct DraftLine {
 // What the form reads amounts with: a decimal point only ("12,50" is
 // refused), blanks around allowed; an empty field is 0. A text that reads
 // two ways ("1.500") and a number too large to store are refused naming
-// `field`.
-core::Result<double> read_form_amount(std::string_view text, std::string_view field);
+// the field by its label's key and English text.
+core::Result<double> read_form_amount(std::string_view text, std::string_view label_key, std::string_view fallback);
 // The date of a line: one of the journal's five forms, trimmed, else refused
 // with a message naming them; a date in such a form that names no day of the
 // calendar is refused as one that does not exist.

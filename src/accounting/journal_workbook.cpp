@@ -11,6 +11,7 @@
 #include "accounting/accounting_io.h"
 #include "core/database_check.h"
 #include "accounting/accounting_numbers.h"
+#include "accounting/refusal_fields.h"
 #include "core/constants.h"
 #include "core/numbers.h"
 #include "core/pdf_report.h"
@@ -76,7 +77,7 @@ std::string free_id(const std::unordered_set<std::string>& taken, std::size_t co
 
 }  // namespace
 
-core::Result<Json> add_journal_sheet(const core::xlsx::SheetData& sheet, Json journal, const system::Clock& clock,
+core::Result<Json> add_journal_sheet(const core::xlsx::SheetData& sheet, Json journal, const core::Context& ctx,
                                      const core::Progress& progress) {
     if (!io::absent_columns(sheet, required()).empty()) return io::missing_columns(required());
     if (!journal.is_object()) journal = Json::object();
@@ -91,14 +92,11 @@ core::Result<Json> add_journal_sheet(const core::xlsx::SheetData& sheet, Json jo
     for (const auto& [key, value] : journal.items()) taken.insert(key);
     auto& lines = journal.get_ref<Json::object_t&>();
 
-    std::vector<std::string> problems;
+    std::vector<Json> problems;
     auto problem = [&](std::size_t sheet_row, std::string_view column, const std::string& value) {
-        problems.push_back(core::Failure{"journal_import_bad_cell",
-                                         Json{{"row", std::to_string(sheet_row)},
-                                              {"column", std::string(column)},
-                                              {"value", value}},
-                                         "Row {row}, column {column}: \"{value}\""}
-                               .text());
+        problems.push_back(core::keyed_field(
+                "journal_import_bad_cell", "Row {row}, column {column}: \"{value}\"",
+                Json{{"row", std::to_string(sheet_row)}, {"column", std::string(column)}, {"value", value}}));
     };
 
     std::size_t read = 0;
@@ -117,7 +115,7 @@ core::Result<Json> add_journal_sheet(const core::xlsx::SheetData& sheet, Json jo
             problem(sheet_row, JOURNAL_COLUMNS[POTRAZUJE_COLUMN], io::cell_text(row, columns[POTRAZUJE_COLUMN]));
         if (!problems.empty()) continue;  // the workbook is refused; go on only to list every bad cell
 
-        const QDateTime now = clock.now();
+        const QDateTime now = ctx.now();
         const std::string id =
             free_id(taken, taken.size(), now.toString(QStringLiteral("yyyyMMdd_HHmmss")).toStdString());
         std::string valuta = io::cell_text(row, columns[10]);
@@ -139,36 +137,48 @@ core::Result<Json> add_journal_sheet(const core::xlsx::SheetData& sheet, Json jo
         taken.insert(id);
         lines.Container::emplace_back(id, std::move(entry));  // the id is new: no search
     }
-    if (!problems.empty()) {
-        std::string cells;
-        for (const auto& p : problems) cells += "\n" + p;
+    if (!problems.empty())
         return core::fail("journal_import_refused_cells", "Nothing was imported; these cells cannot be read:{celije}",
-                          Json{{"celije", cells}});
-    }
+                          Json{{"celije", lines_field(std::move(problems))}});
     return journal;
 }
 
+namespace {
+
+// A journal sheet read from the file the user chose, and who hears how far
+// the import is.
+struct JournalSheet {
+    const core::xlsx::SheetData& sheet;
+    const core::Progress& progress;
+};
+
+// The sheet's lines added to the held journal; shows how many.
+core::Result<core::Outcome<std::size_t>> add_journal_lines(const JournalSheet& chosen, const core::Held& held,
+                                                           const core::Context& ctx) {
+    const Json& journal = held.get(core::DataSetId::accounting_knjizenja);
+    auto added = add_journal_sheet(chosen.sheet, journal, ctx, chosen.progress);
+    if (!added) return added.error();
+    core::Outcome<std::size_t> outcome;
+    outcome.shown = added->size() - (journal.is_object() ? journal.size() : 0);
+    outcome.change.set(core::DataSetId::accounting_knjizenja, std::move(*added));
+    return outcome;
+}
+
+}  // namespace
+
 core::Result<std::size_t> import_knjizenja_excel(AccountingData& data, const std::string& path,
-                                                 const system::Clock& clock, const core::Progress& progress) {
+                                                 const core::Progress& progress) {
     core::report_progress(progress, 0, 0);
     if (auto refusal = core::live_database_refusal(path)) return io::failed("greska_pri_importu_uzrok", "Error during import: {uzrok}", *refusal);
     auto sheet = core::xlsx::read_first_sheet(path);
     if (!sheet) return io::failed("greska_pri_importu_uzrok", "Error during import: {uzrok}", sheet.error());
     // Added to the journal as stored when it is committed; the count is
     // that of the computation stored.
-    using Added = core::Outcome<std::size_t>;  // the lines added
-    const auto ran = core::commit(data.sets(), [&](const core::LoadedSets& held) -> core::Result<Added> {
-        const Json& journal = held.get(core::DataSetId::accounting_knjizenja);
-        auto added = add_journal_sheet(*sheet, journal, clock, progress);
-        if (!added) return added.error();
-        Added outcome;
-        outcome.shown = added->size() - (journal.is_object() ? journal.size() : 0);
-        outcome.change.set(core::DataSetId::accounting_knjizenja, std::move(*added));
-        return outcome;
-    });
+    const auto ran = core::commit(data.sets(), add_journal_lines, JournalSheet{.sheet = *sheet, .progress = progress});
     if (!ran)
         return ran.refused ? ran.error()
-                           : io::failed("greska_pri_importu_uzrok", "Error during import: {uzrok}", save_failure_text(ran.error()));
+                           : io::failed_with("greska_pri_importu_uzrok", "Error during import: {uzrok}",
+                                             save_failure_field(ran.error()));
     return ran.shown;
 }
 

@@ -10,12 +10,12 @@
 #include <vector>
 
 #include "accounting/accounting_data.h"
+#include "core/context.h"
 #include "core/json.h"
 #include "core/pdf_report.h"
 #include "core/progress.h"
 #include "core/result.h"
 #include "core/xlsx_reader.h"
-#include "system/backup_env.h"
 
 namespace vlx::accounting {
 
@@ -28,21 +28,20 @@ inline constexpr std::array<std::string_view, 4> JOURNAL_REQUIRED_COLUMNS = {"Da
                                                                              "Potražuje"};
 inline constexpr std::string_view JOURNAL_PDF_TITLE = "KNJIŽENJA";
 
-// The journal with the sheet's lines added, each under a new id. Refused,
-// nothing added, when a required column is missing (all four named) or any
-// row's date or amount cannot be read (every such cell listed by its sheet
-// row and column).
+// The journal with the sheet's lines added, each under a new id made of the
+// time of `ctx` ("TXN_<time>_N"), posted at that time. Refused, nothing
+// added, when a required column is missing (all four named) or any row's
+// date or amount cannot be read (every such cell listed by its sheet row and
+// column).
 // `progress` hears the sheet rows read every few hundred; the import goes on
 // whatever it answers.
-core::Result<Json> add_journal_sheet(const core::xlsx::SheetData& sheet, Json journal,
-                                     const system::Clock& clock = system::system_clock(),
+core::Result<Json> add_journal_sheet(const core::xlsx::SheetData& sheet, Json journal, const core::Context& ctx,
                                      const core::Progress& progress = {});
 // Reads the workbook and adds its lines to the journal as stored, committed
-// through the owner. Nothing is written when anything fails. Gives the
-// number of lines added.
+// through the owner at the owner's clock. Nothing is written when anything
+// fails. Gives the number of lines added.
 // `progress` hears the sheet rows added; an import is not stopped halfway.
 core::Result<std::size_t> import_knjizenja_excel(AccountingData& data, const std::string& path,
-                                                 const system::Clock& clock = system::system_clock(),
                                                  const core::Progress& progress = {});
 
 // Among the journal's last `added` lines (those an import just appended),

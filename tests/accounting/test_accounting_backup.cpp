@@ -308,7 +308,7 @@ TEST_F(AccountingBackupTest, TheOpenDatabaseIsNeitherRestoredNorImported) {
     } cases[] = {
         {"the restore of a backup",
          [&] { return restore_accounting_backup(data_, workdir_->file("velmora.db")).error(); }},
-        {"the journal's import", [&] { return import_knjizenja_excel(data_, "velmora.db-wal", clock_).error(); }},
+        {"the journal's import", [&] { return import_knjizenja_excel(data_, "velmora.db-wal").error(); }},
         {"the chart's import", [&] { return import_kontni_excel(data_, "./velmora.db-shm").error(); }},
     };
     for (const auto& c : cases) {

@@ -267,7 +267,7 @@ TEST_F(AccountingWorkstations, EachSideChangesFromWhatItHeldAndBothAreStored) {
          }},
         {"a journal import beside a posting",
          [&](AccountingData& d) {
-             const auto added = import_knjizenja_excel(d, journal_template, clock());
+             const auto added = import_knjizenja_excel(d, journal_template);
              return stored_or_failed(added ? core::Status() : core::Status(added.error()));
          },
          post("2410", "5", "", "B"),

@@ -92,7 +92,7 @@ TEST_F(JournalWorkbookTest, RowsReadByTheDecimalRuleAndDatesAsTyped) {
                        {"3000", -7.0, 1500.0, "15.03.2024", ""},
                        {"4000", "", "", "2024/3/5", ""}});
 
-    auto added = import_knjizenja_excel(data, file, clock_);
+    auto added = import_knjizenja_excel(data, file);
     ASSERT_TRUE(added.ok()) << added.error().text();
     EXPECT_EQ(*added, 4u) << "the row without an account is skipped";
     const Json& journal = data.knjizenja_data();
@@ -133,7 +133,7 @@ TEST_F(JournalWorkbookTest, UnreadableCellsAreListedAndNothingChanges) {
                        {"2024-01-01", "1000", "abc", ""},
                        {"2024-13-40", "1000", "", "1.234.567"}});
 
-    auto added = import_knjizenja_excel(data, file, clock_);
+    auto added = import_knjizenja_excel(data, file);
     ASSERT_FALSE(added.ok());
     const std::string text = added.error().text();
     EXPECT_THAT(text, HasSubstr("Row 4, column Duguje: \"abc\""));
@@ -144,7 +144,7 @@ TEST_F(JournalWorkbookTest, UnreadableCellsAreListedAndNothingChanges) {
     EXPECT_EQ(store_.writes(DataSetId::accounting_knjizenja), writes);
 
     write_sheet(file, {{"Datum", "Konto", "Duguje", "Potrazuje"}, {"2024-01-01", "1000", "1", "0"}});
-    auto no_credit = import_knjizenja_excel(data, file, clock_);
+    auto no_credit = import_knjizenja_excel(data, file);
     ASSERT_FALSE(no_credit.ok());
     EXPECT_THAT(no_credit.error().text(), EndsWith("columns: Datum, Konto, Duguje, Potražuje"));
 
@@ -154,7 +154,7 @@ TEST_F(JournalWorkbookTest, UnreadableCellsAreListedAndNothingChanges) {
         formulas += std::string("<c t=\"inlineStr\"><is><t>") + title + "</t></is></c>";
     formulas += "</row><row><c t=\"inlineStr\"><is><t>2024-01-01</t></is></c><c><v>1000</v></c><c><f>B2*2</f></c></row>";
     vlx::test::write_raw_parts(file, vlx::test::one_sheet_workbook(formulas));
-    auto formula = import_knjizenja_excel(data, file, clock_);
+    auto formula = import_knjizenja_excel(data, file);
     ASSERT_FALSE(formula.ok());
     EXPECT_THAT(formula.error().text(),
                 HasSubstr("the cell at row 2, column C holds a formula whose result the file does not keep"));
@@ -163,7 +163,7 @@ TEST_F(JournalWorkbookTest, UnreadableCellsAreListedAndNothingChanges) {
 
     store_.refuse_saves.insert(DataSetId::accounting_knjizenja);
     write_sheet(file, {{"Datum", "Konto", "Duguje", "Potražuje"}, {"2024-01-01", "1000", "1", "0"}});
-    auto refused = import_knjizenja_excel(data, file, clock_);
+    auto refused = import_knjizenja_excel(data, file);
     ASSERT_FALSE(refused.ok());
     EXPECT_THAT(refused.error().text(), HasSubstr("database is locked"));
     EXPECT_EQ(data.knjizenja_data(), before);
@@ -194,7 +194,7 @@ TEST_F(JournalWorkbookTest, ExportThenReimportAddsACopyOfEveryLine) {
     EXPECT_TRUE(book.cell(0, 2, 0).thin_border);
 
     clock_.set(QDateTime(QDate(2024, 7, 1), QTime(9, 0, 0)));
-    auto added = import_knjizenja_excel(data, file, clock_);
+    auto added = import_knjizenja_excel(data, file);
     ASSERT_TRUE(added.ok()) << added.error().text();
     EXPECT_EQ(*added, 2u);
     ASSERT_EQ(data.knjizenja_data().size(), 4u);
@@ -250,7 +250,7 @@ TEST_F(JournalWorkbookTest, TemplateImportsAsOneLineOnTheFirstAccount) {
     ASSERT_TRUE(generate_knjizenja_template(file).ok());
     EXPECT_EQ(test::xlsx::WorkbookReader(file).sheet_names(), std::vector<std::string>{"Template"});
     auto& data = make();
-    ASSERT_TRUE(import_knjizenja_excel(data, file, clock_).ok());
+    ASSERT_TRUE(import_knjizenja_excel(data, file).ok());
     ASSERT_EQ(data.knjizenja_data().size(), 1u);
     const Json& only = data.knjizenja_data().begin().value();
     EXPECT_EQ(only.at("konto"), "1000");

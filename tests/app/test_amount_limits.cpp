@@ -756,7 +756,7 @@ TEST(TypedDates, ImpossibleDatesAreRefusedInEveryDateField) {
             const auto refused = c.run(impossible);
             ASSERT_TRUE(refused) << c.form << " took " << impossible;
             EXPECT_EQ(refused->key, "datum_ne_postoji") << c.form << " " << impossible;
-            EXPECT_EQ(refused->params.value("polje", ""), c.label) << c.form;
+            EXPECT_EQ(refused->field("polje"), c.label) << c.form;
         }
         for (const char* real : {"2026-12-17", "17.12.2026", "2024-02-29"}) {
             const auto refused = c.run(real);

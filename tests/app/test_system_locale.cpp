@@ -252,7 +252,7 @@ TEST_F(SystemLocaleTest, PriceListAndJournalRoundTripsThroughTheirFilesHold) {
     ASSERT_TRUE(lines.ok()) << lines.error().text();
     write_back(journal, *lines, 4, *lines->column("Duguje"), 1234.57);
     clock_.set(QDateTime(QDate(2024, 7, 1), QTime(9, 0, 0)));
-    const auto added = accounting::import_knjizenja_excel(data_, journal, clock_);
+    const auto added = accounting::import_knjizenja_excel(data_, journal);
     ASSERT_TRUE(added.ok()) << added.error().text();
     EXPECT_EQ(*added, 5U);
     const Json stored = store_.stored(core::DataSetId::accounting_knjizenja);

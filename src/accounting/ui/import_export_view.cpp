@@ -136,8 +136,7 @@ void ImportExportView::import_knjizenja_excel() {
     const auto added = vlx::ui::with_progress(this, prevod("napredak_uvoz_dnevnika"), vlx::ui::WorkProgress::Cancel::never,
                                               [&](const core::Progress& progress) {
                                                   return accounting::import_knjizenja_excel(
-                                                          tab_.data(), to_std_string(path), tab_.data().context().clock(),
-                                                          progress);
+                                                          tab_.data(), to_std_string(path), progress);
                                               });
     if (!added) return tab_.dialogs().error(prevod("greska"), to_qstring(added.error().text()));
     // The held journal is the one just stored, its new lines last, until the
