@@ -95,8 +95,8 @@ core::Result<core::Change> record_appended(const core::Held& held, Json record, 
     for (const Sum& sum : {Sum{polja::osnovica, "osnovica", "Base amount"}, Sum{polja::pdv_iznos, "pdv", "VAT"},
                            Sum{polja::ukupan_iznos, "ukupan_iznos", "Total amount"}})
         if (!core::fits_stored_amount(core::number_field(record, sum.field)))
-            return core::too_large_number(core::lookup_text(sum.key, sum.fallback));
-    if (auto refused = core::impossible_date(core::text_of(record, polja::datum), core::lookup_text("datum", "Date")))
+            return core::too_large_number(core::FieldLabel{sum.key, sum.fallback});
+    if (auto refused = core::impossible_date(core::text_of(record, polja::datum), core::FieldLabel{"datum", "Date"}))
         return *refused;
     if (auto refused = currency_refusal(held, record)) return *refused;
     core::Change change;

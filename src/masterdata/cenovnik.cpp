@@ -48,7 +48,7 @@ core::Failure price_not_a_number(std::string_view price_str) {
 // text that reads two ways or a price too large to store is refused naming
 // the field, any other text that is no number as safe_float_convert refuses it.
 core::Result<double> typed_price(std::string_view price_str) {
-    const auto input = core::read_typed_number(price_str, core::lookup_text("price", "Price"));
+    const auto input = core::read_typed_number(price_str, core::FieldLabel{"price", "Price"});
     if (!input) return input.error();
     if (input->is_empty()) return 0.0;
     if (input->is_invalid()) return price_not_a_number(price_str);
@@ -122,7 +122,7 @@ core::Result<double> safe_float_convert(std::string_view price_str) {
     const auto input = core::read_decimal(price_str);
     if (input.is_empty()) return 0.0;
     if (input.is_invalid()) return price_not_a_number(price_str);
-    if (!core::fits_stored_amount(input.value)) return core::too_large_number(core::lookup_text("price", "Price"));
+    if (!core::fits_stored_amount(input.value)) return core::too_large_number(core::FieldLabel{"price", "Price"});
     return input.value;
 }
 

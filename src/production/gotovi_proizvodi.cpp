@@ -87,9 +87,9 @@ core::Result<core::Outcome<ProductionShown>> dodaj_gotov_proizvod_over(const Pro
     if (bom_text.empty()) return fail("molimo_izaberite_bom", "Please select Bill of Materials!");
     const core::Failure not_positive = fail("neispravni_podaci_pozitivni",
                                       "Invalid data: Quantity, price, and material quantity must be positive numbers");
-    const auto kolicina = positive_quantity(kolicina_text, core::lookup_text("kolicina", "Quantity"), not_positive);
+    const auto kolicina = positive_quantity(kolicina_text, core::FieldLabel{"kolicina", "Quantity"}, not_positive);
     if (!kolicina) return kolicina.error();
-    const auto cena = positive_quantity(cena_text, core::lookup_text("cena", "Price"), not_positive);
+    const auto cena = positive_quantity(cena_text, core::FieldLabel{"cena", "Price"}, not_positive);
     if (!cena) return cena.error();
 
     if (sifra.empty()) {

@@ -503,7 +503,7 @@ TEST(AmountLimits, NumbersTooLargeToStoreAreRefusedNamingTheField) {
 // would have grown too large.
 TEST(AmountLimits, ResultingQuantitiesBalancesAndComputedFieldsAreBounded) {
     const auto too_large = [](const std::optional<Failure>& refused, const std::string& field) {
-        return refused && refused->key == "broj_prevelik" && refused->params.value("polje", "") == field;
+        return refused && refused->key == "broj_prevelik" && refused->field("polje") == field;
     };
     const std::string almost = "9999999999999.99";
 
@@ -756,7 +756,7 @@ TEST(TypedDates, ImpossibleDatesAreRefusedInEveryDateField) {
             const auto refused = c.run(impossible);
             ASSERT_TRUE(refused) << c.form << " took " << impossible;
             EXPECT_EQ(refused->key, "datum_ne_postoji") << c.form << " " << impossible;
-            EXPECT_EQ(refused->params.value("polje", ""), c.label) << c.form;
+            EXPECT_EQ(refused->field("polje"), c.label) << c.form;
         }
         for (const char* real : {"2026-12-17", "17.12.2026", "2024-02-29"}) {
             const auto refused = c.run(real);
