@@ -125,7 +125,8 @@ core::Result<core::Outcome<ProductionShown>> dodaj_gotov_proizvod_over(const Pro
         auto fifo = stock::get_advanced_fifo(zalihe);
         auto drawn = fifo.issue_fifo_series_by_code(*r.key, r.potrebno, entry_cena, danas, napomena);
         if (!drawn)
-            return fail("greska_pri_umanjenju_zaliha", "Error reducing inventory: {e}", {{"e", drawn.error().text()}});
+            return fail("greska_pri_umanjenju_zaliha", "Error reducing inventory: {e}",
+                        {{"e", core::keyed_field(drawn.error())}});
         Json& after = zalihe[*r.key];
         after[key_of(sf::KOLICINA)] = std::max(0.0, core::number_field(after, sf::KOLICINA) - r.potrebno);
     }

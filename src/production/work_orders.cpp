@@ -192,7 +192,7 @@ core::Result<core::Outcome<WorkOrderShown>> dodaj_work_order_over(const WorkOrde
             const auto result = check(*b, *qty);
             if (!result.valid)
                 return fail("nedovoljno_zaliha_poruka", "Insufficient stock: {poruka}", {{"poruka", result.message}});
-            std::cout << "[OK] " << result.message << "\n";
+            std::cout << "[OK] " << core::field_text(result.message) << "\n";
         }
     }
 

@@ -152,7 +152,7 @@ TEST(Production, TwoLinesOfOneMaterialAreSummedBeforeTheCheck) {
     auto m = dodaj_gotov_proizvod_over(production(), Json::array(), before, bom, Json::array(), kContext);
     ASSERT_FALSE(m.ok());
     EXPECT_EQ(m.error().key, "nema_dovoljno_zaliha_za_materijale");
-    const std::string lines = m.error().params["stavke"];
+    const std::string lines = m.error().field("stavke");
     EXPECT_NE(lines.find("12.00"), std::string::npos) << lines;
     EXPECT_NE(lines.find("10.00"), std::string::npos) << lines;
     EXPECT_EQ(before, karton_lepak_stock());
@@ -192,7 +192,7 @@ TEST(Production, RefusalsChangeNothing) {
     bom[0]["materials"].push_back(Json{{"material", "Folija"}, {"qty", 0}});
     auto m = dodaj_gotov_proizvod_over(production(), Json::array(), karton_lepak_stock(), bom, Json::array(), kContext);
     ASSERT_FALSE(m.ok());
-    EXPECT_NE(std::string(m.error().params["stavke"]).find("Folija"), std::string::npos);
+    EXPECT_NE(m.error().field("stavke").find("Folija"), std::string::npos);
 }
 
 TEST(Production, PriceFromTheCatalogAndDecimalComma) {

@@ -150,7 +150,7 @@ TEST(ProductionRun, ShortageWithoutAnyUnitOrADeclinedOfferChangesNothing) {
     auto none = finish(Json::array({order()}), one);
     ASSERT_FALSE(none.ok());
     EXPECT_EQ(none.error().key, "nedovoljno_zaliha_za_zavrsetak");
-    const std::string details = none.error().params["detalji"];
+    const std::string details = none.error().field("detalji");
     EXPECT_NE(details.find("Karton"), std::string::npos) << details;
     EXPECT_NE(details.find("20.00"), std::string::npos) << details;
     EXPECT_NE(details.find("1.00"), std::string::npos) << details;
@@ -213,7 +213,7 @@ TEST(ProductionRun, LotsBelowTheBookedQuantityFailTheDrawAndNothingIsWritten) {
     auto run = finish(orders, zalihe);
     ASSERT_FALSE(run.ok());
     EXPECT_EQ(run.error().key, "greska_tokom_zavrsetka");
-    const std::string e = run.error().params["e"];
+    const std::string e = run.error().field("e");
     EXPECT_EQ(e.rfind("FIFO consumption failed for Karton: ", 0), 0u) << e;
     EXPECT_EQ(run_message_kind(run.error()), RunMessage::error_box);
 }
