@@ -25,7 +25,7 @@ using core::Failure;
 core::Result<const Json*> accounts_of(const core::Held& held) {
     if (!held.read_ok(DataSetId::bankovni_racuni))
         return Failure{"greska_pri_azuriranju_bankovnog_racuna",
-                       Json{{"e", core::lookup_text(core::SET_NOT_READ_KEY, "the stored data could not be read")}},
+                       Json{{"e", core::set_not_read_reason(DataSetId::bankovni_racuni)}},
                        "Error updating bank account: {e}"};
     static const Json none = Json::array();
     const Json& value = held.get(DataSetId::bankovni_racuni);
