@@ -96,7 +96,7 @@ Json typed_details(const Json& checked, Json extra) {
 
 // The tool's refusal, the refusal behind it in {e}, worded where it is shown.
 core::Failure tool_failure(CodeTool tool, const core::Failure& cause) {
-    const Json e{{"e", core::keyed_field(cause.key, cause.fallback, cause.params)}};
+    const Json e{{"e", core::keyed_field(cause)}};
     switch (tool) {
         case CodeTool::azuriraj_sifre_proizvoda:
             return core::Failure{"error_updating_codes", e, "Error updating codes: {e}"};
@@ -216,7 +216,7 @@ core::Result<MaterialOutcome> material_added(const MaterialForm& form, const Jso
     MaterialForm typed = form;
     typed.set(fields::TIP_PROIZVODA, {});
     auto checked = checked_fields(std::move(typed), [](const core::Failure& why) {
-        return core::Failure{"error_invalid_price", Json{{"e", why.text()}}, "Invalid price: {e}"};
+        return core::Failure{"error_invalid_price", Json{{"e", core::keyed_field(why)}}, "Invalid price: {e}"};
     });
     if (!checked) return checked.error();
     Json& values = *checked;
