@@ -17,9 +17,9 @@ int number_of(std::string_view digits) {
     return n;
 }
 
-// one_line_text, the field named by `field`: a text, or a keyed field
-// translated where the refusal is shown.
-Result<std::string> one_line_named(std::string_view text, Json field) {
+// The text as one_line_text stores it; nothing when it holds a control
+// character the field would not show.
+std::optional<std::string> one_line(std::string_view text) {
     std::string out;
     out.reserve(text.size());
     for (std::size_t i = 0; i < text.size(); ++i) {
@@ -33,30 +33,44 @@ Result<std::string> one_line_named(std::string_view text, Json field) {
         // U+0080 to U+009F are C2 80 to C2 9F in UTF-8.
         const bool c1 = byte == 0xC2 && i + 1 < text.size() && static_cast<unsigned char>(text[i + 1]) <= 0x9F &&
                         static_cast<unsigned char>(text[i + 1]) >= 0x80;
-        if (byte < 0x20 || byte == 0x7F || c1)
-            return Failure{"kontrolni_znak", Json{{"polje", std::move(field)}},
-                           "{polje}: the text holds a control character that cannot be shown; type it again"};
+        if (byte < 0x20 || byte == 0x7F || c1) return std::nullopt;
         out.push_back(text[i]);
     }
     return out;
 }
 
+Failure control_character(Json field) {
+    return Failure{"kontrolni_znak", Json{{"polje", std::move(field)}},
+                   "{polje}: the text holds a control character that cannot be shown; type it again"};
+}
+
 }  // namespace
 
+Result<std::string> one_line_text(std::string_view text, FieldLabel field) {
+    auto line = one_line(text);
+    if (!line) return control_character(keyed_field(field));
+    return std::move(*line);
+}
+
 Result<std::string> one_line_text(std::string_view text, std::string_view field) {
-    return one_line_named(text, std::string(field));
+    auto line = one_line(text);
+    if (!line) return control_character(std::string(field));
+    return std::move(*line);
 }
 
 std::optional<Failure> clean_lines(std::initializer_list<TypedLine> fields) {
     for (const TypedLine& f : fields) {
-        auto cleaned = one_line_named(*f.text, keyed_field(f.key, f.fallback));
+        auto cleaned = one_line_text(*f.text, FieldLabel{f.key, f.fallback});
         if (!cleaned) return cleaned.error();
         *f.text = std::move(*cleaned);
     }
     return std::nullopt;
 }
 
-std::optional<Failure> impossible_date(std::string_view raw, std::string_view field) {
+namespace {
+
+// The date as typed, trimmed, when it names no day of the calendar.
+std::optional<std::string> impossible_day(std::string_view raw) {
     const std::string text = trim_ascii(raw);
     std::string_view date = text;
     if (const auto blank = date.find(' '); blank != std::string_view::npos) {
@@ -84,8 +98,26 @@ std::optional<Failure> impossible_date(std::string_view raw, std::string_view fi
         return std::nullopt;
     }
     if (year >= 1 && QDate(year, month, day).isValid()) return std::nullopt;
-    return Failure{"datum_ne_postoji", Json{{"polje", std::string(field)}, {"datum", text}},
+    return text;
+}
+
+Failure no_such_day(Json field, std::string date) {
+    return Failure{"datum_ne_postoji", Json{{"polje", std::move(field)}, {"datum", std::move(date)}},
                    "{polje}: the date {datum} does not exist in the calendar"};
+}
+
+}  // namespace
+
+std::optional<Failure> impossible_date(std::string_view text, FieldLabel field) {
+    auto date = impossible_day(text);
+    if (!date) return std::nullopt;
+    return no_such_day(keyed_field(field), std::move(*date));
+}
+
+std::optional<Failure> impossible_date(std::string_view text, std::string_view field) {
+    auto date = impossible_day(text);
+    if (!date) return std::nullopt;
+    return no_such_day(std::string(field), std::move(*date));
 }
 
 }  // namespace vlx::core

@@ -55,6 +55,9 @@ inline constexpr std::string_view BUSY_KEY = "druga_radnja_u_toku";
 // naming the set as the user knows it: "Not saved: the stored data could not
 // be read (Inventory)".
 Failure set_not_read(DataSetId id);
+// Its reason alone, as a field of another refusal or message: "the stored
+// data could not be read (Inventory)", worded where it is shown.
+Json set_not_read_reason(DataSetId id);
 
 // How one operation through the owner ended: stored, or why not, and what
 // the stored computation reported.

@@ -18,10 +18,19 @@ bool vece_od(double a, double b, double tolerance) { return a - b >= tolerance; 
 
 bool fits_stored_amount(double x) { return std::fabs(x) < MAX_STORED_AMOUNT; }
 
-Failure too_large_number(std::string_view field) {
-    return Failure{"broj_prevelik", Json{{"polje", std::string(field)}},
+namespace {
+
+// The refusals below, the field named by a keyed field or a text.
+Failure too_large_named(Json field) {
+    return Failure{"broj_prevelik", Json{{"polje", std::move(field)}},
                    "{polje}: the number is too large; at most 9999999999999.99 can be stored"};
 }
+
+}  // namespace
+
+Failure too_large_number(FieldLabel field) { return too_large_named(keyed_field(field)); }
+
+Failure too_large_number(std::string_view field) { return too_large_named(std::string(field)); }
 
 namespace {
 
@@ -207,9 +216,11 @@ std::optional<double> parse_decimal(std::string_view text) {
     return in.value;
 }
 
-Failure ambiguous_number(std::string_view text, std::string_view field) {
+namespace {
+
+Failure ambiguous_named(std::string_view text, Json field) {
     const std::string typed = trim_unicode(text);  // as the message shows it
-    Json params{{"polje", std::string(field)}, {"tekst", typed}, {"hiljade", typed}, {"decimale", typed}};
+    Json params{{"polje", std::move(field)}, {"tekst", typed}, {"hiljade", typed}, {"decimale", typed}};
     if (const auto parts = two_readings(typed)) {
         params["hiljade"] = parts->sign + parts->whole + parts->fraction;
         std::string fraction = parts->fraction;
@@ -223,7 +234,9 @@ Failure ambiguous_number(std::string_view text, std::string_view field) {
                    "{polje}: \"{tekst}\" can mean {hiljade} or {decimale}; type the one you mean"};
 }
 
-Result<DecimalInput> read_typed_number(std::string_view text, std::string_view field, NumberMarks marks) {
+// read_typed_number, the field's name made by `field` only for a refusal.
+template <class FieldName>
+Result<DecimalInput> read_typed_named(std::string_view text, const FieldName& field, NumberMarks marks) {
     // Each field's blanks as before: only the journal's reader trims any
     // Unicode blank.
     const std::string typed =
@@ -248,12 +261,28 @@ Result<DecimalInput> read_typed_number(std::string_view text, std::string_view f
         // "1e400" is no number a double holds, but it is a number too large.
         if (marks == NumberMarks::point_exponent && !typed.empty() &&
             number_text(typed, {NumberTextRules::Trim::unicode, NumberTextRules::TooLarge::infinite}))
-            return too_large_number(field);
+            return too_large_named(field());
         return in;
     }
-    if (in.ambiguous) return ambiguous_number(typed, field);
-    if (!fits_stored_amount(in.value)) return too_large_number(field);
+    if (in.ambiguous) return ambiguous_named(typed, field());
+    if (!fits_stored_amount(in.value)) return too_large_named(field());
     return in;
+}
+
+}  // namespace
+
+Failure ambiguous_number(std::string_view text, FieldLabel field) { return ambiguous_named(text, keyed_field(field)); }
+
+Failure ambiguous_number(std::string_view text, std::string_view field) {
+    return ambiguous_named(text, std::string(field));
+}
+
+Result<DecimalInput> read_typed_number(std::string_view text, FieldLabel field, NumberMarks marks) {
+    return read_typed_named(text, [field] { return keyed_field(field); }, marks);
+}
+
+Result<DecimalInput> read_typed_number(std::string_view text, std::string_view field, NumberMarks marks) {
+    return read_typed_named(text, [field] { return Json(std::string(field)); }, marks);
 }
 
 std::optional<double> parse_point_decimal(std::string_view text) {

@@ -31,8 +31,10 @@ inline constexpr double MAX_STORED_AMOUNT = 1e13;
 // |x| below MAX_STORED_AMOUNT (a NaN does not fit).
 bool fits_stored_amount(double x);
 
-// The refusal of a typed number too large to store; `field` is the field's
-// name as the form shows it. Key `broj_prevelik`, parameter {polje}.
+// The refusal of a typed number too large to store, naming the field by its
+// label (worded where the refusal is shown), or by a text as given. Key
+// `broj_prevelik`, parameter {polje}.
+Failure too_large_number(FieldLabel field);
 Failure too_large_number(std::string_view field);
 
 // What a typed number field holds.
@@ -79,14 +81,18 @@ enum class NumberMarks {
 // {hiljade} and {decimale}, each reading as the text that means it alone:
 // "2,350" gives "2350" and "2,35", "-1.000" gives "-1000" and "-1", "1,001"
 // gives "1001" and "1,0010".
+Failure ambiguous_number(std::string_view text, FieldLabel field);
 Failure ambiguous_number(std::string_view text, std::string_view field);
 
 // The one reader of an amount, price or quantity typed into a form. Refused
-// naming `field` as the form shows it: a text that reads two ways
+// naming `field` by its label, worded where the refusal is shown (or by a
+// text as given): a text that reads two ways
 // (ambiguous_number; in a point-only field only a point can be ambiguous,
 // a comma does not read there) and a number too large to store
 // (too_large_number). Otherwise blank text is empty and text that is no
 // number invalid, both left to the form to word, as is the sign it takes.
+Result<DecimalInput> read_typed_number(std::string_view text, FieldLabel field,
+                                       NumberMarks marks = NumberMarks::comma_or_point);
 Result<DecimalInput> read_typed_number(std::string_view text, std::string_view field,
                                        NumberMarks marks = NumberMarks::comma_or_point);
 

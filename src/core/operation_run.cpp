@@ -17,11 +17,13 @@
 
 namespace vlx::core {
 
+Json set_not_read_reason(DataSetId id) {
+    return keyed_field(NAMED_SET_NOT_READ_KEY, "the stored data could not be read ({skup})",
+                       Json{{"skup", shown_name_field(id)}});
+}
+
 Failure set_not_read(DataSetId id) {
-    return Failure{std::string(NOT_SAVED_KEY),
-                   Json{{"e", keyed_field(NAMED_SET_NOT_READ_KEY, "the stored data could not be read ({skup})",
-                                          Json{{"skup", shown_name_field(id)}})}},
-                   "Not saved: {e}"};
+    return Failure{std::string(NOT_SAVED_KEY), Json{{"e", set_not_read_reason(id)}}, "Not saved: {e}"};
 }
 
 namespace {

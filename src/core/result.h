@@ -39,6 +39,26 @@ struct Failure {
 // translated where the refusal is shown: "the disk is full" in "Not saved:
 // {e}", or the name of a set.
 Json keyed_field(std::string_view key, std::string_view fallback, Json fields = Json::object());
+// Another refusal as a field of this one: "Error reducing inventory: {e}"
+// with the engine's own refusal in {e}, the whole worded when shown.
+Json keyed_field(const Failure& refusal);
+
+// A field of a form as a refusal names it: its label's key and English text,
+// worded where the refusal is shown.
+struct FieldLabel {
+    std::string_view key;
+    std::string_view fallback;
+};
+Json keyed_field(FieldLabel label);
+
+// A field of a refusal that is a list, one item a line: each item a keyed
+// field (above) or a text as given, worded where the refusal is shown. An
+// empty list is an empty text.
+Json keyed_lines(Json items);
+
+// A field's text as a refusal shows it: a keyed field or a list of them in
+// the current language, any other value as given.
+std::string field_text(const Json& value);
 
 // A refusal by its key, the English text behind it and its parameters.
 inline Failure fail(std::string_view key, std::string_view fallback, Json params = Json::object()) {

@@ -212,7 +212,7 @@ Failure Refusals::overpacked(const std::string& part) const {
 }
 
 Failure Refusals::damaged(const std::string& part, const Failure& reason) const {
-    return {"excel_part_damaged", Json{{"file", path_}, {"part", part}, {"e", reason.text()}},
+    return {"excel_part_damaged", Json{{"file", path_}, {"part", part}, {"e", keyed_field(reason)}},
             "The Excel file {file} cannot be read: its part {part} is cut off or damaged ({e})"};
 }
 

@@ -50,17 +50,17 @@ std::optional<ProductFill> invoice_product_fill(std::string_view text, const Jso
 }
 
 std::optional<core::Failure> too_large_line_number(double kolicina, double cena) {
-    if (!core::fits_stored_amount(kolicina)) return core::too_large_number(core::lookup_text("kolicina", "Quantity"));
-    if (!core::fits_stored_amount(cena)) return core::too_large_number(core::lookup_text("cena", "Price"));
-    if (!core::fits_stored_amount(kolicina * cena)) return core::too_large_number(core::lookup_text("ukupno", "Total"));
+    if (!core::fits_stored_amount(kolicina)) return core::too_large_number(core::FieldLabel{"kolicina", "Quantity"});
+    if (!core::fits_stored_amount(cena)) return core::too_large_number(core::FieldLabel{"cena", "Price"});
+    if (!core::fits_stored_amount(kolicina * cena)) return core::too_large_number(core::FieldLabel{"ukupno", "Total"});
     return std::nullopt;
 }
 
 core::Result<LineNumbers> read_line_numbers(std::string_view kolicina, std::string_view cena,
                                             const core::Failure& invalid) {
-    const auto q = core::read_typed_number(kolicina, core::lookup_text("kolicina", "Quantity"));
+    const auto q = core::read_typed_number(kolicina, core::FieldLabel{"kolicina", "Quantity"});
     if (!q) return q.error();
-    const auto p = core::read_typed_number(cena, core::lookup_text("cena", "Price"));
+    const auto p = core::read_typed_number(cena, core::FieldLabel{"cena", "Price"});
     if (!p) return p.error();
     if (!q->is_number() || !p->is_number()) return invalid;
     if (auto refused = too_large_line_number(q->value, p->value)) return *refused;

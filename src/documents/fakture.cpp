@@ -47,9 +47,9 @@ core::Result<InvoiceForm> typed_form(InvoiceForm form) {
                                           {&form.datum, "datum", "Date"},
                                           {&form.broj, "broj", "Number"}}))
         return *refused;
-    if (auto refused = core::impossible_date(form.datum, core::lookup_text("datum", "Date"))) return *refused;
+    if (auto refused = core::impossible_date(form.datum, core::FieldLabel{"datum", "Date"})) return *refused;
     if (form.stavke.is_array() && !core::fits_stored_amount(ukupna_vrednost(form.stavke)))
-        return core::too_large_number(core::lookup_text("ukupna_vrednost", "Total Value"));
+        return core::too_large_number(core::FieldLabel{"ukupna_vrednost", "Total Value"});
     return form;
 }
 

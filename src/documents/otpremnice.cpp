@@ -77,9 +77,9 @@ core::Result<NoteForm> trimmed_form(const NoteForm& form) {
     out.datum = core::trim_space_tab_newline(out.datum);
     out.broj = core::trim_space_tab_newline(out.broj);
     if (!out.stavke.is_array()) out.stavke = Json::array();
-    if (auto refused = core::impossible_date(out.datum, core::lookup_text("datum", "Date"))) return *refused;
+    if (auto refused = core::impossible_date(out.datum, core::FieldLabel{"datum", "Date"})) return *refused;
     if (!core::fits_stored_amount(ukupna_vrednost(out.stavke)))
-        return core::too_large_number(core::lookup_text("ukupna_vrednost", "Total Value"));
+        return core::too_large_number(core::FieldLabel{"ukupna_vrednost", "Total Value"});
     return out;
 }
 

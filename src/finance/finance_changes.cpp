@@ -25,7 +25,7 @@ using core::Failure;
 core::Result<const Json*> accounts_of(const core::Held& held) {
     if (!held.read_ok(DataSetId::bankovni_racuni))
         return Failure{"greska_pri_azuriranju_bankovnog_racuna",
-                       Json{{"e", core::lookup_text(core::SET_NOT_READ_KEY, "the stored data could not be read")}},
+                       Json{{"e", core::set_not_read_reason(DataSetId::bankovni_racuni)}},
                        "Error updating bank account: {e}"};
     static const Json none = Json::array();
     const Json& value = held.get(DataSetId::bankovni_racuni);
@@ -95,8 +95,8 @@ core::Result<core::Change> record_appended(const core::Held& held, Json record, 
     for (const Sum& sum : {Sum{polja::osnovica, "osnovica", "Base amount"}, Sum{polja::pdv_iznos, "pdv", "VAT"},
                            Sum{polja::ukupan_iznos, "ukupan_iznos", "Total amount"}})
         if (!core::fits_stored_amount(core::number_field(record, sum.field)))
-            return core::too_large_number(core::lookup_text(sum.key, sum.fallback));
-    if (auto refused = core::impossible_date(core::text_of(record, polja::datum), core::lookup_text("datum", "Date")))
+            return core::too_large_number(core::FieldLabel{sum.key, sum.fallback});
+    if (auto refused = core::impossible_date(core::text_of(record, polja::datum), core::FieldLabel{"datum", "Date"}))
         return *refused;
     if (auto refused = currency_refusal(held, record)) return *refused;
     core::Change change;

@@ -51,12 +51,13 @@ namespace {
 core::Result<double> read_amount(std::string_view typed, std::string_view key, std::string_view fallback,
                                  bool blank_is_zero) {
     const std::string text = core::trim_ascii(typed);
-    const std::string label = core::lookup_text(key, fallback);
+    const core::FieldLabel label{key, fallback};
     const auto in = core::read_typed_number(text, label, core::NumberMarks::point);
     if (!in) return in.error();
     if (in->is_empty() && blank_is_zero) return 0.0;
     if (!in->is_number())
-        return Failure{"molimo_unesite_ispravne_brojcani_vrednosti", Json{{"polje", label}, {"vrednost", text}},
+        return Failure{"molimo_unesite_ispravne_brojcani_vrednosti",
+                       Json{{"polje", core::keyed_field(label)}, {"vrednost", text}},
                        "Please enter valid numeric values!"};
     return in->value;
 }
@@ -84,12 +85,12 @@ std::optional<Failure> read_amounts(const FinanceForm& form, bool blank_is_zero,
 core::Result<FinanceForm> typed_form(Vrsta vrsta, FinanceForm form) {
     for (const RecordField& f : RECORD_FIELDS) {
         if (f.kind != FieldKind::text || !f.typed || !carries(f, vrsta)) continue;
-        auto cleaned = core::one_line_text(form.*f.typed, core::lookup_text(f.label, f.fallback));
+        auto cleaned = core::one_line_text(form.*f.typed, core::FieldLabel{f.label, f.fallback});
         if (!cleaned) return cleaned.error();
         form.*f.typed = std::move(*cleaned);
     }
     const RecordField& datum = record_field(polja::datum);
-    if (auto refused = core::impossible_date(form.datum, core::lookup_text(datum.label, datum.fallback)))
+    if (auto refused = core::impossible_date(form.datum, core::FieldLabel{datum.label, datum.fallback}))
         return *refused;
     return form;
 }
@@ -230,7 +231,7 @@ void move(Json& account, double amount, std::string_view kind, std::string_view 
 // to store.
 std::optional<Failure> balance_too_large(const Json& account) {
     if (core::fits_stored_amount(core::number_field(account, polja::stanje))) return std::nullopt;
-    return core::too_large_number(core::lookup_text("stanje", "Balance"));
+    return core::too_large_number(core::FieldLabel{"stanje", "Balance"});
 }
 
 }  // namespace
@@ -383,7 +384,7 @@ core::Result<Posting> post_edit(const Json& accounts, const Json& old_record, co
 }
 
 std::string poruka(const Failure& f) {
-    const auto param_text = [&](const char* name) { return core::text_of(f.params, name); };
+    const auto param_text = [&](const char* name) { return f.field(name); };
     const auto param_amount = [&](const char* name) { return format_valuta(core::number_field(f.params, name)); };
     const std::string blokirana = get_prevod("transakcija_blokirana", "Transakcija je blokirana.");
     if (f.key == "molimo_unesite_ispravne_brojcani_vrednosti" && f.params.contains("polje"))
@@ -523,9 +524,9 @@ core::Result<Vat> auto_vat(std::string_view osnovica, std::string_view procenat)
     if (!rate) return rate.error();
     const double pdv = *base * (*rate / 100.0);
     // The save would refuse what a stored number cannot hold.
-    if (!core::fits_stored_amount(pdv)) return core::too_large_number(core::lookup_text("pdv", "VAT"));
+    if (!core::fits_stored_amount(pdv)) return core::too_large_number(core::FieldLabel{"pdv", "VAT"});
     if (!core::fits_stored_amount(*base + pdv))
-        return core::too_large_number(core::lookup_text("ukupan_iznos", "Total amount"));
+        return core::too_large_number(core::FieldLabel{"ukupan_iznos", "Total amount"});
     return Vat{core::format_two_decimals(pdv), core::format_two_decimals(*base + pdv)};
 }
 

@@ -23,11 +23,11 @@ core::Result<Json> build_item(Vrsta vrsta, const ItemForm& typed, const CodeSour
     if (opis.empty() || kolicina_text.empty() || cena_text.empty() || subjekt.empty() || racun.empty())
         return core::Failure{"molimo_popunite_sva_obavezna_polja", Json::object(),
                              "Please fill in all required fields"};
-    const auto kolicina_in = core::read_typed_number(kolicina_text, core::lookup_text("kolicina", "Quantity"));
+    const auto kolicina_in = core::read_typed_number(kolicina_text, core::FieldLabel{"kolicina", "Quantity"});
     if (!kolicina_in) return kolicina_in.error();
-    const auto cena_in = core::read_typed_number(cena_text, core::lookup_text("cena_po_jedinici", "Unit price"));
+    const auto cena_in = core::read_typed_number(cena_text, core::FieldLabel{"cena_po_jedinici", "Unit price"});
     if (!cena_in) return cena_in.error();
-    const auto procenat_in = core::read_typed_number(form.pdv_procenat, core::lookup_text("pdv_procenat", "VAT %"));
+    const auto procenat_in = core::read_typed_number(form.pdv_procenat, core::FieldLabel{"pdv_procenat", "VAT %"});
     if (!procenat_in) return procenat_in.error();
     if (!kolicina_in->is_number() || !cena_in->is_number() || !procenat_in->is_number())
         return core::Failure{"neispravni_podaci", Json{{"razlog", "molimo_unesite_ispravne_brojcani_vrednosti"}}, "Invalid data"};
@@ -37,10 +37,10 @@ core::Result<Json> build_item(Vrsta vrsta, const ItemForm& typed, const CodeSour
                              "Invalid data"};
     const double osnovica = kolicina * cena;
     const double pdv = osnovica * (procenat / 100.0);
-    if (!core::fits_stored_amount(osnovica)) return core::too_large_number(core::lookup_text("osnovica", "Base amount"));
-    if (!core::fits_stored_amount(pdv)) return core::too_large_number(core::lookup_text("pdv", "VAT"));
+    if (!core::fits_stored_amount(osnovica)) return core::too_large_number(core::FieldLabel{"osnovica", "Base amount"});
+    if (!core::fits_stored_amount(pdv)) return core::too_large_number(core::FieldLabel{"pdv", "VAT"});
     if (!core::fits_stored_amount(osnovica + pdv))
-        return core::too_large_number(core::lookup_text("ukupan_iznos", "Total amount"));
+        return core::too_large_number(core::FieldLabel{"ukupan_iznos", "Total amount"});
     std::string sifra = core::trim_ascii(form.sifra_proizvoda);
     if (sifra.empty()) {
         auto code = new_code();

@@ -48,7 +48,7 @@ core::Failure price_not_a_number(std::string_view price_str) {
 // text that reads two ways or a price too large to store is refused naming
 // the field, any other text that is no number as safe_float_convert refuses it.
 core::Result<double> typed_price(std::string_view price_str) {
-    const auto input = core::read_typed_number(price_str, core::lookup_text("price", "Price"));
+    const auto input = core::read_typed_number(price_str, core::FieldLabel{"price", "Price"});
     if (!input) return input.error();
     if (input->is_empty()) return 0.0;
     if (input->is_invalid()) return price_not_a_number(price_str);
@@ -96,7 +96,7 @@ Json typed_details(const Json& checked, Json extra) {
 
 // The tool's refusal, the refusal behind it in {e}, worded where it is shown.
 core::Failure tool_failure(CodeTool tool, const core::Failure& cause) {
-    const Json e{{"e", core::keyed_field(cause.key, cause.fallback, cause.params)}};
+    const Json e{{"e", core::keyed_field(cause)}};
     switch (tool) {
         case CodeTool::azuriraj_sifre_proizvoda:
             return core::Failure{"error_updating_codes", e, "Error updating codes: {e}"};
@@ -122,7 +122,7 @@ core::Result<double> safe_float_convert(std::string_view price_str) {
     const auto input = core::read_decimal(price_str);
     if (input.is_empty()) return 0.0;
     if (input.is_invalid()) return price_not_a_number(price_str);
-    if (!core::fits_stored_amount(input.value)) return core::too_large_number(core::lookup_text("price", "Price"));
+    if (!core::fits_stored_amount(input.value)) return core::too_large_number(core::FieldLabel{"price", "Price"});
     return input.value;
 }
 
@@ -216,7 +216,7 @@ core::Result<MaterialOutcome> material_added(const MaterialForm& form, const Jso
     MaterialForm typed = form;
     typed.set(fields::TIP_PROIZVODA, {});
     auto checked = checked_fields(std::move(typed), [](const core::Failure& why) {
-        return core::Failure{"error_invalid_price", Json{{"e", why.text()}}, "Invalid price: {e}"};
+        return core::Failure{"error_invalid_price", Json{{"e", core::keyed_field(why)}}, "Invalid price: {e}"};
     });
     if (!checked) return checked.error();
     Json& values = *checked;

@@ -95,7 +95,7 @@ core::Result<double> row_price(const CellValue* cell, std::size_t sheet_row) {
     auto read = safe_float_convert(cell->text);
     if (!read)
         return core::Failure{"excel_row_cannot_be_processed",
-                             Json{{"row", sheet_row}, {"e", read.error().text()}, {"value", cell->text}},
+                             Json{{"row", sheet_row}, {"e", core::keyed_field(read.error())}, {"value", cell->text}},
                              "Row {row} cannot be processed: {e}: '{value}'"};
     return *read;
 }

@@ -90,11 +90,10 @@ core::Result<core::Change> resetuj_podatke(const CompanyReset&, const core::Held
 }
 
 core::Failure company_not_saved(const core::Failure& store_refusal) {
-    // The store's own words, when it gave them.
-    std::string e = store_refusal.field("e");
-    if (e.empty()) e = store_refusal.text();
-    std::cout << "Error čuvanju podataka firme: " << e << std::endl;
-    return core::Failure{"greska_cuvanje", Json{{"e", e}}, "Error saving data!"};
+    // The store's own reason, when it gave one; worded where it is shown.
+    Json e = store_refusal.field("e").empty() ? core::keyed_field(store_refusal) : store_refusal.params.at("e");
+    std::cout << "Error čuvanju podataka firme: " << core::field_text(e) << std::endl;
+    return core::Failure{"greska_cuvanje", Json{{"e", std::move(e)}}, "Error saving data!"};
 }
 
 }  // namespace vlx::masterdata

@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "core/form_text.h"
-#include "core/text_lookup.h"
 
 namespace vlx::masterdata {
 
@@ -28,8 +27,6 @@ std::optional<int> column_of(RecordFields fields, std::string_view key) {
     }
     return std::nullopt;
 }
-
-std::string label_text(const RecordField& field) { return core::lookup_text(field.label_key, field.label_fallback); }
 
 TypedFields::TypedFields(std::initializer_list<std::pair<std::string_view, std::string>> texts) {
     texts_.reserve(texts.size());
@@ -64,7 +61,7 @@ bool TypedFields::operator==(const TypedFields& other) const {
 std::optional<core::Failure> clean_typed(RecordFields fields, TypedFields& typed) {
     for (const RecordField& f : fields) {
         if (!f.typed() || f.kind != FieldKind::text) continue;
-        auto cleaned = core::one_line_text(typed[f.key], label_text(f));
+        auto cleaned = core::one_line_text(typed[f.key], core::FieldLabel{f.label_key, f.label_fallback});
         if (!cleaned) return cleaned.error();
         typed.set(f.key, std::move(*cleaned));
     }

@@ -53,9 +53,6 @@ const RecordField* field_of(RecordFields fields, std::string_view key);
 std::vector<const RecordField*> columns_of(RecordFields fields);
 std::optional<int> column_of(RecordFields fields, std::string_view key);
 
-// The field's label in the current language.
-std::string label_text(const RecordField& field);
-
 // What a record's form or edit dialog holds, as typed: a text by field key;
 // a field nobody typed into is empty. Each record kind's form is one of its
 // own, so one kind's form is never handed to another's operation.

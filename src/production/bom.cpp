@@ -106,7 +106,7 @@ core::Result<Json> add_line(const Json& lines, std::string_view material_choice,
     const std::string qty = core::trim_ascii(qty_text);
     if (choice.empty() || qty.empty())
         return fail("please_enter_material_and_quantity", "Please enter material and quantity");
-    const auto value = positive_quantity(qty, core::lookup_text("qty_per_unit", "Qty/unit"), quantity_must_be_positive());
+    const auto value = positive_quantity(qty, core::FieldLabel{"qty_per_unit", "Qty/unit"}, quantity_must_be_positive());
     if (!value) return value.error();
     const std::string name = masterdata::split_display(choice).first;
     Json out = lines.is_array() ? lines : Json::array();
@@ -133,7 +133,7 @@ core::Result<core::Outcome<BomShown>> save_from_form(const BomForm& typed, const
     const bool has_lines = form.materials.is_array() && !form.materials.empty();
     if (product.empty() || version.empty() || qty_text.empty() || !has_lines)
         return fail("please_fill_all_fields_and_add_material", "Please fill all fields and add material");
-    const auto qty = positive_quantity(qty_text, core::lookup_text("quantity", "Quantity"), quantity_must_be_positive());
+    const auto qty = positive_quantity(qty_text, core::FieldLabel{"quantity", "Quantity"}, quantity_must_be_positive());
     if (!qty) return qty.error();
 
     if (sifra.empty()) {
@@ -177,7 +177,7 @@ std::vector<EditLine> edit_lines(const Json& record) {
 }
 
 core::Result<double> line_quantity(std::string_view text) {
-    const auto in = core::read_typed_number(text, core::lookup_text("qty_per_unit", "Qty/unit"));
+    const auto in = core::read_typed_number(text, core::FieldLabel{"qty_per_unit", "Qty/unit"});
     if (!in) return in.error();
     if (!in->is_number()) return quantity_must_be_positive();
     return in->value;
@@ -191,7 +191,7 @@ core::Result<core::Change> save_edit(const BomEdit& typed, const Json& stored) {
         return *refused;
     Json bom = bom_list(stored);
     const auto qty =
-            positive_quantity(core::trim_ascii(edit.qty), core::lookup_text("quantity", "Quantity"), quantity_must_be_positive());
+            positive_quantity(core::trim_ascii(edit.qty), core::FieldLabel{"quantity", "Quantity"}, quantity_must_be_positive());
     if (!qty) return qty.error();
     Json lines = Json::array();
     for (const auto& line : edit.lines) {

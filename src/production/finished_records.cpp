@@ -37,10 +37,10 @@ core::Result<core::Change> dodaj_izlaz_products_over(const IssueForm& typed, con
     if (proizvod.empty() || kolicina_text.empty() || datum.empty())
         return fail("molimo_popunite_sva_obavezna_polja", "Please fill in all required fields");
     const auto kolicina =
-            positive_quantity(kolicina_text, core::lookup_text("kolicina", "Quantity"),
+            positive_quantity(kolicina_text, core::FieldLabel{"kolicina", "Quantity"},
                               fail("neispravna_kolicina_pozitivna", "Invalid quantity: Quantity must be a positive number"));
     if (!kolicina) return kolicina.error();
-    if (auto refused = core::impossible_date(datum, core::lookup_text("datum", "Date"))) return *refused;
+    if (auto refused = core::impossible_date(datum, core::FieldLabel{"datum", "Date"})) return *refused;
 
     std::vector<std::size_t> places;
     if (gotovi.is_array())
@@ -133,9 +133,9 @@ core::Result<core::Change> izmeni_gotov_proizvod_over(std::size_t index, const E
                                           {&form.jedinica, "jedinica", "Unit"},
                                           {&form.opis, "opis", "Description"}}))
         return *refused;
-    const auto cena_read = core::read_typed_number(form.cena, core::lookup_text("cena", "Price"));
+    const auto cena_read = core::read_typed_number(form.cena, core::FieldLabel{"cena", "Price"});
     if (!cena_read) return cena_read.error();
-    const auto kolicina_read = core::read_typed_number(form.kolicina, core::lookup_text("kolicina", "Quantity"));
+    const auto kolicina_read = core::read_typed_number(form.kolicina, core::FieldLabel{"kolicina", "Quantity"});
     if (!kolicina_read) return kolicina_read.error();
     const core::DecimalInput& cena_in = *cena_read;
     const core::DecimalInput& kolicina_in = *kolicina_read;

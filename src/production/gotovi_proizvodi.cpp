@@ -87,9 +87,9 @@ core::Result<core::Outcome<ProductionShown>> dodaj_gotov_proizvod_over(const Pro
     if (bom_text.empty()) return fail("molimo_izaberite_bom", "Please select Bill of Materials!");
     const core::Failure not_positive = fail("neispravni_podaci_pozitivni",
                                       "Invalid data: Quantity, price, and material quantity must be positive numbers");
-    const auto kolicina = positive_quantity(kolicina_text, core::lookup_text("kolicina", "Quantity"), not_positive);
+    const auto kolicina = positive_quantity(kolicina_text, core::FieldLabel{"kolicina", "Quantity"}, not_positive);
     if (!kolicina) return kolicina.error();
-    const auto cena = positive_quantity(cena_text, core::lookup_text("cena", "Price"), not_positive);
+    const auto cena = positive_quantity(cena_text, core::FieldLabel{"cena", "Price"}, not_positive);
     if (!cena) return cena.error();
 
     if (sifra.empty()) {
@@ -125,7 +125,8 @@ core::Result<core::Outcome<ProductionShown>> dodaj_gotov_proizvod_over(const Pro
         auto fifo = stock::get_advanced_fifo(zalihe);
         auto drawn = fifo.issue_fifo_series_by_code(*r.key, r.potrebno, entry_cena, danas, napomena);
         if (!drawn)
-            return fail("greska_pri_umanjenju_zaliha", "Error reducing inventory: {e}", {{"e", drawn.error().text()}});
+            return fail("greska_pri_umanjenju_zaliha", "Error reducing inventory: {e}",
+                        {{"e", core::keyed_field(drawn.error())}});
         Json& after = zalihe[*r.key];
         after[key_of(sf::KOLICINA)] = std::max(0.0, core::number_field(after, sf::KOLICINA) - r.potrebno);
     }

@@ -252,9 +252,10 @@ bool GotoviProizvodiTab::stock_readable() {
     context_.fresh({core::DataSetId::zalihe});
     const core::LoadedSets& sets = *context_.sets;
     if (sets.read_ok(core::DataSetId::zalihe)) return true;
-    status_line_.show_message(prevod("greska_pri_osvezavanju_zaliha") + ": " +
-                                      q(core::lookup_text("skup_nije_procitan", "the stored data could not be read")),
-                              MessageKind::error);
+    const core::Failure unread{"greska_pri_osvezavanju_zaliha",
+                               Json{{"e", core::set_not_read_reason(core::DataSetId::zalihe)}},
+                               "Error refreshing inventory: {e}"};
+    status_line_.show_message(q(unread.text()), MessageKind::error);
     return false;
 }
 

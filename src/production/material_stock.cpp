@@ -23,17 +23,16 @@ namespace sf = stock::fields;
 
 namespace {
 
-// One line per material, each a text of its own key with its fields.
-std::string shortage_lines(const std::vector<Shortage>& shortages) {
-    std::string lines;
+// One line per material, each a text of its own key with its fields,
+// worded where the refusal is shown.
+Json shortage_lines(const std::vector<Shortage>& shortages) {
+    Json lines = Json::array();
     for (const auto& s : shortages)
-        lines += core::fail("manjak_materijala", "• {materijal}: Required: {potrebno}, Available: {dostupno}",
-                            {{"materijal", s.materijal},
-                             {"potrebno", core::format_two_decimals(s.potrebno)},
-                             {"dostupno", core::format_two_decimals(s.dostupno)}})
-                         .text() +
-                 "\n";
-    return lines;
+        lines.push_back(core::keyed_field("manjak_materijala", "• {materijal}: Required: {potrebno}, Available: {dostupno}",
+                                          {{"materijal", s.materijal},
+                                           {"potrebno", core::format_two_decimals(s.potrebno)},
+                                           {"dostupno", core::format_two_decimals(s.dostupno)}}));
+    return core::keyed_lines(std::move(lines));
 }
 
 // Product names by price-list code, the first item of a code winning.

@@ -258,14 +258,14 @@ core::Result<core::Outcome<PalletShown>> dodaj_paletu_over(const PalletForm& typ
                              "Please fill in all required fields"};
     }
     const std::string sifra = masterdata::split_display(strip_stock_part(proizvod)).second;
-    const auto read = core::read_typed_number(kolicina_text, core::lookup_text("kolicina", "Quantity"));
+    const auto read = core::read_typed_number(kolicina_text, core::FieldLabel{"kolicina", "Quantity"});
     if (!read) return read.error();
     if (!read->is_number()) {
         return core::Failure{"neispravna_kolicina_tekst", Json{{"vrednost", kolicina_text}},
                              "Invalid quantity: '{vrednost}' is not a number"};
     }
     const double kolicina = read->value;
-    if (auto refused = core::impossible_date(datum, core::lookup_text("datum", "Date"))) return *refused;
+    if (auto refused = core::impossible_date(datum, core::FieldLabel{"datum", "Date"})) return *refused;
     if (kolicina <= 0.0) {
         return core::Failure{"neispravna_kolicina_pozitivna", Json::object(),
                              "Invalid quantity: Quantity must be a positive number"};
@@ -318,13 +318,13 @@ core::Result<core::Outcome<PalletShown>> izmeni_paletu_over(std::string_view sta
                                           {&edit.datum, "datum", "Date"},
                                           {&edit.napomena, "napomena", "Notes"}}))
         return *refused;
-    const auto read = core::read_typed_number(edit.kolicina, core::lookup_text("kolicina", "Quantity"));
+    const auto read = core::read_typed_number(edit.kolicina, core::FieldLabel{"kolicina", "Quantity"});
     if (!read) return read.error();
     if (!read->is_number()) {
         return core::Failure{"kolicina_mora_biti_broj", Json::object(), "Quantity must be a number"};
     }
     const double kolicina = read->value;
-    if (auto refused = core::impossible_date(edit.datum, core::lookup_text("datum", "Date"))) return *refused;
+    if (auto refused = core::impossible_date(edit.datum, core::FieldLabel{"datum", "Date"})) return *refused;
     if (kolicina <= 0.0) {
         return core::Failure{"kolicina_mora_biti_pozitivna", Json::object(), "Quantity must be positive"};
     }

@@ -30,7 +30,7 @@ using core::key_of;
 
 // A failure after the checks: the run stops with "error while completing".
 Failure during_run(const Failure& inner) {
-    return fail("greska_tokom_zavrsetka", "Error while completing the work order: {e}", {{"e", inner.text()}});
+    return fail("greska_tokom_zavrsetka", "Error while completing the work order: {e}", {{"e", core::keyed_field(inner)}});
 }
 
 const Json* lot_list(const Json& entry) {
@@ -105,18 +105,15 @@ long long max_units_of(const std::vector<PlannedLine>& lines, const Json& zalihe
     return std::min(best.value_or(0), order_qty);
 }
 
-std::string shortage_details(const std::vector<Shortage>& shortages) {
-    std::string out;
-    for (const auto& s : shortages) {
-        if (!out.empty()) out += "\n";
-        out += Failure{"nedostaje_stavka",
-                       {{"name", s.materijal},
-                        {"potrebno", core::format_two_decimals(s.potrebno)},
-                        {"dostupno", core::format_two_decimals(s.dostupno)}},
-                       "- {name}: required {potrebno}, available {dostupno}"}
-                   .text();
-    }
-    return out;
+// One line per material short, worded where the refusal is shown.
+Json shortage_details(const std::vector<Shortage>& shortages) {
+    Json lines = Json::array();
+    for (const auto& s : shortages)
+        lines.push_back(core::keyed_field("nedostaje_stavka", "- {name}: required {potrebno}, available {dostupno}",
+                                          {{"name", s.materijal},
+                                           {"potrebno", core::format_two_decimals(s.potrebno)},
+                                           {"dostupno", core::format_two_decimals(s.dostupno)}}));
+    return core::keyed_lines(std::move(lines));
 }
 
 Json whole_if_integral(double x) {
@@ -315,7 +312,7 @@ core::Result<bool> draw_requirement(stock::AdvancedFIFO& engine, Json& zalihe, c
                           : engine.issue_fifo_series_by_code(r.sifra, r.kolicina, cena, note.danas, note.napomena);
     if (!drawn)
         return during_run(fail("fifo_potrosnja_neuspesna", "FIFO consumption failed for {name}: {poruka}",
-                               {{"name", r.naziv}, {"poruka", drawn.error().text()}}));
+                               {{"name", r.naziv}, {"poruka", core::keyed_field(drawn.error())}}));
     Json& entry = zalihe[r.sifra];
     const double left = booked - r.kolicina;
     entry[key_of(sf::KOLICINA)] = left;

@@ -17,10 +17,10 @@
 namespace vlx::production {
 
 // A quantity or price above 0 (beyond the quantity tolerance) as typed into
-// the field `field` names, by the decimal rule ("2,5" reads as 2.5). Refused:
+// the field labelled `field`, by the decimal rule ("2,5" reads as 2.5). Refused:
 // a text that reads two ways and a number too large to store, naming the
 // field; anything else that is no number above 0 with `otherwise`.
-inline core::Result<double> positive_quantity(std::string_view text, std::string_view field,
+inline core::Result<double> positive_quantity(std::string_view text, core::FieldLabel field,
                                               const core::Failure& otherwise) {
     const auto in = core::read_typed_number(text, field);
     if (!in) return in.error();

@@ -38,7 +38,7 @@ core::Result<long long> whole_positive(std::string_view text) {
     std::string t = core::trim_ascii(text);
     // "1.500" is no whole number either way, but the clerk is told both
     // readings; a number too large is refused before it is read as one.
-    if (const auto read = core::read_typed_number(t, core::lookup_text("kolicina", "Quantity")); !read)
+    if (const auto read = core::read_typed_number(t, core::FieldLabel{"kolicina", "Quantity"}); !read)
         return read.error();
     std::string_view v = t;
     if (!v.empty() && v.front() == '+') v.remove_prefix(1);
@@ -68,9 +68,9 @@ core::Result<WorkOrderForm> typed_form(WorkOrderForm form) {
                                           {&form.due_date, "rok_zavrsetka", "Due Date"},
                                           {&form.notes, "napomene", "Notes"}}))
         return *refused;
-    if (auto refused = core::impossible_date(form.start_date, core::lookup_text("datum_pocetka", "Start Date")))
+    if (auto refused = core::impossible_date(form.start_date, core::FieldLabel{"datum_pocetka", "Start Date"}))
         return *refused;
-    if (auto refused = core::impossible_date(form.due_date, core::lookup_text("rok_zavrsetka", "Due Date")))
+    if (auto refused = core::impossible_date(form.due_date, core::FieldLabel{"rok_zavrsetka", "Due Date"}))
         return *refused;
     return form;
 }
@@ -192,7 +192,7 @@ core::Result<core::Outcome<WorkOrderShown>> dodaj_work_order_over(const WorkOrde
             const auto result = check(*b, *qty);
             if (!result.valid)
                 return fail("nedovoljno_zaliha_poruka", "Insufficient stock: {poruka}", {{"poruka", result.message}});
-            std::cout << "[OK] " << result.message << "\n";
+            std::cout << "[OK] " << core::field_text(result.message) << "\n";
         }
     }
 

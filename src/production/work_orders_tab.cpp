@@ -520,8 +520,10 @@ void WorkOrdersTab::zavrsi_proizvodnju() {
                     DataSetId::bom});
     for (const DataSetId id : read) {
         if (!sets.read_ok(id)) {
-            const std::string e = core::lookup_text("skup_nije_procitan", "the stored data could not be read");
-            dialogs_->error(prevod("error"), q(format_prevod("podaci_za_zavrsetak_nisu_procitani", {{"e", e}})));
+            const core::Failure unread{"podaci_za_zavrsetak_nisu_procitani", Json{{"e", core::set_not_read_reason(id)}},
+                                       "The stock, the price list or the finished goods could not be read ({e}); "
+                                       "nothing was changed."};
+            dialogs_->error(prevod("error"), q(unread.text()));
             return;
         }
     }

@@ -207,8 +207,8 @@ core::Failure nothing_to_draw() {
 }
 
 core::Failure missing(double nedostaje) {
-    const std::string text = core::quantity_text(nedostaje);
-    return {"nedovoljno_zaliha_nedostaje", {{"nedostaje", text}}, "Nedovoljno zaliha. Nedostaje " + text};
+    return {"nedovoljno_zaliha_nedostaje", {{"nedostaje", core::quantity_text(nedostaje)}},
+            "Nedovoljno zaliha. Nedostaje {nedostaje}"};
 }
 
 }  // namespace

@@ -78,10 +78,6 @@ std::string message_number(double value, bool whole) {
     return core::quantity_text(value);
 }
 
-std::string text(std::string_view key, std::string_view fallback, Json params = Json::object()) {
-    return core::fail(key, fallback, std::move(params)).text();
-}
-
 }  // namespace
 
 std::optional<Json> InventoryStandardLogic::get_product_by_code(const core::LoadedSets& held,
@@ -151,7 +147,7 @@ Json BomCheck::to_json() const {
         else row["shortage"] = line.required - line.available;
         lines.push_back(std::move(row));
     }
-    return Json{{"valid", valid}, {"message", message}, {"details", std::move(lines)}};
+    return Json{{"valid", valid}, {"message", core::field_text(message)}, {"details", std::move(lines)}};
 }
 
 BomCheck InventoryStandardLogic::validate_bom_materials_inventory(const core::LoadedSets& held, const Json& bom,
@@ -160,7 +156,7 @@ BomCheck InventoryStandardLogic::validate_bom_materials_inventory(const core::Lo
     const Json* materials = bom.is_object() ? core::first_present(bom, {f::BOM_MATERIALS}) : nullptr;
     if (!materials || !materials->is_array() || materials->empty()) {
         check.valid = true;
-        check.message = text("bom_bez_materijala", "No materials in BOM");
+        check.message = core::keyed_field("bom_bez_materijala", "No materials in BOM");
         return check;
     }
     try {
@@ -210,23 +206,27 @@ BomCheck InventoryStandardLogic::validate_bom_materials_inventory(const core::Lo
         }
         if (!missing.empty()) {
             check.valid = false;
-            check.message = text("nedovoljno_materijala", "Nedovoljno materijala:");
+            Json short_lines = Json::array();
             for (std::size_t i = 0; i < missing.size() && i < 3; ++i)
-                check.message += "\n" + text("bom_materijal_nedostaje", "{material}: potrebno {required}, dostupno {available}",
-                                             {{"material", missing[i].material},
-                                              {"required", message_number(missing[i].required, missing[i].required_whole)},
-                                              {"available", message_number(missing[i].available, missing[i].available_whole)}});
+                short_lines.push_back(core::keyed_field(
+                        "bom_materijal_nedostaje", "{material}: potrebno {required}, dostupno {available}",
+                        {{"material", missing[i].material},
+                         {"required", message_number(missing[i].required, missing[i].required_whole)},
+                         {"available", message_number(missing[i].available, missing[i].available_whole)}}));
+            check.message = core::keyed_field("nedovoljno_materijala", "Nedovoljno materijala:\n{stavke}",
+                                              {{"stavke", core::keyed_lines(std::move(short_lines))}});
             check.details = std::move(missing);
         } else {
             check.valid = true;
-            check.message = text("dovoljno_materijala_za_proizvodnju", "Dovoljno materijala za proizvodnju {kolicina} kom",
-                                 {{"kolicina", std::to_string(production_qty)}});
+            check.message = core::keyed_field("dovoljno_materijala_za_proizvodnju",
+                                              "Dovoljno materijala za proizvodnju {kolicina} kom",
+                                              {{"kolicina", std::to_string(production_qty)}});
             check.details = std::move(covered);
         }
     } catch (const std::exception& e) {
         std::cout << "Error in validate_bom_materials_inventory: " << e.what() << std::endl;
         check = BomCheck{};
-        check.message = text("greska_pri_validaciji", "Greška pri validaciji: {e}", {{"e", std::string(e.what())}});
+        check.message = core::keyed_field("greska_pri_validaciji", "Greška pri validaciji: {e}", {{"e", std::string(e.what())}});
     }
     return check;
 }

@@ -34,7 +34,9 @@ struct BomMaterialLine {
 
 struct BomCheck {
     bool valid = false;
-    std::string message;
+    // What the check found, a keyed field (core::keyed_field) worded where
+    // it is shown: a refusal's reason when not valid.
+    Json message;
     // The missing materials when not valid, else the covered ones.
     std::vector<BomMaterialLine> details;
 

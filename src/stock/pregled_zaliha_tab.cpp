@@ -211,7 +211,7 @@ void PregledZalihaTab::izvezi_excel() {
                       return i18n::format_prevod("greska_pri_kreiranju_excel_fajla", Json{{"e", reason}});
                   },
                   // The workbook's refusal is this error message itself; its {e} is the reason.
-                  .reason = [](const core::Failure& failure) { return failure.params.value("e", std::string()); },
+                  .reason = [](const core::Failure& failure) { return failure.field("e"); },
                   .created = prevod("excel_izvestaj_je_uspesno_kreiran")});
 }
 

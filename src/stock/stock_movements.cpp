@@ -41,12 +41,12 @@ Failure neispravan_zapis(std::string_view code) {
 }
 
 Failure prevelika(std::string_view key, std::string_view fallback) {
-    return core::too_large_number(core::lookup_text(key, fallback));
+    return core::too_large_number(core::FieldLabel{key, fallback});
 }
 
 // A typed quantity that must be a number above 0, small enough to store.
 core::Result<double> positive_quantity(std::string_view text) {
-    const auto in = core::read_typed_number(text, core::lookup_text("kolicina", "Quantity"));
+    const auto in = core::read_typed_number(text, core::FieldLabel{"kolicina", "Quantity"});
     if (!in) return warning(in.error());
     if (!in->is_number() || !core::vece_od(in->value, 0.0, QUANTITY_TOLERANCE)) return pogresan_format();
     return in->value;
@@ -61,7 +61,7 @@ core::Result<MovementForm> typed_form(MovementForm form) {
                                           {&form.datum, "datum", "Date"},
                                           {&form.napomena, "napomena", "Notes"}}))
         return warning(*refused);
-    if (auto refused = core::impossible_date(form.datum, core::lookup_text("datum", "Date"))) return warning(*refused);
+    if (auto refused = core::impossible_date(form.datum, core::FieldLabel{"datum", "Date"})) return warning(*refused);
     return form;
 }
 
@@ -323,9 +323,9 @@ core::Result<CorrectionForm> izmena_pocetne_vrednosti(const Json& zalihe, std::s
 
 core::Result<MovementOutcome> izmeni_transakciju(const CorrectionForm& form, const core::Held& held,
                                                  const core::Context& ctx) {
-    const auto kolicina_in = core::read_typed_number(form.kolicina, core::lookup_text("kolicina", "Quantity"));
+    const auto kolicina_in = core::read_typed_number(form.kolicina, core::FieldLabel{"kolicina", "Quantity"});
     if (!kolicina_in) return warning(kolicina_in.error());
-    const auto cena_in = core::read_typed_number(form.cena, core::lookup_text("cena", "Price"));
+    const auto cena_in = core::read_typed_number(form.cena, core::FieldLabel{"cena", "Price"});
     if (!cena_in) return warning(cena_in.error());
     const core::DecimalInput& kolicina = *kolicina_in;
     const core::DecimalInput& cena = *cena_in;

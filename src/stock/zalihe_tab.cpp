@@ -585,7 +585,7 @@ void ZaliheTab::export_fifo_to_excel(const QString& materijal, const std::vector
     how.told = vlx::ui::ExportTold::on_status_line(status_line_);
     // The workbook's refusal is the error message itself; its {e} is the reason.
     how.failed = [](const core::Failure& failure) {
-        return prevod("export_error") + ": " + core::to_qstring(failure.params.value("e", std::string()));
+        return prevod("export_error") + ": " + core::to_qstring(failure.field("e"));
     };
     how.done = [](const QString& path) {
         return prevod("fifo_report") + " " + prevod("successfully_exported") + " " + path;

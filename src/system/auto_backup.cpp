@@ -132,8 +132,8 @@ bool AutoBackup::toggle_auto_backup(bool on, std::string_view interval_text) {
             if (!parsed.minutes) {
                 settings_.enabled = false;
                 if (hooks_.show_interval_error)
-                    hooks_.show_interval_error(lookup_text("neispravan_interval", "Invalid interval") + ": " +
-                                               parsed.reason.text());
+                    hooks_.show_interval_error(Failure{"neispravan_interval", Json{{"e", keyed_field(parsed.reason)}},
+                                                       "Invalid interval: {e}"});
                 return false;
             }
             settings_.interval = *parsed.minutes;

@@ -74,8 +74,8 @@ public:
     struct Hooks {
         std::function<void()> run_backup;  // the local backup with its closing box
         StatusSink status;
-        // The refused-interval error box, given its whole text.
-        std::function<void(const std::string& text)> show_interval_error;
+        // The refused-interval error box, given the refusal to word.
+        std::function<void(const Failure& refusal)> show_interval_error;
     };
 
     enum class State { off, running, paused, off_and_paused };

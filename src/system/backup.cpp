@@ -177,7 +177,7 @@ void remove_partial_copy(const QString& partial) {
 
 }  // namespace
 
-bool copy_database(const QString& source, const QString& target, std::string& error, bool* damaged,
+bool copy_database(const QString& source, const QString& target, Json& error, bool* damaged,
                    const core::Progress& progress) {
     const QString partial = target + QStringLiteral(".part");
     remove_partial_copy(partial);
@@ -250,7 +250,7 @@ bool copy_database(const QString& source, const QString& target, std::string& er
         return false;
     }
     if ((QFile::exists(target) && !QFile::remove(target)) || !QFile::rename(partial, target)) {
-        error = file_not_replaced(target).text();
+        error = core::keyed_field(file_not_replaced(target));
         remove_partial_copy(partial);
         return false;
     }
@@ -302,21 +302,22 @@ DatabaseCopy backup_baze_podataka(const QString& backup_dir_path, const Context&
         QString name = to_qstring(DB_COPY_PREFIX) + stamp + to_qstring(DB_COPY_SUFFIX);
         for (int counter = 1; QFileInfo::exists(dir.filePath(name)); ++counter)
             name = to_qstring(DB_COPY_PREFIX) + stamp + QStringLiteral("_%1").arg(counter) + to_qstring(DB_COPY_SUFFIX);
-        std::string error;
-        if (!copy_database(db_path, dir.filePath(name), error, &damaged, ctx.progress)) throw std::runtime_error(error);
-        ctx.log("🗄️ " + tr("database_backed_up", "Database backup") + ": " + to_std_string(name));
-        result.ishod = DatabaseCopy::Ishod::copied;
-        result.file = dir.filePath(name);
-    } catch (const std::exception& e) {
-        result.error = e.what();
-        if (result.error == CANCELED) {
-            // Stopped by the user: the caller says so, once.
-            result.ishod = DatabaseCopy::Ishod::canceled;
+        if (copy_database(db_path, dir.filePath(name), result.error, &damaged, ctx.progress)) {
+            ctx.log("🗄️ " + tr("database_backed_up", "Database backup") + ": " + to_std_string(name));
+            result.ishod = DatabaseCopy::Ishod::copied;
+            result.file = dir.filePath(name);
             return result;
         }
-        result.ishod = damaged ? DatabaseCopy::Ishod::damaged : DatabaseCopy::Ishod::failed;
-        ctx.log("[ERROR] " + tr("database_backup_error", "Database backup error") + ": " + result.error);
+    } catch (const std::exception& e) {
+        result.error = e.what();
     }
+    if (result.error == CANCELED) {
+        // Stopped by the user: the caller says so, once.
+        result.ishod = DatabaseCopy::Ishod::canceled;
+        return result;
+    }
+    result.ishod = damaged ? DatabaseCopy::Ishod::damaged : DatabaseCopy::Ishod::failed;
+    ctx.log("[ERROR] " + tr("database_backup_error", "Database backup error") + ": " + core::field_text(result.error));
     return result;
 }
 
@@ -345,10 +346,11 @@ const QString STAGED_SUFFIX = QStringLiteral(".new");
 // could not remove.
 Failure refused_backup(const Failure& why, const std::vector<QString>& left) {
     if (left.empty())
-        return Failure{"backup_nothing_kept", Json{{"e", why.text()}}, "{e}\nNothing of this backup was kept."};
+        return Failure{"backup_nothing_kept", Json{{"e", core::keyed_field(why)}},
+                       "{e}\nNothing of this backup was kept."};
     std::string names;
     for (const QString& path : left) names += (names.empty() ? "" : ", ") + to_std_string(path);
-    return Failure{"backup_leftovers_not_removed", Json{{"e", why.text()}, {"left", names}},
+    return Failure{"backup_leftovers_not_removed", Json{{"e", core::keyed_field(why)}, {"left", names}},
                    "{e}\nWhat this backup left could not all be removed: {left}"};
 }
 

@@ -112,15 +112,16 @@ std::size_t database_pages(const QString& path);
 // `damaged` set, since the pages came from the live file as they are.
 // `progress` hears the pages copied and then the pages the check read,
 // of twice the file's pages; a false answer stops the copy, which then
-// leaves no file.
-bool copy_database(const QString& source, const QString& target, std::string& error, bool* damaged = nullptr,
+// leaves no file. `error` is why not: the system's own words, or a keyed
+// field (core::keyed_field) worded where it is shown.
+bool copy_database(const QString& source, const QString& target, Json& error, bool* damaged = nullptr,
                    const core::Progress& progress = {});
 
 struct DatabaseCopy {
     enum class Ishod { copied, no_database, failed, damaged, canceled };
     Ishod ishod = Ishod::no_database;
-    QString file;       // the copy's path when copied
-    std::string error;  // why, when failed
+    QString file;  // the copy's path when copied
+    Json error;    // why, when failed, as copy_database gives it
 };
 // Writes one copy of the configured database into `backup_dir` as
 // "tarvid_pro_backup_" + stamp + ".db"; a second copy within the same second

@@ -124,7 +124,9 @@ void BackupTab::ensure_auto_backup() {
     AutoBackup::Hooks hooks;
     hooks.run_backup = [this] { kreiraj_backup(); };
     hooks.status = [this](const std::string& line) { dodaj_status(to_qstring(line)); };
-    hooks.show_interval_error = [this](const std::string& text) { dialogs_->error(prevod("greska"), to_qstring(text)); };
+    hooks.show_interval_error = [this](const Failure& refusal) {
+        dialogs_->error(prevod("greska"), to_qstring(refusal.text()));
+    };
     proxy_ = std::make_unique<TimerProxy>(auto_backup_timer_);
     auto_backup_ = std::make_unique<AutoBackup>(*proxy_, std::move(hooks), *clock_);
 }

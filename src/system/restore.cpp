@@ -215,8 +215,8 @@ Restored restore_database(const QString& dir, bool from_zip, const backup::Conte
         const QString name = QFileInfo(path).fileName();
         const ReadableCopy readable(path);
         std::size_t documents = 0;
-        const auto failure = readable.error.empty() ? check_readable(readable.path(), name, check_progress, &documents)
-                                                    : corrupt(name, readable.error);
+        const auto failure = readable.error.is_null() ? check_readable(readable.path(), name, check_progress, &documents)
+                                                      : corrupt(name, readable.error);
         if (failure) {
             ctx.log("[WARNING] " + failure->text());
             // An older copy would bring back less than that newer version

@@ -50,9 +50,8 @@ ReadableCopy::ReadableCopy(const QString& path) : path_(path) {
     temp_ = std::make_unique<QTemporaryDir>();
     const QString copy = temp_->filePath(QStringLiteral("copy.db"));
     if (!temp_->isValid() || !QFile::copy(path, copy)) {
-        error = fail("copy_not_readable_in_place", "no temporary copy of {file} could be made to read it",
-                     Json{{"file", to_std_string(path)}})
-                        .text();
+        error = keyed_field("copy_not_readable_in_place", "no temporary copy of {file} could be made to read it",
+                            Json{{"file", to_std_string(path)}});
         return;
     }
     QFile::setPermissions(copy, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
@@ -162,7 +161,8 @@ std::optional<Failure> check_readable(const QString& path, const QString& name, 
         const backup::PagesRead told(db.getHandle(), pages, core::progress_part(progress, pages, 2 * pages, 2 * pages));
         std::size_t checked = 0;
         if (auto problem = foreign_part(db, checked))
-            return problem->key == NO_TABLES_KEY ? corrupt(name, problem->text()) : not_ours(name, problem->text());
+            return problem->key == NO_TABLES_KEY ? corrupt(name, keyed_field(*problem))
+                                                 : not_ours(name, keyed_field(*problem));
         if (documents) *documents = checked;
     } catch (const std::exception& e) {
         return corrupt(name, e.what());
@@ -181,33 +181,34 @@ std::string read_only_uri(const QString& path) {
 std::optional<Failure> check_database_copy(const QString& path) {
     const QString name = QFileInfo(path).fileName();
     const detail::ReadableCopy readable(path);
-    if (!readable.error.empty()) return detail::corrupt(name, readable.error);
+    if (!readable.error.is_null()) return detail::corrupt(name, readable.error);
     return detail::check_readable(readable.path(), name);
 }
 
 std::optional<Failure> check_data_file(const QString& path) {
     const QString name = QFileInfo(path).fileName();
-    auto refuse = [&](const std::string& why) {
-        return Failure{"backup_file_wrong_shape", Json{{"name", to_std_string(name)}, {"e", why}},
+    // Why: the system's own words, or a keyed field.
+    auto refuse = [&](Json why) {
+        return Failure{"backup_file_wrong_shape", Json{{"name", to_std_string(name)}, {"e", std::move(why)}},
                        "The file {name} in the backup does not read as its data set ({e}); nothing was changed"};
     };
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) return refuse(to_std_string(file.errorString()));
     const std::string text = file.readAll().toStdString();
     if (nested_deeper_than(text))
-        return refuse(fail("data_file_nested_too_deep", "nested deeper than {levels} levels", Json{{"levels", MAX_JSON_DEPTH}})
-                              .text());
+        return refuse(keyed_field("data_file_nested_too_deep", "nested deeper than {levels} levels",
+                                  Json{{"levels", MAX_JSON_DEPTH}}));
     const auto data = parse_json(text);
-    if (!data) return refuse(fail("data_file_not_json", "not JSON").text());
+    if (!data) return refuse(keyed_field("data_file_not_json", "not JSON"));
     if (data->is_null()) return std::nullopt;
     const std::string normalized = normalize_filename(to_std_string(name));
     if (empty_shape(normalized).is_object()) {
         // The stock map was a list of lots in older versions.
         if (data->is_object() || (normalized == json_file_name(DataSetId::zalihe) && data->is_array())) return std::nullopt;
-        return refuse(fail("data_file_map_expected", "a map was expected").text());
+        return refuse(keyed_field("data_file_map_expected", "a map was expected"));
     }
     if (data->is_array()) return std::nullopt;
-    return refuse(fail("data_file_list_expected", "a list was expected").text());
+    return refuse(keyed_field("data_file_list_expected", "a list was expected"));
 }
 
 }  // namespace vlx::system::restore

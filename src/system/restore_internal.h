@@ -53,13 +53,15 @@ inline Failure no_copy_failure() {
 
 inline Failure zip_slip() { return Failure{"zip_slip_detected", Json::object(), "Unsafe path in ZIP (zip slip detected)"}; }
 
-inline Failure corrupt(const QString& name, const std::string& why) {
-    return Failure{"backup_database_corrupt", Json{{"name", to_std_string(name)}, {"e", why}},
+// `why` is the system's own words, or a keyed field worded where the
+// refusal is shown.
+inline Failure corrupt(const QString& name, Json why) {
+    return Failure{"backup_database_corrupt", Json{{"name", to_std_string(name)}, {"e", std::move(why)}},
                    "The database copy {name} fails the integrity check ({e}); nothing was changed"};
 }
 
-inline Failure not_ours(const QString& name, const std::string& why) {
-    return Failure{"backup_copy_not_ours", Json{{"name", to_std_string(name)}, {"e", why}},
+inline Failure not_ours(const QString& name, Json why) {
+    return Failure{"backup_copy_not_ours", Json{{"name", to_std_string(name)}, {"e", std::move(why)}},
                    "The database copy {name} is not one of this program's ({e}); nothing was changed"};
 }
 
@@ -89,7 +91,7 @@ public:
     explicit ReadableCopy(const QString& path);
     const QString& path() const { return path_; }
 
-    std::string error;  // when the temporary copy could not be made
+    Json error;  // why the temporary copy could not be made, as corrupt() takes it; null when it was
 
 private:
     QString path_;

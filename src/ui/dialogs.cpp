@@ -19,7 +19,7 @@ namespace {
 // The answer as the number dialog reads it: the reader of every typed
 // amount, the field named "Amount".
 core::Result<core::DecimalInput> read_answer(const QString& answer) {
-    return core::read_typed_number(answer.toStdString(), i18n::prevod("iznos").toStdString());
+    return core::read_typed_number(answer.toStdString(), core::FieldLabel{"iznos", "Amount"});
 }
 
 // Icons and type names of a file chooser's files told from their names

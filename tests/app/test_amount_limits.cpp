@@ -503,7 +503,7 @@ TEST(AmountLimits, NumbersTooLargeToStoreAreRefusedNamingTheField) {
 // would have grown too large.
 TEST(AmountLimits, ResultingQuantitiesBalancesAndComputedFieldsAreBounded) {
     const auto too_large = [](const std::optional<Failure>& refused, const std::string& field) {
-        return refused && refused->key == "broj_prevelik" && refused->params.value("polje", "") == field;
+        return refused && refused->key == "broj_prevelik" && refused->field("polje") == field;
     };
     const std::string almost = "9999999999999.99";
 

@@ -421,7 +421,7 @@ TEST_F(RawWorkbookTest, DamagedWorkbooksAndCellsThatCannotBeReadAreRefused) {
         EXPECT_EQ(read.error().key, c.key) << read.error().text();
         EXPECT_EQ(read.error().params["file"], path);
         for (const auto& [name, value] : c.params.items())
-            EXPECT_EQ(read.error().params[name], value) << name << " in " << read.error().text();
+            EXPECT_EQ(read.error().field(name), vlx::core::field_text(value)) << name << " in " << read.error().text();
         EXPECT_NE(read.error().text().find(path), std::string::npos);
         EXPECT_EQ(workdir_->snapshot(), before);
     }

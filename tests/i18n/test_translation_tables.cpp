@@ -130,9 +130,10 @@ TEST(TranslationTables, EveryKeyTheSourceLooksUpHasAnEnglishText) {
     const QString source = source_dir();
     ASSERT_FALSE(source.isEmpty()) << "VELMORA_SOURCE_DIR is not set";
     const auto english = load_defined_tables().tables.at("english");
-    // A lookup call whose first argument is a string literal.
+    // A lookup call whose first argument is a string literal, or a field's
+    // label whose key is one.
     const QRegularExpression call(
-        R"re((?<![A-Za-z0-9_])(get_prevod_sa_parametrima|format_prevod|get_prevod|prevod|lookup_text|keyed_field)\s*\(\s*"((?:[^"\\\n]|\\.)*)")re");
+        R"re((?<![A-Za-z0-9_])((?:get_prevod_sa_parametrima|format_prevod|get_prevod|prevod|lookup_text|keyed_field)\s*\(|FieldLabel\s*\{)\s*"((?:[^"\\\n]|\\.)*)")re");
     std::map<std::string, std::string> missing;  // key -> where
     int scanned = 0;
     QDirIterator files(source + "/src", {"*.cpp", "*.h"}, QDir::Files, QDirIterator::Subdirectories);

@@ -15,6 +15,7 @@
 #include "core/loaded_sets.h"
 #include "core/sets_owner.h"
 #include "core/numbers.h"
+#include "core/text_lookup.h"
 #include "masterdata/product_refs.h"
 #include "stock/advanced_fifo.h"
 #include "stock/fifo_report.h"
@@ -152,9 +153,14 @@ TEST(Production, TwoLinesOfOneMaterialAreSummedBeforeTheCheck) {
     auto m = dodaj_gotov_proizvod_over(production(), Json::array(), before, bom, Json::array(), kContext);
     ASSERT_FALSE(m.ok());
     EXPECT_EQ(m.error().key, "nema_dovoljno_zaliha_za_materijale");
-    const std::string lines = m.error().params["stavke"];
+    const std::string lines = m.error().field("stavke");
     EXPECT_NE(lines.find("12.00"), std::string::npos) << lines;
     EXPECT_NE(lines.find("10.00"), std::string::npos) << lines;
+    // Each line is worded with the refusal, in the language it is shown in.
+    core::install_text_lookup([](std::string_view, std::string_view fallback) { return "«" + std::string(fallback) + "»"; });
+    const std::string shown = m.error().text();
+    core::install_text_lookup({});
+    EXPECT_NE(shown.find("\n«• Karton: Required: 12.00, Available: 10.00»"), std::string::npos) << shown;
     EXPECT_EQ(before, karton_lepak_stock());
 
     // Both lines are drawn when they fit.
@@ -192,7 +198,7 @@ TEST(Production, RefusalsChangeNothing) {
     bom[0]["materials"].push_back(Json{{"material", "Folija"}, {"qty", 0}});
     auto m = dodaj_gotov_proizvod_over(production(), Json::array(), karton_lepak_stock(), bom, Json::array(), kContext);
     ASSERT_FALSE(m.ok());
-    EXPECT_NE(std::string(m.error().params["stavke"]).find("Folija"), std::string::npos);
+    EXPECT_NE(m.error().field("stavke").find("Folija"), std::string::npos);
 }
 
 TEST(Production, PriceFromTheCatalogAndDecimalComma) {

@@ -13,6 +13,7 @@
 
 #include "core/loaded_sets.h"
 #include "core/sets_owner.h"
+#include "core/text_lookup.h"
 #include "core/utils_storage.h"
 #include "stock/advanced_fifo.h"
 #include "support/fixed_context.h"
@@ -150,7 +151,7 @@ TEST(ProductionRun, ShortageWithoutAnyUnitOrADeclinedOfferChangesNothing) {
     auto none = finish(Json::array({order()}), one);
     ASSERT_FALSE(none.ok());
     EXPECT_EQ(none.error().key, "nedovoljno_zaliha_za_zavrsetak");
-    const std::string details = none.error().params["detalji"];
+    const std::string details = none.error().field("detalji");
     EXPECT_NE(details.find("Karton"), std::string::npos) << details;
     EXPECT_NE(details.find("20.00"), std::string::npos) << details;
     EXPECT_NE(details.find("1.00"), std::string::npos) << details;
@@ -213,9 +214,32 @@ TEST(ProductionRun, LotsBelowTheBookedQuantityFailTheDrawAndNothingIsWritten) {
     auto run = finish(orders, zalihe);
     ASSERT_FALSE(run.ok());
     EXPECT_EQ(run.error().key, "greska_tokom_zavrsetka");
-    const std::string e = run.error().params["e"];
+    const std::string e = run.error().field("e");
     EXPECT_EQ(e.rfind("FIFO consumption failed for Karton: ", 0), 0u) << e;
     EXPECT_EQ(run_message_kind(run.error()), RunMessage::error_box);
+}
+
+// A run's refusal is worded whole where it is shown: each refusal nested in
+// it and each line of a shortage in the language of that moment, here one
+// that marks every text it gives.
+TEST(ProductionRun, ARunsRefusalIsWordedWholeWhereItIsShown) {
+    const Json one = test::make_stock({EntrySpec("100001", {LotSpec(1, 3.0, "2024-01-01")}, std::nullopt, 3.0, "Karton")});
+    const auto shortage = finish(Json::array({order()}), one);
+    // Lots keep 3 while the booked quantity reads 10: the engine refuses the draw.
+    const Json lots_short = test::make_stock({EntrySpec("100001", {LotSpec(3, 3.0, "2024-01-01")}, 10.0, 3.0, "Karton")});
+    Json orders = Json::array({order("b1", 10)});
+    orders[0]["production_qty"] = 2.5;
+    const auto draw = finish(orders, lots_short);
+    ASSERT_FALSE(shortage.ok());
+    ASSERT_FALSE(draw.ok());
+    core::install_text_lookup([](std::string_view, std::string_view fallback) { return "«" + std::string(fallback) + "»"; });
+    const std::string short_text = shortage.error().text();
+    const std::string draw_text = draw.error().text();
+    core::install_text_lookup({});
+    EXPECT_EQ(short_text.rfind("«", 0), 0u) << short_text;
+    EXPECT_NE(short_text.find("«- Karton: required 20.00, available 1.00»"), std::string::npos) << short_text;
+    EXPECT_EQ(draw_text.rfind("«Error while completing the work order: «FIFO consumption failed for Karton: «", 0), 0u)
+            << draw_text;
 }
 
 TEST(ProductionRun, MaterialWithoutLotsIsDrawnFromItsStoredQuantityThroughTheEngine) {

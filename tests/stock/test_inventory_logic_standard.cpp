@@ -12,6 +12,7 @@
 
 #include "core/loaded_sets.h"
 #include "core/sets_owner.h"
+#include "core/text_lookup.h"
 #include "core/utils_storage.h"
 #include "support/stock_builders.h"
 #include "support/workdir.h"
@@ -164,7 +165,7 @@ TEST_F(InventoryLogicTest, BomCheckAgainstBookedStock) {
         SCOPED_TRACE(row.behaviour);
         const auto check = InventoryStandardLogic::validate_bom_materials_inventory(held(), Json::parse(row.bom), row.production_qty);
         EXPECT_EQ(check.valid, row.valid);
-        EXPECT_EQ(check.message, row.message);
+        EXPECT_EQ(core::field_text(check.message), row.message);
         std::vector<std::string> codes;
         for (const auto& line : check.details) codes.push_back(line.code);
         EXPECT_EQ(codes, row.codes);
@@ -185,6 +186,27 @@ TEST_F(InventoryLogicTest, BomCheckAgainstBookedStock) {
         InventoryStandardLogic::validate_bom_materials_inventory(held(), Json::parse(R"({"materials": [{"material": "Karton", "qty": 2}]})"), 4)
             .to_json();
     EXPECT_EQ(covered["details"][0]["surplus"], 2.0);
+}
+
+// The message of a short check is worded where it is shown: the window's
+// language then, its heading and each material's line.
+TEST_F(InventoryLogicTest, AShortChecksMessageIsWordedWhereItIsShown) {
+    store_price_list(R"([{"sifra_proizvoda": "100001", "naziv": "Glue"}, {"sifra_proizvoda": "100002", "naziv": "Karton"}])");
+    store(DataSetId::zalihe, test::make_stock({EntrySpec("100001", {LotSpec(3, 1.0, "2024-01-01")})}));
+    const auto check = InventoryStandardLogic::validate_bom_materials_inventory(
+            held(), Json::parse(R"({"materials": [{"material": "Glue", "qty": 2}, {"material": "Karton", "qty": 1}]})"), 2);
+    ASSERT_FALSE(check.valid);
+    core::install_text_lookup([](std::string_view key, std::string_view fallback) {
+        if (key == "nedovoljno_materijala") return std::string("Insufficient materials:\n{stavke}");
+        if (key == "bom_materijal_nedostaje") return std::string("{material}: required {required}, available {available}");
+        return std::string(fallback);
+    });
+    const std::string shown = core::Failure{"nedovoljno_zaliha_poruka", Json{{"poruka", check.message}},
+                                            "Insufficient stock: {poruka}"}
+                                      .text();
+    core::install_text_lookup({});
+    EXPECT_EQ(shown, "Insufficient stock: Insufficient materials:\nGlue: required 4, available 3.0\n"
+                     "Karton: required 2, available 0.0");
 }
 
 }  // namespace

@@ -51,7 +51,7 @@ protected:
         AutoBackup::Hooks hooks;
         hooks.run_backup = [this] { ++backups; };
         hooks.status = [this](const std::string& line) { lines.push_back(line); };
-        hooks.show_interval_error = [this](const std::string& text) { errors.push_back(text); };
+        hooks.show_interval_error = [this](const vlx::core::Failure& refusal) { errors.push_back(refusal.text()); };
         return std::make_unique<AutoBackup>(timer, hooks, clock);
     }
     void write_settings(bool enabled, bool paused, int interval = 60) {

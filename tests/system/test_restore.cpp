@@ -19,6 +19,7 @@
 #include "backup_fixtures.h"
 #include "core/loaded_sets.h"
 #include "core/sets_owner.h"
+#include "core/text_lookup.h"
 #include "core/config_manager.h"
 #include "core/utils_storage.h"
 #include "support/workdir.h"
@@ -272,6 +273,49 @@ TEST_F(RestoreTest, ACopyThatIsNotOneOfOursIsRefusedAndChangesNothing) {
         EXPECT_NE(result.failure.text().find(c.problem), std::string::npos) << result.failure.text();
         EXPECT_NE(result.failure.text().find(name), std::string::npos) << result.failure.text();
         EXPECT_EQ(load_data("kupci"), customers({"Live"}));
+    }
+}
+
+// Why a file of a backup is refused is worded with the refusal, in the
+// language of the moment it is shown: the copy's foreign table as well as
+// the sentence around it.
+TEST_F(RestoreTest, TheReasonAFileOfABackupIsRefusedIsWordedWhereItIsShown) {
+    make_copy("foreign.db", customers({"backed up"}));
+    {
+        SQLite::Database db("foreign.db", SQLite::OPEN_READWRITE);
+        db.exec("CREATE TABLE users (id INTEGER PRIMARY KEY)");
+    }
+    QFile data("kupci.json");
+    ASSERT_TRUE(data.open(QIODevice::WriteOnly));
+    data.write("{\"naziv\": ");
+    data.close();
+    const struct {
+        const char* name;
+        std::optional<Failure> refused;
+        const char* english;
+        const char* serbian;
+    } cases[] = {
+        {"a database copy with a table of another program", check_database_copy("foreign.db"),
+         "The database copy foreign.db is not one of this program's (a table users of another program); nothing was "
+         "changed",
+         "Kopija foreign.db nije naša (tabela users drugog programa)"},
+        {"a data file that is no JSON", check_data_file("kupci.json"),
+         "The file kupci.json in the backup does not read as its data set (not JSON); nothing was changed",
+         "Fajl kupci.json se ne čita (nije JSON)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(c.refused.has_value());
+        EXPECT_EQ(c.refused->text(), c.english);
+        install_text_lookup([](std::string_view key, std::string_view fallback) {
+            if (key == "backup_copy_not_ours") return std::string("Kopija {name} nije naša ({e})");
+            if (key == "copy_foreign_table") return std::string("tabela {name} drugog programa");
+            if (key == "backup_file_wrong_shape") return std::string("Fajl {name} se ne čita ({e})");
+            if (key == "data_file_not_json") return std::string("nije JSON");
+            return std::string(fallback);
+        });
+        EXPECT_EQ(c.refused->text(), c.serbian);
+        install_text_lookup({});
     }
 }
 
