@@ -9,7 +9,6 @@
 #include <QString>
 
 #include "accounting/accounting_fields.h"
-#include "accounting/refusal_fields.h"
 #include "core/app_logger.h"
 #include "core/text.h"
 #include "system/activity_log.h"
@@ -161,7 +160,7 @@ std::string save_failure_text(const core::Failure& failure) {
 }
 
 Json save_failure_field(const core::Failure& failure) {
-    if (failure.key != core::NOT_SAVED_KEY) return refusal_field(failure);
+    if (failure.key != core::NOT_SAVED_KEY) return core::keyed_field(failure);
     // The store's reason: a keyed field as it is, else its text.
     const auto reason = failure.params.is_object() ? failure.params.find("e") : failure.params.end();
     if (reason != failure.params.end() && reason->is_object()) return *reason;

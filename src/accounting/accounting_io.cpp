@@ -4,7 +4,6 @@
 
 #include <QString>
 
-#include "accounting/refusal_fields.h"
 #include "core/text.h"
 #include "core/text_lookup.h"
 
@@ -30,7 +29,7 @@ double column_width(const std::vector<std::string>& texts_of_column) {
 }
 
 core::Failure failed(std::string_view key, std::string_view fallback, const core::Failure& cause) {
-    return failed_with(key, fallback, refusal_field(cause));
+    return failed_with(key, fallback, core::keyed_field(cause));
 }
 
 core::Failure failed(std::string_view key, std::string_view fallback, std::string_view cause) {

@@ -8,7 +8,6 @@
 
 #include "accounting/accounting_fields.h"
 #include "accounting/accounting_io.h"
-#include "accounting/refusal_fields.h"
 #include "core/database_check.h"
 #include "core/pdf_report.h"
 #include "core/text_lookup.h"
@@ -260,7 +259,7 @@ core::Status export_kontni_pdf(const Json& chart, const std::string& path, const
     }
     if (auto written = doc.write(path, progress); !written)
         return core::fail("kontni_okvir_pdf_nije_zapisan", "Error during export: {uzrok} - Velmora | Kestrin!",
-                          Json{{"uzrok", refusal_field(written.error())}});
+                          Json{{"uzrok", core::keyed_field(written.error())}});
     return {};
 }
 

@@ -7,7 +7,6 @@
 #include <unordered_map>
 
 #include "accounting/accounting_numbers.h"
-#include "accounting/refusal_fields.h"
 #include "core/numbers.h"
 #include "core/pdf_report.h"
 #include "core/xlsx_writer.h"
@@ -571,7 +570,7 @@ core::Result<BalanceSheetRequest> balance_sheet_request(std::string_view date_te
                                                         const std::vector<std::string>& subtab_titles) {
     BalanceSheetRequest request{core::trim_ascii(date_text), std::nullopt};
     if (request.date.empty()) return core::Failure{"molimo_unesite_datum_do", Json::object(), ""};
-    if (auto refused = impossible_date_in(request.date, "datum_do", "Date To")) return *refused;
+    if (auto refused = core::impossible_date(request.date, core::FieldLabel{"datum_do", "Date To"})) return *refused;
     for (std::size_t i = 0; i < subtab_titles.size(); ++i) {
         const std::string title = core::lower_unicode(subtab_titles[i]);
         if (title.find("balance sheet") != std::string::npos || title.find("bilans stanja") != std::string::npos) {
@@ -587,8 +586,8 @@ core::Result<std::pair<std::string, std::string>> income_statement_request(std::
     std::string from = core::trim_ascii(from_text);
     std::string to = core::trim_ascii(to_text);
     if (from.empty() || to.empty()) return core::Failure{"molimo_unesite_datum_od_i_datum_do", Json::object(), ""};
-    if (auto refused = impossible_date_in(from, "datum_od", "Date From")) return *refused;
-    if (auto refused = impossible_date_in(to, "datum_do", "Date To")) return *refused;
+    if (auto refused = core::impossible_date(from, core::FieldLabel{"datum_od", "Date From"})) return *refused;
+    if (auto refused = core::impossible_date(to, core::FieldLabel{"datum_do", "Date To"})) return *refused;
     return std::make_pair(std::move(from), std::move(to));
 }
 

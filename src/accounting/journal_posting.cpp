@@ -12,7 +12,6 @@
 #include "accounting/accounting_fields.h"
 #include "accounting/accounting_numbers.h"
 #include "accounting/posting_helpers.h"
-#include "accounting/refusal_fields.h"
 #include "accounting/reference_lists.h"
 #include "core/form_text.h"
 #include "core/numbers.h"
@@ -52,7 +51,7 @@ std::optional<core::Failure> incomplete_account(const posting::AccountData& data
     if (data.tip_izvestaja.empty()) name(line::tip_izvestaja, "Report Type");
     if (data.podklasa.empty()) name(line::podklasa, "Subclass");
     if (names.empty()) return std::nullopt;
-    const Json missing = joined_field(std::move(names), ", ");
+    const Json missing = core::keyed_list(std::move(names), ", ");
     if (name_account)
         return core::fail("konto_u_nalogu_bez_parametara",
                           "Account must have all required parameters: {nedostaje}\nKonto: {konto}\nPlease update the "
@@ -120,8 +119,8 @@ std::string time_text(const PostingContext& context) {
 }  // namespace
 
 core::Result<double> read_form_amount(std::string_view text, std::string_view label_key, std::string_view fallback) {
-    const auto in = core::read_typed_number(text, fallback, core::NumberMarks::point_exponent);
-    if (!in) return naming_field(in.error(), label_key, fallback);
+    const auto in = core::read_typed_number(text, core::FieldLabel{label_key, fallback}, core::NumberMarks::point_exponent);
+    if (!in) return in.error();
     if (in->is_empty()) return 0.0;
     if (in->is_number()) return in->value;
     return refusal("neispravan_format_iznosa");
@@ -130,7 +129,7 @@ core::Result<double> read_form_amount(std::string_view text, std::string_view la
 core::Result<std::string> read_form_date(std::string_view text) {
     std::string date = core::trim_ascii(text);
     if (date.empty()) return refusal("molimo_unesite_datum");
-    if (auto refused = impossible_date_in(date, "datum", "Date")) return *refused;
+    if (auto refused = core::impossible_date(date, core::FieldLabel{"datum", "Date"})) return *refused;
     if (!parse_journal_date(date))
         return core::Failure{"datum_u_jednom_od_oblika", Json{{"datum", date}, {"oblici", DATE_FORMS_SHOWN}},
                              "The date {datum} must be in one of the forms {oblici}"};

@@ -11,7 +11,6 @@
 #include "accounting/accounting_io.h"
 #include "core/database_check.h"
 #include "accounting/accounting_numbers.h"
-#include "accounting/refusal_fields.h"
 #include "core/constants.h"
 #include "core/numbers.h"
 #include "core/pdf_report.h"
@@ -138,8 +137,8 @@ core::Result<Json> add_journal_sheet(const core::xlsx::SheetData& sheet, Json jo
         lines.Container::emplace_back(id, std::move(entry));  // the id is new: no search
     }
     if (!problems.empty())
-        return core::fail("journal_import_refused_cells", "Nothing was imported; these cells cannot be read:{celije}",
-                          Json{{"celije", lines_field(std::move(problems))}});
+        return core::fail("journal_import_refused_cells", "Nothing was imported; these cells cannot be read:\n{celije}",
+                          Json{{"celije", core::keyed_lines(std::move(problems))}});
     return journal;
 }
 

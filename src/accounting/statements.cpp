@@ -13,7 +13,6 @@
 #include "accounting/accounting_fields.h"
 #include "accounting/accounting_numbers.h"
 #include "accounting/posting_helpers.h"
-#include "accounting/refusal_fields.h"
 #include "core/form_text.h"
 #include "core/text.h"
 #include "core/text_lookup.h"
@@ -241,7 +240,7 @@ private:
 
 core::Result<StoredStatement> izracunaj_bilans_stanja(const Json& stored_journal, const Json& stored_chart,
                                                       std::string_view typed_limit) {
-    if (auto refused = impossible_date_in(typed_limit, "datum_do", "Date To")) return *refused;
+    if (auto refused = core::impossible_date(typed_limit, core::FieldLabel{"datum_do", "Date To"})) return *refused;
     const std::string limit_text = limit_or(typed_limit, NO_LIMIT);
     const Limit limit(limit_text);
     Json merged;
@@ -278,8 +277,8 @@ core::Result<StoredStatement> izracunaj_bilans_stanja(const Json& stored_journal
 
 core::Result<StoredStatement> izracunaj_bilans_uspeha(const Json& stored_journal, const Json& stored_chart,
                                                       std::string_view typed_od, std::string_view typed_do) {
-    if (auto refused = impossible_date_in(typed_od, "datum_od", "Date From")) return *refused;
-    if (auto refused = impossible_date_in(typed_do, "datum_do", "Date To")) return *refused;
+    if (auto refused = core::impossible_date(typed_od, core::FieldLabel{"datum_od", "Date From"})) return *refused;
+    if (auto refused = core::impossible_date(typed_do, core::FieldLabel{"datum_do", "Date To"})) return *refused;
     const Limit od(limit_or(typed_od, EARLIEST));
     const Limit to(limit_or(typed_do, NO_LIMIT));
     Json merged;

@@ -17,7 +17,6 @@
 #include "accounting/accounting_fields.h"
 #include "accounting/accounting_numbers.h"
 #include "accounting/calculator_parts.h"
-#include "accounting/refusal_fields.h"
 #include "core/text.h"
 
 namespace vlx::accounting {
@@ -32,7 +31,7 @@ core::Failure trial_balance_failed(std::string_view what) {
 // A date of the range that does not read, with the reader's message.
 core::Failure range_date_unread(const core::Failure& cause) {
     return core::fail("datum_raspona_se_ne_cita", "Invalid date format: {uzrok}",
-                      Json{{"uzrok", refusal_field(cause)}});
+                      Json{{"uzrok", core::keyed_field(cause)}});
 }
 
 using core::DataSetId;

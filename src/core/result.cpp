@@ -10,9 +10,13 @@ constexpr std::string_view KEY = "$key";
 constexpr std::string_view FALLBACK = "$text";
 constexpr std::string_view FIELDS = "$fields";
 constexpr std::string_view LINES = "$lines";
+constexpr std::string_view SEPARATOR = "$between";
 
 bool is_keyed(const Json& value) { return value.is_object() && value.contains(KEY) && value.contains(FALLBACK); }
-bool is_lines(const Json& value) { return value.is_object() && value.size() == 1 && value.contains(LINES); }
+bool is_lines(const Json& value) {
+    return value.is_object() && value.contains(LINES) &&
+           (value.size() == 1 || (value.size() == 2 && value.contains(SEPARATOR)));
+}
 bool is_worded(const Json& value) { return is_keyed(value) || is_lines(value); }
 
 std::string keyed_text(const Json& value);
@@ -20,10 +24,13 @@ std::string keyed_text(const Json& value);
 // A keyed field or a list of them in the current language.
 std::string worded_text(const Json& value) {
     if (!is_lines(value)) return keyed_text(value);
+    const auto separator = value.find(SEPARATOR);
+    const std::string between =
+            separator != value.end() && separator->is_string() ? separator->get<std::string>() : std::string("\n");
     std::string out;
     bool first = true;
     for (const Json& item : value.at(LINES)) {
-        if (!first) out += '\n';
+        if (!first) out += between;
         first = false;
         out += field_text(item);
     }
@@ -61,6 +68,12 @@ Json keyed_field(const Failure& refusal) { return keyed_field(refusal.key, refus
 Json keyed_field(FieldLabel label) { return keyed_field(label.key, label.fallback); }
 
 Json keyed_lines(Json items) { return Json{{LINES, items.is_array() ? std::move(items) : Json::array()}}; }
+
+Json keyed_list(Json items, std::string_view separator) {
+    Json list = keyed_lines(std::move(items));
+    if (separator != "\n") list[std::string(SEPARATOR)] = std::string(separator);
+    return list;
+}
 
 std::string Failure::text() const {
     return fill_placeholders_keeping(key.empty() ? fallback : lookup_text(key, fallback), shown_fields(params));

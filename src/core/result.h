@@ -55,6 +55,8 @@ Json keyed_field(FieldLabel label);
 // field (above) or a text as given, worded where the refusal is shown. An
 // empty list is an empty text.
 Json keyed_lines(Json items);
+// The same with `separator` between every two items ("Class, Subclass").
+Json keyed_list(Json items, std::string_view separator);
 
 // A field's text as a refusal shows it: a keyed field or a list of them in
 // the current language, any other value as given.

@@ -1,8 +1,6 @@
 // The accounting refusals are worded whole where they are shown: a refusal
 // made while the window spoke English reads in Serbian once the window
 // does, the refusal inside it, a field's label and a list of either too.
-#include "accounting/refusal_fields.h"
-
 #include <functional>
 #include <string>
 #include <vector>
@@ -131,30 +129,6 @@ TEST_F(RefusalWordedWhenShown, ARefusalMadeInEnglishReadsInSerbianWithEveryTextI
         EXPECT_EQ(refused.text(), c.serbian);
     }
     EXPECT_TRUE(store_.stored(DataSetId::accounting_knjizenja).empty()) << "a refused import stores nothing";
-}
-
-// A list of parts is worded whole, in order, however long: each part as
-// given (braces in it kept), the separator between every two.
-TEST(JoinedField, EveryPartInOrderWithTheSeparatorBetween) {
-    for (const std::size_t count : {std::size_t{0}, std::size_t{1}, std::size_t{2}, std::size_t{32}, std::size_t{33},
-                                    std::size_t{1025}, std::size_t{40000}}) {
-        SCOPED_TRACE(count);
-        std::vector<Json> parts;
-        std::string expected;
-        for (std::size_t i = 0; i < count; ++i) {
-            const std::string part = "{" + std::to_string(i) + "}";
-            if (i > 0) expected += "}; {";
-            if (i % 2) {
-                parts.emplace_back(part);
-                expected += part;
-            } else {
-                parts.push_back(core::keyed_field("", "cell {n}", Json{{"n", part}}));
-                expected += "cell " + part;
-            }
-        }
-        const core::Failure failure{"", Json{{"list", joined_field(std::move(parts), "}; {")}}, "[{list}]"};
-        EXPECT_EQ(failure.text(), "[" + expected + "]");
-    }
 }
 
 }  // namespace

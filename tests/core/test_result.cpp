@@ -33,6 +33,8 @@ protected:
                 {"manjak_zaliha", "Nema dovoljno zaliha:\n{stavke}"},
                 {"kolicina", "Količina"},
                 {"datum", "Datum"},
+                {"klasa", "Klasa"},
+                {"podklasa", "Podklasa"},
                 {"broj_prevelik", "{polje}: broj je prevelik"},
                 {"broj_dvosmislen", "{polje}: \"{tekst}\" je {hiljade} ili {decimale}"},
                 {"datum_ne_postoji", "{polje}: datum {datum} ne postoji"},
@@ -90,6 +92,11 @@ TEST_F(SerbianLater, ARefusalAndItsKeyedFieldsAreWordedWhenShown) {
          "Insufficient stock:\n- Karton: required 12.00\n- {Lepak}: required 3.50",
          "Nema dovoljno zaliha:\n- Karton: potrebno 12.00\n- {Lepak}: potrebno 3.50",
          "Nema dovoljno zaliha:\n- Karton: potrebno 12.00\n- {Lepak}: potrebno 3.50"},
+        {"a list with its own separator",
+         Failure{"", Json{{"e", keyed_list(Json::array({keyed_field("klasa", "Class"), "{x}", keyed_field("podklasa", "Subclass")}),
+                                           ", ")}},
+                 "Lacks: {e}"},
+         "Lacks: Class, {x}, Subclass", "Lacks: Klasa, {x}, Podklasa", "Klasa, {x}, Podklasa"},
         {"an empty list is an empty text", Failure{"", Json{{"e", keyed_lines(Json::array())}}, "Short:{e}."},
          "Short:.", "Short:.", ""},
     };
@@ -135,6 +142,30 @@ TEST_F(SerbianLater, AFieldIsNamedByItsLabelWhereTheRefusalIsShown) {
         speak_serbian();
         EXPECT_EQ(c.failure.text(), c.serbian);
         install_text_lookup({});
+    }
+}
+
+// A list is worded whole and in order however long it is, each item as given
+// (braces in it kept), the separator between every two, at a cost that grows
+// with its length.
+TEST(KeyedList, EveryItemInOrderWithTheSeparatorBetween) {
+    for (const std::size_t count : {std::size_t{0}, std::size_t{1}, std::size_t{2}, std::size_t{1025}, std::size_t{40000}}) {
+        SCOPED_TRACE(count);
+        Json items = Json::array();
+        std::string expected;
+        for (std::size_t i = 0; i < count; ++i) {
+            const std::string item = "{" + std::to_string(i) + "}";
+            if (i > 0) expected += "}; {";
+            if (i % 2) {
+                items.push_back(item);
+                expected += item;
+            } else {
+                items.push_back(keyed_field("", "cell {n}", Json{{"n", item}}));
+                expected += "cell " + item;
+            }
+        }
+        const Failure failure{"", Json{{"list", keyed_list(std::move(items), "}; {")}}, "[{list}]"};
+        EXPECT_EQ(failure.text(), "[" + expected + "]");
     }
 }
 
