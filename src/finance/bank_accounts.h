@@ -46,15 +46,17 @@ std::optional<std::size_t> find_account_by_reference(const Json& accounts, std::
 // when either part is missing.
 std::string account_reference(const Json& account);
 
-// What the page's entries hold for a new account.
+// What the page's entries hold for a new account, one member for each
+// field of ACCOUNT_FIELDS (account_fields.h).
 struct NewAccountForm {
     std::string broj;  // as typed
     std::string banka, naziv, stanje, valuta;
     bool allow_negative_balance = true;
 };
 
-// The record for a new account, or why it is refused (the page asks for
-// the number itself and ends silently when none is given).
+// The record for a new account, its fields as ACCOUNT_FIELDS describes them,
+// or why it is refused (the page asks for the number itself and ends
+// silently when none is given).
 core::Result<Json> otvori_racun(const Json& accounts, const NewAccountForm& form);
 
 // What a deposit or withdrawal did.

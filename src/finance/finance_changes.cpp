@@ -8,6 +8,7 @@
 #include "core/form_text.h"
 #include "core/numbers.h"
 #include "core/text_lookup.h"
+#include "finance/account_fields.h"
 #include "finance/finance_fields.h"
 #include "finance/record_fields.h"
 #include "i18n/jezici.h"
@@ -239,14 +240,9 @@ core::Result<core::Change> open_account(const NewAccountForm& form, const core::
     if (!accounts) return accounts.error();
     auto record = otvori_racun(**accounts, form);
     if (!record) return record.error();
-    const Json& r = *record;
-    core::LogEntry log{"Dodavanje", i18n::get_prevod("dodat_bankovni_racun") + ": " + form.broj,
-                       Json{{"broj_racuna", form.broj},
-                            {"banka", field(r, polja::banka)},
-                            {"naziv", field(r, polja::naziv)},
-                            {"stanje", field(r, polja::stanje)},
-                            {"valuta", field(r, polja::valuta)},
-                            {"tab", TAB_BANKOVNI_RACUN}}};
+    Json details = logged_details(*record);
+    details["tab"] = TAB_BANKOVNI_RACUN;
+    core::LogEntry log{"Dodavanje", i18n::get_prevod("dodat_bankovni_racun") + ": " + form.broj, std::move(details)};
     core::Change change;
     if (held.get(DataSetId::bankovni_racuni).is_array())
         change.append(DataSetId::bankovni_racuni, Json::array({std::move(*record)}));
