@@ -299,6 +299,16 @@ std::optional<RowPlan> plan_one_row_in_place(const Json& held, const EntryChange
     return plan;
 }
 
+// The text of a list's row of `id` given `entry` for `held`: made from the
+// text the last commit wrote for it where the store kept that, else whole.
+std::string row_text(const DataSetInfo& set, const SqlStorage::RowMemory::Rows& known, std::int64_t id,
+                     const Json& held, const Json& entry) {
+    if (set.layout == RowLayout::list)
+        if (const std::string* before = known.updated_text(id))
+            if (auto text = amended_text(*before, held, entry)) return std::move(*text);
+    return checked_text(entry);
+}
+
 // Entries of the held rows given new values, and entries appended: only
 // their rows are updated or inserted, when a load of the other held rows
 // gives back exactly what a whole save of them would store (every row keyed
@@ -365,7 +375,7 @@ std::optional<RowPlan> plan_in_place(const DataSetInfo& set, const Json& held, E
         const bool documents = set.layout == RowLayout::documents;
         for (auto& [j, entry] : changes.replaced) {
             convert_numeric_fields_of(set, entry);
-            plan.updates.emplace_back(ids[j], checked_text(entry));
+            plan.updates.emplace_back(ids[j], row_text(set, known, ids[j], list[j], entry));
             if (documents) plan.repaired.push_back(j);
         }
         for (std::size_t k = 0; k < added; ++k) {

@@ -423,6 +423,13 @@ struct CommitSteps {
             rows->ids = plan.ids_after();
             rows->one_row = std::move(plan.one_row);
             rows->stored_form = plan.stored_form;
+            // A plain list's rows hold their entries as the held set does
+            // (a document's lines are repaired on load, a map's rows carry
+            // their keys), so their texts serve the next change of them.
+            if (info(writes[i].id).layout == RowLayout::list && !plan.whole && !plan.updates.empty() &&
+                plan.updates.size() <= SqlStorage::RowMemory::KEPT_ROW_TEXTS)
+                rows->updated = std::make_shared<const std::vector<std::pair<std::int64_t, std::string>>>(
+                        std::move(plan.updates));
             if (writes[i].id == DataSetId::logovi && !entries.empty())
                 memory.keep(writes[i].id, nullptr);
             else

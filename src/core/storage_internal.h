@@ -39,6 +39,14 @@ bool parses_on_this_thread_only();
 
 // A row's stored text, refused when no load could give the value back.
 std::string checked_text(const Json& value);
+// The stored text of `now` made from `before_text`, the stored text of
+// `before`, when `now` is `before` with members of other values or with
+// elements appended to a list member: only those members' and elements'
+// texts are made, checked as checked_text checks them, so a large entry
+// changed in a few places is not written out again whole. Nothing when
+// `now` is no such change of `before` (other keys, or keys in another
+// order) or `before_text` is not its text.
+std::optional<std::string> amended_text(std::string_view before_text, const Json& before, const Json& now);
 
 // The stored document of one entry of a keyed map: the entry itself (a value
 // that is no record wrapped under "value"), carrying its key in the set's
@@ -376,7 +384,22 @@ struct SqlStorage::RowMemory {
         // (each row keyed by itself, amounts in their stored form): rows
         // appended need no look at the others.
         bool stored_form = false;
+        // A list's rows that the commit which left this mark updated, by
+        // row id, with the texts it wrote: the next change of one of them
+        // makes its text from this one (amended_text). A few rows at most.
+        std::shared_ptr<const std::vector<std::pair<std::int64_t, std::string>>> updated;
+
+        // The text of the row of `id` as the commit that left this mark
+        // wrote it; nothing when it wrote no such row.
+        const std::string* updated_text(std::int64_t id) const {
+            if (!updated) return nullptr;
+            for (const auto& [row, text] : *updated)
+                if (row == id) return &text;
+            return nullptr;
+        }
     };
+    // The most rows a commit's texts are kept of for the next (see Rows).
+    static constexpr std::size_t KEPT_ROW_TEXTS = 8;
     std::mutex mutex;
     std::array<std::shared_ptr<const Rows>, DATA_SETS.size()> sets;
     // Per one-row map, the room of a row written before, for the next.

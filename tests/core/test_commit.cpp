@@ -1113,6 +1113,79 @@ TEST_F(CommitTest, AOneRowMapChangedEntryByEntryStaysAsItsWholeText) {
     }
 }
 
+// A list's entry changed commit after commit (a bank account given a new
+// balance and one more transaction at each posting) is written from the
+// text of its last write: whatever changed in it, its row is exactly the
+// text a whole save makes of it, and another workstation's write of the row
+// between two changes is kept.
+TEST_F(CommitTest, AListEntryChangedAgainAndAgainStaysAsItsWholeText) {
+    constexpr DataSetId B = DataSetId::bankovni_racuni;
+    const auto account = [](const std::string& broj) {
+        return Json{{"broj", broj}, {"stanje", 0.0}, {"valuta", "RSD"}, {"transakcije", Json::array()}};
+    };
+    Json accounts = Json::array({account("1"), account("2"), account("3")});
+    ASSERT_TRUE(save_set(B, accounts));
+    SetsOwner sets;
+    sets.load({B});
+    const auto entry = [](double iznos, const std::string& opis) {
+        return Json{{"datum", "2026-03-14 09:30:05"}, {"opis", opis}, {"iznos", iznos}, {"stanje_nakon", iznos}};
+    };
+    struct Step {
+        const char* behaviour;
+        std::function<void(Json&)> change;  // of the second account
+        bool elsewhere = false;             // made by another workstation
+    };
+    const std::vector<Step> steps = {
+        {"the first transaction into an empty list",
+         [&](Json& a) {
+             a["stanje"] = 10.5;
+             a["transakcije"].push_back(entry(10.5, "Prihod: kutije"));
+         }},
+        {"one more, its text holding what the scan must pass over",
+         [&](Json& a) {
+             a["stanje"] = 3.0;
+             a["transakcije"].push_back(entry(-7.5, R"(Rashod: "karton" [5, 6] {x}, \ kraj)"));
+         }},
+        {"two at once, the balance as it was", [&](Json& a) {
+             a["transakcije"].push_back(entry(1, "a, b"));
+             a["transakcije"].push_back(entry(-1, "ü \t 中文"));
+         }},
+        {"an earlier transaction changed", [&](Json& a) { a["transakcije"][0]["opis"] = "Prihod: folija"; }},
+        {"another workstation appends to the row", [&](Json& a) { a["transakcije"].push_back(entry(2, "tamo")); },
+         true},
+        {"one more after it", [&](Json& a) { a["transakcije"].push_back(entry(4, "ovde")); }},
+        {"a member added", [&](Json& a) { a["allow_negative_balance"] = false; }},
+        {"the list emptied", [&](Json& a) { a["transakcije"] = Json::array(); }},
+        {"and filled again", [&](Json& a) { a["transakcije"].push_back(entry(5, "opet")); }},
+        {"a balance grown to an integer", [&](Json& a) { a["stanje"] = 12; }},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.behaviour);
+        const auto changed = [&](const LoadedSets& held) -> Result<Change> {
+            Json a = held.get(B)[1];
+            step.change(a);
+            Change change;
+            change.replace(B, 1, std::move(a));
+            return change;
+        };
+        if (step.elsewhere) {
+            SetsOwner other;
+            other.load({B});
+            ASSERT_TRUE(commit(other, changed));
+            continue;
+        }
+        ASSERT_TRUE(commit(sets, changed));
+        const StoredRows rows = stored_rows(B);
+        ASSERT_EQ(rows.texts.size(), 3u);
+        for (std::size_t i = 0; i < 3; ++i) EXPECT_EQ(rows.texts[i], to_stored_text(sets.get(B)[i])) << i;
+        EXPECT_EQ(load_set(B).data, sets.get(B));
+    }
+    const Json held = sets.get(B)[1];
+    EXPECT_EQ(held["transakcije"].size(), 1u);
+    EXPECT_EQ(held["stanje"], 12);
+    EXPECT_EQ(held["allow_negative_balance"], false);
+}
+
 // The first receipt after the stock map was read (at start, or again after
 // another workstation wrote it): the store knows no text of its one row
 // yet and writes the row whole, but the held map takes the changed entry
