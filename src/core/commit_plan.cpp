@@ -300,12 +300,14 @@ std::optional<RowPlan> plan_one_row_in_place(const Json& held, const EntryChange
 }
 
 // The text of a list's row of `id` given `entry` for `held`: made from the
-// text the last commit wrote for it where the store kept that, else whole.
+// text the last commit wrote for it where the store kept that, else whole;
+// `spans` where its members stand, when known.
 std::string row_text(const DataSetInfo& set, const SqlStorage::RowMemory::Rows& known, std::int64_t id,
-                     const Json& held, const Json& entry) {
+                     const Json& held, const Json& entry, MemberSpans& spans) {
     if (set.layout == RowLayout::list)
-        if (const std::string* before = known.updated_text(id))
-            if (auto text = amended_text(*before, held, entry)) return std::move(*text);
+        if (const auto* before = known.updated_row(id))
+            if (auto text = amended_text(before->text, before->spans, held, entry, spans)) return std::move(*text);
+    spans.clear();
     return checked_text(entry);
 }
 
@@ -375,7 +377,9 @@ std::optional<RowPlan> plan_in_place(const DataSetInfo& set, const Json& held, E
         const bool documents = set.layout == RowLayout::documents;
         for (auto& [j, entry] : changes.replaced) {
             convert_numeric_fields_of(set, entry);
-            plan.updates.emplace_back(ids[j], row_text(set, known, ids[j], list[j], entry));
+            MemberSpans spans;
+            plan.updates.emplace_back(ids[j], row_text(set, known, ids[j], list[j], entry, spans));
+            plan.update_spans.push_back(std::move(spans));
             if (documents) plan.repaired.push_back(j);
         }
         for (std::size_t k = 0; k < added; ++k) {

@@ -428,8 +428,17 @@ struct CommitSteps {
             // their keys), so their texts serve the next change of them.
             if (info(writes[i].id).layout == RowLayout::list && !plan.whole && !plan.updates.empty() &&
                 plan.updates.size() <= SqlStorage::RowMemory::KEPT_ROW_TEXTS)
-                rows->updated = std::make_shared<const std::vector<std::pair<std::int64_t, std::string>>>(
-                        std::move(plan.updates));
+            {
+                std::vector<SqlStorage::RowMemory::Rows::KeptRow> kept;
+                kept.reserve(plan.updates.size());
+                for (std::size_t k = 0; k < plan.updates.size(); ++k) {
+                    auto& [id, text] = plan.updates[k];
+                    kept.push_back({id, std::move(text),
+                                    k < plan.update_spans.size() ? std::move(plan.update_spans[k]) : MemberSpans{}});
+                }
+                rows->updated = std::make_shared<const std::vector<SqlStorage::RowMemory::Rows::KeptRow>>(
+                        std::move(kept));
+            }
             if (writes[i].id == DataSetId::logovi && !entries.empty())
                 memory.keep(writes[i].id, nullptr);
             else

@@ -39,14 +39,20 @@ bool parses_on_this_thread_only();
 
 // A row's stored text, refused when no load could give the value back.
 std::string checked_text(const Json& value);
+// Where each member's value stands in the stored text of an object, in
+// order: its first character and one past its last.
+using MemberSpans = std::vector<std::pair<std::size_t, std::size_t>>;
 // The stored text of `now` made from `before_text`, the stored text of
-// `before`, when `now` is `before` with members of other values or with
-// elements appended to a list member: only those members' and elements'
-// texts are made, checked as checked_text checks them, so a large entry
-// changed in a few places is not written out again whole. Nothing when
-// `now` is no such change of `before` (other keys, or keys in another
-// order) or `before_text` is not its text.
-std::optional<std::string> amended_text(std::string_view before_text, const Json& before, const Json& now);
+// `before` (`before_spans` where its members stand; empty: found in it),
+// when `now` is `before` with members of other values or with elements
+// appended to a list member: only those members' and elements' texts are
+// made, checked as checked_text checks them, so a large entry changed in a
+// few places is not written out again whole. `spans` is given where the
+// members of the new text stand. Nothing when `now` is no such change of
+// `before` (other keys, or keys in another order) or `before_text` is not
+// its text.
+std::optional<std::string> amended_text(std::string_view before_text, const MemberSpans& before_spans,
+                                        const Json& before, const Json& now, MemberSpans& spans);
 
 // The stored document of one entry of a keyed map: the entry itself (a value
 // that is no record wrapped under "value"), carrying its key in the set's
@@ -387,14 +393,19 @@ struct SqlStorage::RowMemory {
         // A list's rows that the commit which left this mark updated, by
         // row id, with the texts it wrote: the next change of one of them
         // makes its text from this one (amended_text). A few rows at most.
-        std::shared_ptr<const std::vector<std::pair<std::int64_t, std::string>>> updated;
+        struct KeptRow {
+            std::int64_t id = 0;
+            std::string text;
+            store_internal::MemberSpans spans;  // empty: not known
+        };
+        std::shared_ptr<const std::vector<KeptRow>> updated;
 
-        // The text of the row of `id` as the commit that left this mark
-        // wrote it; nothing when it wrote no such row.
-        const std::string* updated_text(std::int64_t id) const {
+        // The row of `id` as the commit that left this mark wrote it;
+        // nothing when it wrote no such row.
+        const KeptRow* updated_row(std::int64_t id) const {
             if (!updated) return nullptr;
-            for (const auto& [row, text] : *updated)
-                if (row == id) return &text;
+            for (const KeptRow& row : *updated)
+                if (row.id == id) return &row;
             return nullptr;
         }
     };
@@ -447,6 +458,9 @@ struct RowPlan {
     RowTexts texts;  // whole: every row
     // Row by row: the rows that stay keep their places.
     std::vector<std::pair<std::int64_t, std::string>> updates;
+    // Beside `updates`, where known: where the members of each update's
+    // text stand (empty: not known).
+    std::vector<MemberSpans> update_spans;
     std::vector<std::int64_t> deletes;
     RowTexts inserts;
     std::vector<std::int64_t> kept_ids;             // the ids that stay, in order

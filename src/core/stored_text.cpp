@@ -60,10 +60,9 @@ std::size_t value_end(std::string_view text, std::size_t at) {
 
 // Where each member's value stands in the stored text of `object`, in
 // order; nothing when the text is not an object of those keys in that order.
-std::optional<std::vector<std::pair<std::size_t, std::size_t>>> member_spans(std::string_view text,
-                                                                             const Json& object) {
+std::optional<MemberSpans> member_spans(std::string_view text, const Json& object) {
     if (text.size() < 2 || text.front() != '{' || text.back() != '}') return std::nullopt;
-    std::vector<std::pair<std::size_t, std::size_t>> spans;
+    MemberSpans spans;
     spans.reserve(object.size());
     std::size_t at = 1;
     for (auto it = object.begin(); it != object.end(); ++it) {
@@ -88,43 +87,50 @@ std::optional<std::vector<std::pair<std::size_t, std::size_t>>> member_spans(std
 // A row's stored text, refused when no load could give the value back.
 std::string checked_text(const Json& value) { return checked_piece(value, 0); }
 
-std::optional<std::string> amended_text(std::string_view before_text, const Json& before, const Json& now) {
+std::optional<std::string> amended_text(std::string_view before_text, const MemberSpans& before_spans,
+                                        const Json& before, const Json& now, MemberSpans& spans) {
     if (!before.is_object() || !now.is_object() || before.size() != now.size()) return std::nullopt;
-    const auto spans = member_spans(before_text, before);
-    if (!spans) return std::nullopt;
+    std::optional<MemberSpans> found;
+    if (before_spans.size() != before.size()) {
+        found = member_spans(before_text, before);
+        if (!found) return std::nullopt;
+    }
+    const MemberSpans& at = found ? *found : before_spans;
+    spans.clear();
+    spans.reserve(now.size());
     std::string out;
     out.reserve(before_text.size() + before_text.size() / 8);
     out.push_back('{');
     std::size_t i = 0;
     for (auto b = before.begin(), n = now.begin(); n != now.end(); ++b, ++n, ++i) {
         if (b.key() != n.key()) return std::nullopt;
-        const auto [from, to] = (*spans)[i];
+        const auto [from, to] = at[i];
         // The key as the text holds it, with what stands between the members.
-        const std::size_t member = i == 0 ? 1 : (*spans)[i - 1].second;
+        const std::size_t member = i == 0 ? 1 : at[i - 1].second;
         out.append(before_text, member, from - member);
+        const std::size_t start = out.size();
         const std::string_view old_value = before_text.substr(from, to - from);
         const Json& was = b.value();
         const Json& is = n.value();
-        if (same_text(was, is)) {
-            out += old_value;
-            continue;
-        }
         const auto grown = [&] {
             if (!was.is_array() || !is.is_array() || is.size() <= was.size()) return false;
             for (std::size_t k = 0; k < was.size(); ++k)
                 if (!same_text(was[k], is[k])) return false;
             return true;
         };
-        if (!grown()) {
+        if (same_text(was, is)) {
+            out += old_value;
+        } else if (grown()) {
+            out.append(old_value, 0, old_value.size() - 1);  // up to its "]"
+            for (std::size_t k = was.size(); k < is.size(); ++k) {
+                if (k > 0) out += ", ";
+                out += checked_piece(is[k], 2);
+            }
+            out.push_back(']');
+        } else {
             out += checked_piece(is, 1);
-            continue;
         }
-        out.append(old_value, 0, old_value.size() - 1);  // up to its "]"
-        for (std::size_t k = was.size(); k < is.size(); ++k) {
-            if (k > 0) out += ", ";
-            out += checked_piece(is[k], 2);
-        }
-        out.push_back(']');
+        spans.emplace_back(start, out.size());
     }
     out.push_back('}');
     return out;
