@@ -4,9 +4,11 @@
 // expense on it switched between paid and not paid, each beside its floor
 // at the same size, one SQLite transaction on an open connection writing
 // the rows the click alters (the record, account 7's row and the log's),
-// their texts made. A posting changes its one account, so the clicks over
-// 100 000 transactions cost within 1.5x of the same clicks over 1 000; what
-// grows is that one account's row, as in the floor.
+// their texts made. A posting changes its one account, and its row's text
+// is made from the text of the last write of it, so the clicks over 100 000
+// transactions cost within 1.5x of the same clicks over 1 000; what still
+// grows is the posting's copy of that account and its row's write, which
+// the floor writes too.
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
