@@ -53,6 +53,11 @@ using MemberSpans = std::vector<std::pair<std::size_t, std::size_t>>;
 // its text.
 std::optional<std::string> amended_text(std::string_view before_text, const MemberSpans& before_spans,
                                         const Json& before, const Json& now, MemberSpans& spans);
+// The same for `before` amended (EntryAmend::apply_to) without making the
+// amended entry: nothing too when the amend sets a member `before` does not
+// hold or the list, or `before` holds no such list.
+std::optional<std::string> amend_text(std::string_view before_text, const MemberSpans& before_spans,
+                                      const Json& before, const EntryAmend& amend, MemberSpans& spans);
 
 // The stored document of one entry of a keyed map: the entry itself (a value
 // that is no record wrapped under "value"), carrying its key in the set's

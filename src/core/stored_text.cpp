@@ -136,6 +136,50 @@ std::optional<std::string> amended_text(std::string_view before_text, const Memb
     return out;
 }
 
+std::optional<std::string> amend_text(std::string_view before_text, const MemberSpans& before_spans,
+                                      const Json& before, const EntryAmend& amend, MemberSpans& spans) {
+    if (!before.is_object() || !amend.members.is_object() || !amend.items.is_array()) return std::nullopt;
+    for (const auto& [key, value] : amend.members.items())
+        if (key == amend.list || !before.contains(key)) return std::nullopt;
+    const auto list = before.find(amend.list);
+    if (list == before.end() || !list->is_array()) return std::nullopt;
+    std::optional<MemberSpans> found;
+    if (before_spans.size() != before.size()) {
+        found = member_spans(before_text, before);
+        if (!found) return std::nullopt;
+    }
+    const MemberSpans& at = found ? *found : before_spans;
+    spans.clear();
+    spans.reserve(before.size());
+    std::string out;
+    out.reserve(before_text.size() + before_text.size() / 8);
+    out.push_back('{');
+    std::size_t i = 0;
+    for (auto b = before.begin(); b != before.end(); ++b, ++i) {
+        const auto [from, to] = at[i];
+        const std::size_t member = i == 0 ? 1 : at[i - 1].second;
+        out.append(before_text, member, from - member);
+        const std::size_t start = out.size();
+        const std::string_view old_value = before_text.substr(from, to - from);
+        if (const auto set = amend.members.find(b.key()); set != amend.members.end()) {
+            out += checked_piece(*set, 1);
+        } else if (b.key() == amend.list) {
+            out.append(old_value, 0, old_value.size() - 1);  // up to its "]"
+            std::size_t k = b.value().size();
+            for (const Json& item : amend.items) {
+                if (k++ > 0) out += ", ";
+                out += checked_piece(item, 2);
+            }
+            out.push_back(']');
+        } else {
+            out += old_value;
+        }
+        spans.emplace_back(start, out.size());
+    }
+    out.push_back('}');
+    return out;
+}
+
 // Whether two values have the same stored text, without writing either:
 // integers of either signedness alike, a float never like an integer, -0.0
 // not like 0.0, keys in order.
