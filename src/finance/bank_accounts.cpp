@@ -29,18 +29,24 @@ bool may_go_negative(const Json& account) {
 
 bool below_zero(double balance) { return core::round_cents(balance) < -core::AMOUNT_TOLERANCE / 2; }
 
+Json transakcija(std::string_view tip_transakcije, double iznos, std::string_view opis, const std::string& datum,
+                 double stanje_nakon) {
+    std::string tekst(tip_transakcije);
+    tekst += ": ";
+    tekst += opis;
+    return Json{{polja::datum, datum},
+                {polja::opis, tekst},
+                {polja::iznos, iznos},
+                {polja::tip, std::string(tip_transakcije)},
+                {polja::stanje_nakon, stanje_nakon}};
+}
+
 void dodaj_transakciju(Json& racun, std::string_view tip_transakcije, double iznos, std::string_view opis,
                        const std::string& datum) {
     if (!racun.contains(polja::transakcije) || !racun[polja::transakcije].is_array())
         racun[polja::transakcije] = Json::array();
-    std::string tekst(tip_transakcije);
-    tekst += ": ";
-    tekst += opis;
-    racun[polja::transakcije].push_back(Json{{polja::datum, datum},
-                                             {polja::opis, tekst},
-                                             {polja::iznos, iznos},
-                                             {polja::tip, std::string(tip_transakcije)},
-                                             {polja::stanje_nakon, core::number_field(racun, polja::stanje)}});
+    racun[polja::transakcije].push_back(
+            transakcija(tip_transakcije, iznos, opis, datum, core::number_field(racun, polja::stanje)));
 }
 
 std::optional<std::size_t> find_account_exact(const Json& accounts, std::string_view broj) {

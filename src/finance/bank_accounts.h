@@ -26,6 +26,11 @@ bool may_go_negative(const Json& account);
 // Below zero in whole cents, so float dust of an exact payment never counts.
 bool below_zero(double balance);
 
+// One transaction as an account's list holds it: the date, "tip: opis", the
+// signed amount, tip and the balance it leaves.
+Json transakcija(std::string_view tip_transakcije, double iznos, std::string_view opis, const std::string& datum,
+                 double stanje_nakon);
+
 // Appends one transaction: tip, "tip: opis", the signed amount and the
 // account's balance as it stands now. Creates the list when missing.
 void dodaj_transakciju(Json& racun, std::string_view tip_transakcije, double iznos, std::string_view opis,

@@ -83,6 +83,7 @@ Failure not_found(const std::string& id) {
 void post_into(core::Change& change, Posting posting) {
     for (auto& [place, account] : posting.changed)
         change.replace(DataSetId::bankovni_racuni, place, std::move(account));
+    for (core::EntryAmend& amend : posting.amended) change.amend(DataSetId::bankovni_racuni, std::move(amend));
 }
 
 // The record appended after the held ones, which are not copied, posted on

@@ -237,15 +237,25 @@ std::optional<Failure> balance_too_large(const Json& account) {
 
 Json Posting::applied_to(Json accounts) const {
     for (const auto& [place, account] : changed) accounts[place] = account;
+    for (const core::EntryAmend& amend : amended) amend.apply_to(accounts[amend.place]);
     return accounts;
 }
 
 namespace {
 
-// The posting that changed the account at `place` alone.
-Posting one_changed(std::size_t place, Json account) {
+// The posting that moves `amount` on the account at `place`, held as
+// `account`: its new balance and the transaction that says so, the rest of
+// the account left where it is. Refused when the balance it leaves is too
+// large to store.
+core::Result<Posting> one_moved(std::size_t place, const Json& account, double amount, std::string_view kind,
+                                std::string_view opis, const std::string& datum) {
+    const double stanje = core::number_field(account, polja::stanje) + amount;
+    if (!core::fits_stored_amount(stanje)) return core::too_large_number(core::lookup_text("stanje", "Balance"));
     Posting posting;
-    posting.changed.emplace_back(place, std::move(account));
+    posting.amended.push_back(core::EntryAmend{.place = place,
+                                               .members = Json{{polja::stanje, stanje}},
+                                               .list = std::string(polja::transakcije),
+                                               .items = Json::array({transakcija(kind, amount, opis, datum, stanje)})});
     posting.moved = true;
     return posting;
 }
@@ -259,18 +269,13 @@ core::Result<Posting> post_on_addition(const Json& accounts, const Json& record,
     const std::string reference = core::text_of(record, polja::bankovni_racun);
     const auto i = find_account_by_reference(accounts, reference);
     if (!i) return account_missing(reference);
-    Json account = accounts[*i];
+    const Json& account = accounts[*i];
     const double total = core::number_field(record, polja::ukupan_iznos);
     const std::string opis = core::text_of(record, polja::opis);
-    if (core::text_of(record, polja::tip) == PRIHOD) {
-        move(account, total, PRIHOD, opis, datum);
-    } else {
-        if (!may_go_negative(account) && below_zero(core::number_field(account, polja::stanje) - total))
-            return funds_refusal(account, total);
-        move(account, -total, RASHOD, opis, datum);
-    }
-    if (auto refused = balance_too_large(account)) return *refused;
-    return one_changed(*i, std::move(account));
+    if (core::text_of(record, polja::tip) == PRIHOD) return one_moved(*i, account, total, PRIHOD, opis, datum);
+    if (!may_go_negative(account) && below_zero(core::number_field(account, polja::stanje) - total))
+        return funds_refusal(account, total);
+    return one_moved(*i, account, -total, RASHOD, opis, datum);
 }
 
 core::Result<Posting> post_status_change(const Json& accounts, const Json& record, std::string_view old_status,
@@ -307,10 +312,7 @@ core::Result<Posting> post_status_change(const Json& accounts, const Json& recor
     } else {
         return Posting{};
     }
-    Json account = held;
-    move(account, amount, kind, core::text_of(record, polja::opis), datum);
-    if (auto refused = balance_too_large(account)) return *refused;
-    return one_changed(*i, std::move(account));
+    return one_moved(*i, held, amount, kind, core::text_of(record, polja::opis), datum);
 }
 
 Posting reverse_on_deletion(const Json& accounts, const Json& record, const std::string& datum) {
@@ -322,7 +324,10 @@ Posting reverse_on_deletion(const Json& accounts, const Json& record, const std:
     Json account = accounts[*i];
     move(account, -*movement, prihod ? BRISANJE_PRIHODA : BRISANJE_RASHODA,
          "Brisanje: " + core::text_of(record, polja::opis), datum);
-    return one_changed(*i, std::move(account));
+    Posting posting;
+    posting.changed.emplace_back(*i, std::move(account));
+    posting.moved = true;
+    return posting;
 }
 
 core::Result<Posting> post_edit(const Json& accounts, const Json& old_record, const Json& new_record,

@@ -357,12 +357,17 @@ TEST_F(FinanceWorkstations, APostingChangesItsOneAccountsEntryWhereItStands) {
         SCOPED_TRACE(c.name);
         const core::Change change = c.compute();
         for (const auto& [id, value] : change.sets) EXPECT_NE(id, DataSetId::bankovni_racuni) << "given whole";
-        const auto posted = std::find_if(change.replaces.begin(), change.replaces.end(),
-                                         [](const auto& r) { return r.first == DataSetId::bankovni_racuni; });
-        ASSERT_NE(posted, change.replaces.end());
-        ASSERT_EQ(posted->second.size(), 1u);
-        EXPECT_EQ(posted->second[0].first, c.place);
-        EXPECT_DOUBLE_EQ(core::number_field(posted->second[0].second, "stanje"), c.balance);
+        // The account given a new value, or amended where it stands.
+        std::vector<std::size_t> places;
+        for (const auto& [id, entries] : change.replaces)
+            if (id == DataSetId::bankovni_racuni)
+                for (const auto& entry : entries) places.push_back(entry.first);
+        for (const auto& [id, amended] : change.amends)
+            if (id == DataSetId::bankovni_racuni)
+                for (const auto& amend : amended) places.push_back(amend.place);
+        ASSERT_EQ(places, std::vector<std::size_t>{c.place});
+        const Json after = change.applied_to(DataSetId::bankovni_racuni, sets.get(DataSetId::bankovni_racuni));
+        EXPECT_DOUBLE_EQ(core::number_field(after[c.place], "stanje"), c.balance);
     }
 }
 
