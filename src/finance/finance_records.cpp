@@ -228,9 +228,12 @@ void move(Json& account, double amount, std::string_view kind, std::string_view 
 
 // The refusal of a posting that leaves an account with a balance too large
 // to store.
-std::optional<Failure> balance_too_large(const Json& account) {
-    if (core::fits_stored_amount(core::number_field(account, polja::stanje))) return std::nullopt;
+std::optional<Failure> balance_too_large(double stanje) {
+    if (core::fits_stored_amount(stanje)) return std::nullopt;
     return core::too_large_number(core::lookup_text("stanje", "Balance"));
+}
+std::optional<Failure> balance_too_large(const Json& account) {
+    return balance_too_large(core::number_field(account, polja::stanje));
 }
 
 }  // namespace
@@ -245,12 +248,10 @@ namespace {
 
 // The posting that moves `amount` on the account at `place`, held as
 // `account`: its new balance and the transaction that says so, the rest of
-// the account left where it is. Refused when the balance it leaves is too
-// large to store.
-core::Result<Posting> one_moved(std::size_t place, const Json& account, double amount, std::string_view kind,
-                                std::string_view opis, const std::string& datum) {
+// the account left where it is.
+Posting one_moved(std::size_t place, const Json& account, double amount, std::string_view kind,
+                  std::string_view opis, const std::string& datum) {
     const double stanje = core::number_field(account, polja::stanje) + amount;
-    if (!core::fits_stored_amount(stanje)) return core::too_large_number(core::lookup_text("stanje", "Balance"));
     Posting posting;
     posting.amended.push_back(core::EntryAmend{.place = place,
                                                .members = Json{{polja::stanje, stanje}},
@@ -258,6 +259,13 @@ core::Result<Posting> one_moved(std::size_t place, const Json& account, double a
                                                .items = Json::array({transakcija(kind, amount, opis, datum, stanje)})});
     posting.moved = true;
     return posting;
+}
+
+// The same, refused when the balance it leaves is too large to store.
+core::Result<Posting> one_moved_checked(std::size_t place, const Json& account, double amount, std::string_view kind,
+                                        std::string_view opis, const std::string& datum) {
+    if (auto refused = balance_too_large(core::number_field(account, polja::stanje) + amount)) return *refused;
+    return one_moved(place, account, amount, kind, opis, datum);
 }
 
 }  // namespace
@@ -272,10 +280,10 @@ core::Result<Posting> post_on_addition(const Json& accounts, const Json& record,
     const Json& account = accounts[*i];
     const double total = core::number_field(record, polja::ukupan_iznos);
     const std::string opis = core::text_of(record, polja::opis);
-    if (core::text_of(record, polja::tip) == PRIHOD) return one_moved(*i, account, total, PRIHOD, opis, datum);
+    if (core::text_of(record, polja::tip) == PRIHOD) return one_moved_checked(*i, account, total, PRIHOD, opis, datum);
     if (!may_go_negative(account) && below_zero(core::number_field(account, polja::stanje) - total))
         return funds_refusal(account, total);
-    return one_moved(*i, account, -total, RASHOD, opis, datum);
+    return one_moved_checked(*i, account, -total, RASHOD, opis, datum);
 }
 
 core::Result<Posting> post_status_change(const Json& accounts, const Json& record, std::string_view old_status,
@@ -312,7 +320,7 @@ core::Result<Posting> post_status_change(const Json& accounts, const Json& recor
     } else {
         return Posting{};
     }
-    return one_moved(*i, held, amount, kind, core::text_of(record, polja::opis), datum);
+    return one_moved_checked(*i, held, amount, kind, core::text_of(record, polja::opis), datum);
 }
 
 Posting reverse_on_deletion(const Json& accounts, const Json& record, const std::string& datum) {
@@ -321,13 +329,8 @@ Posting reverse_on_deletion(const Json& accounts, const Json& record, const std:
     const auto i = find_account_by_reference(accounts, core::text_of(record, polja::bankovni_racun));
     if (!i) return Posting{};
     const bool prihod = core::text_of(record, polja::tip) == PRIHOD;
-    Json account = accounts[*i];
-    move(account, -*movement, prihod ? BRISANJE_PRIHODA : BRISANJE_RASHODA,
-         "Brisanje: " + core::text_of(record, polja::opis), datum);
-    Posting posting;
-    posting.changed.emplace_back(*i, std::move(account));
-    posting.moved = true;
-    return posting;
+    return one_moved(*i, accounts[*i], -*movement, prihod ? BRISANJE_PRIHODA : BRISANJE_RASHODA,
+                     "Brisanje: " + core::text_of(record, polja::opis), datum);
 }
 
 core::Result<Posting> post_edit(const Json& accounts, const Json& old_record, const Json& new_record,
