@@ -171,10 +171,6 @@ std::optional<std::vector<EntryAmend>> amends_in_place(const DataSetInfo& set, c
     return kept;
 }
 
-}  // namespace
-
-namespace {
-
 // New values by place, ascending, the last one given for a place kept.
 std::vector<std::pair<std::size_t, Json>> by_place(std::vector<std::pair<std::size_t, Json>> changed) {
     std::stable_sort(changed.begin(), changed.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
