@@ -282,7 +282,11 @@ core::Result<core::Outcome<Uplata>> deposit(const DepositForm& form, const core:
     if (!accounts) return accounts.error();
     const auto at = find_account_exact(**accounts, form.broj);
     if (!at) return account_gone(form.broj);
-    Json account = (**accounts)[*at];
+    // The deposit worked out on the account without its transactions, which
+    // it only appends to; the held account is amended with what it did.
+    Json account = Json::object();
+    for (const auto& [key, value] : (**accounts)[*at].items())
+        if (key != polja::transakcije) account[key] = value;
     const auto paid = uplati(account, form.iznos, now_text(ctx));
     if (!paid) return paid.error();
     core::LogEntry log{"Dodavanje", i18n::get_prevod("dodat_novac_na_racun") + ": " + form.broj,
@@ -294,7 +298,13 @@ core::Result<core::Outcome<Uplata>> deposit(const DepositForm& form, const core:
                             {"valuta", core::text_of(account, polja::valuta, "RSD")},
                             {"tab", TAB_BANKOVNI_RACUN}}};
     core::Outcome<Uplata> out{core::Change{}, *paid};
-    out.change.replace(DataSetId::bankovni_racuni, *at, std::move(account)).log(std::move(log));
+    out.change
+            .amend(DataSetId::bankovni_racuni,
+                   core::EntryAmend{.place = *at,
+                                    .members = Json{{polja::stanje, paid->novo_stanje}},
+                                    .list = std::string(polja::transakcije),
+                                    .items = std::move(account[polja::transakcije])})
+            .log(std::move(log));
     return out;
 }
 
