@@ -4,9 +4,10 @@
 // expense on it switched between paid and not paid, each beside its floor
 // at the same size, one SQLite transaction on an open connection writing
 // the rows the click alters (the record, account 7's row and the log's),
-// their texts made. A posting changes its one account, so the clicks over
-// 100 000 transactions cost within 1.5x of the same clicks over 1 000; what
-// grows is that one account's row, as in the floor.
+// their texts made; and account 7's row written alone. A posting amends
+// its one account (its balance and one transaction) and the row's text is
+// made from the text of its last write, so what still grows with the
+// account is the write of its row, which the floors write too.
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -53,6 +54,32 @@ bool accounts_with(vlx::app::MainWindow& window, int transactions) {
 }
 
 std::string named(const char* click, int size) { return std::string(click) + "/" + std::to_string(size); }
+
+// One SQLite transaction updating account 7's row alone, its text made
+// before the loop: two texts in turn, one transaction apart, so each write
+// changes the row as a posting does. What the row's write costs at its size,
+// the part of a click that must grow with the account.
+void account_row_write(benchmark::State& state) {
+    constexpr DataSetId B = DataSetId::bankovni_racuni;
+    const std::string table = "\"" + std::string(vlx::core::table_name(B)) + "\"";
+    SQLite::Database db("velmora.db", SQLite::OPEN_READWRITE, vlx::core::STORE_BUSY_TIMEOUT_MS);
+    Json account = stored(B)[7];
+    const std::string shorter = vlx::core::to_stored_text(account);
+    account["transakcije"].push_back(Json{{"datum", "2026-03-14 09:30:05"}, {"opis", "Prihod: Kutije"},
+                                          {"iznos", 1200.0}, {"tip", "PRIHOD"}, {"stanje_nakon", 1.0e6}});
+    const std::string texts[2] = {vlx::core::to_stored_text(account), shorter};
+    const std::int64_t row_id = db.execAndGet("SELECT min(id) + 7 FROM " + table).getInt64();
+    SQLite::Statement update(db, "UPDATE " + table + " SET json = ? WHERE id = ?");
+    int n = 0;
+    for (auto _ : state) {
+        db.exec("BEGIN IMMEDIATE");
+        update.bindNoCopy(1, texts[n++ % 2]);
+        update.bind(2, row_id);
+        update.exec();
+        update.reset();
+        db.exec("COMMIT");
+    }
+}
 
 }  // namespace
 
@@ -116,6 +143,14 @@ int main(int argc, char** argv) {
                                          }))
                     ->Unit(benchmark::kMillisecond)
                     ->Iterations(CLICKS);
+            benchmark::RegisterBenchmark(named("account_row_write", size).c_str(), [size](benchmark::State& state) {
+                Json accounts = bank_accounts(accounts_count, size / accounts_count);
+                if (!vlx::core::save_set(DataSetId::bankovni_racuni, accounts))
+                    return state.SkipWithError("accounts not stored");
+                account_row_write(state);
+            })
+                    ->Unit(benchmark::kMillisecond)
+                    ->Iterations(CLICKS);
         }
         benchmark::Initialize(&argc, argv);
         RatioReporter reporter;
@@ -127,6 +162,9 @@ int main(int argc, char** argv) {
             for (const int size : SIZES)
                 reporter.print_ratio(named(click, size), named((std::string(click) + "_floor").c_str(), size), true);
         }
+        std::printf("\naccount 7's row written alone beside itself over 1 000 transactions\n");
+        for (const int size : SIZES)
+            reporter.print_ratio(named("account_row_write", size), named("account_row_write", SIZES[0]), true);
         benchmark::Shutdown();
     };
     std::cout.setstate(std::ios::failbit);  // the program's own start-up lines

@@ -51,6 +51,10 @@ Change& Change::replace(DataSetId id, std::size_t place, Json entry) {
                 *at = std::move(entry);
                 return *this;
             }
+    // The new value stands for the entry whole: amends of it before go.
+    for (auto& [held, amended] : amends)
+        if (held == id) std::erase_if(amended, [place](const EntryAmend& a) { return a.place == place; });
+    std::erase_if(amends, [](const auto& a) { return a.second.empty(); });
     for (auto& [held, entries] : replaces)
         if (held == id) {
             entries.emplace_back(place, std::move(entry));
@@ -61,9 +65,51 @@ Change& Change::replace(DataSetId id, std::size_t place, Json entry) {
     return *this;
 }
 
+bool EntryAmend::apply_to(Json& entry) const {
+    if (!entry.is_object()) return false;
+    for (const auto& [key, value] : members.items()) entry[key] = value;
+    Json& into = entry[list];
+    if (!into.is_array()) into = Json::array();
+    for (const auto& item : items) into.push_back(item);
+    return true;
+}
+
+bool EntryAmend::move_into(Json& entry) {
+    if (!entry.is_object()) return false;
+    for (auto& [key, value] : members.get_ref<Json::object_t&>()) entry[key] = std::move(value);
+    Json& into = entry[list];
+    if (!into.is_array()) into = Json::array();
+    for (auto& item : items) into.push_back(std::move(item));
+    return true;
+}
+
+Change& Change::amend(DataSetId id, EntryAmend amend) {
+    for (auto& [held, v] : sets)
+        if (held == id) {
+            if (Json* at = entry_at_place(v, amend.place)) amend.move_into(*at);
+            return *this;
+        }
+    for (auto& [held, entries] : replaces)
+        if (held == id)
+            for (auto it = entries.rbegin(); it != entries.rend(); ++it)
+                if (it->first == amend.place) {
+                    amend.move_into(it->second);
+                    return *this;
+                }
+    for (auto& [held, amended] : amends)
+        if (held == id) {
+            amended.push_back(std::move(amend));
+            return *this;
+        }
+    amends.emplace_back(id, std::vector<EntryAmend>{});
+    amends.back().second.push_back(std::move(amend));
+    return *this;
+}
+
 Change& Change::set(DataSetId id, Json value) {
     std::erase_if(appends, [id](const auto& a) { return a.first == id; });
     std::erase_if(replaces, [id](const auto& r) { return r.first == id; });
+    std::erase_if(amends, [id](const auto& a) { return a.first == id; });
     for (auto& [held, v] : sets)
         if (held == id) {
             v = std::move(value);
@@ -106,7 +152,7 @@ Change& Change::rewrite_rows(DataSetId id, std::vector<std::pair<std::int64_t, J
 bool Change::changes(DataSetId id) const {
     auto of = [id](const auto& s) { return s.first == id; };
     return std::any_of(sets.begin(), sets.end(), of) || std::any_of(appends.begin(), appends.end(), of) ||
-           std::any_of(replaces.begin(), replaces.end(), of) ||
+           std::any_of(replaces.begin(), replaces.end(), of) || std::any_of(amends.begin(), amends.end(), of) ||
            std::any_of(removed_rows.begin(), removed_rows.end(), of) ||
            std::any_of(rewritten_rows.begin(), rewritten_rows.end(), of);
 }
@@ -119,6 +165,10 @@ Json Change::applied_to(DataSetId id, const Json& held) const {
         if (changed == id)
             for (const auto& [place, entry] : entries)
                 if (Json* at = entry_at_place(value, place)) *at = entry;
+    for (const auto& [changed, amended] : amends)
+        if (changed == id)
+            for (const EntryAmend& a : amended)
+                if (Json* at = entry_at_place(value, a.place)) a.apply_to(*at);
     for (const auto& [changed, entries] : appends)
         if (changed == id) add_entries(value, entries);
     return value;

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -14,6 +15,23 @@
 #include "core/log_entry.h"
 
 namespace vlx::core {
+
+// An entry of a held list (an object) given new values of some of its
+// members and elements appended to one of its list members, without a copy
+// of the rest: a posting's new balance and transaction on its bank account.
+struct EntryAmend {
+    std::size_t place = 0;
+    Json members = Json::object();  // member to its new value
+    std::string list;               // the list member `items` go after
+    Json items = Json::array();
+
+    // `entry` amended: each member set, the items appended to the list (a
+    // list made of it when it holds none). False, nothing done, when
+    // `entry` is no object.
+    bool apply_to(Json& entry) const;
+    // The same, moving the values in.
+    bool move_into(Json& entry);
+};
 
 // What one operation changes: the new value of every set it changed and the
 // log entries to store with them, written together or not at all.
@@ -25,6 +43,8 @@ struct Change {
     // New values of entries held sets have, by place: elements of a list, or
     // the values of a keyed map's members (their keys stay).
     std::vector<std::pair<DataSetId, std::vector<std::pair<std::size_t, Json>>>> replaces;
+    // Entries of held lists amended where they are, in the order given.
+    std::vector<std::pair<DataSetId, std::vector<EntryAmend>>> amends;
     // Sets the result was computed from without changing them: the commit
     // checks they are still as read, as it checks the changed ones.
     std::vector<DataSetId> reads;
@@ -49,6 +69,11 @@ struct Change {
     // becomes `entry`: in its new value when the change sets one, else in
     // the held set once the store took it, without a copy of the set.
     Change& replace(DataSetId id, std::size_t place, Json entry);
+    // The set's entry at `amend.place` amended (EntryAmend::apply_to): in its
+    // new value or its new entry when the change gives one, else in the held
+    // set once the store took it; only the amended parts of the entry's
+    // stored text are made anew where the store knows its text.
+    Change& amend(DataSetId id, EntryAmend amend);
     Change& read(DataSetId id);
     // The stored rows of those ids out of the set, as the rows were held
     // when the operation read them (LoadedSets::rows): the commit checks the
@@ -64,7 +89,7 @@ struct Change {
     // (what a commit would leave): for tests and checks over literal sets.
     Json applied_to(DataSetId id, const Json& held) const;
     bool empty() const {
-        return sets.empty() && appends.empty() && replaces.empty() && removed_rows.empty() &&
+        return sets.empty() && appends.empty() && replaces.empty() && amends.empty() && removed_rows.empty() &&
                rewritten_rows.empty() && logs.empty();
     }
 };

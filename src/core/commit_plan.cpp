@@ -219,6 +219,12 @@ Json with_changes(const Json& held, EntryChanges& changes) {
         (value.is_object() ? member_at(value, place).second : value[place]) = std::move(entry);
     }
     changes.replaced.clear();
+    for (EntryAmend& amend : changes.amended) {
+        Json* entry = entry_at_place(value, amend.place);
+        if (!entry || !amend.move_into(*entry))
+            throw StorageError("no entry " + std::to_string(amend.place) + " to amend");
+    }
+    changes.amended.clear();
     if (!changes.appended.is_null()) {
         if (value.is_object() && changes.appended.is_object()) {
             for (auto& [key, entry] : changes.appended.get_ref<Json::object_t&>()) value[key] = std::move(entry);
@@ -299,6 +305,31 @@ std::optional<RowPlan> plan_one_row_in_place(const Json& held, const EntryChange
     return plan;
 }
 
+// The text of a list's row of `id` given `entry` for `held`: made from the
+// text the last commit wrote for it where the store kept that, else whole;
+// `spans` where its members stand, when known.
+std::string row_text(const DataSetInfo& set, const SqlStorage::RowMemory::Rows& known, std::int64_t id,
+                     const Json& held, const Json& entry, MemberSpans& spans) {
+    if (set.layout == RowLayout::list)
+        if (const auto* before = known.updated_row(id))
+            if (auto text = amended_text(before->text, before->spans, held, entry, spans)) return std::move(*text);
+    spans.clear();
+    return checked_text(entry);
+}
+
+// The text of a plain list's row of `id` holding `held` amended: made from
+// the text the last commit wrote for it where the store kept that, else
+// from a copy of the entry amended.
+std::string amended_row_text(const SqlStorage::RowMemory::Rows& known, std::int64_t id, const Json& held,
+                             const EntryAmend& amend, MemberSpans& spans) {
+    if (const auto* before = known.updated_row(id))
+        if (auto text = amend_text(before->text, before->spans, held, amend, spans)) return std::move(*text);
+    spans.clear();
+    Json entry = held;
+    amend.apply_to(entry);
+    return checked_text(entry);
+}
+
 // Entries of the held rows given new values, and entries appended: only
 // their rows are updated or inserted, when a load of the other held rows
 // gives back exactly what a whole save of them would store (every row keyed
@@ -310,6 +341,7 @@ std::optional<RowPlan> plan_in_place(const DataSetInfo& set, const Json& held, E
     const std::size_t n = ids.size();
     if (held.size() != n) return std::nullopt;
     if (!changes.replaced.empty() && changes.replaced.back().first >= n) return std::nullopt;
+    if (!changes.amended.empty() && changes.amended.back().place >= n) return std::nullopt;
     const std::size_t added = changes.appended_count();
     // Whether every held row that stays passes `check`, unless an earlier
     // commit looked at them already.
@@ -365,8 +397,19 @@ std::optional<RowPlan> plan_in_place(const DataSetInfo& set, const Json& held, E
         const bool documents = set.layout == RowLayout::documents;
         for (auto& [j, entry] : changes.replaced) {
             convert_numeric_fields_of(set, entry);
-            plan.updates.emplace_back(ids[j], checked_text(entry));
+            MemberSpans spans;
+            plan.updates.emplace_back(ids[j], row_text(set, known, ids[j], list[j], entry, spans));
+            plan.update_spans.push_back(std::move(spans));
             if (documents) plan.repaired.push_back(j);
+        }
+        // An amended row's other members stay as the row holds them, which
+        // kept_rows_pass looked at as it looks at the rows that stay.
+        for (EntryAmend& amend : changes.amended) {
+            convert_numeric_fields_of(set, amend.members);
+            MemberSpans spans;
+            plan.updates.emplace_back(ids[amend.place], amended_row_text(known, ids[amend.place], list[amend.place],
+                                                                         amend, spans));
+            plan.update_spans.push_back(std::move(spans));
         }
         for (std::size_t k = 0; k < added; ++k) {
             Json& entry = changes.appended[k];

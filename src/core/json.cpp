@@ -12,9 +12,17 @@
 namespace vlx::core {
 namespace {
 
+// Whether the byte is written as it is inside a quoted text.
+constexpr bool plain_byte(unsigned char c) { return c >= 0x20 && c != '"' && c != '\\'; }
+
 void append_escaped(std::string& out, std::string_view s) {
     out.push_back('"');
-    for (unsigned char c : s) {
+    std::size_t run = 0;  // start of the bytes not yet written
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        const auto c = static_cast<unsigned char>(s[i]);
+        if (plain_byte(c)) continue;
+        out.append(s, run, i - run);
+        run = i + 1;
         switch (c) {
             case '"': out += "\\\""; break;
             case '\\': out += "\\\\"; break;
@@ -23,16 +31,14 @@ void append_escaped(std::string& out, std::string_view s) {
             case '\t': out += "\\t"; break;
             case '\b': out += "\\b"; break;
             case '\f': out += "\\f"; break;
-            default:
-                if (c < 0x20) {
-                    char buf[8];
-                    std::snprintf(buf, sizeof buf, "\\u%04x", c);
-                    out += buf;
-                } else {
-                    out.push_back(static_cast<char>(c));
-                }
+            default: {
+                char buf[8];
+                std::snprintf(buf, sizeof buf, "\\u%04x", c);
+                out += buf;
+            }
         }
     }
+    out.append(s, run, s.size() - run);
     out.push_back('"');
 }
 
@@ -44,7 +50,74 @@ void append_int(std::string& out, Int v) {
     out.append(buf, end);
 }
 
-void append_float(std::string& out, double v) { out += format_float(v); }
+// format_float into `out` (at least FLOAT_CHARS bytes); the bytes written.
+constexpr std::size_t FLOAT_CHARS = 48;
+std::size_t float_chars(char* out, double value) {
+    char* at = out;
+    const auto put = [&at](std::string_view text) {
+        for (const char c : text) *at++ = c;
+    };
+    if (!std::isfinite(value)) {
+        put("null");
+        return 4;
+    }
+    // Shortest round-trip digits in scientific form, then laid out as a
+    // decimal when the exponent is moderate.
+    char buf[40];
+    auto [end, ec] = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::scientific);
+    (void)ec;
+    std::string_view sci(buf, static_cast<std::size_t>(end - buf));
+    const auto epos = sci.find('e');
+    std::string_view mantissa = sci.substr(0, epos);
+    int exponent = 0;
+    const std::string_view exp_text = sci.substr(epos + 1);
+    // from_chars takes a minus sign but no plus.
+    std::from_chars(exp_text.data() + (exp_text.front() == '+' ? 1 : 0), exp_text.data() + exp_text.size(),
+                    exponent);
+    if (!mantissa.empty() && mantissa.front() == '-') {
+        *at++ = '-';
+        mantissa.remove_prefix(1);
+    }
+    char digit_buf[24] = {};
+    std::size_t count = 0;
+    for (const char c : mantissa)
+        if (c != '.') digit_buf[count++] = c;
+    const std::string_view digits(digit_buf, count);
+
+    if (exponent < -4 || exponent >= 16) {
+        *at++ = digits[0];
+        if (digits.size() > 1) {
+            *at++ = '.';
+            put(digits.substr(1));
+        }
+        char ebuf[16];
+        const int n = std::snprintf(ebuf, sizeof ebuf, "e%c%02d", exponent < 0 ? '-' : '+', std::abs(exponent));
+        put(std::string_view(ebuf, static_cast<std::size_t>(n)));
+        return static_cast<std::size_t>(at - out);
+    }
+    if (exponent < 0) {
+        put("0.");
+        for (int i = 0; i < -exponent - 1; ++i) *at++ = '0';
+        put(digits);
+        return static_cast<std::size_t>(at - out);
+    }
+    const auto int_len = static_cast<std::size_t>(exponent) + 1;
+    if (digits.size() <= int_len) {
+        put(digits);
+        for (std::size_t i = digits.size(); i < int_len; ++i) *at++ = '0';
+        put(".0");
+    } else {
+        put(digits.substr(0, int_len));
+        *at++ = '.';
+        put(digits.substr(int_len));
+    }
+    return static_cast<std::size_t>(at - out);
+}
+
+void append_float(std::string& out, double v) {
+    char buf[FLOAT_CHARS];
+    out.append(buf, float_chars(buf, v));
+}
 
 void write_compact(std::string& out, const Json& v) {
     switch (v.type()) {
@@ -126,53 +199,8 @@ void write_indented(std::string& out, const Json& v, int depth) {
 }  // namespace
 
 std::string format_float(double value) {
-    if (!std::isfinite(value)) return "null";
-    // Shortest round-trip digits in scientific form, then laid out as a
-    // decimal when the exponent is moderate.
-    char buf[40];
-    auto [end, ec] = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::scientific);
-    (void)ec;
-    std::string_view sci(buf, static_cast<std::size_t>(end - buf));
-    const auto epos = sci.find('e');
-    std::string_view mantissa = sci.substr(0, epos);
-    const int exponent = std::atoi(std::string(sci.substr(epos + 1)).c_str());
-    std::string out;
-    if (!mantissa.empty() && mantissa.front() == '-') {
-        out.push_back('-');
-        mantissa.remove_prefix(1);
-    }
-    std::string digits;
-    for (char c : mantissa)
-        if (c != '.') digits.push_back(c);
-
-    if (exponent < -4 || exponent >= 16) {
-        out.push_back(digits[0]);
-        if (digits.size() > 1) {
-            out.push_back('.');
-            out.append(digits, 1);
-        }
-        char ebuf[16];
-        std::snprintf(ebuf, sizeof ebuf, "e%c%02d", exponent < 0 ? '-' : '+', std::abs(exponent));
-        out += ebuf;
-        return out;
-    }
-    if (exponent < 0) {
-        out += "0.";
-        out.append(static_cast<std::size_t>(-exponent - 1), '0');
-        out += digits;
-        return out;
-    }
-    const auto int_len = static_cast<std::size_t>(exponent) + 1;
-    if (digits.size() <= int_len) {
-        out += digits;
-        out.append(int_len - digits.size(), '0');
-        out += ".0";
-    } else {
-        out.append(digits, 0, int_len);
-        out.push_back('.');
-        out.append(digits, int_len);
-    }
-    return out;
+    char buf[FLOAT_CHARS];
+    return std::string(buf, float_chars(buf, value));
 }
 
 std::string to_stored_text(const Json& value) {

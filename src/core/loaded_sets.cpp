@@ -230,6 +230,13 @@ void LoadedSets::take_entries(DataSetId id, EntryChanges changes, const SetMark&
         *entry_at_place(s.value, place) = std::move(entry);
         places.push_back(place);
     }
+    // Amended where they are: the rest of each entry is neither copied nor
+    // given up.
+    for (EntryAmend& amend : changes.amended) {
+        amend.move_into(*entry_at_place(s.value, amend.place));
+        places.push_back(amend.place);
+    }
+    if (!changes.amended.empty()) std::sort(places.begin(), places.end());
     const std::size_t size_before = s.value.size();
     if (!changes.appended.is_null()) append_in_place(s.value, changes.appended);
     // A view drawn at an earlier version redraws only these entries.

@@ -129,6 +129,8 @@ std::optional<Failure> LoadedSets::Attempt::fold_entries() {
         if (!sets.slot(id).ok) return set_not_read(id);
     for (const auto& [id, changed] : change.replaces)
         if (!sets.slot(id).ok) return set_not_read(id);
+    for (const auto& [id, amended] : change.amends)
+        if (!sets.slot(id).ok) return set_not_read(id);
     // New values of entries of a set the change sets whole go into that value.
     for (auto& [id, changed] : change.replaces)
         for (auto& [set_id, value] : change.sets)
@@ -145,6 +147,31 @@ std::optional<Failure> LoadedSets::Attempt::fold_entries() {
 }
 
 namespace {
+
+// The amends of the held list `held` where they can stay amends: each of
+// its own place, an object the set holds there, in a plain list; nothing
+// otherwise.
+std::optional<std::vector<EntryAmend>> amends_in_place(const DataSetInfo& set, const Json& held,
+                                                        std::vector<EntryAmend>& amended,
+                                                        const std::vector<std::pair<std::size_t, Json>>& replaced) {
+    if (set.layout != RowLayout::list || !held.is_array()) return std::nullopt;
+    std::vector<EntryAmend> kept = std::move(amended);
+    amended.clear();
+    // Stable: two amends of one place are made in the order given.
+    std::stable_sort(kept.begin(), kept.end(), [](const auto& a, const auto& b) { return a.place < b.place; });
+    for (std::size_t i = 0; i < kept.size(); ++i) {
+        const std::size_t place = kept[i].place;
+        const bool replaced_too =
+                std::any_of(replaced.begin(), replaced.end(), [&](const auto& r) { return r.first == place; });
+        const bool fits = place < held.size() && held[place].is_object() && (i == 0 || kept[i - 1].place != place) &&
+                          !replaced_too;
+        if (!fits) {
+            amended = std::move(kept);
+            return std::nullopt;
+        }
+    }
+    return kept;
+}
 
 // New values by place, ascending, the last one given for a place kept.
 std::vector<std::pair<std::size_t, Json>> by_place(std::vector<std::pair<std::size_t, Json>> changed) {
@@ -167,14 +194,42 @@ std::optional<Failure> LoadedSets::Attempt::gather_entries() {
     for (const auto& [id, changed] : change.replaces) changed_ids.push_back(id);
     for (const auto& [id, added] : change.appends)
         if (std::find(changed_ids.begin(), changed_ids.end(), id) == changed_ids.end()) changed_ids.push_back(id);
+    for (const auto& [id, amended] : change.amends)
+        if (std::find(changed_ids.begin(), changed_ids.end(), id) == changed_ids.end()) changed_ids.push_back(id);
     entries.reserve(changed_ids.size());
     for (const DataSetId id : changed_ids) {
         const Json& held = sets.slots_[static_cast<std::size_t>(id)].value;
         const auto of = [id](const auto& e) { return e.first == id; };
         const auto r = std::find_if(change.replaces.begin(), change.replaces.end(), of);
         const auto a = std::find_if(change.appends.begin(), change.appends.end(), of);
+        const auto m = std::find_if(change.amends.begin(), change.amends.end(), of);
         auto* new_values = r != change.replaces.end() ? &r->second : nullptr;
         Json* added = a != change.appends.end() ? &a->second : nullptr;
+        std::vector<EntryAmend> no_amends;
+        std::vector<EntryAmend>& amended = m != change.amends.end() ? m->second : no_amends;
+        static const std::vector<std::pair<std::size_t, Json>> none;
+        std::optional<std::vector<EntryAmend>> in_place =
+                amends_in_place(info(id), held, amended, new_values ? *new_values : none);
+        if (!in_place && !amended.empty()) {
+            // Amends that cannot stay amends become the new values of their
+            // entries, each made from the held one.
+            if (!new_values) {
+                change.replaces.emplace_back(id, std::vector<std::pair<std::size_t, Json>>{});
+                new_values = &change.replaces.back().second;
+            }
+            for (EntryAmend& amend : amended) {
+                auto same = std::find_if(new_values->rbegin(), new_values->rend(),
+                                         [&](const auto& v) { return v.first == amend.place; });
+                if (same == new_values->rend()) {
+                    const Json* entry = entry_at_place(held, amend.place);
+                    if (!entry) return not_saved("no entry " + std::to_string(amend.place) + " in the set");
+                    new_values->emplace_back(amend.place, *entry);
+                    same = new_values->rbegin();
+                }
+                if (!amend.move_into(same->second)) return not_saved("an amended entry that is no object");
+            }
+            amended.clear();
+        }
         const bool fits =
             (!new_values || std::all_of(new_values->begin(), new_values->end(),
                                         [&](const auto& e) { return entry_at_place(held, e.first) != nullptr; })) &&
@@ -182,10 +237,11 @@ std::optional<Failure> LoadedSets::Attempt::gather_entries() {
         if (fits) {
             EntryChanges changes;
             if (new_values) changes.replaced = by_place(std::move(*new_values));
+            if (in_place) changes.amended = std::move(*in_place);
             if (added && !added->empty()) changes.appended = std::move(*added);
             // Nothing to write: its mark is checked as a set read, and no
             // other workstation is made to read it again.
-            if (changes.replaced.empty() && changes.appended.is_null())
+            if (changes.replaced.empty() && changes.amended.empty() && changes.appended.is_null())
                 change.read(id);
             else
                 entries.emplace_back(id, std::move(changes));
@@ -194,6 +250,8 @@ std::optional<Failure> LoadedSets::Attempt::gather_entries() {
         Json copy = held;
         try {
             if (new_values) replace_entries(copy, *new_values);
+            if (in_place)
+                for (EntryAmend& amend : *in_place) amend.move_into(*entry_at_place(copy, amend.place));
             if (added) add_entries(copy, std::move(*added));
         } catch (const std::invalid_argument& e) {
             return not_saved(e.what());
@@ -202,6 +260,7 @@ std::optional<Failure> LoadedSets::Attempt::gather_entries() {
     }
     change.appends.clear();
     change.replaces.clear();
+    change.amends.clear();
     return std::nullopt;
 }
 
@@ -325,6 +384,7 @@ bool LoadedSets::read_unread_sets_again(const SetsUsed& read_now, const Result<C
         for (const auto& [id, value] : change.sets) note_if_unread(id);
         for (const auto& [id, entries] : change.appends) note_if_unread(id);
         for (const auto& [id, entries] : change.replaces) note_if_unread(id);
+        for (const auto& [id, amended] : change.amends) note_if_unread(id);
         for (const auto& [id, row_ids] : change.removed_rows) note_rows_if_unread(id);
         for (const auto& [id, rows] : change.rewritten_rows) note_rows_if_unread(id);
     }

@@ -423,6 +423,22 @@ struct CommitSteps {
             rows->ids = plan.ids_after();
             rows->one_row = std::move(plan.one_row);
             rows->stored_form = plan.stored_form;
+            // A plain list's rows hold their entries as the held set does
+            // (a document's lines are repaired on load, a map's rows carry
+            // their keys), so their texts serve the next change of them.
+            if (info(writes[i].id).layout == RowLayout::list && !plan.whole && !plan.updates.empty() &&
+                plan.updates.size() <= SqlStorage::RowMemory::KEPT_ROW_TEXTS)
+            {
+                std::vector<SqlStorage::RowMemory::Rows::KeptRow> kept;
+                kept.reserve(plan.updates.size());
+                for (std::size_t k = 0; k < plan.updates.size(); ++k) {
+                    auto& [id, text] = plan.updates[k];
+                    kept.push_back({id, std::move(text),
+                                    k < plan.update_spans.size() ? std::move(plan.update_spans[k]) : MemberSpans{}});
+                }
+                rows->updated = std::make_shared<const std::vector<SqlStorage::RowMemory::Rows::KeptRow>>(
+                        std::move(kept));
+            }
             if (writes[i].id == DataSetId::logovi && !entries.empty())
                 memory.keep(writes[i].id, nullptr);
             else

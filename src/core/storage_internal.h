@@ -39,6 +39,25 @@ bool parses_on_this_thread_only();
 
 // A row's stored text, refused when no load could give the value back.
 std::string checked_text(const Json& value);
+// Where each member's value stands in the stored text of an object, in
+// order: its first character and one past its last.
+using MemberSpans = std::vector<std::pair<std::size_t, std::size_t>>;
+// The stored text of `now` made from `before_text`, the stored text of
+// `before` (`before_spans` where its members stand; empty: found in it),
+// when `now` is `before` with members of other values or with elements
+// appended to a list member: only those members' and elements' texts are
+// made, checked as checked_text checks them, so a large entry changed in a
+// few places is not written out again whole. `spans` is given where the
+// members of the new text stand. Nothing when `now` is no such change of
+// `before` (other keys, or keys in another order) or `before_text` is not
+// its text.
+std::optional<std::string> amended_text(std::string_view before_text, const MemberSpans& before_spans,
+                                        const Json& before, const Json& now, MemberSpans& spans);
+// The same for `before` amended (EntryAmend::apply_to) without making the
+// amended entry: nothing too when the amend sets a member `before` does not
+// hold or the list, or `before` holds no such list.
+std::optional<std::string> amend_text(std::string_view before_text, const MemberSpans& before_spans,
+                                      const Json& before, const EntryAmend& amend, MemberSpans& spans);
 
 // The stored document of one entry of a keyed map: the entry itself (a value
 // that is no record wrapped under "value"), carrying its key in the set's
@@ -376,7 +395,27 @@ struct SqlStorage::RowMemory {
         // (each row keyed by itself, amounts in their stored form): rows
         // appended need no look at the others.
         bool stored_form = false;
+        // A list's rows that the commit which left this mark updated, by
+        // row id, with the texts it wrote: the next change of one of them
+        // makes its text from this one (amended_text). A few rows at most.
+        struct KeptRow {
+            std::int64_t id = 0;
+            std::string text;
+            store_internal::MemberSpans spans;  // empty: not known
+        };
+        std::shared_ptr<const std::vector<KeptRow>> updated;
+
+        // The row of `id` as the commit that left this mark wrote it;
+        // nothing when it wrote no such row.
+        const KeptRow* updated_row(std::int64_t id) const {
+            if (!updated) return nullptr;
+            for (const KeptRow& row : *updated)
+                if (row.id == id) return &row;
+            return nullptr;
+        }
     };
+    // The most rows a commit's texts are kept of for the next (see Rows).
+    static constexpr std::size_t KEPT_ROW_TEXTS = 8;
     std::mutex mutex;
     std::array<std::shared_ptr<const Rows>, DATA_SETS.size()> sets;
     // Per one-row map, the room of a row written before, for the next.
@@ -424,6 +463,9 @@ struct RowPlan {
     RowTexts texts;  // whole: every row
     // Row by row: the rows that stay keep their places.
     std::vector<std::pair<std::int64_t, std::string>> updates;
+    // Beside `updates`, where known: where the members of each update's
+    // text stand (empty: not known).
+    std::vector<MemberSpans> update_spans;
     std::vector<std::int64_t> deletes;
     RowTexts inserts;
     std::vector<std::int64_t> kept_ids;             // the ids that stay, in order

@@ -15,16 +15,169 @@ using namespace store_internal;
 
 namespace store_internal {
 
-// A row's stored text, refused when no load could give the value back.
-std::string checked_text(const Json& value) {
+namespace {
+
+// The checked text of a value standing `levels` deep inside a row.
+std::string checked_piece(const Json& value, std::size_t levels) {
     // The checks and the writer below recurse: a bound on the nesting keeps
     // them within the stack.
-    if (value_nested_deeper_than(value))
+    if (value_nested_deeper_than(value, MAX_JSON_DEPTH - levels))
         throw StorageError("a document nested deeper than " + std::to_string(MAX_JSON_DEPTH) + " levels");
     if (!has_json_form(value)) throw StorageError("value without a JSON form (not a finite number)");
     std::string text = to_stored_text(value);
     if (!is_valid_utf8(text)) throw StorageError("text that is not valid UTF-8");
     return text;
+}
+
+// One past the end of the value that starts at `at` in a stored text, the
+// enclosing object's "," or "}" after a plain value; npos when the text
+// ends first.
+std::size_t value_end(std::string_view text, std::size_t at) {
+    int depth = 0;
+    for (std::size_t i = at; i < text.size(); ++i) {
+        switch (text[i]) {
+            case '"':
+                for (++i; i < text.size() && text[i] != '"'; ++i)
+                    if (text[i] == '\\') ++i;
+                if (i >= text.size()) return std::string_view::npos;
+                if (depth == 0) return i + 1;
+                break;
+            case '{':
+            case '[': ++depth; break;
+            case '}':
+            case ']':
+                if (depth == 0) return i;
+                if (--depth == 0) return i + 1;
+                break;
+            case ',':
+                if (depth == 0) return i;
+                break;
+            default: break;
+        }
+    }
+    return depth == 0 ? text.size() : std::string_view::npos;
+}
+
+// Where each member's value stands in the stored text of `object`, in
+// order; nothing when the text is not an object of those keys in that order.
+std::optional<MemberSpans> member_spans(std::string_view text, const Json& object) {
+    if (text.size() < 2 || text.front() != '{' || text.back() != '}') return std::nullopt;
+    MemberSpans spans;
+    spans.reserve(object.size());
+    std::size_t at = 1;
+    for (auto it = object.begin(); it != object.end(); ++it) {
+        if (!spans.empty()) {
+            if (text.substr(at, 2) != ", ") return std::nullopt;
+            at += 2;
+        }
+        const std::string key = to_stored_text(Json(it.key()));
+        if (text.substr(at, key.size()) != key || text.substr(at + key.size(), 2) != ": ") return std::nullopt;
+        at += key.size() + 2;
+        const std::size_t end = value_end(text, at);
+        if (end == std::string_view::npos || end <= at) return std::nullopt;
+        spans.emplace_back(at, end);
+        at = end;
+    }
+    if (at != text.size() - 1) return std::nullopt;
+    return spans;
+}
+
+}  // namespace
+
+// A row's stored text, refused when no load could give the value back.
+std::string checked_text(const Json& value) { return checked_piece(value, 0); }
+
+std::optional<std::string> amended_text(std::string_view before_text, const MemberSpans& before_spans,
+                                        const Json& before, const Json& now, MemberSpans& spans) {
+    if (!before.is_object() || !now.is_object() || before.size() != now.size()) return std::nullopt;
+    std::optional<MemberSpans> found;
+    if (before_spans.size() != before.size()) {
+        found = member_spans(before_text, before);
+        if (!found) return std::nullopt;
+    }
+    const MemberSpans& at = found ? *found : before_spans;
+    spans.clear();
+    spans.reserve(now.size());
+    std::string out;
+    out.reserve(before_text.size() + before_text.size() / 8);
+    out.push_back('{');
+    std::size_t i = 0;
+    for (auto b = before.begin(), n = now.begin(); n != now.end(); ++b, ++n, ++i) {
+        if (b.key() != n.key()) return std::nullopt;
+        const auto [from, to] = at[i];
+        // The key as the text holds it, with what stands between the members.
+        const std::size_t member = i == 0 ? 1 : at[i - 1].second;
+        out.append(before_text, member, from - member);
+        const std::size_t start = out.size();
+        const std::string_view old_value = before_text.substr(from, to - from);
+        const Json& was = b.value();
+        const Json& is = n.value();
+        const auto grown = [&] {
+            if (!was.is_array() || !is.is_array() || is.size() <= was.size()) return false;
+            for (std::size_t k = 0; k < was.size(); ++k)
+                if (!same_text(was[k], is[k])) return false;
+            return true;
+        };
+        if (same_text(was, is)) {
+            out += old_value;
+        } else if (grown()) {
+            out.append(old_value, 0, old_value.size() - 1);  // up to its "]"
+            for (std::size_t k = was.size(); k < is.size(); ++k) {
+                if (k > 0) out += ", ";
+                out += checked_piece(is[k], 2);
+            }
+            out.push_back(']');
+        } else {
+            out += checked_piece(is, 1);
+        }
+        spans.emplace_back(start, out.size());
+    }
+    out.push_back('}');
+    return out;
+}
+
+std::optional<std::string> amend_text(std::string_view before_text, const MemberSpans& before_spans,
+                                      const Json& before, const EntryAmend& amend, MemberSpans& spans) {
+    if (!before.is_object() || !amend.members.is_object() || !amend.items.is_array()) return std::nullopt;
+    for (const auto& [key, value] : amend.members.items())
+        if (key == amend.list || !before.contains(key)) return std::nullopt;
+    const auto list = before.find(amend.list);
+    if (list == before.end() || !list->is_array()) return std::nullopt;
+    std::optional<MemberSpans> found;
+    if (before_spans.size() != before.size()) {
+        found = member_spans(before_text, before);
+        if (!found) return std::nullopt;
+    }
+    const MemberSpans& at = found ? *found : before_spans;
+    spans.clear();
+    spans.reserve(before.size());
+    std::string out;
+    out.reserve(before_text.size() + before_text.size() / 8);
+    out.push_back('{');
+    std::size_t i = 0;
+    for (auto b = before.begin(); b != before.end(); ++b, ++i) {
+        const auto [from, to] = at[i];
+        const std::size_t member = i == 0 ? 1 : at[i - 1].second;
+        out.append(before_text, member, from - member);
+        const std::size_t start = out.size();
+        const std::string_view old_value = before_text.substr(from, to - from);
+        if (const auto set = amend.members.find(b.key()); set != amend.members.end()) {
+            out += checked_piece(*set, 1);
+        } else if (b.key() == amend.list) {
+            out.append(old_value, 0, old_value.size() - 1);  // up to its "]"
+            std::size_t k = b.value().size();
+            for (const Json& item : amend.items) {
+                if (k++ > 0) out += ", ";
+                out += checked_piece(item, 2);
+            }
+            out.push_back(']');
+        } else {
+            out += old_value;
+        }
+        spans.emplace_back(start, out.size());
+    }
+    out.push_back('}');
+    return out;
 }
 
 // Whether two values have the same stored text, without writing either:

@@ -15,6 +15,7 @@
 #include <thread>
 #include <vector>
 
+#include "core/change.h"
 #include "core/data_sets.h"
 #include "core/json.h"
 #include "core/log_entry.h"
@@ -125,6 +126,9 @@ RowsSince load_rows_after(DataSetId id, std::int64_t after_id);
 struct EntryChanges {
     // Places of the held entries (ascending, each once) and their new values.
     std::vector<std::pair<std::size_t, Json>> replaced;
+    // Entries of a plain list amended where they are (ascending, each once,
+    // none of them replaced).
+    std::vector<EntryAmend> amended;
     // Elements after those of a held list, or members after those of a held
     // map (keys it does not hold); null: none.
     Json appended;

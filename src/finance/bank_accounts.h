@@ -26,6 +26,11 @@ bool may_go_negative(const Json& account);
 // Below zero in whole cents, so float dust of an exact payment never counts.
 bool below_zero(double balance);
 
+// One transaction as an account's list holds it: the date, "tip: opis", the
+// signed amount, tip and the balance it leaves.
+Json transakcija(std::string_view tip_transakcije, double iznos, std::string_view opis, const std::string& datum,
+                 double stanje_nakon);
+
 // Appends one transaction: tip, "tip: opis", the signed amount and the
 // account's balance as it stands now. Creates the list when missing.
 void dodaj_transakciju(Json& racun, std::string_view tip_transakcije, double iznos, std::string_view opis,
@@ -46,15 +51,17 @@ std::optional<std::size_t> find_account_by_reference(const Json& accounts, std::
 // when either part is missing.
 std::string account_reference(const Json& account);
 
-// What the page's entries hold for a new account.
+// What the page's entries hold for a new account, one member for each
+// field of ACCOUNT_FIELDS (account_fields.h).
 struct NewAccountForm {
     std::string broj;  // as typed
     std::string banka, naziv, stanje, valuta;
     bool allow_negative_balance = true;
 };
 
-// The record for a new account, or why it is refused (the page asks for
-// the number itself and ends silently when none is given).
+// The record for a new account, its fields as ACCOUNT_FIELDS describes them,
+// or why it is refused (the page asks for the number itself and ends
+// silently when none is given).
 core::Result<Json> otvori_racun(const Json& accounts, const NewAccountForm& form);
 
 // What a deposit or withdrawal did.

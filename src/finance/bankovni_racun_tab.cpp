@@ -21,6 +21,7 @@
 #include "core/loaded_sets.h"
 #include "core/numbers.h"
 #include "core/text.h"
+#include "finance/account_fields.h"
 #include "finance/bank_accounts.h"
 #include "finance/finance_changes.h"
 #include "finance/finance_fields.h"
@@ -43,7 +44,6 @@ using i18n::prevod;
 namespace {
 
 QString money(double iznos) { return to_qstring(i18n::format_valuta(iznos)); }
-QString label_text(std::string_view key) { return prevod(key) + ":"; }
 
 }  // namespace
 
@@ -80,7 +80,7 @@ void BankovniRacunTab::build_form(QVBoxLayout* layout) {
 }
 
 void BankovniRacunTab::build_account_choice(QGroupBox* frame, QGridLayout* grid) {
-    grid->addWidget(new QLabel(label_text("broj_racuna"), frame), 0, 0);
+    grid->addWidget(new QLabel(to_qstring(field_label(account_field(polja::broj))) + ":", frame), 0, 0);
     racun_combo_ = new QComboBox(frame);
     racun_combo_->setObjectName("racun_combo");
     racun_combo_->setMinimumContentsLength(25);
@@ -92,30 +92,40 @@ void BankovniRacunTab::build_account_choice(QGroupBox* frame, QGridLayout* grid)
 }
 
 void BankovniRacunTab::build_fields(QGroupBox* frame, QGridLayout* grid) {
-    const auto entry = [&](const char* name, int width, const QString& longest) {
-        auto* e = new QLineEdit(frame);
-        e->setObjectName(name);
-        e->setMaximumWidth(width * 10);
-        vlx::ui::takes_up_to(e, longest);
-        return e;
-    };
-    namespace longest = vlx::ui::longest;
-    grid->addWidget(new QLabel(label_text("banka"), frame), 2, 0);
-    banka_ = entry("banka", 20, longest::text(20));
-    grid->addWidget(banka_, 2, 1);
-    grid->addWidget(new QLabel(label_text("stanje"), frame), 2, 2);
-    stanje_ = entry("stanje", 15, longest::number());
-    grid->addWidget(stanje_, 2, 3);
-    grid->addWidget(new QLabel(label_text("valuta"), frame), 2, 4);
-    valuta_ = entry("valuta", 10, longest::text(10));
-    valuta_->setText("RSD");
-    grid->addWidget(valuta_, 2, 5);
-    grid->addWidget(new QLabel(label_text("naziv_racuna"), frame), 3, 0);
-    naziv_ = entry("naziv_racuna", 25, longest::text(25));
-    grid->addWidget(naziv_, 3, 1);
+    // Each typed field's label and entry on its row, left to right; the
+    // negative-balance choice closes the last row.
+    constexpr int first_row = 2;
+    int last_row = first_row, next_column = 0;
+    for (int row = 1;; ++row) {
+        bool any = false;
+        int column = 0;
+        for (const AccountField& field : ACCOUNT_FIELDS) {
+            if (field.form_row != row) continue;
+            any = true;
+            auto* e = new QLineEdit(frame);
+            e->setObjectName(QString::fromUtf8(field.key.data(), static_cast<qsizetype>(field.key.size())));
+            e->setMaximumWidth(field.width * 10);
+            vlx::ui::takes_up_to(e, field.kind == FieldKind::amount ? vlx::ui::longest::number()
+                                                                     : vlx::ui::longest::text(field.width));
+            e->setText(to_qstring(field.standard));
+            grid->addWidget(new QLabel(to_qstring(field_label(field)) + ":", frame), first_row + row - 1, column);
+            grid->addWidget(e, first_row + row - 1, column + 1);
+            column += 2;
+            entries_.emplace_back(field.key, e);
+        }
+        if (!any) break;
+        last_row = first_row + row - 1;
+        next_column = column;
+    }
     negativno_ = new QCheckBox(prevod("dozvoli_negativno_stanje", "Dozvoli negativno stanje:"), frame);
     negativno_->setChecked(core::ALLOW_NEGATIVE_BALANCE);
-    grid->addWidget(negativno_, 3, 2, 1, 2);
+    grid->addWidget(negativno_, last_row, next_column, 1, 2);
+}
+
+QLineEdit* BankovniRacunTab::entry(std::string_view key) const {
+    for (const auto& [field, e] : entries_)
+        if (field == key) return e;
+    return nullptr;
 }
 
 void BankovniRacunTab::build_buttons(QGroupBox* frame, QGridLayout* grid) {
@@ -138,8 +148,9 @@ void BankovniRacunTab::build_status(QGroupBox* frame, QGridLayout* grid) {
 }
 
 void BankovniRacunTab::build_table(QVBoxLayout* layout) {
-    model_ = new RowsModel({prevod("broj_racuna"), prevod("banka"), prevod("naziv"), prevod("stanje"), prevod("valuta")},
-                           this);
+    QStringList headings;
+    for (const AccountField& field : ACCOUNT_FIELDS) headings << to_qstring(column_heading(field));
+    model_ = new RowsModel(headings, this);
     racuni_tree_ = new QTableView(page_);
     racuni_tree_->setObjectName("racuni_tree");
     racuni_tree_->setModel(model_);
@@ -147,8 +158,8 @@ void BankovniRacunTab::build_table(QVBoxLayout* layout) {
     racuni_tree_->setSelectionBehavior(QAbstractItemView::SelectRows);
     racuni_tree_->setSelectionMode(QAbstractItemView::SingleSelection);
     racuni_tree_->verticalHeader()->hide();
-    const int widths[] = {150, 120, 200, 100, 80};
-    for (int c = 0; c < 5; ++c) racuni_tree_->setColumnWidth(c, widths[c]);
+    for (std::size_t c = 0; c < ACCOUNT_FIELDS.size(); ++c)
+        racuni_tree_->setColumnWidth(static_cast<int>(c), ACCOUNT_FIELDS[c].column_width);
     layout->addWidget(racuni_tree_, 1);
 }
 
@@ -168,15 +179,10 @@ void BankovniRacunTab::refresh_bankovni_racun() {
         QStringList numbers;
         for (const auto& a : bankovni_racuni()) {
             const QString broj = to_qstring(core::text_of(a, polja::broj));
-            // The balance in the account's own currency (the next column), so
-            // two decimals without the company currency's symbol.
-            const Json stanje = a.is_object() && a.contains(polja::stanje) ? a[polja::stanje] : Json(0);
-            rows.push_back({{broj, to_qstring(core::text_of(a, polja::banka)), to_qstring(core::text_of(a, polja::naziv)),
-                             to_qstring(stanje.is_number() ? core::format_two_decimals(stanje.get<double>())
-                                        : stanje.is_string() ? stanje.get<std::string>()
-                                                             : stanje.dump()),
-                             to_qstring(core::text_of(a, polja::valuta, "RSD"))},
-                            broj});
+            RowsModel::Row row{{}, broj};
+            row.cells.reserve(static_cast<qsizetype>(ACCOUNT_FIELDS.size()));
+            for (const AccountField& field : ACCOUNT_FIELDS) row.cells << to_qstring(shown_value(a, field));
+            rows.push_back(std::move(row));
             numbers << broj;
         }
         model_->set_rows(std::move(rows));
@@ -216,18 +222,15 @@ bool BankovniRacunTab::sacuvaj(Op&& operation, const Form& form) {
 void BankovniRacunTab::dodaj_bankovni_racun() {
     const auto answer = dialogs_->ask_text(prevod("novi_racun"), prevod("unesite_broj_novog_racuna") + ":");
     if (!answer || answer->isEmpty()) return;
-    const NewAccountForm form{.broj = answer->toStdString(),
-                              .banka = banka_->text().toStdString(),
-                              .naziv = naziv_->text().toStdString(),
-                              .stanje = stanje_->text().toStdString(),
-                              .valuta = valuta_->text().toStdString(),
-                              .allow_negative_balance = negativno_->isChecked()};
+    NewAccountForm form;
+    form.broj = answer->toStdString();
+    for (const auto& [key, e] : entries_) form.*account_field(key).typed = e->text().toStdString();
+    form.allow_negative_balance = negativno_->isChecked();
     if (!sacuvaj(open_account, form)) return;
     if (context_.refresh_all) context_.refresh_all();
     refresh_bankovni_racun();
-    banka_->clear();
-    naziv_->clear();
-    stanje_->clear();
+    for (const auto& [key, e] : entries_)
+        if (account_field(key).standard.empty()) e->clear();
     status_line_.show_message(prevod("bankovni_racun_uspesno_dodat"), MessageKind::success);
 }
 

@@ -5,13 +5,16 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 #include <utility>
+#include <vector>
 
 #include <QObject>
 #include <QString>
 
 #include "core/json.h"
 #include "core/loaded_sets.h"
+#include "finance/finance_fields.h"
 #include "ui/page.h"
 #include "ui/status_line.h"
 
@@ -63,10 +66,13 @@ public:
     // The accounts as the owner of the sets holds them.
     const Json& bankovni_racuni() const;
     QComboBox* racun_combo() const { return racun_combo_; }
-    QLineEdit* banka_entry() const { return banka_; }
-    QLineEdit* stanje_entry() const { return stanje_; }
-    QLineEdit* valuta_entry() const { return valuta_; }
-    QLineEdit* naziv_entry() const { return naziv_; }
+    // The form's entry of the account field of the key (none for a field
+    // the page asks for on its own).
+    QLineEdit* entry(std::string_view key) const;
+    QLineEdit* banka_entry() const { return entry(polja::banka); }
+    QLineEdit* stanje_entry() const { return entry(polja::stanje); }
+    QLineEdit* valuta_entry() const { return entry(polja::valuta); }
+    QLineEdit* naziv_entry() const { return entry(polja::naziv); }
     QCheckBox* negativno_check() const { return negativno_; }
     QLabel* status_label() const { return status_label_; }
     QTableView* racuni_tree() const { return racuni_tree_; }
@@ -95,10 +101,8 @@ private:
 
     QWidget* page_ = nullptr;
     QComboBox* racun_combo_ = nullptr;
-    QLineEdit* banka_ = nullptr;
-    QLineEdit* stanje_ = nullptr;
-    QLineEdit* valuta_ = nullptr;
-    QLineEdit* naziv_ = nullptr;
+    // The entries of the account's typed fields, by field key.
+    std::vector<std::pair<std::string_view, QLineEdit*>> entries_;
     QCheckBox* negativno_ = nullptr;
     QLabel* status_label_ = nullptr;
     vlx::ui::StatusLine status_line_;

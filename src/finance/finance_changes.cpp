@@ -8,6 +8,7 @@
 #include "core/form_text.h"
 #include "core/numbers.h"
 #include "core/text_lookup.h"
+#include "finance/account_fields.h"
 #include "finance/finance_fields.h"
 #include "finance/record_fields.h"
 #include "i18n/jezici.h"
@@ -82,6 +83,7 @@ Failure not_found(const std::string& id) {
 void post_into(core::Change& change, Posting posting) {
     for (auto& [place, account] : posting.changed)
         change.replace(DataSetId::bankovni_racuni, place, std::move(account));
+    for (core::EntryAmend& amend : posting.amended) change.amend(DataSetId::bankovni_racuni, std::move(amend));
 }
 
 // The record appended after the held ones, which are not copied, posted on
@@ -239,14 +241,9 @@ core::Result<core::Change> open_account(const NewAccountForm& form, const core::
     if (!accounts) return accounts.error();
     auto record = otvori_racun(**accounts, form);
     if (!record) return record.error();
-    const Json& r = *record;
-    core::LogEntry log{"Dodavanje", i18n::get_prevod("dodat_bankovni_racun") + ": " + form.broj,
-                       Json{{"broj_racuna", form.broj},
-                            {"banka", field(r, polja::banka)},
-                            {"naziv", field(r, polja::naziv)},
-                            {"stanje", field(r, polja::stanje)},
-                            {"valuta", field(r, polja::valuta)},
-                            {"tab", TAB_BANKOVNI_RACUN}}};
+    Json details = logged_details(*record);
+    details["tab"] = TAB_BANKOVNI_RACUN;
+    core::LogEntry log{"Dodavanje", i18n::get_prevod("dodat_bankovni_racun") + ": " + form.broj, std::move(details)};
     core::Change change;
     if (held.get(DataSetId::bankovni_racuni).is_array())
         change.append(DataSetId::bankovni_racuni, Json::array({std::move(*record)}));
@@ -285,7 +282,11 @@ core::Result<core::Outcome<Uplata>> deposit(const DepositForm& form, const core:
     if (!accounts) return accounts.error();
     const auto at = find_account_exact(**accounts, form.broj);
     if (!at) return account_gone(form.broj);
-    Json account = (**accounts)[*at];
+    // The deposit worked out on the account without its transactions, which
+    // it only appends to; the held account is amended with what it did.
+    Json account = Json::object();
+    for (const auto& [key, value] : (**accounts)[*at].items())
+        if (key != polja::transakcije) account[key] = value;
     const auto paid = uplati(account, form.iznos, now_text(ctx));
     if (!paid) return paid.error();
     core::LogEntry log{"Dodavanje", i18n::get_prevod("dodat_novac_na_racun") + ": " + form.broj,
@@ -297,7 +298,13 @@ core::Result<core::Outcome<Uplata>> deposit(const DepositForm& form, const core:
                             {"valuta", core::text_of(account, polja::valuta, "RSD")},
                             {"tab", TAB_BANKOVNI_RACUN}}};
     core::Outcome<Uplata> out{core::Change{}, *paid};
-    out.change.replace(DataSetId::bankovni_racuni, *at, std::move(account)).log(std::move(log));
+    out.change
+            .amend(DataSetId::bankovni_racuni,
+                   core::EntryAmend{.place = *at,
+                                    .members = Json{{polja::stanje, paid->novo_stanje}},
+                                    .list = std::string(polja::transakcije),
+                                    .items = std::move(account[polja::transakcije])})
+            .log(std::move(log));
     return out;
 }
 

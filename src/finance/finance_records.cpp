@@ -229,26 +229,44 @@ void move(Json& account, double amount, std::string_view kind, std::string_view 
 
 // The refusal of a posting that leaves an account with a balance too large
 // to store.
-std::optional<Failure> balance_too_large(const Json& account) {
-    if (core::fits_stored_amount(core::number_field(account, polja::stanje))) return std::nullopt;
+std::optional<Failure> balance_too_large(double stanje) {
+    if (core::fits_stored_amount(stanje)) return std::nullopt;
     return core::too_large_number(core::FieldLabel{"stanje", "Balance"});
+}
+std::optional<Failure> balance_too_large(const Json& account) {
+    return balance_too_large(core::number_field(account, polja::stanje));
 }
 
 }  // namespace
 
 Json Posting::applied_to(Json accounts) const {
     for (const auto& [place, account] : changed) accounts[place] = account;
+    for (const core::EntryAmend& amend : amended) amend.apply_to(accounts[amend.place]);
     return accounts;
 }
 
 namespace {
 
-// The posting that changed the account at `place` alone.
-Posting one_changed(std::size_t place, Json account) {
+// The posting that moves `amount` on the account at `place`, held as
+// `account`: its new balance and the transaction that says so, the rest of
+// the account left where it is.
+Posting one_moved(std::size_t place, const Json& account, double amount, std::string_view kind,
+                  std::string_view opis, const std::string& datum) {
+    const double stanje = core::number_field(account, polja::stanje) + amount;
     Posting posting;
-    posting.changed.emplace_back(place, std::move(account));
+    posting.amended.push_back(core::EntryAmend{.place = place,
+                                               .members = Json{{polja::stanje, stanje}},
+                                               .list = std::string(polja::transakcije),
+                                               .items = Json::array({transakcija(kind, amount, opis, datum, stanje)})});
     posting.moved = true;
     return posting;
+}
+
+// The same, refused when the balance it leaves is too large to store.
+core::Result<Posting> one_moved_checked(std::size_t place, const Json& account, double amount, std::string_view kind,
+                                        std::string_view opis, const std::string& datum) {
+    if (auto refused = balance_too_large(core::number_field(account, polja::stanje) + amount)) return *refused;
+    return one_moved(place, account, amount, kind, opis, datum);
 }
 
 }  // namespace
@@ -260,18 +278,13 @@ core::Result<Posting> post_on_addition(const Json& accounts, const Json& record,
     const std::string reference = core::text_of(record, polja::bankovni_racun);
     const auto i = find_account_by_reference(accounts, reference);
     if (!i) return account_missing(reference);
-    Json account = accounts[*i];
+    const Json& account = accounts[*i];
     const double total = core::number_field(record, polja::ukupan_iznos);
     const std::string opis = core::text_of(record, polja::opis);
-    if (core::text_of(record, polja::tip) == PRIHOD) {
-        move(account, total, PRIHOD, opis, datum);
-    } else {
-        if (!may_go_negative(account) && below_zero(core::number_field(account, polja::stanje) - total))
-            return funds_refusal(account, total);
-        move(account, -total, RASHOD, opis, datum);
-    }
-    if (auto refused = balance_too_large(account)) return *refused;
-    return one_changed(*i, std::move(account));
+    if (core::text_of(record, polja::tip) == PRIHOD) return one_moved_checked(*i, account, total, PRIHOD, opis, datum);
+    if (!may_go_negative(account) && below_zero(core::number_field(account, polja::stanje) - total))
+        return funds_refusal(account, total);
+    return one_moved_checked(*i, account, -total, RASHOD, opis, datum);
 }
 
 core::Result<Posting> post_status_change(const Json& accounts, const Json& record, std::string_view old_status,
@@ -308,10 +321,7 @@ core::Result<Posting> post_status_change(const Json& accounts, const Json& recor
     } else {
         return Posting{};
     }
-    Json account = held;
-    move(account, amount, kind, core::text_of(record, polja::opis), datum);
-    if (auto refused = balance_too_large(account)) return *refused;
-    return one_changed(*i, std::move(account));
+    return one_moved_checked(*i, held, amount, kind, core::text_of(record, polja::opis), datum);
 }
 
 Posting reverse_on_deletion(const Json& accounts, const Json& record, const std::string& datum) {
@@ -320,10 +330,8 @@ Posting reverse_on_deletion(const Json& accounts, const Json& record, const std:
     const auto i = find_account_by_reference(accounts, core::text_of(record, polja::bankovni_racun));
     if (!i) return Posting{};
     const bool prihod = core::text_of(record, polja::tip) == PRIHOD;
-    Json account = accounts[*i];
-    move(account, -*movement, prihod ? BRISANJE_PRIHODA : BRISANJE_RASHODA,
-         "Brisanje: " + core::text_of(record, polja::opis), datum);
-    return one_changed(*i, std::move(account));
+    return one_moved(*i, accounts[*i], -*movement, prihod ? BRISANJE_PRIHODA : BRISANJE_RASHODA,
+                     "Brisanje: " + core::text_of(record, polja::opis), datum);
 }
 
 core::Result<Posting> post_edit(const Json& accounts, const Json& old_record, const Json& new_record,

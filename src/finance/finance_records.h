@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/change.h"
 #include "core/json.h"
 #include "core/progress.h"
 #include "core/result.h"
@@ -70,10 +71,13 @@ std::string payment_currency(const Json& record);
 std::optional<core::Failure> currency_mismatch(const Json& accounts, const Json& record);
 
 // What a posting did to the accounts it was given: the accounts it changed,
-// each as it stands after the posting, by its place among them. The list
-// itself is never copied, so a posting costs what its one account holds.
+// each as it stands after the posting, by its place among them, or (a
+// posting that moves money on one account) the account's new balance and
+// transaction alone. Neither the list nor an account moved alone is copied,
+// so such a posting costs the same whatever its account holds.
 struct Posting {
     std::vector<std::pair<std::size_t, Json>> changed;
+    std::vector<core::EntryAmend> amended;
     bool moved = false;
 
     // `accounts` with the changed ones in their places.

@@ -202,7 +202,16 @@ TEST_F(CommitTest, CommitShowsTheStoredComputationAndTellsARefusalFromAStoreFail
     EXPECT_FALSE(unread.refused);
 }
 
-// A change read over literal sets gives what its commit leaves stored.
+// A customer's name set and a note appended to its list of notes.
+EntryAmend note(std::size_t place, const char* naziv, const char* napomena) {
+    return EntryAmend{.place = place,
+                      .members = Json{{"naziv", naziv}},
+                      .list = "napomene",
+                      .items = Json::array({Json{{"tekst", napomena}}})};
+}
+
+// A change read over literal sets gives what its commit leaves stored and
+// held.
 TEST_F(CommitTest, AChangeAppliedToTheHeldSetsIsWhatItsCommitLeaves) {
     ASSERT_TRUE(save_data(Json::array({Json{{"naziv", "A"}}, Json{{"naziv", "B"}}}), "kupci"));
     ASSERT_TRUE(save_data(Json{{"000001", {{"kolicina", 1.0}}}}, "zalihe"));
@@ -225,6 +234,40 @@ TEST_F(CommitTest, AChangeAppliedToTheHeldSetsIsWhatItsCommitLeaves) {
          [](Change& c) {
              c.append(DataSetId::zalihe, Json{{"000002", {{"kolicina", 2.0}}}, {"000001", {{"kolicina", 5.0}}}});
          }},
+        {"an entry amended and one appended",
+         [](Change& c) {
+             c.amend(DataSetId::kupci, note(1, "B", "prva"))
+                     .append(DataSetId::kupci, Json::array({Json{{"naziv", "C"}}}));
+         }},
+        {"one entry amended twice, another once",
+         [](Change& c) {
+             c.amend(DataSetId::kupci, note(0, "A2", "prva"))
+                     .amend(DataSetId::kupci, note(1, "B2", "x"))
+                     .amend(DataSetId::kupci, note(0, "A3", "druga"));
+         }},
+        {"an entry given a new value, then amended",
+         [](Change& c) {
+             c.replace(DataSetId::kupci, 1, Json{{"naziv", "B2"}}).amend(DataSetId::kupci, note(1, "B3", "n"));
+         }},
+        {"an entry amended, then given a new value",
+         [](Change& c) {
+             c.amend(DataSetId::kupci, note(1, "B3", "n")).replace(DataSetId::kupci, 1, Json{{"naziv", "B2"}});
+         }},
+        {"a set replaced whole, then an entry of it amended",
+         [](Change& c) {
+             c.set(DataSetId::kupci, Json::array({Json{{"naziv", "X"}}})).amend(DataSetId::kupci, note(0, "Y", "n"));
+         }},
+        {"an entry amended, then the set replaced whole",
+         [](Change& c) {
+             c.amend(DataSetId::kupci, note(0, "Y", "n")).set(DataSetId::kupci, Json::array({Json{{"naziv", "X"}}}));
+         }},
+        {"a map's entry amended",
+         [](Change& c) {
+             c.amend(DataSetId::zalihe, EntryAmend{.place = 0,
+                                                   .members = Json{{"kolicina", 3.0}},
+                                                   .list = "serije",
+                                                   .items = Json::array({Json{{"id", "L2"}, {"kolicina", 2.0}}})});
+         }},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -238,6 +281,8 @@ TEST_F(CommitTest, AChangeAppliedToTheHeldSetsIsWhatItsCommitLeaves) {
         ASSERT_TRUE(commit(sets, [&](const LoadedSets&) -> Result<Change> { return change; }));
         EXPECT_EQ(stored(DataSetId::kupci), kupci);
         EXPECT_EQ(stored(DataSetId::zalihe), zalihe);
+        EXPECT_EQ(sets.get(DataSetId::kupci), kupci);
+        EXPECT_EQ(sets.get(DataSetId::zalihe), zalihe);
         ASSERT_TRUE(save_data(kupci_before, "kupci"));
         ASSERT_TRUE(save_data(zalihe_before, "zalihe"));
     }
@@ -1111,6 +1156,102 @@ TEST_F(CommitTest, AOneRowMapChangedEntryByEntryStaysAsItsWholeText) {
             EXPECT_EQ(rows.ids.front(), row_before) << "its one row updated";
         }
     }
+}
+
+// A list's entry changed commit after commit (a bank account given a new
+// balance and one more transaction at each posting) is written from the
+// text of its last write: whatever changed in it, its row is exactly the
+// text a whole save makes of it, and another workstation's write of the row
+// between two changes is kept.
+TEST_F(CommitTest, AListEntryChangedAgainAndAgainStaysAsItsWholeText) {
+    constexpr DataSetId B = DataSetId::bankovni_racuni;
+    const auto account = [](const std::string& broj) {
+        return Json{{"broj", broj}, {"stanje", 0.0}, {"valuta", "RSD"}, {"transakcije", Json::array()}};
+    };
+    Json accounts = Json::array({account("1"), account("2"), account("3")});
+    ASSERT_TRUE(save_set(B, accounts));
+    SetsOwner sets;
+    sets.load({B});
+    const auto entry = [](double iznos, const std::string& opis) {
+        return Json{{"datum", "2026-03-14 09:30:05"}, {"opis", opis}, {"iznos", iznos}, {"stanje_nakon", iznos}};
+    };
+    const auto posting = [&](double stanje, const std::string& opis) {
+        return EntryAmend{.place = 1,
+                          .members = Json{{"stanje", stanje}},
+                          .list = "transakcije",
+                          .items = Json::array({entry(stanje, opis)})};
+    };
+    struct Step {
+        const char* behaviour;
+        std::function<void(Json&)> change;  // of the second account
+        bool elsewhere = false;             // made by another workstation
+        std::vector<EntryAmend> amends = {};  // instead of `change`
+    };
+    const std::vector<Step> steps = {
+        {"the first transaction into an empty list",
+         [&](Json& a) {
+             a["stanje"] = 10.5;
+             a["transakcije"].push_back(entry(10.5, "Prihod: kutije"));
+         }},
+        {"one more, its text holding what the scan must pass over",
+         [&](Json& a) {
+             a["stanje"] = 3.0;
+             a["transakcije"].push_back(entry(-7.5, R"(Rashod: "karton" [5, 6] {x}, \ kraj)"));
+         }},
+        {"two at once, the balance as it was", [&](Json& a) {
+             a["transakcije"].push_back(entry(1, "a, b"));
+             a["transakcije"].push_back(entry(-1, "ü \t 中文"));
+         }},
+        {"an earlier transaction changed", [&](Json& a) { a["transakcije"][0]["opis"] = "Prihod: folija"; }},
+        {"another workstation appends to the row", [&](Json& a) { a["transakcije"].push_back(entry(2, "tamo")); },
+         true},
+        {"one more after it", [&](Json& a) { a["transakcije"].push_back(entry(4, "ovde")); }},
+        {"amended: a new balance and one more transaction", nullptr, false, {posting(6, "amend [1]")}},
+        {"amended twice in one change", nullptr, false, {posting(7, "prvi"), posting(8, "drugi \"x\"")}},
+        {"another workstation amends the row", nullptr, true, {posting(9, "tamo")}},
+        {"amended after it", nullptr, false, {posting(10, "ovde")}},
+        {"amended with a member it does not hold", nullptr, false,
+         {EntryAmend{.place = 1, .members = Json{{"napomena", "nova"}}, .list = "transakcije"}}},
+        {"a member added", [&](Json& a) { a["allow_negative_balance"] = false; }},
+        {"the list emptied", [&](Json& a) { a["transakcije"] = Json::array(); }},
+        {"and filled again", [&](Json& a) { a["transakcije"].push_back(entry(5, "opet")); }},
+        {"a balance grown to an integer", [&](Json& a) { a["stanje"] = 12; }},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.behaviour);
+        const auto changed = [&](const LoadedSets& held) -> Result<Change> {
+            Change change;
+            for (const EntryAmend& amend : step.amends) change.amend(B, amend);
+            if (!step.change) return change;
+            Json a = held.get(B)[1];
+            step.change(a);
+            change.replace(B, 1, std::move(a));
+            return change;
+        };
+        if (step.elsewhere) {
+            SetsOwner other;
+            other.load({B});
+            ASSERT_TRUE(commit(other, changed));
+            continue;
+        }
+        // What the amends leave, worked out on the entry as stored now.
+        Json amended = load_set(B).data[1];
+        for (const EntryAmend& amend : step.amends) amend.apply_to(amended);
+        ASSERT_TRUE(commit(sets, changed));
+        if (!step.change) {
+            EXPECT_EQ(sets.get(B)[1], amended);
+        }
+        const StoredRows rows = stored_rows(B);
+        ASSERT_EQ(rows.texts.size(), 3u);
+        for (std::size_t i = 0; i < 3; ++i) EXPECT_EQ(rows.texts[i], to_stored_text(sets.get(B)[i])) << i;
+        EXPECT_EQ(load_set(B).data, sets.get(B));
+    }
+    const Json held = sets.get(B)[1];
+    EXPECT_EQ(held["transakcije"].size(), 1u);
+    EXPECT_EQ(held["stanje"], 12);
+    EXPECT_EQ(held["allow_negative_balance"], false);
+    EXPECT_EQ(held["napomena"], "nova");
+    EXPECT_EQ(sets.get(B)[0], account("1")) << "the other rows as they were";
 }
 
 // The first receipt after the stock map was read (at start, or again after

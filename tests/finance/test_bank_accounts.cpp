@@ -30,13 +30,27 @@ TEST_F(BankAccountsTest, OpeningChecksFieldsNumberAndDuplicates) {
         std::string refusal;  // empty: opened
     };
     const Case cases[] = {
-            {"bank missing", {"160-2", " ", "Glavni", "10", "RSD", true}, "popunite_sva_polja"},
-            {"balance missing", {"160-2", "B", "Glavni", "", "RSD", true}, "popunite_sva_polja"},
-            {"balance no number", {"160-2", "B", "Glavni", "deset", "RSD", true}, "stanje_mora_biti_broj"},
-            {"same number exactly", {"160-1", "B", "Glavni", "10", "RSD", true}, "racun_sa_brojem"},
-            {"number with blanks is another account", {" 160-1", "B", "Glavni", "10", "RSD", true}, ""},
-            {"negative opening accepted while the default allows it", {"160-3", "B", "G", "-100", "RSD", false}, ""},
-            {"empty currency kept empty", {"160-4", "B", "G", "5", "", true}, ""},
+            {"bank missing", {.broj = "160-2", .banka = " ", .naziv = "Glavni", .stanje = "10", .valuta = "RSD"},
+             "popunite_sva_polja"},
+            {"name missing", {.broj = "160-2", .banka = "B", .naziv = "\t", .stanje = "10", .valuta = "RSD"},
+             "popunite_sva_polja"},
+            {"balance missing", {.broj = "160-2", .banka = "B", .naziv = "Glavni", .stanje = "", .valuta = "RSD"},
+             "popunite_sva_polja"},
+            {"balance no number",
+             {.broj = "160-2", .banka = "B", .naziv = "Glavni", .stanje = "deset", .valuta = "RSD"},
+             "stanje_mora_biti_broj"},
+            {"control character in the currency",
+             {.broj = "160-2", .banka = "B", .naziv = "Glavni", .stanje = "1", .valuta = "RS\x01"}, "kontrolni_znak"},
+            {"same number exactly", {.broj = "160-1", .banka = "B", .naziv = "Glavni", .stanje = "10", .valuta = "RSD"},
+             "racun_sa_brojem"},
+            {"number with blanks is another account",
+             {.broj = " 160-1", .banka = "B", .naziv = "Glavni", .stanje = "10", .valuta = "RSD"}, ""},
+            {"negative opening accepted while the default allows it",
+             {.broj = "160-3", .banka = "B", .naziv = "G", .stanje = "-100", .valuta = "RSD",
+              .allow_negative_balance = false},
+             ""},
+            {"empty currency kept empty",
+             {.broj = "160-4", .banka = "B", .naziv = "G", .stanje = "5", .valuta = ""}, ""},
     };
     for (const auto& c : cases) {
         const auto r = otvori_racun(accounts, c.form);

@@ -15,6 +15,7 @@
 #include <QTableView>
 
 #include "core/sets_owner.h"
+#include "finance/account_fields.h"
 #include "finance/bankovni_racun_tab.h"
 #include "finance/finance_changes.h"
 #include "ui/rows_model.h"
@@ -69,6 +70,55 @@ TEST_F(BankovniRacunTabTest, OpensAnAccountFromTheFormAndTheAskedNumber) {
     tab_->dodaj_bankovni_racun();
     EXPECT_EQ(stored(DataSetId::bankovni_racuni).size(), 1u);
     EXPECT_TRUE(tab_->status_label()->text().contains("160-1"));
+}
+
+// Each field of the account's description has its entry on the form (or is
+// asked for), its column in the list, its place in the stored account and
+// its detail in the opening's log, so a field added to the description
+// cannot be missed by any of them.
+TEST_F(BankovniRacunTabTest, EveryDescribedFieldIsTypedShownStoredAndLogged) {
+    open();
+    const auto typed = [](const AccountField& field) {
+        return field.kind == FieldKind::amount ? std::string("1250.5") : "x-" + std::string(field.key);
+    };
+    std::string broj;
+    for (const AccountField& field : ACCOUNT_FIELDS) {
+        if (field.form_row == 0) {
+            broj = typed(field);
+            continue;
+        }
+        QLineEdit* entry = tab_->entry(field.key);
+        ASSERT_NE(entry, nullptr) << field.key;
+        EXPECT_EQ(entry->text().toStdString(), field.standard) << field.key;
+        entry->setText(QString::fromStdString(typed(field)));
+    }
+    ASSERT_EQ(broj, typed(account_field(vlx::finance::polja::broj))) << "the page asks for the number alone";
+    dialogs_.text_answers = {QString::fromStdString(broj)};
+    tab_->dodaj_bankovni_racun();
+
+    const Json accounts = stored(DataSetId::bankovni_racuni);
+    ASSERT_EQ(accounts.size(), 1u) << tab_->status_label()->text().toStdString();
+    const Json log = stored(DataSetId::logovi);
+    ASSERT_EQ(log.size(), 1u);
+    ASSERT_EQ(tab_->model()->rowCount(), 1);
+    const auto& cells = tab_->model()->rows()[0].cells;
+    ASSERT_EQ(cells.size(), static_cast<qsizetype>(ACCOUNT_FIELDS.size()));
+    for (std::size_t c = 0; c < ACCOUNT_FIELDS.size(); ++c) {
+        const AccountField& field = ACCOUNT_FIELDS[c];
+        const Json value = field.kind == FieldKind::amount ? Json(1250.5) : Json(typed(field));
+        EXPECT_EQ(accounts[0][field.key], value) << field.key;
+        EXPECT_EQ(log[0]["detalji"][field.logged], value) << field.key;
+        EXPECT_EQ(tab_->model()->headerData(static_cast<int>(c), Qt::Horizontal).toString().toStdString(),
+                  column_heading(field))
+                << field.key;
+        EXPECT_EQ(cells[static_cast<qsizetype>(c)].toStdString(),
+                  field.kind == FieldKind::amount ? "1250.50" : typed(field))
+                << field.key;
+        if (QLineEdit* entry = tab_->entry(field.key)) {
+            EXPECT_EQ(entry->text().toStdString(), field.standard.empty() ? std::string() : typed(field))
+                    << "cleared after the opening unless it keeps its standard: " << field.key;
+        }
+    }
 }
 
 TEST_F(BankovniRacunTabTest, DialogRefusesAmountsBelowACentAndNegativeAccountTakesOnlyEnough) {

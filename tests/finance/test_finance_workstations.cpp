@@ -318,6 +318,12 @@ TEST_F(FinanceWorkstations, WhatAChangeShowsIsWhatItsStoredComputationDid) {
 // account holds, not what every account holds.
 TEST_F(FinanceWorkstations, APostingChangesItsOneAccountsEntryWhereItStands) {
     seed();
+    // Each account holds a transaction from before, which a posting keeps.
+    Json accounts = core::load_set(DataSetId::bankovni_racuni).data;
+    for (Json& a : accounts)
+        a["transakcije"].push_back(Json{{"datum", "2026-01-02 08:00:00"}, {"opis", "PRIHOD: ranije"}, {"iznos", 1.0},
+                                        {"tip", "PRIHOD"}, {"stanje_nakon", 1.0}});
+    ASSERT_TRUE(core::save_set(DataSetId::bankovni_racuni, accounts).ok());
     core::SetsOwner sets;
     sets.load();
     const auto change_of = [](const auto& computed) -> core::Change {
@@ -332,6 +338,7 @@ TEST_F(FinanceWorkstations, APostingChangesItsOneAccountsEntryWhereItStands) {
         std::function<core::Change()> compute;
         std::size_t place;  // of the account posted on
         double balance;     // it holds after
+        std::size_t added = 1;  // transactions the account gains
     };
     const core::Context& ctx = sets.context();
     const std::vector<Case> cases = {
@@ -349,7 +356,7 @@ TEST_F(FinanceWorkstations, APostingChangesItsOneAccountsEntryWhereItStands) {
              const auto edit = edit_of(sets, "RAS_1", [](FinanceForm& f) { f.ukupan_iznos = "80"; });
              return change_of(edit_record(edit, sets, ctx));
          },
-         1, 470},
+         1, 470, 2},
         {"deletion", [&] { return change_of(delete_record(RecordChoice{.id = "RAS_1"}, sets, ctx)); }, 1, 550},
         {"deposit", [&] { return change_of(deposit(DepositForm{.broj = "160-1", .iznos = 25}, sets, ctx)); }, 0, 1025},
     };
@@ -357,12 +364,23 @@ TEST_F(FinanceWorkstations, APostingChangesItsOneAccountsEntryWhereItStands) {
         SCOPED_TRACE(c.name);
         const core::Change change = c.compute();
         for (const auto& [id, value] : change.sets) EXPECT_NE(id, DataSetId::bankovni_racuni) << "given whole";
-        const auto posted = std::find_if(change.replaces.begin(), change.replaces.end(),
-                                         [](const auto& r) { return r.first == DataSetId::bankovni_racuni; });
-        ASSERT_NE(posted, change.replaces.end());
-        ASSERT_EQ(posted->second.size(), 1u);
-        EXPECT_EQ(posted->second[0].first, c.place);
-        EXPECT_DOUBLE_EQ(core::number_field(posted->second[0].second, "stanje"), c.balance);
+        // The account given a new value, or amended where it stands.
+        std::vector<std::size_t> places;
+        for (const auto& [id, entries] : change.replaces)
+            if (id == DataSetId::bankovni_racuni)
+                for (const auto& entry : entries) places.push_back(entry.first);
+        for (const auto& [id, amended] : change.amends)
+            if (id == DataSetId::bankovni_racuni)
+                for (const auto& amend : amended) places.push_back(amend.place);
+        ASSERT_EQ(places, std::vector<std::size_t>{c.place});
+        const Json& before = sets.get(DataSetId::bankovni_racuni)[c.place]["transakcije"];
+        const Json after = change.applied_to(DataSetId::bankovni_racuni, sets.get(DataSetId::bankovni_racuni));
+        EXPECT_DOUBLE_EQ(core::number_field(after[c.place], "stanje"), c.balance);
+        // Its transactions kept, the new ones after them.
+        const Json& transactions = after[c.place]["transakcije"];
+        ASSERT_EQ(transactions.size(), before.size() + c.added);
+        for (std::size_t i = 0; i < before.size(); ++i) EXPECT_EQ(transactions[i], before[i]) << i;
+        EXPECT_DOUBLE_EQ(core::number_field(transactions.back(), "stanje_nakon"), c.balance);
     }
 }
 
