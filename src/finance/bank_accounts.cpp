@@ -15,7 +15,6 @@
 
 namespace vlx::finance {
 
-std::string now_text() { return now_text(core::system_context()); }
 
 std::string now_text(const core::Context& ctx) { return ctx.now().toString("yyyy-MM-dd HH:mm:ss").toStdString(); }
 
@@ -39,14 +38,6 @@ Json transakcija(std::string_view tip_transakcije, double iznos, std::string_vie
                 {polja::iznos, iznos},
                 {polja::tip, std::string(tip_transakcije)},
                 {polja::stanje_nakon, stanje_nakon}};
-}
-
-void dodaj_transakciju(Json& racun, std::string_view tip_transakcije, double iznos, std::string_view opis,
-                       const std::string& datum) {
-    if (!racun.contains(polja::transakcije) || !racun[polja::transakcije].is_array())
-        racun[polja::transakcije] = Json::array();
-    racun[polja::transakcije].push_back(
-            transakcija(tip_transakcije, iznos, opis, datum, core::number_field(racun, polja::stanje)));
 }
 
 std::optional<std::size_t> find_account_exact(const Json& accounts, std::string_view broj) {

@@ -14,9 +14,7 @@
 
 namespace vlx::finance {
 
-// Local time as "%Y-%m-%d %H:%M:%S".
-std::string now_text();
-// The same, of the context's clock.
+// The context's local time as "%Y-%m-%d %H:%M:%S".
 std::string now_text(const core::Context& ctx);
 
 // Whether the account may fall below zero: its own flag, else the program's
@@ -30,11 +28,6 @@ bool below_zero(double balance);
 // signed amount, tip and the balance it leaves.
 Json transakcija(std::string_view tip_transakcije, double iznos, std::string_view opis, const std::string& datum,
                  double stanje_nakon);
-
-// Appends one transaction: tip, "tip: opis", the signed amount and the
-// account's balance as it stands now. Creates the list when missing.
-void dodaj_transakciju(Json& racun, std::string_view tip_transakcije, double iznos, std::string_view opis,
-                       const std::string& datum = now_text());
 
 // Place of the first account whose number equals `broj` exactly.
 std::optional<std::size_t> find_account_exact(const Json& accounts, std::string_view broj);
@@ -74,7 +67,7 @@ struct Uplata {
 // transaction; refused when the amount or the balance it leaves is too large
 // to store, or the account may not go negative and would end below zero
 // (nothing changes then).
-core::Result<Uplata> uplati(Json& account, double iznos, const std::string& datum = now_text());
+core::Result<Uplata> uplati(Json& account, double iznos, const std::string& datum);
 
 // The smallest amount the amount dialog takes for the account: none when
 // it may go negative, else one cent.

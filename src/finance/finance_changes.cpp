@@ -79,10 +79,8 @@ Failure not_found(const std::string& id) {
     return Failure{"stavka_sa_id_nije_pronadjena", Json{{"id", id}}, "Item with ID not found: {id}"};
 }
 
-// Each account the posting changed given its new entry where it stands.
+// Each account the posting moved amended where it stands.
 void post_into(core::Change& change, Posting posting) {
-    for (auto& [place, account] : posting.changed)
-        change.replace(DataSetId::bankovni_racuni, place, std::move(account));
     for (core::EntryAmend& amend : posting.amended) change.amend(DataSetId::bankovni_racuni, std::move(amend));
 }
 

@@ -222,25 +222,16 @@ Failure cancel_refusal(double would_leave) {
                    "Otkazivanje će dovesti do negativnog stanja"};
 }
 
-void move(Json& account, double amount, std::string_view kind, std::string_view opis, const std::string& datum) {
-    account[polja::stanje] = core::number_field(account, polja::stanje) + amount;
-    dodaj_transakciju(account, kind, amount, opis, datum);
-}
-
 // The refusal of a posting that leaves an account with a balance too large
 // to store.
 std::optional<Failure> balance_too_large(double stanje) {
     if (core::fits_stored_amount(stanje)) return std::nullopt;
     return core::too_large_number(core::FieldLabel{"stanje", "Balance"});
 }
-std::optional<Failure> balance_too_large(const Json& account) {
-    return balance_too_large(core::number_field(account, polja::stanje));
-}
 
 }  // namespace
 
 Json Posting::applied_to(Json accounts) const {
-    for (const auto& [place, account] : changed) accounts[place] = account;
     for (const core::EntryAmend& amend : amended) amend.apply_to(accounts[amend.place]);
     return accounts;
 }
@@ -344,49 +335,56 @@ core::Result<Posting> post_edit(const Json& accounts, const Json& old_record, co
     if (old_move && new_move && old_broj == new_broj && core::isti_iznos(*old_move, *new_move, 1e-9))
         return Posting{};
 
-    // The accounts the edit touches, copied from `accounts` when first
-    // moved, with their balances before it.
-    std::map<std::size_t, Json> touched;
-    const auto account_at = [&](std::size_t i) -> Json& {
-        auto it = touched.find(i);
-        if (it == touched.end()) it = touched.emplace(i, accounts[i]).first;
-        return it->second;
+    // The accounts the edit touches, by place: the balance each had before
+    // it, the balance it leaves and the transactions that say so; the rest
+    // of each account stays where it stands.
+    struct Touched {
+        double before = 0;
+        double stanje = 0;
+        Json items = Json::array();
     };
-    std::map<std::size_t, double> before;
+    std::map<std::size_t, Touched> touched;
+    const auto move_on = [&](std::size_t i, double amount, std::string_view kind, std::string_view opis) -> Touched& {
+        auto it = touched.find(i);
+        if (it == touched.end()) {
+            const double stanje = core::number_field(accounts[i], polja::stanje);
+            it = touched.emplace(i, Touched{.before = stanje, .stanje = stanje}).first;
+        }
+        Touched& account = it->second;
+        account.stanje += amount;
+        account.items.push_back(transakcija(kind, amount, opis, datum, account.stanje));
+        return account;
+    };
     std::optional<std::size_t> new_account;
     double balance_before_new = 0;
     const bool prihod = core::text_of(new_record, polja::tip) == PRIHOD;
     if (old_move) {
-        if (const auto i = find_account_by_reference(accounts, old_broj)) {
-            Json& account = account_at(*i);
-            before.emplace(*i, core::number_field(account, polja::stanje));
-            move(account, -*old_move, prihod ? OTKAZAN_PRIHOD : OTKAZAN_RASHOD,
-                 core::text_of(old_record, polja::opis), datum);
-        }
+        if (const auto i = find_account_by_reference(accounts, old_broj))
+            move_on(*i, -*old_move, prihod ? OTKAZAN_PRIHOD : OTKAZAN_RASHOD, core::text_of(old_record, polja::opis));
     }
     if (new_move) {
         const auto i = find_account_by_reference(accounts, new_broj);
         if (!i) return account_missing(new_broj);
-        Json& account = account_at(*i);
-        before.emplace(*i, core::number_field(account, polja::stanje));
+        const auto held = touched.find(*i);
+        balance_before_new = held == touched.end() ? core::number_field(accounts[*i], polja::stanje) : held->second.stanje;
         new_account = *i;
-        balance_before_new = core::number_field(account, polja::stanje);
-        move(account, *new_move, prihod ? PRIHOD : RASHOD, core::text_of(new_record, polja::opis), datum);
+        move_on(*i, *new_move, prihod ? PRIHOD : RASHOD, core::text_of(new_record, polja::opis));
     }
-    for (const auto& [i, was] : before) {
-        const Json& account = touched.at(i);
-        if (auto refused = balance_too_large(account)) return *refused;
-        const double now = core::number_field(account, polja::stanje);
-        if (may_go_negative(account) || !below_zero(now) || !(now < was)) continue;
-        if (!prihod && new_account && *new_account == i) {
-            Json shown = account;
-            shown[polja::stanje] = balance_before_new;
-            return funds_refusal(shown, -*new_move);
-        }
-        return cancel_refusal(now);
+    for (const auto& [i, account] : touched) {
+        if (auto refused = balance_too_large(account.stanje)) return *refused;
+        const Json& held = accounts[i];
+        if (may_go_negative(held) || !below_zero(account.stanje) || !(account.stanje < account.before)) continue;
+        if (!prihod && new_account && *new_account == i)
+            return funds_refusal(Json{{polja::broj, core::text_of(held, polja::broj)}, {polja::stanje, balance_before_new}},
+                                 -*new_move);
+        return cancel_refusal(account.stanje);
     }
     Posting posting;
-    for (auto& [i, account] : touched) posting.changed.emplace_back(i, std::move(account));
+    for (auto& [i, account] : touched)
+        posting.amended.push_back(core::EntryAmend{.place = i,
+                                                   .members = Json{{polja::stanje, account.stanje}},
+                                                   .list = std::string(polja::transakcije),
+                                                   .items = std::move(account.items)});
     posting.moved = true;
     return posting;
 }

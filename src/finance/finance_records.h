@@ -70,17 +70,15 @@ std::string payment_currency(const Json& record);
 // account's currency was left empty.
 std::optional<core::Failure> currency_mismatch(const Json& accounts, const Json& record);
 
-// What a posting did to the accounts it was given: the accounts it changed,
-// each as it stands after the posting, by its place among them, or (a
-// posting that moves money on one account) the account's new balance and
-// transaction alone. Neither the list nor an account moved alone is copied,
-// so such a posting costs the same whatever its account holds.
+// What a posting did to the accounts it was given: each account it moved
+// money on, by its place among them, given its new balance and the
+// transactions that say so. Neither the list nor an account is copied, so a
+// posting costs the same whatever its accounts hold.
 struct Posting {
-    std::vector<std::pair<std::size_t, Json>> changed;
     std::vector<core::EntryAmend> amended;
     bool moved = false;
 
-    // `accounts` with the changed ones in their places.
+    // `accounts` with the moved ones amended in their places.
     Json applied_to(Json accounts) const;
 };
 

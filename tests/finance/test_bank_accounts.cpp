@@ -112,7 +112,7 @@ TEST_F(BankAccountsTest, DepositsAndWithdrawalsFollowTheNegativeBalanceRule) {
 
 TEST_F(BankAccountsTest, RefusalNamesTheNewBalance) {
     Json a = account("1", -100, false);
-    const auto r = uplati(a, 50);
+    const auto r = uplati(a, 50, "2026-01-01 10:00:00");
     ASSERT_FALSE(r.ok());
     EXPECT_NEAR(r.error().params["iznos"].get<double>(), 50, 1e-9);
 }

@@ -446,7 +446,11 @@ TEST_F(FinanceRecordsTest, DeletionReversesWithoutTheRule) {
 }
 
 TEST_F(FinanceRecordsTest, AnEditLeavesTheAccountsAsDeleteThenAdd) {
-    const Json start = Json::array({account("1", 1000, false), account("2", 0, false)});
+    const Json start = [] {
+        Json accounts = Json::array({account("1", 1000, false), account("2", 0, false)});
+        for (Json& held : accounts) held["transakcije"].push_back(Json{{"opis", "earlier"}, {"iznos", 1.0}});
+        return accounts;
+    }();
     struct Case {
         const char* name;
         Json old_record, new_record;
@@ -485,7 +489,11 @@ TEST_F(FinanceRecordsTest, AnEditLeavesTheAccountsAsDeleteThenAdd) {
         // Only the accounts whose balance moved are given again.
         std::size_t moved = 0;
         for (std::size_t i = 0; i < start.size(); ++i) moved += after[i] != start[i] ? 1 : 0;
-        EXPECT_EQ(p->changed.size(), moved) << c.name;
+        EXPECT_EQ(p->amended.size(), moved) << c.name;
+        // Each moved account keeps every transaction it had, the edit's after them.
+        for (std::size_t i = 0; i < start.size(); ++i)
+            for (std::size_t t = 0; t < start[i]["transakcije"].size(); ++t)
+                EXPECT_EQ(after[i]["transakcije"][t], start[i]["transakcije"][t]) << c.name;
     }
 }
 

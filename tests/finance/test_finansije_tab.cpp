@@ -255,6 +255,12 @@ TEST_F(FinansijeTabTest, CollectedIncomeEditedThenDeletedLeavesTheAccountWhereIt
     tab_->izmeni_prihod();
     EXPECT_DOUBLE_EQ(stored(DataSetId::finansije)[0]["ukupan_iznos"].get<double>(), 150);
     EXPECT_DOUBLE_EQ(balance(), 650);
+    // The edit's two transactions, the old income taken back and the new
+    // one, stand after the addition's in the stored account.
+    const Json transactions = stored(DataSetId::bankovni_racuni)[0]["transakcije"];
+    ASSERT_EQ(transactions.size(), 3u);
+    EXPECT_DOUBLE_EQ(transactions[1]["stanje_nakon"].get<double>(), 500);
+    EXPECT_DOUBLE_EQ(transactions[2]["stanje_nakon"].get<double>(), 650);
 
     vlx::test::select_row(tab_->finansije_tree(), row_of(id));
     dialogs_.yes_no_answers = {true};
