@@ -87,62 +87,17 @@ std::optional<MemberSpans> member_spans(std::string_view text, const Json& objec
 // A row's stored text, refused when no load could give the value back.
 std::string checked_text(const Json& value) { return checked_piece(value, 0); }
 
-std::optional<std::string> amended_text(std::string_view before_text, const MemberSpans& before_spans,
-                                        const Json& before, const Json& now, MemberSpans& spans) {
-    if (!before.is_object() || !now.is_object() || before.size() != now.size()) return std::nullopt;
-    std::optional<MemberSpans> found;
-    if (before_spans.size() != before.size()) {
-        found = member_spans(before_text, before);
-        if (!found) return std::nullopt;
-    }
-    const MemberSpans& at = found ? *found : before_spans;
-    spans.clear();
-    spans.reserve(now.size());
-    std::string out;
-    out.reserve(before_text.size() + before_text.size() / 8);
-    out.push_back('{');
-    std::size_t i = 0;
-    for (auto b = before.begin(), n = now.begin(); n != now.end(); ++b, ++n, ++i) {
-        if (b.key() != n.key()) return std::nullopt;
-        const auto [from, to] = at[i];
-        // The key as the text holds it, with what stands between the members.
-        const std::size_t member = i == 0 ? 1 : at[i - 1].second;
-        out.append(before_text, member, from - member);
-        const std::size_t start = out.size();
-        const std::string_view old_value = before_text.substr(from, to - from);
-        const Json& was = b.value();
-        const Json& is = n.value();
-        const auto grown = [&] {
-            if (!was.is_array() || !is.is_array() || is.size() <= was.size()) return false;
-            for (std::size_t k = 0; k < was.size(); ++k)
-                if (!same_text(was[k], is[k])) return false;
-            return true;
-        };
-        if (same_text(was, is)) {
-            out += old_value;
-        } else if (grown()) {
-            out.append(old_value, 0, old_value.size() - 1);  // up to its "]"
-            for (std::size_t k = was.size(); k < is.size(); ++k) {
-                if (k > 0) out += ", ";
-                out += checked_piece(is[k], 2);
-            }
-            out.push_back(']');
-        } else {
-            out += checked_piece(is, 1);
-        }
-        spans.emplace_back(start, out.size());
-    }
-    out.push_back('}');
-    return out;
-}
+namespace {
 
-std::optional<std::string> amend_text(std::string_view before_text, const MemberSpans& before_spans,
-                                      const Json& before, const EntryAmend& amend, MemberSpans& spans) {
-    if (!before.is_object() || !amend.members.is_object() || !amend.items.is_array()) return std::nullopt;
-    for (const auto& [key, value] : amend.members.items())
-        if (key == amend.list || !before.contains(key)) return std::nullopt;
-    const auto list = before.find(amend.list);
-    if (list == before.end() || !list->is_array()) return std::nullopt;
+// The text of `before`, whose stored text is `before_text` (`before_spans`
+// where its members stand; empty: found in it), with each member's value
+// written by `write_value(member, its old text, out)`; the keys and what
+// stands between the members kept as the text holds them. `spans` is given
+// where the members of the new text stand. Nothing when the members are not
+// found in the text or `write_value` says no.
+template <class WriteValue>
+std::optional<std::string> spliced(std::string_view before_text, const MemberSpans& before_spans, const Json& before,
+                                   MemberSpans& spans, WriteValue&& write_value) {
     std::optional<MemberSpans> found;
     if (before_spans.size() != before.size()) {
         found = member_spans(before_text, before);
@@ -157,27 +112,75 @@ std::optional<std::string> amend_text(std::string_view before_text, const Member
     std::size_t i = 0;
     for (auto b = before.begin(); b != before.end(); ++b, ++i) {
         const auto [from, to] = at[i];
+        // The key as the text holds it, with what stands between the members.
         const std::size_t member = i == 0 ? 1 : at[i - 1].second;
         out.append(before_text, member, from - member);
         const std::size_t start = out.size();
-        const std::string_view old_value = before_text.substr(from, to - from);
-        if (const auto set = amend.members.find(b.key()); set != amend.members.end()) {
-            out += checked_piece(*set, 1);
-        } else if (b.key() == amend.list) {
-            out.append(old_value, 0, old_value.size() - 1);  // up to its "]"
-            std::size_t k = b.value().size();
-            for (const Json& item : amend.items) {
-                if (k++ > 0) out += ", ";
-                out += checked_piece(item, 2);
-            }
-            out.push_back(']');
-        } else {
-            out += old_value;
-        }
+        if (!write_value(b, before_text.substr(from, to - from), out)) return std::nullopt;
         spans.emplace_back(start, out.size());
     }
     out.push_back('}');
     return out;
+}
+
+// The stored text `old_list` of a list of `held` elements, with the
+// elements of `items` from `first` on after them.
+void append_to_list(std::string& out, std::string_view old_list, std::size_t held, const Json& items,
+                    std::size_t first) {
+    out.append(old_list, 0, old_list.size() - 1);  // up to its "]"
+    std::size_t k = held;
+    for (std::size_t j = first; j < items.size(); ++j) {
+        if (k++ > 0) out += ", ";
+        out += checked_piece(items[j], 2);
+    }
+    out.push_back(']');
+}
+
+}  // namespace
+
+std::optional<std::string> amended_text(std::string_view before_text, const MemberSpans& before_spans,
+                                        const Json& before, const Json& now, MemberSpans& spans) {
+    if (!before.is_object() || !now.is_object() || before.size() != now.size()) return std::nullopt;
+    auto n = now.begin();
+    return spliced(before_text, before_spans, before, spans,
+                   [&n](const Json::const_iterator& b, std::string_view old_value, std::string& out) {
+                       const auto member = n++;
+                       if (b.key() != member.key()) return false;
+                       const Json& was = b.value();
+                       const Json& is = member.value();
+                       const auto grown = [&] {
+                           if (!was.is_array() || !is.is_array() || is.size() <= was.size()) return false;
+                           for (std::size_t k = 0; k < was.size(); ++k)
+                               if (!same_text(was[k], is[k])) return false;
+                           return true;
+                       };
+                       if (same_text(was, is))
+                           out += old_value;
+                       else if (grown())
+                           append_to_list(out, old_value, was.size(), is, was.size());
+                       else
+                           out += checked_piece(is, 1);
+                       return true;
+                   });
+}
+
+std::optional<std::string> amend_text(std::string_view before_text, const MemberSpans& before_spans,
+                                      const Json& before, const EntryAmend& amend, MemberSpans& spans) {
+    if (!before.is_object() || !amend.members.is_object() || !amend.items.is_array()) return std::nullopt;
+    for (const auto& [key, value] : amend.members.items())
+        if (key == amend.list || !before.contains(key)) return std::nullopt;
+    const auto list = before.find(amend.list);
+    if (list == before.end() || !list->is_array()) return std::nullopt;
+    return spliced(before_text, before_spans, before, spans,
+                   [&amend](const Json::const_iterator& b, std::string_view old_value, std::string& out) {
+                       if (const auto set = amend.members.find(b.key()); set != amend.members.end())
+                           out += checked_piece(*set, 1);
+                       else if (b.key() == amend.list)
+                           append_to_list(out, old_value, b.value().size(), amend.items, 0);
+                       else
+                           out += old_value;
+                       return true;
+                   });
 }
 
 // Whether two values have the same stored text, without writing either:
