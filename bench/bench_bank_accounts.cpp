@@ -26,6 +26,7 @@
 #include "factory_data.h"
 #include "page_clicks.h"
 #include "ratio_reporter.h"
+#include "row_write.h"
 
 namespace {
 
@@ -69,16 +70,7 @@ void account_row_write(benchmark::State& state) {
                                           {"iznos", 1200.0}, {"tip", "PRIHOD"}, {"stanje_nakon", 1.0e6}});
     const std::string texts[2] = {vlx::core::to_stored_text(account), shorter};
     const std::int64_t row_id = db.execAndGet("SELECT min(id) + 7 FROM " + table).getInt64();
-    SQLite::Statement update(db, "UPDATE " + table + " SET json = ? WHERE id = ?");
-    int n = 0;
-    for (auto _ : state) {
-        db.exec("BEGIN IMMEDIATE");
-        update.bindNoCopy(1, texts[n++ % 2]);
-        update.bind(2, row_id);
-        update.exec();
-        update.reset();
-        db.exec("COMMIT");
-    }
+    vlx::bench::write_row_in_turns(state, db, table, row_id, texts);
 }
 
 }  // namespace

@@ -24,6 +24,7 @@
 #include "core/process_state.h"
 #include "core/sets_owner.h"
 #include "core/utils_storage.h"
+#include "row_write.h"
 #include "factory_data.h"
 #include "ratio_reporter.h"
 #include "stock/stock_movements.h"
@@ -310,16 +311,7 @@ void BM_receipt_floor(benchmark::State& state) {
     const std::string texts[2] = {vlx::core::to_stored_text(grown), vlx::core::to_stored_text(folder().zalihe)};
     SQLite::Database db("velmora.db", SQLite::OPEN_READWRITE, vlx::core::STORE_BUSY_TIMEOUT_MS);
     const std::int64_t row_id = db.execAndGet("SELECT max(id) FROM zalihe").getInt64();
-    SQLite::Statement update(db, "UPDATE zalihe SET json = ? WHERE id = ?");
-    int n = 0;
-    for (auto _ : state) {
-        db.exec("BEGIN IMMEDIATE");
-        update.bindNoCopy(1, texts[n++ % 2]);
-        update.bind(2, row_id);
-        update.exec();
-        update.reset();
-        db.exec("COMMIT");
-    }
+    vlx::bench::write_row_in_turns(state, db, "zalihe", row_id, texts);
 }
 void BM_receipt_commit(benchmark::State& state) {
     commit_entry(

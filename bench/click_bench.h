@@ -25,6 +25,7 @@
 #include "core/data_sets.h"
 #include "core/json.h"
 #include "core/utils_storage.h"
+#include "row_write.h"
 #include "ui/dialogs.h"
 #include "ui/notebook.h"
 
@@ -173,16 +174,7 @@ inline void ready_row_floor(benchmark::State& state, core::DataSetId id, const s
     value[grown_key].erase("napomena");
     const std::string texts[2] = {grown, core::to_stored_text(value)};
     const std::int64_t row_id = db.execAndGet("SELECT max(id) FROM " + table).getInt64();
-    SQLite::Statement update(db, "UPDATE " + table + " SET json = ? WHERE id = ?");
-    int n = 0;
-    for (auto _ : state) {
-        db.exec("BEGIN IMMEDIATE");
-        update.bindNoCopy(1, texts[n++ % 2]);
-        update.bind(2, row_id);
-        update.exec();
-        update.reset();
-        db.exec("COMMIT");
-    }
+    write_row_in_turns(state, db, table, row_id, texts);
 }
 
 inline Json log_row(const char* opis) {
